@@ -35,7 +35,7 @@ int attachPendingCurves(int n_edges, const int* edges, const int* curves, bool* 
 // Notes a failure in the last failure record (GM_ERROR_ask_last); gives code.
 int recordFailure(const char* function, int code, int kind, int entity);
 // Whether an edge's B-curve was made by intersecting its two faces'
-// surfaces: two faces, and on neither of them an iso-parameter line.
+// surfaces: two faces, and on neither free-form face an iso-parameter line.
 bool madeByIntersection(const BodyTopology& t, const TNode& edge);
 // Gives a face the surface in place of its own, curves on it made again by
 // projection; tags stay.

@@ -4,6 +4,8 @@
 #include <BRepCheck_Edge.hxx>
 #include <BRepCheck_ListOfStatus.hxx>
 #include <BRepLib.hxx>
+#include <BRepTools.hxx>
+#include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <GCPnts_AbscissaPoint.hxx>
 #include <Geom2d_Line.hxx>
 #include <Geom2d_TrimmedCurve.hxx>
@@ -56,15 +58,24 @@ bool madeByIntersection(const BodyTopology& t, const TNode& edge) {
     if (c.IsNull() || classOfCurve(c) != GM_CLASS_bcurve) return false;
     const int fa = t.node(edge.fins[0])->face, fb = t.node(edge.fins[1])->face;
     if (fa == fb) return false;
-    // A boundary along an iso-parameter line of either face is a curve of
-    // that face's own surface, not an intersection.
+    // A boundary along an iso-parameter line of a free-form face is a curve
+    // of that face's own surface (a loft's or a sweep's side), not an
+    // intersection; on analytic faces the curve's shape tells nothing.
     for (int face : {fa, fb}) {
         const TopoDS_Face& fs = TopoDS::Face(t.node(face)->shape);
+        const int sc = classOfSurface(BRep_Tool::Surface(fs));
+        if (sc == GM_CLASS_plane || sc == GM_CLASS_cyl || sc == GM_CLASS_cone || sc == GM_CLASS_sphere ||
+            sc == GM_CLASS_torus)
+            continue;
         double pf = 0, pl = 0;
         Handle(Geom2d_Curve) pc = BRep_Tool::CurveOnSurface(e, fs, pf, pl);
         while (!pc.IsNull() && pc->IsKind(STANDARD_TYPE(Geom2d_TrimmedCurve)))
             pc = Handle(Geom2d_TrimmedCurve)::DownCast(pc)->BasisCurve();
-        if (pc.IsNull() || pc->IsKind(STANDARD_TYPE(Geom2d_Line))) return false;
+        if (pc.IsNull()) return false;
+        if (Handle(Geom2d_Line) line = Handle(Geom2d_Line)::DownCast(pc)) {
+            const gp_Dir2d d = line->Direction();
+            if (std::fabs(d.X()) < 1e-9 || std::fabs(d.Y()) < 1e-9) return false;
+        }
     }
     return true;
 }
@@ -120,11 +131,29 @@ int replaceFaceSurface(int face, const Handle(Geom_Surface)& surf) {
     const TopoDS_Shape copy = ops::copyWithHistory(find(body)->shape, h);
     const TopoDS_Face cf = TopoDS::Face(h->Modified(n->shape).First());
     TopLoc_Location loc;
-    BRep_Tool::Surface(cf, loc);
+    Handle(Geom_Surface) old = BRep_Tool::Surface(cf, loc);
     BRep_Builder bb;
     const double tol = BRep_Tool::Tolerance(cf);
     // the surface is located in the body: the face keeps its location
-    bb.UpdateFace(cf, Handle(Geom_Surface)::DownCast(surf->Transformed(loc.Transformation().Inverted())), loc, tol);
+    Handle(Geom_Surface) local = Handle(Geom_Surface)::DownCast(surf->Transformed(loc.Transformation().Inverted()));
+    // the face keeps its side: a surface whose normal runs the other way is
+    // taken reversed
+    double u0 = 0, u1 = 0, v0 = 0, v1 = 0;
+    BRepTools::UVBounds(cf, u0, u1, v0, v1);
+    gp_Pnt p;
+    gp_Vec du, dv;
+    old->D1(0.5 * (u0 + u1), 0.5 * (v0 + v1), p, du, dv);
+    const gp_Vec n0 = du.Crossed(dv);
+    GeomAPI_ProjectPointOnSurf onNew(p, local);
+    if (onNew.NbPoints() > 0) {
+        double u = 0, v = 0;
+        onNew.LowerDistanceParameters(u, v);
+        gp_Pnt q;
+        gp_Vec eu, ev;
+        local->D1(u, v, q, eu, ev);
+        if (n0.Dot(eu.Crossed(ev)) < 0) local = local->UReversed();
+    }
+    bb.UpdateFace(cf, local, loc, tol);
     ShapeFix_Edge sfe;
     for (TopExp_Explorer ex(cf, TopAbs_EDGE); ex.More(); ex.Next()) {
         const TopoDS_Edge& e = TopoDS::Edge(ex.Current());

@@ -517,3 +517,62 @@ TEST(ThinTracing, TwoLoopsOneWireKeepsTheNearerLoop) {
     // the face traced from keeps its loops and no mark
     EXPECT_NEAR(TopolAmount(face), 40 * 30 - 100.0, 1e-6);
 }
+
+// An edge between a plane wall and a B-surface wall whose curve is a B-curve
+// reads as an intersection curve; its record keeps that curve unless the
+// curves are recomputed by force, which puts the two surfaces' line on it.
+TEST(ThinSideEdges, PlaneBsurfEdgeRecomputedOnlyWhenForced) {
+    for (bool force : {false, true}) {
+        SCOPED_TRACE(force ? "forced" : "not forced");
+        const int box = SeBox(0, 0, 40, 30, 20);
+        const int sheet = SeThickSheet({SeFaceAt(box, 40, 15, 10), SeFaceAt(box, 20, 0, 10)});
+        const int side = SeFaceAt(sheet, 40, 15, 10);
+        // the B-surface of the plane x = 40 with its parameters running
+        // across the wall's edges at 45 degrees
+        // (its normal runs into the box: the face keeps its own side)
+        const double h = std::sqrt(0.5);
+        GM_PLANE_sf_t psf{};
+        psf.basis_set = GM_axis2_t{{{40, 0, 0}}, {{-1, 0, 0}}, {{0, h, h}}};
+        int plane = 0, bsurf = 0;
+        ASSERT_EQ(GM_PLANE_create(&psf, &plane), GM_ERR_OK);
+        GM_logical_t exact = 0;
+        ASSERT_EQ(GM_SURF_make_bsurf(plane, GM_uvbox_t{{-60, -60, 60, 60}}, 1e-6, &bsurf, &exact), GM_ERR_OK);
+        ASSERT_EQ(GM_TOPOL_detach_geom(1, &side), GM_ERR_OK);
+        ASSERT_EQ(GM_FACE_attach_surfs(1, &side, &bsurf), GM_ERR_OK);
+        EXPECT_TRUE(KernelBodyValid(sheet));
+        EXPECT_NEAR(TopolAmount(side), 600.0, 1e-6);
+        // the corner edge at (40, 0) takes a B-curve of its line
+        int corner = 0;
+        for (int e : SeTags([&] {
+                 TAG_LIST l;
+                 int n = 0;
+                 int* edges = nullptr;
+                 GM_BODY_ask_edges(sheet, &n, &edges);
+                 for (int i = 0; i < n; ++i) l.Add(edges[i]);
+                 GM_MEMORY_free(edges);
+                 return l;
+             }()))
+            if (std::hypot(SeCentre(e).coord[0] - 40, SeCentre(e).coord[1]) < 1e-9) corner = e;
+        ASSERT_NE(corner, 0);
+        int line = 0, cls = 0, bcurve = 0;
+        GM_interval_t iv{};
+        ASSERT_EQ(GM_EDGE_ask_geometry(corner, 1, &line, &cls, nullptr, &iv, nullptr), GM_ERR_OK);
+        ASSERT_EQ(GM_CURVE_make_bcurve(line, iv, nullptr, 1e-6, &bcurve, &exact), GM_ERR_OK);
+        ASSERT_EQ(JMDetachEdgeCurves(corner), 0);
+        ASSERT_EQ(JMAttachEdgeCurves(&corner, &bcurve, 1), 0);
+        ASSERT_EQ(GM_EDGE_ask_geometry(corner, 0, nullptr, &cls, nullptr, nullptr, nullptr), GM_ERR_OK);
+        ASSERT_EQ(cls, GM_CLASS_icurve);
+        int ends[2] = {0, 0};
+        ASSERT_EQ(GM_EDGE_ask_vertices(corner, ends), GM_ERR_OK);
+        TAG_LIST edges, vertices;
+        edges.Add(corner);
+        vertices.Add(SeCentre(ends[0]).coord[2] < 1e-9 ? ends[0] : ends[1]);
+        ThinSideEdge r{};
+        ASSERT_EQ(JMFillSideEdgeRecords(edges, vertices, 1, &r, force), 0);
+        // forced, the curve is the two surfaces' intersection made anew
+        EXPECT_EQ(r.curve == bcurve, !force);
+        if (!force) EXPECT_EQ(r.curveClass, GM_CLASS_icurve);
+        EXPECT_NEAR(SeLength(corner), 20.0, 1e-9);
+        EXPECT_TRUE(KernelBodyValid(sheet));
+    }
+}
