@@ -1013,3 +1013,30 @@ TEST_F(ThinPart, WallsThatMeetFailAndLeaveThePart) {
         ExpectNoThinAttributes(Body());
     }
 }
+
+TEST_F(ThinPart, HollowStageTriesTheHollowOnceMore) {
+    // the solid of the thick faces refused, the stage hollows a copy of the
+    // part; its first hollow refused, it hollows once more
+    MakeBox();
+    TAG_LIST thick, open, caps;
+    for (int f : BoxSides()) thick.Add(f);
+    thick.Add(BoxTop());
+    open.Add(BoxTop());
+    caps.Add(BoxBottom());
+    const double t[] = {2.0}, c[] = {3.0};
+    const int n[] = {5}, nc[] = {1};
+    GM_TEST_fail_next("GM_FACE_make_solid_bodies", 1, 1);
+    GM_TEST_fail_next("GM_FACE_hollow", 1, 1);
+    const int err = JMThinFeatureHollowStage(Body(), 1, t, n, thick, open, 1, c, nc, caps, nullptr,
+                                             static_cast<unsigned>(-1), nullptr);
+    GM_TEST_fail_next("GM_FACE_make_solid_bodies", 0, 0);
+    GM_TEST_fail_next("GM_FACE_hollow", 0, 0);
+    EXPECT_EQ(err, 0);
+    EXPECT_NEAR(BodyVolume(Body()), kBoxHollowed, 1e-6);
+    EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()).size(), 11u);
+    EXPECT_TRUE(KernelBodyValid(Body()));
+    ExpectNoThinAttributes(Body());
+    int partition = 0;
+    GM_ENTITY_ask_partition(Body(), &partition);
+    EXPECT_EQ(PartitionBodies(partition).size(), 1u) << "no copy left";
+}
