@@ -227,6 +227,10 @@ TEST(LoopEdit, EdgeCheckAndCurveRunningAgainst) {
     std::vector<GM_check_fault_t> f = TrCheck(e);
     ASSERT_EQ(f.size(), 1u);
     EXPECT_EQ(f[0].state, GM_EDGE_state_bad_geometry);
+    // meanwhile the body's shape changes by nothing else
+    GM_tag_t v = 0, piece = 0;
+    EXPECT_EQ(GM_EDGE_euler_split(edges.back(), &v, &piece), GM_ERR_body_pending);
+    EXPECT_EQ(TrEdges(block), edges);
 
     const GM_tag_t against = TrLine(b, a);
     ASSERT_EQ(GM_EDGE_attach_curves(1, &e, &against), GM_ERR_OK);

@@ -116,13 +116,16 @@ int GM_EDGE_check(GM_tag_t edge, const GM_EDGE_check_o_t* options, int* n_faults
 // ---- pending edits of loop replacement ----------------------------------------------------
 //
 // Detaching an edge's curve or a vertex's point leaves its slot empty: the
-// body is then pending. The attach calls fill the slots; once no slot of the
+// body is then pending, and every other operation that would change its
+// shape answers GM_ERR_body_pending with the body as it was. The attach calls fill the slots; once no slot of the
 // body is empty and every attached curve runs with its edge, the layer makes
 // the edges on the attached curves between the vertices' points, the faces
 // again on their surfaces with these edges, and hands the shape to the body
 // with its history, so tags and attributes stay. Meanwhile enquiries answer
 // the attached geometry (0 for an empty slot), and only these calls, the
 // enquiries and deletion should be used on the body.
+
+enum { GM_ERR_body_pending = 1172 };
 
 // Splits the edge at the middle of its parameter interval: the first piece
 // keeps the edge's tag; the new vertex and the new edge are handed out.
