@@ -25,6 +25,7 @@ constexpr double kZeroParameter = 1e-8;      // ray parameters this small count 
 constexpr double kBcurveTolerance = 1e-5;    // intersection pieces made B-curves
 constexpr int kAttachChecks = 3;             // edge checks after an attachment, per edge
 constexpr double kExtendReach = 3.0;         // the box grows three times the distance to the caps
+constexpr double kSizeBox = GM_SIZE_BOX;     // the kernel's unbounded ends are cut here
 constexpr const char* kSideEdgeScope = "thin side edges";
 
 tagGPosition ToPosition(const GM_vector_t& v) { return tagGPosition{v.coord[0], v.coord[1], v.coord[2]}; }
@@ -88,10 +89,22 @@ int NearestCurve(const std::vector<pf::BoundedCurve>& curves, const tagGPosition
     return best;
 }
 
+// An intersection curve's bounded interval: its bounds, or, for a curve the
+// intersection left unbounded (a line), its interval cut at the size box.
+void BoundIntersectionCurve(pf::BoundedCurve& c) {
+    const double* b = c.bounds.value;
+    if (std::isfinite(b[0]) && std::isfinite(b[1]) && std::fabs(b[0]) < kSizeBox && std::fabs(b[1]) < kSizeBox) return;
+    GM_interval_t iv{};
+    if (pf::CurveAskInterval(c.curve, &iv) == GM_ERR_OK) c.bounds = iv;
+    for (double& t : c.bounds.value)
+        if (!std::isfinite(t) || std::fabs(t) > kSizeBox) t = std::copysign(kSizeBox, std::isfinite(t) ? t : 1.0);
+}
+
 // Joins, in one pass in the kernel's order, the curves that meet the ends
 // of the chain started by the nearest one; gives the curve to attach.
 int ChainIntersectionCurves(std::vector<pf::BoundedCurve>& curves, const tagGPosition& near, int* result) {
     *result = 0;
+    for (pf::BoundedCurve& c : curves) BoundIntersectionCurve(c);
     int first = NearestCurve(curves, near);
     if (first < 0) first = 0;
     std::vector<size_t> chain{(size_t)first};

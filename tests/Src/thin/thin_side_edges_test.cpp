@@ -576,3 +576,60 @@ TEST(ThinSideEdges, PlaneBsurfEdgeRecomputedOnlyWhenForced) {
         EXPECT_TRUE(KernelBodyValid(sheet));
     }
 }
+
+// A side edge between a half cylinder r 10 and the plane through its axis,
+// given a B-curve: the plane and the cylinder meet in two lines, x = 10 and
+// x = -10; the one nearer the edge's boundary end replaces its curve and the
+// other is dropped.
+TEST(ThinSideEdges, NearestOfDisjointIntersectionsReplacesTheCurve) {
+    const GM_vector_t pts[5] = {{{0, 0, 0}}, {{10, 0, 0}}, {{10, 0, 20}}, {{0, 0, 20}}, {{0, 0, 0}}};
+    int body = 0;
+    ASSERT_EQ(GM_TEST_make_polyline(5, pts, &body), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_spin(body, GM_axis1_t{{{0, 0, 0}}, {{0, 0, 1}}}, 3.14159265358979323846, nullptr), GM_ERR_OK);
+    int cylinder = 0, start = 0;
+    for (int f : SeBodyFaces(body)) {
+        int surf = 0, cls = 0;
+        GM_FACE_ask_surf(f, &surf);
+        GM_ENTITY_ask_class(surf, &cls);
+        const GM_vector_t c = SeCentre(f);
+        if (cls == GM_CLASS_cyl) cylinder = f;
+        if (cls == GM_CLASS_plane && std::fabs(c.coord[1]) < 1e-9 && c.coord[0] > 1) start = f;
+    }
+    ASSERT_NE(cylinder, 0);
+    ASSERT_NE(start, 0);
+    const int sheet = SeThickSheet({cylinder, start});
+    int edge = 0;
+    int n = 0;
+    int* edges = nullptr;
+    ASSERT_EQ(GM_BODY_ask_edges(sheet, &n, &edges), GM_ERR_OK);
+    for (int i = 0; i < n; ++i) {
+        int fc = 0;
+        int* fs = nullptr;
+        GM_EDGE_ask_faces(edges[i], &fc, &fs);
+        GM_MEMORY_free(fs);
+        if (fc == 2) edge = edges[i];
+    }
+    GM_MEMORY_free(edges);
+    ASSERT_NE(edge, 0);
+    EXPECT_NEAR(SeCentre(edge).coord[0], 10.0, 1e-9);
+    int line = 0, cls = 0, bcurve = 0;
+    GM_interval_t iv{};
+    GM_logical_t exact = 0;
+    ASSERT_EQ(GM_EDGE_ask_geometry(edge, 1, &line, &cls, nullptr, &iv, nullptr), GM_ERR_OK);
+    ASSERT_EQ(GM_CURVE_make_bcurve(line, iv, nullptr, 1e-6, &bcurve, &exact), GM_ERR_OK);
+    ASSERT_EQ(JMDetachEdgeCurves(edge), 0);
+    ASSERT_EQ(JMAttachEdgeCurves(&edge, &bcurve, 1), 0);
+    ASSERT_EQ(GM_EDGE_ask_geometry(edge, 0, nullptr, &cls, nullptr, nullptr, nullptr), GM_ERR_OK);
+    ASSERT_EQ(cls, GM_CLASS_icurve);
+    int ends[2] = {0, 0};
+    ASSERT_EQ(GM_EDGE_ask_vertices(edge, ends), GM_ERR_OK);
+    TAG_LIST list, vertices;
+    list.Add(edge);
+    vertices.Add(SeCentre(ends[0]).coord[2] < 1e-9 ? ends[0] : ends[1]);
+    ThinSideEdge r{};
+    ASSERT_EQ(JMFillSideEdgeRecords(list, vertices, 1, &r, false), 0);
+    EXPECT_EQ(r.curveClass, GM_CLASS_line);
+    EXPECT_NEAR(SeCentre(edge).coord[0], 10.0, 1e-9);
+    EXPECT_NEAR(SeLength(edge), 20.0, 1e-9);
+    EXPECT_TRUE(KernelBodyValid(sheet));
+}
