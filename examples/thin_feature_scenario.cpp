@@ -3,10 +3,11 @@
 // hollowed behind the boss's sides, 2 mm thick, its top left open: the thin
 // body closes up on the boss's own faces and is subtracted (26,880 mm³, 16
 // faces). Then the boss grows to 25 mm and the part regenerates (27,600).
-// A block 40 x 30 x 20 mm stored at version 0, its sides and open top 2 mm
-// walls closed by its bottom face as a 3 mm cap: the hollow stage makes it
-// (8,088 mm³, 11 faces, the thin wall's figure for the same walls, printed
-// beside it); the block grows to 25 mm and regenerates (9,408).
+// A block 40 x 30 x 20 mm, its sides and open top 2 mm walls closed by its
+// bottom face as a 3 mm cap: the sheet route makes it (cap sheet, side edges
+// cut at the cap, walls traced and sewn; 8,088 mm³, 11 faces, the thin
+// wall's figure for the same walls, printed beside it); the block grows to
+// 25 mm and regenerates (9,408).
 #include "example_output.h"
 
 #include <gmkernel/gm.h>
@@ -108,7 +109,7 @@ double ThinWallOfTheSameWalls() {
 }
 
 int RunOpenBox(const std::string& outDir) {
-    std::printf("thin feature: an open box closed by its bottom as a 3 mm cap (stored version 0)\n");
+    std::printf("thin feature: an open box closed by its bottom as a 3 mm cap (sheet route)\n");
     ComPtr<HostDocument> doc = HostDocument::Create();
     if (!doc) return 1;
     IJValue* height = nullptr;
@@ -134,7 +135,7 @@ int RunOpenBox(const std::string& outDir) {
     ComPtr<HostSelection> cap = StoredPath(doc.Get(), ThinFeatureFaceNear(body, 20, 15, 0), body);
     ComPtr<HostValue> capThickness = doc->AddValue(3 * kMm);
     if (!open || !cap) return 1;
-    ComPtr<HostFeature> thin = doc->AddFeature("thin feature", 0, 0);
+    ComPtr<HostFeature> thin = doc->AddFeature("thin feature", 0, 1);
     auto a = std::make_unique<ArgTable>(11);
     a->Set(0, thin->GetUnknown(), IJFeature::iid);
     a->Set(1, static_cast<IJBodyOwner*>(block.Get()), IJBodyOwner::iid);

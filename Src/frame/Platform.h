@@ -52,3 +52,4 @@
 #include "frame/PlatformExtend.h"
 #include "frame/PlatformCurveRecords.h"
 #include "frame/PlatformThin.h"
+#include "frame/PlatformTrace.h"

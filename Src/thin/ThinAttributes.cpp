@@ -429,7 +429,8 @@ int JMCollectBodyFaces(int face, ThinFaceTest test, const TAG_LIST* context, TAG
         return JMHasThinFaceFlag(f) && !(context && context->Contains(f));
     };
     std::vector<int> bodyFaces;
-    if (pf::AskTopolOfClass(face, GM_CLASS_face, bodyFaces)) return kThinStatusMalformed;
+    int body = 0;
+    if (pf::FaceAskBody(face, &body) || pf::BodyAskFaces(body, bodyFaces)) return kThinStatusMalformed;
     if (bodyFaces.empty()) return kThinStatusMalformed;
     // All faces of one body: one pass adds every face that passes.
     for (int f : bodyFaces)

@@ -1,5 +1,7 @@
 // The entity table, partitions and the accessors of the kernel layer.
 #include "kcore.h"
+#include "loop_edit.h"
+#include "gmkernel/gm_trace.h"
 
 #include "topology.h"
 
@@ -464,6 +466,9 @@ int setBodyShape(int body, const TopoDS_Shape& shape, const Handle(BRepTools_His
     const Entity* e = find(body);
     if (!e) return GM_ERR_bad_tag;
     if (e->cls != GM_CLASS_body) return GM_ERR_wrong_class;
+    // a body waiting for detached curves or points changes only when its
+    // loop replacement completes (loop_edit.cpp clears the record first)
+    if (e->loopEdit) return GM_ERR_body_pending;
     std::shared_ptr<const BodyTopology> old = e->topo;  // keeps the old topology alive
     int part = e->partition;
     auto topo = rebuildTopology(body, part, shape, old.get(), history);

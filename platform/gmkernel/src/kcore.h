@@ -80,6 +80,7 @@ struct AttribData {
 
 struct BodyTopology;  // defined in topology.h (kernel core)
 struct BlendDefinition;  // defined in blend_store.h (pending blends of edges)
+struct LoopEdit;         // defined in loop_edit.h (pending loop replacement of a body)
 
 // ---- the entity record ------------------------------------------------------
 
@@ -121,6 +122,7 @@ struct Entity {
     std::vector<TopoDS_Shape> keptSeams;      // body: seams that stay edges of the model (the
                                               // profile edges of a full spin of a surface)
     std::shared_ptr<const BlendDefinition> blend;  // edge: pending blend (dies with the edge)
+    std::shared_ptr<const LoopEdit> loopEdit;      // body: detached curves and points waiting
     // B-curve made rational with all weights equal: that weight (OCCT keeps
     // such a curve non-rational; the standard record still reports it rational).
     double uniformWeight = 0;

@@ -9,6 +9,7 @@
 #include "gmkernel/gm_topol.h"
 #include "numbers.h"
 
+#include "loop_edit.h"
 #include "ops.h"
 #include "ops_common.h"
 
@@ -576,6 +577,9 @@ int GM_EDGE_attach_curves(int n_edges, const GM_tag_t* edges, const GM_tag_t* cu
         body = bodyOf(edges[i]);
     }
     GM_GUARD_BEGIN
+    bool pending = false;
+    const int pst = attachPendingCurves(n_edges, edges, curves, &pending);
+    if (pending) return pst;
     RebuildHints hints;
     Handle(BRepTools_History) h;
     const TopoDS_Shape copy = copyWithHistory(find(body)->shape, h);

@@ -1,6 +1,7 @@
 // Enquiries on bodies and their topology.
 #include "gmkernel/gm_topol.h"
 
+#include "loop_edit.h"
 #include "ops.h"
 
 #include <BRep_Tool.hxx>
@@ -77,10 +78,30 @@ bool finPositive(const TNode& fin) { return fin.positive != edgeReversed(fin.edg
 
 int edgeGeometry(const BodyTopology& t, const TNode& edge, bool finSense, bool finPositiveOcct, GM_logical_t wantInterval,
                  GM_tag_t* curve, int* curveClass, GM_vector_t ends[2], GM_interval_t* interval, GM_logical_t* sense) {
-    (void)t;
+    int pendingCurve = 0;
+    if (edgeIsPending(edge.tag, &pendingCurve)) {
+        // waiting for its curve (loop replacement): the attached one, if any
+        if (curve) *curve = pendingCurve;
+        if (curveClass) *curveClass = pendingCurve ? classOf(pendingCurve) : 0;
+        double f = 0, l = 0;
+        const bool known = pendingCurve && pendingInterval(edge.tag, &f, &l);
+        Handle(Geom_Curve) c;
+        if (known) curveOf(pendingCurve, c);
+        if (ends) {
+            ends[0] = c.IsNull() ? GM_vector_t{{0, 0, 0}} : toGM(c->Value(f));
+            ends[1] = c.IsNull() ? GM_vector_t{{0, 0, 0}} : toGM(c->Value(l));
+        }
+        if (interval) *interval = wantInterval && known ? GM_interval_t{{f, l}} : GM_interval_t{{0, 0}};
+        if (sense) *sense = 1;
+        return GM_ERR_OK;
+    }
     const int g = geomOf(edge);
     if (curve) *curve = g;
-    if (curveClass) *curveClass = g ? classOf(g) : 0;
+    if (curveClass) {
+        *curveClass = g ? classOf(g) : 0;
+        // a B-curve OCCT fitted where two surfaces meet reads as an intersection curve
+        if (*curveClass == GM_CLASS_bcurve && madeByIntersection(t, edge)) *curveClass = GM_CLASS_icurve;
+    }
     double f = 0, l = 0;
     const TopoDS_Edge& e = TopoDS::Edge(edge.shape);
     BRep_Tool::Range(e, f, l);
@@ -578,6 +599,7 @@ int GM_VERTEX_ask_faces(GM_tag_t vertex, int* n, GM_tag_t** out) {
 int GM_VERTEX_ask_point(GM_tag_t vertex, GM_tag_t* point) {
     if (!point) return GM_ERR_bad_argument;
     return withNode(vertex, GM_CLASS_vertex, [&](const BodyTopology&, const TNode& v) -> int {
+        if (vertexIsPending(vertex, point)) return GM_ERR_OK;  // detached (0) or attached, not yet placed
         const gp_Pnt p = BRep_Tool::Pnt(TopoDS::Vertex(v.shape));
         const Entity* e = find(vertex);
         if (!e->members.empty()) {

@@ -354,9 +354,68 @@ TEST_F(ThinPart, FaceInTwoGroupsTakesTheFirstThickness) {
     EXPECT_TRUE(KernelBodyValid(Body()));
 }
 
-TEST_F(ThinPart, DISABLED_OpenBoxIsClosedByItsBottomCap) {
-    // needs the sheet route: cap sheets, side edges, tracing and sewing
+TEST_F(ThinPart, OpenBoxIsClosedByItsBottomCap) {
+    // the sheet route: cap sheets, side edges, tracing and sewing
     MakeBox();
+    const RecomputeResult r = Run(BoxInputs());
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(BodyVolume(Body()), kBoxHollowed, 1e-6);
+    EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()).size(), 11u);
+    EXPECT_TRUE(KernelBodyValid(Body()));
+    ExpectNoThinAttributes(Body());
+}
+
+// The open box goes the sheet route, as the kernel-call journal shows: the
+// cap sheet thickened, then the traced walls checked and the cap imprinted
+// under the tracing and sewing scopes.
+TEST_F(ThinPart, OpenBoxSheetRouteInTheJournal) {
+    MakeBox();
+    const std::string calls = JDiagnosticsDirectory() + "/kernel_calls.txt";
+    std::remove(calls.c_str());
+    setenv("TARNBROOK_DEBUG_FLAGS", "17", 1);
+    const RecomputeResult r = Run(BoxInputs());
+    unsetenv("TARNBROOK_DEBUG_FLAGS");
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(BodyVolume(Body()), kBoxHollowed, 1e-6);
+    std::ifstream in(calls);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    auto first = [&](const std::string& what) {
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].find(what) != std::string::npos) return (long)i;
+        return -1L;
+    };
+    const long thicken = first("FuBodyThicken3");
+    const long traced = first("[thin face tracing]"), sewn = first("FuBodyImprintBody [thin body sewing]");
+    EXPECT_GE(thicken, 0);
+    EXPECT_GE(traced, 0);
+    EXPECT_GE(sewn, 0);
+    EXPECT_LT(thicken, traced);
+    EXPECT_LT(traced, sewn);
+}
+
+// The open box with its x = 40 side on a B-surface of the same plane: the
+// wall is free-form, but the cap lies within the walls (rays from the
+// wall's boundary run away from it), so the surface is left as it is and
+// the figures stay those of the plane box.
+TEST_F(ThinPart, OpenBoxWithABsurfSideKeepsItsFigures) {
+    MakeBox();
+    const int side = FaceNear(40, 15, 10);
+    int plane = 0, bsurf = 0;
+    ASSERT_EQ(GM_FACE_ask_surf(side, &plane), GM_ERR_OK);
+    GM_uvbox_t box{};
+    ASSERT_EQ(GM_FACE_find_uvbox(side, &box), GM_ERR_OK);
+    GM_logical_t exact = 0;
+    ASSERT_EQ(GM_SURF_make_bsurf(plane, box, 1e-6, &bsurf, &exact), GM_ERR_OK);
+    // the plane detached, the B-surface attached in its place
+    ASSERT_EQ(GM_TOPOL_detach_geom(1, &side), GM_ERR_OK);
+    GM_ENTITY_delete(1, &plane);
+    ASSERT_EQ(GM_FACE_attach_surfs(1, &side, &bsurf), GM_ERR_OK);
+    int surf = 0, cls = 0;
+    ASSERT_EQ(GM_FACE_ask_surf(side, &surf), GM_ERR_OK);
+    ASSERT_EQ(GM_ENTITY_ask_class(surf, &cls), GM_ERR_OK);
+    ASSERT_EQ(cls, GM_CLASS_bsurf);
+    ASSERT_NEAR(BodyVolume(Body()), kBox, 1e-6);
     const RecomputeResult r = Run(BoxInputs());
     ASSERT_EQ(r.status, S_OK) << r.featureError;
     EXPECT_NEAR(BodyVolume(Body()), kBoxHollowed, 1e-6);
@@ -550,9 +609,10 @@ TEST(ThinTestCase, CatalogueLineNamesTheCase) {
 
 // ---- stage order ------------------------------------------------------------------------
 
-TEST_F(ThinPart, OpenBoxAtVersionZeroIsMade) {
-    // a stored version 0 goes on to the hollow stage when the sheet stage
-    // fails; the hollow stage closes the box at the cap 3 above its bottom
+TEST_F(ThinPart, OpenBoxAtVersionZeroPassesTheSheetStageAndIsWrittenAsVersionOne) {
+    // a stored version 0 tries the sheet stage first; it closes the box at
+    // the cap 3 above its bottom, so the older stages are not needed and the
+    // feature is written as version 1
     MakeBox();
     const RecomputeResult r = Run(BoxInputs(), 0);
     ASSERT_EQ(r.status, S_OK) << r.featureError;
@@ -560,6 +620,9 @@ TEST_F(ThinPart, OpenBoxAtVersionZeroIsMade) {
     EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()).size(), 11u);
     EXPECT_TRUE(KernelBodyValid(Body()));
     ExpectNoThinAttributes(Body());
+    int version = -1;
+    last->GetVersion(&version);
+    EXPECT_EQ(version, 1);
 }
 
 TEST_F(ThinPart, OpenBoxOlderStagesCalledDirectly) {

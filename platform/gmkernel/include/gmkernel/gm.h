@@ -9,3 +9,4 @@
 #include "gmkernel/gm_geom.h"
 #endif
 #include "gmkernel/gm_loft.h"
+#include "gmkernel/gm_trace.h"

@@ -170,4 +170,10 @@ int GM_TEST_apply_result_fault(GM_tag_t body, int* applied);
 // a solid, offset face by face and cut from the body; the body is left
 // alone. *n_faces: the faces of the cut.
 int GM_TEST_raw_thin_direct(GM_tag_t body, int n, const GM_tag_t* faces, const double* offsets, int* n_faces);
+// The thin feature's sheet route done in OCCT alone: the faces sewn into a
+// sheet, offset face by face (0 keeps a face where it is), split at the cap
+// face's plane moved in by cap_offset, closed there by a face of that plane
+// and cut from the body; the body is left alone. *n_faces: the faces of the cut.
+int GM_TEST_raw_thin_sheet_route(GM_tag_t body, int n, const GM_tag_t* faces, const double* offsets, GM_tag_t cap,
+                                 double cap_offset, int* n_faces);
 }
