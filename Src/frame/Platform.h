@@ -51,3 +51,4 @@
 #include "frame/PlatformHollow.h"
 #include "frame/PlatformExtend.h"
 #include "frame/PlatformCurveRecords.h"
+#include "frame/PlatformEdgeCurves.h"
