@@ -114,7 +114,7 @@ struct CommonMove {
     V3 apex, foot;       // cone only
 };
 
-int CommonSteps(const CommonMove& m, int surface, double d, Transforms& made, int* transform) {
+int CommonSteps(const CommonMove& m, double d, Transforms& made, int* transform) {
     static const char* const kFn = "QXGetNewEdgeCurveForAnalytics";
     int axial = 0, turn = 0;
     const double c = m.b * d;
@@ -134,15 +134,9 @@ int CommonSteps(const CommonMove& m, int surface, double d, Transforms& made, in
     const double phi = std::sin(m.theta) * d / m.radius;
     if (std::fabs(phi) > kSideTolerance) {
         V3 axis = m.axis;
-        if (m.cls != GM_CLASS_sphere) {
-            // turn the way the surface's u runs when it runs along e
-            double uv[2] = {0, 0}, du[3] = {0, 0, 0};
-            const double point[3] = {m.p.x, m.p.y, m.p.z};
-            double foot[3], normal[3];
-            if (int err = JMProjectToSurf(point, surface, foot, normal, uv, du, nullptr))
-                return TB_KERNEL_REPORT(err, nullptr, kFn);
-            if (Dot({du[0], du[1], du[2]}, m.e) < 0) axis = Mul(-1.0, axis);
-        }
+        // the turn carries P along e: a turn about A moves P along
+        // A x (P - axis point), whichever way the surface's u runs
+        if (m.cls != GM_CLASS_sphere && Dot(Cross(m.axis, Sub(m.p, m.axisPoint)), m.e) < 0) axis = Mul(-1.0, axis);
         if (int err = made.Keep(pf::TransformCreateRotation(Pos(m.axisPoint), Vec(axis), phi, &turn), turn))
             return TB_KERNEL_REPORT(err, nullptr, kFn);
     }
@@ -340,7 +334,7 @@ int QXGetNewEdgeCurveForAnalytics(const ExtendFaceRecord& record, int edge, doub
             m.theta = SafeAcos(m.b);
             m.e = e;
             m.p = p;
-            if (int err = CommonSteps(m, record.surface, d, made, &transform)) return err;
+            if (int err = CommonSteps(m, d, made, &transform)) return err;
             break;
         }
         case GM_CLASS_cone: {
@@ -366,7 +360,7 @@ int QXGetNewEdgeCurveForAnalytics(const ExtendFaceRecord& record, int edge, doub
             m.b = std::fabs(cone.cos_half_angle) * along;
             m.e = u;
             m.p = p;
-            if (int err = CommonSteps(m, record.surface, d, made, &transform)) return err;
+            if (int err = CommonSteps(m, d, made, &transform)) return err;
             break;
         }
         case GM_CLASS_sphere: {
@@ -410,7 +404,7 @@ int QXGetNewEdgeCurveForAnalytics(const ExtendFaceRecord& record, int edge, doub
                 m.theta = SafeAcos(m.b);
                 m.e = e;
                 m.p = p;
-                if (int err = CommonSteps(m, record.surface, d, made, &transform)) return err;
+                if (int err = CommonSteps(m, d, made, &transform)) return err;
             }
             break;
         }

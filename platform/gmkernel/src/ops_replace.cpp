@@ -32,6 +32,7 @@
 #include <Geom_TrimmedCurve.hxx>
 #include <Geom2d_Curve.hxx>
 #include <ShapeFix_Edge.hxx>
+#include <ShapeUpgrade_RemoveLocations.hxx>
 #include <ShapeFix_Wire.hxx>
 #include <TopoDS_Wire.hxx>
 #include <TopoDS_Edge.hxx>
@@ -446,6 +447,52 @@ bool placeVertex(const gp_Pnt& old, const std::vector<Handle(Geom_Curve)>& curve
     return false;
 }
 
+// Whether two surfaces are one surface with one parameterisation (sampled).
+bool sameParameterisation(const Handle(Geom_Surface)& a, const Handle(Geom_Surface)& b) {
+    if (a.IsNull() || b.IsNull()) return false;
+    if (a == b) return true;
+    if (a->DynamicType() != b->DynamicType()) return false;
+    for (const auto& [u, v] : {std::pair<double, double>{0.0, 0.0}, {1.0, 0.5}, {2.0, -1.0}, {0.3, 1.7}})
+        if (a->Value(u, v).Distance(b->Value(u, v)) > Precision::Confusion()) return false;
+    return true;
+}
+
+// A copy of the shape in which no edge or vertex shares its OCCT entity
+// with another (a swept sheet's far edge is often its near edge moved, and
+// a new curve given to one must not move the other), with the history from
+// the shape's own sub-shapes to the copy's.
+TopoDS_Shape unsharedCopyWithHistory(const TopoDS_Shape& shape, Handle(BRepTools_History)& history) {
+    Handle(BRepTools_History) copied;
+    TopoDS_Shape work = copyWithHistory(shape, copied);
+    bool shared = false;
+    for (TopAbs_ShapeEnum type : {TopAbs_VERTEX, TopAbs_EDGE, TopAbs_FACE}) {
+        TopTools_IndexedMapOfShape m;
+        TopExp::MapShapes(work, type, m);
+        std::set<const void*> own;
+        for (int i = 1; i <= m.Extent(); ++i) own.insert(m(i).TShape().get());
+        shared = shared || static_cast<int>(own.size()) != m.Extent();
+    }
+    if (!shared) {
+        history = copied;
+        return work;
+    }
+    ShapeUpgrade_RemoveLocations unlocate;
+    unlocate.Remove(work);
+    const TopoDS_Shape result = unlocate.GetResult();
+    history = new BRepTools_History();
+    for (TopAbs_ShapeEnum type : {TopAbs_VERTEX, TopAbs_EDGE, TopAbs_FACE, TopAbs_SOLID}) {
+        TopTools_IndexedMapOfShape m;
+        TopExp::MapShapes(shape, type, m);
+        for (int i = 1; i <= m.Extent(); ++i) {
+            const TopTools_ListOfShape& l = copied->Modified(m(i));
+            if (l.IsEmpty()) continue;
+            const TopoDS_Shape to = unlocate.ModifiedShape(l.First());
+            if (!to.IsNull()) history->AddModified(m(i), to);
+        }
+    }
+    return result;
+}
+
 // The exact replacement (see the head of the file). GM_ERR_OK with the
 // body changed, else a status with the body as it was.
 int replaceInPlace(int body, const TopoDS_Shape& shape, int n_faces, const GM_tag_t* faces,
@@ -453,7 +500,7 @@ int replaceInPlace(int body, const TopoDS_Shape& shape, int n_faces, const GM_ta
                    const GM_FACE_replace_surfs_o_t* o, GM_track_r_t* tracking) {
     const double tol = std::max(tolerance, Precision::Confusion());
     Handle(BRepTools_History) h;
-    TopoDS_Shape work = copyWithHistory(shape, h);
+    TopoDS_Shape work = unsharedCopyWithHistory(shape, h);
     TopTools_IndexedMapOfShape workFaces;
     TopExp::MapShapes(work, TopAbs_FACE, workFaces);
     auto copyOf = [&](const TopoDS_Shape& s) -> TopoDS_Shape {
@@ -487,8 +534,9 @@ int replaceInPlace(int body, const TopoDS_Shape& shape, int n_faces, const GM_ta
 
     // faces onto their surfaces
     std::vector<std::pair<int, TopoDS_Shape>> replaced;
-    // faces whose seams and poles kept their curves on the surface: their
-    // other curves were put back in the period they ran in
+    // faces that stay on their own surface or whose seams and poles kept
+    // their curves on it: their other curves are put back in the period
+    // they ran in
     std::set<const void*> keptPeriod;
     for (int i = 0; i < n_faces; ++i) {
         Handle(Geom_Surface) surf;
@@ -523,8 +571,9 @@ int replaceInPlace(int body, const TopoDS_Shape& shape, int n_faces, const GM_ta
             }
             if (!dropCurveOn(edge, cf)) return statusOf(OpKind::Replace, Failure::BadInput);
         }
+        const bool sameSurface = sameParameterisation(BRep_Tool::Surface(cf), surf);
         B.UpdateFace(cf, surf, TopLoc_Location(), tol);
-        if (!seamCurves.empty()) keptPeriod.insert(cf.TShape().get());
+        if (!seamCurves.empty() || sameSurface) keptPeriod.insert(cf.TShape().get());
         for (const auto& [edge, c1, c2] : seamCurves) {
             if (c2.IsNull()) B.UpdateEdge(edge, c1, cf, BRep_Tool::Tolerance(edge));
             else B.UpdateEdge(edge, c1, c2, cf, BRep_Tool::Tolerance(edge));
@@ -557,27 +606,30 @@ int replaceInPlace(int body, const TopoDS_Shape& shape, int n_faces, const GM_ta
         movedVertices.push_back(c);
     }
     if (nv == 0 && ne > 0) {
+        // on the work copy, where every edge and vertex is its own
         TopTools_IndexedDataMapOfShapeListOfShape vertexEdges;
-        TopExp::MapShapesAndAncestors(shape, TopAbs_VERTEX, TopAbs_EDGE, vertexEdges);
-        std::map<const void*, Handle(Geom_Curve)> newCurve;  // original edge -> its new curve
+        TopExp::MapShapesAndAncestors(work, TopAbs_VERTEX, TopAbs_EDGE, vertexEdges);
+        std::map<const void*, Handle(Geom_Curve)> newCurve;  // edge -> its new curve
+        std::vector<TopoDS_Shape> listedEdges;
         for (int k = 0; k < ne; ++k) {
             TopoDS_Shape orig;
             if (int err = shapeOf(o->edges[k], orig)) return err;
+            const TopoDS_Shape ce = copyOf(orig);
+            if (ce.IsNull() || ce.ShapeType() != TopAbs_EDGE) return statusOf(OpKind::Replace, Failure::BadInput);
             Handle(Geom_Curve) curve;
             if (int err = curveOf(o->curves[k], curve)) return err;
             if (auto trimmed = Handle(Geom_TrimmedCurve)::DownCast(curve)) curve = trimmed->BasisCurve();
-            newCurve[orig.TShape().get()] = curve;
+            newCurve[ce.TShape().get()] = curve;
+            listedEdges.push_back(ce);
         }
         std::set<const void*> done;
-        for (int k = 0; k < ne; ++k) {
-            TopoDS_Shape orig;
-            shapeOf(o->edges[k], orig);
-            for (TopExp_Explorer v(orig, TopAbs_VERTEX); v.More(); v.Next()) {
-                const TopoDS_Vertex ov = TopoDS::Vertex(v.Current());
-                if (!done.insert(ov.TShape().get()).second || !vertexEdges.Contains(ov)) continue;
+        for (const TopoDS_Shape& ce : listedEdges) {
+            for (TopExp_Explorer v(ce, TopAbs_VERTEX); v.More(); v.Next()) {
+                const TopoDS_Vertex cv = TopoDS::Vertex(v.Current());
+                if (!done.insert(cv.TShape().get()).second || !vertexEdges.Contains(cv)) continue;
                 std::vector<Handle(Geom_Curve)> curves;
                 std::set<const void*> seen;
-                for (TopTools_ListOfShape::Iterator it(vertexEdges.FindFromKey(ov)); it.More(); it.Next()) {
+                for (TopTools_ListOfShape::Iterator it(vertexEdges.FindFromKey(cv)); it.More(); it.Next()) {
                     const TopoDS_Edge e = TopoDS::Edge(it.Value());
                     if (BRep_Tool::Degenerated(e) || !seen.insert(e.TShape().get()).second) continue;
                     auto listed = newCurve.find(e.TShape().get());
@@ -590,20 +642,18 @@ int replaceInPlace(int body, const TopoDS_Shape& shape, int n_faces, const GM_ta
                         if (auto trimmed = Handle(Geom_TrimmedCurve)::DownCast(c)) c = trimmed->BasisCurve();
                     }
                     if (c.IsNull()) return statusOf(OpKind::Replace, Failure::Build);
-                    // a listed edge's new curve leads: the vertex lies on it
-                    if (listed != newCurve.end() && listed->second == newCurve[orig.TShape().get()])
+                    // the edge's own new curve leads: the vertex lies on it
+                    if (e.TShape() == ce.TShape())
                         curves.insert(curves.begin(), c);
                     else
                         curves.push_back(c);
                 }
-                const gp_Pnt before = BRep_Tool::Pnt(ov);
+                const gp_Pnt before = BRep_Tool::Pnt(cv);
                 gp_Pnt after;
                 if (!placeVertex(before, curves, tol, after)) return statusOf(OpKind::Replace, Failure::NotOnSurface);
                 if (after.Distance(before) <= tol) continue;
-                const TopoDS_Shape c = copyOf(ov);
-                if (c.IsNull() || c.ShapeType() != TopAbs_VERTEX) return statusOf(OpKind::Replace, Failure::BadInput);
-                B.UpdateVertex(TopoDS::Vertex(c), after, tol);
-                movedVertices.push_back(c);
+                B.UpdateVertex(cv, after, tol);
+                movedVertices.push_back(cv);
             }
         }
     }

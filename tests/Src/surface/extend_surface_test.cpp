@@ -80,8 +80,10 @@ struct ExfScene {
     std::vector<ComPtr<IUnknown>> proxies;
     int body = 0;
 
-    explicit ExfScene(int version = 2, bool rectangle = false) {
+    // arc: the quarter circle r 20 about the z axis from (20, 0) to (0, 20)
+    explicit ExfScene(int version = 2, bool rectangle = false, bool arc = false) {
         if (rectangle) profile->Rectangle(40, 30);
+        else if (arc) profile->Arc({20, 0, 0}, {0, 20, 0}, {0, 0, 0});
         else profile->Line({0, 0, 0}, {40, 0, 0});
         auto args = std::make_unique<ArgTable>(kExfSweepInputs);
         args->Set(0, static_cast<IJFeature*>(sweep.Get()), IJFeature::iid);
@@ -242,11 +244,19 @@ TEST(ExtendSurfaceFeature, RefusalsLeaveTheWallAsItWas) {
              return a;
          },
          surface::kExtendErrorEdgeNotOfFace},
-        // the library's own extension of older features is not built: a
-        // refusal, never the sheet posted unchanged
-        {"older feature, natural", 1, false,
+        // an edge between two walls cannot take a new boundary
+        {"older feature, interior edge", 1, true,
          [&](ExfScene& s) {
-             auto a = s.Args({s.Top()}, 10, older);
+             const int front = ExfEntityIn(s.body, true, 0, 40, 0, 0, 0, 30);
+             auto a = s.Args({ExfEntityIn(s.body, false, 40, 40, 0, 0, 0, 30)}, 10, older);
+             a->List(2, {s.Proxy({front})});
+             return a;
+         },
+         surface::kExtendEdgeNotLaminar},
+        // trimmed back through the whole wall: the replacement is refused
+        {"older feature trimmed through the wall", 0, false,
+         [&](ExfScene& s) {
+             auto a = s.Args({s.Top()}, -30, older);
              a->List(2, {s.Proxy({ExfFaces(s.body).front()})});
              return a;
          },
@@ -383,5 +393,44 @@ TEST(ExtendSurfaceFeature, StoredPathsFollowTheRegeneratedWall) {
         SCOPED_TRACE(i);
         ASSERT_NE(after[i], 0);
         EXPECT_EQ(ResolveStoredPath(paths[i], body), std::vector<int>{after[i]});
+    }
+}
+
+// Older features take the boundary route: the wall's face keeps its tag and
+// grows across its top or side (versions 0 and 1 alike), and the quarter-arc
+// wall r 20 turns its straight edge 0.5 rad about the axis: 20 (pi/2 + 0.5)
+// 30 = 1242.478.
+TEST(ExtendSurfaceFeature, OlderFeaturesGrowTheFaceInPlace) {
+    struct Case {
+        const char* name;
+        int version;
+        bool arc, top;
+        double distance, area;
+    };
+    const Case cases[] = {{"version 1, top", 1, false, true, 10, 1600},
+                          {"version 0, side", 0, false, false, 10, 1500},
+                          {"version 1, top trimmed back", 1, false, true, -5, 1000},
+                          {"quarter arc, straight edge", 1, true, false, 10, 20 * (kPi / 2 + 0.5) * 30},
+                          {"quarter arc, top arc", 0, true, true, 10, 20 * kPi / 2 * 40}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExfScene s(c.version, false, c.arc);
+        ASSERT_NE(s.body, 0);
+        const int face = ExfFaces(s.body).front();
+        const std::vector<int> edges = ExfEdges(s.body);
+        const int edge = !c.arc ? (c.top ? s.Top() : s.Side())
+                                : (c.top ? ExfEntityIn(s.body, false, 0, 20, 0, 20, 30, 30)
+                                         : ExfEntityIn(s.body, false, 20, 20, 0, 0, 0, 30));
+        ASSERT_NE(edge, 0);
+        auto a = s.Args({edge}, c.distance, surface::kExtendTypeOlderNatural);
+        a->List(2, {s.Proxy({face})});
+        const RecomputeResult r = s.Run(std::move(a));
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_EQ(r.resultEntity, s.body);
+        EXPECT_NEAR(ExfArea(s.body), c.area, 1e-6);
+        EXPECT_EQ(ExfFaces(s.body), std::vector<int>{face});
+        EXPECT_EQ(ExfEdges(s.body), edges);
+        EXPECT_TRUE(KernelBodyValid(s.body));
+        EXPECT_EQ(PartitionBodies(s.doc->Partition()), std::vector<int>{s.body});
     }
 }
