@@ -9,6 +9,7 @@
 // to the new corners; the replacement in place puts the vertices where the
 // curves meet.
 #include "surface/ExtendBoundaryRoute.h"
+#include "surface/ExtendDiagnostics.h"
 
 #include <gmkernel/gm.h>
 #include <tarnbrook/codes.h>
@@ -316,7 +317,9 @@ int QXGetNewEdgeCurveForAnalytics(const ExtendFaceRecord& record, int edge, doub
             if (int err = QXIsEdgePlanarAndClosed(edge, n, &planar, &closed)) return err;
             if (closed) {
                 if (oldClass != GM_CLASS_circle) return kBoundaryFailed;
-                return OffsetClosedPlanarCurve(old, p, e, d, curve);
+                const int err = OffsetClosedPlanarCurve(old, p, e, d, curve);
+                if (!err) QX_CURVE_save_to_file(*curve, "tranfcurve");
+                return err;
             }
             if (int err = made.Keep(pf::TransformCreateTranslation(Vec(Mul(d, e)), &transform), transform))
                 return TB_KERNEL_REPORT(err, nullptr, kFn);
@@ -476,6 +479,7 @@ int QXGetNewEdgeCurveForAnalytics(const ExtendFaceRecord& record, int edge, doub
         return TB_KERNEL_REPORT(err, nullptr, kFn);
     }
     *curve = copy;
+    QX_CURVE_save_to_file(copy, "tranfcurve");
     return GM_ERR_OK;
 }
 
@@ -628,6 +632,7 @@ extern "C" HRESULT QXModifyBoundaries(IUnknown* domain, int* body, int featureId
     if (checksPassed) *checksPassed = false;
     if (!body || !edges || edges->IsEmpty() || !std::isfinite(distance)) return E_FAIL;
     (void)checkGeometry;
+    QXGenerateATPInfoForExtendSurface(edges, distance, extensionType);
     std::vector<int> faces, neighbours;
     std::vector<ExtendFaceRecord> analytic, other;
     int err = GatherInfoNeededForExtendingEdges(*edges, &faces, &neighbours, &analytic, &other);

@@ -5,7 +5,9 @@
 // edit.
 #include <gtest/gtest.h>
 
+#include <coreutil/diagnostics.h>
 #include <coreutil/errors.h>
+#include <featutil/featutil.h>
 #include <featsvc/featsvc.h>
 #include <gmkernel/gm.h>
 #include <host/body_facts.h>
@@ -14,6 +16,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <dirent.h>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -432,5 +439,88 @@ TEST(ExtendSurfaceFeature, OlderFeaturesGrowTheFaceInPlace) {
         EXPECT_EQ(ExfEdges(s.body), edges);
         EXPECT_TRUE(KernelBodyValid(s.body));
         EXPECT_EQ(PartitionBodies(s.doc->Partition()), std::vector<int>{s.body});
+    }
+}
+
+namespace {
+
+std::set<std::string> ExfDiagnosticFiles() {
+    std::set<std::string> names;
+    const std::string& dir = JDiagnosticsDirectory();
+    if (DIR* d = dir.empty() ? nullptr : opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') names.insert(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+std::string ExfReadDiagnostic(const std::string& name) {
+    std::ifstream in(JDiagnosticsDirectory() + "/" + name);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+// Under debug flag 5 an older feature's inputs become a test case in the
+// private diagnostics directory: "plane<nnn>.in" with the exact lines (two
+// edges of the wall, their identifiers, the distance, the type, the face's
+// class as comment), the body file and a catalogue line; with the flag off
+// nothing is written, and the result is the same either way.
+TEST(ExtendSurfaceFeature, TestCaseOnlyUnderItsFlag) {
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "flag on" : "flag off");
+        ExfScene s(1);
+        const int face = ExfFaces(s.body).front();
+        const int top = s.Top(), side = s.Side();
+        int topId = 0, sideId = 0;
+        ASSERT_EQ(GM_ENTITY_ask_identifier(top, &topId), GM_ERR_OK);
+        ASSERT_EQ(GM_ENTITY_ask_identifier(side, &sideId), GM_ERR_OK);
+        auto a = s.Args({top, side}, 10, surface::kExtendTypeOlderNatural);
+        a->List(2, {s.Proxy({face})});
+        const std::set<std::string> before = ExfDiagnosticFiles();
+        const std::string catalogueBefore = ExfReadDiagnostic("extendsurfATPentry.txt");
+        if (on) {
+            FuSetDebugFlag(5, 1);
+            FuSetDebugFlag(3, 1);
+        }
+        const RecomputeResult r = s.Run(std::move(a));
+        if (on) {
+            FuResetDebugFlag(5);
+            FuResetDebugFlag(3);
+        }
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_NEAR(ExfArea(s.body), 2000, 1e-6);
+        std::vector<std::string> cases;
+        bool body = false;
+        for (const std::string& f : ExfDiagnosticFiles()) {
+            if (before.count(f)) continue;
+            if (f.rfind("plane", 0) == 0 && f.size() > 3 && f.compare(f.size() - 3, 3, ".in") == 0) cases.push_back(f);
+            if (f.rfind("plane", 0) == 0 && f.size() > 4 && f.compare(f.size() - 4, 4, ".kxt") == 0) body = true;
+        }
+        if (!on) {
+            EXPECT_TRUE(cases.empty());
+            EXPECT_FALSE(body);
+            EXPECT_EQ(ExfReadDiagnostic("extendsurfATPentry.txt"), catalogueBefore);
+            continue;
+        }
+        ASSERT_EQ(cases.size(), 1u);
+        EXPECT_TRUE(body);
+        const std::string name = cases.front().substr(0, cases.front().size() - 3);
+        const std::string expected = "base_body: bodies\\" + name + ".kxt\n" + "featureid: 101\n" +
+                                     "numberofedges: 2\n" + "edgeids: " + std::to_string(topId) + " " +
+                                     std::to_string(sideId) + " \n" + "extenddistance: 10.0000000000000000\n" +
+                                     "extensiontype: 113\n" + "\n\n\n\n\n" + "[COMMENTS]\n" + "plane\n";
+        EXPECT_EQ(ExfReadDiagnostic(cases.front()), expected);
+        const std::string catalogue = ExfReadDiagnostic("extendsurfATPentry.txt");
+        ASSERT_GT(catalogue.size(), catalogueBefore.size());
+        EXPECT_EQ(catalogue.substr(catalogueBefore.size()),
+                  "[ATP#],Active,,Part,Inproc,Other,GMK-Based,EXTENDSURFACE," + name +
+                      ".in,FALVEK.DLL,AutoTestMain,Local,,\"Part\\files\\extendsurface\\input\\" + name +
+                      ".in,Part\\files\\extendsurface\\knownres\\" + name +
+                      ".rst,Part\\files\\extendsurface\\input\\bodies\\\",\"Part\\files\\extendsurface\\output\\" +
+                      name + ".out,Part\\Tmp\\extendsurface.log\"\n");
     }
 }
