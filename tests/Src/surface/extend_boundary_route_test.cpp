@@ -68,6 +68,7 @@ struct XbrSheetCase {
     std::function<int(int)> edge;  // the edge to extend
     double distance;
     double areaBefore, areaAfter;
+    double edgeAfter;  // the length of the extended edge afterwards
 };
 
 int XbrQuarterCylinder() {
@@ -130,19 +131,19 @@ TEST(ExtendBoundaryRoute, AnalyticFacesGrowByTheirClosedForms) {
     const double sqrt2 = std::sqrt(2.0);
     const XbrSheetCase cases[] = {
         // 40 x 30 centred on the origin: the edge x = 20 out by 10
-        {"rectangle side", XbrRectangle, [](int b) { return XbrEdgeNear(b, 20, 0, 0); }, 10, 1200, 1500},
+        {"rectangle side", XbrRectangle, [](int b) { return XbrEdgeNear(b, 20, 0, 0); }, 10, 1200, 1500, 30},
         {"rectangle side trimmed back", XbrRectangle, [](int b) { return XbrEdgeNear(b, 20, 0, 0); }, -5, 1200,
-         1050},
+         1050, 30},
         {"disc r 10 grown to r 15", XbrDisc, [](int b) { return XbrEdgeNear(b, 0, 0, 5); }, 5, 100 * kPi,
-         225 * kPi},
+         225 * kPi, 30 * kPi},
         // the straight edge at x = 20 turned 0.5 rad about the axis
         {"quarter cylinder across its straight edge", XbrQuarterCylinder,
-         [](int b) { return XbrEdgeNear(b, 20, 0, 15); }, 10, 300 * kPi, 20 * (kPi / 2 + 0.5) * 30},
+         [](int b) { return XbrEdgeNear(b, 20, 0, 15); }, 10, 300 * kPi, 20 * (kPi / 2 + 0.5) * 30, 30},
         {"quarter cylinder across its arc", XbrQuarterCylinder,
-         [](int b) { return XbrEdgeNear(b, 20 * 2 / kPi, 20 * 2 / kPi, 30); }, 10, 300 * kPi, 400 * kPi},
+         [](int b) { return XbrEdgeNear(b, 20 * 2 / kPi, 20 * 2 / kPi, 30); }, 10, 300 * kPi, 400 * kPi, 10 * kPi},
         // the small circle towards the apex by sqrt 2: radius 5 -> 4
         {"frustum's small circle", XbrFrustum, [](int b) { return XbrEdgeNear(b, 0, 0, 0); }, sqrt2,
-         kPi * 15 * 5 * sqrt2, kPi * 14 * 6 * sqrt2},
+         kPi * 15 * 5 * sqrt2, kPi * 14 * 6 * sqrt2, 8 * kPi},
         // the latitude v = 3 moved by 1 would pass the inner equator: held
         // at v = pi, rho U (R v + rho sin v) over U = pi / 2
         {"torus latitude held at the inner equator", XbrTorusBand,
@@ -150,10 +151,10 @@ TEST(ExtendBoundaryRoute, AnalyticFacesGrowByTheirClosedForms) {
              const double r = 20 + 5 * std::cos(3.0);
              return XbrEdgeNear(b, 2 * r / kPi, 2 * r / kPi, 5 * std::sin(3.0));
          },
-         1, 5 * kPi / 2 * (60 + 5 * std::sin(3.0)), 5 * kPi / 2 * 20 * kPi},
+         1, 5 * kPi / 2 * (60 + 5 * std::sin(3.0)), 5 * kPi / 2 * 20 * kPi, 15 * kPi / 2},
         // the equator down by the arc 5: 2 pi r^2 (1 + sin 0.5)
         {"hemisphere's equator", XbrUpperHemisphere, [](int b) { return XbrEdgeNear(b, 0, 0, 0); }, 5,
-         200 * kPi, 200 * kPi * (1 + std::sin(0.5))},
+         200 * kPi, 200 * kPi * (1 + std::sin(0.5)), 20 * kPi * std::cos(0.5)},
     };
     for (const XbrSheetCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -177,8 +178,69 @@ TEST(ExtendBoundaryRoute, AnalyticFacesGrowByTheirClosedForms) {
                   S_OK);
         EXPECT_EQ(error, 0);
         EXPECT_NEAR(TopolAmount(XbrFace(sheet)), c.areaAfter, 1e-6 * c.areaAfter);
+        EXPECT_NEAR(TopolAmount(edge), c.edgeAfter, 1e-6 * c.edgeAfter);
         EXPECT_EQ(XbrFace(sheet), face);
         EXPECT_EQ(XbrEdges(sheet), edges);
         EXPECT_TRUE(KernelBodyValid(sheet));
     }
+}
+
+// Refusals leave the sheet as it was: a
+// latitude moved past the pole, a face on a B-surface (the library's own
+// surface extension is not available), a trim through the whole face; an
+// edge of a solid is no edge to extend.
+TEST(ExtendBoundaryRoute, RefusalsLeaveTheSheetAsItWas) {
+    struct Row {
+        const char* name;
+        std::function<int()> sheet;
+        std::function<int(int)> edge;
+        double distance;
+    };
+    const Row rows[] = {
+        {"equator past the pole", XbrUpperHemisphere, [](int b) { return XbrEdgeNear(b, 0, 0, 0); }, -20},
+        {"B-surface face",
+         [] {
+             GM_tag_t plane = 0, bsurf = 0;
+             GM_PLANE_sf_t sf{XbrZAxis()};
+             EXPECT_EQ(GM_PLANE_create(&sf, &plane), GM_ERR_OK);
+             GM_logical_t exact = 0;
+             EXPECT_EQ(GM_SURF_make_bsurf(plane, GM_uvbox_t{{0, 0, 40, 30}}, 1e-6, &bsurf, &exact), GM_ERR_OK);
+             GM_uvbox_t box{};
+             EXPECT_EQ(GM_SURF_ask_uvbox(bsurf, &box), GM_ERR_OK);
+             return XbrSheet(bsurf, box.param[0], box.param[1], box.param[2], box.param[3]);
+         },
+         [](int b) { return XbrEdgeNear(b, 40, 15, 0); }, 10},
+        {"trimmed through the face", XbrRectangle, [](int b) { return XbrEdgeNear(b, 20, 0, 0); }, -40},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int sheet = row.sheet();
+        ASSERT_NE(sheet, 0);
+        const int face = XbrFace(sheet);
+        const double area = TopolAmount(face);
+        const std::vector<int> edges = XbrEdges(sheet);
+        const int edge = row.edge(sheet);
+        ASSERT_NE(edge, 0);
+        const double length = TopolAmount(edge);
+        TAG_LIST list;
+        list.Add(edge);
+        int body = sheet, error = 0;
+        bool passed = true;
+        EXPECT_EQ(QXModifyBoundaries(nullptr, &body, -1, 1, &error, &list, row.distance,
+                                     surface::kExtendTypeOlderNatural, false, &passed),
+                  E_FAIL);
+        EXPECT_EQ(error, 0);
+        EXPECT_NEAR(TopolAmount(face), area, 1e-9 * area);
+        EXPECT_NEAR(TopolAmount(edge), length, 1e-9 * length);
+        EXPECT_EQ(XbrEdges(sheet), edges);
+        EXPECT_TRUE(KernelBodyValid(sheet));
+    }
+    GM_tag_t block = 0;
+    ASSERT_EQ(GM_TEST_make_cylinder(10, 5, &block), GM_ERR_OK);
+    TAG_LIST solidEdges;
+    for (int e : XbrEdges(block)) solidEdges.Add(e);
+    int valid = -1, invalid = -1;
+    EXPECT_EQ(ValidateExtendSurfaceInputEdgesForV12(nullptr, &solidEdges, &valid, &invalid), 0);
+    EXPECT_EQ(valid, 0);
+    EXPECT_EQ(invalid, solidEdges.Count());
 }
