@@ -141,8 +141,8 @@ struct ArcWall {
         for (int i = 0; i < n; ++i) {
             GM_box_t b{};
             GM_TOPOL_find_box(edges[i], &b);
-            if (std::fabs(b.coord[0] - 20) < 1e-6 && std::fabs(b.coord[3] - 20) < 1e-6 && std::fabs(b.coord[1]) < 1e-6 &&
-                std::fabs(b.coord[4]) < 1e-6)
+            if (std::fabs(b.coord[0] - 20) < 1e-6 && std::fabs(b.coord[3] - 20) < 1e-6 &&
+                std::fabs(b.coord[1]) < 1e-6 && std::fabs(b.coord[4]) < 1e-6)
                 found = edges[i];
         }
         GM_MEMORY_free(edges);

@@ -9,7 +9,8 @@
 
 namespace pf {
 
-int TransformCreateEqualScale(const tagGPosition& centre, double scale, int* transform);  // GM_TRANSF_create_equal_scale
+// GM_TRANSF_create_equal_scale: a scale by the factor about the centre.
+int TransformCreateEqualScale(const tagGPosition& centre, double scale, int* transform);
 int GeomTransform(int geometry, int transform, double tolerance);                  // GM_GEOM_transform (in place)
 int SphereAskRecord(int sphere, GM_SPHERE_sf_t* record);                           // GM_SPHERE_ask
 int TorusAskRecord(int torus, GM_TORUS_sf_t* record);                              // GM_TORUS_ask

@@ -440,7 +440,8 @@ int QXGetNewEdgeCurveForAnalytics(const ExtendFaceRecord& record, int edge, doub
                 const double step = (Dot({dv.x, dv.y, dv.z}, e) >= 0 ? 1.0 : -1.0) * d / minor;
                 const double moved = std::clamp(v + step, -limit, limit);
                 tagGPosition q{};
-                if (int err = pf::SurfEval(record.surface, uv[0], moved, &q)) return TB_KERNEL_REPORT(err, nullptr, kFn);
+                if (int err = pf::SurfEval(record.surface, uv[0], moved, &q))
+                    return TB_KERNEL_REPORT(err, nullptr, kFn);
                 const V3 pq{q.x, q.y, q.z};
                 const V3 footAfter = FootOnLine(pq, location, axis);
                 const double from = Norm(Sub(p, foot)), to = Norm(Sub(pq, footAfter));

@@ -363,43 +363,52 @@ TEST(ExtendSurfaceFeature, AutoDimensionLineAndPlane) {
 
 // Stored paths to the extended wall and its top edge's successor find
 // exactly those entities again after the profile line grows 40 -> 50 and
-// both features regenerate (50 x 40 = 2000).
+// both features regenerate (50 x 40 = 2000), on either route.
 TEST(ExtendSurfaceFeature, StoredPathsFollowTheRegeneratedWall) {
-    ExfScene s;
-    RecomputeResult r = s.Run(s.Args({s.Top()}, 10, surface::kExtendTypeNatural));
-    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
-    int body = r.resultEntity;
-    ASSERT_NEAR(ExfArea(body), 1600, 1e-6);
-    auto picks = [](int b, double length) {
-        return std::vector<int>{ExfEntityIn(b, true, 0, length, 0, 0, 0, 40),
-                                ExfEntityIn(b, false, 0, length, 0, 0, 40, 40)};
-    };
-    const std::vector<int> before = picks(body, 40);
-    std::vector<std::vector<std::uint8_t>> paths;
-    for (int e : before) {
-        ASSERT_NE(e, 0);
-        paths.push_back(EntityPathBytes(e, body, s.doc->Domain()));
-        ASSERT_FALSE(paths.back().empty());
-    }
-    ASSERT_TRUE(s.profile->Reshape(1, {0, 0, 0}, {50, 0, 0}));
-    r = s.doc->Recompute(s.sweep.Get());
-    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
-    // the host's selection holds tags: the top edge is picked again on the
-    // regenerated wall, as a host resolving its stored selection would
-    s.body = r.resultEntity;
-    ASSERT_NEAR(ExfArea(s.body), 1500, 1e-6);
-    s.extend->SetRecompute(kExfFunction, s.Args({ExfEntityIn(s.body, false, 0, 50, 0, 0, 30, 30)}, 10,
-                                                surface::kExtendTypeNatural));
-    r = s.doc->Recompute(s.extend.Get());
-    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
-    body = r.resultEntity;
-    EXPECT_NEAR(ExfArea(body), 2000, 1e-6);
-    EXPECT_TRUE(KernelBodyValid(body));
-    const std::vector<int> after = picks(body, 50);
-    for (size_t i = 0; i < after.size(); ++i) {
-        SCOPED_TRACE(i);
-        ASSERT_NE(after[i], 0);
-        EXPECT_EQ(ResolveStoredPath(paths[i], body), std::vector<int>{after[i]});
+    // the kernel route, and an older feature growing the face in place
+    for (const int version : {2, 1}) {
+        SCOPED_TRACE(testing::Message() << "version " << version);
+        ExfScene s(version);
+        const double type = version >= 2 ? surface::kExtendTypeNatural : surface::kExtendTypeOlderNatural;
+        auto withFace = [&](std::unique_ptr<ArgTable> a) {
+            if (version < 2) a->List(2, {s.Proxy({ExfFaces(s.body).front()})});
+            return a;
+        };
+        RecomputeResult r = s.Run(withFace(s.Args({s.Top()}, 10, type)));
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        int body = r.resultEntity;
+        ASSERT_NEAR(ExfArea(body), 1600, 1e-6);
+        auto picks = [](int b, double length) {
+            return std::vector<int>{ExfEntityIn(b, true, 0, length, 0, 0, 0, 40),
+                                    ExfEntityIn(b, false, 0, length, 0, 0, 40, 40)};
+        };
+        const std::vector<int> before = picks(body, 40);
+        std::vector<std::vector<std::uint8_t>> paths;
+        for (int e : before) {
+            ASSERT_NE(e, 0);
+            paths.push_back(EntityPathBytes(e, body, s.doc->Domain()));
+            ASSERT_FALSE(paths.back().empty());
+        }
+        ASSERT_TRUE(s.profile->Reshape(1, {0, 0, 0}, {50, 0, 0}));
+        r = s.doc->Recompute(s.sweep.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        // the host's selection holds tags: the top edge is picked again on the
+        // regenerated wall, as a host resolving its stored selection would
+        s.body = r.resultEntity;
+        ASSERT_NEAR(ExfArea(s.body), 1500, 1e-6);
+        const int top = ExfEntityIn(s.body, false, 0, 50, 0, 0, 30, 30);
+        s.extend->SetRecompute(kExfFunction, withFace(s.Args({top}, 10, type)));
+        r = s.doc->Recompute(s.extend.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        body = r.resultEntity;
+        EXPECT_NEAR(ExfArea(body), 2000, 1e-6);
+        EXPECT_TRUE(KernelBodyValid(body));
+        const std::vector<int> after = picks(body, 50);
+        for (size_t i = 0; i < after.size(); ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_NE(after[i], 0);
+            EXPECT_EQ(ResolveStoredPath(paths[i], body), std::vector<int>{after[i]});
+        }
     }
 }
 
