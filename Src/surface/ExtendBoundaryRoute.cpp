@@ -643,7 +643,6 @@ extern "C" HRESULT QXModifyBoundaries(IUnknown* domain, int* body, int featureId
     if (!err && !other.empty()) {
         // the library's own extension of B-surfaces is not available here:
         // refuse rather than leave such a face as it was
-        (void)extensionType;
         err = TB_KERNEL_REPORT(kBoundaryFailed, "the face is not on an analytic surface", kFn);
     }
     std::vector<ExtendFaceRecord> all = analytic;
