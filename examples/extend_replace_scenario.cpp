@@ -4,7 +4,9 @@
 // 40 x 30 x 10 block whose top face goes onto the plane z = 15, and in a
 // second part onto the plane z = 10 + 0.1x, then regenerated 12 high. Each
 // feature's status, feature error, faces and area or volume are printed
-// with the figures expected.
+// with the figures expected. Then the block's top onto a cylinder face, and
+// a quarter-arc wall extended across its straight edge by the kernel's
+// linear shape and by an older feature.
 #include "example_output.h"
 
 #include <gmkernel/gm.h>
@@ -13,6 +15,7 @@
 #include <relengine/relengine.h>
 #include <tarnbrook/codes.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -55,10 +58,29 @@ int ExtendReplaceEntityIn(int body, bool face, const double (&want)[6]) {
     return 0;
 }
 
+// The face of a wall swept 10 along y from the arc of the cylinder R 50
+// whose axis runs along y through (20, 0, -35), over the block.
+int CylinderWallFace(HostDocument* doc) {
+    const double m = kExtReplMm;
+    auto arc = doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, -1, 0}, {1, 0, 0}));
+    arc->Arc({50 * m, 0, 5 * m}, {-10 * m, 0, 5 * m}, {20 * m, 0, -35 * m});
+    auto wall = doc->AddFeature("CylinderWall", 33, 5);
+    auto args = std::make_unique<ArgTable>(21);
+    args->Set(0, static_cast<IJFeature*>(wall.Get()), IJFeature::iid);
+    args->List(2, {{static_cast<IJProfile*>(arc.Get()), IJProfile::iid, 0}});
+    args->Value(3, kExtentFinite).Value(4, kSideRight).Value(5, 10 * m).Value(10, 170);
+    wall->SetRecompute("JMExtrudedSurfaceAssocFunc", std::move(args));
+    const RecomputeResult r = doc->Recompute(wall.Get());
+    if (FAILED(r.status) || !r.resultEntity) return 0;
+    const std::vector<int> faces = AskTags(GM_BODY_ask_faces, r.resultEntity);
+    return faces.size() == 1 ? faces.front() : 0;
+}
+
 // A block 40 x 30 x height whose top face is replaced by a reference plane
-// through (0, 0, z0) with the normal (nx, 0, 1); the block then regenerates
-// 12 high.
-bool ReplaceBlockTop(const char* name, double z0, double nx, double volume, double volumeRegenerated) {
+// through (0, 0, z0) with the normal (nx, 0, 1), or with cylinder by the
+// face of CylinderWallFace; the block then regenerates 12 high.
+bool ReplaceBlockTop(const char* name, double z0, double nx, double volume, double volumeRegenerated,
+                     bool cylinder = false) {
     const double m = kExtReplMm;
     ComPtr<HostDocument> doc = HostDocument::Create();
     if (!doc) return false;
@@ -78,6 +100,9 @@ bool ReplaceBlockTop(const char* name, double z0, double nx, double volume, doub
     auto plane = doc->AddRefPlane(MakePlaneRecord({0, 0, z0 * m}, {nx / len, 0, 1 / len}, {1 / len, 0, -nx / len}));
     auto replace = doc->AddFeature("ReplaceTop", 35, 7);
     std::vector<ComPtr<HostSelection>> picked;
+    const int cylinderFace = cylinder ? CylinderWallFace(doc.Get()) : 0;
+    if (cylinder && !cylinderFace) return false;
+    ComPtr<HostSelection> cylinderPick = cylinder ? doc->AddSelection({cylinderFace}) : nullptr;
     // The top face at the height, picked as a host resolves its selection.
     auto replaceTop = [&](double height) {
         const double top[6] = {0, 0, height * m, 40 * m, 30 * m, height * m};
@@ -88,7 +113,8 @@ bool ReplaceBlockTop(const char* name, double z0, double nx, double volume, doub
         args->Set(0, static_cast<IJFeature*>(replace.Get()), IJFeature::iid);
         args->Set(1, static_cast<IJBodyOwner*>(block.Get()), IJBodyOwner::iid);
         args->Set(2, static_cast<IJTopoProxy*>(faces.Get()), IJTopoProxy::iid);
-        args->Set(3, static_cast<IJRefPlane*>(plane.Get()), IJRefPlane::iid);
+        if (cylinder) args->Set(3, static_cast<IJTopoProxy*>(cylinderPick.Get()), IJTopoProxy::iid);
+        else args->Set(3, static_cast<IJRefPlane*>(plane.Get()), IJRefPlane::iid);
         replace->SetRecompute("JMReplaceSurfaceAssocFunction", std::move(args));
         return Timed(&ms, [&] { return doc->Recompute(replace.Get()); });
     };
@@ -100,6 +126,83 @@ bool ReplaceBlockTop(const char* name, double z0, double nx, double volume, doub
     ok &= SUCCEEDED(r.status);
     r = replaceTop(12);
     ok &= ReportExtendReplace("  block 12 high, again", r, doc->Part()->Body(), true, volumeRegenerated, 6, ms);
+    return ok;
+}
+
+// The quarter-arc wall r 20, h 30 (the arc from (20, 0) to (0, 20) about
+// the z axis swept up) extended 10 across its straight edge x = 20: the
+// linear shape continues the arc along its end tangent, the far edge
+// sqrt(20^2 + 10^2) = 22.361 from the axis; a version-1 feature of type 113
+// turns the edge 0.5 rad about the axis in place, 20 (pi/2 + 0.5) 30 =
+// 1242.478.
+bool ExtendQuarterArcWall() {
+    const double m = kExtReplMm;
+    const double natural = 20 * (M_PI / 2 + 0.5) * 30;
+    bool ok = true;
+    struct Step {
+        const char* name;
+        int version, type;
+    };
+    const Step steps[] = {{"arc wall linear", 2, 184}, {"arc wall version 1", 1, 113}};
+    for (const Step& step : steps) {
+        double ms = 0.0;
+        ComPtr<HostDocument> doc = HostDocument::Create();
+        if (!doc) return false;
+        auto arc = doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+        arc->Arc({20 * m, 0, 0}, {0, 20 * m, 0}, {0, 0, 0});
+        auto wall = doc->AddFeature("ArcWall", 33, 5);
+        auto wallArgs = std::make_unique<ArgTable>(21);
+        wallArgs->Set(0, static_cast<IJFeature*>(wall.Get()), IJFeature::iid);
+        wallArgs->List(2, {{static_cast<IJProfile*>(arc.Get()), IJProfile::iid, 0}});
+        wallArgs->Value(3, kExtentFinite).Value(4, kSideRight).Value(5, 30 * m).Value(10, 170);
+        wall->SetRecompute("JMExtrudedSurfaceAssocFunc", std::move(wallArgs));
+        RecomputeResult r = doc->Recompute(wall.Get());
+        if (FAILED(r.status) || !r.resultEntity) return false;
+        const int body = r.resultEntity;
+        const double straight[6] = {20 * m, 0, 0, 20 * m, 0, 30 * m};
+        const int edge = ExtendReplaceEntityIn(body, false, straight);
+        const std::vector<int> faces = AskTags(GM_BODY_ask_faces, body);
+        if (!edge || faces.size() != 1) return false;
+        TAG_LIST edges, faceList;
+        edges.Add(edge);
+        faceList.Add(faces.front());
+        IUnknown* edgeProxy = nullptr;
+        IUnknown* faceProxy = nullptr;
+        doc->CreateSelectionProxy(&edges, static_cast<IJFeature*>(wall.Get()), &edgeProxy);
+        doc->CreateSelectionProxy(&faceList, static_cast<IJFeature*>(wall.Get()), &faceProxy);
+        ComPtr<IUnknown> heldEdge, heldFace;
+        heldEdge.Attach(edgeProxy);
+        heldFace.Attach(faceProxy);
+        auto extend = doc->AddFeature("ExtendArc", 34, step.version);
+        auto args = std::make_unique<ArgTable>(10);
+        args->Set(0, static_cast<IJFeature*>(extend.Get()), IJFeature::iid);
+        args->Set(1, static_cast<IJFeature*>(wall.Get()), IJFeature::iid);
+        if (step.version < 2) args->List(2, {{faceProxy, IJTopoProxy::iid, 0}});
+        args->List(3, {{edgeProxy, IJTopoProxy::iid, 0}});
+        args->Value(4, 10 * m).Value(5, step.type);
+        extend->SetRecompute("QXExtendSurfaceAssocFunction", std::move(args));
+        r = Timed(&ms, [&] { return doc->Recompute(extend.Get()); });
+        if (step.type != 184) {
+            ok &= ReportExtendReplace(step.name, r, body, false, natural, 1, ms);
+            continue;
+        }
+        // the far edge: the straight edge that is not on the axis' old
+        // reach of 20
+        double far = 0.0;
+        for (int e : AskTags(GM_BODY_ask_edges, body)) {
+            const GM_box_t b = BodyBox(e);
+            // (boxes are padded by a tenth of a micrometre)
+            if (std::fabs(b.coord[2]) < 1e-6 && std::fabs(b.coord[5] - 30 * m) < 1e-6 &&
+                std::fabs(b.coord[0] - b.coord[3]) < 1e-6 && std::fabs(b.coord[1] - b.coord[4]) < 1e-6)
+                far = std::max(far, std::hypot(0.5 * (b.coord[0] + b.coord[3]), 0.5 * (b.coord[1] + b.coord[4])) / m);
+        }
+        const bool good = SUCCEEDED(r.status) && r.featureError == 0 && std::fabs(far - std::sqrt(500.0)) < 1e-3;
+        std::printf("%-26s status 0x%08x, feature error %3d, far edge %7.3f from the axis (expected %7.3f), "
+                    "%7.1f ms%s\n",
+                    step.name, static_cast<unsigned>(r.status), r.featureError, far, std::sqrt(500.0), ms,
+                    good ? "" : "  <-- FAILED");
+        ok &= good;
+    }
     return ok;
 }
 
@@ -161,5 +264,9 @@ int RunExtendReplaceScenario(const char* libraryPath, const std::string& /*outDi
 
     ok &= ReplaceBlockTop("top onto z = 15", 15, 0, 18000.0, 18000.0);
     ok &= ReplaceBlockTop("top onto z = 10 + 0.1x", 10, -0.1, 14400.0, 14400.0);
+    // 30 (2 (10 sqrt 2100 + 1250 asin 0.4) - 1400)
+    const double underCylinder = 30 * (2 * (10 * std::sqrt(2100.0) + 1250 * std::asin(0.4)) - 1400);
+    ok &= ReplaceBlockTop("top onto the cylinder", 0, 0, underCylinder, underCylinder, true);
+    ok &= ExtendQuarterArcWall();
     return ok ? 0 : 1;
 }

@@ -53,3 +53,4 @@
 #include "frame/PlatformCurveRecords.h"
 #include "frame/PlatformThin.h"
 #include "frame/PlatformTrace.h"
+#include "frame/PlatformEdgeCurves.h"

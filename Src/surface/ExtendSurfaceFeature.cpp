@@ -11,6 +11,7 @@
 #include "frame/GeometryQueries.h"
 #include "frame/Platform.h"
 #include "frame/RecomputeFrame.h"
+#include "surface/ExtendBoundaryRoute.h"
 #include "surface/ExtendKernelRoute.h"
 
 namespace surface {
@@ -78,6 +79,7 @@ protected:
 private:
     bool KernelRoute() const { return version_ >= kExtendKernelVersion; }
     HRESULT CheckFaceInput();
+    HRESULT BoundaryRoute();
 
     double distance_ = 0.0;
     int type_ = 0;
@@ -191,13 +193,7 @@ HRESULT ExtendSurfaceFeature::PrepareWork() {
 }
 
 HRESULT ExtendSurfaceFeature::Work() {
-    if (!KernelRoute()) {
-        // The library's own extension of older features' faces is not
-        // available: refuse rather than post the sheet unchanged.
-        pf::ReportError(E_NOTIMPL, "the boundary extension of older extend features is not available", __FILE__,
-                        __LINE__, kExtendFunction);
-        return E_NOTIMPL;
-    }
+    if (!KernelRoute()) return BoundaryRoute();
     int body = body_;
     int error = 0;
     const HRESULT hr =
@@ -206,6 +202,31 @@ HRESULT ExtendSurfaceFeature::Work() {
         pf::ReportError(hr, "the sheet could not be extended", __FILE__, __LINE__, kExtendFunction);
         featureError_ = error;
         return hr;
+    }
+    resultBody_ = body;
+    return S_OK;
+}
+
+// The older features: the edges checked, then the face grown in place.
+HRESULT ExtendSurfaceFeature::BoundaryRoute() {
+    int valid = 0, invalid = 0;
+    if (int err = ValidateExtendSurfaceInputEdgesForV12(nullptr, &edges_, &valid, &invalid)) {
+        if (!featureError_) featureError_ = pf::FeatureErrorFromKernelError(err);
+        return E_FAIL;
+    }
+    if (invalid) {
+        featureError_ = kExtendEdgeNotLaminar;
+        return E_FAIL;
+    }
+    int body = body_;
+    bool checksPassed = false;
+    int error = 0;
+    const HRESULT hr = QXModifyBoundaries(domain_.Get(), &body, featureId_, version_, &error, &edges_, distance_,
+                                          type_, false, &checksPassed);
+    if (FAILED(hr)) {
+        pf::ReportError(hr, "the face could not be extended", __FILE__, __LINE__, kExtendFunction);
+        featureError_ = error;
+        return E_FAIL;
     }
     resultBody_ = body;
     return S_OK;

@@ -27,17 +27,21 @@
 #include <BRepOffset_MakeOffset.hxx>
 #include <BRepLib.hxx>
 #include <BRep_Builder.hxx>
+#include <GeomAPI_ExtremaCurveCurve.hxx>
 #include <GeomAPI_ProjectPointOnCurve.hxx>
 #include <Geom_TrimmedCurve.hxx>
 #include <Geom2d_Curve.hxx>
 #include <ShapeFix_Edge.hxx>
+#include <ShapeUpgrade_RemoveLocations.hxx>
 #include <ShapeFix_Wire.hxx>
 #include <TopoDS_Wire.hxx>
 #include <TopoDS_Edge.hxx>
 #include <TopoDS_Vertex.hxx>
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
+#include <tuple>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <BRep_Tool.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
@@ -352,11 +356,141 @@ bool rangeOnCurve(Handle(Geom_Curve)& c, const gp_Pnt& p0, const gp_Pnt& p1, con
     return true;
 }
 
+// A range on a periodic curve moved by whole periods to begin nearest where
+// the edge began (a seam's curves on its surface run with it).
+void keepPeriod(const Handle(Geom_Curve)& c, const TopoDS_Edge& e, double& u0, double& u1) {
+    if (!c->IsPeriodic()) return;
+    double first = 0, last = 0;
+    BRep_Tool::Range(e, first, last);
+    const double k = std::round((first - u0) / c->Period());
+    u0 += k * c->Period();
+    u1 += k * c->Period();
+}
+
 // The middle of an edge's curve.
 gp_Pnt edgeMiddle(const TopoDS_Edge& e) {
     double f = 0, l = 0;
     Handle(Geom_Curve) c = BRep_Tool::Curve(e, f, l);
     return c.IsNull() ? gp_Pnt() : c->Value(0.5 * (f + l));
+}
+
+// Where a vertex goes when edges through it take new curves: on the curves
+// of its edges (the new curve of a listed edge, the own curve of any other,
+// continued beyond its ends) where they meet, the meeting point nearest the
+// vertex's old place; on the one curve of a closed edge, the foot of the old
+// place. False when the curves do not meet near one point.
+bool placeVertex(const gp_Pnt& old, const std::vector<Handle(Geom_Curve)>& curves, double tol, gp_Pnt& out) {
+    if (curves.empty()) return false;
+    auto span = [](const Handle(Geom_Curve)& c, double& a, double& b) {
+        if (c->IsPeriodic()) {
+            a = c->FirstParameter();
+            b = a + c->Period();
+        } else {
+            a = std::max(c->FirstParameter(), -GM_SIZE_DIAGONAL);
+            b = std::min(c->LastParameter(), GM_SIZE_DIAGONAL);
+        }
+    };
+    auto distanceTo = [](const gp_Pnt& p, const Handle(Geom_Curve)& c) {
+        GeomAPI_ProjectPointOnCurve foot(p, c);
+        return foot.NbPoints() ? foot.LowerDistance() : Precision::Infinite();
+    };
+    if (curves.size() == 1) {
+        GeomAPI_ProjectPointOnCurve foot(old, curves.front());
+        if (!foot.NbPoints()) return false;
+        out = foot.NearestPoint();
+        return true;
+    }
+    // a vertex that lies on every curve stays
+    bool onAll = true;
+    for (const Handle(Geom_Curve)& c : curves) onAll = onAll && distanceTo(old, c) <= tol;
+    if (onAll) {
+        out = old;
+        return true;
+    }
+    bool found = false;
+    double best = 0;
+    for (size_t j = 1; j < curves.size(); ++j) {
+        double a0 = 0, a1 = 0, b0 = 0, b1 = 0;
+        span(curves[0], a0, a1);
+        span(curves[j], b0, b1);
+        GeomAPI_ExtremaCurveCurve meet(curves[0], curves[j], a0, a1, b0, b1);
+        for (int i = 1; i <= meet.NbExtrema(); ++i) {
+            if (meet.Distance(i) > 10.0 * tol) continue;
+            gp_Pnt p, q;
+            meet.Points(i, p, q);
+            const gp_Pnt m((p.XYZ() + q.XYZ()) * 0.5);
+            const double d = m.Distance(old);
+            if (!found || d < best) {
+                found = true;
+                best = d;
+                out = m;
+            }
+        }
+        // two curves that coincide near the vertex (a curve kept by its
+        // neighbour) do not fix it; another pair may
+        if (found) return true;
+        // where the extrema give nothing (a line square to a circle's plane
+        // through it), projections taken in turn settle on the meeting point
+        gp_Pnt p = old;
+        for (int step = 0; step < 100; ++step) {
+            GeomAPI_ProjectPointOnCurve a(p, curves[0]);
+            if (!a.NbPoints()) break;
+            GeomAPI_ProjectPointOnCurve b(a.NearestPoint(), curves[j]);
+            if (!b.NbPoints()) break;
+            p = b.NearestPoint();
+            if (a.NearestPoint().Distance(p) <= tol) {
+                out = gp_Pnt((a.NearestPoint().XYZ() + p.XYZ()) * 0.5);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Whether two surfaces are one surface with one parameterisation (sampled).
+bool sameParameterisation(const Handle(Geom_Surface)& a, const Handle(Geom_Surface)& b) {
+    if (a.IsNull() || b.IsNull()) return false;
+    if (a == b) return true;
+    if (a->DynamicType() != b->DynamicType()) return false;
+    for (const auto& [u, v] : {std::pair<double, double>{0.0, 0.0}, {1.0, 0.5}, {2.0, -1.0}, {0.3, 1.7}})
+        if (a->Value(u, v).Distance(b->Value(u, v)) > Precision::Confusion()) return false;
+    return true;
+}
+
+// A copy of the shape in which no edge or vertex shares its OCCT entity
+// with another (a swept sheet's far edge is often its near edge moved, and
+// a new curve given to one must not move the other), with the history from
+// the shape's own sub-shapes to the copy's.
+TopoDS_Shape unsharedCopyWithHistory(const TopoDS_Shape& shape, Handle(BRepTools_History)& history) {
+    Handle(BRepTools_History) copied;
+    TopoDS_Shape work = copyWithHistory(shape, copied);
+    bool shared = false;
+    for (TopAbs_ShapeEnum type : {TopAbs_VERTEX, TopAbs_EDGE, TopAbs_FACE}) {
+        TopTools_IndexedMapOfShape m;
+        TopExp::MapShapes(work, type, m);
+        std::set<const void*> own;
+        for (int i = 1; i <= m.Extent(); ++i) own.insert(m(i).TShape().get());
+        shared = shared || static_cast<int>(own.size()) != m.Extent();
+    }
+    if (!shared) {
+        history = copied;
+        return work;
+    }
+    ShapeUpgrade_RemoveLocations unlocate;
+    unlocate.Remove(work);
+    const TopoDS_Shape result = unlocate.GetResult();
+    history = new BRepTools_History();
+    for (TopAbs_ShapeEnum type : {TopAbs_VERTEX, TopAbs_EDGE, TopAbs_FACE, TopAbs_SOLID}) {
+        TopTools_IndexedMapOfShape m;
+        TopExp::MapShapes(shape, type, m);
+        for (int i = 1; i <= m.Extent(); ++i) {
+            const TopTools_ListOfShape& l = copied->Modified(m(i));
+            if (l.IsEmpty()) continue;
+            const TopoDS_Shape to = unlocate.ModifiedShape(l.First());
+            if (!to.IsNull()) history->AddModified(m(i), to);
+        }
+    }
+    return result;
 }
 
 // The exact replacement (see the head of the file). GM_ERR_OK with the
@@ -366,7 +500,7 @@ int replaceInPlace(int body, const TopoDS_Shape& shape, int n_faces, const GM_ta
                    const GM_FACE_replace_surfs_o_t* o, GM_track_r_t* tracking) {
     const double tol = std::max(tolerance, Precision::Confusion());
     Handle(BRepTools_History) h;
-    TopoDS_Shape work = copyWithHistory(shape, h);
+    TopoDS_Shape work = unsharedCopyWithHistory(shape, h);
     TopTools_IndexedMapOfShape workFaces;
     TopExp::MapShapes(work, TopAbs_FACE, workFaces);
     auto copyOf = [&](const TopoDS_Shape& s) -> TopoDS_Shape {
@@ -377,8 +511,22 @@ int replaceInPlace(int body, const TopoDS_Shape& shape, int n_faces, const GM_ta
     TopExp::MapShapesAndAncestors(work, TopAbs_EDGE, TopAbs_FACE, edgeFaces);
     BRep_Builder B;
     std::vector<std::pair<TopoDS_Edge, TopoDS_Face>> relay;  // (edge, face) pairs to lay again
+    std::set<const void*> seams;  // seams keep their curves on the surface
+    // where each dropped curve on a surface started, to keep a new one in
+    // the same period
+    std::map<std::pair<const void*, const void*>, gp_Pnt2d> oldStart;
     auto dropCurveOn = [&](const TopoDS_Edge& e, const TopoDS_Face& f) -> bool {
-        if (BRep_Tool::IsClosed(e, f)) return false;  // seams are not handled
+        // a pole keeps its curve on the surface; a seam keeps its two, valid
+        // while the face stays on its own surface (checked when relaid)
+        if (BRep_Tool::Degenerated(e)) return true;
+        if (BRep_Tool::IsClosed(e, f)) {
+            seams.insert(e.TShape().get());
+            relay.emplace_back(e, f);
+            return true;
+        }
+        double first = 0, last = 0;
+        Handle(Geom2d_Curve) pc = BRep_Tool::CurveOnSurface(e, f, first, last);
+        if (!pc.IsNull()) oldStart[{e.TShape().get(), f.TShape().get()}] = pc->Value(first);
         B.UpdateEdge(e, Handle(Geom2d_Curve)(), f, tol);
         relay.emplace_back(e, f);
         return true;
@@ -386,6 +534,10 @@ int replaceInPlace(int body, const TopoDS_Shape& shape, int n_faces, const GM_ta
 
     // faces onto their surfaces
     std::vector<std::pair<int, TopoDS_Shape>> replaced;
+    // faces that stay on their own surface or whose seams and poles kept
+    // their curves on it: their other curves are put back in the period
+    // they ran in
+    std::set<const void*> keptPeriod;
     for (int i = 0; i < n_faces; ++i) {
         Handle(Geom_Surface) surf;
         if (int err = surfaceOf(surfaces[i], surf)) return err;
@@ -397,9 +549,35 @@ int replaceInPlace(int body, const TopoDS_Shape& shape, int n_faces, const GM_ta
         const TopoDS_Face cf = TopoDS::Face(workFaces(at));
         const bool forward = cf.Orientation() != TopAbs_REVERSED;
         if (forward != (senses[i] != 0)) surf = surf->UReversed();
-        for (TopExp_Explorer e(cf, TopAbs_EDGE); e.More(); e.Next())
-            if (!dropCurveOn(TopoDS::Edge(e.Current()), cf)) return statusOf(OpKind::Replace, Failure::BadInput);
+        // a seam's two curves on the surface, and a pole's, go over to the
+        // new surface (right while it is the same surface; checked when
+        // relaid)
+        std::vector<std::tuple<TopoDS_Edge, Handle(Geom2d_Curve), Handle(Geom2d_Curve)>> seamCurves;
+        for (TopExp_Explorer e(cf, TopAbs_EDGE); e.More(); e.Next()) {
+            const TopoDS_Edge edge = TopoDS::Edge(e.Current());
+            if (BRep_Tool::IsClosed(edge, cf) && !BRep_Tool::Degenerated(edge)) {
+                double a = 0, b = 0;
+                const TopoDS_Edge forward = TopoDS::Edge(edge.Oriented(TopAbs_FORWARD));
+                const TopoDS_Edge reversed = TopoDS::Edge(edge.Oriented(TopAbs_REVERSED));
+                Handle(Geom2d_Curve) c1 = BRep_Tool::CurveOnSurface(forward, cf, a, b);
+                Handle(Geom2d_Curve) c2 = BRep_Tool::CurveOnSurface(reversed, cf, a, b);
+                if (c1.IsNull() || c2.IsNull()) return statusOf(OpKind::Replace, Failure::BadInput);
+                seamCurves.emplace_back(forward, c1, c2);
+            } else if (BRep_Tool::Degenerated(edge)) {
+                double a = 0, b = 0;
+                Handle(Geom2d_Curve) c = BRep_Tool::CurveOnSurface(edge, cf, a, b);
+                if (c.IsNull()) return statusOf(OpKind::Replace, Failure::BadInput);
+                seamCurves.emplace_back(edge, c, Handle(Geom2d_Curve)());
+            }
+            if (!dropCurveOn(edge, cf)) return statusOf(OpKind::Replace, Failure::BadInput);
+        }
+        const bool sameSurface = sameParameterisation(BRep_Tool::Surface(cf), surf);
         B.UpdateFace(cf, surf, TopLoc_Location(), tol);
+        if (!seamCurves.empty() || sameSurface) keptPeriod.insert(cf.TShape().get());
+        for (const auto& [edge, c1, c2] : seamCurves) {
+            if (c2.IsNull()) B.UpdateEdge(edge, c1, cf, BRep_Tool::Tolerance(edge));
+            else B.UpdateEdge(edge, c1, c2, cf, BRep_Tool::Tolerance(edge));
+        }
         B.NaturalRestriction(cf, Standard_False);
         replaced.emplace_back(faces[i], cf);
     }
@@ -412,8 +590,11 @@ int replaceInPlace(int body, const TopoDS_Shape& shape, int n_faces, const GM_ta
         if (orig.ShapeType() != TopAbs_EDGE) return statusOf(OpKind::Replace, Failure::BadInput);
         middles.push_back(edgeMiddle(TopoDS::Edge(orig)));
     }
-    // vertices onto their positions
+    // vertices onto their positions: those given, or, when edges take new
+    // curves and no vertex is given, where the curves at each of their
+    // vertices meet
     const int nv = o ? o->n_vertices : 0;
+    std::vector<TopoDS_Shape> movedVertices;  // in the work copy
     for (int k = 0; k < nv; ++k) {
         TopoDS_Shape orig;
         if (int err = shapeOf(o->vertices[k], orig)) return err;
@@ -422,6 +603,59 @@ int replaceInPlace(int body, const TopoDS_Shape& shape, int n_faces, const GM_ta
         const GM_vector_t& p = o->positions[k];
         const double t = o->vertex_tolerances ? std::max(o->vertex_tolerances[k], tol) : tol;
         B.UpdateVertex(TopoDS::Vertex(c), gp_Pnt(p.coord[0], p.coord[1], p.coord[2]), t);
+        movedVertices.push_back(c);
+    }
+    if (nv == 0 && ne > 0) {
+        // on the work copy, where every edge and vertex is its own
+        TopTools_IndexedDataMapOfShapeListOfShape vertexEdges;
+        TopExp::MapShapesAndAncestors(work, TopAbs_VERTEX, TopAbs_EDGE, vertexEdges);
+        std::map<const void*, Handle(Geom_Curve)> newCurve;  // edge -> its new curve
+        std::vector<TopoDS_Shape> listedEdges;
+        for (int k = 0; k < ne; ++k) {
+            TopoDS_Shape orig;
+            if (int err = shapeOf(o->edges[k], orig)) return err;
+            const TopoDS_Shape ce = copyOf(orig);
+            if (ce.IsNull() || ce.ShapeType() != TopAbs_EDGE) return statusOf(OpKind::Replace, Failure::BadInput);
+            Handle(Geom_Curve) curve;
+            if (int err = curveOf(o->curves[k], curve)) return err;
+            if (auto trimmed = Handle(Geom_TrimmedCurve)::DownCast(curve)) curve = trimmed->BasisCurve();
+            newCurve[ce.TShape().get()] = curve;
+            listedEdges.push_back(ce);
+        }
+        std::set<const void*> done;
+        for (const TopoDS_Shape& ce : listedEdges) {
+            for (TopExp_Explorer v(ce, TopAbs_VERTEX); v.More(); v.Next()) {
+                const TopoDS_Vertex cv = TopoDS::Vertex(v.Current());
+                if (!done.insert(cv.TShape().get()).second || !vertexEdges.Contains(cv)) continue;
+                std::vector<Handle(Geom_Curve)> curves;
+                std::set<const void*> seen;
+                for (TopTools_ListOfShape::Iterator it(vertexEdges.FindFromKey(cv)); it.More(); it.Next()) {
+                    const TopoDS_Edge e = TopoDS::Edge(it.Value());
+                    if (BRep_Tool::Degenerated(e) || !seen.insert(e.TShape().get()).second) continue;
+                    auto listed = newCurve.find(e.TShape().get());
+                    Handle(Geom_Curve) c;
+                    if (listed != newCurve.end()) {
+                        c = listed->second;
+                    } else {
+                        double f = 0, l = 0;
+                        c = BRep_Tool::Curve(e, f, l);
+                        if (auto trimmed = Handle(Geom_TrimmedCurve)::DownCast(c)) c = trimmed->BasisCurve();
+                    }
+                    if (c.IsNull()) return statusOf(OpKind::Replace, Failure::Build);
+                    // the edge's own new curve leads: the vertex lies on it
+                    if (e.TShape() == ce.TShape())
+                        curves.insert(curves.begin(), c);
+                    else
+                        curves.push_back(c);
+                }
+                const gp_Pnt before = BRep_Tool::Pnt(cv);
+                gp_Pnt after;
+                if (!placeVertex(before, curves, tol, after)) return statusOf(OpKind::Replace, Failure::NotOnSurface);
+                if (after.Distance(before) <= tol) continue;
+                B.UpdateVertex(cv, after, tol);
+                movedVertices.push_back(cv);
+            }
+        }
     }
     // edges onto their curves, between their vertices
     for (int k = 0; k < ne; ++k) {
@@ -442,15 +676,16 @@ int replaceInPlace(int body, const TopoDS_Shape& shape, int n_faces, const GM_ta
         if (!rangeOnCurve(curve, BRep_Tool::Pnt(v0), BRep_Tool::Pnt(v1), middles[k], v0.IsSame(v1), 10.0 * t, u0,
                           u1))
             return statusOf(OpKind::Replace, Failure::NotOnSurface);
+        if (seams.count(ce.TShape().get())) keepPeriod(curve, ce, u0, u1);
         if (edgeFaces.Contains(ce))
             for (TopTools_ListOfShape::Iterator f(edgeFaces.FindFromKey(ce)); f.More(); f.Next())
                 if (!dropCurveOn(ce, TopoDS::Face(f.Value()))) return statusOf(OpKind::Replace, Failure::BadInput);
         B.UpdateEdge(ce, curve, TopLoc_Location(), t);
-        B.Range(ce, u0, u1, Standard_True);
+        B.Range(ce, u0, u1, seams.count(ce.TShape().get()) == 0);
     }
     // unlisted edges at moved vertices keep their curves, between the
     // vertices' new places
-    if (nv > 0) {
+    if (!movedVertices.empty()) {
         std::set<const void*> listed;
         for (int k = 0; k < ne; ++k) {
             TopoDS_Shape orig;
@@ -458,11 +693,7 @@ int replaceInPlace(int body, const TopoDS_Shape& shape, int n_faces, const GM_ta
             listed.insert(copyOf(orig).TShape().get());
         }
         std::set<const void*> moved;
-        for (int k = 0; k < nv; ++k) {
-            TopoDS_Shape orig;
-            shapeOf(o->vertices[k], orig);
-            moved.insert(copyOf(orig).TShape().get());
-        }
+        for (const TopoDS_Shape& v : movedVertices) moved.insert(v.TShape().get());
         for (int i = 1; i <= edgeFaces.Extent(); ++i) {
             const TopoDS_Edge e = TopoDS::Edge(edgeFaces.FindKey(i));
             if (listed.count(e.TShape().get()) || BRep_Tool::Degenerated(e)) continue;
@@ -479,16 +710,33 @@ int replaceInPlace(int body, const TopoDS_Shape& shape, int n_faces, const GM_ta
             if (!rangeOnCurve(curve, BRep_Tool::Pnt(v0), BRep_Tool::Pnt(v1), edgeMiddle(e), v0.IsSame(v1), 10.0 * tol,
                               u0, u1))
                 return statusOf(OpKind::Replace, Failure::NotOnSurface);
+            if (seams.count(e.TShape().get())) keepPeriod(curve, e, u0, u1);
             for (TopTools_ListOfShape::Iterator f(edgeFaces.FindFromKey(e)); f.More(); f.Next())
                 if (!dropCurveOn(e, TopoDS::Face(f.Value()))) return statusOf(OpKind::Replace, Failure::BadInput);
             B.UpdateEdge(e, curve, TopLoc_Location(), BRep_Tool::Tolerance(e));
-            B.Range(e, u0, u1, Standard_True);
+            B.Range(e, u0, u1, seams.count(e.TShape().get()) == 0);
         }
     }
     // the edges laid on their faces again
     ShapeFix_Edge fix;
     std::set<const void*> relaid;
-    for (const auto& [e, f] : relay) fix.FixAddPCurve(e, f, Standard_False, tol);
+    for (const auto& [e, f] : relay) {
+        if (seams.count(e.TShape().get())) continue;
+        fix.FixAddPCurve(e, f, Standard_False, tol);
+        auto was = oldStart.find({e.TShape().get(), f.TShape().get()});
+        if (was == oldStart.end() || !keptPeriod.count(f.TShape().get())) continue;
+        const Handle(Geom_Surface) surf = BRep_Tool::Surface(f);
+        double first = 0, last = 0;
+        Handle(Geom2d_Curve) pc = BRep_Tool::CurveOnSurface(e, f, first, last);
+        if (surf.IsNull() || pc.IsNull()) continue;
+        const gp_Pnt2d now = pc->Value(first);
+        gp_Vec2d shift(0, 0);
+        if (surf->IsUPeriodic())
+            shift.SetX(surf->UPeriod() * std::round((was->second.X() - now.X()) / surf->UPeriod()));
+        if (surf->IsVPeriodic())
+            shift.SetY(surf->VPeriod() * std::round((was->second.Y() - now.Y()) / surf->VPeriod()));
+        if (shift.Magnitude() > 0) B.UpdateEdge(e, Handle(Geom2d_Curve)::DownCast(pc->Translated(shift)), f, tol);
+    }
     for (const auto& [e, f] : relay) {
         if (!relaid.insert(e.TShape().get()).second) continue;
         B.SameParameter(e, Standard_False);
@@ -503,6 +751,7 @@ int replaceInPlace(int body, const TopoDS_Shape& shape, int n_faces, const GM_ta
     for (const auto& [tag, f] : replaced) {
         (void)tag;
         const TopoDS_Face face = TopoDS::Face(f);
+        if (keptPeriod.count(face.TShape().get())) continue;
         for (TopExp_Explorer w(face, TopAbs_WIRE); w.More(); w.Next()) {
             ShapeFix_Wire sfw(TopoDS::Wire(w.Current()), face, tol);
             sfw.FixShifted();

@@ -5,7 +5,9 @@
 // edit.
 #include <gtest/gtest.h>
 
+#include <coreutil/diagnostics.h>
 #include <coreutil/errors.h>
+#include <featutil/featutil.h>
 #include <featsvc/featsvc.h>
 #include <gmkernel/gm.h>
 #include <host/body_facts.h>
@@ -14,6 +16,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <dirent.h>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -80,8 +87,10 @@ struct ExfScene {
     std::vector<ComPtr<IUnknown>> proxies;
     int body = 0;
 
-    explicit ExfScene(int version = 2, bool rectangle = false) {
+    // arc: the quarter circle r 20 about the z axis from (20, 0) to (0, 20)
+    explicit ExfScene(int version = 2, bool rectangle = false, bool arc = false) {
         if (rectangle) profile->Rectangle(40, 30);
+        else if (arc) profile->Arc({20, 0, 0}, {0, 20, 0}, {0, 0, 0});
         else profile->Line({0, 0, 0}, {40, 0, 0});
         auto args = std::make_unique<ArgTable>(kExfSweepInputs);
         args->Set(0, static_cast<IJFeature*>(sweep.Get()), IJFeature::iid);
@@ -242,11 +251,19 @@ TEST(ExtendSurfaceFeature, RefusalsLeaveTheWallAsItWas) {
              return a;
          },
          surface::kExtendErrorEdgeNotOfFace},
-        // the library's own extension of older features is not built: a
-        // refusal, never the sheet posted unchanged
-        {"older feature, natural", 1, false,
+        // an edge between two walls cannot take a new boundary
+        {"older feature, interior edge", 1, true,
          [&](ExfScene& s) {
-             auto a = s.Args({s.Top()}, 10, older);
+             const int front = ExfEntityIn(s.body, true, 0, 40, 0, 0, 0, 30);
+             auto a = s.Args({ExfEntityIn(s.body, false, 40, 40, 0, 0, 0, 30)}, 10, older);
+             a->List(2, {s.Proxy({front})});
+             return a;
+         },
+         surface::kExtendEdgeNotLaminar},
+        // trimmed back through the whole wall: the replacement is refused
+        {"older feature trimmed through the wall", 0, false,
+         [&](ExfScene& s) {
+             auto a = s.Args({s.Top()}, -30, older);
              a->List(2, {s.Proxy({ExfFaces(s.body).front()})});
              return a;
          },
@@ -346,42 +363,173 @@ TEST(ExtendSurfaceFeature, AutoDimensionLineAndPlane) {
 
 // Stored paths to the extended wall and its top edge's successor find
 // exactly those entities again after the profile line grows 40 -> 50 and
-// both features regenerate (50 x 40 = 2000).
+// both features regenerate (50 x 40 = 2000), on either route.
 TEST(ExtendSurfaceFeature, StoredPathsFollowTheRegeneratedWall) {
-    ExfScene s;
-    RecomputeResult r = s.Run(s.Args({s.Top()}, 10, surface::kExtendTypeNatural));
-    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
-    int body = r.resultEntity;
-    ASSERT_NEAR(ExfArea(body), 1600, 1e-6);
-    auto picks = [](int b, double length) {
-        return std::vector<int>{ExfEntityIn(b, true, 0, length, 0, 0, 0, 40),
-                                ExfEntityIn(b, false, 0, length, 0, 0, 40, 40)};
-    };
-    const std::vector<int> before = picks(body, 40);
-    std::vector<std::vector<std::uint8_t>> paths;
-    for (int e : before) {
-        ASSERT_NE(e, 0);
-        paths.push_back(EntityPathBytes(e, body, s.doc->Domain()));
-        ASSERT_FALSE(paths.back().empty());
+    // the kernel route, and an older feature growing the face in place
+    for (const int version : {2, 1}) {
+        SCOPED_TRACE(testing::Message() << "version " << version);
+        ExfScene s(version);
+        const double type = version >= 2 ? surface::kExtendTypeNatural : surface::kExtendTypeOlderNatural;
+        auto withFace = [&](std::unique_ptr<ArgTable> a) {
+            if (version < 2) a->List(2, {s.Proxy({ExfFaces(s.body).front()})});
+            return a;
+        };
+        RecomputeResult r = s.Run(withFace(s.Args({s.Top()}, 10, type)));
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        int body = r.resultEntity;
+        ASSERT_NEAR(ExfArea(body), 1600, 1e-6);
+        auto picks = [](int b, double length) {
+            return std::vector<int>{ExfEntityIn(b, true, 0, length, 0, 0, 0, 40),
+                                    ExfEntityIn(b, false, 0, length, 0, 0, 40, 40)};
+        };
+        const std::vector<int> before = picks(body, 40);
+        std::vector<std::vector<std::uint8_t>> paths;
+        for (int e : before) {
+            ASSERT_NE(e, 0);
+            paths.push_back(EntityPathBytes(e, body, s.doc->Domain()));
+            ASSERT_FALSE(paths.back().empty());
+        }
+        ASSERT_TRUE(s.profile->Reshape(1, {0, 0, 0}, {50, 0, 0}));
+        r = s.doc->Recompute(s.sweep.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        // the host's selection holds tags: the top edge is picked again on the
+        // regenerated wall, as a host resolving its stored selection would
+        s.body = r.resultEntity;
+        ASSERT_NEAR(ExfArea(s.body), 1500, 1e-6);
+        const int top = ExfEntityIn(s.body, false, 0, 50, 0, 0, 30, 30);
+        s.extend->SetRecompute(kExfFunction, withFace(s.Args({top}, 10, type)));
+        r = s.doc->Recompute(s.extend.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        body = r.resultEntity;
+        EXPECT_NEAR(ExfArea(body), 2000, 1e-6);
+        EXPECT_TRUE(KernelBodyValid(body));
+        const std::vector<int> after = picks(body, 50);
+        for (size_t i = 0; i < after.size(); ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_NE(after[i], 0);
+            EXPECT_EQ(ResolveStoredPath(paths[i], body), std::vector<int>{after[i]});
+        }
     }
-    ASSERT_TRUE(s.profile->Reshape(1, {0, 0, 0}, {50, 0, 0}));
-    r = s.doc->Recompute(s.sweep.Get());
-    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
-    // the host's selection holds tags: the top edge is picked again on the
-    // regenerated wall, as a host resolving its stored selection would
-    s.body = r.resultEntity;
-    ASSERT_NEAR(ExfArea(s.body), 1500, 1e-6);
-    s.extend->SetRecompute(kExfFunction, s.Args({ExfEntityIn(s.body, false, 0, 50, 0, 0, 30, 30)}, 10,
-                                                surface::kExtendTypeNatural));
-    r = s.doc->Recompute(s.extend.Get());
-    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
-    body = r.resultEntity;
-    EXPECT_NEAR(ExfArea(body), 2000, 1e-6);
-    EXPECT_TRUE(KernelBodyValid(body));
-    const std::vector<int> after = picks(body, 50);
-    for (size_t i = 0; i < after.size(); ++i) {
-        SCOPED_TRACE(i);
-        ASSERT_NE(after[i], 0);
-        EXPECT_EQ(ResolveStoredPath(paths[i], body), std::vector<int>{after[i]});
+}
+
+// Older features take the boundary route: the wall's face keeps its tag and
+// grows across its top or side (versions 0 and 1 alike), and the quarter-arc
+// wall r 20 turns its straight edge 0.5 rad about the axis: 20 (pi/2 + 0.5)
+// 30 = 1242.478.
+TEST(ExtendSurfaceFeature, OlderFeaturesGrowTheFaceInPlace) {
+    struct Case {
+        const char* name;
+        int version;
+        bool arc, top;
+        double distance, area;
+    };
+    const Case cases[] = {{"version 1, top", 1, false, true, 10, 1600},
+                          {"version 0, side", 0, false, false, 10, 1500},
+                          {"version 1, top trimmed back", 1, false, true, -5, 1000},
+                          {"quarter arc, straight edge", 1, true, false, 10, 20 * (kPi / 2 + 0.5) * 30},
+                          {"quarter arc, top arc", 0, true, true, 10, 20 * kPi / 2 * 40}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExfScene s(c.version, false, c.arc);
+        ASSERT_NE(s.body, 0);
+        const int face = ExfFaces(s.body).front();
+        const std::vector<int> edges = ExfEdges(s.body);
+        const int edge = !c.arc ? (c.top ? s.Top() : s.Side())
+                                : (c.top ? ExfEntityIn(s.body, false, 0, 20, 0, 20, 30, 30)
+                                         : ExfEntityIn(s.body, false, 20, 20, 0, 0, 0, 30));
+        ASSERT_NE(edge, 0);
+        auto a = s.Args({edge}, c.distance, surface::kExtendTypeOlderNatural);
+        a->List(2, {s.Proxy({face})});
+        const RecomputeResult r = s.Run(std::move(a));
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_EQ(r.resultEntity, s.body);
+        EXPECT_NEAR(ExfArea(s.body), c.area, 1e-6);
+        EXPECT_EQ(ExfFaces(s.body), std::vector<int>{face});
+        EXPECT_EQ(ExfEdges(s.body), edges);
+        EXPECT_TRUE(KernelBodyValid(s.body));
+        EXPECT_EQ(PartitionBodies(s.doc->Partition()), std::vector<int>{s.body});
+    }
+}
+
+namespace {
+
+std::set<std::string> ExfDiagnosticFiles() {
+    std::set<std::string> names;
+    const std::string& dir = JDiagnosticsDirectory();
+    if (DIR* d = dir.empty() ? nullptr : opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') names.insert(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+std::string ExfReadDiagnostic(const std::string& name) {
+    std::ifstream in(JDiagnosticsDirectory() + "/" + name);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+// Under debug flag 5 an older feature's inputs become a test case in the
+// private diagnostics directory: "plane<nnn>.in" with the exact lines (two
+// edges of the wall, their identifiers, the distance, the type, the face's
+// class as comment), the body file and a catalogue line; with the flag off
+// nothing is written, and the result is the same either way.
+TEST(ExtendSurfaceFeature, TestCaseOnlyUnderItsFlag) {
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "flag on" : "flag off");
+        ExfScene s(1);
+        const int face = ExfFaces(s.body).front();
+        const int top = s.Top(), side = s.Side();
+        int topId = 0, sideId = 0;
+        ASSERT_EQ(GM_ENTITY_ask_identifier(top, &topId), GM_ERR_OK);
+        ASSERT_EQ(GM_ENTITY_ask_identifier(side, &sideId), GM_ERR_OK);
+        auto a = s.Args({top, side}, 10, surface::kExtendTypeOlderNatural);
+        a->List(2, {s.Proxy({face})});
+        const std::set<std::string> before = ExfDiagnosticFiles();
+        const std::string catalogueBefore = ExfReadDiagnostic("extendsurfATPentry.txt");
+        if (on) {
+            FuSetDebugFlag(5, 1);
+            FuSetDebugFlag(3, 1);
+        }
+        const RecomputeResult r = s.Run(std::move(a));
+        if (on) {
+            FuResetDebugFlag(5);
+            FuResetDebugFlag(3);
+        }
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_NEAR(ExfArea(s.body), 2000, 1e-6);
+        std::vector<std::string> cases;
+        bool body = false;
+        for (const std::string& f : ExfDiagnosticFiles()) {
+            if (before.count(f)) continue;
+            if (f.rfind("plane", 0) == 0 && f.size() > 3 && f.compare(f.size() - 3, 3, ".in") == 0) cases.push_back(f);
+            if (f.rfind("plane", 0) == 0 && f.size() > 4 && f.compare(f.size() - 4, 4, ".kxt") == 0) body = true;
+        }
+        if (!on) {
+            EXPECT_TRUE(cases.empty());
+            EXPECT_FALSE(body);
+            EXPECT_EQ(ExfReadDiagnostic("extendsurfATPentry.txt"), catalogueBefore);
+            continue;
+        }
+        ASSERT_EQ(cases.size(), 1u);
+        EXPECT_TRUE(body);
+        const std::string name = cases.front().substr(0, cases.front().size() - 3);
+        const std::string expected = "base_body: bodies\\" + name + ".kxt\n" + "featureid: 101\n" +
+                                     "numberofedges: 2\n" + "edgeids: " + std::to_string(topId) + " " +
+                                     std::to_string(sideId) + " \n" + "extenddistance: 10.0000000000000000\n" +
+                                     "extensiontype: 113\n" + "\n\n\n\n\n" + "[COMMENTS]\n" + "plane\n";
+        EXPECT_EQ(ExfReadDiagnostic(cases.front()), expected);
+        const std::string catalogue = ExfReadDiagnostic("extendsurfATPentry.txt");
+        ASSERT_GT(catalogue.size(), catalogueBefore.size());
+        EXPECT_EQ(catalogue.substr(catalogueBefore.size()),
+                  "[ATP#],Active,,Part,Inproc,Other,GMK-Based,EXTENDSURFACE," + name +
+                      ".in,FALVEK.DLL,AutoTestMain,Local,,\"Part\\files\\extendsurface\\input\\" + name +
+                      ".in,Part\\files\\extendsurface\\knownres\\" + name +
+                      ".rst,Part\\files\\extendsurface\\input\\bodies\\\",\"Part\\files\\extendsurface\\output\\" +
+                      name + ".out,Part\\Tmp\\extendsurface.log\"\n");
     }
 }

@@ -251,3 +251,36 @@ TEST(ReplaceSurfaceFeature, BlockSideOntoAWallFace) {
         }
     }
 }
+
+// The block's top onto the cylinder R 50 whose axis runs along y through
+// (20, 0, -35), given as the face of a wall swept from an arc of it: the
+// block under the cylinder, 30 (2 (10 sqrt 2100 + 1250 asin 0.4) - 1400) =
+// 16359.218, still six faces.
+TEST(ReplaceSurfaceFeature, BlockTopOntoACylinderFace) {
+    for (int version : {0, 1, 7}) {
+        SCOPED_TRACE(testing::Message() << "version " << version);
+        RplScene s(version);
+        auto profile = s.doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, -1, 0}, {1, 0, 0}));
+        profile->Arc({50, 0, 5}, {-10, 0, 5}, {20, 0, -35});
+        auto wall = s.doc->AddFeature("JMExtrudedSurfaceAssocFunc", 33, 5);
+        auto wallArgs = std::make_unique<ArgTable>(21);
+        wallArgs->Set(0, static_cast<IJFeature*>(wall.Get()), IJFeature::iid);
+        wallArgs->Value(3, kExtentFinite).Value(4, kSideRight).Value(5, 10).Value(10, 170);
+        wallArgs->List(2, {{static_cast<IJProfile*>(profile.Get()), IJProfile::iid, 0}});
+        wall->SetRecompute("JMExtrudedSurfaceAssocFunc", std::move(wallArgs));
+        const RecomputeResult w = s.doc->Recompute(wall.Get());
+        ASSERT_EQ(w.status, S_OK);
+        std::vector<int> wallFaces;
+        ASSERT_EQ(pf::BodyAskFaces(w.resultEntity, wallFaces), 0);
+        ASSERT_EQ(wallFaces.size(), 1u);
+        // the short arc over the block: 50 (2 asin 0.6) 10
+        ASSERT_NEAR(BodyVolume(wallFaces.front()), 500 * 2 * std::asin(0.6), 1e-6);
+        const int top = s.Top();
+        const RecomputeResult r = s.Run(s.Args({top}, s.Selection({wallFaces.front()})));
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_NEAR(BodyVolume(s.body), 30 * (2 * (10 * std::sqrt(2100.0) + 1250 * std::asin(0.4)) - 1400), 1e-6);
+        EXPECT_EQ(RplFaceCount(s.body), 6u);
+        EXPECT_TRUE(KernelBodyValid(s.body));
+        EXPECT_EQ(PartitionBodies(s.doc->Partition()).size(), 2u);
+    }
+}
