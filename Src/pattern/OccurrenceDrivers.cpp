@@ -24,6 +24,7 @@
 #include "pattern/OccurrenceChain.h"
 #include "pattern/OccurrenceCreation.h"
 #include "pattern/OccurrenceMoves.h"
+#include "pattern/OccurrenceNameCleanup.h"
 #include "pattern/OccurrenceTransforms.h"
 
 namespace {
@@ -190,6 +191,20 @@ bool StoredParentsDiffer(IJFeature* pattern, const std::vector<int>& ids) {
                   !std::equal(ids.begin(), ids.end(), stored.ids);
     pattern->FreeParentIds(&stored);
     return changed;
+}
+
+// An older pattern rebuilt anew because its parents changed: the names of
+// its occurrences leave the moniker tables of the part holding its base (or,
+// without one, of its own container) first. Without either there are no
+// tables to clean.
+HRESULT CleanOldOccurrenceNames(IUnknown* pattern, IUnknown* base) {
+    IUnknown* found = nullptr;
+    if (FAILED(FindBodyOwnerContainer(base, &found)) || !found)
+        if (pf::ImmediateContainer(pattern, IID_IUnknown, reinterpret_cast<void**>(&found)) != S_OK) found = nullptr;
+    ComPtr<IUnknown> part;
+    part.Attach(found);
+    if (!part) return S_FALSE;
+    return CleanupFeatureMonikerTables(pattern, part.Get());
 }
 
 // One pass: make (or re-create in place), place and chain each occurrence;
@@ -437,7 +452,9 @@ HRESULT JMRegenerateSmartOccurances(IUnknown* pattern, IUnknown* base, IUnknown*
     bool inPlace = version >= kSmartCurrentVersion;
     if (!inPlace) {
         const IUnknown* first = existing.First();
-        inPlace = !(version >= kParentIdVersion && StoredParentsDiffer(pass.Feature(), ids)) &&
+        const bool parentsChanged = version >= kParentIdVersion && StoredParentsDiffer(pass.Feature(), ids);
+        if (parentsChanged) CleanOldOccurrenceNames(pattern, base);  // stale names cost no geometry
+        inPlace = !parentsChanged &&
                   (!first || OccurrenceCopyCount(const_cast<IUnknown*>(first)) == static_cast<int>(n));
     }
     const int record[5] = {kSmartRecordKind, counts[0], counts[1], 0, 0};
@@ -475,7 +492,9 @@ HRESULT JMRegenerateMirrorOccurances(IUnknown* pattern, IUnknown* base, IUnknown
     bool inPlace = version >= kMirrorCurrentVersion;
     if (!inPlace) {
         const IUnknown* first = existing.First();
-        inPlace = !(version >= kMirrorParentIdVersion && StoredParentsDiffer(pass.Feature(), ids)) &&
+        const bool parentsChanged = version >= kMirrorParentIdVersion && StoredParentsDiffer(pass.Feature(), ids);
+        if (parentsChanged) CleanOldOccurrenceNames(pattern, base);  // stale names cost no geometry
+        inPlace = !parentsChanged &&
                   (!first || OccurrenceCopyCount(const_cast<IUnknown*>(first)) == static_cast<int>(n));
     }
     const int record[5] = {kMirrorRecordKind, kMirrorRecordCount, kMirrorRecordFlag, 0, 0};
