@@ -364,6 +364,56 @@ TEST_F(RcRecreationTest, RebuildAnewRemovesTheOldOccurrencesNamesFromTheMonikerT
     ReSetContainerObject(PatternUnknown(), 0, nullptr);
 }
 
+// The objects a regeneration must not copy, walked back from the pocket
+// connected after the block: each owner, its profiles and its owning
+// feature, once each. A parent's profiles are left out; an owner met again
+// ends the walk; no start object collects nothing.
+TEST_F(RcRecreationTest, DependentObjectsFollowTheChainOfBodyOwners) {
+    const auto profileOf = [](HostFeature* feature) {
+        IUnknown* found[4] = {};
+        int count = 0;
+        EXPECT_EQ(feature->GetRelatedObjects(IJProfile::iid, 4, found, &count), S_OK);
+        ComPtr<IUnknown> profile(count > 0 ? ComIdentity(found[0]) : nullptr);
+        for (int i = 0; i < count; ++i) found[i]->Release();
+        return profile;
+    };
+    const ComPtr<IUnknown> blockProfile = profileOf(block_.Get()), pocketProfile = profileOf(pocket_.Get());
+    ASSERT_TRUE(blockProfile && pocketProfile);
+    IUnknown* part = ComIdentity(static_cast<IJFeature*>(part_.Get()));
+    ASSERT_EQ(ReSetContainerObject(block_->GetUnknown(), 2, static_cast<IJFeature*>(part_.Get())), S_OK);
+    ASSERT_EQ(pocket_->ConnectAfter(block_->GetUnknown(), 0, 0), S_OK);
+    IUnknown* pocket = pocket_->GetUnknown();
+    IUnknown* block = block_->GetUnknown();
+    struct Case {
+        const char* what;
+        IUnknown* start;
+        IUnknown* parent;
+        std::vector<IUnknown*> expected;
+    };
+    const Case cases[] = {
+        {"from the pocket", pocket, nullptr, {pocket, pocketProfile.Get(), block, blockProfile.Get(), part}},
+        {"the pocket a parent", pocket, pocket, {pocket, block, blockProfile.Get(), part}},
+        {"from the block", block, nullptr, {block, blockProfile.Get(), part}},
+        {"no start", nullptr, nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<ComPtr<IUnknown>> collected;
+        IUnknown* parents[1] = {c.parent};
+        EXPECT_EQ(CollectDependentObjects(c.start, collected, c.parent ? 1 : 0, parents), S_OK) << c.what;
+        std::vector<IUnknown*> got;
+        for (const auto& o : collected) got.push_back(ComIdentity(o.Get()));
+        EXPECT_EQ(got, c.expected) << c.what;
+    }
+    // a loop in the chain ends the walk
+    ASSERT_EQ(block_->ConnectAfter(pocket, 0, 0), S_OK);
+    std::vector<ComPtr<IUnknown>> collected;
+    EXPECT_EQ(CollectDependentObjects(pocket, collected, 0, nullptr), S_OK);
+    EXPECT_EQ(collected.size(), 5u);
+    block_->ConnectAfter(nullptr, 0, 0);
+    pocket_->ConnectAfter(nullptr, 0, 0);
+    ReSetContainerObject(block_->GetUnknown(), 2, nullptr);
+}
+
 // The copies a group holds, in order.
 std::vector<IUnknown*> RcGroupCopies(IUnknown* occurrence) {
     std::vector<IUnknown*> copies;
