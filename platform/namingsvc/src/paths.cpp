@@ -40,6 +40,14 @@ bool matches(int entity, const Term& term) {
     return true;
 }
 
+// A transform a path can be placed by: finite entries and a positive scale.
+bool placeable(const GTransform& t) {
+    for (double m : t.matrix.m)
+        if (!std::isfinite(m)) return false;
+    return std::isfinite(t.translation.x) && std::isfinite(t.translation.y) && std::isfinite(t.translation.z) &&
+           std::isfinite(t.scale) && t.scale > 0.0;
+}
+
 // Where an entity lies: its length, area or volume (0 for a vertex) and its
 // centre (of gravity; a vertex's point).
 struct EntityPlace {
@@ -213,6 +221,7 @@ HRESULT NmRetargetPathFeatures(NmPath* path, int count, const int* from, const i
     // transformed place.
     GTransform fixup{};
     const bool place = NmGetFixupTransform(&fixup) == S_OK;
+    if (place && !placeable(fixup)) return E_INVALIDARG;
     int moved = 0;
     for (Term& t : path->terms) {
         int movedHere = 0;
@@ -225,7 +234,8 @@ HRESULT NmRetargetPathFeatures(NmPath* path, int count, const int* from, const i
                         break;
                     }
         moved += movedHere;
-        if (place && movedHere == 0) {
+        // a body stays where it is: the copy is built on the same body
+        if (place && movedHere == 0 && t.cls != GM_CLASS_body) {
             t.placement = t.placed ? McComposeTransforms(t.placement, fixup) : fixup;
             t.placed = true;
             ++moved;

@@ -808,12 +808,26 @@ TEST_F(Naming, PlacedPathResolvesToTheEntityAtTheTransformedPlace) {
         EXPECT_EQ(stored[4], c.retargetFrom ? 1 : 2) << c.what;  // the format version
         EXPECT_EQ(resolve(stored, block), c.expected) << c.what;
     }
-    // without a fix-up transform nothing is placed and the bytes stay as made
+    // without a fix-up transform nothing is placed and the bytes stay as made;
+    // a non-finite one is refused
     NmPath* path = nullptr;
     ASSERT_EQ(NmLoadPath(static_cast<int>(plain.size()), plain.data(), nullptr, &path, 0, 0), S_OK);
     const int none[] = {3};
     int changed = -1;
     EXPECT_EQ(NmRetargetPathFeatures(path, 1, none, none, &changed), S_OK);
+    EXPECT_EQ(changed, 0);
+    const GTransform broken = shiftX(std::nan(""));
+    ASSERT_EQ(NmSetFixupTransform(&broken), S_OK);
+    EXPECT_EQ(NmRetargetPathFeatures(path, 1, none, none, &changed), E_INVALIDARG);
+    NmFreePath(path);
+    // a body stays the body: its path is never placed
+    ASSERT_EQ(NmNameResultBody(nullptr, block, 7, 0, 0), S_OK);
+    const std::vector<std::uint8_t> bodyBytes = pathBytesOf(block);
+    ASSERT_EQ(NmLoadPath(static_cast<int>(bodyBytes.size()), bodyBytes.data(), nullptr, &path, 0, 0), S_OK);
+    const GTransform far = shiftX(50.0);
+    ASSERT_EQ(NmSetFixupTransform(&far), S_OK);
+    EXPECT_EQ(NmRetargetPathFeatures(path, 1, none, none, &changed), S_OK);
+    NmSetFixupTransform(nullptr);
     EXPECT_EQ(changed, 0);
     NmFreePath(path);
     GM_ENTITY_delete(1, &block);

@@ -222,9 +222,11 @@ HRESULT NmRetargetPath(NmPath* path, int featureId);
 // feature to[i]'s (the first match counts; a moved name is not moved again);
 // *changed (optional) counts the names moved. While a fix-up transform is
 // set (NmSetFixupTransform), each member of the path none of whose names
-// moved (an entity another feature made) is placed by that transform, after
-// any placement it had, and counts in *changed as well: it then resolves to
-// the entity at the place the transform takes the named entity to.
+// moved (an entity another feature made; never a body) is placed by that
+// transform, after any placement it had, and counts in *changed as well: it
+// then resolves to the entity at the place the transform takes the named
+// entity to. A fix-up transform with a non-finite entry or a scale not above
+// 0 is E_INVALIDARG with the path unchanged.
 HRESULT NmRetargetPathFeatures(NmPath* path, int count, const int* from, const int* to, int* changed);
 
 // The fix-up settings of an occurrence's proxy fix-up: process-wide, set
