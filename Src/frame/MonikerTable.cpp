@@ -79,6 +79,7 @@ HRESULT JMonikerTable::ResolveEntry(MonikerTableEntry* e, IUnknown* domain, TAG_
 JMonikerTable::JMonikerTable(IUnknown* outer) : CPersistObject(outer) {
     m_xPersist.owner = this;
     m_xTable.owner = this;
+    m_xCleanup.owner = this;
     IncrementObjectCount();
 }
 
@@ -106,6 +107,8 @@ HRESULT JMonikerTable::InternalQueryInterface(REFIID iid, void** object) {
         *object = static_cast<IJMLoftSweepMonikerTableImp*>(&m_xTable);
     } else if (iid == IJPersist::iid || iid == IID_IPersist) {
         *object = static_cast<IJPersist*>(&m_xPersist);
+    } else if (iid == IJMonikerTableCleanup::iid) {
+        *object = static_cast<IJMonikerTableCleanup*>(&m_xCleanup);
     } else {
         return E_NOINTERFACE;
     }
@@ -418,6 +421,40 @@ HRESULT JMonikerTable::XIJPersist::GetClassID(CLSID* clsid) {
 void* JMonikerTable::XIJPersist::GetPersistObject() { return This(); }
 HRESULT JMonikerTable::XIJPersist::Serialize(ReStream* s) { return This()->Serialize(s); }
 HRESULT JMonikerTable::XIJPersist::Convert(ReStream* s) { return This()->Convert(s); }
+
+HRESULT JMonikerTable::RemoveEntriesOfFeature(int featureId, int* removed) {
+    if (removed) *removed = 0;
+    int gone = 0;
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+        MonikerTableEntry* e = *it;
+        NmPath* path = nullptr;
+        const bool names = e && e->monikerLength > 0 &&
+                           NmLoadPath(e->monikerLength, e->monikerBytes, nullptr, &path, 0, 0) == S_OK &&
+                           NmPathNamesFeature(path, featureId) == S_OK;
+        NmFreePath(path);
+        if (!names) {
+            ++it;
+            continue;
+        }
+        for (auto m = m_entityMap.begin(); m != m_entityMap.end();)
+            m = m->second == e ? m_entityMap.erase(m) : std::next(m);
+        delete e;
+        it = m_entries.erase(it);
+        ++gone;
+    }
+    if (removed) *removed = gone;
+    return gone > 0 ? S_OK : S_FALSE;
+}
+
+JMonikerTable* JMonikerTable::XIJMonikerTableCleanup::This() { return owner; }
+HRESULT JMonikerTable::XIJMonikerTableCleanup::QueryInterface(REFIID iid, void** o) {
+    return This()->GetOwnUnknown()->QueryInterface(iid, o);
+}
+ULONG JMonikerTable::XIJMonikerTableCleanup::AddRef() { return This()->GetOwnUnknown()->AddRef(); }
+ULONG JMonikerTable::XIJMonikerTableCleanup::Release() { return This()->GetOwnUnknown()->Release(); }
+HRESULT JMonikerTable::XIJMonikerTableCleanup::RemoveEntriesOfFeature(int featureId, int* removed) {
+    return This()->RemoveEntriesOfFeature(featureId, removed);
+}
 
 JMonikerTable* JMonikerTable::XIJMLoftSweepMonikerTableImp::This() { return owner; }
 HRESULT JMonikerTable::XIJMLoftSweepMonikerTableImp::QueryInterface(REFIID iid, void** o) {

@@ -5,6 +5,7 @@
 #include "frame/MonikerTableStream.h"
 
 #include <tarnbrook/moniker_table.h>
+#include <tarnbrook/moniker_table_cleanup.h>
 
 #include <entlist/taglist.h>
 #include <relengine/relengine.h>
@@ -51,6 +52,9 @@ public:
     HRESULT GetEntry(int index, unsigned char** key, int* token);
     HRESULT SetDomain(IUnknown* keySource);
     HRESULT IsSameDomain(const ReObjectKey* key) const;
+    // Removes the entries whose monikers name the feature (see
+    // IJMonikerTableCleanup).
+    HRESULT RemoveEntriesOfFeature(int featureId, int* removed);
 
     // Transfer through the relationship engine's stream (load or save by
     // its flags), and through any channel.
@@ -82,6 +86,14 @@ private:
         HRESULT Reserved7(void*, void*, void*) override { return E_NOTIMPL; }
         HRESULT Reserved8(void*) override { return S_OK; }
         HRESULT Reserved9(void*, void*) override { return S_OK; }
+    };
+    struct XIJMonikerTableCleanup final : IJMonikerTableCleanup {
+        JMonikerTable* owner = nullptr;
+        JMonikerTable* This();
+        HRESULT QueryInterface(REFIID iid, void** object) override;
+        ULONG AddRef() override;
+        ULONG Release() override;
+        HRESULT RemoveEntriesOfFeature(int featureId, int* removed) override;
     };
     struct XIJMLoftSweepMonikerTableImp final : IJMLoftSweepMonikerTableImp {
         JMonikerTable* owner = nullptr;
@@ -115,6 +127,7 @@ private:
     std::int32_t m_nDomainId = 0;
     XIJPersist m_xPersist;
     XIJMLoftSweepMonikerTableImp m_xTable;
+    XIJMonikerTableCleanup m_xCleanup;
     std::int32_t m_nVersion = tb::frame::kMonikerTableVersion;
     std::int32_t m_nNextToken = 1;
     ReObjectKey* m_pDomainKey = nullptr;

@@ -5,6 +5,7 @@
 #include <namingsvc/namingsvc.h>
 #include <relengine/relengine.h>
 #include <tarnbrook/host_interfaces.h>
+#include <tarnbrook/body_owner_chain.h>
 
 namespace pf {
 
@@ -120,5 +121,16 @@ void ClearFixupSettings() {
 }
 
 HRESULT ObjectClassId(IUnknown* object, CLSID* classId) { return ReGetObjectClassId(object, classId); }
+
+HRESULT PreviousBodyOwner(IUnknown* object, ComPtr<IUnknown>& previous) {
+    previous.Reset();
+    ComPtr<IJBodyOwnerChain> chain = object ? ComQuery<IJBodyOwnerChain>(object) : ComPtr<IJBodyOwnerChain>();
+    if (!chain) return S_FALSE;
+    IUnknown* found = nullptr;
+    const HRESULT hr = chain->GetPreviousOwner(&found);
+    previous.Attach(found);
+    if (FAILED(hr)) return hr;
+    return previous ? S_OK : S_FALSE;
+}
 
 }  // namespace pf

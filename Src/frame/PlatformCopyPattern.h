@@ -81,4 +81,9 @@ void ClearFixupSettings();
 // ReGetObjectClassId.
 HRESULT ObjectClassId(IUnknown* object, CLSID* classId);
 
+// The body owner the object builds on (IJBodyOwnerChain::GetPreviousOwner):
+// S_OK with it, S_FALSE with null at the start of the chain or for an object
+// that keeps no chain.
+HRESULT PreviousBodyOwner(IUnknown* object, ComPtr<IUnknown>& previous);
+
 }  // namespace pf

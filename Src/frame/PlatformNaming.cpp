@@ -316,5 +316,13 @@ HRESULT NameEntityWithIndex(IUnknown* domain, int entity, int index, int feature
     return NmNameEntityWithIndex(domain, entity, index, featureId, 0);
 }
 
+HRESULT CleanupFeatureNames(IUnknown* target, const std::vector<ReObjectKey>& path) {
+    // an empty cell files nothing, so nothing is named by it
+    if (path.empty() || !ReObjectKeyIsSet(&path.back())) return S_FALSE;
+    std::vector<const ReObjectKey*> keys;
+    for (const ReObjectKey& key : path) keys.push_back(&key);
+    return NmCleanupFeatureNames(target, static_cast<int>(keys.size()), keys.data(), nullptr);
+}
+
 }  // namespace pf
 static_assert(pf::kNoNameId == NmNoNameId, "the facade keeps the naming service's no-name id");

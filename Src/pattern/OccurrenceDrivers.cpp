@@ -24,6 +24,7 @@
 #include "pattern/OccurrenceChain.h"
 #include "pattern/OccurrenceCreation.h"
 #include "pattern/OccurrenceMoves.h"
+#include "pattern/OccurrenceNameCleanup.h"
 #include "pattern/OccurrenceTransforms.h"
 
 namespace {
@@ -192,6 +193,20 @@ bool StoredParentsDiffer(IJFeature* pattern, const std::vector<int>& ids) {
     return changed;
 }
 
+// An older pattern rebuilt anew because its parents changed: the names of
+// its occurrences leave the moniker tables of the part holding its base (or,
+// without one, of its own container) first. Without either there are no
+// tables to clean.
+HRESULT CleanOldOccurrenceNames(IUnknown* pattern, IUnknown* base) {
+    IUnknown* found = nullptr;
+    if (FAILED(FindBodyOwnerContainer(base, &found)) || !found)
+        if (pf::ImmediateContainer(pattern, IID_IUnknown, reinterpret_cast<void**>(&found)) != S_OK) found = nullptr;
+    ComPtr<IUnknown> part;
+    part.Attach(found);
+    if (!part) return S_FALSE;
+    return CleanupFeatureMonikerTables(pattern, part.Get());
+}
+
 // One pass: make (or re-create in place), place and chain each occurrence;
 // on failure the new ones go and the old ones stay as they were in the
 // pattern; on success the old ones not re-created go.
@@ -230,10 +245,10 @@ public:
             if (FAILED(feature_->RemoveOccurrence(existing, 0))) return E_FAIL;
             reused_.emplace_back(existing);
             created = JMReCreateOccurance(flags, n, parts, pattern_, existing, row, column, &batch_, collector_, &made,
-                                          &copierOut, nullptr, nullptr);
+                                          &copierOut, &excluded_, nullptr);
         } else {
             created = JMCreateOccurance(flags, n, parts, pattern_, row, column, &batch_, collector_, &made,
-                                        &copierOut, nullptr);
+                                        &copierOut, &excluded_);
         }
         ComPtr<IUnknown> copier;
         copier.Attach(copierOut);
@@ -286,6 +301,16 @@ public:
         ComPtr<IJPatternOccurrence> chained = ComQuery<IJPatternOccurrence>(pattern_);
         if (!chained || FAILED(chained->ConnectAfter(base_, 0, 0))) return E_FAIL;
         return JM_S_OCCURRENCES_CHANGED;
+    }
+
+    // Objects left out of every copy (never the parts being copied).
+    void Exclude(const std::vector<ComPtr<IUnknown>>& objects, unsigned n, IUnknown** parts) {
+        excluded_.clear();
+        for (const auto& object : objects) {
+            bool isPart = false;
+            for (unsigned i = 0; i < n && !isPart; ++i) isPart = ComIdentity(parts[i]) == ComIdentity(object.Get());
+            if (!isPart) excluded_.push_back(object.Get());
+        }
     }
 
     // A pattern made by a command: what the pass made stays.
@@ -350,8 +375,24 @@ private:
     std::vector<std::pair<int, int>> oldCells_;
     std::vector<ComPtr<IUnknown>> made_;
     std::vector<ComPtr<IUnknown>> reused_;
+    std::vector<IUnknown*> excluded_;
     int batch_ = 0;
 };
+
+// Where the walk for the objects not to copy starts: the pattern's anchor,
+// or, when the anchor is a pattern itself, that pattern's anchor (null when
+// there is none).
+ComPtr<IUnknown> DependentWalkStart(IJFeature* pattern) {
+    IUnknown* found = nullptr;
+    if (pattern->GetAnchorObject(&found) != S_OK) found = nullptr;
+    ComPtr<IUnknown> anchor;
+    anchor.Attach(found);
+    ComPtr<IJFeature> anchorFeature = anchor ? ComQuery<IJFeature>(anchor.Get()) : ComPtr<IJFeature>();
+    found = nullptr;
+    if (anchorFeature && anchorFeature->GetAnchorObject(&found) == S_OK && found) anchor.Attach(found);
+    else if (found) found->Release();
+    return anchor;
+}
 
 }  // namespace
 
@@ -416,6 +457,56 @@ HRESULT DisposeOldOccurrence(IUnknown* old, IUnknown* collector) {
     return last;
 }
 
+HRESULT CollectDependentObjects(IUnknown* start, std::vector<ComPtr<IUnknown>>& collected, unsigned n,
+                                IUnknown** parents) {
+    // As many profiles as an object's relation holds inline.
+    constexpr int kRelatedProfileCapacity = 16;
+    const auto held = [](const std::vector<ComPtr<IUnknown>>& list, IUnknown* object) {
+        IUnknown* id = ComIdentity(object);
+        return std::any_of(list.begin(), list.end(), [id](const ComPtr<IUnknown>& o) { return ComIdentity(o.Get()) == id; });
+    };
+    const auto add = [&](IUnknown* object) {
+        if (object && !held(collected, object)) collected.emplace_back(ComIdentity(object));
+    };
+    std::vector<ComPtr<IUnknown>> parentProfiles;
+    for (unsigned i = 0; parents && i < n; ++i) {
+        if (!parents[i]) continue;
+        std::vector<ComPtr<IUnknown>> profiles;
+        pf::CollectRelatedObjects(parents[i], IJProfile::iid, kRelatedProfileCapacity, profiles);
+        for (const auto& p : profiles)
+            if (!held(parentProfiles, p.Get())) parentProfiles.push_back(p);
+    }
+    ComPtr<IUnknown> current(start);
+    while (current) {
+        add(current.Get());
+        std::vector<ComPtr<IUnknown>> profiles;
+        pf::CollectRelatedObjects(current.Get(), IJProfile::iid, kRelatedProfileCapacity, profiles);
+        for (const auto& p : profiles)
+            if (!held(parentProfiles, p.Get())) add(p.Get());
+        IUnknown* found = nullptr;
+        HRESULT hr = pf::AskContainerFeature(current.Get(), &found);
+        if (FAILED(hr)) return hr;
+        ComPtr<IUnknown> owner;
+        owner.Attach(found);
+        if (owner) {
+            add(owner.Get());
+            found = nullptr;
+            hr = pf::AskContainerFeature(owner.Get(), &found);
+            if (FAILED(hr)) return hr;
+            ComPtr<IUnknown> ownersOwner;
+            ownersOwner.Attach(found);
+            add(ownersOwner.Get());
+        }
+        ComPtr<IUnknown> previous;
+        hr = pf::PreviousBodyOwner(current.Get(), previous);
+        if (FAILED(hr)) return hr;
+        // an owner met again closes a loop: the chain ends there
+        if (previous && held(collected, previous.Get())) break;
+        current = previous;
+    }
+    return S_OK;
+}
+
 HRESULT JMRegenerateSmartOccurances(IUnknown* pattern, IUnknown* base, IUnknown* definition, unsigned n,
                                     IUnknown** parts, int version, IUnknown* collector) {
     if (!pattern || !base || !definition || n == 0 || !parts) return E_INVALIDARG;
@@ -430,6 +521,10 @@ HRESULT JMRegenerateSmartOccurances(IUnknown* pattern, IUnknown* base, IUnknown*
     std::vector<int> ids;
     ExistingCells existing;
     if (FAILED(PartNamingIds(n, parts, ids)) || FAILED(ReadExistingCells(pass.Feature(), pattern, existing))) return E_FAIL;
+    std::vector<ComPtr<IUnknown>> dependent;
+    hr = CollectDependentObjects(DependentWalkStart(pass.Feature()).Get(), dependent, n, parts);
+    if (FAILED(hr)) return hr;
+    pass.Exclude(dependent, n, parts);
     const ExistingCells before{existing.rows, existing.columns, {}};
     // Current patterns re-create their occurrences in place; older ones
     // rebuild anew when their parents changed or an occurrence holds another
@@ -437,7 +532,9 @@ HRESULT JMRegenerateSmartOccurances(IUnknown* pattern, IUnknown* base, IUnknown*
     bool inPlace = version >= kSmartCurrentVersion;
     if (!inPlace) {
         const IUnknown* first = existing.First();
-        inPlace = !(version >= kParentIdVersion && StoredParentsDiffer(pass.Feature(), ids)) &&
+        const bool parentsChanged = version >= kParentIdVersion && StoredParentsDiffer(pass.Feature(), ids);
+        if (parentsChanged) CleanOldOccurrenceNames(pattern, base);  // stale names cost no geometry
+        inPlace = !parentsChanged &&
                   (!first || OccurrenceCopyCount(const_cast<IUnknown*>(first)) == static_cast<int>(n));
     }
     const int record[5] = {kSmartRecordKind, counts[0], counts[1], 0, 0};
@@ -475,7 +572,9 @@ HRESULT JMRegenerateMirrorOccurances(IUnknown* pattern, IUnknown* base, IUnknown
     bool inPlace = version >= kMirrorCurrentVersion;
     if (!inPlace) {
         const IUnknown* first = existing.First();
-        inPlace = !(version >= kMirrorParentIdVersion && StoredParentsDiffer(pass.Feature(), ids)) &&
+        const bool parentsChanged = version >= kMirrorParentIdVersion && StoredParentsDiffer(pass.Feature(), ids);
+        if (parentsChanged) CleanOldOccurrenceNames(pattern, base);  // stale names cost no geometry
+        inPlace = !parentsChanged &&
                   (!first || OccurrenceCopyCount(const_cast<IUnknown*>(first)) == static_cast<int>(n));
     }
     const int record[5] = {kMirrorRecordKind, kMirrorRecordCount, kMirrorRecordFlag, 0, 0};

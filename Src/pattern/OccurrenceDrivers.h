@@ -5,6 +5,8 @@
 
 #include <com/com.h>
 
+#include <vector>
+
 // Rebuild every occurrence of the pattern from its definition (planar or
 // spatial occurrence records; suppressed records and the parent's own place
 // make none). JM_S_OCCURRENCES_CHANGED on success. On failure the new
@@ -48,3 +50,11 @@ HRESULT JMCreateTranslateAndConnectSmartOccurances(IUnknown* pattern, IUnknown* 
 HRESULT JMCreateTranslateAndConnectOccurancesForMirrorCopy(IUnknown* pattern, IUnknown* base, IUnknown* plane,
                                                            unsigned n, IUnknown** parents);
 }
+
+// The objects a smart pattern's regeneration must not copy: from the start
+// object back along its chain of body owners, each owner, the profiles
+// related to it (but not those of the parents) and its owning feature and
+// that feature's owner, each once, in the order met. 0 at the start of the
+// chain (or with no start object); a failing query's status.
+HRESULT CollectDependentObjects(IUnknown* start, std::vector<ComPtr<IUnknown>>& collected, unsigned n,
+                                IUnknown** parents);

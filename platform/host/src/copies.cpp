@@ -268,6 +268,14 @@ HRESULT HostFeature::ConnectAfter(IUnknown* previous, int, int) {
     return S_OK;
 }
 
+HRESULT HostFeature::GetPreviousOwner(IUnknown** previous) {
+    if (!previous) return E_POINTER;
+    *previous = previous_.Get();
+    if (!*previous) return S_FALSE;
+    (*previous)->AddRef();
+    return S_OK;
+}
+
 HRESULT HostFeature::SetName(const char* name) {
     if (!name) return E_POINTER;
     if (std::strlen(name) > kLongestFeatureName) return E_INVALIDARG;

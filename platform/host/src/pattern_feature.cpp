@@ -213,6 +213,13 @@ HRESULT HostCopyPatternNode::Contains(IUnknown* object) {
 HRESULT HostCopyPatternNode::AddObject(IUnknown* object, int) {
     if (!object) return E_POINTER;
     if (Contains(object) != S_OK) members.emplace_back(object);
+    // A member the document keeps is filed under its persistent key (an
+    // occurrence keeps the key its cell or original gave it).
+    IUnknown* id = ComIdentity(object);
+    ReObjectKey key{};
+    const bool filed = std::any_of(keys_.begin(), keys_.end(), [&](const FiledKey& k) { return k.member == id; });
+    if (!filed && SUCCEEDED(ReObjectKeyFromObject(object, &key)) && ReObjectKeyIsSet(&key))
+        keys_.push_back(FiledKey{id, key});
     return S_OK;
 }
 

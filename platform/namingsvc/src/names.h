@@ -4,6 +4,7 @@
 #include <namingsvc/namingsvc.h>
 #include <namingsvc/nm_face_roles.h>
 #include <namingsvc/nm_thin_wall.h>
+#include <mathcore/mathcore.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -64,6 +65,10 @@ struct Term {
     std::int32_t cls = 0;
     std::uint8_t mode = ModeOwn;
     std::vector<std::vector<Name>> groups;
+    // A placed term stands for the entity at the place the transform takes
+    // the named entity to (a copy's reference to another feature's entity).
+    bool placed = false;
+    GTransform placement{};
 };
 
 }  // namespace nm
@@ -75,12 +80,17 @@ struct NmPath {
 namespace nm {
 
 // Byte form (little-endian, no padding):
-//   "TBNP", u16 format version (1), u16 term count (1..64), then per term:
+//   "TBNP", u16 format version (1, or 2 when a term is placed), u16 term
+//   count (1..64), then per term:
 //   u32 entity class (vertex, edge, face or body), u8 mode, u16 group count
 //   (mode 0: exactly 1; mode 1: 2..16), per group u16 name count (1..64) and
 //   per name: u8 kind; generated: i32 feature id, i32 role (1..8), i32 key,
 //   i32 subkey; bound: i32 feature id, u16 bind-function length (1..255,
 //   printable ASCII) and its bytes, u16 key length (0..4096) and the key.
+//   Version 2 adds to each term, after its groups, u8 placed (0 or 1) and,
+//   when placed, the transform: 9 f64 matrix entries row by row, 3 f64
+//   translation, f64 scale (all finite, scale positive), u8 reflects and
+//   u8 general (0 or 1 each).
 std::vector<std::uint8_t> encode(const NmPath& path);
 // False (and path untouched) for any byte sequence that is not exactly one
 // well-formed path.

@@ -3,6 +3,10 @@
 
 #include <gmkernel/gm_types.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 namespace nm {
 
 std::int32_t nameId(const Name& n) {
@@ -53,6 +57,11 @@ struct Writer {
         const auto* b = static_cast<const std::uint8_t*>(p);
         out.insert(out.end(), b, b + n);
     }
+    void f64(double v) {
+        std::uint64_t u = 0;
+        std::memcpy(&u, &v, sizeof u);
+        for (int i = 0; i < 8; ++i) out.push_back(std::uint8_t(u >> (8 * i)));
+    }
 };
 
 struct Reader {
@@ -83,6 +92,15 @@ struct Reader {
         if (!u32(&u)) return false;
         *v = static_cast<std::int32_t>(u);
         return true;
+    }
+    bool f64(double* v) {
+        if (left < 8) return false;
+        std::uint64_t u = 0;
+        for (int i = 0; i < 8; ++i) u |= std::uint64_t(p[i]) << (8 * i);
+        std::memcpy(v, &u, sizeof u);
+        p += 8;
+        left -= 8;
+        return std::isfinite(*v);
     }
     bool take(std::size_t n, const std::uint8_t** at) {
         if (left < n) return false;
@@ -115,12 +133,47 @@ bool readName(Reader& r, Name* n) {
     return true;
 }
 
+constexpr std::uint16_t kPlainFormat = 1;
+constexpr std::uint16_t kPlacedFormat = 2;
+
+void writePlacement(Writer& w, const Term& t) {
+    w.u8(t.placed ? 1 : 0);
+    if (!t.placed) return;
+    for (double m : t.placement.matrix.m) w.f64(m);
+    w.f64(t.placement.translation.x);
+    w.f64(t.placement.translation.y);
+    w.f64(t.placement.translation.z);
+    w.f64(t.placement.scale);
+    w.u8(t.placement.flags[kGTransformReflects]);
+    w.u8(t.placement.flags[kGTransformGeneral]);
+}
+
+bool readPlacement(Reader& r, Term* t) {
+    std::uint8_t placed = 0;
+    if (!r.u8(&placed) || placed > 1) return false;
+    t->placed = placed == 1;
+    if (!t->placed) return true;
+    GTransform& x = t->placement;
+    for (double& m : x.matrix.m)
+        if (!r.f64(&m)) return false;
+    if (!r.f64(&x.translation.x) || !r.f64(&x.translation.y) || !r.f64(&x.translation.z) || !r.f64(&x.scale) ||
+        !(x.scale > 0.0))
+        return false;
+    std::uint8_t reflects = 0, general = 0;
+    if (!r.u8(&reflects) || !r.u8(&general) || reflects > 1 || general > 1) return false;
+    x.flags[kGTransformReflects] = reflects;
+    x.flags[kGTransformGeneral] = general;
+    x.flags[kGTransformReserved] = 0;
+    return true;
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> encode(const NmPath& path) {
     Writer w;
+    const bool placed = std::any_of(path.terms.begin(), path.terms.end(), [](const Term& t) { return t.placed; });
     w.bytes("TBNP", 4);
-    w.u16(1);
+    w.u16(placed ? kPlacedFormat : kPlainFormat);
     w.u16(static_cast<std::uint16_t>(path.terms.size()));
     for (const Term& t : path.terms) {
         w.u32(static_cast<std::uint32_t>(t.cls));
@@ -143,6 +196,7 @@ std::vector<std::uint8_t> encode(const NmPath& path) {
                 }
             }
         }
+        if (placed) writePlacement(w, t);
     }
     return w.out;
 }
@@ -153,7 +207,7 @@ bool decode(const std::uint8_t* bytes, std::size_t length, NmPath* path) {
     const std::uint8_t* magic = nullptr;
     if (!r.take(4, &magic) || magic[0] != 'T' || magic[1] != 'B' || magic[2] != 'N' || magic[3] != 'P') return false;
     std::uint16_t version = 0, nterms = 0;
-    if (!r.u16(&version) || version != 1) return false;
+    if (!r.u16(&version) || (version != kPlainFormat && version != kPlacedFormat)) return false;
     if (!r.u16(&nterms) || nterms < 1 || nterms > kMaxTerms) return false;
     NmPath out;
     out.terms.reserve(nterms);
@@ -181,6 +235,7 @@ bool decode(const std::uint8_t* bytes, std::size_t length, NmPath* path) {
                 if (!readName(r, &n)) return false;
             term.groups.push_back(std::move(group));
         }
+        if (version == kPlacedFormat && !readPlacement(r, &term)) return false;
         out.terms.push_back(std::move(term));
     }
     if (r.left != 0) return false;

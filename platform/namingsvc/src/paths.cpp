@@ -9,6 +9,7 @@
 #include <gmkernel/gm.h>
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <new>
 
@@ -37,6 +38,88 @@ bool matches(int entity, const Term& term) {
         if (!found) return false;
     }
     return true;
+}
+
+// A transform a path can be placed by: finite entries and a positive scale.
+bool placeable(const GTransform& t) {
+    for (double m : t.matrix.m)
+        if (!std::isfinite(m)) return false;
+    return std::isfinite(t.translation.x) && std::isfinite(t.translation.y) && std::isfinite(t.translation.z) &&
+           std::isfinite(t.scale) && t.scale > 0.0;
+}
+
+// Where an entity lies: its length, area or volume (0 for a vertex) and its
+// centre (of gravity; a vertex's point).
+struct EntityPlace {
+    double amount = 0.0;
+    tagGPosition centre{};
+};
+
+bool placeOf(int entity, int cls, EntityPlace* place) {
+    if (cls == GM_CLASS_vertex) {
+        GM_tag_t point = 0;
+        GM_POINT_sf_t sf{};
+        if (GM_VERTEX_ask_point(entity, &point) != GM_ERR_OK || GM_POINT_ask(point, &sf) != GM_ERR_OK) return false;
+        place->amount = 0.0;
+        place->centre = tagGPosition{sf.position.coord[0], sf.position.coord[1], sf.position.coord[2]};
+        return true;
+    }
+    GM_mass_props_o_t o{};
+    o.o_t_version = 2;
+    o.mass = GM_MASS_amount;
+    o.c_of_g = GM_MASS_c_of_g_yes;
+    o.m_of_i = GM_MASS_m_of_i_no;
+    double amount = 0.0, mass = 0.0;
+    GM_vector_t c{};
+    if (GM_TOPOL_eval_mass_props(1, &entity, 1.0, &o, &amount, &mass, &c, nullptr, nullptr) != GM_ERR_OK)
+        return false;
+    place->amount = amount;
+    place->centre = tagGPosition{c.coord[0], c.coord[1], c.coord[2]};
+    return std::isfinite(amount) && std::isfinite(c.coord[0]) && std::isfinite(c.coord[1]) &&
+           std::isfinite(c.coord[2]);
+}
+
+// The dimension of a class's amount (a length, an area, a volume).
+int amountDimension(int cls) { return cls == GM_CLASS_edge ? 1 : cls == GM_CLASS_face ? 2 : 3; }
+
+// The entity of the bodies, of the entity's class, that lies where the
+// transform takes the entity: the same length, area or volume (scaled) about
+// the transformed centre. 0 when there is none, or when the place is
+// ambiguous (two candidates).
+int entityAtPlacement(int entity, const GTransform& placement, const TAG_LIST& bodies) {
+    constexpr double kRelativeTolerance = 1e-6;
+    const int cls = classOf(entity);
+    EntityPlace from;
+    if (!placeOf(entity, cls, &from)) return 0;
+    const tagGPosition centre = McTransformPosition(placement, from.centre);
+    const int dimension = amountDimension(cls);
+    const double amount = cls == GM_CLASS_vertex ? 0.0 : from.amount * std::pow(placement.scale, dimension);
+    const double size = cls == GM_CLASS_vertex ? 0.0 : std::pow(std::fabs(amount), 1.0 / dimension);
+    const double distance = kRelativeTolerance * (1.0 + size + std::fabs(centre.x) + std::fabs(centre.y) +
+                                                  std::fabs(centre.z));
+    int found = 0;
+    for (int i = 0; i < bodies.Count(); ++i) {
+        const int body = bodies[i];
+        if (body == 0 || classOf(body) != GM_CLASS_body) continue;
+        for (int e : entitiesOfClass(body, cls)) {
+            // a centre lies inside the entity's box
+            GM_box_t box{};
+            if (GM_TOPOL_find_box(e, &box) != GM_ERR_OK) continue;
+            if (centre.x < box.coord[0] - distance || centre.x > box.coord[3] + distance ||
+                centre.y < box.coord[1] - distance || centre.y > box.coord[4] + distance ||
+                centre.z < box.coord[2] - distance || centre.z > box.coord[5] + distance)
+                continue;
+            EntityPlace there;
+            if (!placeOf(e, cls, &there)) continue;
+            if (std::fabs(there.amount - amount) > kRelativeTolerance * (1.0 + std::fabs(amount))) continue;
+            if (std::fabs(there.centre.x - centre.x) > distance || std::fabs(there.centre.y - centre.y) > distance ||
+                std::fabs(there.centre.z - centre.z) > distance)
+                continue;
+            if (found != 0 && found != e) return 0;
+            found = e;
+        }
+    }
+    return found;
 }
 
 }  // namespace
@@ -133,16 +216,31 @@ HRESULT NmRetargetPathFeatures(NmPath* path, int count, const int* from, const i
     if (!path) return E_POINTER;
     if (count < 0) return E_INVALIDARG;
     if (count > 0 && (!from || !to)) return E_POINTER;
+    // During an occurrence's fix-up, a term none of whose names moved names
+    // another feature's entity: the copy refers to the entity at the
+    // transformed place.
+    GTransform fixup{};
+    const bool place = NmGetFixupTransform(&fixup) == S_OK;
+    if (place && !placeable(fixup)) return E_INVALIDARG;
     int moved = 0;
-    for (Term& t : path->terms)
+    for (Term& t : path->terms) {
+        int movedHere = 0;
         for (auto& g : t.groups)
             for (Name& n : g)
                 for (int i = 0; i < count; ++i)
                     if (n.featureId == from[i]) {
                         n.featureId = to[i];
-                        ++moved;
+                        ++movedHere;
                         break;
                     }
+        moved += movedHere;
+        // a body stays where it is: the copy is built on the same body
+        if (place && movedHere == 0 && t.cls != GM_CLASS_body) {
+            t.placement = t.placed ? McComposeTransforms(t.placement, fixup) : fixup;
+            t.placed = true;
+            ++moved;
+        }
+    }
     if (changed) *changed = moved;
     return S_OK;
 }
@@ -209,11 +307,13 @@ HRESULT NmResolvePath(const NmPath* path, TAG_LIST* bodies, IUnknown*, TAG_LIST*
         for (int i = 0; i < bodies->Count(); ++i) {
             int body = (*bodies)[i];
             if (body == 0 || classOf(body) != GM_CLASS_body) continue;
-            for (int e : entitiesOfClass(body, term.cls))
-                if (matches(e, term)) {
-                    any = true;
-                    if (entities->Add(e) >= 0) ++found;
-                }
+            for (int e : entitiesOfClass(body, term.cls)) {
+                if (!matches(e, term)) continue;
+                const int at = term.placed ? entityAtPlacement(e, term.placement, *bodies) : e;
+                if (at == 0) continue;
+                any = true;
+                if (entities->Add(at) >= 0) ++found;
+            }
         }
         if (!any) ++lost;
     }

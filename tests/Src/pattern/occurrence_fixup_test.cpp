@@ -40,13 +40,14 @@ protected:
         ASSERT_TRUE(doc_);
         block_ = AddBaseBlock(doc_.Get(), 100, 60, 10.0);
         ASSERT_EQ(doc_->Recompute(block_.Get()).status, S_OK);
+        AddFeaturesBeforePocket();
         pocket_ = doc_->AddFeature("JMCutoutFunction", 1, 13);
         target_ = doc_->AddPartTarget();
         SetPocket(nullptr);
         pocket_->SetArgumentId(1, 1);
         ASSERT_EQ(doc_->Recompute(pocket_.Get()).status, S_OK);
-        // the pocket's selection of its own floor, held by a path
-        const int floor = FloorAt(13, 13, 6);
+        // the pocket's selection (of its own floor), held by a path
+        const int floor = SelectedFace();
         ASSERT_NE(floor, 0);
         NmPath* path = nullptr;
         ASSERT_EQ(NmCreateEntityPath(floor, Body(), doc_->Domain(), &path, nullptr, 1), S_OK);
@@ -72,19 +73,26 @@ protected:
         ReSetContainerObject(pocket_->GetUnknown(), 0, nullptr);
     }
 
+    virtual void AddFeaturesBeforePocket() {}
+    virtual int SelectedFace() const { return FloorAt(13, 13, 6); }
+
     void SetPocket(IUnknown* selection) {
+        SetCut(pocket_.Get(), target_.Get(), kFxpPocketCorner, kFxpPocketCorner, kFxpPocketSide, 4.0, selection);
+    }
+    // A square cut side x side x depth into the block's top from corner (x, y).
+    void SetCut(HostFeature* cut, HostBodyOwner* target, double x, double y, double side, double depth,
+                IUnknown* selection) {
         auto p = doc_->AddProfile(MakePlaneRecord({0, 0, 10.0}, {0, 0, 1}, {1, 0, 0}));
-        const double a = kFxpPocketCorner, b = kFxpPocketCorner + kFxpPocketSide;
-        p->Line({a, a, 10}, {b, a, 10}).Line({b, a, 10}, {b, b, 10});
-        p->Line({b, b, 10}, {a, b, 10}).Line({a, b, 10}, {a, a, 10});
+        p->Line({x, y, 10}, {x + side, y, 10}).Line({x + side, y, 10}, {x + side, y + side, 10});
+        p->Line({x + side, y + side, 10}, {x, y + side, 10}).Line({x, y + side, 10}, {x, y, 10});
         auto args = std::make_unique<ArgTable>(21);
-        args->Set(0, static_cast<IJFeature*>(pocket_.Get()), IJFeature::iid);
-        args->Set(1, static_cast<IJBodyOwner*>(target_.Get()), IJBodyOwner::iid);
+        args->Set(0, static_cast<IJFeature*>(cut), IJFeature::iid);
+        args->Set(1, static_cast<IJBodyOwner*>(target), IJBodyOwner::iid);
         args->List(2, {{static_cast<IJProfileObject*>(p.Get()), IJProfileObject::iid, 0}});
-        args->Value(3, 13).Value(4, 1).Value(6, 4.0);
+        args->Value(3, 13).Value(4, 1).Value(6, depth);
         if (selection) args->Set(kFxpSelectionInput, selection, IJTopoProxy::iid);
-        args->Unhold(ComIdentity(pocket_->GetUnknown()));
-        pocket_->SetRecompute("JMCutoutFunction", std::move(args));
+        args->Unhold(ComIdentity(cut->GetUnknown()));
+        cut->SetRecompute("JMCutoutFunction", std::move(args));
     }
 
     IUnknown* PatternUnknown() const { return static_cast<IJFeature*>(pattern_.Get()); }
@@ -117,8 +125,9 @@ protected:
         return dynamic_cast<HostFeature*>(member.Get());
     }
 
-    // The pocket floor of the part body centred at (cx, cy) at height z.
-    int FloorAt(double cx, double cy, double z) const {
+    // The pocket floor (side x side) of the part body centred at (cx, cy)
+    // at height z.
+    int FloorAt(double cx, double cy, double z, double side = kFxpPocketSide) const {
         std::vector<int> faces;
         pf::BodyAskFaces(Body(), faces);
         for (int f : faces) {
@@ -126,7 +135,7 @@ protected:
             if (std::fabs(b.coord[2] - z) < 1e-6 && std::fabs(b.coord[5] - z) < 1e-6 &&
                 std::fabs((b.coord[0] + b.coord[3]) / 2 - cx) < 1e-6 &&
                 std::fabs((b.coord[1] + b.coord[4]) / 2 - cy) < 1e-6 &&
-                std::fabs(b.coord[3] - b.coord[0] - kFxpPocketSide) < 1e-6)
+                std::fabs(b.coord[3] - b.coord[0] - side) < 1e-6)
                 return f;
         }
         return 0;
@@ -267,6 +276,61 @@ TEST_F(FxpFixupTest, OccurrenceOfAnotherClassIsRefusedWithNothingChanged) {
     doc_->Unregister(group);
     doc_->Register(group, CLSID_OccurrenceGroup);
     EXPECT_EQ(CheckOccurrenceClasses(group, PatternUnknown(), 1), S_OK);
+}
+
+// Marks 4 x 4 x 2 cut at (10, 40), (30, 40) and (50, 40), each its own
+// feature, before the pocket; the pocket selects the floor of the first mark,
+// an entity another feature made. Each occurrence's copy of that selection
+// names the mark floor at its own place, (12 + 20 row, 42) at z 8; where no
+// mark lies there, it names nothing (never the parent's mark).
+class FxpPlacedSelectionTest : public FxpFixupTest {
+protected:
+    static constexpr double kMarkSide = 4.0;
+    static constexpr double kMarkDepth = 2.0;
+    void AddFeaturesBeforePocket() override {
+        markTarget_ = doc_->AddPartTarget();
+        for (double x : {10.0, 30.0, 50.0}) {
+            ComPtr<HostFeature> mark = doc_->AddFeature("JMCutoutFunction", 1, 13);
+            SetCut(mark.Get(), markTarget_.Get(), x, 40.0, kMarkSide, kMarkDepth, nullptr);
+            mark->SetArgumentId(1, 1);
+            ASSERT_EQ(doc_->Recompute(mark.Get()).status, S_OK);
+            marks_.push_back(mark);
+        }
+    }
+    int SelectedFace() const override { return MarkFloor(0); }
+    int MarkFloor(int row) const { return FloorAt(12 + 20.0 * row, 42, 10 - kMarkDepth, kMarkSide); }
+
+    ComPtr<HostBodyOwner> markTarget_;
+    std::vector<ComPtr<HostFeature>> marks_;
+};
+
+TEST_F(FxpPlacedSelectionTest, CopiedSelectionOfAnotherFeaturesFaceNamesTheFaceAtItsPlace) {
+    struct Step {
+        int count;
+        double volume;  // by hand: 60000 - 3 marks x 32 - count x 144
+        int faces;      // 6 + 5 per mark and per pocket
+    };
+    const Step steps[] = {{3, 60000.0 - 96 - 3 * 144.0, 6 + 15 + 3 * 5}, {4, 60000.0 - 96 - 4 * 144.0, 6 + 15 + 4 * 5}};
+    for (const Step& s : steps) {
+        ASSERT_EQ(Smart(s.count).status, JM_S_OCCURRENCES_CHANGED) << s.count;
+        EXPECT_NEAR(BodyVolume(Body()), s.volume, 1e-6) << s.count;
+        EXPECT_EQ(BodyFaceCount(Body()), s.faces) << s.count;
+        ASSERT_EQ(pattern_->occurrences.size(), static_cast<std::size_t>(s.count - 1));
+        for (const auto& o : pattern_->occurrences) {
+            HostFeature* copy = CopyOf(o.object.Get());
+            ASSERT_TRUE(copy);
+            const ComPtr<IJTopoProxy> copied = SelectionOf(copy);
+            ASSERT_TRUE(copied) << "row " << o.row;
+            const int expected = o.row < 3 ? MarkFloor(o.row) : 0;
+            if (o.row < 3) ASSERT_NE(expected, 0) << "row " << o.row;
+            EXPECT_EQ(Named(copied.Get()), expected ? std::vector<int>{expected} : std::vector<int>{})
+                << "row " << o.row;
+        }
+        const ComPtr<IJTopoProxy> own = ComQuery<IJTopoProxy>(selection_.Get());
+        EXPECT_EQ(Named(own.Get()), std::vector<int>{MarkFloor(0)}) << s.count;
+        GTransform left{};
+        EXPECT_EQ(NmGetFixupTransform(&left), S_FALSE);
+    }
 }
 
 }  // namespace

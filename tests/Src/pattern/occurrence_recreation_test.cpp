@@ -11,6 +11,7 @@
 #include <namingsvc/namingsvc.h>
 #include <relengine/re_copy.h>
 #include <relengine/relengine.h>
+#include <tarnbrook/moniker_table.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,6 +22,7 @@
 #include "frame/Platform.h"
 #include "pattern/OccurrenceCreation.h"
 #include "pattern/OccurrenceDrivers.h"
+#include "pattern/OccurrenceNameCleanup.h"
 
 using namespace tbhost;
 
@@ -298,6 +300,118 @@ TEST_F(RcRecreationTest, OlderPatternRebuildsAnewWhenItsParentsChanged) {
     EXPECT_TRUE(copy->Deleted());
     EXPECT_TRUE(Resolve(floorName).empty());
     EXPECT_EQ(pattern_->parentIds, std::vector<int>{pocket_->NamingId()});
+}
+
+// Version 4 rebuilt anew after its parents changed: before the rebuild the
+// entries of the part's moniker tables that name the old copies are removed
+// (here the pocket's table holds the floor of the copy at (2, 1), the wall
+// of the copy at (1, 0) and the pocket's own floor); the pocket's entry
+// stays with its token. With the same parents nothing is removed.
+TEST_F(RcRecreationTest, RebuildAnewRemovesTheOldOccurrencesNamesFromTheMonikerTables) {
+    pattern_->SetVersion(4);
+    ASSERT_EQ(ReSetContainerObject(PatternUnknown(), 0, static_cast<IJFeature*>(part_.Get())), S_OK);
+    part_->AddObject(PatternUnknown(), 0);
+    ASSERT_EQ(Smart(3, 2, 20, 20).status, JM_S_OCCURRENCES_CHANGED);
+    IUnknown* found = nullptr;
+    ASSERT_EQ(pocket_->GetMonikerTable(&found), S_OK);
+    ComPtr<IUnknown> held;
+    held.Attach(found);
+    const ComPtr<IJMLoftSweepMonikerTableImp> table = ComQuery<IJMLoftSweepMonikerTableImp>(held.Get());
+    ASSERT_TRUE(table);
+    const int faces[] = {FaceAt(RcFace::kFloor, 53, 33, 6), FaceAt(RcFace::kWall, 33, 13, 6),
+                         FaceAt(RcFace::kFloor, 13, 13, 6)};
+    for (int face : faces) {
+        ASSERT_NE(face, 0);
+        const RcStoredName stored = Store(face);
+        TAG_LIST bodies, entities;
+        bodies.Add(Body());
+        ASSERT_EQ(table->AddEntry(static_cast<int>(stored.path.size()), stored.path.data(), doc_->Domain(), &bodies,
+                                  &entities),
+                  S_OK);
+    }
+    const auto tokens = [&table] {
+        int count = 0;
+        std::vector<int> found;
+        table->GetEntryCount(&count);
+        for (int i = 0; i < count; ++i) {
+            unsigned char* key = nullptr;
+            int token = 0;
+            if (SUCCEEDED(table->GetEntry(i, &key, &token))) found.push_back(token);
+            delete[] key;
+        }
+        return found;
+    };
+    const std::vector<int> before = tokens();
+    ASSERT_EQ(before.size(), 3u);
+    // the pattern is filed in the part under one key; the part is its own target
+    IUnknown* part = static_cast<IJFeature*>(part_.Get());
+    std::vector<ReObjectKey> path;
+    EXPECT_EQ(BuildKeyPath(PatternUnknown(), part, &path), S_OK);
+    EXPECT_EQ(path.size(), 1u);
+    EXPECT_EQ(BuildKeyPath(part, part, &path), S_OK);
+    EXPECT_TRUE(path.empty());
+    EXPECT_EQ(BuildKeyPath(nullptr, part, &path), E_INVALIDARG);
+
+    ASSERT_EQ(Smart(3, 2, 20, 20).status, JM_S_OCCURRENCES_CHANGED);  // same parents: in place
+    EXPECT_EQ(tokens(), before);
+    pattern_->parentIds = {pocket_->NamingId() + 1000};  // built from another parent
+    const CopyPatternPass pass = Smart(3, 2, 20, 20);
+    ASSERT_EQ(pass.status, JM_S_OCCURRENCES_CHANGED);
+    EXPECT_NEAR(BodyVolume(Body()), 60000.0 - 6 * 144.0, 1e-6);
+    EXPECT_TRUE(Valid());
+    EXPECT_EQ(tokens(), std::vector<int>{before[2]});
+    part_->RemoveObject(PatternUnknown());
+    ReSetContainerObject(PatternUnknown(), 0, nullptr);
+}
+
+// The objects a regeneration must not copy, walked back from the pocket
+// connected after the block: each owner, its profiles and its owning
+// feature, once each. A parent's profiles are left out; an owner met again
+// ends the walk; no start object collects nothing.
+TEST_F(RcRecreationTest, DependentObjectsFollowTheChainOfBodyOwners) {
+    const auto profileOf = [](HostFeature* feature) {
+        IUnknown* found[4] = {};
+        int count = 0;
+        EXPECT_EQ(feature->GetRelatedObjects(IJProfile::iid, 4, found, &count), S_OK);
+        ComPtr<IUnknown> profile(count > 0 ? ComIdentity(found[0]) : nullptr);
+        for (int i = 0; i < count; ++i) found[i]->Release();
+        return profile;
+    };
+    const ComPtr<IUnknown> blockProfile = profileOf(block_.Get()), pocketProfile = profileOf(pocket_.Get());
+    ASSERT_TRUE(blockProfile && pocketProfile);
+    IUnknown* part = ComIdentity(static_cast<IJFeature*>(part_.Get()));
+    ASSERT_EQ(ReSetContainerObject(block_->GetUnknown(), 2, static_cast<IJFeature*>(part_.Get())), S_OK);
+    ASSERT_EQ(pocket_->ConnectAfter(block_->GetUnknown(), 0, 0), S_OK);
+    IUnknown* pocket = pocket_->GetUnknown();
+    IUnknown* block = block_->GetUnknown();
+    struct Case {
+        const char* what;
+        IUnknown* start;
+        IUnknown* parent;
+        std::vector<IUnknown*> expected;
+    };
+    const Case cases[] = {
+        {"from the pocket", pocket, nullptr, {pocket, pocketProfile.Get(), block, blockProfile.Get(), part}},
+        {"the pocket a parent", pocket, pocket, {pocket, block, blockProfile.Get(), part}},
+        {"from the block", block, nullptr, {block, blockProfile.Get(), part}},
+        {"no start", nullptr, nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<ComPtr<IUnknown>> collected;
+        IUnknown* parents[1] = {c.parent};
+        EXPECT_EQ(CollectDependentObjects(c.start, collected, c.parent ? 1 : 0, parents), S_OK) << c.what;
+        std::vector<IUnknown*> got;
+        for (const auto& o : collected) got.push_back(ComIdentity(o.Get()));
+        EXPECT_EQ(got, c.expected) << c.what;
+    }
+    // a loop in the chain ends the walk
+    ASSERT_EQ(block_->ConnectAfter(pocket, 0, 0), S_OK);
+    std::vector<ComPtr<IUnknown>> collected;
+    EXPECT_EQ(CollectDependentObjects(pocket, collected, 0, nullptr), S_OK);
+    EXPECT_EQ(collected.size(), 5u);
+    block_->ConnectAfter(nullptr, 0, 0);
+    pocket_->ConnectAfter(nullptr, 0, 0);
+    ReSetContainerObject(block_->GetUnknown(), 2, nullptr);
 }
 
 // The copies a group holds, in order.

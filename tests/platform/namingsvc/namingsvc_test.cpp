@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -741,4 +742,140 @@ TEST_F(Naming, RetargetByFeatureMapMovesEachNameOnce) {
     NmSetMirrorFixup(0);
     EXPECT_EQ(NmGetFixupTransform(&read), S_FALSE);
     EXPECT_EQ(NmGetMirrorFixup(), 0);
+}
+
+namespace {
+
+GTransform shiftX(double dx) {
+    GTransform t{};
+    t.matrix.m[0] = t.matrix.m[4] = t.matrix.m[8] = 1.0;
+    t.scale = 1.0;
+    t.translation.x = dx;
+    return t;
+}
+
+// The reflection in the plane x = at.
+GTransform mirrorX(double at) {
+    GTransform t = shiftX(2.0 * at);
+    t.matrix.m[0] = -1.0;
+    t.flags[kGTransformReflects] = 1;
+    return t;
+}
+
+}  // namespace
+
+// While a fix-up transform is set, a path of an entity no retargeted feature
+// made is placed by it, and resolves to the entity at the transformed place.
+// The block 2 x 1 x 1 (corner at the origin) has its face x = 0 named by
+// feature 7; the path keeps its placement through its bytes.
+TEST_F(Naming, PlacedPathResolvesToTheEntityAtTheTransformedPlace) {
+    int block = 0;
+    ASSERT_EQ(GM_TEST_make_block(2, 1, 1, &block), GM_ERR_OK);
+    const int left = faceAtX(block, 0.0), right = faceAtX(block, 2.0);
+    ASSERT_NE(left, 0);
+    ASSERT_NE(right, 0);
+    NmNameTopCap(nullptr, left, 7, block);
+    const std::vector<std::uint8_t> plain = pathBytesOf(left);
+    struct Case {
+        const char* what;
+        GTransform transform;
+        int retargetFrom;  // feature whose names the fix-up moves (0: none)
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {"mirrored in x = 1: the opposite face", mirrorX(1.0), 0, {right}},
+        {"moved 2 along x: the opposite face", shiftX(2.0), 0, {right}},
+        {"moved 1 along x: inside the block, no face", shiftX(1.0), 0, {}},
+        {"no move: the face itself", shiftX(0.0), 0, {left}},
+        {"its own feature's names moved: not placed", mirrorX(1.0), 7, {}},
+    };
+    for (const Case& c : cases) {
+        NmPath* path = nullptr;
+        ASSERT_EQ(NmLoadPath(static_cast<int>(plain.size()), plain.data(), nullptr, &path, 0, 0), S_OK);
+        const int from[] = {c.retargetFrom};
+        const int to[] = {8};
+        int changed = 0;
+        ASSERT_EQ(NmSetFixupTransform(&c.transform), S_OK);
+        EXPECT_EQ(NmRetargetPathFeatures(path, 1, from, to, &changed), S_OK) << c.what;
+        NmSetFixupTransform(nullptr);
+        EXPECT_EQ(changed, 1) << c.what;
+        int length = 0;
+        unsigned char* bytes = nullptr;
+        ASSERT_EQ(NmGetPathBytes(path, &length, &bytes), S_OK);
+        const std::vector<std::uint8_t> stored(bytes, bytes + length);
+        NmFreePathBytes(bytes);
+        NmFreePath(path);
+        EXPECT_EQ(stored[4], c.retargetFrom ? 1 : 2) << c.what;  // the format version
+        EXPECT_EQ(resolve(stored, block), c.expected) << c.what;
+    }
+    // without a fix-up transform nothing is placed and the bytes stay as made;
+    // a non-finite one is refused
+    NmPath* path = nullptr;
+    ASSERT_EQ(NmLoadPath(static_cast<int>(plain.size()), plain.data(), nullptr, &path, 0, 0), S_OK);
+    const int none[] = {3};
+    int changed = -1;
+    EXPECT_EQ(NmRetargetPathFeatures(path, 1, none, none, &changed), S_OK);
+    EXPECT_EQ(changed, 0);
+    const GTransform broken = shiftX(std::nan(""));
+    ASSERT_EQ(NmSetFixupTransform(&broken), S_OK);
+    EXPECT_EQ(NmRetargetPathFeatures(path, 1, none, none, &changed), E_INVALIDARG);
+    NmFreePath(path);
+    // a body stays the body: its path is never placed
+    ASSERT_EQ(NmNameResultBody(nullptr, block, 7, 0, 0), S_OK);
+    const std::vector<std::uint8_t> bodyBytes = pathBytesOf(block);
+    ASSERT_EQ(NmLoadPath(static_cast<int>(bodyBytes.size()), bodyBytes.data(), nullptr, &path, 0, 0), S_OK);
+    const GTransform far = shiftX(50.0);
+    ASSERT_EQ(NmSetFixupTransform(&far), S_OK);
+    EXPECT_EQ(NmRetargetPathFeatures(path, 1, none, none, &changed), S_OK);
+    NmSetFixupTransform(nullptr);
+    EXPECT_EQ(changed, 0);
+    NmFreePath(path);
+    GM_ENTITY_delete(1, &block);
+}
+
+// A placed path's bytes: a placement flag other than 0 or 1, a non-finite
+// entry or a scale not above 0 is refused; a placed path cut short is too.
+TEST(NamingBytes, PlacedPathBytesAreCheckedStrictly) {
+    int block = 0;
+    ASSERT_EQ(GM_TEST_make_block(1, 1, 1, &block), GM_ERR_OK);
+    const int face = faceAtX(block, 0.0);
+    NmNameTopCap(nullptr, face, 7, block);
+    const std::vector<std::uint8_t> plain = pathBytesOf(face);
+    NmPath* path = nullptr;
+    ASSERT_EQ(NmLoadPath(static_cast<int>(plain.size()), plain.data(), nullptr, &path, 0, 0), S_OK);
+    const GTransform t = mirrorX(0.5);
+    const int from[] = {0};
+    ASSERT_EQ(NmSetFixupTransform(&t), S_OK);
+    NmRetargetPathFeatures(path, 1, from, from, nullptr);
+    NmSetFixupTransform(nullptr);
+    int length = 0;
+    unsigned char* bytes = nullptr;
+    ASSERT_EQ(NmGetPathBytes(path, &length, &bytes), S_OK);
+    const std::vector<std::uint8_t> placed(bytes, bytes + length);
+    NmFreePathBytes(bytes);
+    NmFreePath(path);
+    // the placement: flag, 13 doubles, 2 flag bytes at the end
+    const std::size_t flagAt = placed.size() - 2 - 13 * 8 - 1;
+    const std::size_t scaleAt = placed.size() - 2 - 8;
+    ASSERT_EQ(placed.size(), plain.size() + 1 + 13 * 8 + 2);
+    ASSERT_EQ(placed[flagAt], 1);
+    const double nan = std::nan(""), zero = 0.0;
+    std::vector<std::vector<std::uint8_t>> bad;
+    bad.push_back(placed);
+    bad.back()[flagAt] = 2;
+    bad.push_back(placed);
+    std::memcpy(bad.back().data() + flagAt + 1, &nan, sizeof nan);
+    bad.push_back(placed);
+    std::memcpy(bad.back().data() + scaleAt, &zero, sizeof zero);
+    bad.push_back(placed);
+    bad.back()[placed.size() - 1] = 3;
+    bad.push_back(std::vector<std::uint8_t>(placed.begin(), placed.end() - 1));
+    for (std::size_t i = 0; i < bad.size(); ++i) {
+        NmPath* loaded = nullptr;
+        EXPECT_EQ(NmLoadPath(static_cast<int>(bad[i].size()), bad[i].data(), nullptr, &loaded, 0, 0), E_INVALIDARG)
+            << i;
+        EXPECT_EQ(loaded, nullptr) << i;
+    }
+    EXPECT_EQ(resolve(placed, block), std::vector<int>{faceAtX(block, 1.0)});
+    GM_ENTITY_delete(1, &block);
 }

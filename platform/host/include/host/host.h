@@ -25,6 +25,7 @@
 #include <tarnbrook/pattern_records.h>
 #include <tarnbrook/proxy_paths.h>
 #include <tarnbrook/records.h>
+#include <tarnbrook/body_owner_chain.h>
 
 #include <cstdint>
 #include <map>
@@ -874,10 +875,14 @@ private:
 class HostFeature final
     : public ComObject<HostFeature, IJFeature, IJFeatureVersion, IJFeatureErrorStatus, IJBodyOwner, IJProxyFactory,
                        IJFeatureArguments, IJBodyFeature, IJResultBody, IJCopyableObject, IJDeletableObject,
-                       IJPatternOccurrence, IJFeatureArgumentUse, IJProxyParent, IJNamedObject>,
+                       IJPatternOccurrence, IJFeatureArgumentUse, IJProxyParent, IJNamedObject,
+                       IJBodyOwnerChain>,
       public HostLink {
 public:
     HostFeature(std::string name, int type, int version);
+
+    // IJBodyOwnerChain: the object the feature was connected after.
+    HRESULT GetPreviousOwner(IUnknown** previous) override;
 
     // IJCopyableObject: a copy is a feature of the same document with the
     // same recompute function, type and version and a naming id of its own;

@@ -41,6 +41,8 @@
 
 #include <cstdint>
 
+struct ReObjectKey;
+
 class TAG_LIST;
 struct NmCheckResult;
 
@@ -218,7 +220,13 @@ void NmFreePath(NmPath* path);
 HRESULT NmRetargetPath(NmPath* path, int featureId);
 // In one pass, every name of the path owned by feature from[i] is made
 // feature to[i]'s (the first match counts; a moved name is not moved again);
-// *changed (optional) counts the names moved.
+// *changed (optional) counts the names moved. While a fix-up transform is
+// set (NmSetFixupTransform), each member of the path none of whose names
+// moved (an entity another feature made; never a body) is placed by that
+// transform, after any placement it had, and counts in *changed as well: it
+// then resolves to the entity at the place the transform takes the named
+// entity to. A fix-up transform with a non-finite entry or a scale not above
+// 0 is E_INVALIDARG with the path unchanged.
 HRESULT NmRetargetPathFeatures(NmPath* path, int count, const int* from, const int* to, int* changed);
 
 // The fix-up settings of an occurrence's proxy fix-up: process-wide, set
@@ -233,10 +241,24 @@ int NmGetMirrorFixup();
 // S_OK when every member of the path (each entity a compound path was made
 // of) names something, S_PARTLY_FOUND when some members do and others name
 // nothing any more, S_FALSE when none does. The reserved arguments are 0.
+// A placed member names the entity of the bodies, of the named entity's
+// class, with the same length, area or volume (times the transform's scale
+// to the power of its dimension) about the transformed centre; nothing when
+// there is none or more than one.
 HRESULT NmResolvePath(const NmPath* path, TAG_LIST* bodies, IUnknown* domain, TAG_LIST* entities, int r1,
                       int r2, int r3, int r4, int r5, int resolutionFlag);
 // A moniker's bytes as key bytes (a new array of length bytes, delete[]).
 HRESULT NmCopyMonikerToKey(int length, const unsigned char* bytes, unsigned char** key);
+// S_OK when a name of the path belongs to the feature with the naming id,
+// S_FALSE when none does.
+HRESULT NmPathNamesFeature(const NmPath* path, int featureId);
+// The names of a feature that is gone leave the target's moniker tables: the
+// object filed under the key path (count keys, resolved from the target
+// down through each container's feature context) gives a naming id, and
+// every moniker-table entry of the target and of the features it holds that
+// names that id is removed; *removed (optional) counts them. S_FALSE when a
+// key files nothing, the object has no naming id or no entry named it.
+HRESULT NmCleanupFeatureNames(IUnknown* target, int count, const ReObjectKey* const* path, int* removed);
 
 }  // extern "C"
 
