@@ -39,6 +39,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <unordered_map>
 
@@ -243,6 +244,26 @@ std::vector<std::shared_ptr<ValidShape>>& validShapes() {
 constexpr size_t kValidShapesKept = 8;
 constexpr int kValidChainDepth = 24;
 
+// Small shapes that passed (tools: a feature's volume, its moved copies, a
+// pattern's bodies) are also kept apart from the latest few, with their faces
+// indexed, so a boolean with many tools finds every tool's faces that come
+// through unchanged as passed, not only those of the last few tools noted.
+// Kept while they hold at most kPassedToolFacesKept faces in all; the oldest
+// go first.
+constexpr int kPassedToolFaces = 64;         // the most faces of a shape kept here
+constexpr int kPassedToolFacesKept = 16384;  // the most faces of all shapes kept here
+struct PassedTools {
+    std::deque<std::shared_ptr<const ValidShape>> kept;
+    int faces = 0;
+    // each face of a kept shape (as TopTools_ShapeMapHasher tells faces
+    // apart) to the latest kept shape holding it
+    NCollection_DataMap<TopoDS_Shape, std::shared_ptr<const ValidShape>, TopTools_ShapeMapHasher> byFace;
+};
+PassedTools& passedTools() {
+    static PassedTools tools;
+    return tools;
+}
+
 // OCCT's analyzer with its geometric checks, on the calling thread: the
 // check hands it a few faces (those that changed) or one new sheet, and
 // for such shapes spreading the work over threads costs more than it saves
@@ -358,22 +379,23 @@ bool sameEitherWay(const TopoDS_Face& face, bool loopsSimple = false) {
 // edges that have changed since).
 bool facePassed(const TopoDS_Shape& face) {
     int eitherWay = -1;  // not yet known
-    const auto& shapes = validShapes();
-    for (auto at = shapes.rbegin(); at != shapes.rend(); ++at) {
-        const auto& v = *at;
-        const TopAbs_Orientation* o = v->face(face);
-        if (!o) continue;
+    auto passedIn = [&](const ValidShape& v) {
+        const TopAbs_Orientation* o = v.face(face);
+        if (!o) return false;
         if (*o != face.Orientation()) {
             if (eitherWay < 0) eitherWay = sameEitherWay(TopoDS::Face(face)) ? 1 : 0;
-            if (eitherWay == 0) continue;
+            if (eitherWay == 0) return false;
         }
-        const bool same = eachSub(face, TopAbs_EDGE, [&](const TopoDS_Shape& e) {
-            const EdgePrint* p = v->edge(e);
+        return eachSub(face, TopAbs_EDGE, [&](const TopoDS_Shape& e) {
+            const EdgePrint* p = v.edge(e);
             return p && *p == printOf(TopoDS::Edge(e));
         });
-        if (same) return true;
-    }
-    return false;
+    };
+    const auto& shapes = validShapes();
+    for (auto at = shapes.rbegin(); at != shapes.rend(); ++at)
+        if (passedIn(**at)) return true;
+    const auto* tool = passedTools().byFace.Seek(face);
+    return tool && passedIn(**tool);
 }
 
 // The box in the plane's (u, v) of a wire on a plane face: the corners of
@@ -1278,6 +1300,33 @@ bool knownValid(const TopoDS_Shape& shape) {
     return false;
 }
 
+namespace {
+
+// Keeps a small shape that passed among the passed tools (see PassedTools).
+void keepPassedTool(const std::shared_ptr<const ValidShape>& v) {
+    PassedTools& tools = passedTools();
+    const int n = v->faces.Extent();
+    while (!tools.kept.empty() && tools.faces + n > kPassedToolFacesKept) {
+        const std::shared_ptr<const ValidShape> old = tools.kept.front();
+        tools.kept.pop_front();
+        tools.faces -= old->faces.Extent();
+        for (NCollection_DataMap<TopoDS_Shape, TopAbs_Orientation, TopTools_ShapeMapHasher>::Iterator it(old->faces);
+             it.More(); it.Next()) {
+            const auto* at = tools.byFace.Seek(it.Key());
+            if (at && *at == old) tools.byFace.UnBind(it.Key());
+        }
+    }
+    tools.kept.push_back(v);
+    tools.faces += n;
+    for (NCollection_DataMap<TopoDS_Shape, TopAbs_Orientation, TopTools_ShapeMapHasher>::Iterator it(v->faces);
+         it.More(); it.Next()) {
+        if (auto* at = tools.byFace.ChangeSeek(it.Key())) *at = v;
+        else tools.byFace.Bind(it.Key(), v);
+    }
+}
+
+}  // namespace
+
 void noteValid(const TopoDS_Shape& shape) {
     if (shape.IsNull() || knownValid(shape)) return;
     auto v = std::make_shared<ValidShape>();
@@ -1295,6 +1344,7 @@ void noteValid(const TopoDS_Shape& shape) {
         if (!v->edges.IsBound(e)) v->edges.Bind(e, printOf(TopoDS::Edge(e)));
         return true;
     });
+    if (v->faces.Extent() <= kPassedToolFaces) keepPassedTool(v);
     auto& shapes = validShapes();
     if (shapes.size() >= kValidShapesKept) shapes.erase(shapes.begin());
     shapes.push_back(std::move(v));

@@ -172,14 +172,18 @@ extern "C" int GM_TEST_raw_pocket_sequence(double side, double height, int n, in
 constexpr int kFaceTurnedOver = -1;
 
 // A copy of a shape's structure down to its faces, the given face in it
-// the other way round (sub-shapes as they lie in their parents).
-TopoDS_Shape withFaceTurnedOver(const TopoDS_Shape& s, const TopoDS_Shape& face) {
-    if (s.ShapeType() == TopAbs_FACE) return s.IsSame(face) ? s.Reversed() : s;
+// the other way round (sub-shapes as they lie in their parents; the face is
+// told where it lies in the whole shape, above being where its parent lies,
+// so a face of a moved lump is found too).
+TopoDS_Shape withFaceTurnedOver(const TopoDS_Shape& s, const TopoDS_Shape& face,
+                                const TopLoc_Location& above = TopLoc_Location()) {
+    if (s.ShapeType() == TopAbs_FACE) return s.Moved(above).IsSame(face) ? s.Reversed() : s;
     if (s.ShapeType() > TopAbs_FACE) return s;
     TopoDS_Shape copy = s.EmptyCopied();
     BRep_Builder b;
+    const TopLoc_Location here = above * s.Location();
     for (TopoDS_Iterator it(s, Standard_False, Standard_False); it.More(); it.Next())
-        b.Add(copy, withFaceTurnedOver(it.Value(), face));
+        b.Add(copy, withFaceTurnedOver(it.Value(), face, here));
     copy.Closed(s.Closed());
     return copy;
 }

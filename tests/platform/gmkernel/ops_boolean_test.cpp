@@ -557,6 +557,61 @@ TEST(OpsBoolean, QuickCheckOfANewHoleInAPlate) {
     EXPECT_EQ(GM_TEST_quick_check_body(plate, faceAt(plate, 50, 25, 0.0), -2, &answer), GM_ERR_bad_argument);
 }
 
+// A block united with many moved copies of a cube that passed the check (as a
+// body pattern makes them): far more tools than the latest shapes the check
+// remembers. The union passes both checks; a copy's face turned over, or one
+// of its loops turned round, fails the quick check as the full check fails
+// it, the first copy (noted longest ago) as well as the last.
+TEST(OpsBoolean, QuickCheckOfAUnionWithManyMovedCopies) {
+    constexpr int kCopies = 24;
+    constexpr double kPitch = 15.0;
+    const GM_tag_t block = box(0, 0, 0, 10, 10, 10);
+    const GM_tag_t cube = box(0, 0, 0, 10, 10, 10);
+    ASSERT_EQ(nFaults(block), 0);
+    ASSERT_EQ(nFaults(cube), 0);
+    std::vector<GM_tag_t> copies(kCopies);
+    for (int i = 0; i < kCopies; ++i) {
+        GM_tag_t move = 0;
+        ASSERT_EQ(GM_ENTITY_copy(cube, &copies[size_t(i)]), GM_ERR_OK);
+        ASSERT_EQ(GM_TEST_make_translation(GM_vector_t{{kPitch * (i + 1), 0, 0}}, &move), GM_ERR_OK);
+        ASSERT_EQ(GM_BODY_transform(copies[size_t(i)], move, 1e-8, nullptr, nullptr), GM_ERR_OK);
+    }
+    GM_boolean_o10_t unchecked = options10(GM_boolean_unite);
+    unchecked.check_result = 0;
+    // (copies apart from the block: done, with the warning that tools missed it)
+    ASSERT_EQ(GM_BODY_boolean(block, kCopies, copies.data(), &unchecked, nullptr, nullptr), GM_ERR_bool_accepted);
+    EXPECT_NEAR(amount(block), 1000.0 * (kCopies + 1), 1e-6);
+    EXPECT_EQ(faces(block).size(), size_t(6 * (kCopies + 1)));
+    int answer = -1;
+    ASSERT_EQ(GM_TEST_quick_check_body(block, 0, 0, &answer), GM_ERR_OK);
+    EXPECT_EQ(answer, 1);
+    GM_logical_t valid = 0;
+    ASSERT_EQ(GM_TEST_check_body(block, &valid), GM_ERR_OK);
+    EXPECT_TRUE(valid);
+    for (int i : {1, kCopies}) {
+        const GM_tag_t top = faceAt(block, kPitch * i + 5, 5, 10);
+        for (int loop : {-1, 0}) {
+            SCOPED_TRACE(testing::Message() << "copy " << i << " loop " << loop);
+            answer = -1;
+            ASSERT_EQ(GM_TEST_quick_check_body(block, top, loop, &answer), GM_ERR_OK);
+            EXPECT_EQ(answer, 0);
+        }
+    }
+    // the checked union of the same copies answers success with a valid body
+    const GM_tag_t again = box(0, 0, 0, 10, 10, 10);
+    std::vector<GM_tag_t> more(kCopies);
+    for (int i = 0; i < kCopies; ++i) {
+        GM_tag_t move = 0;
+        ASSERT_EQ(GM_ENTITY_copy(cube, &more[size_t(i)]), GM_ERR_OK);
+        ASSERT_EQ(GM_TEST_make_translation(GM_vector_t{{kPitch * (i + 1), 0, 0}}, &move), GM_ERR_OK);
+        ASSERT_EQ(GM_BODY_transform(more[size_t(i)], move, 1e-8, nullptr, nullptr), GM_ERR_OK);
+    }
+    GM_boolean_o10_t checked = options10(GM_boolean_unite);
+    ASSERT_EQ(GM_BODY_boolean(again, kCopies, more.data(), &checked, nullptr, nullptr), GM_ERR_bool_accepted);
+    EXPECT_NEAR(amount(again), 1000.0 * (kCopies + 1), 1e-6);
+    EXPECT_EQ(nFaults(again), 0);
+}
+
 // The quick check of a plate whose new hole is moved, walls and loops, to
 // where its loops cross an old hole's loop or the outer loop, or off the
 // plate's planes: the top and bottom are checked with only the loops near
