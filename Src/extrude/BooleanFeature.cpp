@@ -323,7 +323,7 @@ HRESULT BooleanFeature::CutByPlane(IJRefPlane* refPlane, JIDREF* toolRef) {
             HRerrEx(E_FAIL, "Boolean failed!", kSource, __LINE__, kFunction);
             return E_FAIL;
         }
-        pieces->resize(1);
+        pieces->erase(pieces->begin() + 1, pieces->end());
     }
 
     int kept = 0;
