@@ -1327,6 +1327,13 @@ void keepPassedTool(const std::shared_ptr<const ValidShape>& v) {
 
 }  // namespace
 
+void forgetPassedTools() {
+    PassedTools& tools = passedTools();
+    tools.kept.clear();
+    tools.byFace.Clear();
+    tools.faces = 0;
+}
+
 void noteValid(const TopoDS_Shape& shape) {
     if (shape.IsNull() || knownValid(shape)) return;
     auto v = std::make_shared<ValidShape>();

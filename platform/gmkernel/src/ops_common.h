@@ -67,6 +67,9 @@ bool knownValid(const TopoDS_Shape& shape);
 // Notes nothing.
 int quickCheck(const TopoDS_Shape& shape);
 void noteValid(const TopoDS_Shape& shape);
+// Forgets the small shapes kept as passed tools (see ops_common.cpp): a new
+// partition mark starts a feature, whose tools are its own.
+void forgetPassedTools();
 // After curves of edges in the planes of their faces were stored on a shape
 // that passed (see plane_curves.h): its record takes the edges as they are
 // now. A stored curve in a plane is the projection OCCT makes when none is

@@ -2,6 +2,7 @@
 #include "gmkernel/gm_session.h"
 
 #include "kcore.h"
+#include "ops_common.h"
 
 #include <Standard_Version.hxx>
 
@@ -135,6 +136,7 @@ int GM_PARTITION_make_pmark(GM_tag_t partition, GM_tag_t* pmark) {
     m.partition = partition;
     p->currentMark = tag;
     p->changed = false;
+    gmk::ops::forgetPassedTools();
     m.state = *p;  // shared records: pointer copies only
     *pmark = tag;
     return GM_ERR_OK;
