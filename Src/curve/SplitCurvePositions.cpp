@@ -377,38 +377,31 @@ int SplitCurveBrep::ImprintSplitPositions(int primary) {
         ringVertexRemoved_ = true;
         ring->vertex = 0;
     }
-    std::vector<int> walk{primary};
+    // All positions of the primary are imprinted in one kernel operation;
+    // one at an existing vertex takes no vertex of its own.
+    std::vector<SplitPosition*> pending;
+    std::vector<int> points;
+    std::vector<pf::TempEntity> keep;
     for (auto& record : positions_) {
         if (record->type != 0 || record->primary != primary) continue;
         if (record->occurrences.size() > 1) severalAtOnePosition_ = true;
         int point = 0;
         if (int err = pf::PointCreate(record->position, &point)) return err;
-        pf::TempEntity keep(point);
-        bool atVertex = false;
-        for (std::size_t i = 0; i < walk.size(); ++i) {
-            const int d = walk[i];
-            if (FindEndVertexAtPoint(d, point)) {
-                atVertex = true;
-                continue;
-            }
-            int vertex = 0, piece = 0;
-            const int err = pf::EdgeImprintPoint(d, point, &vertex, &piece);
-            if (err == GM_ERR_at_vertex) atVertex = true;
-            if (err == GM_ERR_not_on_curve || err == GM_ERR_at_vertex) continue;
-            if (err) return err;
-            if (!vertex) continue;
-            record->vertex = vertex;
-            imprinted_ = true;
-            if (piece) {
-                walk.push_back(piece);
-                working_.push_back(piece);
-            }
-            break;
-        }
-        // A position found on the primary lies on one of its pieces: left
-        // without a vertex away from every existing one, it is a failure.
-        if (!record->vertex && !atVertex) return GM_ERR_not_on_curve;
+        keep.emplace_back(point);
+        if (FindEndVertexAtPoint(primary, point)) continue;
+        pending.push_back(record.get());
+        points.push_back(point);
     }
+    if (points.empty()) return 0;
+    std::vector<int> vertices, pieces;
+    // A position off every piece of its primary is a failure.
+    if (int err = pf::EdgeImprintPoints(primary, points, vertices, pieces)) return err;
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        if (!vertices[i]) continue;
+        pending[i]->vertex = vertices[i];
+        imprinted_ = true;
+    }
+    working_.insert(working_.end(), pieces.begin(), pieces.end());
     return 0;
 }
 

@@ -904,4 +904,14 @@ int FitPlaneOfCurves(const std::vector<GcGeometryHandle>& curves, double fitTole
                       nullptr);
 }
 
+int EdgeImprintPoints(int edge, const std::vector<int>& points, std::vector<int>& vertices, std::vector<int>& pieces) {
+    vertices.assign(points.size(), 0);
+    pieces.assign(points.size(), 0);
+    int count = 0;
+    const int err = GM_EDGE_imprint_points(edge, static_cast<int>(points.size()), points.data(), vertices.data(),
+                                           &count, pieces.data());
+    pieces.resize(err == 0 ? static_cast<std::size_t>(count) : 0);
+    return err;
+}
+
 }  // namespace pf

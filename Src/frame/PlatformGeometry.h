@@ -360,4 +360,9 @@ int FitPlane(int n, const tagGPosition* points, tagGPosition* origin, tagGUnitVe
 int FitPlaneOfCurves(const std::vector<GcGeometryHandle>& curves, double fitTolerance, double distanceTolerance,
                      tagGPosition* origin, tagGUnitVector* normal, int* fitClass);
 
+// ---- split curves: all positions of one edge at once ----
+// GM_EDGE_imprint_points: vertices[i] the vertex made at points[i] (0 at an
+// existing vertex or an earlier point), pieces the new edges along the edge.
+int EdgeImprintPoints(int edge, const std::vector<int>& points, std::vector<int>& vertices, std::vector<int>& pieces);
+
 }  // namespace pf

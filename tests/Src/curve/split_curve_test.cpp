@@ -495,3 +495,77 @@ TEST_F(SplitCurve, ClosedPrimariesSplitTwiceGiveTwoEdgesBetweenTheSameVertices) 
         EXPECT_NE(names[0], names[1]);
     }
 }
+
+namespace {
+std::vector<unsigned char> ScBoundKey(int entity, const char* bindFunction) {
+    int length = 0;
+    unsigned char* bytes = nullptr;
+    EXPECT_EQ(NmAskBoundNameKey(entity, bindFunction, 0, &length, &bytes), S_OK);
+    std::vector<unsigned char> key(bytes, bytes + length);
+    NmFreeBoundNameKey(bytes);
+    return key;
+}
+}  // namespace
+
+// The bound keys byte by byte, little endian: the spline split by y = 2.5 at
+// four places. The moniker table gives the primary token 1, its end vertices
+// 2 and 3 and the four crossings 4 to 7, in the order of their positions.
+// An end vertex is keyed by the primary it ends (kind 1) and its end index;
+// a crossing by the primary's token, the plane (kind 3, its feature id) and
+// its rank from the start; an end piece by the primary twice and its end
+// index; an inner piece by the tokens of its two vertices.
+TEST_F(SplitCurve, KeysByteByByte) {
+    auto spline = Table(ScZigzag(), 1);
+    auto y25 = doc_->AddRefPlane(MakePlaneRecord({0, 2.5 * kScMm, 0}, {0, 1, 0}, {1, 0, 0}));
+    int plane = 0;
+    ASSERT_EQ(NmGetFeatureId(static_cast<IJRefPlane*>(y25.Get()), &plane), S_OK);
+    ASSERT_GT(plane, 0);
+    ASSERT_LT(plane, 256);
+    const auto p = static_cast<unsigned char>(plane);
+    Setup s;
+    s.owner = spline.Get();
+    s.splitters = {{static_cast<IJRefPlane*>(y25.Get()), IJRefPlane::iid, 0}};
+    const RecomputeResult r = doc_->Recompute(Split(s).Get());
+    ASSERT_EQ(r.status, S_OK);
+    const int body = r.resultEntity;
+    struct VertexCase {
+        double x;
+        std::vector<unsigned char> key;
+    };
+    const VertexCase vertices[] = {
+        {0, {1, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0}},
+        {1.753, {1, 1, 1, 0, 0, 0, 3, p, 0, 0, 0, 0}},
+        {14.209, {1, 1, 1, 0, 0, 0, 3, p, 0, 0, 0, 1}},
+        {25.791, {1, 1, 1, 0, 0, 0, 3, p, 0, 0, 0, 2}},
+        {38.247, {1, 1, 1, 0, 0, 0, 3, p, 0, 0, 0, 3}},
+        {40, {1, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 1}},
+    };
+    ASSERT_EQ(ScTopol(body, GM_CLASS_vertex).size(), 6u);
+    for (const VertexCase& c : vertices) {
+        SCOPED_TRACE(c.x);
+        const int v = ScVertexAt(body, c.x * kScMm, 2.5 * kScMm * (c.x > 0 && c.x < 40), 0, 1e-6);
+        ASSERT_NE(v, 0);
+        EXPECT_EQ(ScBoundKey(v, "SCVertexBndFunc"), c.key);
+    }
+    struct EdgeCase {
+        double fromX;
+        std::vector<unsigned char> key;
+    };
+    const EdgeCase edges[] = {
+        {0, {1, 1, 0, 0, 0, 1, 0, 0, 0, 0}},      {1.753, {1, 4, 0, 0, 0, 5, 0, 0, 0, 0}},
+        {14.209, {1, 5, 0, 0, 0, 6, 0, 0, 0, 0}}, {25.791, {1, 6, 0, 0, 0, 7, 0, 0, 0, 0}},
+        {38.247, {1, 1, 0, 0, 0, 1, 0, 0, 0, 1}},
+    };
+    ASSERT_EQ(ScTopol(body, GM_CLASS_edge).size(), 5u);
+    for (const EdgeCase& c : edges) {
+        SCOPED_TRACE(c.fromX);
+        int found = 0;
+        for (int e : ScTopol(body, GM_CLASS_edge)) {
+            int v[2] = {0, 0};
+            ASSERT_EQ(GM_EDGE_ask_vertices(e, v), GM_ERR_OK);
+            if (std::fabs(ScPoint(v[0]).x / kScMm - c.fromX) < 1e-3) found = e;
+        }
+        ASSERT_NE(found, 0);
+        EXPECT_EQ(ScBoundKey(found, "SCEdgeBindFunc"), c.key);
+    }
+}

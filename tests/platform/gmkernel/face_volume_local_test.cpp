@@ -4,6 +4,7 @@
 // was.
 
 #include <gmkernel/gm_face_pattern.h>
+#include <gmkernel/ops_testkit.h>
 
 #include <cmath>
 

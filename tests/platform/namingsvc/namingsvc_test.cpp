@@ -299,6 +299,33 @@ TEST_F(Naming, UnnamedAndNonElementIds) {
     const unsigned char key[] = {0x01, 0x01, 3, 0, 0, 0};
     ASSERT_EQ(NmCreateBoundName(nullptr, f[2], "JMLoftAndSweepBindFunc", GUID_NULL, 7, 6, key, 1, block), S_OK);
     EXPECT_GE(firstId(f[2], &count), NmFirstNonElementId);
+    // The stored key reads back as it was given, by bind function and index.
+    {
+        const unsigned char second[] = {9, 8};
+        ASSERT_EQ(NmCreateBoundName(nullptr, f[2], "JMLoftAndSweepBindFunc", GUID_NULL, 7, 2, second, 1, block), S_OK);
+        struct Read {
+            const char* bind;
+            int index;
+            HRESULT hr;
+            std::vector<unsigned char> bytes;
+        };
+        const Read reads[] = {
+            {"JMLoftAndSweepBindFunc", 0, S_OK, {0x01, 0x01, 3, 0, 0, 0}},
+            {"JMLoftAndSweepBindFunc", 1, S_OK, {9, 8}},
+            {"JMLoftAndSweepBindFunc", 2, S_FALSE, {}},
+            {"DraftBndFunc", 0, S_FALSE, {}},
+            {"JMLoftAndSweepBindFunc", -1, E_INVALIDARG, {}},
+        };
+        for (const Read& r : reads) {
+            int length = -1;
+            unsigned char* bytes = nullptr;
+            EXPECT_EQ(NmAskBoundNameKey(f[2], r.bind, r.index, &length, &bytes), r.hr) << r.bind << r.index;
+            EXPECT_EQ(std::vector<unsigned char>(bytes, bytes + (bytes ? length : 0)), r.bytes) << r.bind << r.index;
+            NmFreeBoundNameKey(bytes);
+        }
+        int length = 0;
+        EXPECT_EQ(NmAskBoundNameKey(f[2], "JMLoftAndSweepBindFunc", 0, &length, nullptr), E_POINTER);
+    }
     ASSERT_EQ(NmNameModifiedFace(nullptr, f[3], f[0], 7, 1, block), S_OK);
     EXPECT_GE(firstId(f[3], &count), NmFirstNonElementId);
     int copyFeature = 9;

@@ -209,6 +209,16 @@ int GM_EDGE_attach_curves(int n_edges, const GM_tag_t* edges, const GM_tag_t* cu
 // point is not on the edge, GM_ERR_at_vertex when it is at a vertex. A
 // ring edge gets a vertex there and stays one edge (new_edge 0).
 int GM_EDGE_imprint_point(GM_tag_t edge, GM_tag_t point, GM_tag_t* new_vertex, GM_tag_t* new_edge);
+// Splits the edge at several point entities in one operation. The piece from
+// the edge's start keeps the edge's tag; new_edges (room for n_points) gets
+// the other pieces in order along the edge, n_new_edges their count.
+// new_vertices[i] is the vertex made at points[i], or 0 when that point lies
+// at a vertex of the edge or at an earlier point of the list.
+// GM_ERR_not_on_curve, with nothing changed, when a point is off the edge. A
+// ring edge takes its first point as GM_EDGE_imprint_point does (its vertex
+// there, one edge still), and the others split it.
+int GM_EDGE_imprint_points(GM_tag_t edge, int n_points, const GM_tag_t* points, GM_tag_t* new_vertices,
+                           int* n_new_edges, GM_tag_t* new_edges);
 // The edge, or its vertex there, when the position lies on the edge within
 // its precision (the vertex within its own tolerance); 0 otherwise.
 int GM_EDGE_contains_vector(GM_tag_t edge, GM_vector_t position, GM_tag_t* topology);

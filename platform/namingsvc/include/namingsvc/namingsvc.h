@@ -299,4 +299,10 @@ void NmFreeNameInts(int* ints);
 // neighbour carries one.
 HRESULT NmNameRoundFaceFromSingleSource(IUnknown* domain, int face, int featureId, int body);
 
+// The key bytes of the entity's index-th bound name under the bind function,
+// as a new array (NmFreeBoundNameKey); S_FALSE with none when it has no such
+// name, E_INVALIDARG for a negative index or an entity that is not there.
+HRESULT NmAskBoundNameKey(int entity, const char* bindFunction, int index, int* length, unsigned char** bytes);
+void NmFreeBoundNameKey(unsigned char* bytes);
+
 }  // extern "C"

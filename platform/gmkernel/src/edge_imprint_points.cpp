@@ -1,0 +1,168 @@
+// Splitting an edge at several points in one operation.
+#include "gmkernel/gm_topol.h"
+#include "ops.h"
+#include "ops_common.h"
+#include "topology.h"
+
+#include <BRepAlgoAPI_Splitter.hxx>
+#include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRepTools_History.hxx>
+#include <BRep_Tool.hxx>
+#include <GeomAPI_ProjectPointOnCurve.hxx>
+#include <Precision.hxx>
+#include <TopExp.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Edge.hxx>
+#include <TopoDS_Vertex.hxx>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+using namespace gmk;
+
+namespace {
+double precisionOf(const TopoDS_Shape& s) {
+    if (s.ShapeType() == TopAbs_EDGE) return std::max(BRep_Tool::Tolerance(TopoDS::Edge(s)), Precision::Confusion());
+    if (s.ShapeType() == TopAbs_VERTEX)
+        return std::max(BRep_Tool::Tolerance(TopoDS::Vertex(s)), Precision::Confusion());
+    return Precision::Confusion();
+}
+
+// The preferred image is a hint for this operation's rebuild only.
+struct PreferredImagesCleared {
+    ~PreferredImagesCleared() { session().preferredImages.clear(); }
+};
+
+// Where each point lies on the edge: its projection (off the edge within the
+// edge's precision: GM_ERR_not_on_curve); at[i] when it is at a vertex.
+int projectPoints(int edge, int n, const GM_tag_t* points, std::vector<gp_Pnt>& on, std::vector<bool>& at) {
+    const BodyTopology* t = nullptr;
+    const TNode* node = nodeOf(edge, &t);
+    if (!node || !t) return GM_ERR_bad_tag;
+    const TopoDS_Edge e = TopoDS::Edge(node->shape);
+    const double tol = precisionOf(e);
+    double f = 0, l = 0;
+    Handle(Geom_Curve) c = BRep_Tool::Curve(e, f, l);
+    if (c.IsNull()) return GM_ERR_general;
+    on.assign((size_t)n, gp_Pnt());
+    at.assign((size_t)n, false);
+    for (int i = 0; i < n; ++i) {
+        gp_Pnt p;
+        if (int st = pointOf(points[i], p)) return st;
+        for (int v : node->vertex) {
+            if (!v) continue;
+            const TopoDS_Vertex vs = TopoDS::Vertex(t->node(v)->shape);
+            if (BRep_Tool::Pnt(vs).Distance(p) <= std::max(tol, precisionOf(vs))) at[(size_t)i] = true;
+        }
+        GeomAPI_ProjectPointOnCurve proj(p, c, f, l);
+        if (proj.NbPoints() == 0 || proj.LowerDistance() > tol) {
+            if (!at[(size_t)i]) return GM_ERR_not_on_curve;
+            on[(size_t)i] = p;
+            continue;
+        }
+        on[(size_t)i] = proj.NearestPoint();
+    }
+    return GM_ERR_OK;
+}
+}  // namespace
+
+extern "C" int GM_EDGE_imprint_points(GM_tag_t edge, int n_points, const GM_tag_t* points, GM_tag_t* new_vertices,
+                                      int* n_new_edges, GM_tag_t* new_edges) {
+    if (n_new_edges) *n_new_edges = 0;
+    if (n_points <= 0 || !points || !new_vertices) return GM_ERR_bad_argument;
+    std::fill(new_vertices, new_vertices + n_points, 0);
+    if (int st = checkClass(edge, GM_CLASS_edge)) return st;
+    GM_GUARD_BEGIN
+    std::vector<gp_Pnt> on;
+    std::vector<bool> at;
+    // every point checked before anything changes
+    if (int st = projectPoints(edge, n_points, points, on, at)) return st;
+    int first = 0;
+    if (nodeOf(edge)->kind == GM_EDGE_ring) {
+        // A ring takes its first point as the single imprint does: it gets
+        // its vertex there and stays one edge; the others split it.
+        GM_tag_t vertex = 0, piece = 0;
+        const int st = GM_EDGE_imprint_point(edge, points[0], &vertex, &piece);
+        if (st && st != GM_ERR_at_vertex) return st;
+        new_vertices[0] = vertex;
+        first = 1;
+        if (first == n_points) return GM_ERR_OK;
+        if (int again = projectPoints(edge, n_points, points, on, at)) return again;
+    }
+    const BodyTopology* t = nullptr;
+    const TNode* n = nodeOf(edge, &t);
+    const int body = t->body;
+    const TopoDS_Edge e = TopoDS::Edge(n->shape);
+    const double tol = precisionOf(e);
+    // the points to cut at: not at a vertex, nor at an earlier point
+    std::vector<int> cut;
+    TopTools_ListOfShape tools;
+    for (int i = first; i < n_points; ++i) {
+        if (at[(size_t)i]) continue;
+        bool repeated = false;
+        for (int j : cut) repeated = repeated || on[(size_t)j].Distance(on[(size_t)i]) <= tol;
+        if (first && new_vertices[0]) {
+            gp_Pnt p0;
+            if (pointOf(new_vertices[0], p0) == GM_ERR_OK && p0.Distance(on[(size_t)i]) <= tol) repeated = true;
+        }
+        if (repeated) continue;
+        cut.push_back(i);
+        tools.Append(BRepBuilderAPI_MakeVertex(on[(size_t)i]).Vertex());
+    }
+    if (cut.empty()) return GM_ERR_OK;
+    const std::vector<int> oldVertices = t->vertices;
+    TopTools_ListOfShape args;
+    args.Append(find(body)->shape);
+    BRepAlgoAPI_Splitter splitter;
+    splitter.SetArguments(args);
+    splitter.SetTools(tools);
+    splitter.SetNonDestructive(true);
+    splitter.Build();
+    if (!splitter.IsDone() || splitter.HasErrors()) return GM_ERR_general;
+    Handle(BRepTools_History) h = splitter.History();
+    const TopoDS_Shape before = n->shape;
+    PreferredImagesCleared cleared;
+    // the piece from the edge's start keeps the edge's tag
+    const bool reversed = edgeReversed(edge);
+    const TopoDS_Vertex startVertex = reversed ? TopExp::LastVertex(e) : TopExp::FirstVertex(e);
+    if (!h.IsNull())
+        for (const TopoDS_Shape& img : h->Modified(before)) {
+            TopoDS_Vertex a, b;
+            TopExp::Vertices(TopoDS::Edge(img), a, b);
+            if ((reversed ? b : a).IsSame(startVertex)) {
+                session().preferredImages.push_back(img);
+                break;
+            }
+        }
+    if (int st = setBodyShape(body, splitter.Shape(), h)) return st;
+    // each cut's vertex: the new one nearest its point
+    const BodyTopology* nt = topologyOf(body);
+    for (int i : cut) {
+        double best = 2 * tol;
+        for (int v : nt->vertices) {
+            if (std::find(oldVertices.begin(), oldVertices.end(), v) != oldVertices.end()) continue;
+            const double d = BRep_Tool::Pnt(TopoDS::Vertex(nt->node(v)->shape)).Distance(on[(size_t)i]);
+            if (d <= best) {
+                best = d;
+                new_vertices[i] = v;
+            }
+        }
+    }
+    // the new pieces in order along the edge
+    if (n_new_edges && new_edges && !h.IsNull()) {
+        std::vector<std::pair<double, int>> pieces;
+        for (const TopoDS_Shape& img : h->Modified(before)) {
+            const int et = tagOf(body, img);
+            if (!et || et == edge) continue;
+            double a = 0, b = 0;
+            BRep_Tool::Range(TopoDS::Edge(img), a, b);
+            pieces.emplace_back(reversed ? -b : a, et);
+        }
+        std::sort(pieces.begin(), pieces.end());
+        for (size_t k = 0; k < pieces.size() && (int)k < n_points; ++k) new_edges[k] = pieces[k].second;
+        *n_new_edges = (int)std::min(pieces.size(), (size_t)n_points);
+    }
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
