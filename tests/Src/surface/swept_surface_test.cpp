@@ -1,0 +1,358 @@
+// The swept surface driven as a host drives it: a segment along a quarter
+// arc, a circle along a line (open, and capped through the multi-section
+// sweep), two circles skinned into a frustum's side and the same frustum on
+// the kernel multi-sweep route; which route ran, shown by the timing log;
+// every input error; and the point-on-plane test.
+#include <gtest/gtest.h>
+#include <coreutil/diagnostics.h>
+#include <featsvc/featsvc.h>
+#include <featutil/featutil.h>
+#include <gmkernel/gm.h>
+#include <host/body_facts.h>
+#include <host/host.h>
+#include <tarnbrook/codes.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "loft/LoftVertexMaps.h"
+#include "surface/SweptSurface.h"
+#include "body_checks.h"
+#include "tag_lists.h"
+#include "test_numbers.h"
+
+using namespace tbhost;
+
+namespace {
+
+constexpr int kInputs = 16;
+constexpr double kQuarterArcArea = 250 * kPi;           // 10 high along a quarter arc R 50
+constexpr double kTubeArea = 400 * kPi;                 // r 5 along 40
+constexpr double kCappedVolume = 1000 * kPi;            // r 5 along 40, capped
+constexpr double kClosedPathArea = 1000 * kPi;          // 10 high round a circle R 50
+const double kFrustumArea = 13 * kPi * std::sqrt(1609.0);  // r 5 to r 8 over 40
+
+struct SweptCase {
+    unsigned version = 14;
+    double sweepType = 127;
+    double caps = 0;          // 170: end caps
+    bool capsAbsent = false;
+    double startExtent = 44, endExtent = 44;
+    bool extentAbsent = false;
+    int startPoints = -1;     // points of the loft-sweep data (-1: one per section; 0: no data)
+};
+
+class SweptSurface : public ::testing::Test {
+public:
+    void SetUp() override { doc_ = HostDocument::Create(); }
+    void TearDown() override {
+        unsetenv("TARNBROOK_OPTION_VORNAK_SWEEP");
+        FuResetDebugFlag(5);
+    }
+
+    static ArgTable::Ref Ref(const ComPtr<HostProfile>& p) {
+        return {static_cast<IJProfile*>(p.Get()), IJProfile::iid, 0};
+    }
+    ComPtr<HostProfile> Keep(ComPtr<HostProfile> p) {
+        profiles_.push_back(p);
+        return p;
+    }
+    // The segment (50, 0, 0) to (50, 0, 10) in the plane y = 0.
+    ArgTable::Ref Segment() {
+        auto p = doc_->AddProfile(MakePlaneRecord(tagGPosition{50, 0, 0}, tagGVector{0, 1, 0}, tagGVector{1, 0, 0}));
+        p->Line({50, 0, 0}, {50, 0, 10});
+        return Ref(Keep(p));
+    }
+    // The quarter arc R 50 about the z axis from (50, 0, 0) to (0, 50, 0);
+    // full: the whole circle.
+    ArgTable::Ref Arc(bool full = false) {
+        auto p = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+        if (full) {
+            p->Arc({50, 0, 0}, {-50, 0, 0}, {0, 0, 0}).Arc({-50, 0, 0}, {50, 0, 0}, {0, 0, 0});
+        } else {
+            p->Arc({50, 0, 0}, {0, 50, 0}, {0, 0, 0});
+        }
+        return Ref(Keep(p));
+    }
+    // A circle of radius r about (x, 0, 0) facing along x.
+    ArgTable::Ref Circle(double x, double r) {
+        auto p = doc_->AddProfile(MakePlaneRecord(tagGPosition{x, 0, 0}, tagGVector{1, 0, 0}, tagGVector{0, 1, 0}));
+        p->Arc({x, r, 0}, {x, -r, 0}, {x, 0, 0}).Arc({x, -r, 0}, {x, r, 0}, {x, 0, 0});
+        return Ref(Keep(p));
+    }
+    // The line (0, 0, 0) to (40, 0, 0).
+    ArgTable::Ref Line() {
+        auto p = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+        p->Line({0, 0, 0}, {40, 0, 0});
+        return Ref(Keep(p));
+    }
+
+    ComPtr<HostFeature> Surface(const std::vector<ArgTable::Ref>& paths, const std::vector<ArgTable::Ref>& sections,
+                                const SweptCase& c = {}, int count = kInputs) {
+        auto f = doc_->AddFeature("JMSweptSurfaceAssocFunc", surface::kSweptSurfaceType, static_cast<int>(c.version));
+        auto args = std::make_unique<ArgTable>(count);
+        args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+        args->Absent(1);
+        args->List(2, paths).List(3, sections);
+        const int points = c.startPoints < 0 ? static_cast<int>(sections.size()) : c.startPoints;
+        if (points > 0 && !sections.empty()) {
+            // the start of each section's first element (round again for
+            // more points than sections)
+            std::vector<IUnknown*> none(static_cast<size_t>(points), nullptr), starts;
+            for (int i = 0; i < points; ++i) {
+                IUnknown* v = nullptr;
+                auto* profile = static_cast<IJProfile*>(sections[static_cast<size_t>(i) % sections.size()].object);
+                EXPECT_EQ(JMCreateProfileVertexProxyFromSidAndRef(profile, 1, 29, &v), S_OK);
+                starts.push_back(v);
+            }
+            IUnknown* map = nullptr;
+            EXPECT_EQ(JMCreateVertexMap(static_cast<IJFeature*>(f.Get()), points, none.data(), starts.data(), &map),
+                      S_OK);
+            for (IUnknown* v : starts)
+                if (v) v->Release();
+            args->List(4, {{map, IJLoftSweepData::iid, 0}});
+            if (map) map->Release();
+        } else {
+            args->List(4, {});
+        }
+        args->Value(5, 200).Value(6, 197).Value(7, c.sweepType).Absent(8);
+        if (c.extentAbsent) {
+            args->Absent(9);
+        } else {
+            args->Value(9, c.startExtent);
+        }
+        args->Value(10, c.endExtent);
+        if (c.capsAbsent) {
+            args->Absent(11);
+        } else {
+            args->Value(11, c.caps);
+        }
+        for (int i = 12; i < count; ++i) args->Absent(i);
+        f->SetRecompute("JMSweptSurfaceAssocFunc", std::move(args));
+        return f;
+    }
+
+    static double Area(int body) {
+        double area = 0;
+        for (int face : AskTags(GM_BODY_ask_faces, body)) area += TopolAmount(face);
+        return area;
+    }
+    static int FaceCount(int body) { return static_cast<int>(AskTags(GM_BODY_ask_faces, body).size()); }
+
+    ComPtr<HostDocument> doc_;
+    std::vector<ComPtr<HostProfile>> profiles_;
+};
+
+// The bodies of the part's partition.
+std::vector<int> PartBodies(const ComPtr<HostDocument>& doc) {
+    GM_tag_t partition = 0;
+    if (GM_ENTITY_ask_partition(doc->Part()->Body(), &partition) != GM_ERR_OK) return {};
+    return AskTags(GM_PARTITION_ask_bodies, partition);
+}
+
+std::string TimingLog() {
+    std::ifstream in(JDiagnosticsDirectory() + "/" + surface::kSweptSurfaceTimingLog);
+    std::string all, line;
+    while (std::getline(in, line)) all += line + "\n";
+    return all;
+}
+
+void ClearTimingLog() { std::remove((JDiagnosticsDirectory() + "/" + surface::kSweptSurfaceTimingLog).c_str()); }
+
+}  // namespace
+
+// Each own-route sweep against its closed form: one posting, a valid sheet
+// with the feature's naming id, kind 0x20000. The form is chosen by the
+// sweep type and the named option, shown by the timing log's lines.
+TEST_F(SweptSurface, OwnRouteSweepsMatchTheirClosedForms) {
+    const struct Row {
+        const char* name;
+        int shape;         // 0 segment along the quarter arc, 1 circle along the line, 2 two circles, 3 closed path
+        double sweepType;
+        const char* option;  // "VORNAK_SWEEP", null when unset
+        double area;
+        int faces;
+        const char* apiLine;
+        bool ownSkin;
+    } rows[] = {
+        {"kernel sweep", 0, 127, nullptr, kQuarterArcArea, 1, "Vornak Sweep Api", false},
+        {"own skin", 0, 127, "0", kQuarterArcArea, 1, "Quarrix Sweep Api", true},
+        {"parallel keeps the kernel form", 0, 126, "0", kQuarterArcArea, 1, "Quarrix Sweep Api", false},
+        {"open tube", 1, 127, nullptr, kTubeArea, 1, "Vornak Sweep Api", false},
+        {"two sections skinned", 2, 127, nullptr, kFrustumArea, 1, "Vornak Sweep Api", false},
+        {"closed path repeats the section", 3, 127, "0", kClosedPathArea, 1, "Quarrix Sweep Api", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        doc_ = HostDocument::Create();
+        if (row.option) setenv("TARNBROOK_OPTION_VORNAK_SWEEP", row.option, 1);
+        SweptCase c;
+        c.sweepType = row.sweepType;
+        ComPtr<HostFeature> f;
+        switch (row.shape) {
+        case 0: f = Surface({Arc()}, {Segment()}, c); break;
+        case 1: f = Surface({Line()}, {Circle(0, 5)}, c); break;
+        case 2: f = Surface({Line()}, {Circle(0, 5), Circle(40, 8)}, c); break;
+        default: f = Surface({Arc(true)}, {Segment()}, c); break;
+        }
+        ClearTimingLog();
+        FuSetDebugFlag(5, 1);
+        FsClearPostings();
+        const RecomputeResult r = doc_->Recompute(f.Get());
+        FuResetDebugFlag(5);
+        unsetenv("TARNBROOK_OPTION_VORNAK_SWEEP");
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        ASSERT_NE(r.resultEntity, 0);
+        EXPECT_NEAR(Area(r.resultEntity), row.area, 1e-3);
+        EXPECT_EQ(FaceCount(r.resultEntity), row.faces);
+        EXPECT_TRUE(KernelBodyValid(r.resultEntity));
+        const std::vector<FsPosting> postings = FsGetPostings();
+        ASSERT_EQ(postings.size(), 1u);
+        ASSERT_EQ(postings[0].records.size(), 1u);
+        EXPECT_EQ(postings[0].records[0].kind, kResultKindConstruction);
+        const std::string log = TimingLog();
+        EXPECT_NE(log.find(" --- FEATURE "), std::string::npos) << log;
+        EXPECT_NE(log.find(std::string(row.apiLine) + " Took "), std::string::npos) << log;
+        EXPECT_EQ(log.find("Quarrix Sweep (Actual) Took ") != std::string::npos, row.ownSkin) << log;
+        EXPECT_NE(log.find(" ---  FEATURE "), std::string::npos) << log;
+    }
+}
+
+// Without debug flag 5 nothing is written.
+TEST_F(SweptSurface, TimingLogOnlyUnderItsFlag) {
+    auto f = Surface({Arc()}, {Segment()});
+    ClearTimingLog();
+    const RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_TRUE(TimingLog().empty());
+}
+
+// Closed sections with end caps go to the capped multi-section sweep (a
+// solid posted by it as a construction body); version 23 with two sections
+// goes to the kernel multi-sweep, which gives the same frustum.
+TEST_F(SweptSurface, DelegatedRoutesPostTheirOwnResults) {
+    {
+        SweptCase c;
+        c.caps = 170;
+        auto f = Surface({Line()}, {Circle(0, 5)}, c);
+        FsClearPostings();
+        const RecomputeResult r = doc_->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_NEAR(BodyVolume(r.resultEntity), kCappedVolume, 1e-3);
+        EXPECT_EQ(FaceCount(r.resultEntity), 3);
+        const std::vector<FsPosting> postings = FsGetPostings();
+        ASSERT_EQ(postings.size(), 1u);
+        EXPECT_EQ(postings[0].records[0].kind, kResultKindConstruction);
+    }
+    {
+        SweptCase c;
+        c.version = 23;
+        auto f = Surface({Line()}, {Circle(0, 5), Circle(40, 8)}, c);
+        FsClearPostings();
+        const RecomputeResult r = doc_->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        // the kernel multi-sweep closes closed sections with their discs
+        // (r 5 and r 8) whatever input 11 says
+        EXPECT_NEAR(Area(r.resultEntity), kFrustumArea + 89 * kPi, 1e-3);
+        EXPECT_EQ(FaceCount(r.resultEntity), 3);
+        EXPECT_EQ(FsGetPostings().size(), 1u);
+    }
+}
+
+// Every refusal: the feature error posted with one empty record, the
+// recompute failed, nothing left behind.
+TEST_F(SweptSurface, InputErrorsPostTheirCodes) {
+    const struct Row {
+        const char* name;
+        std::function<ComPtr<HostFeature>(SweptSurface&)> make;
+        int error;
+    } rows[] = {
+        {"sweep type unknown", [](SweptSurface& t) { SweptCase c; c.sweepType = 5; return t.Surface({t.Arc()}, {t.Segment()}, c); }, 161},
+        {"195 before version 23", [](SweptSurface& t) { SweptCase c; c.sweepType = 195; return t.Surface({t.Arc()}, {t.Segment()}, c); }, 161},
+        {"195 on the own route", [](SweptSurface& t) { SweptCase c; c.version = 23; c.sweepType = 195; return t.Surface({t.Arc()}, {t.Segment()}, c); }, 110},
+        {"four paths", [](SweptSurface& t) { return t.Surface({t.Arc(), t.Arc(), t.Arc(), t.Arc()}, {t.Segment()}); }, 156},
+        {"no paths", [](SweptSurface& t) { return t.Surface({}, {t.Segment()}); }, 158},
+        {"no sections", [](SweptSurface& t) { return t.Surface({t.Arc()}, {}); }, 158},
+        {"open and closed sections", [](SweptSurface& t) { return t.Surface({t.Line()}, {t.Segment(), t.Circle(40, 5)}); }, 290},
+        {"open and closed paths", [](SweptSurface& t) { return t.Surface({t.Arc(), t.Arc(true)}, {t.Segment()}); }, 290},
+        {"no loft-sweep data", [](SweptSurface& t) { SweptCase c; c.startPoints = 0; return t.Surface({t.Arc()}, {t.Segment()}, c); }, 159},
+        {"more start points than sections", [](SweptSurface& t) { SweptCase c; c.startPoints = 2; return t.Surface({t.Arc()}, {t.Segment()}, c); }, 159},
+        {"start extent absent", [](SweptSurface& t) { SweptCase c; c.extentAbsent = true; return t.Surface({t.Arc()}, {t.Segment()}, c); }, 161},
+        {"start extent 45", [](SweptSurface& t) { SweptCase c; c.startExtent = 45; return t.Surface({t.Arc()}, {t.Segment()}, c); }, 162},
+        {"end extent 45", [](SweptSurface& t) { SweptCase c; c.endExtent = 45; return t.Surface({t.Arc()}, {t.Segment()}, c); }, 162},
+        {"end caps absent from version 14", [](SweptSurface& t) { SweptCase c; c.capsAbsent = true; return t.Surface({t.Arc()}, {t.Segment()}, c); }, 0},
+        // 32 sections in place, the 33rd on the heap: all are read
+        {"33 sections", [](SweptSurface& t) {
+             std::vector<ArgTable::Ref> s;
+             for (int i = 0; i < 32; ++i) s.push_back(t.Segment());
+             s.push_back(t.Circle(40, 5));
+             return t.Surface({t.Arc()}, s);
+         }, 290},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        doc_ = HostDocument::Create();
+        auto f = row.make(*this);
+        const int bodiesBefore = static_cast<int>(PartBodies(doc_).size());
+        FsClearPostings();
+        const RecomputeResult r = doc_->Recompute(f.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, row.error);
+        const std::vector<FsPosting> postings = FsGetPostings();
+        ASSERT_EQ(postings.size(), 1u);
+        ASSERT_EQ(postings[0].records.size(), 1u);
+        EXPECT_EQ(postings[0].records[0].entity, 0);
+        EXPECT_EQ(static_cast<int>(PartBodies(doc_).size()), bodiesBefore);
+    }
+}
+
+// Input 11 absent on a version-13 feature: end caps on, so the closed
+// circle is capped; an open section still takes the own route.
+TEST_F(SweptSurface, EndCapsDefaultOnBeforeVersion14) {
+    SweptCase c;
+    c.version = 13;
+    c.capsAbsent = true;
+    auto f = Surface({Line()}, {Circle(0, 5)}, c);
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(BodyVolume(r.resultEntity), kCappedVolume, 1e-3);
+    doc_ = HostDocument::Create();
+    f = Surface({Arc()}, {Segment()}, c);
+    r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(Area(r.resultEntity), kQuarterArcArea, 1e-3);
+}
+
+// 15 or 17 inputs: the message, one empty record, the recompute failed.
+TEST_F(SweptSurface, WrongCountPostsOneEmptyRecord) {
+    for (int count : {15, 17}) {
+        SCOPED_TRACE(count);
+        auto f = Surface({Arc()}, {Segment()}, {}, count);
+        FsClearPostings();
+        const RecomputeResult r = doc_->Recompute(f.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, 0);
+        const std::vector<FsPosting> postings = FsGetPostings();
+        ASSERT_EQ(postings.size(), 1u);
+        ASSERT_EQ(postings[0].records.size(), 1u);
+        EXPECT_EQ(postings[0].records[0].entity, 0);
+    }
+}
+
+// A point lies on the plane at its origin or within 1e-8 of it.
+TEST(SweptSurfacePlane, PointOnPlane) {
+    HostPlaneRecord plane{};
+    plane.origin[0] = 1;
+    plane.normal[2] = 1;
+    const struct {
+        tagGPosition p;
+        int on;
+    } rows[] = {{{1, 0, 0}, 1}, {{5, -3, 0}, 1}, {{5, -3, 5e-9}, 1}, {{1, 0, 1e-6}, 0}, {{0, 0, -2}, 0}};
+    for (const auto& row : rows) EXPECT_EQ(JMIsPointOnCSPlane(row.p, &plane), row.on);
+    EXPECT_EQ(JMIsPointOnCSPlane({1, 0, 0}, nullptr), 0);
+}
