@@ -10,6 +10,7 @@
 #include <tarnbrook/codes.h>
 #include <tarnbrook/loft_records.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cinttypes>
 #include <cmath>
@@ -30,6 +31,7 @@
 #include "loft/LoftFaceMaps.h"
 #include "loft/LoftOptions.h"
 #include "loft/LoftQueries.h"
+#include "loft/LoftRecords.h"
 #include "loft/LoftSurfaceNaming.h"
 #include "loft/LoftVertexAttributes.h"
 #include "loft/MultiSweep.h"
@@ -333,10 +335,49 @@ HRESULT PrepareBuild(SweptSurfaceBuild& b, int pathCount, LoftCSRecord* paths, i
     return S_OK;
 }
 
+// Drops the skin's caps (node kinds 1 and 2) and their sheets: a surface
+// without end caps is open at its sections.
+int DropSkinCaps(QX_SKIN_OUT* skin) {
+    if (!skin->sheetCount || !skin->sheetList) return GM_ERR_OK;
+    std::vector<int> sheets;
+    if (int err = pf::ListTags(skin->sheetList, sheets)) return err;
+    std::vector<int> capSheets;
+    for (SkinFaceNode** at = &skin->faces; *at;) {
+        SkinFaceNode* node = *at;
+        if (node->kind != kSkinFaceStartCap && node->kind != kSkinFaceEndCap) {
+            at = &node->next;
+            continue;
+        }
+        capSheets.push_back(node->sheet);
+        *at = node->next;
+        for (int* a : {node->profileSets, node->profileIndices, node->curveIndices})
+            if (a) pf::MemoryFree(a);
+        pf::MemoryFree(node);
+    }
+    if (capSheets.empty()) return GM_ERR_OK;
+    int list = 0;
+    if (int err = pf::TagListCreate(&list)) return err;
+    int kept = 0;
+    for (int sheet : sheets) {
+        if (std::find(capSheets.begin(), capSheets.end(), sheet) != capSheets.end()) continue;
+        if (int err = pf::TagListPut(list, ++kept, sheet)) {
+            pf::TagListDelete(list);
+            return err;
+        }
+    }
+    pf::TagListDelete(skin->sheetList);
+    skin->sheetList = list;
+    skin->sheetCount = kept;
+    for (int sheet : capSheets) pf::DeleteIfAlive(sheet);
+    return GM_ERR_OK;
+}
+
 // The skin and the one body made of it.
-int SkinSections(SweptSurfaceBuild& b, int* body) {
+int SkinSections(SweptSurfaceBuild& b, int endCaps, int* body) {
     if (int err = pf::SkinBody(&b.options, &b.skin)) return err;
     b.skinMade = true;
+    if (!endCaps)
+        if (int err = DropSkinCaps(&b.skin)) return err;
     return JMCreateLoftSweptSurfaceBody(&b.skin, b.options.sectionCount, b.options.sections, b.options.pathCount,
                                         b.options.paths, &b.map, body);
 }
@@ -536,7 +577,7 @@ HRESULT JMCreateSweptSurface(int pathCount, LoftCSRecord* paths, int pathsOpen, 
     CATPStopWatch watch;
     watch.StartTiming();
     int made = 0;
-    if (int status = SkinSections(b, &made)) return BuildFailed(status, featureError, made);
+    if (int status = SkinSections(b, endCaps, &made)) return BuildFailed(status, featureError, made);
     watch.StopTiming();
     if (timed) AppendTimingFigures(kOwnSkinLine, watch);
     return NameSweptBody(b, pathCount, sectionCount, feature, domain, featureId, version, featureType, featureError,
@@ -572,7 +613,7 @@ extern "C" HRESULT JMCreateSweptSurface(int pathCount, LoftCSRecord* paths, int 
                                   featureType, 0, 0, endCaps, &direction, nullptr, nullptr, secondOptionToken,
                                   firstOptionToken);
     } else {
-        status = SkinSections(b, &made);
+        status = SkinSections(b, endCaps, &made);
     }
     if (status) return BuildFailed(status, featureError, made);
     return NameSweptBody(b, pathCount, sectionCount, feature, domain, featureId, version, featureType, featureError,
