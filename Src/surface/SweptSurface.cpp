@@ -553,13 +553,24 @@ HRESULT SweptSurfaceFeature::Work() {
         feature_.Get(), domain_.Get(), table_.Get(), featureId_, &featureError_, &body,
         static_cast<unsigned>(version_), kSweptSurfaceType, endCaps_ ? 1 : 0, direction_, &twistToken_, &scaleToken_);
     if (FAILED(hr) || !body) return E_FAIL;
-    resultBody_ = body;
+    // A sheet that folds onto itself passes the validity check: refuse it
+    // as the sweep refuses a solid that would cross itself.
+    bool folded = false;
+    if (int err = pf::BodyFindSelfInterference(body, &folded)) {
+        kernelStatus_ = err;
+        return E_FAIL;
+    }
+    if (folded) {
+        featureError_ = pf::FeatureErrorFromKernelError(GM_sweep_status_self_intersect);
+        return TB_REPORT(E_FAIL, "the swept surface crosses itself", kFunction);
+    }
     if (static_cast<unsigned>(version_) >= kRedundantTopologyFrom)
-        if (int err = pf::TopolDeleteRedundant(resultBody_)) {
+        if (int err = pf::TopolDeleteRedundant(body)) {
             featureError_ = kSwErrorNaming;
             TB_KERNEL_REPORT(err, "the redundant topology could not be removed", kFunction);
             return E_FAIL;
         }
+    resultBody_ = body;
     return S_OK;
 }
 

@@ -356,3 +356,47 @@ TEST(SweptSurfacePlane, PointOnPlane) {
     for (const auto& row : rows) EXPECT_EQ(JMIsPointOnCSPlane(row.p, &plane), row.on);
     EXPECT_EQ(JMIsPointOnCSPlane({1, 0, 0}, nullptr), 0);
 }
+
+// The tube's face keeps its stored path through regeneration and through
+// the path growing from 40 to 50 (500 pi).
+TEST_F(SweptSurface, StoredPathFollowsThePathEdit) {
+    auto path = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+    path->Line({0, 0, 0}, {40, 0, 0});
+    const int lineKey = path->LastKey();
+    auto f = Surface({Ref(Keep(path))}, {Circle(0, 5)});
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    const std::vector<int> faces = AskTags(GM_BODY_ask_faces, r.resultEntity);
+    ASSERT_EQ(faces.size(), 1u);
+    const std::vector<std::uint8_t> stored = EntityPathBytes(faces[0], r.resultEntity, doc_->Domain());
+    ASSERT_FALSE(stored.empty());
+    EXPECT_EQ(ResolveStoredPath(stored, r.resultEntity), faces);
+    r = doc_->Regenerate(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_EQ(ResolveStoredPath(stored, r.resultEntity), AskTags(GM_BODY_ask_faces, r.resultEntity));
+    ASSERT_TRUE(path->Reshape(lineKey, {0, 0, 0}, {50, 0, 0}));
+    r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(Area(r.resultEntity), 500 * kPi, 1e-3);
+    EXPECT_TRUE(KernelBodyValid(r.resultEntity));
+    EXPECT_EQ(ResolveStoredPath(stored, r.resultEntity), AskTags(GM_BODY_ask_faces, r.resultEntity));
+}
+
+// A circle r 5 along a quarter arc of radius 3 folds onto itself: the
+// sweep's refusal is posted through the mapping and the part keeps its
+// bodies.
+TEST_F(SweptSurface, SelfFoldingSweepFailsCleanly) {
+    auto arc = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+    arc->Arc({0, -3, 0}, {3, 0, 0}, {0, 0, 0});
+    auto section = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, -3, 0}, tagGVector{1, 0, 0}, tagGVector{0, 1, 0}));
+    section->Arc({0, 2, 0}, {0, -8, 0}, {0, -3, 0}).Arc({0, -8, 0}, {0, 2, 0}, {0, -3, 0});
+    auto f = Surface({Ref(Keep(arc))}, {Ref(Keep(section))});
+    const std::vector<int> before = PartBodies(doc_);
+    FsClearPostings();
+    const RecomputeResult r = doc_->Recompute(f.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, FsFeatureErrorFromKernelError(GM_sweep_status_self_intersect));
+    EXPECT_EQ(r.resultEntity, 0);
+    EXPECT_EQ(FsGetPostings().size(), 1u);
+    EXPECT_EQ(PartBodies(doc_), before);
+}
