@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "loft/LoftVertexMaps.h"
+#include "frame/TokenAttributes.h"
 #include "surface/SweptSurface.h"
 #include "body_checks.h"
 #include "tag_lists.h"
@@ -399,4 +400,92 @@ TEST_F(SweptSurface, SelfFoldingSweepFailsCleanly) {
     EXPECT_EQ(r.resultEntity, 0);
     EXPECT_EQ(FsGetPostings().size(), 1u);
     EXPECT_EQ(PartBodies(doc_), before);
+}
+
+// Picked edges of a 100 x 100 x 40 block: its top front edge as the path of
+// a segment 10 high (a 100 x 10 strip), and its top loop as the section
+// (the plane from its first three vertices) swept 60 up a line (the box's
+// sides, 4 x 100 x 60). The block keeps its volume and no token is left on
+// its edges.
+TEST_F(SweptSurface, PickedEdgesAsPathAndSection) {
+    const struct {
+        const char* name;
+        bool loopSection;
+        double area;
+        int faces;
+    } rows[] = {{"front edge as path", false, 1000, 1}, {"top loop as section", true, 24000, 4}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        doc_ = HostDocument::Create();
+        auto base = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+        base->Rectangle(100, 100);
+        auto block = doc_->AddFeature("Block", 1, 13);
+        auto args = std::make_unique<ArgTable>(21);
+        args->Set(0, static_cast<IJFeature*>(block.Get()), IJFeature::iid);
+        args->List(2, {Ref(base)});
+        args->Value(3, 13).Value(4, 2).Value(6, 40);
+        block->SetRecompute("JMProtrusionFunction", std::move(args));
+        ASSERT_EQ(doc_->Recompute(block.Get()).status, S_OK);
+        const int part = doc_->Part()->Body();
+        std::vector<int> top, front;
+        for (int e : AskTags(GM_BODY_ask_edges, part)) {
+            GM_tag_t v[2] = {0, 0};
+            ASSERT_EQ(GM_EDGE_ask_vertices(e, v), GM_ERR_OK);
+            bool onTop = true, onFront = true;
+            for (GM_tag_t vertex : v) {
+                GM_tag_t point = 0;
+                GM_POINT_sf_t sf{};
+                GM_VERTEX_ask_point(vertex, &point);
+                GM_POINT_ask(point, &sf);
+                onTop = onTop && std::fabs(sf.position.coord[2] - 40) < 1e-9;
+                onFront = onFront && std::fabs(sf.position.coord[1]) < 1e-9;
+            }
+            if (onTop) top.push_back(e);
+            if (onTop && onFront) front.push_back(e);
+        }
+        ASSERT_EQ(top.size(), 4u);
+        ASSERT_EQ(front.size(), 1u);
+        auto picked = doc_->AddSelection(row.loopSection ? top : front);
+        picked->SetOwningFeature(static_cast<IJFeature*>(block.Get()));
+        const ArgTable::Ref pickedRef{static_cast<IJTopoProxy*>(picked.Get()), IJTopoProxy::iid, 0};
+        ComPtr<HostFeature> f;
+        if (row.loopSection) {
+            auto up = doc_->AddProfile(MakePlaneRecord(tagGPosition{50, 50, 40}, tagGVector{1, 0, 0}, tagGVector{0, 1, 0}));
+            up->Line({50, 50, 40}, {50, 50, 100});
+            SweptCase c;
+            c.startPoints = 0;
+            f = Surface({Ref(Keep(up))}, {pickedRef}, c);
+            // the loft-sweep data: one empty start point
+            IUnknown* map = nullptr;
+            IUnknown* none = nullptr;
+            IUnknown* start = nullptr;
+            ASSERT_EQ(JMCreateProfileVertexProxyFromSidAndRef(static_cast<IJProfile*>(up.Get()), 1, 29, &start), S_OK);
+            ASSERT_EQ(JMCreateVertexMap(static_cast<IJFeature*>(f.Get()), 1, &none, &start, &map), S_OK);
+            start->Release();
+            auto a = std::make_unique<ArgTable>(kInputs);
+            a->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+            a->Absent(1).List(2, {Ref(up)}).List(3, {pickedRef}).List(4, {{map, IJLoftSweepData::iid, 0}});
+            map->Release();
+            a->Value(5, 200).Value(6, 197).Value(7, 127).Absent(8).Value(9, 44).Value(10, 44).Value(11, 0);
+            for (int i = 12; i < kInputs; ++i) a->Absent(i);
+            f->SetRecompute("JMSweptSurfaceAssocFunc", std::move(a));
+        } else {
+            auto segment = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 40}, tagGVector{1, 0, 0}, tagGVector{0, 1, 0}));
+            segment->Line({0, 0, 40}, {0, 0, 50});
+            f = Surface({pickedRef}, {Ref(Keep(segment))});
+        }
+        const RecomputeResult r = doc_->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_NEAR(Area(r.resultEntity), row.area, 1e-3);
+        EXPECT_EQ(FaceCount(r.resultEntity), row.faces);
+        EXPECT_TRUE(KernelBodyValid(r.resultEntity));
+        EXPECT_NEAR(BodyVolume(part), 400000, 1e-6);
+        int tokens = 0;
+        for (auto ask : {GM_BODY_ask_faces, GM_BODY_ask_edges})
+            for (int e : AskTags(ask, part)) {
+                int token = 0, tagged = 0;
+                if (JMAttributeHasTokenAttribute(e, &token, &tagged) == 0) ++tokens;
+            }
+        EXPECT_EQ(tokens, 0);
+    }
 }
