@@ -750,7 +750,7 @@ extern "C" HRESULT JMGetCSPlane(LoftCSRecord* sections, int pathCount, LoftCSRec
                 int newEdge = 0;
                 if (!pf::AddEdgeToWireBody(r.wireBody, e, true, false, &newEdge) || !newEdge)
                     return TB_REPORT(E_FAIL, "a path edge could not join the wire", kPlaneFunction);
-                if (JMMonikerTableCopyAttributes(e, newEdge))
+                if (JMMonikerTableCopyAttributes(e, newEdge) < 0)  // 1: the edge had no tokens
                     return TB_REPORT(E_FAIL, "a path edge's tokens could not be copied", kPlaneFunction);
             }
         } else {

@@ -8,6 +8,7 @@
 #include <featsvc/featsvc.h>
 #include <featutil/featutil.h>
 #include <gmkernel/gm.h>
+#include <gmkernel/testkit.h>
 #include <host/body_facts.h>
 #include <host/host.h>
 #include <tarnbrook/codes.h>
@@ -487,5 +488,69 @@ TEST_F(SweptSurface, PickedEdgesAsPathAndSection) {
                 if (JMAttributeHasTokenAttribute(e, &token, &tagged) == 0) ++tokens;
             }
         EXPECT_EQ(tokens, 0);
+    }
+}
+
+// The plane of a picked first section: from its first three vertices
+// (normal u1 x u2, second direction its reverse, flag 0); none for
+// collinear vertices or, from version 11, for edges off one plane. A picked
+// path starting on the plane runs with sense 1, one ending there with 0.
+TEST_F(SweptSurface, PickedSectionPlaneAndPathSense) {
+    GM_PARTITION_set_current(doc_->Partition());
+    auto wire = [](std::vector<GM_vector_t> points) {
+        GM_tag_t body = 0;
+        EXPECT_EQ(GM_TEST_make_polyline(static_cast<int>(points.size()), points.data(), &body), GM_ERR_OK);
+        return static_cast<int>(body);
+    };
+    const struct {
+        const char* name;
+        std::vector<GM_vector_t> section;
+        unsigned version;
+        bool plane;
+    } rows[] = {
+        {"three corners", {{{0, 0, 0}}, {{0, 10, 0}}, {{0, 10, 10}}}, 11, true},
+        {"collinear", {{{0, 0, 0}}, {{0, 5, 0}}, {{0, 10, 0}}}, 11, false},
+        {"off one plane", {{{0, 0, 0}}, {{0, 10, 0}}, {{0, 10, 10}}, {{5, 0, 10}}}, 11, false},
+        {"off one plane, older", {{{0, 0, 0}}, {{0, 10, 0}}, {{0, 10, 10}}, {{5, 0, 10}}}, 10, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        LoftCSRecord section;
+        section.kind = kLoftCSEntities;
+        section.wireBody = wire(row.section);
+        int error = 0;
+        ASSERT_EQ(JMGetCSPlane(&section, 0, nullptr, nullptr, nullptr, nullptr, 0, row.version,
+                               surface::kSweptSurfaceType, &error),
+                  S_OK);
+        EXPECT_EQ(section.planeValid, row.plane ? 1 : 0);
+        if (!row.plane || !section.planeValid) continue;
+        const HostPlaneRecord& p = section.sectionPlane;
+        EXPECT_NEAR(std::fabs(p.normal[0]), 1.0, 1e-12);  // the plane x = 0
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(p.xDirection[k], -p.normal[k]);
+        EXPECT_EQ(p.flag0, 0);
+    }
+    // paths along x from the section's plane x = 0, drawn either way
+    for (const bool fromPlane : {true, false}) {
+        SCOPED_TRACE(fromPlane ? "starts on the plane" : "ends on the plane");
+        LoftCSRecord section, path;
+        section.kind = kLoftCSEntities;
+        section.wireBody = wire({{{0, 0, 0}}, {{0, 10, 0}}, {{0, 10, 10}}});
+        const int source = fromPlane ? wire({{{0, 0, 0}}, {{20, 0, 0}}, {{40, 0, 5}}})
+                                     : wire({{{40, 0, 5}}, {{20, 0, 0}}, {{0, 0, 0}}});
+        path.kind = kLoftCSEntities;
+        for (int e : AskTags(GM_BODY_ask_edges, source)) path.entities.Add(e);
+        int error = 0;
+        ASSERT_EQ(JMGetCSPlane(&section, 1, &path, nullptr, nullptr, nullptr, 0, 11, surface::kSweptSurfaceType,
+                               &error),
+                  S_OK);
+        EXPECT_EQ(path.sense, fromPlane ? 1 : 0);
+        ASSERT_EQ(path.edgeCount, 2);
+        // chain order: the second edge starts where the first ends
+        GM_tag_t a[2] = {0, 0}, b[2] = {0, 0};
+        ASSERT_EQ(GM_EDGE_ask_vertices(path.edges[0], a), GM_ERR_OK);
+        ASSERT_EQ(GM_EDGE_ask_vertices(path.edges[1], b), GM_ERR_OK);
+        EXPECT_TRUE(a[0] == b[0] || a[0] == b[1] || a[1] == b[0] || a[1] == b[1]);
+        const GM_tag_t sourceTag = source;
+        GM_ENTITY_delete(1, &sourceTag);
     }
 }
