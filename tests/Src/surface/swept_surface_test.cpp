@@ -47,6 +47,7 @@ struct SweptCase {
     double startExtent = 44, endExtent = 44;
     bool extentAbsent = false;
     int startPoints = -1;     // points of the loft-sweep data (-1: one per section; 0: no data)
+    bool featureAbsent = false;
 };
 
 class SweptSurface : public ::testing::Test {
@@ -135,6 +136,7 @@ public:
             args->Value(11, c.caps);
         }
         for (int i = 12; i < count; ++i) args->Absent(i);
+        if (c.featureAbsent) args->Absent(0);
         f->SetRecompute("JMSweptSurfaceAssocFunc", std::move(args));
         return f;
     }
@@ -274,6 +276,7 @@ TEST_F(SweptSurface, InputErrorsPostTheirCodes) {
         std::function<ComPtr<HostFeature>(SweptSurface&)> make;
         int error;
     } rows[] = {
+        {"no feature", [](SweptSurface& t) { SweptCase c; c.featureAbsent = true; return t.Surface({t.Arc()}, {t.Segment()}, c); }, 14},
         {"sweep type unknown", [](SweptSurface& t) { SweptCase c; c.sweepType = 5; return t.Surface({t.Arc()}, {t.Segment()}, c); }, 161},
         {"195 before version 23", [](SweptSurface& t) { SweptCase c; c.sweepType = 195; return t.Surface({t.Arc()}, {t.Segment()}, c); }, 161},
         {"195 on the own route", [](SweptSurface& t) { SweptCase c; c.version = 23; c.sweepType = 195; return t.Surface({t.Arc()}, {t.Segment()}, c); }, 110},
