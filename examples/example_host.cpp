@@ -62,6 +62,7 @@ int RunProjectionPointScenario(const char* libraryPath, const std::string& outDi
 int RunExtendReplaceScenario(const char* libraryPath, const std::string& outDir);
 int RunThinFeatureScenario(const char* libraryPath, const std::string& outDir);
 int RunPartingScenario(const char* libraryPath, const std::string& outDir);
+int RunSweptSurfaceScenario(const char* libraryPath, const std::string& outDir);
 void EnableSweepLaws();
 
 namespace {
@@ -238,6 +239,7 @@ int main(int argc, char** argv) {
     if (rc == 0) rc = RunThinFeatureScenario(library.c_str(), dir);
     if (rc == 0) rc = RunPartingScenario(library.c_str(), dir);
     if (rc == 0) rc = RunPointCurveScenario(library.c_str(), dir);
+    if (rc == 0) rc = RunSweptSurfaceScenario(library.c_str(), dir);
     std::printf(rc == 0 ? "files written to %s\n" : "failed; files so far in %s\n", dir.c_str());
     return rc;
 }

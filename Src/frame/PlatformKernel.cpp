@@ -1081,4 +1081,11 @@ int FaceIdentifyDependentBlends(const std::vector<int>& faces, std::vector<int>&
     return err;
 }
 
+int BodyFindSelfInterference(int body, bool* found) {
+    GM_logical_t any = 0;
+    const int err = GM_BODY_find_self_interference(body, &any);
+    *found = err == GM_ERR_OK && any != 0;
+    return err;
+}
+
 }  // namespace pf

@@ -440,4 +440,8 @@ int PartFindEntityByIdent(int part, int cls, int identifier, int* entity);
 int SurfaceDiameter(int surface, double* diameter);                         // GM_CYL_ask, GM_CONE_ask
 int EntityAskOwningBody(int entity, int* body);                             // GM_{FACE,EDGE,VERTEX}_ask_body
 
+// Whether faces of the body cross or touch one another away from the edges
+// and vertices they share (the validity check does not look for this).
+int BodyFindSelfInterference(int body, bool* found);                       // GM_BODY_find_self_interference
+
 }  // namespace pf

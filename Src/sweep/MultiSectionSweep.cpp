@@ -444,8 +444,9 @@ HRESULT MultiSweepRecompute::Work() {
         section.Clear();
     }
     // A solid's closed planar section becomes its face: the kernel sweeps a
-    // wire into a sheet and a face into a solid.
-    if (planar && featureType_ != kTypeSweptSurface) {
+    // wire into a sheet and a face into a solid. A swept surface asked for
+    // end caps is capped the same way.
+    if (planar && (featureType_ != kTypeSweptSurface || args_.capFlag)) {
         bool open = true;
         int a = 0, b = 0;
         if (pf::WireIsOpen(sectionWire_, &open, &a, &b) == GM_ERR_OK && !open)

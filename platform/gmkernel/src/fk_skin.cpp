@@ -210,12 +210,17 @@ bool pipe(const SkinOptions& o, const std::vector<std::vector<TopoDS_Edge>>& sec
     for (const TopoDS_Wire& w : wires) ps.Add(w, Standard_False, Standard_False);
     ps.SetTolerance(std::max(o.d112, 1e-7), std::max(o.d128, 1e-7), 1e-2);
     ps.Build();
-    if (!ps.IsDone() || !ps.MakeSolid()) return false;
+    if (!ps.IsDone()) return false;
+    // Open sections sweep a shell without caps; closed ones a solid.
+    const bool open = !BRep_Tool::IsClosed(wires.front());
+    if (!open && !ps.MakeSolid()) return false;
     const TopoDS_Shape solid = ps.Shape();
     if (!BRepCheck_Analyzer(solid).IsValid()) return false;
-    GProp_GProps g;
-    BRepGProp::VolumeProperties(solid, g);
-    if (!(std::fabs(g.Mass()) > 0)) return false;
+    if (!open) {
+        GProp_GProps g;
+        BRepGProp::VolumeProperties(solid, g);
+        if (!(std::fabs(g.Mass()) > 0)) return false;
+    }
 
     // Lateral faces by the section curve they were swept from (the same
     // index in every section).
@@ -238,7 +243,7 @@ bool pipe(const SkinOptions& o, const std::vector<std::vector<TopoDS_Edge>>& sec
     TopExp::MapShapes(ps.FirstShape(), TopAbs_EDGE, first);
     std::vector<TopoDS_Shape> solidFaces;
     for (TopExp_Explorer x(solid, TopAbs_FACE); x.More(); x.Next()) solidFaces.push_back(x.Current());
-    if (lateral.Extent() + 2 != static_cast<int>(solidFaces.size())) return false;
+    if (lateral.Extent() + (open ? 0 : 2) != static_cast<int>(solidFaces.size())) return false;
     // Along a path of several edges each lateral face also names the path
     // edge it runs along.
     std::vector<TopoDS_Edge> pathEdges;

@@ -900,8 +900,9 @@ TEST_F(MultiSweepScene, KernelMultiSweepPathMustStartWhereItsChainStarts) {
 }
 
 // A swept surface from version 11 checks its section against its profile:
-// a circle profile's own wire passes, and the surface is the cylinder's
-// side along the path.
+// a circle profile's own wire passes. The protrusion's entry hands the end
+// caps on, so the surface is the capped cylinder along the path: its side
+// and two discs, enclosing 9 pi x 30.
 TEST_F(MultiSweepScene, SweptSurfaceChecksItsSectionAgainstItsProfile) {
     MakeBlock();
     auto path = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 60}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
@@ -912,9 +913,10 @@ TEST_F(MultiSweepScene, SweptSurfaceChecksItsSectionAgainstItsProfile) {
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
     EXPECT_EQ(r.featureError, 0);
     ASSERT_NE(r.resultEntity, 0);
-    double area = 0;
-    ASSERT_EQ(GM_TEST_ask_mass(r.resultEntity, &area), GM_ERR_OK);
-    EXPECT_NEAR(area, 2 * kPi * 3 * 30, 1e-6);
+    double volume = 0;
+    ASSERT_EQ(GM_TEST_ask_mass(r.resultEntity, &volume), GM_ERR_OK);
+    EXPECT_NEAR(volume, kPi * 9 * 30, 1e-6);
+    EXPECT_EQ(BodyFaceCount(r.resultEntity), 3);
 }
 
 // One square section along two paths through opposite corners: the first
