@@ -14,6 +14,7 @@
 #include <host/host.h>
 #include <namingsvc/namingsvc.h>
 #include <namingsvc/nm_feature_ids.h>
+#include <prefsvc/prefsvc.h>
 #include <relengine/relengine.h>
 #include <tarnbrook/codes.h>
 
@@ -572,3 +573,70 @@ TEST(OffsetSurface, ASourceBodyOfTwoFeaturesFailsWithAnError) {
     ExpectNoStitchOffsetAttributes(second);
 }
 
+
+// From version 4 the properties the host keeps on the source faces follow to
+// their offsets: a custom item and a colour (a style) on the block's top
+// face each gain a reference to the sheet's face, and the changed items come
+// back in a property-copy record with the success code 0x00040210. With the
+// copy-face colour preference off only the custom item follows; without the
+// record argument nothing is handed back and the status is plain success.
+TEST(OffsetSurface, PropertiesOfTheSourceFacesFollowToTheSheet) {
+    struct Row {
+        const char* name;
+        int colours;
+        bool askRecord;
+        HRESULT status;
+        int customRefs, styleRefs, recordItems;
+    };
+    const Row rows[] = {{"colours copied", 1, true, 0x00040210, 2, 2, 2},
+                        {"colours not copied", 0, true, 0x00040210, 2, 1, 1},
+                        {"no record asked for", 1, false, S_OK, 2, 2, 0}};
+    const double m = kStitchOffsetMm;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        JKelPrefsColorManager::SetCopyFaceColors(row.colours);
+        StitchOffsetPart part(40 * m, 30 * m, 20 * m);
+        const int top = StitchOffsetFaceNear(part.body, 20 * m, 15 * m, 20 * m);
+        ComPtr<HostPropertyItem> custom = part.doc->AddPropertyItem(false);
+        ComPtr<HostPropertyItem> colour = part.doc->AddPropertyItem(true);
+        auto customRef = part.doc->AddSelection({top});
+        auto colourRef = part.doc->AddSelection({top});
+        custom->AddReference(customRef->GetUnknown());
+        colour->AddReference(colourRef->GetUnknown());
+        auto f = OffsetOf(part, part.Selection({top}), 2, 5 * m, 4);
+        ComPtr<HostOutput> output = ComMake<HostOutput>();
+        IUnknown* record = nullptr;
+        const HRESULT status =
+            f->Inputs()->Call("JMOffsetSurfaceAssocFunc", output.Get(), nullptr, row.askRecord ? &record : nullptr);
+        ComPtr<IUnknown> held;
+        held.Attach(record);
+        EXPECT_EQ(status, row.status);
+        const std::vector<FsPosting> postings = FsGetPostings();
+        ASSERT_FALSE(postings.empty());
+        ASSERT_EQ(postings.back().records.size(), 1u);
+        const int sheet = postings.back().records.front().entity;
+        ASSERT_NE(sheet, 0);
+        ASSERT_EQ(StitchOffsetFaces(sheet).size(), 1u);
+        const int copy = StitchOffsetFaces(sheet).front();
+        EXPECT_NEAR(BodyVolume(sheet), 1200 * m * m, 1e-12);
+        EXPECT_EQ(custom->ReferenceCount(), row.customRefs);
+        EXPECT_EQ(colour->ReferenceCount(), row.styleRefs);
+        // Each added reference is a proxy of the sheet's face.
+        for (HostPropertyItem* item : {custom.Get(), colour.Get()}) {
+            for (int i = 1; i < item->ReferenceCount(); ++i) {
+                ComPtr<IJTopoProxy> proxy = ComQuery<IJTopoProxy>(item->Reference(i));
+                ASSERT_TRUE(proxy);
+                TAG_LIST found;
+                ASSERT_EQ(proxy->GetEntities(&found, nullptr, 0), S_OK);
+                ASSERT_EQ(found.Count(), 1);
+                EXPECT_EQ(found[0], copy);
+            }
+        }
+        int items = 0;
+        if (record) ComQuery<IJPropertyCopyRecord>(record)->GetCount(&items);
+        EXPECT_EQ(items, row.recordItems);
+        EXPECT_EQ(record != nullptr, row.recordItems > 0);
+        EXPECT_NEAR(BodyVolume(part.body), 24000 * m * m * m, 1e-15);
+    }
+    JKelPrefsColorManager::SetCopyFaceColors(1);
+}
