@@ -127,8 +127,26 @@ struct ScScene {
     std::vector<ComPtr<tbhost::HostSelection>> sets;
     int body = 0;
 
-    explicit ScScene(int version = 1) {
-        block = AddBaseBlock(doc.Get(), 40, 30, 10);
+    // With a hole: a through hole of radius 5 about (20, 15), the circle
+    // given as a second profile inside the rectangle.
+    explicit ScScene(int version = 1, bool hole = false) {
+        if (!hole) {
+            block = AddBaseBlock(doc.Get(), 40, 30, 10);
+        } else {
+            const auto plane = tbhost::MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0});
+            auto outer = doc->AddProfile(plane);
+            outer->Line({0, 0, 0}, {40, 0, 0}).Line({40, 0, 0}, {40, 30, 0}).Line({40, 30, 0}, {0, 30, 0});
+            outer->Line({0, 30, 0}, {0, 0, 0});
+            auto inner = doc->AddProfile(plane);
+            inner->Arc({25, 15, 0}, {15, 15, 0}, {20, 15, 0}).Arc({15, 15, 0}, {25, 15, 0}, {20, 15, 0});
+            block = doc->AddFeature("JMProtrusionFunction", 1, 13);
+            auto args = std::make_unique<tbhost::ArgTable>(21);
+            args->Set(0, static_cast<IJFeature*>(block.Get()), IJFeature::iid);
+            args->List(2, {{static_cast<IJProfile*>(outer.Get()), IJProfile::iid, 0},
+                           {static_cast<IJProfile*>(inner.Get()), IJProfile::iid, 0}});
+            args->Value(3, 13).Value(4, 2).Value(6, 10);
+            block->SetRecompute("JMProtrusionFunction", std::move(args));
+        }
         EXPECT_EQ(doc->Recompute(block.Get()).status, S_OK);
         body = doc->Part()->Body();
         copy = doc->AddFeature("JMCopySurfaceAssocFunc", 0, version);
@@ -285,5 +303,32 @@ TEST(CopySurface, FaceSetCopiesNameTheirSourceBody) {
         EXPECT_EQ(ReAskPropertyNotifySuspensions(), 0);
         EXPECT_EQ(ReAskUndoSuspensions(), 0);
         EXPECT_NEAR(tbhost::BodyVolume(scene.body), 12000, 1e-6);
+    }
+}
+
+// The wall of a through hole r 5 in a 40 x 30 x 10 block copied whole, as it
+// is and over its whole surface box: one cylindrical face of 2 pi 5 x 10 =
+// 314.159 either way, the block unchanged (12000 - 250 pi).
+TEST(CopySurface, HoleWallCopiedWhole) {
+    for (const double kind : {0.0, static_cast<double>(surface::kCopyOneFace)}) {
+        SCOPED_TRACE(kind);
+        ScScene scene(1, true);
+        ASSERT_NEAR(tbhost::BodyVolume(scene.body), 12000 - kPi * 250, 1e-6);
+        int wall = 0;
+        for (int f : ScFaces(scene.body)) {
+            GM_box_t b{};
+            GM_TOPOL_find_box(f, &b);
+            if (b.coord[3] - b.coord[0] < 10.5 && b.coord[5] - b.coord[2] > 9) wall = f;
+        }
+        ASSERT_NE(wall, 0);
+        const tbhost::RecomputeResult r = scene.Run({{wall}}, {surface::kCopyWholeBox, kind});
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        ASSERT_NE(r.resultEntity, 0);
+        const std::vector<int> faces = ScFaces(r.resultEntity);
+        ASSERT_EQ(faces.size(), 1u);
+        EXPECT_NEAR(tbhost::BodyVolume(faces[0]), 100 * kPi, 1e-6);
+        EXPECT_TRUE(KernelBodyValid(r.resultEntity));
+        EXPECT_NEAR(tbhost::BodyVolume(scene.body), 12000 - kPi * 250, 1e-6);
+        for (int f : ScFaces(scene.body)) EXPECT_EQ(ScTokenOf(f), 0) << "token left on " << f;
     }
 }
