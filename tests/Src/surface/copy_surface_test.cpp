@@ -160,7 +160,10 @@ struct ScScene {
         }
         return 0;
     }
-    tbhost::RecomputeResult Run(const std::vector<std::vector<int>>& faceSets, std::vector<double> values) {
+    // With record: the call made as a host that takes a property-copy
+    // record back makes it (status and record out).
+    tbhost::RecomputeResult Run(const std::vector<std::vector<int>>& faceSets, std::vector<double> values,
+                                IUnknown** record = nullptr) {
         auto args = std::make_unique<tbhost::ArgTable>(8);
         args->Set(0, static_cast<IJFeature*>(copy.Get()), IJFeature::iid);
         std::vector<tbhost::ArgTable::Ref> refs;
@@ -179,7 +182,14 @@ struct ScScene {
         }
         if (!valueRefs.empty()) args->List(3, valueRefs);
         copy->SetRecompute("JMCopySurfaceAssocFunc", std::move(args));
-        return doc->Recompute(copy.Get());
+        if (!record) return doc->Recompute(copy.Get());
+        tbhost::RecomputeResult r;
+        ComPtr<tbhost::HostOutput> output = ComMake<tbhost::HostOutput>();
+        r.status = copy->Inputs()->Call("JMCopySurfaceAssocFunc", output.Get(), nullptr, record);
+        const std::vector<FsPosting> postings = FsGetPostings();
+        if (!postings.empty() && !postings.back().records.empty())
+            r.resultEntity = postings.back().records.front().entity;
+        return r;
     }
 };
 
@@ -331,4 +341,36 @@ TEST(CopySurface, HoleWallCopiedWhole) {
         EXPECT_NEAR(tbhost::BodyVolume(scene.body), 12000 - kPi * 250, 1e-6);
         for (int f : ScFaces(scene.body)) EXPECT_EQ(ScTokenOf(f), 0) << "token left on " << f;
     }
+}
+
+// A colour the host keeps on the block's top face follows to its copy: the
+// item gains a reference to the copy's face and comes back in the
+// property-copy record, with the success code 0x00040210.
+TEST(CopySurface, ColourOfTheSourceFaceFollowsToTheCopy) {
+    ScScene scene;
+    const int top = scene.FaceAt(10);
+    ASSERT_NE(top, 0);
+    ComPtr<tbhost::HostPropertyItem> colour = scene.doc->AddPropertyItem(true);
+    auto ref = scene.doc->AddSelection({top});
+    colour->AddReference(ref->GetUnknown());
+    IUnknown* record = nullptr;
+    const tbhost::RecomputeResult r = scene.Run({{top}}, {surface::kCopyWholeBox, 0.0}, &record);
+    ComPtr<IUnknown> held;
+    held.Attach(record);
+    EXPECT_EQ(r.status, static_cast<HRESULT>(0x00040210));
+    ASSERT_NE(r.resultEntity, 0);
+    const std::vector<int> faces = ScFaces(r.resultEntity);
+    ASSERT_EQ(faces.size(), 1u);
+    EXPECT_NEAR(tbhost::BodyVolume(faces[0]), 1200, 1e-6);
+    ASSERT_EQ(colour->ReferenceCount(), 2);
+    ComPtr<IJTopoProxy> proxy = ComQuery<IJTopoProxy>(colour->Reference(1));
+    ASSERT_TRUE(proxy);
+    TAG_LIST found;
+    ASSERT_EQ(proxy->GetEntities(&found, nullptr, 0), S_OK);
+    ASSERT_EQ(found.Count(), 1);
+    EXPECT_EQ(found[0], faces[0]);
+    ASSERT_TRUE(record);
+    int items = 0;
+    ComQuery<IJPropertyCopyRecord>(record)->GetCount(&items);
+    EXPECT_EQ(items, 1);
 }
