@@ -793,3 +793,42 @@ TEST(OffsetSurface, SheetsAndStitchFollowTheBlockUpstream) {
     };
     expectFound(onSheet, second.topFront);
 }
+
+// Faces of a 40 x 30 x 20 block offset together, neighbours extended or
+// trimmed to meet: top and front +2 is 40 x 32 + 40 x 22 = 2160, -2 is
+// 40 x 28 + 40 x 18 = 1840; the open box (top and four sides) +2 is
+// 44 x 34 + 156 x 22 = 4928, -2 is 36 x 26 + 124 x 18 = 3168.
+TEST(OffsetSurface, FaceSetsOfABlockMeetAtTheirNewEdges) {
+    struct Row {
+        const char* name;
+        bool openBox;
+        double distance, area;
+        size_t faces;
+    };
+    const Row rows[] = {{"top and front out", false, 2, 2160, 2},
+                        {"top and front in", false, -2, 1840, 2},
+                        {"open box out", true, 2, 4928, 5},
+                        {"open box in", true, -2, 3168, 5}};
+    const double m = kStitchOffsetMm;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        StitchOffsetPart part(40 * m, 30 * m, 20 * m);
+        std::vector<int> faces = {StitchOffsetFaceNear(part.body, 20 * m, 15 * m, 20 * m),
+                                  StitchOffsetFaceNear(part.body, 20 * m, 0, 10 * m)};
+        if (row.openBox) {
+            faces.push_back(StitchOffsetFaceNear(part.body, 20 * m, 30 * m, 10 * m));
+            faces.push_back(StitchOffsetFaceNear(part.body, 0, 15 * m, 10 * m));
+            faces.push_back(StitchOffsetFaceNear(part.body, 40 * m, 15 * m, 10 * m));
+        }
+        auto f = OffsetOf(part, part.Selection(faces), 2, row.distance * m, 4);
+        const RecomputeResult r = part.doc->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        ASSERT_NE(r.resultEntity, 0);
+        EXPECT_EQ(StitchOffsetBodyType(r.resultEntity), GM_BODY_type_sheet);
+        EXPECT_EQ(StitchOffsetFaces(r.resultEntity).size(), row.faces);
+        EXPECT_NEAR(BodyVolume(r.resultEntity), row.area * m * m, 1e-12);
+        EXPECT_TRUE(KernelBodyValid(r.resultEntity));
+        EXPECT_NEAR(BodyVolume(part.body), 24000 * m * m * m, 1e-15);
+        ExpectNoStitchOffsetAttributes(part.body);
+    }
+}
