@@ -254,7 +254,9 @@ public:
                     found = f;
             }
             EXPECT_NE(found, 0) << "no face in x " << k.x0 << ".." << k.x1 << ", z " << k.z0 << ".." << k.z1;
-            if (found) EXPECT_EQ(FuSetSheetMetalFace(found, k.kind, k.side), GM_ERR_OK);
+            if (found) {
+                EXPECT_EQ(FuSetSheetMetalFace(found, k.kind, k.side), GM_ERR_OK);
+            }
         }
     }
     ComPtr<HostFeature> Mid(double fraction, double side) {
