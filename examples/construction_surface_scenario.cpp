@@ -8,12 +8,16 @@
 // body is written as STEP and as a drawing.
 #include "example_output.h"
 
+#include <featutil/featutil.h>
+#include <featutil/fu_geometry.h>
 #include <gmkernel/gm.h>
 #include <host/body_facts.h>
 #include <host/host.h>
+#include <namingsvc/namingsvc.h>
 #include <relengine/relengine.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -51,6 +55,128 @@ int SurfaceScenarioFace(int body, double x, double y, double z) {
         if (d < bestDistance) bestDistance = d, best = f;
     }
     return best;
+}
+
+// A selection of the body's faces held by one stored (compound) path, so it
+// finds the same faces again after the body is made anew.
+ComPtr<HostSelection> SurfaceScenarioPathSelection(HostDocument* doc, IUnknown* owner, int body,
+                                                   const std::vector<int>& faces) {
+    NmPath* compound = nullptr;
+    if (FAILED(NmCreateCompoundPath(&compound)) || !compound) return nullptr;
+    bool made = true;
+    for (int f : faces) {
+        NmPath* one = nullptr;
+        made = made && SUCCEEDED(NmCreateEntityPath(f, body, doc->Domain(), &one, nullptr, 1)) && one &&
+               SUCCEEDED(NmAddToCompoundPath(compound, one));
+        if (one) NmFreePath(one);
+    }
+    int length = 0;
+    unsigned char* data = nullptr;
+    made = made && SUCCEEDED(NmGetPathBytes(compound, &length, &data)) && data;
+    NmFreePath(compound);
+    if (!made) {
+        NmFreePathBytes(data);
+        return nullptr;
+    }
+    ComPtr<HostSelection> s = doc->AddSelection({});
+    s->SetPath(std::vector<std::uint8_t>(data, data + length));
+    s->SetOwningFeature(owner);
+    NmFreePathBytes(data);
+    return s;
+}
+
+// The offset-surface feature of the selection (version 4).
+ComPtr<HostFeature> SurfaceScenarioOffset(HostDocument* doc, const char* name, HostSelection* faces,
+                                          double distance) {
+    auto f = doc->AddFeature(name, 0, 4);
+    auto args = std::make_unique<ArgTable>(12);
+    args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+    args->Set(2, static_cast<IJTopoProxy*>(faces), IJTopoProxy::iid);
+    args->Value(3, 2).Value(4, distance);
+    f->SetRecompute("JMOffsetSurfaceAssocFunc", std::move(args));
+    return f;
+}
+
+// The lateral face of a cylinder r 10 h 20 offset out by 2: r 12, 480 pi.
+bool RunCylinderOffset() {
+    const double m = kSurfMm;
+    ComPtr<HostDocument> doc = HostDocument::Create();
+    if (!doc) return false;
+    auto circle = doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+    circle->Arc({10 * m, 0, 0}, {-10 * m, 0, 0}, {0, 0, 0}).Arc({-10 * m, 0, 0}, {10 * m, 0, 0}, {0, 0, 0});
+    auto rod = doc->AddFeature("Cylinder", 1, 13);
+    auto args = std::make_unique<ArgTable>(21);
+    args->Set(0, static_cast<IJFeature*>(rod.Get()), IJFeature::iid);
+    args->List(2, {{static_cast<IJProfile*>(circle.Get()), IJProfile::iid, 0}});
+    args->Value(3, 13).Value(4, 2).Value(6, 20 * m);
+    rod->SetRecompute("JMProtrusionFunction", std::move(args));
+    double ms = 0.0;
+    RecomputeResult r = doc->Recompute(rod.Get());
+    const int body = doc->Part()->Body();
+    if (FAILED(r.status) || !body) return false;
+    int lateral = 0;
+    for (int f : AskTags(GM_BODY_ask_faces, body)) {
+        const GM_box_t b = BodyBox(f);
+        if (b.coord[5] - b.coord[2] > 10 * m) lateral = f;
+    }
+    auto faces = doc->AddSelection({lateral});
+    faces->SetOwningFeature(static_cast<IJFeature*>(rod.Get()));
+    auto offset = SurfaceScenarioOffset(doc.Get(), "OffsetCylinder", faces.Get(), 2 * m);
+    r = Timed(&ms, [&] { return doc->Recompute(offset.Get()); });
+    return ReportSurface("cylinder side +2", r, 480.0 * 3.14159265358979323846, 1, false, ms);
+}
+
+// The mid surface of an L-bracket 2 thick, inner bend radius 2, flanges 40
+// and 30 beyond the bend, 30 wide: (70 + 1.5 pi) x 30.
+bool RunBracketMidSurface() {
+    const double m = kSurfMm;
+    ComPtr<HostDocument> doc = HostDocument::Create();
+    if (!doc) return false;
+    auto p = doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, -1, 0}, {1, 0, 0}));
+    p->Line({4 * m, 0, 0}, {44 * m, 0, 0}).Line({44 * m, 0, 0}, {44 * m, 0, 2 * m});
+    p->Line({44 * m, 0, 2 * m}, {4 * m, 0, 2 * m});
+    p->Arc({2 * m, 0, 4 * m}, {4 * m, 0, 2 * m}, {4 * m, 0, 4 * m});  // arcs run counter-clockwise
+    p->Line({2 * m, 0, 4 * m}, {2 * m, 0, 34 * m}).Line({2 * m, 0, 34 * m}, {0, 0, 34 * m});
+    p->Line({0, 0, 34 * m}, {0, 0, 4 * m}).Arc({0, 0, 4 * m}, {4 * m, 0, 0}, {4 * m, 0, 4 * m});
+    auto bracket = doc->AddFeature("Bracket", 1, 13);
+    auto args = std::make_unique<ArgTable>(21);
+    args->Set(0, static_cast<IJFeature*>(bracket.Get()), IJFeature::iid);
+    args->List(2, {{static_cast<IJProfile*>(p.Get()), IJProfile::iid, 0}});
+    args->Value(3, 13).Value(4, 2).Value(6, 30 * m);
+    bracket->SetRecompute("JMProtrusionFunction", std::move(args));
+    double ms = 0.0;
+    RecomputeResult r = Timed(&ms, [&] { return doc->Recompute(bracket.Get()); });
+    const int body = doc->Part()->Body();
+    r.resultEntity = body;
+    bool ok = ReportSurface("L-bracket", r, 4200.0 + 90.0 * 3.14159265358979323846, 10, true, ms);
+    if (!body) return false;
+    // The sheet-metal marks a sheet-metal part keeps: outer faces side 1,
+    // inner faces side 2, by their boxes in x and z.
+    const FuSheetMetalBodyData data{1, 2 * m, 2 * m, 0.5};
+    ok &= FuSetSheetMetalBodyData(body, &data) == GM_ERR_OK;
+    struct Mark {
+        double x0, x1, z0, z1;
+        int kind, side;
+    };
+    const Mark marks[] = {{4, 44, 0, 0, FuSheetFaceWall, 1}, {0, 4, 0, 4, FuSheetFaceBend, 1},
+                          {0, 0, 4, 34, FuSheetFaceWall, 1}, {4, 44, 2, 2, FuSheetFaceWall, 2},
+                          {2, 4, 2, 4, FuSheetFaceBend, 2},  {2, 2, 4, 34, FuSheetFaceWall, 2}};
+    for (const Mark& k : marks)
+        for (int f : AskTags(GM_BODY_ask_faces, body)) {
+            const GM_box_t b = BodyBox(f);
+            if (std::fabs(b.coord[0] - k.x0 * m) < 1e-8 && std::fabs(b.coord[3] - k.x1 * m) < 1e-8 &&
+                std::fabs(b.coord[2] - k.z0 * m) < 1e-8 && std::fabs(b.coord[5] - k.z1 * m) < 1e-8)
+                ok &= FuSetSheetMetalFace(f, k.kind, k.side) == GM_ERR_OK;
+        }
+    auto mid = doc->AddFeature("MidSurface", 0, 2);
+    auto midArgs = std::make_unique<ArgTable>(12);
+    midArgs->Set(0, static_cast<IJFeature*>(mid.Get()), IJFeature::iid);
+    midArgs->Set(1, static_cast<IJBodyOwner*>(bracket.Get()), IJBodyOwner::iid);
+    midArgs->Value(2, 0.5).Value(3, 1);
+    mid->SetRecompute("JMMidSurfaceAssocFunc", std::move(midArgs));
+    r = Timed(&ms, [&] { return doc->Recompute(mid.Get()); });
+    ok &= ReportSurface("mid surface", r, 2100.0 + 45.0 * 3.14159265358979323846, 3, false, ms);
+    return ok;
 }
 
 }  // namespace
@@ -102,6 +228,52 @@ int RunConstructionSurfaceScenario(const char* libraryPath, const std::string& o
     ok &= ReportSurface("offset top +5", r, 1200.0, 1, false, ms);
     r = offset("OffsetOpenBox", {top, left, right, front, back}, 2 * m);
     ok &= ReportSurface("open box +2", r, 4928.0, 5, false, ms);
+
+    // Offsets that select their faces by stored paths, so they follow the
+    // block when its height changes below: the top and front out by 2 (a
+    // 40 x 32 top and a 40 x 22 front), the open box again, and each face
+    // copied where it lies (distance 0), the six copies stitched.
+    IUnknown* blockOwner = static_cast<IJFeature*>(block.Get());
+    auto byPath = [&](const std::vector<int>& faces) {
+        auto s = SurfaceScenarioPathSelection(doc.Get(), blockOwner, body, faces);
+        if (s) selections.push_back(s);
+        return s;
+    };
+    std::vector<ComPtr<HostFeature>> followers;
+    auto topFrontPath = byPath({top, front});
+    auto openBoxPath = byPath({top, left, right, front, back});
+    if (!topFrontPath || !openBoxPath) return 1;
+    auto topFront = SurfaceScenarioOffset(doc.Get(), "OffsetTopFront", topFrontPath.Get(), 2 * m);
+    auto openBoxFollows = SurfaceScenarioOffset(doc.Get(), "OffsetOpenBoxByPath", openBoxPath.Get(), 2 * m);
+    std::vector<ComPtr<HostFeature>> zeroCopies;
+    std::vector<ArgTable::Ref> copyRefs;
+    for (int face : {top, bottom, left, right, front, back}) {
+        auto one = byPath({face});
+        if (!one) return 1;
+        zeroCopies.push_back(SurfaceScenarioOffset(doc.Get(), "CopyInPlace", one.Get(), 0.0));
+        copyRefs.push_back({static_cast<IJBodyOwner*>(zeroCopies.back().Get()), IJConstructionBody::iid, 0});
+    }
+    auto stitchCopies = doc->AddFeature("StitchCopies", 0, 2);
+    auto stitchCopiesArgs = std::make_unique<ArgTable>(8);
+    stitchCopiesArgs->Set(0, static_cast<IJFeature*>(stitchCopies.Get()), IJFeature::iid);
+    stitchCopiesArgs->List(2, copyRefs);
+    stitchCopies->SetRecompute("JMStitchSurfaceAssocFunc", std::move(stitchCopiesArgs));
+    // The followers in order; the figures at the block height given.
+    auto runFollowers = [&](const char* suffix, double sheet, double box, double solid) {
+        bool good = true;
+        std::string label = std::string("top+front +2") + suffix;
+        RecomputeResult f = Timed(&ms, [&] { return doc->Recompute(topFront.Get()); });
+        good &= ReportSurface(label.c_str(), f, sheet, 2, false, ms);
+        label = std::string("open box by path") + suffix;
+        f = Timed(&ms, [&] { return doc->Recompute(openBoxFollows.Get()); });
+        good &= ReportSurface(label.c_str(), f, box, 5, false, ms);
+        for (auto& c : zeroCopies) good &= SUCCEEDED(doc->Recompute(c.Get()).status);
+        label = std::string("stitch copies") + suffix;
+        f = Timed(&ms, [&] { return doc->Recompute(stitchCopies.Get()); });
+        good &= ReportSurface(label.c_str(), f, solid, 6, true, ms);
+        return good;
+    };
+    ok &= runFollowers("", 2160.0, 4928.0, 24000.0);
 
     // Six sheets, one per face, stitched into a closed body.
     std::vector<ComPtr<HostBodyOwner>> owners;
@@ -188,5 +360,17 @@ int RunConstructionSurfaceScenario(const char* libraryPath, const std::string& o
         r = Timed(&ms, [&] { return doc->Recompute(split.Get()); });
         ok &= ReportSurface("split top x = 10", r, 24000.0, 7, true, ms, 137);
     }
+
+    // The block goes from 20 to 25 high and the part regenerates: the
+    // offsets and the stitch find their faces again by their paths. Top and
+    // front 1280 + 40 x 27; the open box 1496 + 156 x 27; the solid 30000.
+    block->Inputs()->ValueAt(6)->SetValue(25 * m);
+    r = Timed(&ms, [&] { return doc->Regenerate(block.Get()); });
+    r.resultEntity = doc->Part()->Body();
+    ok &= ReportSurface("block 25 high", r, 30000.0, 6, true, ms);
+    ok &= runFollowers(" (25)", 2360.0, 5708.0, 30000.0);
+
+    ok &= RunCylinderOffset();
+    ok &= RunBracketMidSurface();
     return ok ? 0 : 1;
 }

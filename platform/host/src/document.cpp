@@ -6,6 +6,7 @@
 #include <host/host_copy_objects.h>
 
 #include <featsvc/featsvc.h>
+#include <namingsvc/namingsvc.h>
 #include <gmkernel/gm.h>
 #include <tarnbrook/codes.h>
 #include <tarnbrook/moniker_table.h>
@@ -560,6 +561,31 @@ HRESULT HostFeature::GetBodies(int kind, TAG_LIST* bodies) {
     if (!bodies) return E_POINTER;
     if ((kind == HostBodiesOwn || kind == HostBodiesCopy || kind == HostBodiesTarget) && result_)
         bodies->Add(result_);
+    // The bodies a copying feature's property items are resolved in: those
+    // holding the entities the part's property items refer to (the faces the
+    // feature copied live there, never in its own result).
+    HostDocument* doc = LinkedDocument();
+    if (kind != HostBodiesCopy || !doc || !doc->Part()) return S_OK;
+    ComPtr<IEnumUnknown> items;
+    if (FAILED(doc->Part()->EnumProperties(items.ReleaseAndGetAddressOf())) || !items) return S_OK;
+    IUnknown* raw = nullptr;
+    ULONG fetched = 0;
+    while (items->Next(1, &raw, &fetched) == S_OK && fetched == 1 && raw) {
+        ComPtr<IUnknown> item;
+        item.Attach(raw);
+        ComPtr<IJPropertyStore> store = ComQuery<IJPropertyStore>(item.Get());
+        auto* property = dynamic_cast<HostPropertyItem*>(store.Get());
+        if (!property) continue;
+        for (int i = 0; i < property->ReferenceCount(); ++i) {
+            ComPtr<IJTopoProxy> proxy = ComQuery<IJTopoProxy>(property->Reference(i));
+            TAG_LIST entities;
+            if (!proxy || FAILED(proxy->GetEntities(&entities, nullptr, 0))) continue;
+            for (int k = 0; k < entities.Count(); ++k) {
+                const int body = NmGetOwningBody(entities[k]);
+                if (body && !bodies->Contains(body)) bodies->Add(body);
+            }
+        }
+    }
     return S_OK;
 }
 

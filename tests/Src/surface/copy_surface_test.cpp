@@ -127,8 +127,26 @@ struct ScScene {
     std::vector<ComPtr<tbhost::HostSelection>> sets;
     int body = 0;
 
-    explicit ScScene(int version = 1) {
-        block = AddBaseBlock(doc.Get(), 40, 30, 10);
+    // With a hole: a through hole of radius 5 about (20, 15), the circle
+    // given as a second profile inside the rectangle.
+    explicit ScScene(int version = 1, bool hole = false) {
+        if (!hole) {
+            block = AddBaseBlock(doc.Get(), 40, 30, 10);
+        } else {
+            const auto plane = tbhost::MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0});
+            auto outer = doc->AddProfile(plane);
+            outer->Line({0, 0, 0}, {40, 0, 0}).Line({40, 0, 0}, {40, 30, 0}).Line({40, 30, 0}, {0, 30, 0});
+            outer->Line({0, 30, 0}, {0, 0, 0});
+            auto inner = doc->AddProfile(plane);
+            inner->Arc({25, 15, 0}, {15, 15, 0}, {20, 15, 0}).Arc({15, 15, 0}, {25, 15, 0}, {20, 15, 0});
+            block = doc->AddFeature("JMProtrusionFunction", 1, 13);
+            auto args = std::make_unique<tbhost::ArgTable>(21);
+            args->Set(0, static_cast<IJFeature*>(block.Get()), IJFeature::iid);
+            args->List(2, {{static_cast<IJProfile*>(outer.Get()), IJProfile::iid, 0},
+                           {static_cast<IJProfile*>(inner.Get()), IJProfile::iid, 0}});
+            args->Value(3, 13).Value(4, 2).Value(6, 10);
+            block->SetRecompute("JMProtrusionFunction", std::move(args));
+        }
         EXPECT_EQ(doc->Recompute(block.Get()).status, S_OK);
         body = doc->Part()->Body();
         copy = doc->AddFeature("JMCopySurfaceAssocFunc", 0, version);
@@ -142,7 +160,10 @@ struct ScScene {
         }
         return 0;
     }
-    tbhost::RecomputeResult Run(const std::vector<std::vector<int>>& faceSets, std::vector<double> values) {
+    // With record: the call made as a host that takes a property-copy
+    // record back makes it (status and record out).
+    tbhost::RecomputeResult Run(const std::vector<std::vector<int>>& faceSets, std::vector<double> values,
+                                IUnknown** record = nullptr) {
         auto args = std::make_unique<tbhost::ArgTable>(8);
         args->Set(0, static_cast<IJFeature*>(copy.Get()), IJFeature::iid);
         std::vector<tbhost::ArgTable::Ref> refs;
@@ -161,7 +182,14 @@ struct ScScene {
         }
         if (!valueRefs.empty()) args->List(3, valueRefs);
         copy->SetRecompute("JMCopySurfaceAssocFunc", std::move(args));
-        return doc->Recompute(copy.Get());
+        if (!record) return doc->Recompute(copy.Get());
+        tbhost::RecomputeResult r;
+        ComPtr<tbhost::HostOutput> output = ComMake<tbhost::HostOutput>();
+        r.status = copy->Inputs()->Call("JMCopySurfaceAssocFunc", output.Get(), nullptr, record);
+        const std::vector<FsPosting> postings = FsGetPostings();
+        if (!postings.empty() && !postings.back().records.empty())
+            r.resultEntity = postings.back().records.front().entity;
+        return r;
     }
 };
 
@@ -286,4 +314,63 @@ TEST(CopySurface, FaceSetCopiesNameTheirSourceBody) {
         EXPECT_EQ(ReAskUndoSuspensions(), 0);
         EXPECT_NEAR(tbhost::BodyVolume(scene.body), 12000, 1e-6);
     }
+}
+
+// The wall of a through hole r 5 in a 40 x 30 x 10 block copied whole, as it
+// is and over its whole surface box: one cylindrical face of 2 pi 5 x 10 =
+// 314.159 either way, the block unchanged (12000 - 250 pi).
+TEST(CopySurface, HoleWallCopiedWhole) {
+    for (const double kind : {0.0, static_cast<double>(surface::kCopyOneFace)}) {
+        SCOPED_TRACE(kind);
+        ScScene scene(1, true);
+        ASSERT_NEAR(tbhost::BodyVolume(scene.body), 12000 - kPi * 250, 1e-6);
+        int wall = 0;
+        for (int f : ScFaces(scene.body)) {
+            GM_box_t b{};
+            GM_TOPOL_find_box(f, &b);
+            if (b.coord[3] - b.coord[0] < 10.5 && b.coord[5] - b.coord[2] > 9) wall = f;
+        }
+        ASSERT_NE(wall, 0);
+        const tbhost::RecomputeResult r = scene.Run({{wall}}, {surface::kCopyWholeBox, kind});
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        ASSERT_NE(r.resultEntity, 0);
+        const std::vector<int> faces = ScFaces(r.resultEntity);
+        ASSERT_EQ(faces.size(), 1u);
+        EXPECT_NEAR(tbhost::BodyVolume(faces[0]), 100 * kPi, 1e-6);
+        EXPECT_TRUE(KernelBodyValid(r.resultEntity));
+        EXPECT_NEAR(tbhost::BodyVolume(scene.body), 12000 - kPi * 250, 1e-6);
+        for (int f : ScFaces(scene.body)) EXPECT_EQ(ScTokenOf(f), 0) << "token left on " << f;
+    }
+}
+
+// A colour the host keeps on the block's top face follows to its copy: the
+// item gains a reference to the copy's face and comes back in the
+// property-copy record, with the success code 0x00040210.
+TEST(CopySurface, ColourOfTheSourceFaceFollowsToTheCopy) {
+    ScScene scene;
+    const int top = scene.FaceAt(10);
+    ASSERT_NE(top, 0);
+    ComPtr<tbhost::HostPropertyItem> colour = scene.doc->AddPropertyItem(true);
+    auto ref = scene.doc->AddSelection({top});
+    colour->AddReference(ref->GetUnknown());
+    IUnknown* record = nullptr;
+    const tbhost::RecomputeResult r = scene.Run({{top}}, {surface::kCopyWholeBox, 0.0}, &record);
+    ComPtr<IUnknown> held;
+    held.Attach(record);
+    EXPECT_EQ(r.status, static_cast<HRESULT>(0x00040210));
+    ASSERT_NE(r.resultEntity, 0);
+    const std::vector<int> faces = ScFaces(r.resultEntity);
+    ASSERT_EQ(faces.size(), 1u);
+    EXPECT_NEAR(tbhost::BodyVolume(faces[0]), 1200, 1e-6);
+    ASSERT_EQ(colour->ReferenceCount(), 2);
+    ComPtr<IJTopoProxy> proxy = ComQuery<IJTopoProxy>(colour->Reference(1));
+    ASSERT_TRUE(proxy);
+    TAG_LIST found;
+    ASSERT_EQ(proxy->GetEntities(&found, nullptr, 0), S_OK);
+    ASSERT_EQ(found.Count(), 1);
+    EXPECT_EQ(found[0], faces[0]);
+    ASSERT_TRUE(record);
+    int items = 0;
+    ComQuery<IJPropertyCopyRecord>(record)->GetCount(&items);
+    EXPECT_EQ(items, 1);
 }

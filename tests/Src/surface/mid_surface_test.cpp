@@ -205,3 +205,110 @@ TEST(MidSurface, SheetMetalBodyOutsideThePartIsRefused) {
     EXPECT_NEAR(BodyVolume(elsewhere), 60000 * kMidMm * kMidMm * kMidMm, 1e-15);
     EXPECT_EQ(MidFaces(elsewhere).size(), 6u);
 }
+
+namespace {
+
+// An L-bracket 2 thick with an inner bend radius 2, flanges 40 and 30 beyond
+// the bend and 30 wide: the section drawn in the plane y = 0, x along the
+// lower flange and z up the other, extruded 30 to y = -30. Its solid is
+// 4200 + 90 pi mm^3 with 10 faces; the outer faces (the bottom, the outer
+// bend, the back) are marked side 1, the inner ones side 2.
+class MidBracket {
+public:
+    explicit MidBracket(double thickness) {
+        const double m = kMidMm;
+        doc = HostDocument::Create();
+        auto p = doc->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, -1, 0}, tagGVector{1, 0, 0}));
+        p->Line({4 * m, 0, 0}, {44 * m, 0, 0});
+        p->Line({44 * m, 0, 0}, {44 * m, 0, 2 * m});
+        p->Line({44 * m, 0, 2 * m}, {4 * m, 0, 2 * m});
+        p->Arc({2 * m, 0, 4 * m}, {4 * m, 0, 2 * m}, {4 * m, 0, 4 * m});  // arcs run counter-clockwise
+        p->Line({2 * m, 0, 4 * m}, {2 * m, 0, 34 * m});
+        p->Line({2 * m, 0, 34 * m}, {0, 0, 34 * m});
+        p->Line({0, 0, 34 * m}, {0, 0, 4 * m});
+        p->Arc({0, 0, 4 * m}, {4 * m, 0, 0}, {4 * m, 0, 4 * m});
+        block = doc->AddFeature("JMProtrusionFunction", 1, 13);
+        auto args = std::make_unique<ArgTable>(21);
+        args->Set(0, static_cast<IJFeature*>(block.Get()), IJFeature::iid);
+        args->List(2, {{static_cast<IJProfile*>(p.Get()), IJProfile::iid, 0}});
+        args->Value(3, 13).Value(4, 2).Value(6, 30 * m);
+        block->SetRecompute("JMProtrusionFunction", std::move(args));
+        EXPECT_EQ(doc->Recompute(block.Get()).status, S_OK);
+        body = doc->Part()->Body();
+        const FuSheetMetalBodyData data{1, thickness, 2 * m, 0.5};
+        EXPECT_EQ(FuSetSheetMetalBodyData(body, &data), GM_ERR_OK);
+        // Each face by its box in x and z: {x0, x1, z0, z1, kind, side}.
+        struct Mark {
+            double x0, x1, z0, z1;
+            int kind, side;
+        };
+        const Mark marks[] = {{4, 44, 0, 0, FuSheetFaceWall, 1}, {0, 4, 0, 4, FuSheetFaceBend, 1},
+                              {0, 0, 4, 34, FuSheetFaceWall, 1}, {4, 44, 2, 2, FuSheetFaceWall, 2},
+                              {2, 4, 2, 4, FuSheetFaceBend, 2},  {2, 2, 4, 34, FuSheetFaceWall, 2}};
+        for (const Mark& k : marks) {
+            int found = 0;
+            for (int f : MidFaces(body)) {
+                const GM_box_t b = BodyBox(f);
+                if (std::fabs(b.coord[0] - k.x0 * m) < 1e-8 && std::fabs(b.coord[3] - k.x1 * m) < 1e-8 &&
+                    std::fabs(b.coord[2] - k.z0 * m) < 1e-8 && std::fabs(b.coord[5] - k.z1 * m) < 1e-8)
+                    found = f;
+            }
+            EXPECT_NE(found, 0) << "no face in x " << k.x0 << ".." << k.x1 << ", z " << k.z0 << ".." << k.z1;
+            if (found) {
+                EXPECT_EQ(FuSetSheetMetalFace(found, k.kind, k.side), GM_ERR_OK);
+            }
+        }
+    }
+    ComPtr<HostFeature> Mid(double fraction, double side) {
+        auto f = doc->AddFeature("JMMidSurfaceAssocFunc", 0, 2);
+        auto args = std::make_unique<ArgTable>(kMidTestInputs);
+        args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+        args->Set(1, static_cast<IJBodyOwner*>(block.Get()), IJBodyOwner::iid);
+        args->Value(2, fraction);
+        args->Value(3, side);
+        f->SetRecompute("JMMidSurfaceAssocFunc", std::move(args));
+        return f;
+    }
+
+    ComPtr<HostDocument> doc;
+    ComPtr<HostFeature> block;
+    int body = 0;
+};
+
+}  // namespace
+
+TEST(MidSurface, BentBracketFromEitherSide) {
+    // The sheet lies d = fraction x thickness inside the chosen side: two
+    // flat strips 40 and 30 long and a quarter cylinder of radius 4 - d
+    // (side 1) or 2 + d (side 2), all 30 wide. Half of 2 from either side:
+    // 30 (70 + 1.5 pi) = 2100 + 45 pi; a quarter: 2100 + 52.5 pi from the
+    // outside, 2100 + 37.5 pi from the inside; without a thickness the
+    // 2.54 default: d = 1.27 from the outside, 2100 + 40.95 pi.
+    struct Row {
+        double thickness, fraction, side, area;
+    };
+    const double pi = 3.14159265358979323846;
+    const Row rows[] = {{2, 0.5, 1, 2100 + 45 * pi},   {2, 0.5, 2, 2100 + 45 * pi},
+                        {2, 0.25, 1, 2100 + 52.5 * pi}, {2, 0.25, 2, 2100 + 37.5 * pi},
+                        {0, 0.5, 1, 2100 + 40.95 * pi}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "thickness " << row.thickness << " fraction " << row.fraction << " side "
+                                        << row.side);
+        MidBracket bracket(row.thickness * kMidMm);
+        ASSERT_NEAR(BodyVolume(bracket.body), (4200 + 90 * pi) * kMidMm * kMidMm * kMidMm, 1e-15);
+        ASSERT_EQ(MidFaces(bracket.body).size(), 10u);
+        auto f = bracket.Mid(row.fraction, row.side);
+        const RecomputeResult r = bracket.doc->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_EQ(r.featureError, 0);
+        const int sheet = r.resultEntity;
+        ASSERT_NE(sheet, 0);
+        int type = 0;
+        ASSERT_EQ(GM_BODY_ask_type(sheet, &type), GM_ERR_OK);
+        EXPECT_EQ(type, GM_BODY_type_sheet);
+        EXPECT_EQ(MidFaces(sheet).size(), 3u);
+        EXPECT_NEAR(BodyVolume(sheet), row.area * kMidMm * kMidMm, 1e-12);
+        EXPECT_TRUE(KernelBodyValid(sheet));
+        EXPECT_NEAR(BodyVolume(bracket.body), (4200 + 90 * pi) * kMidMm * kMidMm * kMidMm, 1e-15);
+    }
+}

@@ -14,9 +14,11 @@
 #include <host/host.h>
 #include <namingsvc/namingsvc.h>
 #include <namingsvc/nm_feature_ids.h>
+#include <prefsvc/prefsvc.h>
 #include <relengine/relengine.h>
 #include <tarnbrook/codes.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -572,3 +574,261 @@ TEST(OffsetSurface, ASourceBodyOfTwoFeaturesFailsWithAnError) {
     ExpectNoStitchOffsetAttributes(second);
 }
 
+
+// From version 4 the properties the host keeps on the source faces follow to
+// their offsets: a custom item and a colour (a style) on the block's top
+// face each gain a reference to the sheet's face, and the changed items come
+// back in a property-copy record with the success code 0x00040210. With the
+// copy-face colour preference off only the custom item follows; without the
+// record argument nothing is handed back and the status is plain success.
+TEST(OffsetSurface, PropertiesOfTheSourceFacesFollowToTheSheet) {
+    struct Row {
+        const char* name;
+        int colours;
+        bool askRecord;
+        HRESULT status;
+        int customRefs, styleRefs, recordItems;
+    };
+    const Row rows[] = {{"colours copied", 1, true, 0x00040210, 2, 2, 2},
+                        {"colours not copied", 0, true, 0x00040210, 2, 1, 1},
+                        {"no record asked for", 1, false, S_OK, 2, 2, 0}};
+    const double m = kStitchOffsetMm;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        JKelPrefsColorManager::SetCopyFaceColors(row.colours);
+        StitchOffsetPart part(40 * m, 30 * m, 20 * m);
+        const int top = StitchOffsetFaceNear(part.body, 20 * m, 15 * m, 20 * m);
+        ComPtr<HostPropertyItem> custom = part.doc->AddPropertyItem(false);
+        ComPtr<HostPropertyItem> colour = part.doc->AddPropertyItem(true);
+        auto customRef = part.doc->AddSelection({top});
+        auto colourRef = part.doc->AddSelection({top});
+        custom->AddReference(customRef->GetUnknown());
+        colour->AddReference(colourRef->GetUnknown());
+        auto f = OffsetOf(part, part.Selection({top}), 2, 5 * m, 4);
+        ComPtr<HostOutput> output = ComMake<HostOutput>();
+        IUnknown* record = nullptr;
+        const HRESULT status =
+            f->Inputs()->Call("JMOffsetSurfaceAssocFunc", output.Get(), nullptr, row.askRecord ? &record : nullptr);
+        ComPtr<IUnknown> held;
+        held.Attach(record);
+        EXPECT_EQ(status, row.status);
+        const std::vector<FsPosting> postings = FsGetPostings();
+        ASSERT_FALSE(postings.empty());
+        ASSERT_EQ(postings.back().records.size(), 1u);
+        const int sheet = postings.back().records.front().entity;
+        ASSERT_NE(sheet, 0);
+        ASSERT_EQ(StitchOffsetFaces(sheet).size(), 1u);
+        const int copy = StitchOffsetFaces(sheet).front();
+        EXPECT_NEAR(BodyVolume(sheet), 1200 * m * m, 1e-12);
+        EXPECT_EQ(custom->ReferenceCount(), row.customRefs);
+        EXPECT_EQ(colour->ReferenceCount(), row.styleRefs);
+        // Each added reference is a proxy of the sheet's face.
+        for (HostPropertyItem* item : {custom.Get(), colour.Get()}) {
+            for (int i = 1; i < item->ReferenceCount(); ++i) {
+                ComPtr<IJTopoProxy> proxy = ComQuery<IJTopoProxy>(item->Reference(i));
+                ASSERT_TRUE(proxy);
+                TAG_LIST found;
+                ASSERT_EQ(proxy->GetEntities(&found, nullptr, 0), S_OK);
+                ASSERT_EQ(found.Count(), 1);
+                EXPECT_EQ(found[0], copy);
+            }
+        }
+        int items = 0;
+        if (record) ComQuery<IJPropertyCopyRecord>(record)->GetCount(&items);
+        EXPECT_EQ(items, row.recordItems);
+        EXPECT_EQ(record != nullptr, row.recordItems > 0);
+        EXPECT_NEAR(BodyVolume(part.body), 24000 * m * m * m, 1e-15);
+    }
+    JKelPrefsColorManager::SetCopyFaceColors(1);
+}
+
+namespace {
+
+// The entity of the list whose box is the given one (0 when none or several).
+int StitchOffsetEntityWithBox(const std::vector<int>& entities, const GM_box_t& want) {
+    int found = 0, n = 0;
+    for (int e : entities) {
+        const GM_box_t b = BodyBox(e);
+        bool same = true;
+        for (int k = 0; k < 6; ++k) same = same && std::fabs(b.coord[k] - want.coord[k]) < 1e-8;
+        if (same) found = e, ++n;
+    }
+    return n == 1 ? found : 0;
+}
+
+// What the block going from 20 to 25 high does to a box: every height
+// above the middle of the old block moves up 5.
+GM_box_t StitchOffsetGrown(GM_box_t b) {
+    for (int k : {2, 5})
+        if (b.coord[k] > 10 * kStitchOffsetMm) b.coord[k] += 5 * kStitchOffsetMm;
+    return b;
+}
+
+// An entity stored by path: its bytes, its box and its first name id.
+struct StitchOffsetStored {
+    std::vector<std::uint8_t> path;
+    GM_box_t box;
+    int nameId;
+};
+
+int StitchOffsetNameId(int entity) {
+    int id = NmNoNameId, count = 0;
+    NmAskNameIds(entity, &id, 1, 1, nullptr, &count);
+    return id;
+}
+
+}  // namespace
+
+// Offset sheets and a stitched solid follow their block when it goes from 20
+// to 25 high and the part regenerates: the offset features select their faces
+// by stored paths, the stitch takes the six distance-0 offsets of the faces.
+// Top and front +2: 40 x 32 + 40 x 22 = 2160, then 40 x 32 + 40 x 27 = 2360;
+// the open box +2: 44 x 34 + 156 x 22 = 4928, then 44 x 34 + 156 x 27 =
+// 5708; the stitched solid 24000, then 30000. Paths stored to both faces of
+// the top-and-front sheet find exactly their faces again, with the name ids
+// they had.
+TEST(OffsetSurface, SheetsAndStitchFollowTheBlockUpstream) {
+    const double m = kStitchOffsetMm;
+    StitchOffsetPart part(40 * m, 30 * m, 20 * m);
+    using Point = std::array<double, 3>;
+    const Point top{20, 15, 20}, bottom{20, 15, 0}, front{20, 0, 10}, back{20, 30, 10}, left{0, 15, 10},
+        right{40, 15, 10};
+    // The block's faces near the points, selected by one stored (compound) path.
+    const auto byPath = [&](const std::vector<Point>& points) {
+        NmPath* compound = nullptr;
+        EXPECT_EQ(NmCreateCompoundPath(&compound), S_OK);
+        for (const Point& p : points) {
+            NmPath* one = nullptr;
+            const int face = StitchOffsetFaceNear(part.body, p[0] * m, p[1] * m, p[2] * m);
+            EXPECT_EQ(NmCreateEntityPath(face, part.body, part.doc->Domain(), &one, nullptr, 1), S_OK);
+            EXPECT_EQ(NmAddToCompoundPath(compound, one), S_OK);
+            NmFreePath(one);
+        }
+        int length = 0;
+        unsigned char* data = nullptr;
+        EXPECT_EQ(NmGetPathBytes(compound, &length, &data), S_OK);
+        auto s = part.doc->AddSelection({});
+        s->SetPath(std::vector<std::uint8_t>(data, data + length));
+        s->SetOwningFeature(static_cast<IJFeature*>(part.block.Get()));
+        part.held.push_back(s);
+        NmFreePathBytes(data);
+        NmFreePath(compound);
+        return static_cast<IUnknown*>(static_cast<IJTopoProxy*>(s.Get()));
+    };
+    auto topFront = OffsetOf(part, byPath({top, front}), 2, 2 * m, 4);
+    auto openBox = OffsetOf(part, byPath({top, left, right, front, back}), 2, 2 * m, 4);
+    std::vector<ComPtr<HostFeature>> copies;
+    // The stitch reads each copy through the feature's own bodies.
+    std::vector<IUnknown*> stitchInputs;
+    for (const Point& p : {top, bottom, left, right, front, back}) {
+        copies.push_back(OffsetOf(part, byPath({p}), 2, 0.0, 4));
+        stitchInputs.push_back(static_cast<IJBodyOwner*>(copies.back().Get()));
+    }
+    auto stitch = StitchOf(part, stitchInputs);
+
+    // Everything after the block, in order: the two sheets, then the solid.
+    struct Results {
+        int topFront = 0, openBox = 0, solid = 0;
+    };
+    const auto recomputeAll = [&] {
+        Results out;
+        RecomputeResult r = part.doc->Recompute(topFront.Get());
+        EXPECT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        out.topFront = r.resultEntity;
+        r = part.doc->Recompute(openBox.Get());
+        EXPECT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        out.openBox = r.resultEntity;
+        for (auto& c : copies) EXPECT_EQ(part.doc->Recompute(c.Get()).status, S_OK);
+        r = part.doc->Recompute(stitch.Get());
+        EXPECT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        out.solid = r.resultEntity;
+        return out;
+    };
+    const auto expectFigures = [&](const Results& res, double sheet, double box, double solid) {
+        ASSERT_NE(res.topFront, 0);
+        ASSERT_NE(res.openBox, 0);
+        ASSERT_NE(res.solid, 0);
+        EXPECT_NEAR(BodyVolume(res.topFront), sheet * m * m, 1e-12);
+        EXPECT_EQ(StitchOffsetFaces(res.topFront).size(), 2u);
+        EXPECT_TRUE(KernelBodyValid(res.topFront));
+        EXPECT_NEAR(BodyVolume(res.openBox), box * m * m, 1e-12);
+        EXPECT_EQ(StitchOffsetFaces(res.openBox).size(), 5u);
+        EXPECT_TRUE(KernelBodyValid(res.openBox));
+        EXPECT_EQ(StitchOffsetBodyType(res.solid), GM_BODY_type_solid);
+        EXPECT_NEAR(BodyVolume(res.solid), solid * m * m * m, 1e-15);
+        EXPECT_EQ(StitchOffsetFaces(res.solid).size(), 6u);
+        EXPECT_TRUE(KernelBodyValid(res.solid));
+    };
+    const Results first = recomputeAll();
+    expectFigures(first, 2160, 4928, 24000);
+
+    // Paths to both faces of the top-and-front sheet.
+    const auto store = [&](int entity, int body) {
+        StitchOffsetStored s{EntityPathBytes(entity, body, part.doc->Domain()), BodyBox(entity),
+                             StitchOffsetNameId(entity)};
+        EXPECT_FALSE(s.path.empty()) << "no path to " << entity;
+        EXPECT_NE(s.nameId, NmNoNameId) << "no name on " << entity;
+        return s;
+    };
+    std::vector<StitchOffsetStored> onSheet;
+    for (int e : StitchOffsetFaces(first.topFront)) onSheet.push_back(store(e, first.topFront));
+
+    part.block->Inputs()->ValueAt(6)->SetValue(25 * m);
+    ASSERT_EQ(part.doc->Regenerate(part.block.Get()).status, S_OK);
+    EXPECT_NEAR(BodyVolume(part.doc->Part()->Body()), 30000 * m * m * m, 1e-15);
+    const Results second = recomputeAll();
+    expectFigures(second, 2360, 5708, 30000);
+
+    const auto expectFound = [&](const std::vector<StitchOffsetStored>& stored, int body) {
+        std::vector<int> all = StitchOffsetFaces(body);
+        const std::vector<int> edges = StitchOffsetEdges(body);
+        all.insert(all.end(), edges.begin(), edges.end());
+        for (size_t i = 0; i < stored.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "stored entity " << i);
+            const int want = StitchOffsetEntityWithBox(all, StitchOffsetGrown(stored[i].box));
+            ASSERT_NE(want, 0);
+            EXPECT_EQ(ResolveStoredPath(stored[i].path, body), std::vector<int>{want});
+            EXPECT_EQ(StitchOffsetNameId(want), stored[i].nameId);
+        }
+    };
+    expectFound(onSheet, second.topFront);
+}
+
+// Faces of a 40 x 30 x 20 block offset together, neighbours extended or
+// trimmed to meet: top and front +2 is 40 x 32 + 40 x 22 = 2160, -2 is
+// 40 x 28 + 40 x 18 = 1840; the open box (top and four sides) +2 is
+// 44 x 34 + 156 x 22 = 4928, -2 is 36 x 26 + 124 x 18 = 3168.
+TEST(OffsetSurface, FaceSetsOfABlockMeetAtTheirNewEdges) {
+    struct Row {
+        const char* name;
+        bool openBox;
+        double distance, area;
+        size_t faces;
+    };
+    const Row rows[] = {{"top and front out", false, 2, 2160, 2},
+                        {"top and front in", false, -2, 1840, 2},
+                        {"open box out", true, 2, 4928, 5},
+                        {"open box in", true, -2, 3168, 5}};
+    const double m = kStitchOffsetMm;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        StitchOffsetPart part(40 * m, 30 * m, 20 * m);
+        std::vector<int> faces = {StitchOffsetFaceNear(part.body, 20 * m, 15 * m, 20 * m),
+                                  StitchOffsetFaceNear(part.body, 20 * m, 0, 10 * m)};
+        if (row.openBox) {
+            faces.push_back(StitchOffsetFaceNear(part.body, 20 * m, 30 * m, 10 * m));
+            faces.push_back(StitchOffsetFaceNear(part.body, 0, 15 * m, 10 * m));
+            faces.push_back(StitchOffsetFaceNear(part.body, 40 * m, 15 * m, 10 * m));
+        }
+        auto f = OffsetOf(part, part.Selection(faces), 2, row.distance * m, 4);
+        const RecomputeResult r = part.doc->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        ASSERT_NE(r.resultEntity, 0);
+        EXPECT_EQ(StitchOffsetBodyType(r.resultEntity), GM_BODY_type_sheet);
+        EXPECT_EQ(StitchOffsetFaces(r.resultEntity).size(), row.faces);
+        EXPECT_NEAR(BodyVolume(r.resultEntity), row.area * m * m, 1e-12);
+        EXPECT_TRUE(KernelBodyValid(r.resultEntity));
+        EXPECT_NEAR(BodyVolume(part.body), 24000 * m * m * m, 1e-15);
+        ExpectNoStitchOffsetAttributes(part.body);
+    }
+}
