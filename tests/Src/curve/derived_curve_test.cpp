@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base_block.h"
+#include "body_checks.h"
 #include "curve/DerivedCurve.h"
 
 using namespace tbhost;
@@ -89,6 +90,13 @@ void CurveForm(int edge, int* cls, int* degree, bool* rational) {
     GM_MEMORY_free(sf.vertex);
     GM_MEMORY_free(sf.knot);
     GM_MEMORY_free(sf.knot_mult);
+}
+
+// The flags words of the direction records, in order.
+std::vector<std::int32_t> Flags(const PersistentPairList& list) {
+    std::vector<std::int32_t> out;
+    for (int i = 0; i < list.count; ++i) out.push_back(list.data[i].second);
+    return out;
 }
 
 class DerivedCurve : public ::testing::Test {
@@ -359,4 +367,80 @@ TEST(DerivedCurveSequences, EdgesTurnedHeadToTail) {
             }
         GM_ENTITY_delete(1, &wire);
     }
+}
+
+// Paths to the merged edge and to a vertex of the joined wire; the stadium's
+// sides grow from 20 to 30 upstream and everything regenerates.
+TEST_F(DerivedCurve, NamesFollowAnUpstreamEdit) {
+    const double r = 5 * kDcMm;
+    auto p = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+    p->Line({0, 0, 0}, {20 * kDcMm, 0, 0});
+    const int bottom = p->LastKey();
+    p->Arc({20 * kDcMm, 0, 0}, {20 * kDcMm, 2 * r, 0}, {20 * kDcMm, r, 0});
+    const int right = p->LastKey();
+    p->Line({20 * kDcMm, 2 * r, 0}, {0, 2 * r, 0});
+    const int top = p->LastKey();
+    p->Arc({0, 2 * r, 0}, {0, 0, 0}, {0, r, 0});
+    auto stadium = doc_->AddFeature("JMProtrusionFunction", 1, 13);
+    auto args = std::make_unique<ArgTable>(21);
+    args->Set(0, static_cast<IJFeature*>(stadium.Get()), IJFeature::iid);
+    args->List(2, {{static_cast<IJProfile*>(p.Get()), IJProfile::iid, 0}});
+    args->Value(3, 13).Value(4, 2).Value(6, 10 * kDcMm);
+    stadium->SetRecompute("JMProtrusionFunction", std::move(args));
+    features_.push_back(stadium);
+    ASSERT_EQ(doc_->Recompute(stadium.Get()).status, S_OK);
+    const int part = stadium->ResultBody();
+    // One picked element per top edge, each a stored path into the part.
+    std::vector<ArgTable::Ref> picked;
+    for (int e : EdgesAtHeight(part, 10)) {
+        auto s = doc_->AddSelection({});
+        s->SetPath(EntityPathBytes(e, part, doc_->Domain()));
+        s->SetOwningFeature(static_cast<IJFeature*>(stadium.Get()));
+        keep_.push_back(ComPtr<IUnknown>(static_cast<IJTopoProxy*>(s.Get())));
+        picked.push_back({static_cast<IJTopoProxy*>(s.Get()), IJTopoProxy::iid, 0});
+    }
+    ASSERT_EQ(picked.size(), 4u);
+    auto merged = Derived(picked, 2);
+    auto joined = Derived(picked, 1);
+    RecomputeResult m = doc_->Recompute(merged.Get());
+    RecomputeResult j = doc_->Recompute(joined.Get());
+    ASSERT_EQ(m.status, S_OK);
+    ASSERT_EQ(j.status, S_OK);
+    const std::vector<int> mergedEdges = DcTopol(m.resultEntity, GM_CLASS_edge);
+    ASSERT_EQ(mergedEdges.size(), 1u);
+    const auto edgePath = EntityPathBytes(mergedEdges.front(), m.resultEntity, doc_->Domain());
+    const int vertex = DcTopol(j.resultEntity, GM_CLASS_vertex).front();
+    const auto vertexPath = EntityPathBytes(vertex, j.resultEntity, doc_->Domain());
+    ASSERT_FALSE(edgePath.empty());
+    ASSERT_FALSE(vertexPath.empty());
+    const std::vector<std::int32_t> records = Flags(merged->PersistentPairs());
+
+    const double s = 30 * kDcMm;
+    ASSERT_TRUE(p->Reshape(bottom, {0, 0, 0}, {s, 0, 0}));
+    ASSERT_TRUE(p->Reshape(right, {s, 0, 0}, {s, 2 * r, 0}, {s, r, 0}));
+    ASSERT_TRUE(p->Reshape(top, {s, 2 * r, 0}, {0, 2 * r, 0}));
+    ASSERT_EQ(doc_->Regenerate(stadium.Get()).status, S_OK);
+    m = doc_->Recompute(merged.Get());
+    j = doc_->Recompute(joined.Get());
+    EXPECT_EQ(m.featureError, 0);
+    ASSERT_EQ(m.status, S_OK);
+    ASSERT_EQ(j.status, S_OK);
+    EXPECT_NEAR(DcWireMm(m.resultEntity), 60 + 10 * std::numbers::pi, 1e-6);
+    EXPECT_NEAR(DcWireMm(j.resultEntity), 60 + 10 * std::numbers::pi, 1e-6);
+    const std::vector<int> e = ResolveStoredPath(edgePath, m.resultEntity);
+    ASSERT_EQ(e.size(), 1u);
+    EXPECT_NEAR(DcEdgeMm(e.front()), 60 + 10 * std::numbers::pi, 1e-6);
+    EXPECT_EQ(ResolveStoredPath(vertexPath, j.resultEntity).size(), 1u);
+    // The merged curve kept its relation to every picked edge.
+    const std::vector<std::int32_t> after = Flags(merged->PersistentPairs());
+    EXPECT_EQ(after, records);
+}
+
+TEST_F(DerivedCurve, TrackingWithTwoProductsIsUnexpected) {
+    int products[2] = {1, 2};
+    int source = 3;
+    GM_TOPOL_track_t record{GM_TRACK_created, 1, &source, 0, 2, products};
+    const GM_TOPOL_track_r_t tracking{1, &record};
+    EXPECT_EQ(curve::ProcessTrackingInformationForDerivedCurve(&tracking, doc_->Domain(), 1, false), E_UNEXPECTED);
+    EXPECT_EQ(curve::ProcessTrackingInformationForDerivedCurve(nullptr, doc_->Domain(), 1, false), E_INVALIDARG);
 }
