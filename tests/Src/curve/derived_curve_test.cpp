@@ -22,6 +22,7 @@
 #include "base_block.h"
 #include "body_checks.h"
 #include "curve/DerivedCurve.h"
+#include "frame/TokenAttributes.h"
 
 using namespace tbhost;
 
@@ -90,6 +91,12 @@ void CurveForm(int edge, int* cls, int* degree, bool* rational) {
     GM_MEMORY_free(sf.vertex);
     GM_MEMORY_free(sf.knot);
     GM_MEMORY_free(sf.knot_mult);
+}
+
+int FirstFace(int body) {
+    int face = 0;
+    GM_BODY_ask_first_face(body, &face);
+    return face;
 }
 
 // The flags words of the direction records, in order.
@@ -217,6 +224,20 @@ TEST_F(DerivedCurve, StadiumAndBlockTopEdgesJoinedAndMerged) {
     EXPECT_EQ(cls, GM_CLASS_bcurve);
     EXPECT_EQ(degree, 1);
     EXPECT_FALSE(rational);
+    // The two 40 mm edges alone are two runs: two straight edges kept as
+    // lines, one per run.
+    const std::vector<int> apart = {top[0], top[1]};
+    ASSERT_NEAR(DcEdgeMm(apart[0]) + DcEdgeMm(apart[1]), 80, 1e-9);
+    auto two = Derived({Pick(block.Get(), apart)}, 2);
+    const RecomputeResult t = doc_->Recompute(two.Get());
+    ASSERT_EQ(t.status, S_OK);
+    const std::vector<int> runs = DcTopol(t.resultEntity, GM_CLASS_edge);
+    ASSERT_EQ(runs.size(), 2u);
+    for (int e : runs) {
+        EXPECT_NEAR(DcEdgeMm(e), 40, 1e-6);
+        CurveForm(e, &cls, &degree, &rational);
+        EXPECT_EQ(cls, GM_CLASS_line);
+    }
 }
 
 TEST_F(DerivedCurve, InputErrorsPostTheirCodesAndLeaveThePart) {
@@ -239,11 +260,14 @@ TEST_F(DerivedCurve, InputErrorsPostTheirCodesAndLeaveThePart) {
         {"mode 3", true, 3, kDcInputs, 3102},
         {"nine inputs", true, 1, 9, 0},
         {"eleven inputs", true, 1, 11, 0},
+        {"a picked face", true, 1, kDcInputs, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<ArgTable::Ref> picked;
-        if (c.pick) picked.push_back(Pick(block.Get(), top));
+        if (c.pick) picked.push_back(Pick(block.Get(), c.featureError == 0 && c.count == kDcInputs
+                                                           ? std::vector<int>{FirstFace(body)}
+                                                           : top));
         auto f = Derived(picked, c.mode, 1, c.count);
         const RecomputeResult r = doc_->Recompute(f.Get());
         EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
@@ -443,4 +467,36 @@ TEST_F(DerivedCurve, TrackingWithTwoProductsIsUnexpected) {
     const GM_TOPOL_track_r_t tracking{1, &record};
     EXPECT_EQ(curve::ProcessTrackingInformationForDerivedCurve(&tracking, doc_->Domain(), 1, false), E_UNEXPECTED);
     EXPECT_EQ(curve::ProcessTrackingInformationForDerivedCurve(nullptr, doc_->Domain(), 1, false), E_INVALIDARG);
+}
+
+// A wire vertex is named after a picked vertex exactly the tolerance away,
+// not after one a little farther.
+TEST_F(DerivedCurve, VertexNamedWithinTheTolerance) {
+    auto wireAt = [](double x) {
+        GM_LINE_sf_t sf{};
+        sf.basis_set.location = GM_vector_t{{x, 0, 0}};
+        sf.basis_set.axis = GM_vector_t{{0, 1, 0}};
+        int line = 0, body = 0;
+        GM_LINE_create(&sf, &line);
+        GM_CURVE_make_wire_body(line, GM_interval_t{0, 0.01}, &body);
+        return body;
+    };
+    struct Case {
+        const char* what;
+        double offset;
+        bool named;
+    };
+    const Case cases[] = {{"exactly the tolerance", 1e-6, true}, {"a little farther", 1.01e-6, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int wire = wireAt(0);
+        const int picked = wireAt(c.offset);
+        std::vector<int> vertices = DcTopol(picked, GM_CLASS_vertex);
+        ASSERT_EQ(vertices.size(), 2u);
+        for (int v : vertices) ASSERT_EQ(JMMonikerTableSetToken(v, 5), 0);
+        ASSERT_EQ(curve::ProcessVertexInformation(wire, 1e-6, vertices, doc_->Domain(), 1), S_OK);
+        for (int v : DcTopol(wire, GM_CLASS_vertex)) EXPECT_EQ(NmIsNamed(v) != 0, c.named);
+        GM_ENTITY_delete(1, &wire);
+        GM_ENTITY_delete(1, &picked);
+    }
 }
