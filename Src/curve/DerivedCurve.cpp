@@ -100,7 +100,19 @@ const char* GetDerivedCurveAlgorithmName(unsigned index) {
     return index < sizeof(kNames) / sizeof(kNames[0]) ? kNames[index] : kNames[0];
 }
 
-HRESULT BuildEdgeSequencesForDerivedCurve(int wire, double tolerance, EdgeSequenceList& sequences) {
+HRESULT BuildEdgeSequencesForDerivedCurve(int wire, double tolerance, EdgeSequenceList& sequences, bool truncate,
+                                          const char* message) {
+    struct Dump {
+        std::FILE* f;
+        ~Dump() {
+            if (f) std::fclose(f);
+        }
+    } dump{OpenDerivedCurveDump(truncate)};
+    if (dump.f) {
+        if (message) std::fprintf(dump.f, "%s\n", message);
+        std::fprintf(dump.f, "Derived Curve Information - algorithm %u - %s\n", 7u, GetDerivedCurveAlgorithmName(7));
+    }
+    int number = 0;
     std::vector<int> edges;
     if (pf::BodyAskEdges(wire, edges) != 0 || edges.empty()) return E_FAIL;
     std::sort(edges.begin(), edges.end());
@@ -135,6 +147,7 @@ HRESULT BuildEdgeSequencesForDerivedCurve(int wire, double tolerance, EdgeSequen
             sequence.push_back(k);
             previous = ends;
         }
+        DumpEdgeSequence(dump.f, ++number, sequence, tolerance);
         sequences.push_back(std::move(sequence));
         TAG_LIST rest;
         for (int i = 0; i < work.Count(); ++i)
@@ -150,6 +163,10 @@ HRESULT MergeByModification(int wire, double tolerance, EdgeSequenceList& sequen
     if (FAILED(BuildEdgeSequencesForDerivedCurve(wire, tolerance, sequences))) {
         pf::ReportError(E_FAIL, "the wire's edge sequences cannot be found", kDrvSource, __LINE__, kFn);
         return E_FAIL;
+    }
+    if (std::FILE* f = OpenDerivedCurveDump(false)) {
+        std::fputs("BSP Curve information\n", f);
+        std::fclose(f);
     }
     curves.assign(sequences.size(), 0);
     intervals.assign(sequences.size(), GM_interval_t{});

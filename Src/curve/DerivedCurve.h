@@ -12,6 +12,7 @@
 #include <tarnbrook/host_interfaces.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 namespace curve {
@@ -42,8 +43,19 @@ int GetEdgeVertexTolerance(int edge, double tolerance, double* out);
 // The display name of merge algorithm 1 to 7 ("Unknown Algorithm" else).
 const char* GetDerivedCurveAlgorithmName(unsigned index);
 // The wire's edges as connected runs, each turned head to tail (edges are
-// reversed in the body where needed); sequences are appended.
-HRESULT BuildEdgeSequencesForDerivedCurve(int wire, double tolerance, EdgeSequenceList& sequences);
+// reversed in the body where needed); sequences are appended. With the dump
+// on, each sequence is described after the message, the file begun afresh
+// when truncate is set.
+HRESULT BuildEdgeSequencesForDerivedCurve(int wire, double tolerance, EdgeSequenceList& sequences,
+                                          bool truncate = true, const char* message = nullptr);
+
+// The dump: debug flag, file, and its writers (the file is opened, written
+// and closed by each writer; nothing is written with the flag off).
+inline constexpr int kDerivedCurveDumpFlag = 23;
+inline constexpr const char* kDerivedCurveDumpFile = "DerivedCurveInfo.txt";
+std::FILE* OpenDerivedCurveDump(bool truncate);
+void DumpEdgeSequence(std::FILE* file, int number, const EdgeSequence& sequence, double tolerance);
+void WriteMergedCurveInformation(const std::vector<int>& curves);
 // One curve per sequence of the wire: a one-edge sequence keeps its line,
 // circle, ellipse or B-curve; a longer one is merged into one B-curve.
 HRESULT MergeByModification(int wire, double tolerance, EdgeSequenceList& sequences, std::vector<int>& curves,

@@ -135,6 +135,7 @@ extern "C" HRESULT QXCreateDerivedCurve(IUnknown* domain, int namingId, TAG_LIST
         dropJoined();
         return hr;
     }
+    WriteMergedCurveInformation(curves);
     int merged = 0;
     std::vector<int> newEdges, edgeIndex;
     const int err = pf::CurvesMakeWireBodyIndexed(curves, intervals, tolerance, &merged, newEdges, edgeIndex);
@@ -144,6 +145,19 @@ extern "C" HRESULT QXCreateDerivedCurve(IUnknown* domain, int namingId, TAG_LIST
         pf::DeleteIfAlive(merged);
         dropJoined();
         return E_FAIL;
+    }
+    if (pf::DebugFlag(kDerivedCurveDumpFlag)) {
+        // The merged wire's own sequences, for the dump only.
+        EdgeSequenceList check;
+        const char* message = newEdges.size() == sequences.size()
+                                  ? "\njust verifying the end result\n"
+                                  : "\nMultiple edges created for what should've been a single curve- curve "
+                                    "information follows - feature will fail\n";
+        if (HRESULT got = BuildEdgeSequencesForDerivedCurve(merged, tolerance, check, false, message); FAILED(got)) {
+            pf::DeleteIfAlive(merged);
+            dropJoined();
+            return got;
+        }
     }
     if (newEdges.size() != sequences.size()) {
         pf::ReportError(E_FAIL, "several edges made for what should be one curve", kDrvSource, __LINE__, kFn);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <com/com.h>
+#include <coreutil/diagnostics.h>
 #include <gmkernel/gm.h>
 #include <host/host.h>
 #include <host/host_table.h>
@@ -15,6 +16,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -499,4 +505,61 @@ TEST_F(DerivedCurve, VertexNamedWithinTheTolerance) {
         GM_ENTITY_delete(1, &wire);
         GM_ENTITY_delete(1, &picked);
     }
+}
+
+// With debug flag 23 the stadium's merge writes its sequence (four edges
+// meeting tangent, closed) and the merged B-curve; without it nothing.
+TEST_F(DerivedCurve, DumpOnlyUnderTheDebugFlag) {
+    auto stadium = Stadium(20);
+    ASSERT_EQ(doc_->Recompute(stadium.Get()).status, S_OK);
+    const std::vector<int> top = EdgesAtHeight(stadium->ResultBody(), 10);
+    const std::string file = JDiagnosticsDirectory() + "/DerivedCurveInfo.txt";
+    std::remove(file.c_str());
+    unsetenv("TARNBROOK_DEBUG_FLAGS");
+    ASSERT_EQ(doc_->Recompute(Derived({Pick(stadium.Get(), top)}, 2).Get()).status, S_OK);
+    EXPECT_FALSE(std::ifstream(file).good());
+
+    setenv("TARNBROOK_DEBUG_FLAGS", "23", 1);
+    const RecomputeResult r = doc_->Recompute(Derived({Pick(stadium.Get(), top)}, 2).Get());
+    unsetenv("TARNBROOK_DEBUG_FLAGS");
+    ASSERT_EQ(r.status, S_OK);
+    std::ifstream in(file);
+    ASSERT_TRUE(in.good());
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Edge Sequence: 1\n"), std::string::npos);
+    EXPECT_EQ(text.find("Edge Sequence: 2\n"), std::string::npos);
+    EXPECT_NE(text.find("\tEdge set is closed.\n"), std::string::npos);
+    EXPECT_NE(text.find("g1 continuous"), std::string::npos);
+    EXPECT_NE(text.find("BSP Curve information\n"), std::string::npos);
+    EXPECT_NE(text.find("B-Curve\nDegree 2\n"), std::string::npos);
+    EXPECT_NE(text.find("Rational: yes\n"), std::string::npos);
+    EXPECT_NE(text.find("just verifying the end result"), std::string::npos);
+    std::remove(file.c_str());
+}
+
+// Opposed tangents read 180 degrees in the dump.
+TEST(DerivedCurveDump, OpposedTangentsReadHalfATurn) {
+    GM_LINE_sf_t a{}, b{};
+    a.basis_set.location = GM_vector_t{{0, 0, 0}};
+    a.basis_set.axis = GM_vector_t{{1, 0, 0}};
+    b.basis_set.location = GM_vector_t{{1, 0, 0}};
+    b.basis_set.axis = GM_vector_t{{-1, 0, 0}};
+    int la = 0, lb = 0, wa = 0, wb = 0;
+    GM_LINE_create(&a, &la);
+    GM_LINE_create(&b, &lb);
+    GM_CURVE_make_wire_body(la, GM_interval_t{0, 1}, &wa);
+    GM_CURVE_make_wire_body(lb, GM_interval_t{0, 0.5}, &wb);
+    const int ea = DcTopol(wa, GM_CLASS_edge).front(), eb = DcTopol(wb, GM_CLASS_edge).front();
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE* f = open_memstream(&buffer, &size);
+    ASSERT_NE(f, nullptr);
+    curve::DumpEdgeSequence(f, 1, {ea, eb}, 1e-6);
+    std::fclose(f);
+    const std::string text(buffer, size);
+    std::free(buffer);
+    EXPECT_NE(text.find("180.000000000000 degrees\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\tEdge set is open.\n"), std::string::npos);
+    GM_ENTITY_delete(1, &wa);
+    GM_ENTITY_delete(1, &wb);
 }
