@@ -339,22 +339,33 @@ HRESULT ProcessVertexInformation(int wire, double tolerance, const std::vector<i
         pf::ReportError(E_FAIL, "the wire's vertices cannot be asked", kDrvSource, __LINE__, kFn);
         return E_FAIL;
     }
+    // Each picked vertex's place and reach, asked once.
+    struct Picked {
+        int vertex;
+        tagGPosition at;
+        double reach;
+    };
+    std::vector<Picked> picked;
+    picked.reserve(pickedVertices.size());
+    for (int w : pickedVertices) {
+        if (!w) continue;
+        double precision = 0;
+        tagGPosition q{};
+        if (pf::VertexAskPrecision(w, &precision) != 0 || pf::VertexPosition(w, &q) != 0) {
+            pf::ReportError(E_FAIL, "a picked vertex cannot be asked", kDrvSource, __LINE__, kFn);
+            return E_FAIL;
+        }
+        picked.push_back(Picked{w, q, std::max(tolerance, precision)});
+    }
     HRESULT status = S_OK;
     int token = 0;
     for (int v : vertices) {
         tagGPosition p{};
         if (pf::VertexPosition(v, &p) != 0) return E_FAIL;
-        for (int w : pickedVertices) {
-            if (!w) continue;
-            double precision = 0;
-            tagGPosition q{};
-            if (pf::VertexAskPrecision(w, &precision) != 0 || pf::VertexPosition(w, &q) != 0) {
-                pf::ReportError(E_FAIL, "a picked vertex cannot be asked", kDrvSource, __LINE__, kFn);
-                return E_FAIL;
-            }
-            const double d = std::hypot(p.x - q.x, p.y - q.y, p.z - q.z);
-            if (d > std::max(tolerance, precision)) continue;
-            const int got = TokenOf(w, &token);
+        for (const Picked& w : picked) {
+            const double d = std::hypot(p.x - w.at.x, p.y - w.at.y, p.z - w.at.z);
+            if (d > w.reach) continue;
+            const int got = TokenOf(w.vertex, &token);
             if (got < 0) {
                 pf::ReportError(got, "the token of a picked vertex cannot be read", kDrvSource, __LINE__, kFn);
                 return got;
