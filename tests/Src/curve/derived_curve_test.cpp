@@ -312,6 +312,17 @@ TEST_F(DerivedCurve, DirectionRecordsTurnTheWireBack) {
     for (int i = 0; i < list.count; ++i)
         EXPECT_EQ(list.data[i].second, first[static_cast<std::size_t>(i)] ^ curve::kDerivedCurveAgainst);
     EXPECT_NEAR(DcWireMm(r.resultEntity), 40 + 10 * std::numbers::pi, 1e-6);
+    // The chain's first picked edge without a record: the second decides.
+    const std::vector<std::int32_t> turned = Flags(list);
+    const std::int32_t firstToken = list.data[0].first;
+    list.data[0].first = 0x7fffffff;
+    list.data[1].second ^= curve::kDerivedCurveAgainst;
+    r = doc_->Regenerate(f.Get());
+    ASSERT_EQ(r.status, S_OK);
+    ASSERT_EQ(list.count, 4);
+    EXPECT_EQ(list.data[0].first, firstToken);
+    for (int i = 0; i < list.count; ++i)
+        EXPECT_EQ(list.data[i].second, turned[static_cast<std::size_t>(i)] ^ curve::kDerivedCurveAgainst);
 }
 
 TEST_F(DerivedCurve, VersionZeroKeepsNoDirectionRecords) {
