@@ -77,6 +77,14 @@ std::vector<int> EdgesAtHeight(int body, double z) {
             GM_POINT_ask(point, &sf);
             if (std::fabs(sf.position.coord[2] - z * kDcMm) > 1e-9) top = false;
         }
+        // A ring edge has no vertex: its curve's middle decides.
+        int curve = 0;
+        GM_interval_t t{};
+        GM_vector_t mid{};
+        if (GM_EDGE_ask_curve(e, &curve) == GM_ERR_OK && GM_EDGE_find_interval(e, &t) == GM_ERR_OK &&
+            GM_CURVE_eval(curve, 0.5 * (t.value[0] + t.value[1]), 0, &mid) == GM_ERR_OK &&
+            std::fabs(mid.coord[2] - z * kDcMm) > 1e-9)
+            top = false;
         if (top) out.push_back(e);
     }
     return out;
@@ -573,4 +581,29 @@ TEST(DerivedCurveDump, OpposedTangentsReadHalfATurn) {
     EXPECT_NE(text.find("\tEdge set is open.\n"), std::string::npos);
     GM_ENTITY_delete(1, &wa);
     GM_ENTITY_delete(1, &wb);
+}
+
+// A cylinder's top circle, joined and merged: one closed edge of 20 pi.
+TEST_F(DerivedCurve, CylinderTopCircle) {
+    auto p = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+    p->Arc({10 * kDcMm, 0, 0}, {-10 * kDcMm, 0, 0}, {0, 0, 0}).Arc({-10 * kDcMm, 0, 0}, {10 * kDcMm, 0, 0}, {0, 0, 0});
+    auto cylinder = doc_->AddFeature("JMProtrusionFunction", 1, 13);
+    auto args = std::make_unique<ArgTable>(21);
+    args->Set(0, static_cast<IJFeature*>(cylinder.Get()), IJFeature::iid);
+    args->List(2, {{static_cast<IJProfile*>(p.Get()), IJProfile::iid, 0}});
+    args->Value(3, 13).Value(4, 2).Value(6, 20 * kDcMm);
+    cylinder->SetRecompute("JMProtrusionFunction", std::move(args));
+    features_.push_back(cylinder);
+    ASSERT_EQ(doc_->Recompute(cylinder.Get()).status, S_OK);
+    const std::vector<int> top = EdgesAtHeight(cylinder->ResultBody(), 20);
+    ASSERT_FALSE(top.empty());
+    for (double mode : {1.0, 2.0}) {
+        SCOPED_TRACE(mode);
+        auto f = Derived({Pick(cylinder.Get(), top)}, mode);
+        const RecomputeResult r = doc_->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK);
+        EXPECT_NEAR(DcWireMm(r.resultEntity), 20 * std::numbers::pi, 1e-6);
+        if (mode == 2) EXPECT_EQ(DcTopol(r.resultEntity, GM_CLASS_edge).size(), 1u);
+        EXPECT_EQ(f->PersistentPairs().count, static_cast<int>(top.size()));
+    }
 }
