@@ -216,6 +216,11 @@ TEST_F(DerivedCurve, StadiumAndBlockTopEdgesJoinedAndMerged) {
         // One direction record per picked edge, and the part body untouched.
         EXPECT_EQ(f->PersistentPairs().count, 4);
         EXPECT_EQ(DcTopol(stadium->ResultBody(), GM_CLASS_edge).size(), 12u);
+        // No token is left on the picked edges.
+        for (int e : stadiumTop) {
+            int token = 0, tagged = 0;
+            EXPECT_EQ(JMAttributeHasTokenAttribute(e, &token, &tagged), 1);
+        }
     }
     // The block's three top edges (40, 30, 40) merge into one straight-sided
     // curve of degree 1.
