@@ -1,0 +1,347 @@
+// The derived curve feature: the picked edges and their vertices given
+// tokens, the wire built in its mode and named after them, its sense kept
+// relative to the picked edges (version 1 and later).
+//
+// Inputs: 0 the feature, 1 an optional object posted with the result, 2 not
+// read, 3 the picked edges (topology proxies), 4 the mode (1 join, 2 merge),
+// 5 to 9 not read.
+#include <gmkernel/gm.h>
+#include <tarnbrook/codes.h>
+
+#include <cmath>
+#include <vector>
+
+#include "curve/DerivedCurve.h"
+#include "frame/Platform.h"
+#include "frame/PlatformGeometry.h"
+#include "frame/PlatformHost.h"
+#include "frame/PlatformIntersections.h"
+#include "frame/PlatformKernel.h"
+#include "frame/PlatformNaming.h"
+#include "frame/PlatformParts.h"
+#include "frame/PlatformUtilities.h"
+#include "frame/RecomputeFrame.h"
+#include "frame/TokenAttributes.h"
+
+namespace curve {
+
+namespace {
+
+constexpr const char* kDrvFunction = "QXDerivedCurveAssocFunction";
+constexpr const char* kDrvSource = "DerivedCurvecomp";
+constexpr int kDrvInputs = 10;
+constexpr int kDrvInEdges = 3;
+constexpr int kDrvInMode = 4;
+// The tolerance the wires are made and vertices matched with.
+constexpr double kDrvTolerance = 1e-6;
+
+// Feature errors.
+constexpr int kDrvErrorNoEdges = 3100;
+constexpr int kDrvErrorNoMode = 3101;
+constexpr int kDrvErrorBadMode = 3102;
+constexpr int kDrvErrorNotConnected = 52;
+constexpr int kDrvErrorDegenerate = 3105;
+constexpr int kDrvErrorCrossing = 3106;
+constexpr int kDrvErrorOverlap = 3107;
+constexpr int kDrvErrorSequenceCount = 3108;
+
+// The wire makers' kernel errors.
+constexpr int kWireErrNotConnected = GM_ERR_not_connected;  // 547
+constexpr int kWireErrOverlap = 940;
+constexpr int kWireErrCrossing = 993;
+constexpr int kWireErrDegenerate = 1031;
+constexpr int kWireErrCurvesOverlap = 942;
+
+int EdgeWireError(int err) {
+    switch (err) {
+        case kWireErrNotConnected: return kDrvErrorNotConnected;
+        case kWireErrOverlap: return kDrvErrorOverlap;
+        case kWireErrCrossing: return kDrvErrorCrossing;
+        case kWireErrDegenerate: return kDrvErrorDegenerate;
+        default: return 0;
+    }
+}
+
+int CurveWireError(int err) {
+    switch (err) {
+        case kWireErrNotConnected: return kDrvErrorNotConnected;
+        case kWireErrCurvesOverlap:
+        case kWireErrDegenerate: return kDrvErrorDegenerate;
+        default: return 0;
+    }
+}
+
+struct TrackingRecord {
+    GM_TOPOL_track_r_t r{0, nullptr};
+    ~TrackingRecord() { GM_TOPOL_track_r_f(&r); }
+};
+
+}  // namespace
+
+}  // namespace curve
+
+extern "C" HRESULT QXCreateDerivedCurve(IUnknown* domain, int namingId, TAG_LIST* pickedEdges,
+                                        TAG_LIST* pickedVertices, double tolerance, int mode, int* wire,
+                                        int* featureError) {
+    using namespace curve;
+    static const char* const kFn = "QXCreateDerivedCurve";
+    if (!pickedEdges || !pickedVertices || !wire) return E_POINTER;
+    *wire = 0;
+    std::vector<int> edges, vertices;
+    for (int i = 0; i < pickedEdges->Count(); ++i)
+        if ((*pickedEdges)[i]) edges.push_back((*pickedEdges)[i]);
+    for (int i = 0; i < pickedVertices->Count(); ++i) vertices.push_back((*pickedVertices)[i]);
+    auto setError = [featureError](int code) {
+        if (featureError && code) *featureError = code;
+    };
+    TrackingRecord tracking;
+    int joined = 0;
+    const GM_EDGE_make_wire_body_o_t options{1, 1, 1, 0, tolerance};
+    if (int err = pf::EdgeMakeWireBody(edges, options, &joined, &tracking.r); err != 0 || !joined) {
+        pf::ReportError(E_FAIL, "the picked edges cannot be joined into a wire", kDrvSource, __LINE__, kFn);
+        setError(EdgeWireError(err));
+        return E_FAIL;
+    }
+    auto dropJoined = [&joined] { pf::DeleteIfAlive(joined); };
+    if (CleanNewBodyOfAttributes(joined) != 0) {
+        dropJoined();
+        return E_FAIL;
+    }
+    if (HRESULT hr = ProcessTrackingInformationForDerivedCurve(&tracking.r, domain, namingId, mode == kDerivedCurveMerge);
+        FAILED(hr)) {
+        dropJoined();
+        return hr;
+    }
+    if (HRESULT hr = ProcessVertexInformation(joined, tolerance, vertices, domain, namingId); FAILED(hr)) {
+        dropJoined();
+        return hr;
+    }
+    if (mode == kDerivedCurveJoin) {
+        *wire = joined;
+        return S_OK;
+    }
+    if (mode != kDerivedCurveMerge) {
+        dropJoined();
+        return E_INVALIDARG;
+    }
+    if (pf::TopolDeleteRedundant(joined) != 0) {
+        dropJoined();
+        return E_FAIL;
+    }
+    EdgeSequenceList sequences;
+    std::vector<int> curves;
+    std::vector<GM_interval_t> intervals;
+    if (HRESULT hr = MergeByModification(joined, tolerance, sequences, curves, intervals); FAILED(hr)) {
+        dropJoined();
+        return hr;
+    }
+    WriteMergedCurveInformation(curves);
+    int merged = 0;
+    std::vector<int> newEdges, edgeIndex;
+    const int err = pf::CurvesMakeWireBodyIndexed(curves, intervals, tolerance, &merged, newEdges, edgeIndex);
+    if (err != 0 || !merged) {
+        pf::ReportError(E_FAIL, "the merged curves cannot be made a wire", kDrvSource, __LINE__, kFn);
+        setError(CurveWireError(err));
+        pf::DeleteIfAlive(merged);
+        dropJoined();
+        return E_FAIL;
+    }
+    if (pf::DebugFlag(kDerivedCurveDumpFlag)) {
+        // The merged wire's own sequences, for the dump only.
+        EdgeSequenceList check;
+        const char* message = newEdges.size() == sequences.size()
+                                  ? "\njust verifying the end result\n"
+                                  : "\nMultiple edges created for what should've been a single curve- curve "
+                                    "information follows - feature will fail\n";
+        if (HRESULT got = BuildEdgeSequencesForDerivedCurve(merged, tolerance, check, false, message); FAILED(got)) {
+            pf::DeleteIfAlive(merged);
+            dropJoined();
+            return got;
+        }
+    }
+    if (newEdges.size() != sequences.size()) {
+        pf::ReportError(E_FAIL, "several edges made for what should be one curve", kDrvSource, __LINE__, kFn);
+        setError(kDrvErrorSequenceCount);
+        pf::DeleteIfAlive(merged);
+        dropJoined();
+        return E_FAIL;
+    }
+    HRESULT hr = CleanNewBodyOfAttributes(merged) != 0 ? E_FAIL : S_OK;
+    if (SUCCEEDED(hr)) hr = ProcessEdgeInformationForDerivedCurve(sequences, newEdges, edgeIndex, domain, namingId);
+    if (SUCCEEDED(hr)) hr = ProcessVertexInformation(merged, tolerance, vertices, domain, namingId);
+    if (FAILED(hr)) {
+        pf::DeleteIfAlive(merged);
+        dropJoined();
+        return hr;
+    }
+    *wire = merged;
+    dropJoined();
+    return S_OK;
+}
+
+namespace curve {
+namespace {
+
+// One picked element: its edges and their vertices, and the feature and part
+// that own them (the token pair of the moniker table).
+struct PickedElement {
+    std::vector<int> entities;
+    int body = 0;
+    ComPtr<IUnknown> feature;
+    ComPtr<IUnknown> part;
+};
+
+class DerivedCurveFeature final : public tb::frame::RecomputeFrame {
+public:
+    static const tb::frame::RecomputeOptions& Options() {
+        static const tb::frame::RecomputeOptions options = [] {
+            tb::frame::RecomputeOptions o;
+            o.function = kDrvFunction;
+            o.inputCount = kDrvInputs;
+            o.resultKind = kResultKindConstruction;
+            o.validateNames = true;
+            o.debugName = "extendbody";
+            return o;
+        }();
+        return options;
+    }
+    DerivedCurveFeature(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output, IUnknown** copy,
+                        void* pass)
+        : RecomputeFrame(Options(), count, inputs, context, output, copy, pass) {}
+
+protected:
+    HRESULT CheckInputs() override;
+    HRESULT PrepareWork() override;
+    HRESULT Work() override;
+    HRESULT CheckResult() override;
+    void Cleanup(HRESULT status) override;
+
+private:
+    int mode_ = 0;
+    std::vector<PickedElement> picked_;
+    std::vector<int> edges_, vertices_;
+    ComPtr<IUnknown> table_;
+    PersistentPairList* directions_ = nullptr;
+};
+
+HRESULT DerivedCurveFeature::CheckInputs() {
+    int n = 0;
+    JIDREF* list = List(kDrvInEdges, &n);
+    if (!list || n <= 0) {
+        featureError_ = kDrvErrorNoEdges;
+        return E_FAIL;
+    }
+    JIDREF* modeRef = Input(kDrvInMode);
+    if (!modeRef || !modeRef->object) {
+        featureError_ = kDrvErrorNoMode;
+        return E_FAIL;
+    }
+    ComPtr<IJValue> value;
+    double mode = 0;
+    if (FAILED(pf::QueryAs(modeRef->object, &value)) || !value) return E_FAIL;
+    if (HRESULT hr = value->GetValue(&mode); FAILED(hr)) {
+        pf::ReportError(hr, "the mode cannot be read", kDrvSource, __LINE__, kDrvFunction);
+        return hr;
+    }
+    if (!std::isfinite(mode) || (std::trunc(mode) != kDerivedCurveJoin && std::trunc(mode) != kDerivedCurveMerge)) {
+        featureError_ = kDrvErrorBadMode;
+        return E_FAIL;
+    }
+    mode_ = static_cast<int>(std::trunc(mode));
+    for (int i = 0; i < n; ++i) {
+        if (!list[i].object) continue;
+        ComPtr<IJTopoProxy> proxy;
+        if (FAILED(pf::QueryAs(list[i].object, &proxy)) || !proxy) return E_POINTER;
+        PickedElement element;
+        std::vector<int> edges;
+        if (FAILED(pf::AskSelectionEntities(proxy.Get(), edges)) || edges.empty()) return E_INVALIDARG;
+        for (int e : edges) {
+            int cls = 0;
+            if (!e || pf::AskClass(e, &cls) != 0 || cls != GM_CLASS_edge) return E_INVALIDARG;
+        }
+        element.body = pf::GetOwningBody(edges.front());
+        element.entities = edges;
+        for (int e : edges) {
+            int v[2] = {0, 0};
+            if (pf::EdgeAskVertices(e, v) != 0) return E_INVALIDARG;
+            element.entities.push_back(v[0]);
+            element.entities.push_back(v[1]);
+            vertices_.push_back(v[0]);
+            vertices_.push_back(v[1]);
+        }
+        edges_.insert(edges_.end(), edges.begin(), edges.end());
+        if (HRESULT hr = pf::ProxyOwningFeature(proxy.Get(), element.feature.ReleaseAndGetAddressOf());
+            FAILED(hr) || !element.feature)
+            return FAILED(hr) ? hr : E_FAIL;
+        if (HRESULT hr = pf::GetFeatureDomain(element.feature.Get(), element.part.ReleaseAndGetAddressOf());
+            FAILED(hr) || !element.part)
+            return FAILED(hr) ? hr : E_FAIL;
+        picked_.push_back(std::move(element));
+    }
+    if (edges_.empty()) {
+        featureError_ = kDrvErrorNoEdges;
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+HRESULT DerivedCurveFeature::PrepareWork() {
+    ComPtr<IJResultBody> result;
+    HRESULT hr = pf::QueryAs(feature_.Get(), &result);
+    if (FAILED(hr) || !result) {
+        pf::ReportError(FAILED(hr) ? hr : E_POINTER, "the feature hands out no result interface", kDrvSource,
+                        __LINE__, kDrvFunction);
+        return FAILED(hr) ? hr : E_POINTER;
+    }
+    if (HRESULT got = result->GetPersistentPairs(&directions_); FAILED(got)) {
+        pf::ReportError(got, "the feature's direction records cannot be had", kDrvSource, __LINE__, kDrvFunction);
+        return got;
+    }
+    hr = QX_GetMonikerTableForTheGivenFeature(domain_.Get(), feature_.Get(), table_.ReleaseAndGetAddressOf());
+    if (FAILED(hr)) return hr;
+    if (!table_) {
+        featureError_ = kFeatureErrorNaming;
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+HRESULT DerivedCurveFeature::Work() {
+    for (PickedElement& p : picked_) {
+        if (p.entities.empty()) continue;
+        TAG_LIST list(static_cast<int>(p.entities.size()), p.entities.data());
+        if (HRESULT hr = JMMonikerTableUpdateAndAttributeEntities(table_.Get(), p.feature.Get(), p.part.Get(), &list);
+            FAILED(hr))
+            return hr;
+    }
+    TAG_LIST edges(static_cast<int>(edges_.size()), edges_.data());
+    TAG_LIST vertices;
+    for (int v : vertices_) vertices.AddNoCheck(v);
+    int wire = 0;
+    HRESULT hr = QXCreateDerivedCurve(domain_.Get(), featureId_, &edges, &vertices, kDrvTolerance, mode_, &wire,
+                                      &featureError_);
+    if (FAILED(hr)) return E_FAIL;
+    resultBody_ = wire;
+    return S_OK;
+}
+
+HRESULT DerivedCurveFeature::CheckResult() {
+    // After the names: the wire's sense kept relative to the picked edges.
+    if (version_ != 0 && directions_)
+        if (HRESULT hr = MatchDerivedCurveDirections(edges_, directions_, resultBody_); FAILED(hr)) return hr;
+    return RecomputeFrame::CheckResult();
+}
+
+void DerivedCurveFeature::Cleanup(HRESULT /*status*/) {
+    for (PickedElement& p : picked_)
+        if (!p.entities.empty() && p.body) JMDeleteTemporaryAttributeTokens(p.body);
+}
+
+}  // namespace
+}  // namespace curve
+
+extern "C" HRESULT QXDerivedCurveAssocFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
+                                               IUnknown** copy, void* pass) {
+    curve::DerivedCurveFeature feature(count, inputs, context, output, copy, pass);
+    return feature.Run();
+}

@@ -1,0 +1,614 @@
+// The derived curve through the relationship engine and the host stand-ins:
+// the top edges of a stadium boss (lines of 20 mm, half circles of radius
+// 5 mm, 10 mm high) and of a 40 x 30 mm block, joined and merged; the input
+// errors; the names and direction records; and the edge sequences and merge
+// on wires made directly.
+#include <gtest/gtest.h>
+
+#include <com/com.h>
+#include <coreutil/diagnostics.h>
+#include <gmkernel/gm.h>
+#include <host/host.h>
+#include <host/host_table.h>
+#include <namingsvc/namingsvc.h>
+#include <tarnbrook/codes.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+#include "base_block.h"
+#include "body_checks.h"
+#include "curve/DerivedCurve.h"
+#include "frame/TokenAttributes.h"
+
+using namespace tbhost;
+
+namespace {
+
+constexpr double kDcMm = 1e-3;
+constexpr int kDcInputs = 10;
+
+std::vector<int> DcTopol(int body, int cls) {
+    int n = 0;
+    GM_tag_t* a = nullptr;
+    std::vector<int> out;
+    const int err = cls == GM_CLASS_edge ? GM_BODY_ask_edges(body, &n, &a) : GM_BODY_ask_vertices(body, &n, &a);
+    if (err == GM_ERR_OK && a) out.assign(a, a + n);
+    GM_MEMORY_free(a);
+    return out;
+}
+
+double DcEdgeMm(int e) {
+    int curve = 0;
+    GM_interval_t t{};
+    double length = 0;
+    if (GM_EDGE_ask_curve(e, &curve) == GM_ERR_OK && GM_EDGE_find_interval(e, &t) == GM_ERR_OK)
+        GM_CURVE_find_length(curve, t, &length);
+    return length / kDcMm;
+}
+
+double DcWireMm(int body) {
+    double sum = 0;
+    for (int e : DcTopol(body, GM_CLASS_edge)) sum += DcEdgeMm(e);
+    return sum;
+}
+
+// The edges of the body whose both ends lie at height z (mm).
+std::vector<int> EdgesAtHeight(int body, double z) {
+    std::vector<int> out;
+    for (int e : DcTopol(body, GM_CLASS_edge)) {
+        int v[2] = {0, 0};
+        GM_EDGE_ask_vertices(e, v);
+        bool top = true;
+        for (int vertex : v) {
+            if (!vertex) continue;
+            int point = 0;
+            GM_POINT_sf_t sf{};
+            GM_VERTEX_ask_point(vertex, &point);
+            GM_POINT_ask(point, &sf);
+            if (std::fabs(sf.position.coord[2] - z * kDcMm) > 1e-9) top = false;
+        }
+        // A ring edge has no vertex: its curve's middle decides.
+        int curve = 0;
+        GM_interval_t t{};
+        GM_vector_t mid{};
+        if (GM_EDGE_ask_curve(e, &curve) == GM_ERR_OK && GM_EDGE_find_interval(e, &t) == GM_ERR_OK &&
+            GM_CURVE_eval(curve, 0.5 * (t.value[0] + t.value[1]), 0, &mid) == GM_ERR_OK &&
+            std::fabs(mid.coord[2] - z * kDcMm) > 1e-9)
+            top = false;
+        if (top) out.push_back(e);
+    }
+    return out;
+}
+
+// The curve class of the edge and, for a B-curve, its degree and rationality.
+void CurveForm(int edge, int* cls, int* degree, bool* rational) {
+    int curve = 0;
+    GM_EDGE_ask_curve(edge, &curve);
+    GM_ENTITY_ask_class(curve, cls);
+    *degree = 0;
+    *rational = false;
+    if (*cls != GM_CLASS_bcurve) return;
+    GM_BCURVE_sf_t sf{};
+    GM_BCURVE_ask(curve, &sf);
+    *degree = sf.degree;
+    *rational = sf.is_rational != 0;
+    GM_MEMORY_free(sf.vertex);
+    GM_MEMORY_free(sf.knot);
+    GM_MEMORY_free(sf.knot_mult);
+}
+
+int FirstFace(int body) {
+    int face = 0;
+    GM_BODY_ask_first_face(body, &face);
+    return face;
+}
+
+// The flags words of the direction records, in order.
+std::vector<std::int32_t> Flags(const PersistentPairList& list) {
+    std::vector<std::int32_t> out;
+    for (int i = 0; i < list.count; ++i) out.push_back(list.data[i].second);
+    return out;
+}
+
+class DerivedCurve : public ::testing::Test {
+protected:
+    void SetUp() override {
+        doc_ = HostDocument::Create();
+        ASSERT_TRUE(doc_);
+    }
+    void TearDown() override {
+        for (auto& f : features_) f->SetRecompute("", nullptr);
+    }
+    // A stadium boss: straight sides of `side` mm, ends of radius 5, 10 high.
+    ComPtr<HostFeature> Stadium(double side) {
+        const double s = side * kDcMm, r = 5 * kDcMm;
+        auto p = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+        p->Line({0, 0, 0}, {s, 0, 0});
+        p->Arc({s, 0, 0}, {s, 2 * r, 0}, {s, r, 0});
+        p->Line({s, 2 * r, 0}, {0, 2 * r, 0});
+        p->Arc({0, 2 * r, 0}, {0, 0, 0}, {0, r, 0});
+        auto f = doc_->AddFeature("JMProtrusionFunction", 1, 13);
+        auto args = std::make_unique<ArgTable>(21);
+        args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+        args->List(2, {{static_cast<IJProfile*>(p.Get()), IJProfile::iid, 0}});
+        args->Value(3, 13).Value(4, 2).Value(6, 10 * kDcMm);
+        f->SetRecompute("JMProtrusionFunction", std::move(args));
+        features_.push_back(f);
+        return f;
+    }
+    ComPtr<HostFeature> Block() {
+        auto f = AddBaseBlock(doc_.Get(), 40 * kDcMm, 30 * kDcMm, 10 * kDcMm);
+        features_.push_back(f);
+        return f;
+    }
+    ArgTable::Ref Pick(HostFeature* owner, const std::vector<int>& edges) {
+        auto s = doc_->AddSelection(edges);
+        s->SetOwningFeature(static_cast<IJFeature*>(owner));
+        keep_.push_back(ComPtr<IUnknown>(static_cast<IJTopoProxy*>(s.Get())));
+        return {static_cast<IJTopoProxy*>(s.Get()), IJTopoProxy::iid, 0};
+    }
+    ComPtr<HostFeature> Derived(const std::vector<ArgTable::Ref>& picked, double mode, int version = 1,
+                                int count = kDcInputs) {
+        auto f = doc_->AddFeature("DerivedCurve", 1, version);
+        auto args = std::make_unique<ArgTable>(count);
+        args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+        if (!picked.empty()) args->List(3, picked);
+        if (!std::isnan(mode) && count > 4) args->Value(4, mode);
+        f->SetRecompute("QXDerivedCurveAssocFunction", std::move(args));
+        features_.push_back(f);
+        return f;
+    }
+    ComPtr<HostDocument> doc_;
+    std::vector<ComPtr<HostFeature>> features_;
+    std::vector<ComPtr<IUnknown>> keep_;
+};
+
+}  // namespace
+
+TEST_F(DerivedCurve, StadiumAndBlockTopEdgesJoinedAndMerged) {
+    auto stadium = Stadium(20);
+    ASSERT_EQ(doc_->Recompute(stadium.Get()).status, S_OK);
+    const std::vector<int> stadiumTop = EdgesAtHeight(stadium->ResultBody(), 10);
+    ASSERT_EQ(stadiumTop.size(), 4u);
+    const double stadiumLength = 40 + 10 * std::numbers::pi;
+    struct Case {
+        const char* what;
+        double mode;
+        std::size_t edges;
+        int cls, degree;
+        bool rational;
+    };
+    const Case cases[] = {
+        {"joined", 1, 4, 0, 0, false},
+        {"merged", 2, 1, GM_CLASS_bcurve, 2, true},
+        {"mode 2.9 truncated to a merge", 2.9, 1, GM_CLASS_bcurve, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto f = Derived({Pick(stadium.Get(), stadiumTop)}, c.mode);
+        const RecomputeResult r = doc_->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK);
+        EXPECT_EQ(r.featureError, 0);
+        ASSERT_NE(r.resultEntity, 0);
+        const std::vector<int> edges = DcTopol(r.resultEntity, GM_CLASS_edge);
+        EXPECT_EQ(edges.size(), c.edges);
+        EXPECT_NEAR(DcWireMm(r.resultEntity), stadiumLength, 1e-6);
+        if (c.cls) {
+            int cls = 0, degree = 0;
+            bool rational = false;
+            CurveForm(edges.front(), &cls, &degree, &rational);
+            EXPECT_EQ(cls, c.cls);
+            EXPECT_EQ(degree, c.degree);
+            EXPECT_EQ(rational, c.rational);
+        }
+        for (int e : edges) EXPECT_TRUE(NmIsNamed(e));
+        for (int v : DcTopol(r.resultEntity, GM_CLASS_vertex)) EXPECT_TRUE(NmIsNamed(v));
+        // One direction record per picked edge, and the part body untouched.
+        EXPECT_EQ(f->PersistentPairs().count, 4);
+        EXPECT_EQ(DcTopol(stadium->ResultBody(), GM_CLASS_edge).size(), 12u);
+        // No token is left on the picked edges.
+        for (int e : stadiumTop) {
+            int token = 0, tagged = 0;
+            EXPECT_EQ(JMAttributeHasTokenAttribute(e, &token, &tagged), 1);
+        }
+    }
+    // The block's three top edges (40, 30, 40) merge into one straight-sided
+    // curve of degree 1.
+    auto block = Block();
+    ASSERT_EQ(doc_->Recompute(block.Get()).status, S_OK);
+    std::vector<int> top = EdgesAtHeight(block->ResultBody(), 10);
+    ASSERT_EQ(top.size(), 4u);
+    std::sort(top.begin(), top.end(), [](int a, int b) { return DcEdgeMm(a) > DcEdgeMm(b); });
+    // Drop one of the 30 mm edges: 40 + 30 + 40 remain, one open run.
+    top.pop_back();
+    auto f = Derived({Pick(block.Get(), top)}, 2);
+    const RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK);
+    const std::vector<int> edges = DcTopol(r.resultEntity, GM_CLASS_edge);
+    ASSERT_EQ(edges.size(), 1u);
+    EXPECT_NEAR(DcEdgeMm(edges.front()), 110, 1e-6);
+    int cls = 0, degree = 0;
+    bool rational = true;
+    CurveForm(edges.front(), &cls, &degree, &rational);
+    EXPECT_EQ(cls, GM_CLASS_bcurve);
+    EXPECT_EQ(degree, 1);
+    EXPECT_FALSE(rational);
+    // The two 40 mm edges alone are two runs: two straight edges kept as
+    // lines, one per run.
+    const std::vector<int> apart = {top[0], top[1]};
+    ASSERT_NEAR(DcEdgeMm(apart[0]) + DcEdgeMm(apart[1]), 80, 1e-9);
+    auto two = Derived({Pick(block.Get(), apart)}, 2);
+    const RecomputeResult t = doc_->Recompute(two.Get());
+    ASSERT_EQ(t.status, S_OK);
+    const std::vector<int> runs = DcTopol(t.resultEntity, GM_CLASS_edge);
+    ASSERT_EQ(runs.size(), 2u);
+    for (int e : runs) {
+        EXPECT_NEAR(DcEdgeMm(e), 40, 1e-6);
+        CurveForm(e, &cls, &degree, &rational);
+        EXPECT_EQ(cls, GM_CLASS_line);
+    }
+}
+
+TEST_F(DerivedCurve, InputErrorsPostTheirCodesAndLeaveThePart) {
+    auto block = Block();
+    ASSERT_EQ(doc_->Recompute(block.Get()).status, S_OK);
+    const int body = block->ResultBody();
+    const std::vector<int> top = EdgesAtHeight(body, 10);
+    struct Case {
+        const char* what;
+        bool pick;
+        double mode;
+        int count;
+        int featureError;
+    };
+    const double none = std::nan("");
+    const Case cases[] = {
+        {"no picked edges", false, 1, kDcInputs, 3100},
+        {"no mode", true, none, kDcInputs, 3101},
+        {"mode 0.5 truncated to 0", true, 0.5, kDcInputs, 3102},
+        {"mode 3", true, 3, kDcInputs, 3102},
+        {"nine inputs", true, 1, 9, 0},
+        {"eleven inputs", true, 1, 11, 0},
+        {"a picked face", true, 1, kDcInputs, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<ArgTable::Ref> picked;
+        if (c.pick) picked.push_back(Pick(block.Get(), c.featureError == 0 && c.count == kDcInputs
+                                                           ? std::vector<int>{FirstFace(body)}
+                                                           : top));
+        auto f = Derived(picked, c.mode, 1, c.count);
+        const RecomputeResult r = doc_->Recompute(f.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, c.featureError);
+        EXPECT_EQ(r.resultEntity, 0);
+        EXPECT_EQ(r.postings, 1);
+        EXPECT_EQ(DcTopol(body, GM_CLASS_edge).size(), 12u);
+    }
+}
+
+TEST_F(DerivedCurve, DirectionRecordsTurnTheWireBack) {
+    auto stadium = Stadium(20);
+    ASSERT_EQ(doc_->Recompute(stadium.Get()).status, S_OK);
+    const std::vector<int> top = EdgesAtHeight(stadium->ResultBody(), 10);
+    auto f = Derived({Pick(stadium.Get(), top)}, 1);
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK);
+    PersistentPairList& list = f->PersistentPairs();
+    ASSERT_EQ(list.count, 4);
+    std::vector<std::int32_t> first;
+    for (int i = 0; i < list.count; ++i) {
+        EXPECT_EQ(list.data[i].second & ~curve::kDerivedCurveAgainst, curve::kDerivedCurveDirectionBase);
+        first.push_back(list.data[i].second);
+    }
+    // Regenerated as it is, every relation stays.
+    r = doc_->Regenerate(f.Get());
+    ASSERT_EQ(r.status, S_OK);
+    ASSERT_EQ(list.count, 4);
+    for (int i = 0; i < list.count; ++i) EXPECT_EQ(list.data[i].second, first[static_cast<std::size_t>(i)]);
+    // One record flipped: the next regeneration turns the whole closed wire
+    // and writes every record flipped.
+    list.data[0].second ^= curve::kDerivedCurveAgainst;
+    r = doc_->Regenerate(f.Get());
+    ASSERT_EQ(r.status, S_OK);
+    ASSERT_EQ(list.count, 4);
+    for (int i = 0; i < list.count; ++i)
+        EXPECT_EQ(list.data[i].second, first[static_cast<std::size_t>(i)] ^ curve::kDerivedCurveAgainst);
+    EXPECT_NEAR(DcWireMm(r.resultEntity), 40 + 10 * std::numbers::pi, 1e-6);
+    // The chain's first picked edge without a record: the second decides.
+    const std::vector<std::int32_t> turned = Flags(list);
+    const std::int32_t firstToken = list.data[0].first;
+    list.data[0].first = 0x7fffffff;
+    list.data[1].second ^= curve::kDerivedCurveAgainst;
+    r = doc_->Regenerate(f.Get());
+    ASSERT_EQ(r.status, S_OK);
+    ASSERT_EQ(list.count, 4);
+    EXPECT_EQ(list.data[0].first, firstToken);
+    for (int i = 0; i < list.count; ++i)
+        EXPECT_EQ(list.data[i].second, turned[static_cast<std::size_t>(i)] ^ curve::kDerivedCurveAgainst);
+}
+
+TEST_F(DerivedCurve, VersionZeroKeepsNoDirectionRecords) {
+    auto block = Block();
+    ASSERT_EQ(doc_->Recompute(block.Get()).status, S_OK);
+    auto f = Derived({Pick(block.Get(), EdgesAtHeight(block->ResultBody(), 10))}, 1, 0);
+    const RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK);
+    EXPECT_EQ(DcTopol(r.resultEntity, GM_CLASS_edge).size(), 4u);
+    EXPECT_NEAR(DcWireMm(r.resultEntity), 140, 1e-6);
+    EXPECT_EQ(f->PersistentPairs().count, 0);
+}
+
+TEST(DerivedCurveNames, KeyBytesAndAlgorithmNames) {
+    EXPECT_EQ(curve::DerivedCurveNameKey({5}), (std::vector<unsigned char>{1, 2, 5, 0, 0, 0}));
+    EXPECT_EQ(curve::DerivedCurveNameKey({}), (std::vector<unsigned char>{1}));
+    EXPECT_EQ(curve::DerivedCurveNameKey({0x01020304, 7}).size(), 11u);
+    EXPECT_STREQ(curve::GetDerivedCurveAlgorithmName(0), "Unknown Algorithm");
+    EXPECT_STREQ(curve::GetDerivedCurveAlgorithmName(8), "Unknown Algorithm");
+    EXPECT_STRNE(curve::GetDerivedCurveAlgorithmName(7), "Unknown Algorithm");
+    EXPECT_EQ(curve::JMCreateTokenBasedUnknownAttributeForDerivedCurve(nullptr, 0, 0, {}), S_OK);
+    double t = 0;
+    EXPECT_EQ(curve::GetEdgeVertexTolerance(0, 1e-6, nullptr), 9999);
+    (void)t;
+}
+
+// Edge sequences on free wires made from line curves: the turned edges and
+// the runs.
+TEST(DerivedCurveSequences, EdgesTurnedHeadToTail) {
+    auto line = [](double x0, double y0, double x1, double y1) {
+        GM_LINE_sf_t sf{};
+        const double len = std::hypot(x1 - x0, y1 - y0);
+        sf.basis_set.location = GM_vector_t{{x0, y0, 0}};
+        sf.basis_set.axis = GM_vector_t{{(x1 - x0) / len, (y1 - y0) / len, 0}};
+        int l = 0;
+        GM_LINE_create(&sf, &l);
+        return std::pair<int, GM_interval_t>{l, GM_interval_t{0, len}};
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::array<double, 4>> lines;
+        std::size_t sequences;
+    };
+    const Case cases[] = {
+        {"one edge", {{0, 0, 1, 0}}, 1},
+        {"start to start", {{0, 0, 1, 0}, {0, 0, 0, 1}}, 1},
+        {"third end to end", {{0, 0, 1, 0}, {1, 0, 1, 1}, {0, 1, 1, 1}}, 1},
+        {"two runs", {{0, 0, 1, 0}, {5, 5, 6, 5}}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<int> curves;
+        std::vector<GM_interval_t> intervals;
+        for (const auto& l : c.lines) {
+            auto [curve, t] = line(l[0], l[1], l[2], l[3]);
+            curves.push_back(curve);
+            intervals.push_back(t);
+        }
+        const GM_CURVE_make_wire_body_o_t options{1, 1e-6, 1, 0, 1, 0, 0};
+        int wire = 0, n = 0;
+        int* edges = nullptr;
+        int* index = nullptr;
+        ASSERT_EQ(GM_CURVE_make_wire_body_2(static_cast<int>(curves.size()), curves.data(), intervals.data(),
+                                            &options, &wire, &n, &edges, &index),
+                  GM_ERR_OK);
+        GM_MEMORY_free(edges);
+        GM_MEMORY_free(index);
+        curve::EdgeSequenceList seqs;
+        ASSERT_EQ(curve::BuildEdgeSequencesForDerivedCurve(wire, 1e-6, seqs), S_OK);
+        ASSERT_EQ(seqs.size(), c.sequences);
+        // Every sequence runs head to tail.
+        for (const auto& seq : seqs)
+            for (std::size_t i = 1; i < seq.size(); ++i) {
+                GM_vector_t a[2]{}, b[2]{};
+                GM_logical_t sa = 1, sb = 1;
+                int ca = 0, cb = 0;
+                GM_interval_t ta{}, tb{};
+                GM_EDGE_ask_geometry(seq[i - 1], 0, &ca, nullptr, a, &ta, &sa);
+                GM_EDGE_ask_geometry(seq[i], 0, &cb, nullptr, b, &tb, &sb);
+                const GM_vector_t end = sa ? a[1] : a[0];
+                const GM_vector_t start = sb ? b[0] : b[1];
+                EXPECT_NEAR(std::hypot(end.coord[0] - start.coord[0], end.coord[1] - start.coord[1]), 0, 1e-9);
+            }
+        GM_ENTITY_delete(1, &wire);
+    }
+}
+
+// Paths to the merged edge and to a vertex of the joined wire; the stadium's
+// sides grow from 20 to 30 upstream and everything regenerates.
+TEST_F(DerivedCurve, NamesFollowAnUpstreamEdit) {
+    const double r = 5 * kDcMm;
+    auto p = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+    p->Line({0, 0, 0}, {20 * kDcMm, 0, 0});
+    const int bottom = p->LastKey();
+    p->Arc({20 * kDcMm, 0, 0}, {20 * kDcMm, 2 * r, 0}, {20 * kDcMm, r, 0});
+    const int right = p->LastKey();
+    p->Line({20 * kDcMm, 2 * r, 0}, {0, 2 * r, 0});
+    const int top = p->LastKey();
+    p->Arc({0, 2 * r, 0}, {0, 0, 0}, {0, r, 0});
+    auto stadium = doc_->AddFeature("JMProtrusionFunction", 1, 13);
+    auto args = std::make_unique<ArgTable>(21);
+    args->Set(0, static_cast<IJFeature*>(stadium.Get()), IJFeature::iid);
+    args->List(2, {{static_cast<IJProfile*>(p.Get()), IJProfile::iid, 0}});
+    args->Value(3, 13).Value(4, 2).Value(6, 10 * kDcMm);
+    stadium->SetRecompute("JMProtrusionFunction", std::move(args));
+    features_.push_back(stadium);
+    ASSERT_EQ(doc_->Recompute(stadium.Get()).status, S_OK);
+    const int part = stadium->ResultBody();
+    // One picked element per top edge, each a stored path into the part.
+    std::vector<ArgTable::Ref> picked;
+    for (int e : EdgesAtHeight(part, 10)) {
+        auto s = doc_->AddSelection({});
+        s->SetPath(EntityPathBytes(e, part, doc_->Domain()));
+        s->SetOwningFeature(static_cast<IJFeature*>(stadium.Get()));
+        keep_.push_back(ComPtr<IUnknown>(static_cast<IJTopoProxy*>(s.Get())));
+        picked.push_back({static_cast<IJTopoProxy*>(s.Get()), IJTopoProxy::iid, 0});
+    }
+    ASSERT_EQ(picked.size(), 4u);
+    auto merged = Derived(picked, 2);
+    auto joined = Derived(picked, 1);
+    RecomputeResult m = doc_->Recompute(merged.Get());
+    RecomputeResult j = doc_->Recompute(joined.Get());
+    ASSERT_EQ(m.status, S_OK);
+    ASSERT_EQ(j.status, S_OK);
+    const std::vector<int> mergedEdges = DcTopol(m.resultEntity, GM_CLASS_edge);
+    ASSERT_EQ(mergedEdges.size(), 1u);
+    const auto edgePath = EntityPathBytes(mergedEdges.front(), m.resultEntity, doc_->Domain());
+    const int vertex = DcTopol(j.resultEntity, GM_CLASS_vertex).front();
+    const auto vertexPath = EntityPathBytes(vertex, j.resultEntity, doc_->Domain());
+    ASSERT_FALSE(edgePath.empty());
+    ASSERT_FALSE(vertexPath.empty());
+    const std::vector<std::int32_t> records = Flags(merged->PersistentPairs());
+
+    const double s = 30 * kDcMm;
+    ASSERT_TRUE(p->Reshape(bottom, {0, 0, 0}, {s, 0, 0}));
+    ASSERT_TRUE(p->Reshape(right, {s, 0, 0}, {s, 2 * r, 0}, {s, r, 0}));
+    ASSERT_TRUE(p->Reshape(top, {s, 2 * r, 0}, {0, 2 * r, 0}));
+    ASSERT_EQ(doc_->Regenerate(stadium.Get()).status, S_OK);
+    m = doc_->Recompute(merged.Get());
+    j = doc_->Recompute(joined.Get());
+    EXPECT_EQ(m.featureError, 0);
+    ASSERT_EQ(m.status, S_OK);
+    ASSERT_EQ(j.status, S_OK);
+    EXPECT_NEAR(DcWireMm(m.resultEntity), 60 + 10 * std::numbers::pi, 1e-6);
+    EXPECT_NEAR(DcWireMm(j.resultEntity), 60 + 10 * std::numbers::pi, 1e-6);
+    const std::vector<int> e = ResolveStoredPath(edgePath, m.resultEntity);
+    ASSERT_EQ(e.size(), 1u);
+    EXPECT_NEAR(DcEdgeMm(e.front()), 60 + 10 * std::numbers::pi, 1e-6);
+    EXPECT_EQ(ResolveStoredPath(vertexPath, j.resultEntity).size(), 1u);
+    // The merged curve kept its relation to every picked edge.
+    const std::vector<std::int32_t> after = Flags(merged->PersistentPairs());
+    EXPECT_EQ(after, records);
+}
+
+TEST_F(DerivedCurve, TrackingWithTwoProductsIsUnexpected) {
+    int products[2] = {1, 2};
+    int source = 3;
+    GM_TOPOL_track_t record{GM_TRACK_created, 1, &source, 0, 2, products};
+    const GM_TOPOL_track_r_t tracking{1, &record};
+    EXPECT_EQ(curve::ProcessTrackingInformationForDerivedCurve(&tracking, doc_->Domain(), 1, false), E_UNEXPECTED);
+    EXPECT_EQ(curve::ProcessTrackingInformationForDerivedCurve(nullptr, doc_->Domain(), 1, false), E_INVALIDARG);
+}
+
+// A wire vertex is named after a picked vertex exactly the tolerance away,
+// not after one a little farther.
+TEST_F(DerivedCurve, VertexNamedWithinTheTolerance) {
+    auto wireAt = [](double x) {
+        GM_LINE_sf_t sf{};
+        sf.basis_set.location = GM_vector_t{{x, 0, 0}};
+        sf.basis_set.axis = GM_vector_t{{0, 1, 0}};
+        int line = 0, body = 0;
+        GM_LINE_create(&sf, &line);
+        GM_CURVE_make_wire_body(line, GM_interval_t{0, 0.01}, &body);
+        return body;
+    };
+    struct Case {
+        const char* what;
+        double offset;
+        bool named;
+    };
+    const Case cases[] = {{"exactly the tolerance", 1e-6, true}, {"a little farther", 1.01e-6, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int wire = wireAt(0);
+        const int picked = wireAt(c.offset);
+        std::vector<int> vertices = DcTopol(picked, GM_CLASS_vertex);
+        ASSERT_EQ(vertices.size(), 2u);
+        for (int v : vertices) ASSERT_EQ(JMMonikerTableSetToken(v, 5), 0);
+        ASSERT_EQ(curve::ProcessVertexInformation(wire, 1e-6, vertices, doc_->Domain(), 1), S_OK);
+        for (int v : DcTopol(wire, GM_CLASS_vertex)) EXPECT_EQ(NmIsNamed(v) != 0, c.named);
+        GM_ENTITY_delete(1, &wire);
+        GM_ENTITY_delete(1, &picked);
+    }
+}
+
+// With debug flag 23 the stadium's merge writes its sequence (four edges
+// meeting tangent, closed) and the merged B-curve; without it nothing.
+TEST_F(DerivedCurve, DumpOnlyUnderTheDebugFlag) {
+    auto stadium = Stadium(20);
+    ASSERT_EQ(doc_->Recompute(stadium.Get()).status, S_OK);
+    const std::vector<int> top = EdgesAtHeight(stadium->ResultBody(), 10);
+    const std::string file = JDiagnosticsDirectory() + "/DerivedCurveInfo.txt";
+    std::remove(file.c_str());
+    unsetenv("TARNBROOK_DEBUG_FLAGS");
+    ASSERT_EQ(doc_->Recompute(Derived({Pick(stadium.Get(), top)}, 2).Get()).status, S_OK);
+    EXPECT_FALSE(std::ifstream(file).good());
+
+    setenv("TARNBROOK_DEBUG_FLAGS", "23", 1);
+    const RecomputeResult r = doc_->Recompute(Derived({Pick(stadium.Get(), top)}, 2).Get());
+    unsetenv("TARNBROOK_DEBUG_FLAGS");
+    ASSERT_EQ(r.status, S_OK);
+    std::ifstream in(file);
+    ASSERT_TRUE(in.good());
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Edge Sequence: 1\n"), std::string::npos);
+    EXPECT_EQ(text.find("Edge Sequence: 2\n"), std::string::npos);
+    EXPECT_NE(text.find("\tEdge set is closed.\n"), std::string::npos);
+    EXPECT_NE(text.find("g1 continuous"), std::string::npos);
+    EXPECT_NE(text.find("BSP Curve information\n"), std::string::npos);
+    EXPECT_NE(text.find("B-Curve\nDegree 2\n"), std::string::npos);
+    EXPECT_NE(text.find("Rational: yes\n"), std::string::npos);
+    EXPECT_NE(text.find("just verifying the end result"), std::string::npos);
+    std::remove(file.c_str());
+}
+
+// Opposed tangents read 180 degrees in the dump.
+TEST(DerivedCurveDump, OpposedTangentsReadHalfATurn) {
+    GM_LINE_sf_t a{}, b{};
+    a.basis_set.location = GM_vector_t{{0, 0, 0}};
+    a.basis_set.axis = GM_vector_t{{1, 0, 0}};
+    b.basis_set.location = GM_vector_t{{1, 0, 0}};
+    b.basis_set.axis = GM_vector_t{{-1, 0, 0}};
+    int la = 0, lb = 0, wa = 0, wb = 0;
+    GM_LINE_create(&a, &la);
+    GM_LINE_create(&b, &lb);
+    GM_CURVE_make_wire_body(la, GM_interval_t{0, 1}, &wa);
+    GM_CURVE_make_wire_body(lb, GM_interval_t{0, 0.5}, &wb);
+    const int ea = DcTopol(wa, GM_CLASS_edge).front(), eb = DcTopol(wb, GM_CLASS_edge).front();
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE* f = open_memstream(&buffer, &size);
+    ASSERT_NE(f, nullptr);
+    curve::DumpEdgeSequence(f, 1, {ea, eb}, 1e-6);
+    std::fclose(f);
+    const std::string text(buffer, size);
+    std::free(buffer);
+    EXPECT_NE(text.find("180.000000000000 degrees\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\tEdge set is open.\n"), std::string::npos);
+    GM_ENTITY_delete(1, &wa);
+    GM_ENTITY_delete(1, &wb);
+}
+
+// A cylinder's top circle, joined and merged: one closed edge of 20 pi.
+TEST_F(DerivedCurve, CylinderTopCircle) {
+    auto p = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+    p->Arc({10 * kDcMm, 0, 0}, {-10 * kDcMm, 0, 0}, {0, 0, 0}).Arc({-10 * kDcMm, 0, 0}, {10 * kDcMm, 0, 0}, {0, 0, 0});
+    auto cylinder = doc_->AddFeature("JMProtrusionFunction", 1, 13);
+    auto args = std::make_unique<ArgTable>(21);
+    args->Set(0, static_cast<IJFeature*>(cylinder.Get()), IJFeature::iid);
+    args->List(2, {{static_cast<IJProfile*>(p.Get()), IJProfile::iid, 0}});
+    args->Value(3, 13).Value(4, 2).Value(6, 20 * kDcMm);
+    cylinder->SetRecompute("JMProtrusionFunction", std::move(args));
+    features_.push_back(cylinder);
+    ASSERT_EQ(doc_->Recompute(cylinder.Get()).status, S_OK);
+    const std::vector<int> top = EdgesAtHeight(cylinder->ResultBody(), 20);
+    ASSERT_FALSE(top.empty());
+    for (double mode : {1.0, 2.0}) {
+        SCOPED_TRACE(mode);
+        auto f = Derived({Pick(cylinder.Get(), top)}, mode);
+        const RecomputeResult r = doc_->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK);
+        EXPECT_NEAR(DcWireMm(r.resultEntity), 20 * std::numbers::pi, 1e-6);
+        if (mode == 2) EXPECT_EQ(DcTopol(r.resultEntity, GM_CLASS_edge).size(), 1u);
+        EXPECT_EQ(f->PersistentPairs().count, static_cast<int>(top.size()));
+    }
+}
