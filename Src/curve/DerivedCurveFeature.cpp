@@ -71,6 +71,63 @@ int CurveWireError(int err) {
     }
 }
 
+// The kernel layer's edge wire maker joins the edges it is given as they
+// are; picked edges that cross or overlap one another make no curve. Two
+// picked edges closer than the tolerance anywhere but at ends they share
+// cross, or overlap when the middle of either lies on the other (an edge
+// listed twice overlaps itself). Answers the feature error, 0 when the
+// edges lie apart (or cannot be asked, which the wire maker then answers).
+int PickedEdgesFault(const std::vector<int>& edges, double tolerance) {
+    struct Item {
+        int edge = 0;
+        tagGPosition low{}, high{}, ends[2]{};
+        int nEnds = 0;
+        double mid[3]{};
+    };
+    std::vector<Item> items;
+    items.reserve(edges.size());
+    for (int e : edges) {
+        Item it;
+        it.edge = e;
+        int v[2] = {0, 0};
+        if (pf::TopolFindBox(e, &it.low, &it.high) != 0 || pf::EdgeAskVertices(e, v) != 0 ||
+            pf::EdgeMidPoint(e, it.mid) != 0)
+            return 0;
+        for (int end : v)
+            if (end && pf::VertexPosition(end, &it.ends[it.nEnds]) == 0) ++it.nEnds;
+        items.push_back(it);
+    }
+    const auto apart = [tolerance](const Item& a, const Item& b) {
+        return a.low.x > b.high.x + tolerance || b.low.x > a.high.x + tolerance || a.low.y > b.high.y + tolerance ||
+               b.low.y > a.high.y + tolerance || a.low.z > b.high.z + tolerance || b.low.z > a.high.z + tolerance;
+    };
+    const auto near = [tolerance](const tagGPosition& p, const tagGPosition& q) {
+        return std::hypot(p.x - q.x, p.y - q.y, p.z - q.z) <= tolerance;
+    };
+    const auto midOn = [tolerance](const Item& a, const Item& b) {
+        bool found = false;
+        double d = 0;
+        tagGPosition nearest{};
+        return pf::TopolRangeVector(b.edge, tagGPosition{a.mid[0], a.mid[1], a.mid[2]}, &found, &d, &nearest) == 0 &&
+               found && d <= tolerance;
+    };
+    for (std::size_t i = 0; i < items.size(); ++i)
+        for (std::size_t j = i + 1; j < items.size(); ++j) {
+            const Item& a = items[i];
+            const Item& b = items[j];
+            if (a.edge == b.edge) return kDrvErrorOverlap;
+            if (apart(a, b)) continue;
+            if (midOn(a, b) || midOn(b, a)) return kDrvErrorOverlap;
+            bool sharedEnd = false;
+            for (int p = 0; p < a.nEnds; ++p)
+                for (int q = 0; q < b.nEnds; ++q) sharedEnd = sharedEnd || near(a.ends[p], b.ends[q]);
+            if (sharedEnd) continue;
+            double d = 0;
+            if (pf::TopolRange(a.edge, b.edge, &d) == 0 && d <= tolerance) return kDrvErrorCrossing;
+        }
+    return 0;
+}
+
 struct TrackingRecord {
     GM_TOPOL_track_r_t r{0, nullptr};
     ~TrackingRecord() { GM_TOPOL_track_r_f(&r); }
@@ -94,6 +151,11 @@ extern "C" HRESULT QXCreateDerivedCurve(IUnknown* domain, int namingId, TAG_LIST
     auto setError = [featureError](int code) {
         if (featureError && code) *featureError = code;
     };
+    if (const int fault = PickedEdgesFault(edges, tolerance)) {
+        pf::ReportError(E_FAIL, "the picked edges cross or overlap one another", kDrvSource, __LINE__, kFn);
+        setError(fault);
+        return E_FAIL;
+    }
     TrackingRecord tracking;
     int joined = 0;
     const GM_EDGE_make_wire_body_o_t options{1, 1, 1, 0, tolerance};

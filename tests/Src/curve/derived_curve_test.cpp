@@ -612,3 +612,61 @@ TEST_F(DerivedCurve, CylinderTopCircle) {
         EXPECT_EQ(f->PersistentPairs().count, static_cast<int>(top.size()));
     }
 }
+
+// Picked edges that cross or overlap one another make no curve: the feature
+// refuses them before joining, and the bodies they lie on stay as they were.
+TEST_F(DerivedCurve, CrossingAndOverlappingEdgesAreRefused) {
+    auto stadium = Stadium(20);
+    ASSERT_EQ(doc_->Recompute(stadium.Get()).status, S_OK);
+    auto block = Block();
+    ASSERT_EQ(doc_->Recompute(block.Get()).status, S_OK);
+    const int stadiumBody = stadium->ResultBody(), blockBody = block->ResultBody();
+    ASSERT_NE(stadiumBody, blockBody);
+    // Straight top edges: the stadium's on y = 0 (x 0…20) and y = 10, the
+    // block's on y = 0 (x 0…40) and x = 0 (y 0…30).
+    auto straightAt = [](int body, auto&& pick) {
+        for (int e : EdgesAtHeight(body, 10))
+            if (pick(e)) return e;
+        return 0;
+    };
+    auto along = [](int e, int axis, double at) {
+        GM_tag_t curve = 0;
+        int cls = 0;
+        if (GM_EDGE_ask_curve(e, &curve) != GM_ERR_OK || GM_ENTITY_ask_class(curve, &cls) != GM_ERR_OK ||
+            cls != GM_CLASS_line)
+            return false;
+        GM_interval_t t{};
+        GM_EDGE_find_interval(e, &t);
+        GM_vector_t a{}, b{};
+        GM_CURVE_eval(curve, t.value[0], 0, &a);
+        GM_CURVE_eval(curve, t.value[1], 0, &b);
+        return std::abs(a.coord[axis] - at * kDcMm) < 1e-9 && std::abs(b.coord[axis] - at * kDcMm) < 1e-9;
+    };
+    const int stadiumFront = straightAt(stadiumBody, [&](int e) { return along(e, 1, 0); });
+    const int stadiumBack = straightAt(stadiumBody, [&](int e) { return along(e, 1, 10); });
+    const int blockFront = straightAt(blockBody, [&](int e) { return along(e, 1, 0); });
+    const int blockLeft = straightAt(blockBody, [&](int e) { return along(e, 0, 0); });
+    ASSERT_TRUE(stadiumFront && stadiumBack && blockFront && blockLeft);
+    struct Case {
+        const char* what;
+        std::vector<int> stadiumEdges, blockEdges;
+        int featureError;
+    };
+    const Case cases[] = {
+        {"a shorter edge lying along a longer", {stadiumFront}, {blockFront}, 3107},
+        {"an end on the middle of another edge", {stadiumBack}, {blockLeft}, 3106},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<ArgTable::Ref> picked;
+        if (!c.stadiumEdges.empty()) picked.push_back(Pick(stadium.Get(), c.stadiumEdges));
+        if (!c.blockEdges.empty()) picked.push_back(Pick(block.Get(), c.blockEdges));
+        auto f = Derived(picked, 1);
+        const RecomputeResult r = doc_->Recompute(f.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, c.featureError);
+        EXPECT_EQ(r.resultEntity, 0);
+        EXPECT_EQ(DcTopol(stadiumBody, GM_CLASS_edge).size(), 12u);
+        EXPECT_EQ(DcTopol(blockBody, GM_CLASS_edge).size(), 12u);
+    }
+}
