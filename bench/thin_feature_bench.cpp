@@ -4,6 +4,7 @@
 // directly in OCCT on the same shape: the faces sewn into a solid, offset
 // face by face, and cut from the part.
 #include "bench_common.h"
+#include "thin_bench_common.h"
 
 #include <benchmark/benchmark.h>
 
@@ -94,32 +95,7 @@ struct BossPart {
     }
 };
 
-void BM_ThinFeatureBoss(benchmark::State& state) {
-    if (!LoadLibrary()) {
-        state.SkipWithError("libtarnbrook.so not found");
-        return;
-    }
-    double volume = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        BossPart part;
-        if (!part.ok) {
-            state.SkipWithError("the part could not be built");
-            break;
-        }
-        ComPtr<HostFeature> f = part.Thin();
-        state.ResumeTiming();
-        const RecomputeResult r = part.doc->Recompute(f.Get());
-        state.PauseTiming();
-        if (FAILED(r.status)) {
-            state.SkipWithError(("thin feature failed, feature error " + std::to_string(r.featureError)).c_str());
-            break;
-        }
-        GM_TEST_ask_mass(part.Body(), &volume);
-        state.ResumeTiming();
-    }
-    state.counters["volume"] = volume;
-}
+void BM_ThinFeatureBoss(benchmark::State& state) { TimeThinFeature<BossPart>(state); }
 
 void BM_ThinFeatureBossDirect(benchmark::State& state) {
     if (!LoadLibrary()) {

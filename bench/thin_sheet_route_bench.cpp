@@ -4,6 +4,7 @@
 // engine, beside the same part done directly in OCCT: the walls' sheet offset
 // face by face, split at the cap plane, closed there and cut from the block.
 #include "bench_common.h"
+#include "thin_bench_common.h"
 
 #include <benchmark/benchmark.h>
 
@@ -87,32 +88,7 @@ struct OpenBox {
     }
 };
 
-void BM_ThinFeatureOpenBox(benchmark::State& state) {
-    if (!LoadLibrary()) {
-        state.SkipWithError("libtarnbrook.so not found");
-        return;
-    }
-    double volume = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        OpenBox part;
-        if (!part.ok) {
-            state.SkipWithError("the block could not be built");
-            break;
-        }
-        ComPtr<HostFeature> f = part.Thin();
-        state.ResumeTiming();
-        const RecomputeResult r = part.doc->Recompute(f.Get());
-        state.PauseTiming();
-        if (FAILED(r.status)) {
-            state.SkipWithError(("thin feature failed, feature error " + std::to_string(r.featureError)).c_str());
-            break;
-        }
-        GM_TEST_ask_mass(part.Body(), &volume);
-        state.ResumeTiming();
-    }
-    state.counters["volume"] = volume;
-}
+void BM_ThinFeatureOpenBox(benchmark::State& state) { TimeThinFeature<OpenBox>(state); }
 
 void BM_ThinFeatureOpenBoxRaw(benchmark::State& state) {
     if (!LoadLibrary()) {
