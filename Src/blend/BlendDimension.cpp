@@ -132,7 +132,7 @@ HRESULT JMCreateRadiusAutoDimensionForBlend(JIDREF* input0, JIDREF* input1, JIDR
         std::vector<int> got;
         hr = proxyEntities(input1->object, got);
         if (SUCCEEDED(hr)) {
-            if (haveSecond && !got.empty()) got.resize(1);
+            if (haveSecond && !got.empty()) got.erase(got.begin() + 1, got.end());
             for (int e : got) {
                 if (!e) hr = E_FAIL;
                 entities.AddNoCheck(e);

@@ -90,7 +90,7 @@ int ReadLimitInput(JIDREF* ref, bool negateReversed, int queryCode, int emptyCod
         if (!owner) return queryCode;
         if (FAILED(pf::AskOwnerBodies(owner.Get(), 1, entities))) return emptyCode;
         if (entities.empty()) return emptyCode;
-        entities.resize(1);
+        entities.erase(entities.begin() + 1, entities.end());
     }
     return ClassifyLimitEntities(entities, negateReversed, lim);
 }
