@@ -159,6 +159,11 @@ bool readPlacement(Reader& r, Term* t) {
     if (!r.f64(&x.translation.x) || !r.f64(&x.translation.y) || !r.f64(&x.translation.z) || !r.f64(&x.scale) ||
         !(x.scale > 0.0))
         return false;
+    for (double m : x.matrix.m)
+        if (!std::isfinite(m)) return false;
+    if (!std::isfinite(x.translation.x) || !std::isfinite(x.translation.y) || !std::isfinite(x.translation.z) ||
+        !std::isfinite(x.scale))
+        return false;
     std::uint8_t reflects = 0, general = 0;
     if (!r.u8(&reflects) || !r.u8(&general) || reflects > 1 || general > 1) return false;
     x.flags[kGTransformReflects] = reflects;
@@ -239,6 +244,11 @@ bool decode(const std::uint8_t* bytes, std::size_t length, NmPath* path) {
         out.terms.push_back(std::move(term));
     }
     if (r.left != 0) return false;
+    // The placed form is written only for a path with a placed term: one
+    // without is not a form the writer makes.
+    if (version == kPlacedFormat &&
+        std::none_of(out.terms.begin(), out.terms.end(), [](const Term& t) { return t.placed; }))
+        return false;
     *path = std::move(out);
     return true;
 }

@@ -897,6 +897,9 @@ TEST(NamingBytes, PlacedPathBytesAreCheckedStrictly) {
     bad.push_back(placed);
     bad.back()[placed.size() - 1] = 3;
     bad.push_back(std::vector<std::uint8_t>(placed.begin(), placed.end() - 1));
+    // the placed form with no placed term: the writer never makes it
+    bad.push_back(std::vector<std::uint8_t>(placed.begin(), placed.begin() + long(flagAt)));
+    bad.back().push_back(0);
     for (std::size_t i = 0; i < bad.size(); ++i) {
         NmPath* loaded = nullptr;
         EXPECT_EQ(NmLoadPath(static_cast<int>(bad[i].size()), bad[i].data(), nullptr, &loaded, 0, 0), E_INVALIDARG)
