@@ -302,7 +302,8 @@ HRESULT ApplyChamferToEdges(IUnknown* domain, int type, int /*body*/, TAG_LIST* 
                 pf::AskIdentifier(g, &id);
                 text += format("Edge Identifier : %d ", id);
             }
-            text += "\n" + format("Range on First Face : %.16f\n", first) +
+            text += '\n';
+            text += format("Range on First Face : %.16f\n", first) +
                     format("Range on Other Face : %.16f\n", other) + "Faces of First Face : NULL\n" +
                     "ChamferOptions.properties.vary = GM_blend_vary_linear_c\n" +
                     "ChamferOptions.properties.ov_cliff = GM_blend_ov_cliff_no_c\n" +

@@ -114,7 +114,8 @@ void reportEdges(const char* head, TAG_LIST* list) {
         }
         int id = -1;
         pf::AskIdentifier(e, &id);
-        text += " " + std::to_string(id);
+        text += ' ';
+        text += std::to_string(id);
     }
     text += "\n";
     if (vertex) {

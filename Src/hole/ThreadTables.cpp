@@ -168,7 +168,8 @@ int buildBuiltInMetric() {
     std::vector<std::pair<double, std::vector<ThreadTableItem>>> entries;
     for (const BuiltInMetricSize& s : kBuiltInMetric) {
         std::vector<ThreadTableItem> items;
-        std::string size = "M" + JMFormatThreadNumber(s.nominal);
+        std::string size = "M";
+        size += JMFormatThreadNumber(s.nominal);
         if (s.coarse > 0.0) items.push_back(builtInItem(kThreadClassMetricCoarse, s.coarse, size));
         if (s.fine > 0.0)
             items.push_back(builtInItem(kThreadClassMetricFine, s.fine, size + " x " + JMFormatThreadNumber(s.pitch)));

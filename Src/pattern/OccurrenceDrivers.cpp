@@ -399,7 +399,8 @@ ComPtr<IUnknown> DependentWalkStart(IJFeature* pattern) {
 HRESULT RenameOccurrence(IUnknown* occurrence, IUnknown* pattern, int index) {
     std::string name;
     if (!occurrence || FAILED(pf::FeatureName(pattern, &name))) return E_FAIL;
-    name += "_" + std::to_string(index);
+    name += '_';
+    name += std::to_string(index);
     if (name.size() > kLongestOccurrenceName) {
         // cut at a character boundary: never inside a UTF-8 sequence
         std::size_t cut = kLongestOccurrenceName;

@@ -608,7 +608,9 @@ TEST_F(DerivedCurve, CylinderTopCircle) {
         const RecomputeResult r = doc_->Recompute(f.Get());
         ASSERT_EQ(r.status, S_OK);
         EXPECT_NEAR(DcWireMm(r.resultEntity), 20 * std::numbers::pi, 1e-6);
-        if (mode == 2) EXPECT_EQ(DcTopol(r.resultEntity, GM_CLASS_edge).size(), 1u);
+        if (mode == 2) {
+            EXPECT_EQ(DcTopol(r.resultEntity, GM_CLASS_edge).size(), 1u);
+        }
         EXPECT_EQ(f->PersistentPairs().count, static_cast<int>(top.size()));
     }
 }

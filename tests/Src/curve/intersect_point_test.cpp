@@ -520,7 +520,9 @@ TEST_F(IptRoutes, EveryOperandKindAtEveryVersion) {
         const std::vector<std::uint8_t> path = EntityPathBytes(point, wire, doc_->Domain());
         ASSERT_FALSE(path.empty());
         if (c.operand == kPlane) other = planes_.back()->NamingId();
-        if (other) EXPECT_TRUE(IptPathHolds(path, IptKeyTail(kind, other)));
+        if (other) {
+            EXPECT_TRUE(IptPathHolds(path, IptKeyTail(kind, other)));
+        }
         EXPECT_TRUE(IptPathHoldsKind(path, kind));
         const int end = IptVertexAt(wire, 0, 40 * kIptMm, 10 * kIptMm);
         ASSERT_NE(end, 0);

@@ -322,7 +322,9 @@ TEST_F(FxpPlacedSelectionTest, CopiedSelectionOfAnotherFeaturesFaceNamesTheFaceA
             const ComPtr<IJTopoProxy> copied = SelectionOf(copy);
             ASSERT_TRUE(copied) << "row " << o.row;
             const int expected = o.row < 3 ? MarkFloor(o.row) : 0;
-            if (o.row < 3) ASSERT_NE(expected, 0) << "row " << o.row;
+            if (o.row < 3) {
+                ASSERT_NE(expected, 0) << "row " << o.row;
+            }
             EXPECT_EQ(Named(copied.Get()), expected ? std::vector<int>{expected} : std::vector<int>{})
                 << "row " << o.row;
         }

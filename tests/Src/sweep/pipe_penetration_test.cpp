@@ -268,8 +268,8 @@ TEST_F(PipeScene, PenetrationNamesComeBackAfterRegeneration) {
     for (auto& p : paths) {
         ASSERT_EQ(p.size(), 4u);
         ASSERT_FALSE(p[0].empty());
-        const std::multiset<std::vector<unsigned char>> made(p.begin(), p.begin() + 2), again(p.begin() + 2, p.end());
-        EXPECT_EQ(made, again);
+        // the two paths made first are the two made again, in either order
+        EXPECT_TRUE((p[0] == p[2] && p[1] == p[3]) || (p[0] == p[3] && p[1] == p[2]));
     }
     EXPECT_NE(paths[0][0], paths[1][0]);  // the branch's face is keyed by the run and the other way round
 }

@@ -988,7 +988,9 @@ TEST_F(ThinPart, FirstAttemptFallsBackToThickFacesThenToAnUnoffsetSheet) {
     EXPECT_GT(SavedUnder("CopySheet_2"), before2) << "the sheet of thick faces only";
     EXPECT_GT(SavedUnder("CopySheet_3"), before3) << "the unoffset sheet";
     EXPECT_GT(SavedUnder("CapSheet"), 0) << "the bottom's cap sheet was made";
-    if (err != 0) EXPECT_NEAR(BodyVolume(Body()), kBox, 1e-6);
+    if (err != 0) {
+        EXPECT_NEAR(BodyVolume(Body()), kBox, 1e-6);
+    }
     ExpectNoThinAttributes(Body());
     int partition = 0;
     GM_ENTITY_ask_partition(Body(), &partition);

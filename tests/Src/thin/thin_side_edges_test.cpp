@@ -571,7 +571,9 @@ TEST(ThinSideEdges, PlaneBsurfEdgeRecomputedOnlyWhenForced) {
         ASSERT_EQ(JMFillSideEdgeRecords(edges, vertices, 1, &r, force), 0);
         // forced, the curve is the two surfaces' intersection made anew
         EXPECT_EQ(r.curve == bcurve, !force);
-        if (!force) EXPECT_EQ(r.curveClass, GM_CLASS_icurve);
+        if (!force) {
+            EXPECT_EQ(r.curveClass, GM_CLASS_icurve);
+        }
         EXPECT_NEAR(SeLength(corner), 20.0, 1e-9);
         EXPECT_TRUE(KernelBodyValid(sheet));
     }

@@ -174,7 +174,9 @@ TEST(ImprintOnFace, RegionAcrossTheSeamIsTwoNeighbouringFaces) {
         GM_tag_t* faces = nullptr;
         ASSERT_EQ(GM_EDGE_ask_faces(edges[i], &nf, &faces), GM_ERR_OK);
         EXPECT_EQ(nf, 2);
-        if (nf == 2) EXPECT_NE(faces[0], faces[1]);
+        if (nf == 2) {
+            EXPECT_NE(faces[0], faces[1]);
+        }
         GM_MEMORY_free(faces);
     }
     GM_MEMORY_free(edges);

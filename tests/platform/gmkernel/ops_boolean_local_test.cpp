@@ -180,9 +180,9 @@ Outcome run(const Case& c, bool local) {
         if (contains(faces1, f)) out.keptAreas.push_back(amount(f));
     auto name = [&](GM_tag_t t) {
         for (size_t i = 0; i < faces0.size(); ++i)
-            if (faces0[i] == t) return "b" + std::to_string(i);
+            if (faces0[i] == t) return std::string("b").append(std::to_string(i));
         for (size_t i = 0; i < toolFaces.size(); ++i)
-            if (toolFaces[i] == t) return "t" + std::to_string(i);
+            if (toolFaces[i] == t) return std::string("t").append(std::to_string(i));
         return std::string("?");
     };
     for (int i = 0; i < track.n_entries; ++i) {

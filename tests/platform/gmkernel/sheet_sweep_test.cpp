@@ -463,7 +463,9 @@ TEST(SheetSweep, RedundantTopologyOfSheetsMergesOnlyWhatLiesOnOneSurface) {
         EXPECT_EQ(sheetSweepEdges(body).size(), r.edgesAfter);
         EXPECT_NEAR(sheetSweepArea(body), r.area, 1e-9 * r.area);
         EXPECT_EQ(opsfx::nFaults(body), 0);
-        if (r.faces == before.size()) EXPECT_EQ(opsfx::faces(body), before);
+        if (r.faces == before.size()) {
+            EXPECT_EQ(opsfx::faces(body), before);
+        }
         GM_ENTITY_delete(1, &body);
     }
 }
