@@ -24,19 +24,16 @@
 #include "kcore.h"
 #include "numbers.h"
 #include "ops_common.h"
+#include "testkit_thin_raw.h"
 
 using namespace gmk;
 
-extern "C" int GM_TEST_raw_thin_direct(GM_tag_t body, int n, const GM_tag_t* faces, const double* offsets,
-                                       int* n_faces) {
-    GM_GUARD_BEGIN
-    if (n <= 0 || !faces || !offsets || !n_faces) return GM_ERR_bad_argument;
-    TopoDS_Shape part;
-    if (int err = ops::bodyShape(body, part)) return err;
+namespace gmk::raw {
+
+int SewnFaceCopies::make(int n, const GM_tag_t* faces, const double* offsets) {
     TopoDS_Compound comp;
     BRep_Builder bb;
     bb.MakeCompound(comp);
-    std::vector<TopoDS_Shape> originals;
     for (int i = 0; i < n; ++i) {
         if (!num::length(offsets[i])) return GM_ERR_bad_argument;
         TopoDS_Shape f;
@@ -44,10 +41,29 @@ extern "C" int GM_TEST_raw_thin_direct(GM_tag_t body, int n, const GM_tag_t* fac
         originals.push_back(f);
         bb.Add(comp, f);
     }
-    BRepBuilderAPI_Copy copier(comp, Standard_True, Standard_False);
-    BRepBuilderAPI_Sewing sew(1e-6);
+    copier.Perform(comp, Standard_True, Standard_False);
     sew.Add(copier.Shape());
     sew.Perform();
+    return GM_ERR_OK;
+}
+
+TopoDS_Shape SewnFaceCopies::sewnFace(int i) const {
+    TopoDS_Shape img = copier.ModifiedShape(originals[static_cast<size_t>(i)]);
+    if (sew.IsModified(img)) img = sew.Modified(img);
+    return img;
+}
+
+}  // namespace gmk::raw
+
+extern "C" int GM_TEST_raw_thin_direct(GM_tag_t body, int n, const GM_tag_t* faces, const double* offsets,
+                                       int* n_faces) {
+    GM_GUARD_BEGIN
+    if (n <= 0 || !faces || !offsets || !n_faces) return GM_ERR_bad_argument;
+    TopoDS_Shape part;
+    if (int err = ops::bodyShape(body, part)) return err;
+    raw::SewnFaceCopies copies;
+    if (int err = copies.make(n, faces, offsets)) return err;
+    const BRepBuilderAPI_Sewing& sew = copies.sew;
     ShapeAnalysis_FreeBounds bounds(sew.SewedShape(), Standard_False, Standard_False);
     BRepBuilderAPI_Sewing close(1e-6);
     close.Add(sew.SewedShape());
@@ -71,8 +87,7 @@ extern "C" int GM_TEST_raw_thin_direct(GM_tag_t body, int n, const GM_tag_t* fac
     mk.Initialize(solid, first, 1e-5, BRepOffset_Skin, Standard_False, Standard_False, GeomAbs_Intersection,
                   Standard_False);
     for (int i = 0; i < n; ++i) {
-        TopoDS_Shape img = copier.ModifiedShape(originals[static_cast<size_t>(i)]);
-        if (sew.IsModified(img)) img = sew.Modified(img);
+        TopoDS_Shape img = copies.sewnFace(i);
         if (close.IsModified(img)) img = close.Modified(img);
         if (offsets[i] != first) mk.SetOffsetOnFace(TopoDS::Face(img), offsets[i]);
     }

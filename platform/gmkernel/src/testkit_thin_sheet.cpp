@@ -31,6 +31,7 @@
 #include "kcore.h"
 #include "numbers.h"
 #include "ops_common.h"
+#include "testkit_thin_raw.h"
 
 using namespace gmk;
 
@@ -41,23 +42,10 @@ extern "C" int GM_TEST_raw_thin_sheet_route(GM_tag_t body, int n, const GM_tag_t
     TopoDS_Shape part, capShape;
     if (int err = ops::bodyShape(body, part)) return err;
     if (int err = shapeOf(cap, capShape)) return err;
-    TopoDS_Compound comp;
-    BRep_Builder bb;
-    bb.MakeCompound(comp);
-    std::vector<TopoDS_Shape> originals;
-    for (int i = 0; i < n; ++i) {
-        if (!num::length(offsets[i])) return GM_ERR_bad_argument;
-        TopoDS_Shape f;
-        if (int err = shapeOf(faces[i], f)) return err;
-        originals.push_back(f);
-        bb.Add(comp, f);
-    }
-    BRepBuilderAPI_Copy copier(comp, Standard_True, Standard_False);
-    BRepBuilderAPI_Sewing sew(1e-6);
-    sew.Add(copier.Shape());
-    sew.Perform();
+    raw::SewnFaceCopies copies;
+    if (int err = copies.make(n, faces, offsets)) return err;
     TopoDS_Shape sheet;
-    for (TopExp_Explorer s(sew.SewedShape(), TopAbs_SHELL); s.More() && sheet.IsNull(); s.Next()) sheet = s.Current();
+    for (TopExp_Explorer s(copies.sew.SewedShape(), TopAbs_SHELL); s.More() && sheet.IsNull(); s.Next()) sheet = s.Current();
     if (sheet.IsNull()) return GM_ERR_general;
     // the sheet's faces offset face by face
     double first = 0.0;
@@ -66,8 +54,7 @@ extern "C" int GM_TEST_raw_thin_sheet_route(GM_tag_t body, int n, const GM_tag_t
     mk.Initialize(sheet, first, 1e-5, BRepOffset_Skin, Standard_False, Standard_False, GeomAbs_Intersection,
                   Standard_False);
     for (int i = 0; i < n; ++i) {
-        TopoDS_Shape img = copier.ModifiedShape(originals[static_cast<size_t>(i)]);
-        if (sew.IsModified(img)) img = sew.Modified(img);
+        const TopoDS_Shape img = copies.sewnFace(i);
         if (offsets[i] != first) mk.SetOffsetOnFace(TopoDS::Face(img), offsets[i]);
     }
     mk.MakeOffsetShape();
