@@ -197,6 +197,13 @@ void ExpectNoThinAttributes(int body) {
     }
 }
 
+// The body has the volume and face count given and passes the kernel's check.
+void ExpectThinPartBody(int body, double volume, std::size_t faces) {
+    EXPECT_NEAR(BodyVolume(body), volume, 1e-6);
+    EXPECT_EQ(AskTags(GM_BODY_ask_faces, body).size(), faces);
+    EXPECT_TRUE(KernelBodyValid(body));
+}
+
 }  // namespace
 
 // ---- the recompute -------------------------------------------------------------------
@@ -207,9 +214,7 @@ TEST_F(ThinPart, BossIsHollowedBehindItsSidesByTheDirectRoute) {
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
     EXPECT_EQ(r.featureError, 0);
     EXPECT_EQ(r.resultEntity, Body());
-    EXPECT_NEAR(BodyVolume(Body()), kBossHollowed, 1e-6);
-    EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()).size(), 16u);
-    EXPECT_TRUE(KernelBodyValid(Body()));
+    ExpectThinPartBody(Body(), kBossHollowed, 16u);
     ExpectNoThinAttributes(Body());
     // a stored version 0 that passed at the first attempt is written as 1
     int version = -1;
@@ -245,9 +250,7 @@ TEST_F(ThinPart, BossStagesGiveTheSameWall) {
                                                                        nullptr, caps, nullptr,
                                                                        static_cast<unsigned>(-1), &watch);
         EXPECT_EQ(err, 0);
-        EXPECT_NEAR(BodyVolume(Body()), kBossHollowed, 1e-6);
-        EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()).size(), 16u);
-        EXPECT_TRUE(KernelBodyValid(Body()));
+        ExpectThinPartBody(Body(), kBossHollowed, 16u);
         ExpectNoThinAttributes(Body());
         EXPECT_EQ(PartitionBodies(partition).size(), 1u) << "no sheet or thin body left";
         GM_PMARK_goto(mark);
@@ -359,9 +362,7 @@ TEST_F(ThinPart, OpenBoxIsClosedByItsBottomCap) {
     MakeBox();
     const RecomputeResult r = Run(BoxInputs());
     ASSERT_EQ(r.status, S_OK) << r.featureError;
-    EXPECT_NEAR(BodyVolume(Body()), kBoxHollowed, 1e-6);
-    EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()).size(), 11u);
-    EXPECT_TRUE(KernelBodyValid(Body()));
+    ExpectThinPartBody(Body(), kBoxHollowed, 11u);
     ExpectNoThinAttributes(Body());
 }
 
@@ -418,9 +419,7 @@ TEST_F(ThinPart, OpenBoxWithABsurfSideKeepsItsFigures) {
     ASSERT_NEAR(BodyVolume(Body()), kBox, 1e-6);
     const RecomputeResult r = Run(BoxInputs());
     ASSERT_EQ(r.status, S_OK) << r.featureError;
-    EXPECT_NEAR(BodyVolume(Body()), kBoxHollowed, 1e-6);
-    EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()).size(), 11u);
-    EXPECT_TRUE(KernelBodyValid(Body()));
+    ExpectThinPartBody(Body(), kBoxHollowed, 11u);
     ExpectNoThinAttributes(Body());
 }
 
@@ -616,9 +615,7 @@ TEST_F(ThinPart, OpenBoxAtVersionZeroPassesTheSheetStageAndIsWrittenAsVersionOne
     MakeBox();
     const RecomputeResult r = Run(BoxInputs(), 0);
     ASSERT_EQ(r.status, S_OK) << r.featureError;
-    EXPECT_NEAR(BodyVolume(Body()), kBoxHollowed, 1e-6);
-    EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()).size(), 11u);
-    EXPECT_TRUE(KernelBodyValid(Body()));
+    ExpectThinPartBody(Body(), kBoxHollowed, 11u);
     ExpectNoThinAttributes(Body());
     int version = -1;
     last->GetVersion(&version);
@@ -644,9 +641,7 @@ TEST_F(ThinPart, OpenBoxOlderStagesCalledDirectly) {
         const double t[] = {2.0}, c[] = {3.0};
         const int n[] = {5}, nc[] = {1};
         EXPECT_EQ(stage(Body(), 1, t, n, thick, open, 1, c, nc, caps, nullptr, static_cast<unsigned>(-1), nullptr), 0);
-        EXPECT_NEAR(BodyVolume(Body()), kBoxHollowed, 1e-6);
-        EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()).size(), 11u);
-        EXPECT_TRUE(KernelBodyValid(Body()));
+        ExpectThinPartBody(Body(), kBoxHollowed, 11u);
         ExpectNoThinAttributes(Body());
         EXPECT_EQ(PartitionBodies(partition).size(), 1u);
         GM_PMARK_goto(mark);
@@ -792,9 +787,7 @@ TEST_F(ThinPart, FailedFirstAttemptIsRetriedFromThePartAsItWas) {
         const RecomputeResult r = Run(BossInputs(), row.version);
         GM_TEST_fail_next("GM_BODY_boolean", 0, 0);
         ASSERT_EQ(r.status, S_OK) << r.featureError;
-        EXPECT_NEAR(BodyVolume(Body()), kBossHollowed, 1e-6);
-        EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()).size(), 16u);
-        EXPECT_TRUE(KernelBodyValid(Body()));
+        ExpectThinPartBody(Body(), kBossHollowed, 16u);
         ExpectNoThinAttributes(Body());
         int version = -1;
         last->GetVersion(&version);
@@ -1034,9 +1027,7 @@ TEST_F(ThinPart, HollowStageTriesTheHollowOnceMore) {
     GM_TEST_fail_next("GM_FACE_make_solid_bodies", 0, 0);
     GM_TEST_fail_next("GM_FACE_hollow", 0, 0);
     EXPECT_EQ(err, 0);
-    EXPECT_NEAR(BodyVolume(Body()), kBoxHollowed, 1e-6);
-    EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()).size(), 11u);
-    EXPECT_TRUE(KernelBodyValid(Body()));
+    ExpectThinPartBody(Body(), kBoxHollowed, 11u);
     ExpectNoThinAttributes(Body());
     int partition = 0;
     GM_ENTITY_ask_partition(Body(), &partition);
