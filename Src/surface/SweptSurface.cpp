@@ -382,12 +382,74 @@ int SkinSections(SweptSurfaceBuild& b, int endCaps, int* body) {
                                         b.options.paths, &b.map, body);
 }
 
-// Names the body's faces and edges; deletes it on failure.
+// Whether the two edges have the same two ends, in either order.
+bool SameEnds(int a, int b) {
+    std::vector<tagGPosition> p, q;
+    if (pf::EdgeVertexPoints(a, p) != GM_ERR_OK || pf::EdgeVertexPoints(b, q) != GM_ERR_OK || p.size() != 2 ||
+        q.size() != 2)
+        return false;
+    return (McPositionEquals(p[0], q[0]) && McPositionEquals(p[1], q[1])) ||
+           (McPositionEquals(p[0], q[1]) && McPositionEquals(p[1], q[0]));
+}
+
+// The kernel sweep of one section along one path tracks each face to the
+// path edge it runs along. The edge names need the section edge each face
+// was swept from as well: it is what tells a face's start edge (the
+// section edge itself) from its end edge (across the strip). That section
+// edge is the one a boundary edge of the face matches end for end, the
+// section lying where the sweep starts. The copy holds the sweep's entries
+// with those section edges appended; the faces keep their names from the
+// sweep's own map.
+int MapWithSectionEdges(const tagJMFaceToEdgeMap& map, int sectionWire, tagJMFaceToEdgeMap** out) {
+    *out = nullptr;
+    std::vector<int> sectionEdges;
+    if (int err = pf::BodyAskEdges(sectionWire, sectionEdges)) return err;
+    auto* copy = new (std::nothrow) tagJMFaceToEdgeMap;
+    if (!copy) return GM_ERR_general;
+    const size_t n = static_cast<size_t>(std::max(map.count, 0));
+    copy->faces = new (std::nothrow) int[n + 1]();
+    copy->edgeCounts = new (std::nothrow) int[n + 1]();
+    copy->edges = new (std::nothrow) int*[n + 1]();
+    if (!copy->faces || !copy->edgeCounts || !copy->edges) {
+        JMDeleteFaceToEdgeMap(&copy);
+        return GM_ERR_general;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        std::vector<int> sources(map.edges[i], map.edges[i] + map.edgeCounts[i]);
+        std::vector<int> own;
+        if (int err = pf::FaceAskEdges(map.faces[i], own)) {
+            JMDeleteFaceToEdgeMap(&copy);
+            return err;
+        }
+        for (int s : sectionEdges) {
+            if (std::find(sources.begin(), sources.end(), s) != sources.end()) continue;
+            if (std::any_of(own.begin(), own.end(), [&](int e) { return SameEnds(e, s); })) sources.push_back(s);
+        }
+        copy->edges[i] = new (std::nothrow) int[sources.size() + 1]();
+        if (!copy->edges[i]) {
+            JMDeleteFaceToEdgeMap(&copy);
+            return GM_ERR_general;
+        }
+        copy->count = static_cast<int>(i) + 1;
+        copy->faces[i] = map.faces[i];
+        copy->edgeCounts[i] = static_cast<int>(sources.size());
+        std::copy(sources.begin(), sources.end(), copy->edges[i]);
+    }
+    copy->startCaps = map.startCaps;
+    copy->endCaps = map.endCaps;
+    *out = copy;
+    return GM_ERR_OK;
+}
+
+// Names the body's edges from edgeMap (the build's own map when null) and
+// its faces from the build's map; deletes the body on failure.
 HRESULT NameSweptBody(SweptSurfaceBuild& b, int pathCount, int sectionCount, IUnknown* feature, IUnknown* domain,
-                      int featureId, unsigned version, int featureType, int* featureError, int made, int* body) {
-    if (FAILED(JMCreateMonikerAttributeForLoftSweptSurface(feature, domain, featureId, made, b.map, pathCount,
-                                                           b.pathProfiles.data(), sectionCount == 1 ? 1 : 0, version,
-                                                           featureType, nullptr)) ||
+                      int featureId, unsigned version, int featureType, int* featureError, int made, int* body,
+                      tagJMFaceToEdgeMap* edgeMap = nullptr) {
+    if (FAILED(JMCreateMonikerAttributeForLoftSweptSurface(feature, domain, featureId, made, edgeMap ? edgeMap : b.map,
+                                                           pathCount, b.pathProfiles.data(),
+                                                           sectionCount == 1 ? 1 : 0, version, featureType,
+                                                           nullptr)) ||
         FAILED(JMMonikerTableAttributeSecondarySolid(feature, made, b.map, kSecondarySolidSweep, 0, nullptr, 0,
                                                      nullptr, 0))) {
         pf::DeleteIfAlive(made);
@@ -609,7 +671,6 @@ extern "C" HRESULT JMCreateSweptSurface(int pathCount, LoftCSRecord* paths, int 
         return E_FAIL;
     if (version >= kSecondSkinOptionFrom) b.options.i28 = kSecondSkinOption;
     int made = 0;
-    int status = 0;
     if (pathCount == 1 && sectionCount == 1) {
         LoftCSRecord& section = sections[0];
         SweepProfilePlane plane{};
@@ -619,14 +680,21 @@ extern "C" HRESULT JMCreateSweptSurface(int pathCount, LoftCSRecord* paths, int 
             plane.normal = tagGUnitVector{section.sectionPlane.normal[0], section.sectionPlane.normal[1],
                                           section.sectionPlane.normal[2]};
         }
-        status = JMSweepAlongWire(domain, featureId, 0, &section.wireBody, section.planeValid ? &plane : nullptr,
+        const int status = JMSweepAlongWire(domain, featureId, 0, &section.wireBody, section.planeValid ? &plane : nullptr,
                                   paths[0].wireBody, 0, 0, feature, 0, sweepToken, &made, &b.map, version,
                                   featureType, 0, 0, endCaps, &direction, nullptr, nullptr, secondOptionToken,
                                   firstOptionToken);
-    } else {
-        status = SkinSections(b, endCaps, &made);
+        if (status) return BuildFailed(status, featureError, made);
+        tagJMFaceToEdgeMap* edgeMap = nullptr;
+        if (b.map)
+            if (int err = MapWithSectionEdges(*b.map, section.wireBody, &edgeMap))
+                return BuildFailed(err, featureError, made);
+        const HRESULT named = NameSweptBody(b, pathCount, sectionCount, feature, domain, featureId, version,
+                                            featureType, featureError, made, body, edgeMap);
+        JMDeleteFaceToEdgeMap(&edgeMap);
+        return named;
     }
-    if (status) return BuildFailed(status, featureError, made);
+    if (int status = SkinSections(b, endCaps, &made)) return BuildFailed(status, featureError, made);
     return NameSweptBody(b, pathCount, sectionCount, feature, domain, featureId, version, featureType, featureError,
                          made, body);
 }

@@ -557,3 +557,52 @@ TEST_F(SweptSurface, PickedSectionPlaneAndPathSense) {
         GM_ENTITY_delete(1, &sourceTag);
     }
 }
+
+// The tube's two end circles, by the kernel sweep and by the own skin: the
+// stored path of each finds that circle alone, through regeneration and
+// through the path growing from 40 to 50.
+TEST_F(SweptSurface, EndEdgePathsFindTheirOwnCircle) {
+    for (const char* option : {"1", "0"}) {
+        SCOPED_TRACE(std::string("VORNAK_SWEEP ") + option);
+        setenv("TARNBROOK_OPTION_VORNAK_SWEEP", option, 1);
+        doc_ = HostDocument::Create();
+        auto path = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+        path->Line({0, 0, 0}, {40, 0, 0});
+        const int lineKey = path->LastKey();
+        auto f = Surface({Ref(Keep(path))}, {Circle(0, 5)});
+        RecomputeResult r = doc_->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        // the circle at each end of the tube, by the x of its centre
+        auto endAt = [](int body, double x) {
+            std::vector<int> found;
+            for (int e : AskTags(GM_BODY_ask_edges, body)) {
+                GM_vector_t c{};
+                const double length = TopolAmount(e, &c);
+                if (std::fabs(length - 10 * kPi) < 1e-6 && std::fabs(c.coord[0] - x) < 1e-6) found.push_back(e);
+            }
+            return found;
+        };
+        std::vector<std::vector<std::uint8_t>> stored;
+        for (double x : {0.0, 40.0}) {
+            const std::vector<int> end = endAt(r.resultEntity, x);
+            ASSERT_EQ(end.size(), 1u) << x;
+            stored.push_back(EntityPathBytes(end[0], r.resultEntity, doc_->Domain()));
+            ASSERT_FALSE(stored.back().empty());
+            EXPECT_EQ(ResolveStoredPath(stored.back(), r.resultEntity), end) << x;
+        }
+        EXPECT_NE(stored[0], stored[1]);
+        r = doc_->Regenerate(f.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_EQ(ResolveStoredPath(stored[0], r.resultEntity), endAt(r.resultEntity, 0));
+        EXPECT_EQ(ResolveStoredPath(stored[1], r.resultEntity), endAt(r.resultEntity, 40));
+        ASSERT_TRUE(path->Reshape(lineKey, {0, 0, 0}, {50, 0, 0}));
+        r = doc_->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_NEAR(Area(r.resultEntity), 500 * kPi, 1e-3);
+        const std::vector<int> start = endAt(r.resultEntity, 0), end = endAt(r.resultEntity, 50);
+        ASSERT_EQ(start.size(), 1u);
+        ASSERT_EQ(end.size(), 1u);
+        EXPECT_EQ(ResolveStoredPath(stored[0], r.resultEntity), start);
+        EXPECT_EQ(ResolveStoredPath(stored[1], r.resultEntity), end);
+    }
+}
