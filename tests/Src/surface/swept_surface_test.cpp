@@ -13,6 +13,7 @@
 #include <host/host.h>
 #include <tarnbrook/codes.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -604,5 +605,67 @@ TEST_F(SweptSurface, EndEdgePathsFindTheirOwnCircle) {
         ASSERT_EQ(end.size(), 1u);
         EXPECT_EQ(ResolveStoredPath(stored[0], r.resultEntity), start);
         EXPECT_EQ(ResolveStoredPath(stored[1], r.resultEntity), end);
+    }
+}
+
+// Which route ran, as the kernel-call journal (debug flag 17) shows it: one
+// kernel sweep for one section along one path on the kernel form (and for
+// the capped route, which posts a solid), none when the sections are
+// skinned, the kernel multi-sweep with both sections in one call from
+// version 23.
+TEST_F(SweptSurface, KernelCallJournalShowsTheRoute) {
+    const std::string calls = JDiagnosticsDirectory() + "/kernel_calls.txt";
+    const struct Row {
+        const char* name;
+        int shape;  // 0 segment along the quarter arc, 1 circle along the line, 2 two circles
+        const char* option;
+        double caps;
+        unsigned version;
+        int sweeps, multiSweeps;
+        bool solid;
+    } rows[] = {
+        {"kernel sweep", 0, nullptr, 0, 14, 1, 0, false},
+        {"own skin", 0, "0", 0, 14, 0, 0, false},
+        {"two sections skinned", 2, nullptr, 0, 14, 0, 0, false},
+        {"capped route", 1, nullptr, 170, 14, 1, 0, true},
+        {"kernel multi-sweep (closes its sections)", 2, nullptr, 0, 23, 0, 1, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        doc_ = HostDocument::Create();
+        SweptCase c;
+        c.caps = row.caps;
+        c.version = row.version;
+        ComPtr<HostFeature> f;
+        switch (row.shape) {
+        case 0: f = Surface({Arc()}, {Segment()}, c); break;
+        case 1: f = Surface({Line()}, {Circle(0, 5)}, c); break;
+        default: f = Surface({Line()}, {Circle(0, 5), Circle(40, 8)}, c); break;
+        }
+        if (row.option) setenv("TARNBROOK_OPTION_VORNAK_SWEEP", row.option, 1);
+        std::remove(calls.c_str());
+        setenv("TARNBROOK_DEBUG_FLAGS", "17", 1);
+        const RecomputeResult r = doc_->Recompute(f.Get());
+        unsetenv("TARNBROOK_DEBUG_FLAGS");
+        unsetenv("TARNBROOK_OPTION_VORNAK_SWEEP");
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        int sweeps = 0, multiSweeps = 0;
+        std::ifstream in(calls);
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("FuBodyMakeSwept ", 0) == 0) ++sweeps;
+            if (line.rfind("FuBodyMakeSwept2 ", 0) == 0) {
+                ++multiSweeps;
+                // both sections go to the kernel in one call
+                const size_t from = line.find(" profiles=["), to = line.find(']', from);
+                ASSERT_NE(from, std::string::npos) << line;
+                const std::string tags = line.substr(from + 11, to - from - 11);
+                EXPECT_EQ(std::count(tags.begin(), tags.end(), ' '), 1) << line;
+            }
+        }
+        EXPECT_EQ(sweeps, row.sweeps);
+        EXPECT_EQ(multiSweeps, row.multiSweeps);
+        int type = 0;
+        ASSERT_EQ(GM_BODY_ask_type(r.resultEntity, &type), GM_ERR_OK);
+        EXPECT_EQ(type, row.solid ? GM_BODY_type_solid : GM_BODY_type_sheet);
     }
 }
