@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "body_checks.h"
+#include "partition_facts.h"
 #include "frame/Platform.h"
 #include "frame/TokenAttributes.h"
 #include "frame/TokenList.h"
@@ -303,14 +304,17 @@ TEST(PartingSplit, WrongCountPostsOneEmptyRecord) {
 
 // Without the no-merge definition the split fails with its own code after
 // splitting; the part is rolled back whole (one face, its area, no names of
-// the split, no tokens).
+// the split, no tokens; every face and edge with its tag, amount,
+// attributes, names and sense).
 TEST(PartingSplit, MissingNoMergeDefinitionFailsAndRollsBack) {
     PsPart part(PsSphere);
     const int face = part.Faces().front();
     auto f = part.Split({part.Picked({face})}, part.Plane({0, 0, 1}));
+    const PartitionFacts before = PartitionFacts::Of(part.doc->Partition());
     ASSERT_EQ(GM_TEST_hide_edge_no_merge_attdef(1), GM_ERR_OK);
     const RecomputeResult r = part.doc->Recompute(f.Get());
     ASSERT_EQ(GM_TEST_hide_edge_no_merge_attdef(0), GM_ERR_OK);
+    ExpectSamePartition(before, PartitionFacts::Of(part.doc->Partition()));
     EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
     EXPECT_EQ(r.featureError, pf::FeatureErrorFromKernelError(39));
     EXPECT_EQ(part.Faces(), std::vector<int>{face});

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "body_checks.h"
+#include "partition_facts.h"
 #include "frame/Platform.h"
 #include "frame/TokenAttributes.h"
 #include "surface/PartingSurface.h"
@@ -210,7 +211,8 @@ int PfTokenCount(int body) {
 // The rounded plate's eight bottom edges: 10 out gives 1600 + 200 pi (the
 // corner strips quarter rings r 5 to 15), 5 in 800 + 25 pi (the corner
 // strips lofted to their centres); 10 in would turn the corners inside out:
-// 948, the part as it was and no token left on it. Each result is one valid
+// 948, the part exactly as it was (every face and edge with its tag,
+// amount, attributes, names and sense) and no token left on it. Each result is one valid
 // sheet of eight faces.
 TEST(PartingSurface, RoundedPlateOutlineOutInAndTooFarIn) {
     const struct {
@@ -234,8 +236,10 @@ TEST(PartingSurface, RoundedPlateOutlineOutInAndTooFarIn) {
             side = (bigger == row.outward) ? 1.0 : 2.0;
         }
         auto f = part.Surface(edges, edges[0], 0, side, row.length);
+        const PartitionFacts before = PartitionFacts::Of(part.doc->Partition());
         const RecomputeResult r = part.doc->Recompute(f.Get());
         if (row.area == 0) {
+            ExpectSamePartition(before, PartitionFacts::Of(part.doc->Partition()));
             EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
             EXPECT_EQ(r.featureError, pf::FeatureErrorFromKernelError(948));
             EXPECT_EQ(AskTags(GM_BODY_ask_faces, part.doc->Part()->Body()).size(), facesBefore);
@@ -283,6 +287,7 @@ TEST(PartingSurface, InputCodes) {
         std::function<void(ArgTable&)> edit;
         int code;
     } rows[] = {
+        {"no feature", [](ArgTable& a) { a.Absent(0); }, 14},
         {"side 3", [](ArgTable& a) { a.Value(5, 3); }, 22},
         {"no side", [](ArgTable& a) { a.Absent(5); }, 21},
         {"no length", [](ArgTable& a) { a.Absent(7); }, 17},

@@ -26,6 +26,7 @@
 #include "frame/TokenAttributes.h"
 #include "surface/SweptSurface.h"
 #include "body_checks.h"
+#include "partition_facts.h"
 #include "tag_lists.h"
 #include "test_numbers.h"
 
@@ -291,6 +292,11 @@ TEST_F(SweptSurface, InputErrorsPostTheirCodes) {
         {"start extent absent", [](SweptSurface& t) { SweptCase c; c.extentAbsent = true; return t.Surface({t.Arc()}, {t.Segment()}, c); }, 161},
         {"start extent 45", [](SweptSurface& t) { SweptCase c; c.startExtent = 45; return t.Surface({t.Arc()}, {t.Segment()}, c); }, 162},
         {"end extent 45", [](SweptSurface& t) { SweptCase c; c.endExtent = 45; return t.Surface({t.Arc()}, {t.Segment()}, c); }, 162},
+        {"end caps not a code", [](SweptSurface& t) { SweptCase c; c.caps = std::nan(""); return t.Surface({t.Arc()}, {t.Segment()}, c); }, 21},
+        {"path profile without elements", [](SweptSurface& t) {
+             auto empty = t.doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+             return t.Surface({Ref(t.Keep(empty))}, {t.Segment()});
+         }, 13},
         {"end caps absent from version 14", [](SweptSurface& t) { SweptCase c; c.capsAbsent = true; return t.Surface({t.Arc()}, {t.Segment()}, c); }, 0},
         // 32 sections in place, the 33rd on the heap: all are read
         {"33 sections", [](SweptSurface& t) {
@@ -389,15 +395,21 @@ TEST_F(SweptSurface, StoredPathFollowsThePathEdit) {
 }
 
 // A circle r 5 along a quarter arc of radius 3 folds onto itself: the
-// sweep's refusal is posted through the mapping and the part keeps its
-// bodies.
+// sweep's refusal is posted through the mapping and the part is exactly as
+// it was.
 TEST_F(SweptSurface, SelfFoldingSweepFailsCleanly) {
     auto arc = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
     arc->Arc({0, -3, 0}, {3, 0, 0}, {0, 0, 0});
     auto section = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, -3, 0}, tagGVector{1, 0, 0}, tagGVector{0, 1, 0}));
     section->Arc({0, 2, 0}, {0, -8, 0}, {0, -3, 0}).Arc({0, -8, 0}, {0, 2, 0}, {0, -3, 0});
     auto f = Surface({Ref(Keep(arc))}, {Ref(Keep(section))});
+    // the part holds a block
+    GM_PARTITION_set_current(doc_->Partition());
+    GM_tag_t block = 0;
+    ASSERT_EQ(GM_TEST_make_block(40, 30, 20, &block), GM_ERR_OK);
+    doc_->Part()->SetBody(block);
     const std::vector<int> before = PartBodies(doc_);
+    const PartitionFacts facts = PartitionFacts::Of(doc_->Partition());
     FsClearPostings();
     const RecomputeResult r = doc_->Recompute(f.Get());
     EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
@@ -405,6 +417,7 @@ TEST_F(SweptSurface, SelfFoldingSweepFailsCleanly) {
     EXPECT_EQ(r.resultEntity, 0);
     EXPECT_EQ(FsGetPostings().size(), 1u);
     EXPECT_EQ(PartBodies(doc_), before);
+    ExpectSamePartition(facts, PartitionFacts::Of(doc_->Partition()));
 }
 
 // Picked edges of a 100 x 100 x 40 block: its top front edge as the path of
