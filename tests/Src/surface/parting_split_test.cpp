@@ -404,7 +404,8 @@ TEST(PartingSplit, EdgesWithEqualSurroundingsDifferByTheirOccurrence) {
 // its parting line; the radius then grows from 20 to 25 and the part is
 // regenerated: the parting edge and the halves follow (157.080, 3926.991),
 // and the stored paths of the edge and of each half find their own entity
-// with the name they had.
+// with the name they had. The parting surface 10 out from that edge follows
+// too (1570.796, then 1884.956), its face and outer circle found again.
 TEST(PartingSplit, PathsFollowTheSphereWhenItsRadiusChanges) {
     auto doc = HostDocument::Create();
     auto profile =
@@ -449,6 +450,44 @@ TEST(PartingSplit, PathsFollowTheSphereWhenItsRadiusChanges) {
         ASSERT_FALSE(paths.back().empty());
     }
 
+    // the parting surface 10 out from the parting edge, picked as the
+    // split's edge: 500 pi, its face and its outer circle stored
+    auto surface = doc->AddFeature("JMPartingSurfaceAssocFunc", 0, 1);
+    std::vector<ComPtr<HostSelection>> picks;
+    auto pickEdge = [&](int edge) {
+        auto s = doc->AddSelection({edge});
+        s->SetOwningFeature(static_cast<IJFeature*>(split.Get()));
+        picks.push_back(s);
+        return ArgTable::Ref{static_cast<IJTopoProxy*>(s.Get()), IJTopoProxy::iid, 0};
+    };
+    auto surfaceArgs = std::make_unique<ArgTable>(13);
+    surfaceArgs->Set(0, static_cast<IJFeature*>(surface.Get()), IJFeature::iid);
+    surfaceArgs->List(2, {pickEdge(edges[0])});
+    surfaceArgs->Set(3, static_cast<IJRefPlane*>(plane.Get()), IJRefPlane::iid);
+    surfaceArgs->Value(5, 1);
+    const ArgTable::Ref start = pickEdge(edges[0]);
+    surfaceArgs->Set(6, start.object, start.iid);
+    surfaceArgs->Value(7, 10);
+    surface->SetRecompute("JMPartingSurfaceAssocFunc", std::move(surfaceArgs));
+    r = doc->Recompute(surface.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    int sheet = r.resultEntity;
+    EXPECT_NEAR(TopolAmount(sheet), 500 * kPi, 1e-3);
+    // the sheet's face and its outer circle (R 30)
+    std::vector<int> sheetEdges = AskTags(GM_BODY_ask_edges, sheet);
+    ASSERT_EQ(sheetEdges.size(), 2u);
+    std::sort(sheetEdges.begin(), sheetEdges.end(),
+              [](int a, int b) { return TopolAmount(a) > TopolAmount(b); });  // outer first
+    EXPECT_NEAR(TopolAmount(sheetEdges[0]), 60 * kPi, 1e-3);
+    std::vector<std::vector<std::uint8_t>> sheetPaths;
+    std::vector<std::vector<int>> sheetIds;
+    for (int e : {AskTags(GM_BODY_ask_faces, sheet).front(), sheetEdges[0]}) {
+        sheetPaths.push_back(EntityPathBytes(e, sheet, doc->Domain()));
+        sheetIds.push_back(PsNameInts(e));
+        ASSERT_FALSE(sheetPaths.back().empty());
+        EXPECT_EQ(ResolveStoredPath(sheetPaths.back(), sheet), std::vector<int>{e});
+    }
+
     ASSERT_TRUE(profile->Reshape(1, {0, 0, -25}, {0, 0, 25}, {0, 0, 0}));
     ASSERT_TRUE(profile->Reshape(2, {0, 0, 25}, {0, 0, -25}));
     r = doc->Regenerate(sphere.Get());
@@ -475,4 +514,27 @@ TEST(PartingSplit, PathsFollowTheSphereWhenItsRadiusChanges) {
     const std::vector<int> edgeFound = ResolveStoredPath(paths[0], body);
     EXPECT_EQ(edgeFound, edges);
     EXPECT_NE(ResolveStoredPath(paths[1], body), ResolveStoredPath(paths[2], body));
+
+    // the parting surface on the edge picked anew: 600 pi, and its stored
+    // face and outer circle found with the names they had
+    surface->Inputs()->List(2, {pickEdge(edges[0])});
+    const ArgTable::Ref startAgain = pickEdge(edges[0]);
+    surface->Inputs()->Set(6, startAgain.object, startAgain.iid);
+    r = doc->Recompute(surface.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    sheet = r.resultEntity;
+    EXPECT_NEAR(TopolAmount(sheet), 600 * kPi, 1e-3);
+    EXPECT_TRUE(KernelBodyValid(sheet));
+    sheetEdges = AskTags(GM_BODY_ask_edges, sheet);
+    ASSERT_EQ(sheetEdges.size(), 2u);
+    std::sort(sheetEdges.begin(), sheetEdges.end(), [](int a, int b) { return TopolAmount(a) > TopolAmount(b); });
+    EXPECT_NEAR(TopolAmount(sheetEdges[0]), 70 * kPi, 1e-3);
+    const std::vector<int> expected[2] = {AskTags(GM_BODY_ask_faces, sheet), {sheetEdges[0]}};
+    for (size_t i = 0; i < sheetPaths.size(); ++i) {
+        const std::vector<int> found = ResolveStoredPath(sheetPaths[i], sheet);
+        EXPECT_EQ(found, expected[i]) << "sheet path " << i;
+        if (found.size() == 1) {
+            EXPECT_EQ(PsNameInts(found[0]), sheetIds[i]) << "sheet path " << i;
+        }
+    }
 }
