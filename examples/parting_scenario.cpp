@@ -3,8 +3,11 @@
 // (a sphere R 20, a torus R 30 r 10 and a cylinder r 10 x 40 lying along x)
 // are split at the parting line of the xy plane's normal; the sphere's
 // split is regenerated. Two circles, r 10 at z 0 and r 20 at z 30, are
-// lofted into a loft-based surface. Each feature's status, feature error,
-// faces, parting edges and areas are printed with the figures expected.
+// lofted into a loft-based surface. Parting surfaces run 10 out from a
+// sphere's equator, a rounded plate's and a block's bottom outlines; a
+// sphere made by a revolve is split, given its parting surface and
+// regenerated at R 25. Each feature's status, feature error, faces,
+// parting edges and areas are printed with the figures expected.
 #include "example_output.h"
 
 #include <gmkernel/gm.h>
@@ -35,15 +38,22 @@ constexpr int kPartLoftBasedType = 109;
 using PartVertexProxyFn = HRESULT (*)(IUnknown*, int, int, IUnknown**);
 using PartVertexMapFn = HRESULT (*)(IUnknown*, int, IUnknown**, IUnknown**, IUnknown**);
 
-// The edges of the body that carry the no-merge mark, in millimetres.
-std::vector<double> PartingEdgeLengths(int body) {
+// The edges of the body that carry the no-merge mark.
+std::vector<int> PartingEdges(int body) {
     GM_tag_t def = 0;
-    std::vector<double> out;
+    std::vector<int> out;
     if (GM_ATTDEF_find("TRV/TYSA_EDGE_NO_MERGE", &def) != GM_ERR_OK || !def) return out;
     for (int e : AskTags(GM_BODY_ask_edges, body)) {
         GM_tag_t attrib = 0;
-        if (GM_ENTITY_ask_first_attrib(e, def, &attrib) == GM_ERR_OK && attrib) out.push_back(BodyVolume(e) / kPartMm);
+        if (GM_ENTITY_ask_first_attrib(e, def, &attrib) == GM_ERR_OK && attrib) out.push_back(e);
     }
+    return out;
+}
+
+// Their lengths in millimetres, shortest first.
+std::vector<double> PartingEdgeLengths(int body) {
+    std::vector<double> out;
+    for (int e : PartingEdges(body)) out.push_back(BodyVolume(e) / kPartMm);
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -323,6 +333,77 @@ bool PartingSurfaces(const std::string& outDir) {
     return ok;
 }
 
+// A sphere turned from a half disc R 20 by the revolved protrusion, split
+// at its parting line, with the parting surface 10 out from the split's
+// edge; then R 25: the sphere, the split and the surface regenerated.
+bool SphereRegenerated(const std::string& outDir) {
+    const double m = kPartMm;
+    ComPtr<HostDocument> doc = HostDocument::Create();
+    if (!doc) return false;
+    auto profile = doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, -1, 0}, {1, 0, 0}));
+    profile->Arc({0, 0, -20 * m}, {0, 0, 20 * m}, {0, 0, 0}, 1).Line({0, 0, 20 * m}, {0, 0, -20 * m}, 2);
+    auto sphere = doc->AddFeature("Sphere", 2, 5);
+    auto args = std::make_unique<ArgTable>(20);
+    args->Set(0, static_cast<IJFeature*>(sphere.Get()), IJFeature::iid);
+    args->List(2, {{static_cast<IJProfile*>(profile.Get()), IJProfile::iid, 0}});
+    args->Value(3, 17).Value(4, 2);
+    auto axis = doc->AddLine(tagGPosition{0, 0, 0}, tagGUnitVector{0, 0, 1});
+    args->Set(6, static_cast<IJLine*>(axis.Get()), IJLine::iid);
+    args->Value(7, 2 * kPartPi);
+    sphere->SetRecompute("JMRevolvedProtrusionFunction", std::move(args));
+    if (FAILED(doc->Recompute(sphere.Get()).status)) return false;
+    auto plane = doc->AddRefPlane(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+    auto split = doc->AddFeature("PartingSplit", 0, 1);
+    std::vector<ComPtr<IUnknown>> keep;
+    // the host picks the sphere's body anew for each recompute
+    auto pickBody = [&] {
+        auto picked = doc->AddSelection({doc->Part()->Body()});
+        picked->SetOwningFeature(static_cast<IJFeature*>(sphere.Get()));
+        keep.push_back(ComPtr<IUnknown>(static_cast<IJTopoProxy*>(picked.Get())));
+        return ArgTable::Ref{static_cast<IJTopoProxy*>(picked.Get()), IJTopoProxy::iid, 0};
+    };
+    auto splitArgs = std::make_unique<ArgTable>(8);
+    splitArgs->Set(0, static_cast<IJFeature*>(split.Get()), IJFeature::iid);
+    splitArgs->Set(1, static_cast<IJFeature*>(sphere.Get()), IJFeature::iid);
+    splitArgs->Set(2, static_cast<IJRefPlane*>(plane.Get()), IJRefPlane::iid);
+    splitArgs->List(3, {pickBody()});
+    split->SetRecompute("JMPartingSplitAssocFunc", std::move(splitArgs));
+    bool ok = true;
+    for (const double radius : {20.0, 25.0}) {
+        if (radius != 20.0) {
+            profile->Reshape(1, {0, 0, -radius * m}, {0, 0, radius * m}, {0, 0, 0});
+            profile->Reshape(2, {0, 0, radius * m}, {0, 0, -radius * m});
+            if (FAILED(doc->Regenerate(sphere.Get()).status)) return false;
+            split->Inputs()->List(3, {pickBody()});
+        }
+        double ms = 0.0;
+        RecomputeResult r = Timed(&ms, [&] { return doc->Recompute(split.Get()); });
+        const int body = doc->Part()->Body();
+        const std::string name = radius == 20.0 ? "sphere R 20 by revolve" : "  R 25, regenerated";
+        ok &= ReportSplit(name.c_str(), r, body, 2, {2 * kPartPi * radius}, ms);
+        // each half: 2 pi R^2
+        const double half = 2 * kPartPi * radius * radius;
+        std::string areas;
+        bool halvesOk = true;
+        for (int f : AskTags(GM_BODY_ask_faces, body)) {
+            const double a = BodyVolume(f) / (m * m);
+            char buf[32];
+            areas += (std::snprintf(buf, sizeof buf, " %.3f", a), buf);
+            halvesOk = halvesOk && std::fabs(a - half) < 1e-3;
+        }
+        std::printf("%-26s%s (expected %.3f each)%s\n", "  halves", areas.c_str(), half,
+                    halvesOk ? "" : "  <-- FAILED");
+        ok &= halvesOk;
+        const std::vector<int> edges = PartingEdges(body);
+        if (edges.size() != 1) return false;
+        r = Timed(&ms, [&] { return PartingSurface(doc.Get(), split.Get(), edges, edges[0], 0, 10 * m, keep); });
+        const double outer = radius + 10;
+        ok &= ReportSurface("  its surface 10 out", r, 1, kPartPi * (outer * outer - radius * radius), ms);
+        if (radius != 20.0) ok &= SaveBody(outDir, "parting-surface-sphere-r25", r.resultEntity);
+    }
+    return ok;
+}
+
 }  // namespace
 
 int RunPartingScenario(const char* libraryPath, const std::string& outDir) {
@@ -337,6 +418,9 @@ int RunPartingScenario(const char* libraryPath, const std::string& outDir) {
     ok &= SplitImported("cylinder r 10 x 40 split", MakeLyingCylinder, 4, {40.0, 40.0}, false, outDir,
                         "parting-cylinder");
     ok &= LoftBased(outDir);
-    if (ReFindExport("JMPartingSurfaceAssocFunc")) ok &= PartingSurfaces(outDir);
+    if (ReFindExport("JMPartingSurfaceAssocFunc")) {
+        ok &= PartingSurfaces(outDir);
+        ok &= SphereRegenerated(outDir);
+    }
     return ok ? 0 : 1;
 }
