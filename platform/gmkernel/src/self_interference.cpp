@@ -20,6 +20,13 @@
 // faces on one surface overlapping) counts as found, and so does a checker
 // that fails.
 //
+// A free-form face that lies in a plane and whose parametrisation keeps its
+// sense all over (a ruled strip between two lines of one plane, say) is put
+// on that plane for the test. It cannot meet itself away from its boundary,
+// which the validity check has looked at; the checker then passes it over
+// when it intersects each face with itself, as it passes over every face on
+// a plane, and intersects it with the other faces as a plane.
+//
 // The checker is not asked to intersect an edge with a face it meets at a
 // vertex of its own. Such a pair always touches at that vertex, and where
 // the two run on tangentially from it (a section edge of a smooth loft and
@@ -39,6 +46,12 @@
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
+#include <BRepTools.hxx>
+#include <BRepTools_ReShape.hxx>
+#include <GeomAdaptor_Surface.hxx>
+#include <GeomLib_IsPlanarSurface.hxx>
+#include <Geom_Plane.hxx>
+#include <Geom_Surface.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <IntTools_Curve.hxx>
@@ -52,6 +65,7 @@
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopTools_ListOfShape.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Iterator.hxx>
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Shape.hxx>
 
@@ -74,6 +88,9 @@ namespace {
 constexpr double kOffTheEdges = 1e-5;
 // Points looked at inside each intersection curve.
 constexpr int kSamples = 5;
+// Points per direction at which a planar free-form face's parametrisation
+// must keep its sense.
+constexpr int kSenseSamples = 7;
 
 // The bounding-box pairs of the checker without the edge-face pairs whose
 // edge ends at a vertex of the face.
@@ -209,12 +226,77 @@ bool faceMeetsItself(const TopoDS_Face& f) {
     return false;
 }
 
+// The plane of a free-form face that lies in one, turned along the face's
+// surface normal; false when the face is on an analytic surface, off a
+// plane, or its parametrisation turns over somewhere (the surface normal
+// changing its side of the plane).
+bool planeOfFlatFace(const TopoDS_Face& face, gp_Pln* plane) {
+    const Handle(Geom_Surface) surface = BRep_Tool::Surface(face);
+    if (surface.IsNull()) return false;
+    switch (GeomAdaptor_Surface(surface).GetType()) {
+    case GeomAbs_BezierSurface:
+    case GeomAbs_BSplineSurface:
+    case GeomAbs_SurfaceOfExtrusion:
+    case GeomAbs_SurfaceOfRevolution:
+    case GeomAbs_OffsetSurface:
+    case GeomAbs_OtherSurface: break;
+    default: return false;
+    }
+    const GeomLib_IsPlanarSurface planar(surface, std::max(BRep_Tool::Tolerance(face), Precision::Confusion()));
+    if (!planar.IsPlanar()) return false;
+    gp_Pln pln = planar.Plan();
+    double u1 = 0, u2 = 0, v1 = 0, v2 = 0;
+    BRepTools::UVBounds(face, u1, u2, v1, v2);
+    double low = 0, high = 0;
+    for (int i = 0; i < kSenseSamples; ++i)
+        for (int j = 0; j < kSenseSamples; ++j) {
+            gp_Pnt p;
+            gp_Vec du, dv;
+            surface->D1(u1 + (u2 - u1) * i / (kSenseSamples - 1), v1 + (v2 - v1) * j / (kSenseSamples - 1), p, du,
+                        dv);
+            const double d = du.Crossed(dv).Dot(gp_Vec(pln.Axis().Direction()));
+            if (i == 0 && j == 0) low = high = d;
+            low = std::min(low, d);
+            high = std::max(high, d);
+        }
+    if (!(low > 0) && !(high < 0)) return false;  // turns over, or degenerates somewhere
+    if (high < 0) pln = gp_Pln(pln.Location(), pln.Axis().Direction().Reversed());
+    *plane = pln;
+    return true;
+}
+
+// The shape with its flat free-form faces on their planes (the shape
+// itself when it has none).
+TopoDS_Shape flatFacesOnPlanes(const TopoDS_Shape& shape) {
+    BRepTools_ReShape reshape;
+    bool any = false;
+    for (TopExp_Explorer x(shape, TopAbs_FACE); x.More(); x.Next()) {
+        const TopoDS_Face& face = TopoDS::Face(x.Current());
+        gp_Pln pln;
+        if (!planeOfFlatFace(face, &pln)) continue;
+        const TopoDS_Face forward = TopoDS::Face(face.Oriented(TopAbs_FORWARD));
+        TopoDS_Face flat;
+        BRep_Builder bb;
+        bb.MakeFace(flat, new Geom_Plane(pln), BRep_Tool::Tolerance(forward));
+        for (TopoDS_Iterator w(forward); w.More(); w.Next()) bb.Add(flat, w.Value());
+        reshape.Replace(forward, flat);
+        any = true;
+    }
+    return any ? reshape.Apply(shape) : shape;
+}
+
 }  // namespace
 
 namespace gmk::ops {
 
-bool selfInterferes(const TopoDS_Shape& shape) {
-    if (shape.IsNull()) return false;
+bool selfInterferes(const TopoDS_Shape& given) {
+    if (given.IsNull()) return false;
+    TopoDS_Shape shape;
+    try {
+        shape = flatFacesOnPlanes(given);
+    } catch (const Standard_Failure&) {
+        shape = given;
+    }
     TopTools_ListOfShape args;
     args.Append(shape);
     SelfInterferenceChecker checker;
