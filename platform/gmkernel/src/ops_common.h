@@ -59,6 +59,10 @@ bool isValidShape(const TopoDS_Shape& shape);
 // and vertices they share (OCCT's argument analyser, self-interference test
 // only). The sweep, loft and blend operations ask it of the tool they made.
 bool selfInterferes(const TopoDS_Shape& shape);
+// Whether the shape is one face on a plane, or a free-form face lying flat
+// in one whose parametrisation keeps its sense: such a face can cross
+// itself only along its boundary, which the validity check tests.
+bool oneFlatFace(const TopoDS_Shape& shape);
 // Whether the shape passed the full check lately (then isValidShape answers
 // without checking again), and noting one that did.
 bool knownValid(const TopoDS_Shape& shape);

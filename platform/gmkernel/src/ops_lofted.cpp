@@ -234,8 +234,10 @@ int handOutLoftBody(const TopoDS_Shape& result, const std::vector<const Geom_Sur
     }
     // The validity check passes faces that cross each other or meet at a
     // point they do not share (a section turned half round against the
-    // next): such a tool is no solid the sections describe.
-    if (selfInterferes(own)) {
+    // next): such a tool is no solid the sections describe. One flat face
+    // (a ruled strip between two lines of one plane) can cross itself only
+    // along its boundary, which the validity check has just tested.
+    if (!oneFlatFace(own) && selfInterferes(own)) {
         r->status = GM_LOFT_self_intersect;
         return GM_ERR_OK;
     }

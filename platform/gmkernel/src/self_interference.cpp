@@ -289,6 +289,23 @@ TopoDS_Shape flatFacesOnPlanes(const TopoDS_Shape& shape) {
 
 namespace gmk::ops {
 
+bool oneFlatFace(const TopoDS_Shape& shape) {
+    TopExp_Explorer x(shape, TopAbs_FACE);
+    if (!x.More()) return false;
+    const TopoDS_Face face = TopoDS::Face(x.Current());
+    x.Next();
+    if (x.More()) return false;
+    const Handle(Geom_Surface) surface = BRep_Tool::Surface(face);
+    if (surface.IsNull()) return false;
+    if (GeomAdaptor_Surface(surface).GetType() == GeomAbs_Plane) return true;
+    gp_Pln pln;
+    try {
+        return planeOfFlatFace(face, &pln);
+    } catch (const Standard_Failure&) {
+        return false;
+    }
+}
+
 bool selfInterferes(const TopoDS_Shape& given) {
     if (given.IsNull()) return false;
     TopoDS_Shape shape;
