@@ -475,9 +475,14 @@ HRESULT PartingSurfaceFeature::Work() {
 
 void PartingSurfaceFeature::Cleanup(HRESULT) {
     if (!tokenised_) return;
+    // each owning body once: the records of one body's edges share it
+    std::vector<int> cleaned;
     for (int i = 0; i < recordCount_; ++i) {
         const ProxyInputRecord& r = records_[static_cast<size_t>(i)];
-        if (r.body && r.entities.Count() > 0 && pf::IsEntity(r.body)) JMDeleteTemporaryAttributeTokens(r.body);
+        if (!r.body || r.entities.Count() == 0 || std::find(cleaned.begin(), cleaned.end(), r.body) != cleaned.end())
+            continue;
+        cleaned.push_back(r.body);
+        if (pf::IsEntity(r.body)) JMDeleteTemporaryAttributeTokens(r.body);
     }
 }
 
