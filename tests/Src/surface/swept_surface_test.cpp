@@ -682,3 +682,63 @@ TEST_F(SweptSurface, KernelCallJournalShowsTheRoute) {
         EXPECT_EQ(type, row.solid ? GM_BODY_type_solid : GM_BODY_type_sheet);
     }
 }
+
+// Two paths (rails along x at y = 5 and -5): from version 23 the kernel
+// multi-sweep takes them as the guides of one call (a circle r 5 between
+// them closed into a capped tube, 400 pi + 2 x 25 pi); at version 22 the
+// same feature goes on to the own route's checks, and its closed section
+// with two paths goes to the capped route (no kernel multi-sweep call); an
+// open segment between the rails is skinned on the own route (40 x 10).
+TEST_F(SweptSurface, TwoPathsByVersion) {
+    const struct Row {
+        const char* name;
+        unsigned version;
+        bool circle;
+        int multiSweeps;
+        double area;
+        int type;
+    } rows[] = {
+        {"version 23, kernel multi-sweep", 23, true, 1, 450 * kPi, GM_BODY_type_solid},
+        {"version 22, capped route", 22, true, 0, 450 * kPi, GM_BODY_type_solid},
+        {"version 22, open section skinned", 22, false, 0, 400, GM_BODY_type_sheet},
+    };
+    const std::string calls = JDiagnosticsDirectory() + "/kernel_calls.txt";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        doc_ = HostDocument::Create();
+        auto rail = [&](double y) {
+            auto p = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, y, 0}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+            p->Line({0, y, 0}, {40, y, 0});
+            return Ref(Keep(p));
+        };
+        ArgTable::Ref section = Circle(0, 5);
+        if (!row.circle) {
+            auto p = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{1, 0, 0}, tagGVector{0, 1, 0}));
+            p->Line({0, -5, 0}, {0, 5, 0});
+            section = Ref(Keep(p));
+        }
+        SweptCase c;
+        c.version = row.version;
+        auto f = Surface({rail(5), rail(-5)}, {section}, c);
+        std::remove(calls.c_str());
+        setenv("TARNBROOK_DEBUG_FLAGS", "17", 1);
+        FsClearPostings();
+        const RecomputeResult r = doc_->Recompute(f.Get());
+        unsetenv("TARNBROOK_DEBUG_FLAGS");
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_EQ(FsGetPostings().size(), 1u);
+        EXPECT_NEAR(Area(r.resultEntity), row.area, 1e-3);
+        int type = 0;
+        ASSERT_EQ(GM_BODY_ask_type(r.resultEntity, &type), GM_ERR_OK);
+        EXPECT_EQ(type, row.type);
+        EXPECT_TRUE(KernelBodyValid(r.resultEntity));
+        int multiSweeps = 0;
+        std::ifstream in(calls);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("FuBodyMakeSwept2 ", 0) == 0) {
+                ++multiSweeps;
+                EXPECT_NE(line.find(" guides=2 "), std::string::npos) << line;
+            }
+        EXPECT_EQ(multiSweeps, row.multiSweeps);
+    }
+}
