@@ -364,6 +364,28 @@ TEST(LoftedBody, CoincidentAndSelfCrossingLoftsAreRefused) {
     }
 }
 
+// A ruled strip between two lines of one plane is one flat face, which the
+// loft hands out after the validity check alone: a sound 10 x 5 rectangle,
+// also with the second line drawn back (the loft turns it round rather than
+// crossing the sides). Flat faces crossing each other are still refused
+// (the half turn to a rectangle above: its strips are flat).
+TEST(LoftedBody, FlatStripBetweenTwoLines) {
+    for (const bool back : {false, true}) {
+        SCOPED_TRACE(back ? "the second drawn back" : "both one way");
+        std::vector<GM_vector_t> a = {{{0, 0, 0}}, {{10, 0, 0}}}, b = {{{0, 5, 0}}, {{10, 5, 0}}};
+        if (back) std::swap(b[0], b[1]);
+        GM_tag_t first = 0, second = 0;
+        ASSERT_EQ(GM_TEST_make_polyline(2, a.data(), &first), GM_ERR_OK);
+        ASSERT_EQ(GM_TEST_make_polyline(2, b.data(), &second), GM_ERR_OK);
+        Loft l({first, second});
+        ASSERT_EQ(l.err, GM_ERR_OK);
+        ASSERT_EQ(l.r.status, GM_LOFT_ok);
+        EXPECT_EQ(list(GM_BODY_ask_faces, l.r.body).size(), 1u);
+        EXPECT_EQ(nFaults(l.r.body), 0);
+        EXPECT_NEAR(amount(l.r.body), 50, 1e-9);
+    }
+}
+
 // A circle of four quarter arcs (joints at 45, 135, 225 and 315 degrees).
 GM_tag_t arcCircleWire(double r, double z) {
     GM_CIRCLE_sf_t sf{};
