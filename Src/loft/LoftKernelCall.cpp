@@ -127,7 +127,7 @@ int makeBySweep(int n, int* profiles, const GM_BODY_make_lofted_body_o_t* option
         sweepOptions->vertex_matches = options->vertex_matches.matches;
     }
     sweepOptions->path_kind = GM_sweep_path_token_loft;
-    sweepOptions->guides_given = 0;
+    sweepOptions->open_ends = 0;
     const int path = options->guides[0];
     // interior path vertices: the listed vertices where path edges meet
     std::vector<int> interior;
@@ -168,7 +168,8 @@ int makeBySweep(int n, int* profiles, const GM_BODY_make_lofted_body_o_t* option
         std::vector<int> edges;
         if (pf::BodyAskEdges(profiles[i], edges) == GM_ERR_OK) profileEdges.insert(profileEdges.end(), edges.begin(), edges.end());
     }
-    if (type == kTypeSweptSurface) sweepOptions->guides_given = 1;
+    // a swept surface stays a sheet open at its profiles
+    if (type == kTypeSweptSurface) sweepOptions->open_ends = 1;
     if (sweepOptions->alignment == GM_sweep_align_single_edges) {
         std::vector<int> single{path};
         for (int j = 0; j < count; ++j) single.push_back(options->guides[first + j]);

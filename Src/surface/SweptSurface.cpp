@@ -335,49 +335,11 @@ HRESULT PrepareBuild(SweptSurfaceBuild& b, int pathCount, LoftCSRecord* paths, i
     return S_OK;
 }
 
-// Drops the skin's caps (node kinds 1 and 2) and their sheets: a surface
-// without end caps is open at its sections.
-int DropSkinCaps(QX_SKIN_OUT* skin) {
-    if (!skin->sheetCount || !skin->sheetList) return GM_ERR_OK;
-    std::vector<int> sheets;
-    if (int err = pf::ListTags(skin->sheetList, sheets)) return err;
-    std::vector<int> capSheets;
-    for (SkinFaceNode** at = &skin->faces; *at;) {
-        SkinFaceNode* node = *at;
-        if (node->kind != kSkinFaceStartCap && node->kind != kSkinFaceEndCap) {
-            at = &node->next;
-            continue;
-        }
-        capSheets.push_back(node->sheet);
-        *at = node->next;
-        for (int* a : {node->profileSets, node->profileIndices, node->curveIndices})
-            if (a) pf::MemoryFree(a);
-        pf::MemoryFree(node);
-    }
-    if (capSheets.empty()) return GM_ERR_OK;
-    int list = 0;
-    if (int err = pf::TagListCreate(&list)) return err;
-    int kept = 0;
-    for (int sheet : sheets) {
-        if (std::find(capSheets.begin(), capSheets.end(), sheet) != capSheets.end()) continue;
-        if (int err = pf::TagListPut(list, ++kept, sheet)) {
-            pf::TagListDelete(list);
-            return err;
-        }
-    }
-    pf::TagListDelete(skin->sheetList);
-    skin->sheetList = list;
-    skin->sheetCount = kept;
-    for (int sheet : capSheets) pf::DeleteIfAlive(sheet);
-    return GM_ERR_OK;
-}
-
-// The skin and the one body made of it.
-int SkinSections(SweptSurfaceBuild& b, int endCaps, int* body) {
+// The skin and the one body made of it (the options ask for no caps: closed
+// sections give an open tube).
+int SkinSections(SweptSurfaceBuild& b, int* body) {
     if (int err = pf::SkinBody(&b.options, &b.skin)) return err;
     b.skinMade = true;
-    if (!endCaps)
-        if (int err = DropSkinCaps(&b.skin)) return err;
     return JMCreateLoftSweptSurfaceBody(&b.skin, b.options.sectionCount, b.options.sections, b.options.pathCount,
                                         b.options.paths, &b.map, body);
 }
@@ -650,7 +612,7 @@ HRESULT JMCreateSweptSurface(int pathCount, LoftCSRecord* paths, int pathsOpen, 
     CATPStopWatch watch;
     watch.StartTiming();
     int made = 0;
-    if (int status = SkinSections(b, endCaps, &made)) return BuildFailed(status, featureError, made);
+    if (int status = SkinSections(b, &made)) return BuildFailed(status, featureError, made);
     watch.StopTiming();
     if (timed) AppendTimingFigures(kOwnSkinLine, watch);
     return NameSweptBody(b, pathCount, sectionCount, feature, domain, featureId, version, featureType, featureError,
@@ -694,7 +656,7 @@ extern "C" HRESULT JMCreateSweptSurface(int pathCount, LoftCSRecord* paths, int 
         JMDeleteFaceToEdgeMap(&edgeMap);
         return named;
     }
-    if (int status = SkinSections(b, endCaps, &made)) return BuildFailed(status, featureError, made);
+    if (int status = SkinSections(b, &made)) return BuildFailed(status, featureError, made);
     return NameSweptBody(b, pathCount, sectionCount, feature, domain, featureId, version, featureType, featureError,
                          made, body);
 }

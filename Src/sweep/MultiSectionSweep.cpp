@@ -800,7 +800,7 @@ HRESULT MultiSweepRecompute::SkinTool() {
     options.sectionCount = static_cast<int>(sections.size());
     options.sections = sections.data();
     options.i28 = 2;
-    if (args_.capFlag == 0 && version() >= 15 && featureType_ == kTypeSweptSurface) options.i72 = 0;
+    if (args_.capFlag == 0 && version() >= 15 && featureType_ == kTypeSweptSurface) options.i144 = 0;
     if (int err = pf::SkinBody(&options, &skin_)) {
         TB_KERNEL_REPORT(err, "the sections could not be skinned along the path", kFunction);
         return KernelFail(err);

@@ -211,8 +211,9 @@ bool pipe(const SkinOptions& o, const std::vector<std::vector<TopoDS_Edge>>& sec
     ps.SetTolerance(std::max(o.d112, 1e-7), std::max(o.d128, 1e-7), 1e-2);
     ps.Build();
     if (!ps.IsDone()) return false;
-    // Open sections sweep a shell without caps; closed ones a solid.
-    const bool open = !BRep_Tool::IsClosed(wires.front());
+    // Open sections sweep a shell without caps; closed ones a solid, unless
+    // the options ask for no caps (i144 cleared): then an open tube.
+    const bool open = !BRep_Tool::IsClosed(wires.front()) || o.i144 == 0;
     if (!open && !ps.MakeSolid()) return false;
     const TopoDS_Shape solid = ps.Shape();
     if (!BRepCheck_Analyzer(solid).IsValid()) return false;

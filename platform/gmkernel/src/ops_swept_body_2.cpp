@@ -600,7 +600,7 @@ Outcome sweep(const std::vector<Profile>& ps, const TopoDS_Wire& path, int pathB
         else
             pipe.Add(copies.back()->Shape(), at, Standard_False, Standard_False);
     }
-    const bool solid = ps[0].closed;
+    const bool solid = ps[0].closed && !o.open_ends;
     try {
         pipe.Build();
     } catch (const Standard_Failure&) {

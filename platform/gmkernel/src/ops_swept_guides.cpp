@@ -32,7 +32,8 @@
 //     piece between the edge's first and last station when that piece lies
 //     on one guide edge; the path's edge too when the path runs through a
 //     profile vertex), so the result runs along them; the pieces and the
-//     end caps are sewn into one shell, a solid for closed profiles. The
+//     end caps are sewn into one shell, a solid for closed profiles (an open
+//     sheet without caps when the options' open_ends is set). The
 //     faces and lateral edges are tracked to the profile edges and vertices
 //     they were swept from, as the pipe's are.
 //
@@ -886,8 +887,9 @@ int GuidedSweep::run(GM_BODY_make_swept_body_2_r_t* r, std::vector<int>& faults,
         if (f.status != GM_SWEEP2_ok) return fail(f);
     }
 
-    // the caps: the first and last sections of an open path
-    const bool solid = ps_[0].closed;
+    // the caps: the first and last sections of an open path (none when the
+    // options ask for an open sheet)
+    const bool solid = ps_[0].closed && !o_.open_ends;
     std::vector<TopoDS_Face> caps;
     std::vector<const Geom_Surface*> capSurfaces;
     if (solid && !closedPath_)

@@ -262,10 +262,13 @@ TEST_F(SweptSurface, DelegatedRoutesPostTheirOwnResults) {
         FsClearPostings();
         const RecomputeResult r = doc_->Recompute(f.Get());
         ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
-        // the kernel multi-sweep closes closed sections with their discs
-        // (r 5 and r 8) whatever input 11 says
-        EXPECT_NEAR(Area(r.resultEntity), kFrustumArea + 89 * kPi, 1e-3);
-        EXPECT_EQ(FaceCount(r.resultEntity), 3);
+        // the kernel multi-sweep of a swept surface stays open at its
+        // sections: the frustum's side alone, no discs
+        EXPECT_NEAR(Area(r.resultEntity), kFrustumArea, 1e-3);
+        EXPECT_EQ(FaceCount(r.resultEntity), 1);
+        int type = 0;
+        ASSERT_EQ(GM_BODY_ask_type(r.resultEntity, &type), GM_ERR_OK);
+        EXPECT_EQ(type, GM_BODY_type_sheet);
         EXPECT_EQ(FsGetPostings().size(), 1u);
     }
 }
@@ -641,7 +644,7 @@ TEST_F(SweptSurface, KernelCallJournalShowsTheRoute) {
         {"own skin", 0, "0", 0, 14, 0, 0, false},
         {"two sections skinned", 2, nullptr, 0, 14, 0, 0, false},
         {"capped route", 1, nullptr, 170, 14, 1, 0, true},
-        {"kernel multi-sweep (closes its sections)", 2, nullptr, 0, 23, 0, 1, true},
+        {"kernel multi-sweep", 2, nullptr, 0, 23, 0, 1, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -685,10 +688,11 @@ TEST_F(SweptSurface, KernelCallJournalShowsTheRoute) {
 
 // Two paths (rails along x at y = 5 and -5): from version 23 the kernel
 // multi-sweep takes them as the guides of one call (a circle r 5 between
-// them closed into a capped tube, 400 pi + 2 x 25 pi); at version 22 the
-// same feature goes on to the own route's checks, and its closed section
-// with two paths goes to the capped route (no kernel multi-sweep call); an
-// open segment between the rails is skinned on the own route (40 x 10).
+// them swept into an open tube, 400 pi, no end caps asked); at version 22
+// the same feature goes on to the own route's checks, and its closed
+// section with two paths goes to the multi-section sweep (no kernel
+// multi-sweep call), which skins it open too; an open segment between the
+// rails is skinned on the own route (40 x 10).
 TEST_F(SweptSurface, TwoPathsByVersion) {
     const struct Row {
         const char* name;
@@ -698,8 +702,8 @@ TEST_F(SweptSurface, TwoPathsByVersion) {
         double area;
         int type;
     } rows[] = {
-        {"version 23, kernel multi-sweep", 23, true, 1, 450 * kPi, GM_BODY_type_solid},
-        {"version 22, capped route", 22, true, 0, 450 * kPi, GM_BODY_type_solid},
+        {"version 23, kernel multi-sweep", 23, true, 1, 400 * kPi, GM_BODY_type_sheet},
+        {"version 22, multi-section sweep", 22, true, 0, 400 * kPi, GM_BODY_type_sheet},
         {"version 22, open section skinned", 22, false, 0, 400, GM_BODY_type_sheet},
     };
     const std::string calls = JDiagnosticsDirectory() + "/kernel_calls.txt";

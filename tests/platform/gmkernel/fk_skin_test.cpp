@@ -49,6 +49,7 @@ struct Prism {
         options.sectionCount = 1;
         options.sections = &section;
         options.i24 = 1;
+        options.i144 = 1;  // closed sections capped
         options.d112 = options.d128 = 1e-5;
     }
 };
@@ -117,6 +118,24 @@ TEST(FeatureKernelSkin, SectionAlongPathsGivesSheetsAndFaceNodes) {
     }
 }
 
+// Without caps asked (i144 cleared) the closed square sweeps an open tube:
+// the four lateral sheets alone, no cap nodes.
+TEST(FeatureKernelSkin, ClosedSectionWithoutCapsGivesAnOpenTube) {
+    Prism prism;
+    prism.options.i144 = 0;
+    QX_SKIN_OUT out{};
+    int error = -1;
+    ASSERT_EQ(FkSkinBody(&prism.options, &out, &error), FK_SKIN_ok);
+    EXPECT_EQ(sheetsOf(out).size(), 4u);
+    int lateral = 0;
+    for (const SkinFaceNode* node = out.faces; node; node = node->next) {
+        EXPECT_EQ(node->kind, 0);
+        ++lateral;
+    }
+    EXPECT_EQ(lateral, 4);
+    FkFreeSkinOut(&out);
+}
+
 // Guides that fix no frame (the second and third paths are the first one)
 // give the strict skin nothing to hold the section by: it answers 99, and
 // the relaxed skin asked for then builds the prism in the path's own frame.
@@ -178,6 +197,7 @@ TEST(FeatureKernelSkin, SeveralSectionsAlongAPathOfSeveralEdges) {
     options.sectionCount = 3;
     options.sections = sections;
     options.i24 = 2;
+    options.i144 = 1;
     options.d112 = options.d128 = 1e-5;
     QX_SKIN_OUT out{};
     int error = -1;

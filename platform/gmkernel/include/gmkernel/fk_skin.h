@@ -16,7 +16,8 @@
 // reference per section record: profile set 1, record r, the curve's index;
 // along a first path of several edges one more: profile set 2, record 0,
 // the path edge the face runs along), the start cap (kind 1) and the end
-// cap (kind 2). Open sections sweep a shell without caps.
+// cap (kind 2). Open sections sweep a shell without caps, and so do closed
+// ones when the options' i144 is cleared (a surface without end caps).
 #pragma once
 
 #include <tarnbrook/loft_records.h>

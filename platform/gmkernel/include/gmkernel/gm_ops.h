@@ -735,7 +735,7 @@ typedef struct GM_BODY_sweep_o6_s {
     double tolerance;                 // 1e-5
     unsigned char simplify;               // 1
     unsigned char repair;                 // 1
-    unsigned char guides_given;           // set by the loft call
+    unsigned char open_ends;              // 1: closed profiles sweep an open sheet, no caps (set by the loft call)
     unsigned char have_direction;         // 1 when direction holds the fixed direction
     GM_vector_t direction;
     int scale;                        // 23150, 23151
