@@ -477,11 +477,17 @@ bool extIsoEdge(const Handle(Geom_Surface)& s, int side, double coord, double a,
     if (!(b > a)) return false;
     const bool uIso = extSideIsUIso(side);
     Handle(Geom_Curve) c3 = uIso ? s->UIso(coord) : s->VIso(coord);
-    Handle(Geom2d_Line) c2 = uIso ? new Geom2d_Line(gp_Pnt2d(coord, 0), gp_Dir2d(0, 1))
-                                  : new Geom2d_Line(gp_Pnt2d(0, coord), gp_Dir2d(1, 0));
     BRepBuilderAPI_MakeEdge mk(c3, va, vb, a, b);
     if (!mk.IsDone()) return false;
     out = mk.Edge();
+    // a periodic curve (a cylinder's circle) may have had its range moved
+    // by whole periods (-0.5 taken as 2 pi - 0.5): the curve on the surface
+    // keeps the running coordinates a..b all the same
+    double first = a, last = b;
+    BRep_Tool::Range(out, first, last);
+    const double shift = first - a;
+    Handle(Geom2d_Line) c2 = uIso ? new Geom2d_Line(gp_Pnt2d(coord, -shift), gp_Dir2d(0, 1))
+                                  : new Geom2d_Line(gp_Pnt2d(-shift, coord), gp_Dir2d(1, 0));
     BRep_Builder().UpdateEdge(out, c2, s, TopLoc_Location(), kExtTolerance);
     return true;
 }

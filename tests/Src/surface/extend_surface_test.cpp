@@ -533,3 +533,51 @@ TEST(ExtendSurfaceFeature, TestCaseOnlyUnderItsFlag) {
                       name + ".out,Part\\Tmp\\extendsurface.log\"\n");
     }
 }
+
+// The kernel route on the quarter-arc wall r 20, h 30 swept from an arc:
+// across its straight edge by 10 the natural shape stays on the cylinder
+// (20 (pi/2 + 0.5) 30 = 1242.478, the far edge 20 from the axis), the
+// linear and soft shapes leave along the tangent (the far edge sqrt(500)
+// from the axis, the area within 3 of the natural one); across its top arc
+// all three give 20 pi/2 40 = 1256.637.
+TEST(ExtendSurfaceFeature, QuarterArcWallByTheKernel) {
+    struct Case {
+        const char* name;
+        int type;
+        bool top;
+        double area, areaTolerance, far;
+    };
+    const double natural = 20 * (kPi / 2 + 0.5) * 30;
+    const Case cases[] = {{"natural, straight edge", surface::kExtendTypeNatural, false, natural, 1e-3, 20},
+                          {"linear, straight edge", surface::kExtendTypeLinear, false, natural, 3, std::sqrt(500.0)},
+                          {"soft, straight edge", surface::kExtendTypeSoft, false, natural, 3, std::sqrt(500.0)},
+                          {"natural, top arc", surface::kExtendTypeNatural, true, 400 * kPi, 1e-3, 0},
+                          {"linear, top arc", surface::kExtendTypeLinear, true, 400 * kPi, 1e-3, 0},
+                          {"soft, top arc", surface::kExtendTypeSoft, true, 400 * kPi, 1e-3, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExfScene s(2, false, true);
+        ASSERT_NE(s.body, 0);
+        const int edge = c.top ? ExfEntityIn(s.body, false, 0, 20, 0, 20, 30, 30)
+                               : ExfEntityIn(s.body, false, 20, 20, 0, 0, 0, 30);
+        ASSERT_NE(edge, 0);
+        const RecomputeResult r = s.Run(s.Args({edge}, 10, c.type));
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        const int body = r.resultEntity;
+        EXPECT_NEAR(ExfArea(body), c.area, c.areaTolerance);
+        EXPECT_EQ(ExfFaces(body).size(), 1u);
+        EXPECT_TRUE(KernelBodyValid(body));
+        if (c.far > 0) {
+            // the far straight edge: vertical, 30 long, off the old reach
+            double far = 0;
+            for (int e : ExfEdges(body)) {
+                GM_box_t b{};
+                ASSERT_EQ(GM_TOPOL_find_box(e, &b), GM_ERR_OK);
+                if (std::fabs(b.coord[0] - b.coord[3]) < 1e-6 && std::fabs(b.coord[1] - b.coord[4]) < 1e-6 &&
+                    std::fabs(b.coord[5] - b.coord[2] - 30) < 1e-6)
+                    far = std::max(far, std::hypot(0.5 * (b.coord[0] + b.coord[3]), 0.5 * (b.coord[1] + b.coord[4])));
+            }
+            EXPECT_NEAR(far, c.far, 1e-5);
+        }
+    }
+}
