@@ -27,6 +27,7 @@
 
 #include "body_checks.h"
 #include "frame/Platform.h"
+#include "surface/ExtendBoundaryRoute.h"
 #include "surface/ExtendKernelRoute.h"
 #include "surface/ExtendSurfaceFeature.h"
 #include "test_numbers.h"
@@ -578,6 +579,159 @@ TEST(ExtendSurfaceFeature, QuarterArcWallByTheKernel) {
                     far = std::max(far, std::hypot(0.5 * (b.coord[0] + b.coord[3]), 0.5 * (b.coord[1] + b.coord[4])));
             }
             EXPECT_NEAR(far, c.far, 1e-5);
+        }
+    }
+}
+
+namespace {
+
+// A one-face sheet on a B-surface held by a feature of the part, and an
+// older extend-surface feature on it.
+struct ExfBsurfScene {
+    ComPtr<HostDocument> doc = HostDocument::Create();
+    ComPtr<HostFeature> source = doc->AddFeature("BsurfSheet", 33, 5);
+    ComPtr<HostFeature> extend;
+    std::vector<ComPtr<IUnknown>> proxies;
+    int body = 0;
+
+    ExfBsurfScene(int version, int surface, const GM_uvbox_t& box) {
+        GM_PARTITION_set_current(doc->Partition());
+        GM_tag_t bsurf = surface;
+        int cls = 0;
+        EXPECT_EQ(GM_ENTITY_ask_class(surface, &cls), GM_ERR_OK);
+        GM_uvbox_t own = box;
+        if (cls != GM_CLASS_bsurf) {
+            GM_logical_t exact = 0;
+            EXPECT_EQ(GM_SURF_make_bsurf(surface, box, 1e-6, &bsurf, &exact), GM_ERR_OK);
+            EXPECT_EQ(GM_SURF_ask_uvbox(bsurf, &own), GM_ERR_OK);
+        }
+        GM_tag_t sheet = 0;
+        EXPECT_EQ(GM_SURF_make_sheet_body(bsurf, own, &sheet), GM_ERR_OK);
+        body = sheet;
+        source->SetResultBody(body);
+        extend = doc->AddFeature(kExfFunction, kExfFeatureType, version);
+    }
+    ArgTable::Ref Proxy(const std::vector<int>& entities) {
+        TAG_LIST list;
+        for (int e : entities) list.Add(e);
+        IUnknown* proxy = nullptr;
+        EXPECT_EQ(doc->CreateSelectionProxy(&list, static_cast<IJFeature*>(source.Get()), &proxy), S_OK);
+        proxies.emplace_back();
+        proxies.back().Attach(proxy);
+        return {proxy, IJTopoProxy::iid, 0};
+    }
+    RecomputeResult Run(int edge, double distance, int type) {
+        auto args = std::make_unique<ArgTable>(kExfInputs);
+        args->Set(0, static_cast<IJFeature*>(extend.Get()), IJFeature::iid);
+        args->Set(1, static_cast<IJFeature*>(source.Get()), IJFeature::iid);
+        args->List(2, {Proxy({ExfFaces(body).front()})});
+        args->List(3, {Proxy({edge})});
+        args->Value(4, distance).Value(5, type);
+        extend->SetRecompute(kExfFunction, std::move(args));
+        return doc->Recompute(extend.Get());
+    }
+};
+
+int ExfCylinderSurface() {
+    GM_CYL_sf_t sf{GM_axis2_t{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 20};
+    GM_tag_t cyl = 0;
+    EXPECT_EQ(GM_CYL_create(&sf, &cyl), GM_ERR_OK);
+    return cyl;
+}
+
+int ExfPlaneSurface() {
+    GM_PLANE_sf_t sf{GM_axis2_t{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}};
+    GM_tag_t plane = 0;
+    EXPECT_EQ(GM_PLANE_create(&sf, &plane), GM_ERR_OK);
+    return plane;
+}
+
+// A quadratic in u folded along x = 20 (a double knot), 30 wide in y.
+int ExfCreasedSurface() {
+    const double poles[5][3] = {{0, 0, 0}, {10, 0, 0}, {20, 0, 0}, {30, 0, 10}, {40, 0, 20}};
+    std::vector<double> vertex;
+    for (const auto& p : poles)
+        for (double y : {0.0, 30.0}) vertex.insert(vertex.end(), {p[0], y, p[2]});
+    int uMult[] = {3, 2, 3}, vMult[] = {2, 2};
+    double uKnots[] = {0, 1, 2}, vKnots[] = {0, 1};
+    GM_BSURF_sf_t sf{};
+    sf.u_degree = 2;
+    sf.v_degree = 1;
+    sf.n_u_vertices = 5;
+    sf.n_v_vertices = 2;
+    sf.vertex_dim = 3;
+    sf.vertex = vertex.data();
+    sf.form = GM_BSURF_form_unset_c;
+    sf.n_u_knots = 3;
+    sf.n_v_knots = 2;
+    sf.u_knot_mult = uMult;
+    sf.v_knot_mult = vMult;
+    sf.u_knot = uKnots;
+    sf.v_knot = vKnots;
+    GM_tag_t bsurf = 0;
+    EXPECT_EQ(GM_BSURF_create(&sf, &bsurf), GM_ERR_OK);
+    return bsurf;
+}
+
+}  // namespace
+
+// Older features on faces of B-surfaces: the quarter cylinder r 20, h 30
+// grown 10 across its straight edge naturally (1242.478) or linearly (the
+// same area, the far edge sqrt(500) from the axis), a 40 x 30 plane across
+// its side at version 0 (1500); the face keeps its tag. A folded surface
+// is refused with 2936 and the part is left as it was.
+TEST(ExtendSurfaceFeature, OlderFeaturesOnBSurfaceFaces) {
+    struct Case {
+        const char* name;
+        int version;
+        std::function<int()> surface;
+        GM_uvbox_t box;
+        double edgeAt[3];
+        int type;
+        double area;
+        int featureError;
+    };
+    const double natural = 20 * (kPi / 2 + 0.5) * 30;
+    const Case cases[] = {
+        {"quarter cylinder natural", 1, ExfCylinderSurface, {{0, 0, kPi / 2, 30}}, {20, 0, 15}, 113, natural, 0},
+        {"quarter cylinder linear", 1, ExfCylinderSurface, {{0, 0, kPi / 2, 30}}, {20, 0, 15}, 31, natural, 0},
+        {"plane at version 0", 0, ExfPlaneSurface, {{0, 0, 40, 30}}, {40, 15, 0}, 113, 1500, 0},
+        {"folded surface", 1, ExfCreasedSurface, {{0, 0, 2, 1}}, {40, 15, 20}, 113, 0,
+         surface::kExtendErrorNotSmooth},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExfBsurfScene s(c.version, c.surface(), c.box);
+        ASSERT_NE(s.body, 0);
+        const int face = ExfFaces(s.body).front();
+        const std::vector<int> edges = ExfEdges(s.body);
+        const double area = ExfArea(s.body);
+        int edge = 0;
+        double best = 1e300;
+        for (int e : edges) {
+            GM_vector_t centre{};
+            TopolAmount(e, &centre);
+            const double d = std::hypot(centre.coord[0] - c.edgeAt[0], centre.coord[1] - c.edgeAt[1],
+                                        centre.coord[2] - c.edgeAt[2]);
+            if (d < best) best = d, edge = e;
+        }
+        const RecomputeResult r = s.Run(edge, 10, c.type);
+        EXPECT_EQ(ExfFaces(s.body), std::vector<int>{face});
+        EXPECT_EQ(ExfEdges(s.body), edges);
+        EXPECT_TRUE(KernelBodyValid(s.body));
+        EXPECT_EQ(PartitionBodies(s.doc->Partition()), std::vector<int>{s.body});
+        if (c.featureError) {
+            EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+            EXPECT_EQ(r.featureError, c.featureError);
+            EXPECT_NEAR(ExfArea(s.body), area, 1e-9);
+            continue;
+        }
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_NEAR(ExfArea(s.body), c.area, 1e-5 * c.area);
+        if (c.type == 31) {
+            GM_vector_t centre{};
+            TopolAmount(edge, &centre);
+            EXPECT_NEAR(std::hypot(centre.coord[0], centre.coord[1]), std::sqrt(500.0), 1e-5);
         }
     }
 }
