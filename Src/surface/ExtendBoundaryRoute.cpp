@@ -68,7 +68,8 @@ bool IsAnalytic(int cls) { return cls >= GM_CLASS_plane && cls <= GM_CLASS_torus
 int EdgeFaces(int edge, std::vector<int>* faces) { return pf::AskTopolOfClass(edge, GM_CLASS_face, *faces); }
 
 // The edges that share a vertex with the edge, without it (the edges of
-// its vertices: the topology query answers no edges of an edge).
+// its vertices: the topology query answers an edge itself for the edges
+// of an edge).
 int EdgeNeighbours(int edge, std::vector<int>* out) {
     std::vector<int> vertices;
     if (int err = pf::AskTopolOfClass(edge, GM_CLASS_vertex, vertices)) return err;

@@ -735,3 +735,43 @@ TEST(ExtendSurfaceFeature, OlderFeaturesOnBSurfaceFaces) {
         }
     }
 }
+
+// The two lateral edges the kernel route makes beside the grown top edge
+// are named each from its own neighbours: a stored path to either finds
+// exactly that edge, after the extension and again after the profile line
+// goes 40 -> 50 and both features regenerate.
+TEST(ExtendSurfaceFeature, LateralEdgesKeepTheirOwnPaths) {
+    ExfScene s(2);
+    RecomputeResult r = s.Run(s.Args({s.Top()}, 10, surface::kExtendTypeNatural));
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    int body = r.resultEntity;
+    auto laterals = [](int b, double length) {
+        return std::vector<int>{ExfEntityIn(b, false, 0, 0, 0, 0, 30, 40),
+                                ExfEntityIn(b, false, length, length, 0, 0, 30, 40)};
+    };
+    const std::vector<int> before = laterals(body, 40);
+    std::vector<std::vector<std::uint8_t>> paths;
+    for (int e : before) {
+        ASSERT_NE(e, 0);
+        EXPECT_TRUE(pf::IsNamed(e));
+        paths.push_back(EntityPathBytes(e, body, s.doc->Domain()));
+        ASSERT_FALSE(paths.back().empty());
+        EXPECT_EQ(ResolveStoredPath(paths.back(), body), std::vector<int>{e});
+    }
+    ASSERT_TRUE(s.profile->Reshape(1, {0, 0, 0}, {50, 0, 0}));
+    r = s.doc->Recompute(s.sweep.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    s.body = r.resultEntity;
+    const int top = ExfEntityIn(s.body, false, 0, 50, 0, 0, 30, 30);
+    s.extend->SetRecompute(kExfFunction, s.Args({top}, 10, surface::kExtendTypeNatural));
+    r = s.doc->Recompute(s.extend.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    body = r.resultEntity;
+    EXPECT_NEAR(ExfArea(body), 2000, 1e-6);
+    const std::vector<int> after = laterals(body, 50);
+    for (size_t i = 0; i < after.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_NE(after[i], 0);
+        EXPECT_EQ(ResolveStoredPath(paths[i], body), std::vector<int>{after[i]});
+    }
+}
