@@ -297,3 +297,32 @@ TEST(ExtendBsurfRoute, SurfaceDataOnlyUnderItsFlagAndInsideTheDirectory) {
     EXPECT_EQ(text.str().substr(0, head.size()), head);
     fs::remove(inside);
 }
+
+// The replacement record handed on carries the version token: 22730 for a
+// feature of version 0, 22731 from version 1 (seen in the kernel-call
+// calls under debug flag 17).
+TEST(ExtendBsurfRoute, ReplacementRecordCarriesTheVersionToken) {
+    namespace fs = std::filesystem;
+    const fs::path journal = fs::path(JDiagnosticsDirectory()) / "kernel_calls.txt";
+    for (const int version : {0, 1}) {
+        SCOPED_TRACE(version);
+        fs::remove(journal);
+        const int sheet = XbsQuarterCylinderSheet();
+        TAG_LIST list;
+        list.Add(XbsEdgeNear(sheet, 20, 0, 15));
+        int body = sheet, error = 0;
+        bool passed = false;
+        FuSetDebugFlag(17, 1);
+        const HRESULT hr = QXModifyBoundaries(nullptr, &body, -1, version, &error, &list, 10,
+                                              surface::kExtendTypeOlderNatural, false, &passed);
+        FuResetDebugFlag(17);
+        ASSERT_EQ(hr, S_OK);
+        std::ifstream in(journal);
+        std::string line, replace;
+        while (std::getline(in, line))
+            if (line.find("FuFaceReplaceSurfs3") != std::string::npos) replace = line;
+        const std::string token = version == 0 ? " token_c=22730" : " token_c=22731";
+        EXPECT_NE(replace.find(token), std::string::npos) << replace;
+    }
+    fs::remove(journal);
+}
