@@ -258,7 +258,7 @@ int QXComputeNewEdgeDataForBSurfs(std::vector<ExtendFaceRecord>& records, const 
     if (records.empty()) return GM_ERR_OK;
     // a trim across a B-surface's side is not made by growing it
     if (!(distance > 0.0)) return TB_KERNEL_REPORT(kBoundaryFailed, "a B-surface face is only grown", kFn);
-    std::vector<ExtendEdgeRecord> edgeRecords;
+    std::vector<ExtendEdgeRecord> edgeRecords, interior;
     std::vector<int> unchanged;
     for (size_t i = 0; i < records.size(); ++i) {
         ExtendFaceRecord& r = records[i];
@@ -269,17 +269,22 @@ int QXComputeNewEdgeDataForBSurfs(std::vector<ExtendFaceRecord>& records, const 
             if (int err = QXGetExtendEdgeData(r, &er)) return err;
             edgeRecords.push_back(er);
             if (edges.Contains(e)) {
-                if (er.side >= 0 && er.side <= 3) {
-                    r.distances[er.side] = distance;
-                } else if (er.side == 4 || er.side == 5) {
-                    bool needed = false, atMax = false;
-                    if (int err = IsExtensionNeeded(r, e, distance, er.side, nullptr, &needed, &atMax)) return err;
-                    if (needed) r.distances[(er.side == 4 ? 0 : 1) + (atMax ? 2 : 0)] = distance;
-                }
+                if (er.side >= 0 && er.side <= 3) r.distances[er.side] = distance;
+                else if (er.side == 4 || er.side == 5) interior.push_back(er);
             } else if (er.singleFin && !Contains(neighbours, e) && !Contains(unchanged, e)) {
                 unchanged.push_back(e);
             }
         }
+    }
+    // an edge on an interior iso line that would pass the face's far side
+    // folds the face over itself unless that side grows as well
+    for (const ExtendEdgeRecord& er : interior) {
+        ExtendFaceRecord& r = records[er.faceIndex];
+        bool needed = false, atMax = false;
+        if (int err = IsExtensionNeeded(r, er.edge, distance, er.side, nullptr, &needed, &atMax)) return err;
+        const int far = (er.side == 4 ? 0 : 1) + (atMax ? 2 : 0);
+        if (needed && !(r.distances[far] >= distance))
+            return TB_KERNEL_REPORT(kBoundaryFailed, "the edge would pass the face's far side", kFn);
     }
     // the faces' surfaces grown
     for (ExtendFaceRecord& r : records) {

@@ -11,6 +11,7 @@
 #include <gmkernel/gm_bsurf_extend.h>
 #include <gmkernel/testkit.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -325,4 +326,70 @@ TEST(ExtendBsurfRoute, ReplacementRecordCarriesTheVersionToken) {
         EXPECT_NE(replace.find(token), std::string::npos) << replace;
     }
     fs::remove(journal);
+}
+
+namespace {
+
+// The 40 x 30 B-surface sheet with the corner [30, 40] x [20, 30] cut out:
+// the notch's edges lie on interior iso lines of the face's surface (u =
+// 30, v = 20). 1100.
+int XbsNotchedSheet() {
+    const int sheet = XbsPlaneSheet();
+    GM_tag_t block = 0, move = 0;
+    EXPECT_EQ(GM_TEST_make_block(20, 20, 20, &block), GM_ERR_OK);
+    EXPECT_EQ(GM_TRANSF_create_translation(GM_vector_t{{30, 20, -10}}, &move), GM_ERR_OK);
+    EXPECT_EQ(GM_BODY_transform(block, move, 1e-6, nullptr, nullptr), GM_ERR_OK);
+    int n = 0;
+    GM_tag_t* bodies = nullptr;
+    EXPECT_EQ(GM_BODY_subtract_bodies(sheet, 1, &block, &n, &bodies), GM_ERR_OK);
+    GM_MEMORY_free(bodies);
+    return sheet;
+}
+
+}  // namespace
+
+// An edge on an interior iso line of its face's surface: with enough surface
+// beyond it the surface is not grown and the edge moves to the iso line the
+// distance along the cross curve (the notch's side x = 30 out by 5: 1150);
+// a distance past the face's far side would fold the face over itself and
+// is refused with the sheet as it was. The side x = 40 beside the notch
+// grows by 10 x 20 with the notch's floor y = 20 carried along: 1300.
+TEST(ExtendBsurfRoute, InteriorIsoLineEdges) {
+    struct Row {
+        double at[2];  // the edge's middle
+        double distance;
+        HRESULT hr;
+        double area, movedTo;
+    };
+    for (const Row row : {Row{{30, 25}, 5, S_OK, 1150, 35}, Row{{30, 25}, 15, E_FAIL, 1100, 0},
+                          Row{{40, 10}, 10, S_OK, 1300, 50}}) {
+        SCOPED_TRACE(row.distance);
+        const int sheet = XbsNotchedSheet();
+        const int face = XbsFace(sheet);
+        ASSERT_NEAR(TopolAmount(face), 1100, 1e-6);
+        ASSERT_EQ(XbsSurfaceClass(face), GM_CLASS_bsurf);
+        const int edge = XbsEdgeNear(sheet, row.at[0], row.at[1], 0);
+        std::vector<int> edges = XbsEdges(sheet);
+        std::sort(edges.begin(), edges.end());
+        TAG_LIST list;
+        list.Add(edge);
+        int valid = 0, invalid = 0;
+        ASSERT_EQ(ValidateExtendSurfaceInputEdgesForV12(nullptr, &list, &valid, &invalid), 0);
+        EXPECT_EQ(valid, 1);
+        int body = sheet, error = 0;
+        bool passed = false;
+        EXPECT_EQ(QXModifyBoundaries(nullptr, &body, -1, 1, &error, &list, row.distance,
+                                     surface::kExtendTypeOlderNatural, false, &passed),
+                  row.hr);
+        EXPECT_NEAR(TopolAmount(face), row.area, 1e-6 * row.area);
+        std::vector<int> after = XbsEdges(sheet);
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(after, edges);
+        EXPECT_TRUE(KernelBodyValid(sheet));
+        if (row.hr == S_OK) {
+            GM_vector_t c{};
+            TopolAmount(edge, &c);
+            EXPECT_NEAR(c.coord[0], row.movedTo, 1e-6);
+        }
+    }
 }
