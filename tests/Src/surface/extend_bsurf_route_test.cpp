@@ -112,6 +112,24 @@ int XbsCreasedSheet() {
     return sheet;
 }
 
+// The 40 x 30 B-surface sheet with its corner at (40, 30) cut off along the
+// diagonal from (30, 30) to (40, 20): that edge is no iso line of the face's
+// surface. 1150.
+int XbsCutCornerSheet() {
+    const int sheet = XbsPlaneSheet();
+    GM_tag_t block = 0, turn = 0, move = 0;
+    EXPECT_EQ(GM_TEST_make_block(20, 20, 20, &block), GM_ERR_OK);
+    EXPECT_EQ(GM_TRANSF_create_rotation(GM_vector_t{{0, 0, 0}}, GM_vector_t{{0, 0, 1}}, kPi / 4, &turn), GM_ERR_OK);
+    EXPECT_EQ(GM_BODY_transform(block, turn, 1e-6, nullptr, nullptr), GM_ERR_OK);
+    EXPECT_EQ(GM_TRANSF_create_translation(GM_vector_t{{35, 25, -10}}, &move), GM_ERR_OK);
+    EXPECT_EQ(GM_BODY_transform(block, move, 1e-6, nullptr, nullptr), GM_ERR_OK);
+    int n = 0;
+    GM_tag_t* bodies = nullptr;
+    EXPECT_EQ(GM_BODY_subtract_bodies(sheet, 1, &block, &n, &bodies), GM_ERR_OK);
+    GM_MEMORY_free(bodies);
+    return sheet;
+}
+
 double XbsDistanceFromZ(int edge) {
     GM_vector_t c{};
     TopolAmount(edge, &c);
@@ -216,7 +234,7 @@ TEST(ExtendBsurfRoute, LinearGrowthIsTangentAcrossTheOldEdge) {
 
 // Refusals leave the sheet as it was, tags, area and edge lengths: a
 // surface with a crease (feature error 2936), a B-surface face trimmed
-// back, an unknown type.
+// back, an unknown type, an edge that is no iso line of its surface.
 TEST(ExtendBsurfRoute, RefusalsLeaveTheSheetAsItWas) {
     struct Row {
         const char* name;
@@ -232,6 +250,8 @@ TEST(ExtendBsurfRoute, RefusalsLeaveTheSheetAsItWas) {
         {"trimmed back", XbsPlaneSheet, [](int b) { return XbsEdgeNear(b, 40, 15, 0); }, -5,
          surface::kExtendTypeOlderNatural, 0},
         {"unknown type", XbsPlaneSheet, [](int b) { return XbsEdgeNear(b, 40, 15, 0); }, 10, 7, 0},
+        {"diagonal edge", XbsCutCornerSheet, [](int b) { return XbsEdgeNear(b, 35, 25, 0); }, 10,
+         surface::kExtendTypeOlderNatural, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
