@@ -286,11 +286,15 @@ int QXComputeNewEdgeDataForBSurfs(std::vector<ExtendFaceRecord>& records, const 
         if (needed && !(r.distances[far] >= distance))
             return TB_KERNEL_REPORT(kBoundaryFailed, "the edge would pass the face's far side", kFn);
     }
-    // the faces' surfaces grown
+    // the faces' surfaces grown; the checks pass when they pass on every face
+    bool allPassed = true;
     for (ExtendFaceRecord& r : records) {
         int grown = 0;
-        if (int err = QX_SURF_extend(r.bsurf, extensionType, r.distances, &grown, debugName, check, checksPassed))
+        bool passed = false;
+        if (int err = QX_SURF_extend(r.bsurf, extensionType, r.distances, &grown, debugName, check, &passed))
             return err;
+        allPassed = allPassed && passed;
+        if (checksPassed) *checksPassed = allPassed;
         pf::DeleteEntities({r.bsurf});
         r.bsurf = grown;
         GM_uvbox_t box{};
