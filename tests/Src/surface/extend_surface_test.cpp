@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdint>
 #include <dirent.h>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -773,5 +774,56 @@ TEST(ExtendSurfaceFeature, LateralEdgesKeepTheirOwnPaths) {
         SCOPED_TRACE(i);
         ASSERT_NE(after[i], 0);
         EXPECT_EQ(ResolveStoredPath(paths[i], body), std::vector<int>{after[i]});
+    }
+}
+
+// Under debug flag 5 an older feature growing a B-surface face writes the
+// surface data of each growth step as "<debug name>_bspsurf_<side>.txt" in
+// the private diagnostics directory; a feature whose name tries to leave it
+// ("../") has its name kept inside ("___..."); with the flag off nothing is
+// written. The result is the same either way (1500).
+TEST(ExtendSurfaceFeature, SurfaceDataOfOlderFeaturesStayInside) {
+    namespace fs = std::filesystem;
+    const fs::path dir = JDiagnosticsDirectory();
+    ASSERT_FALSE(dir.empty());
+    auto dumps = [&](const fs::path& where) {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(where)) {
+            const std::string name = e.path().filename().string();
+            if (name.find("exfescape") != std::string::npos && name.find("_bspsurf_") != std::string::npos)
+                out.push_back(name);
+        }
+        return out;
+    };
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "flag on" : "flag off");
+        for (const std::string& f : dumps(dir)) fs::remove(dir / f);
+        ExfBsurfScene s(1, ExfPlaneSurface(), GM_uvbox_t{{0, 0, 40, 30}});
+        ASSERT_EQ(s.extend->SetName("../exfescape"), S_OK);
+        int edge = 0;
+        for (int e : ExfEdges(s.body)) {
+            GM_vector_t c{};
+            TopolAmount(e, &c);
+            if (std::fabs(c.coord[0] - 40) < 1e-9) edge = e;
+        }
+        ASSERT_NE(edge, 0);
+        if (on) FuSetDebugFlag(5, 1);
+        const RecomputeResult r = s.Run(edge, 10, surface::kExtendTypeOlderNatural);
+        if (on) FuResetDebugFlag(5);
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_NEAR(ExfArea(s.body), 1500, 1e-6);
+        EXPECT_TRUE(dumps(dir.parent_path()).empty());
+        const std::vector<std::string> written = dumps(dir);
+        if (!on) {
+            EXPECT_TRUE(written.empty());
+            continue;
+        }
+        ASSERT_EQ(written.size(), 1u);
+        EXPECT_EQ(written.front().rfind("___exfescape_", 0), 0u) << written.front();
+        EXPECT_EQ(written.front().substr(written.front().size() - 14), "_bspsurf_2.txt");
+        const std::string text = ExfReadDiagnostic(written.front());
+        EXPECT_EQ(text.rfind("Distance : 10.0000000000000000\nAlong Min : 0\nAlong U : 1\nExtension Type : 1\n", 0),
+                  0u);
+        fs::remove(dir / written.front());
     }
 }
