@@ -9,6 +9,7 @@
 #include <coreutil/errors.h>
 #include <featutil/featutil.h>
 #include <featsvc/featsvc.h>
+#include <gmkernel/extend_testkit.h>
 #include <gmkernel/gm.h>
 #include <host/body_facts.h>
 #include <host/host.h>
@@ -826,4 +827,23 @@ TEST(ExtendSurfaceFeature, SurfaceDataOfOlderFeaturesStayInside) {
                   0u);
         fs::remove(dir / written.front());
     }
+}
+
+// A successor the kernel reports split (two products, through the kernel's
+// test seam) cannot carry the edge's names: feature error 12, and the wall
+// is left as it was.
+TEST(ExtendSurfaceFeature, SplitSuccessorIsANamingFailure) {
+    ExfScene s(2);
+    ASSERT_NE(s.body, 0);
+    const std::vector<int> edges = ExfEdges(s.body), faces = ExfFaces(s.body);
+    ASSERT_EQ(GM_TEST_extend_split_successor_next(1), GM_ERR_OK);
+    const RecomputeResult r = s.Run(s.Args({s.Top()}, 10, surface::kExtendTypeNatural));
+    ASSERT_EQ(GM_TEST_extend_split_successor_next(0), GM_ERR_OK);
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, kFeatureErrorNaming);
+    EXPECT_NEAR(ExfArea(s.body), 1200, 1e-9);
+    EXPECT_EQ(ExfEdges(s.body), edges);
+    EXPECT_EQ(ExfFaces(s.body), faces);
+    EXPECT_TRUE(KernelBodyValid(s.body));
+    EXPECT_EQ(PartitionBodies(s.doc->Partition()), std::vector<int>{s.body});
 }
