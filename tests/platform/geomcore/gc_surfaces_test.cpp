@@ -112,7 +112,7 @@ TEST(GcSurfaces, Refusals) {
     GsOwned quarter(GsQuarterCylinder());
     const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
     for (double d : {0.0, -1.0, nan, inf}) {
-        GcBSurfaceRecord* grown = reinterpret_cast<GcBSurfaceRecord*>(1);
+        GcBSurfaceRecord* grown = quarter.r;  // cleared on refusal
         EXPECT_EQ(GcExtendSurface(*quarter.r, d, 0, 1, GC_EXTEND_NATURAL, &grown), GC_STATUS_BAD_ARGUMENT);
         EXPECT_EQ(grown, nullptr);
     }
