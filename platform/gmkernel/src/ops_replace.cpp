@@ -365,7 +365,9 @@ int replaceByPrism(TopoDS_Shape& work, size_t index, const Handle(Geom_Surface)&
     GProp_GProps before, faceProps;
     BRepGProp::VolumeProperties(work, before);
     BRepGProp::SurfaceProperties(f, faceProps);
-    BRepPrimAPI_MakePrism prism(f, gp_Vec(outward) * step, Standard_True);
+    // the prism shares the face and its edges with the body: the boolean
+    // then has nothing to intersect where they meet
+    BRepPrimAPI_MakePrism prism(f, gp_Vec(outward) * step, Standard_False);
     if (!prism.IsDone()) return notHere;
     const TopoDS_Shape moved = prism.LastShape();
     TopoDS_Shape changed;
