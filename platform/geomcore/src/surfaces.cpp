@@ -179,18 +179,28 @@ Curve middleCurve(const Family& f) {
 
 Curve rowCurve(const Family& f, int row) { return Curve(f.at(row, 0), f.at(row, 0) + 4 * f.n); }
 
-// The length of the last span's polynomial continued from b to c (chords);
-// negative when it cannot be followed (a weight reaching zero).
+// The length of the last span's polynomial continued from b to c: chord
+// sums over n and 2n pieces, their error (of order 1/n^2) removed by
+// Richardson's step; negative when it cannot be followed (a weight reaching
+// zero).
 double lengthBeyond(const Family& f, const Curve& curve, double b, double c) {
-    double prev[3], next[3], sum = 0.0;
+    double prev[3], next[3], coarse = 0.0, fine = 0.0;
     if (!pointOfLast(f, curve, b, prev)) return -1.0;
-    for (int s = 1; s <= kLengthSamples; ++s) {
-        if (!pointOfLast(f, curve, b + (c - b) * s / kLengthSamples, next)) return -1.0;
-        sum += std::sqrt((next[0] - prev[0]) * (next[0] - prev[0]) + (next[1] - prev[1]) * (next[1] - prev[1]) +
-                         (next[2] - prev[2]) * (next[2] - prev[2]));
+    double even[3];
+    std::copy(prev, prev + 3, even);
+    auto chord = [](const double* a, const double* z) {
+        return std::sqrt((z[0] - a[0]) * (z[0] - a[0]) + (z[1] - a[1]) * (z[1] - a[1]) + (z[2] - a[2]) * (z[2] - a[2]));
+    };
+    for (int s = 1; s <= 2 * kLengthSamples; ++s) {
+        if (!pointOfLast(f, curve, b + (c - b) * s / (2 * kLengthSamples), next)) return -1.0;
+        fine += chord(prev, next);
         std::copy(next, next + 3, prev);
+        if (s % 2 == 0) {
+            coarse += chord(even, next);
+            std::copy(next, next + 3, even);
+        }
     }
-    return sum;
+    return (4.0 * fine - coarse) / 3.0;
 }
 
 // The new end knot of the natural extension: the step beyond the end whose

@@ -160,6 +160,8 @@ TEST(ExtendBsurfRoute, FacesGrowNaturallyAndLinearly) {
         double areaBefore, areaAfter;
         double farFromAxis;  // the grown edge's distance from z (0: not checked)
         int classAfter;
+        double distance = 10;
+        double farAngle = 0;  // the grown straight edge's angle about z (0: not checked)
     };
     const double quarter = 300 * kPi;
     const Row rows[] = {
@@ -171,10 +173,14 @@ TEST(ExtendBsurfRoute, FacesGrowNaturallyAndLinearly) {
          surface::kExtendTypeOlderNatural, 1200, 1600, 0, GM_CLASS_plane},
         // the straight edge at x = 20 turned on by the arc 10 (0.5 rad)
         {"quarter cylinder natural", XbsQuarterCylinderSheet, [](int b) { return XbsEdgeNear(b, 20, 0, 15); },
-         surface::kExtendTypeOlderNatural, quarter, 20 * (kPi / 2 + 0.5) * 30, 20, GM_CLASS_bsurf},
+         surface::kExtendTypeOlderNatural, quarter, 20 * (kPi / 2 + 0.5) * 30, 20, GM_CLASS_bsurf, 10, -0.5},
         // the straight edge carried 10 along the tangent: a ruled strip 10 x 30
         {"quarter cylinder linear", XbsQuarterCylinderSheet, [](int b) { return XbsEdgeNear(b, 20, 0, 15); },
          surface::kExtendTypeOlderLinear, quarter, quarter + 300, std::sqrt(500.0), GM_CLASS_bsurf},
+        // 2 rad further round: the new edge at 3 pi / 2 ... -2 rad from x
+        {"quarter cylinder natural, far round", XbsQuarterCylinderSheet,
+         [](int b) { return XbsEdgeNear(b, 20, 0, 15); }, surface::kExtendTypeOlderNatural, quarter,
+         20 * (kPi / 2 + 2) * 30, 20, GM_CLASS_bsurf, 40, -2},
         {"quarter cylinder across its top arc", XbsQuarterCylinderSheet,
          [](int b) { return XbsEdgeNear(b, 40 / kPi, 40 / kPi, 30); }, surface::kExtendTypeOlderNatural, quarter,
          400 * kPi, 0, GM_CLASS_bsurf},
@@ -194,15 +200,23 @@ TEST(ExtendBsurfRoute, FacesGrowNaturallyAndLinearly) {
         EXPECT_EQ(valid, 1);
         int body = sheet, error = 0;
         bool passed = false;
-        ASSERT_EQ(QXModifyBoundaries(nullptr, &body, -1, 1, &error, &list, 10, row.type, true, &passed), S_OK);
+        ASSERT_EQ(QXModifyBoundaries(nullptr, &body, -1, 1, &error, &list, row.distance, row.type, true, &passed),
+                  S_OK);
         EXPECT_EQ(error, 0);
         EXPECT_TRUE(passed);
-        EXPECT_NEAR(TopolAmount(face), row.areaAfter, 1e-5 * row.areaAfter);
+        // (the area integral on a far continued rational surface is good to
+        // about 1e-5; the grown edge's place is checked exactly below)
+        EXPECT_NEAR(TopolAmount(face), row.areaAfter, 5e-5 * row.areaAfter);
         EXPECT_EQ(XbsFace(sheet), face);
         EXPECT_EQ(XbsEdges(sheet), edges);
         EXPECT_EQ(XbsSurfaceClass(face), row.classAfter);
         if (row.farFromAxis > 0) {
             EXPECT_NEAR(XbsDistanceFromZ(edge), row.farFromAxis, 1e-5);
+        }
+        if (row.farAngle != 0) {
+            GM_vector_t c{};
+            TopolAmount(edge, &c);
+            EXPECT_NEAR(std::atan2(c.coord[1], c.coord[0]), row.farAngle, 1e-7);
         }
         EXPECT_TRUE(KernelBodyValid(sheet));
     }
@@ -249,6 +263,9 @@ TEST(ExtendBsurfRoute, RefusalsLeaveTheSheetAsItWas) {
          surface::kExtendTypeOlderNatural, surface::kExtendErrorNotSmooth},
         {"trimmed back", XbsPlaneSheet, [](int b) { return XbsEdgeNear(b, 40, 15, 0); }, -5,
          surface::kExtendTypeOlderNatural, 0},
+        // the continued arc cannot reach round the rest of the circle
+        {"past what the arc reaches", XbsQuarterCylinderSheet, [](int b) { return XbsEdgeNear(b, 20, 0, 15); },
+         200, surface::kExtendTypeOlderNatural, 0},
         {"unknown type", XbsPlaneSheet, [](int b) { return XbsEdgeNear(b, 40, 15, 0); }, 10, 7, 0},
         {"diagonal edge", XbsCutCornerSheet, [](int b) { return XbsEdgeNear(b, 35, 25, 0); }, 10,
          surface::kExtendTypeOlderNatural, 0},
