@@ -12,9 +12,9 @@ namespace {
 
 constexpr int kMaxDegree = 25;
 constexpr long kMaxPoles = 1000000;
-constexpr int kLengthSamples = 256;   // chords measuring a stretch of a cross curve
+constexpr int kLengthSamples = 128;   // chords measuring a stretch of a cross curve (and twice as many)
 constexpr int kGrowSteps = 40;        // doublings of the trial step
-constexpr int kBisections = 100;
+constexpr int kBisections = 60;       // the step to about 1e-18 of its bracket
 constexpr double kTinyLength = 1e-12;
 
 bool sizesInRange(int uDegree, int vDegree, int nU, int nV) {
