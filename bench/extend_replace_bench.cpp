@@ -3,8 +3,9 @@
 // by replacing it with the plane z = 15 (the whole recompute) beside the
 // face's prism fused on and unified in OCCT; the quarter-arc wall r 20, h 30
 // extended 10 across its straight edge, by the kernel (linear) and by an
-// older feature growing the face in place, beside the surface continued by
-// GeomLib::ExtendSurfByLength, made a face and checked.
+// older feature growing the face in place, and the same quarter on a
+// B-surface grown by the older features' boundary route, beside the surface
+// continued by GeomLib::ExtendSurfByLength, made a face and checked.
 #include "bench_common.h"
 #include "post_plate.h"
 
@@ -211,5 +212,58 @@ void BM_ExtendArcWallDirect(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ExtendArcWallDirect)->Unit(benchmark::kMillisecond);
+
+// The same quarter as a one-face sheet on its B-surface form grown 10 across
+// its straight edge by the older features' boundary route (the library's
+// own B-surface extension and the replacement in place): type 113 natural,
+// 31 linear. Beside it: BM_ExtendArcWallDirect.
+void BM_ExtendBsurfQuarter(benchmark::State& state) {
+    if (!LoadLibrary()) {
+        state.SkipWithError("libtarnbrook.so not found");
+        return;
+    }
+    using ModifyBoundaries = HRESULT (*)(IUnknown*, int*, int, int, int*, TAG_LIST*, double, int, bool, bool*);
+    auto modify = reinterpret_cast<ModifyBoundaries>(ReFindExport("QXModifyBoundaries"));
+    if (!modify) {
+        state.SkipWithError("QXModifyBoundaries not exported");
+        return;
+    }
+    const int type = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        GM_CYL_sf_t sf{GM_axis2_t{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 20};
+        GM_tag_t cyl = 0, bsurf = 0, sheet = 0;
+        GM_logical_t exact = 0;
+        GM_uvbox_t box{};
+        if (GM_CYL_create(&sf, &cyl) || GM_SURF_make_bsurf(cyl, GM_uvbox_t{{0, 0, M_PI / 2, 30}}, 1e-6, &bsurf, &exact) ||
+            GM_SURF_ask_uvbox(bsurf, &box) || GM_SURF_make_sheet_body(bsurf, box, &sheet)) {
+            state.SkipWithError("sheet failed");
+            break;
+        }
+        TAG_LIST edges;
+        int n = 0;
+        GM_tag_t* all = nullptr;
+        GM_BODY_ask_edges(sheet, &n, &all);
+        for (int i = 0; i < n; ++i) {
+            GM_box_t b{};
+            GM_TOPOL_find_box(all[i], &b);
+            if (std::fabs(b.coord[0] - 20) < 1e-6 && std::fabs(b.coord[3] - 20) < 1e-6 &&
+                std::fabs(b.coord[1]) < 1e-6 && std::fabs(b.coord[4]) < 1e-6)
+                edges.Add(all[i]);
+        }
+        GM_MEMORY_free(all);
+        int body = sheet, error = 0;
+        bool passed = false;
+        state.ResumeTiming();
+        if (FAILED(modify(nullptr, &body, -1, 1, &error, &edges, 10, type, false, &passed))) {
+            state.SkipWithError("extension failed");
+            break;
+        }
+        state.PauseTiming();
+        GM_ENTITY_delete(1, &sheet);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ExtendBsurfQuarter)->Arg(113)->Arg(31)->Unit(benchmark::kMillisecond);
 
 }  // namespace

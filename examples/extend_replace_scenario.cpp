@@ -6,7 +6,8 @@
 // feature's status, feature error, faces and area or volume are printed
 // with the figures expected. Then the block's top onto a cylinder face, and
 // a quarter-arc wall extended across its straight edge by the kernel's
-// linear shape and by an older feature.
+// linear and natural shapes and by an older feature, and the same quarter
+// on a B-surface grown by the older features' boundary route.
 #include "example_output.h"
 
 #include <gmkernel/gm.h>
@@ -143,7 +144,7 @@ bool ExtendQuarterArcWall() {
         const char* name;
         int version, type;
     };
-    const Step steps[] = {{"arc wall linear", 2, 184}, {"arc wall version 1", 1, 113}};
+    const Step steps[] = {{"arc wall linear", 2, 184}, {"arc wall version 1", 1, 113}, {"arc wall natural", 2, 183}};
     for (const Step& step : steps) {
         double ms = 0.0;
         ComPtr<HostDocument> doc = HostDocument::Create();
@@ -200,6 +201,67 @@ bool ExtendQuarterArcWall() {
         std::printf("%-26s status 0x%08x, feature error %3d, far edge %7.3f from the axis (expected %7.3f), "
                     "%7.1f ms%s\n",
                     step.name, static_cast<unsigned>(r.status), r.featureError, far, std::sqrt(500.0), ms,
+                    good ? "" : "  <-- FAILED");
+        ok &= good;
+    }
+    return ok;
+}
+
+// The same quarter of the cylinder r 20, h 30 as a one-face sheet on its
+// B-surface form, grown 10 across its straight edge at x = 20 by the
+// boundary route of older features (QXModifyBoundaries, exported): type 113
+// continues the B-surface naturally (1242.478, the far edge 20 from the
+// axis), type 31 along its end tangents (the same area: the strip 10 x 30
+// is flat; the far edge 22.361 from the axis).
+bool ExtendBsurfQuarter() {
+    using ModifyBoundaries = HRESULT (*)(IUnknown*, int*, int, int, int*, TAG_LIST*, double, int, bool, bool*);
+    auto modify = reinterpret_cast<ModifyBoundaries>(ReFindExport("QXModifyBoundaries"));
+    if (!modify) return false;
+    const double m = kExtReplMm;
+    struct Step {
+        const char* name;
+        int type;
+        double far;
+    };
+    const Step steps[] = {{"B-surface arc natural", 113, 20}, {"B-surface arc linear", 31, std::sqrt(500.0)}};
+    bool ok = true;
+    for (const Step& step : steps) {
+        GM_CYL_sf_t sf{GM_axis2_t{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 20 * m};
+        GM_tag_t cyl = 0, bsurf = 0, sheet = 0;
+        GM_logical_t exact = 0;
+        GM_uvbox_t box{};
+        if (GM_CYL_create(&sf, &cyl) ||
+            GM_SURF_make_bsurf(cyl, GM_uvbox_t{{0, 0, M_PI / 2, 30 * m}}, 1e-9, &bsurf, &exact) ||
+            GM_SURF_ask_uvbox(bsurf, &box) || GM_SURF_make_sheet_body(bsurf, box, &sheet))
+            return false;
+        // the straight edge at x = 20 (its box within a micrometre)
+        int edge = 0;
+        for (int e : AskTags(GM_BODY_ask_edges, sheet)) {
+            const GM_box_t b = BodyBox(e);
+            const double want[6] = {20 * m, 0, 0, 20 * m, 0, 30 * m};
+            bool same = true;
+            for (int k = 0; k < 6; ++k) same = same && std::fabs(b.coord[k] - want[k]) < 1e-6;
+            if (same) edge = e;
+        }
+        if (!edge) return false;
+        TAG_LIST edges;
+        edges.Add(edge);
+        int body = sheet, error = 0;
+        bool passed = false;
+        double ms = 0.0;
+        const HRESULT hr = Timed(&ms, [&] {
+            return modify(nullptr, &body, -1, 1, &error, &edges, 10 * m, step.type, false, &passed);
+        });
+        const GM_box_t b = BodyBox(edge);
+        const double far = std::hypot(0.5 * (b.coord[0] + b.coord[3]), 0.5 * (b.coord[1] + b.coord[4])) / m;
+        RecomputeResult r{};
+        r.status = hr;
+        r.featureError = error;
+        const double natural = 20 * (M_PI / 2 + 0.5) * 30;
+        const double ruled = 20 * (M_PI / 2) * 30 + 300;
+        ok &= ReportExtendReplace(step.name, r, sheet, false, step.type == 113 ? natural : ruled, 1, ms);
+        const bool good = std::fabs(far - step.far) < 1e-3;
+        std::printf("%-26s far edge %7.3f from the axis (expected %7.3f)%s\n", "", far, step.far,
                     good ? "" : "  <-- FAILED");
         ok &= good;
     }
@@ -268,5 +330,6 @@ int RunExtendReplaceScenario(const char* libraryPath, const std::string& /*outDi
     const double underCylinder = 30 * (2 * (10 * std::sqrt(2100.0) + 1250 * std::asin(0.4)) - 1400);
     ok &= ReplaceBlockTop("top onto the cylinder", 0, 0, underCylinder, underCylinder, true);
     ok &= ExtendQuarterArcWall();
+    ok &= ExtendBsurfQuarter();
     return ok ? 0 : 1;
 }

@@ -20,6 +20,7 @@
 #include "frame/FrameReport.h"
 #include "frame/GeometryQueries.h"
 #include "frame/Platform.h"
+#include "frame/PlatformBsurfExtend.h"
 #include "frame/PlatformCsys.h"
 #include "frame/PlatformHoles.h"
 #include "frame/PlatformSurfaces.h"
@@ -66,13 +67,19 @@ bool IsAnalytic(int cls) { return cls >= GM_CLASS_plane && cls <= GM_CLASS_torus
 // The faces of an edge.
 int EdgeFaces(int edge, std::vector<int>* faces) { return pf::AskTopolOfClass(edge, GM_CLASS_face, *faces); }
 
-// The edges that share a vertex with the edge, without it.
+// The edges that share a vertex with the edge, without it (the edges of
+// its vertices: the topology query answers an edge itself for the edges
+// of an edge).
 int EdgeNeighbours(int edge, std::vector<int>* out) {
-    std::vector<int> all;
-    if (int err = pf::AskTopolOfClass(edge, GM_CLASS_edge, all)) return err;
+    std::vector<int> vertices;
+    if (int err = pf::AskTopolOfClass(edge, GM_CLASS_vertex, vertices)) return err;
     out->clear();
-    for (int e : all)
-        if (e != edge && std::find(out->begin(), out->end(), e) == out->end()) out->push_back(e);
+    for (int v : vertices) {
+        std::vector<int> all;
+        if (int err = pf::AskTopolOfClass(v, GM_CLASS_edge, all)) return err;
+        for (int e : all)
+            if (e != edge && std::find(out->begin(), out->end(), e) == out->end()) out->push_back(e);
+    }
     return GM_ERR_OK;
 }
 
@@ -574,6 +581,11 @@ int QXExtendReplaceSurfs(const std::vector<ExtendFaceRecord>& records, const Ext
     GM_track_r_f(&tracking);
     if (err != GM_ERR_OK) return TB_KERNEL_REPORT(err, nullptr, kFn);
     if (results.status != GM_replace_done) return TB_KERNEL_REPORT(results.status, nullptr, kFn);
+    // faces left on B-surfaces that are planes go back onto planes
+    if (std::any_of(records.begin(), records.end(), [](const ExtendFaceRecord& r) { return r.bsurf != 0; })) {
+        int changed = 0;
+        if (int e2 = pf::FaceSimplifyGeom(faces, &changed)) return TB_KERNEL_REPORT(e2, nullptr, kFn);
+    }
     return GM_ERR_OK;
 }
 
@@ -629,28 +641,32 @@ extern "C" int ValidateExtendSurfaceInputEdgesForV12(IUnknown* edgeProxy, TAG_LI
 extern "C" HRESULT QXModifyBoundaries(IUnknown* domain, int* body, int featureId, int version, int* featureError,
                                       TAG_LIST* edges, double distance, int extensionType, bool checkGeometry,
                                       bool* checksPassed) {
-    static const char* const kFn = "QXModifyBoundaries";
     if (checksPassed) *checksPassed = false;
     if (!body || !edges || edges->IsEmpty() || !std::isfinite(distance)) return E_FAIL;
-    (void)checkGeometry;
     QXGenerateATPInfoForExtendSurface(edges, distance, extensionType);
+    const std::string debugName = domain && featureId != -1 ? pf::FeatureDebugName(domain, featureId) : std::string();
     std::vector<int> faces, neighbours;
     std::vector<ExtendFaceRecord> analytic, other;
     int err = GatherInfoNeededForExtendingEdges(*edges, &faces, &neighbours, &analytic, &other);
     ExtendEdgeCurves analyticSet;
     if (!err && !analytic.empty())
         err = QXComputeNewEdgeDataForAnalytics(analytic, *edges, faces, neighbours, distance, &analyticSet);
-    if (!err && !other.empty()) {
-        // the library's own extension of B-surfaces is not available here:
-        // refuse rather than leave such a face as it was
-        err = TB_KERNEL_REPORT(kBoundaryFailed, "the face is not on an analytic surface", kFn);
-    }
+    ExtendEdgeCurves bsurfSet;
+    if (!err && !other.empty())
+        err = QXComputeNewEdgeDataForBSurfs(other, *edges, faces, neighbours, distance, extensionType, debugName,
+                                            checkGeometry, checksPassed, &bsurfSet);
+    // one set, B-surface entries first
+    ExtendEdgeCurves joined = bsurfSet;
+    joined.edges.insert(joined.edges.end(), analyticSet.edges.begin(), analyticSet.edges.end());
+    joined.curves.insert(joined.curves.end(), analyticSet.curves.begin(), analyticSet.curves.end());
+    joined.tolerances.insert(joined.tolerances.end(), analyticSet.tolerances.begin(), analyticSet.tolerances.end());
     std::vector<ExtendFaceRecord> all = analytic;
     all.insert(all.end(), other.begin(), other.end());
-    if (!err) err = QXExtendReplaceSurfs(all, analyticSet, version);
-    // the new curves were copied onto the edges; the temporary B-surfaces
-    // go too
+    if (!err) err = QXExtendReplaceSurfs(all, joined, version);
+    // the new curves and surfaces were copied onto the edges and faces; the
+    // temporary ones go
     pf::DeleteEntities(analyticSet.made);
+    pf::DeleteEntities(bsurfSet.made);
     std::vector<int> bsurfs;
     for (const ExtendFaceRecord& r : other)
         if (r.bsurf) bsurfs.push_back(r.bsurf);

@@ -8,6 +8,7 @@
 #include <com/com.h>
 #include <entlist/taglist.h>
 
+#include <string>
 #include <vector>
 
 namespace surface {
@@ -72,6 +73,38 @@ int QXComputeNewEdgeDataForAnalytics(const std::vector<ExtendFaceRecord>& record
                                      const std::vector<int>& faces, const std::vector<int>& neighbours,
                                      double distance, ExtendEdgeCurves* out);
 int QXExtendReplaceSurfs(const std::vector<ExtendFaceRecord>& records, const ExtendEdgeCurves& curves, int version);
+
+// Faces on other surfaces: each record's B-surface grown by the distances
+// of its sides (QX_SURF_extend) and the new iso curves of the edges on the
+// grown sides and of their neighbours; the records take the grown
+// B-surfaces (the old ones deleted).
+int QXComputeNewEdgeDataForBSurfs(std::vector<ExtendFaceRecord>& records, const TAG_LIST& edges,
+                                  const std::vector<int>& faces, const std::vector<int>& neighbours,
+                                  double distance, int extensionType, const std::string& debugName, bool check,
+                                  bool* checksPassed, ExtendEdgeCurves* out);
+// A new B-surface of the B-surface grown across the sides of its box whose
+// distances (u low, v low, u high, v high) pass 1e-8: type 113 natural, 31
+// linear (else 9999); 999 when a record or the growth fails; 13827 when the
+// result has a crease. With check on, *checksPassed tells whether both
+// surfaces pass the geometry check.
+int QX_SURF_extend(int bsurf, int extensionType, const double distances[4], int* extended,
+                   const std::string& debugName, bool check, bool* checksPassed);
+// For an input edge on an interior iso line (side 4 or 5): whether the
+// face's B-surface must grow to take the distance, and towards which end
+// of the cross curve; with a curve asked, the iso line the distance along
+// the cross curve beyond the edge (999 when the surface does not reach it).
+int IsExtensionNeeded(const ExtendFaceRecord& record, int edge, double distance, int side, int* curve,
+                      bool* needed, bool* atMaximum);
+// The iso line of the record's B-surface through the edge (side 4 the
+// u-iso, 5 the v-iso; other sides 999).
+int GetIsoParamCurve(const ExtendFaceRecord& record, int edge, int side, int* curve);
+// A B-curve copy of the curve over its interval.
+int QX_CURVE_make_bcurve(int curve, int* bcurve);
+// Whether the B-surface has no crease (a kernel error is returned).
+int QXIsBsurfG1Continuous(int bsurf, bool* continuous);
+// With check on: whether the geometry passes the kernel's check (and, for a
+// B-surface, has no crease).
+int QX_GEOM_check(int geometry, bool check, bool* passed);
 
 }  // namespace surface
 

@@ -41,6 +41,20 @@ struct ExtendSavedIds {
     std::vector<int> ids;
 };
 
+// The edges that share a vertex with the edge, without it (the topology
+// query answers an edge itself for the edges of an edge).
+void ExtendRouteEdgeNeighbours(int edge, std::vector<int>* out) {
+    std::vector<int> vertices;
+    pf::AskTopolOfClass(edge, GM_CLASS_vertex, vertices);
+    out->clear();
+    for (int v : vertices) {
+        std::vector<int> at;
+        pf::AskTopolOfClass(v, GM_CLASS_edge, at);
+        for (int e : at)
+            if (e != edge && !ExtendRouteContains(*out, e)) out->push_back(e);
+    }
+}
+
 }  // namespace
 
 HRESULT NameExtendSufaceNewEdges(int body, TAG_LIST* edges, IUnknown* monikerTable, IUnknown* feature,
@@ -57,7 +71,8 @@ HRESULT NameExtendSufaceNewEdges(int body, TAG_LIST* edges, IUnknown* monikerTab
             const int edge = pending[i];
             if (pf::IsNamed(edge)) continue;
             std::vector<int> neighbours;
-            pf::AskTopolOfClass(edge, fromFaces ? GM_CLASS_face : GM_CLASS_edge, neighbours);
+            if (fromFaces) pf::AskTopolOfClass(edge, GM_CLASS_face, neighbours);
+            else ExtendRouteEdgeNeighbours(edge, &neighbours);
             bool defer = false;
             if (exclude) {
                 std::vector<int> kept;

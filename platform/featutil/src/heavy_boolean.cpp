@@ -273,6 +273,8 @@ int FuFaceReplaceSurfs3(int n, const int* faces, const int* surfaces, const char
                         const void* options, GM_track_r_t* tracking, GM_replace_r_t* results) {
     fu::KernelCall call("FuFaceReplaceSurfs3");
     call.note("faces", n, faces).note("surfaces", n, surfaces);
+    // the record's version token (which replacement rules the caller asks for)
+    if (options) call.note("token_c", static_cast<const GM_FACE_replace_surfs_o_t*>(options)->token_c);
     return call.done(GM_FACE_replace_surfs(n, faces, surfaces, senses, tolerance, options, tracking, results));
 }
 

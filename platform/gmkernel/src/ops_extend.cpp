@@ -40,6 +40,7 @@
 #include "numbers.h"
 #include "ops.h"
 #include "ops_common.h"
+#include "test_failures.h"
 
 using namespace gmk;
 using namespace gmk::ops;
@@ -477,11 +478,17 @@ bool extIsoEdge(const Handle(Geom_Surface)& s, int side, double coord, double a,
     if (!(b > a)) return false;
     const bool uIso = extSideIsUIso(side);
     Handle(Geom_Curve) c3 = uIso ? s->UIso(coord) : s->VIso(coord);
-    Handle(Geom2d_Line) c2 = uIso ? new Geom2d_Line(gp_Pnt2d(coord, 0), gp_Dir2d(0, 1))
-                                  : new Geom2d_Line(gp_Pnt2d(0, coord), gp_Dir2d(1, 0));
     BRepBuilderAPI_MakeEdge mk(c3, va, vb, a, b);
     if (!mk.IsDone()) return false;
     out = mk.Edge();
+    // a periodic curve (a cylinder's circle) may have had its range moved
+    // by whole periods (-0.5 taken as 2 pi - 0.5): the curve on the surface
+    // keeps the running coordinates a..b all the same
+    double first = a, last = b;
+    BRep_Tool::Range(out, first, last);
+    const double shift = first - a;
+    Handle(Geom2d_Line) c2 = uIso ? new Geom2d_Line(gp_Pnt2d(coord, -shift), gp_Dir2d(0, 1))
+                                  : new Geom2d_Line(gp_Pnt2d(-shift, coord), gp_Dir2d(1, 0));
     BRep_Builder().UpdateEdge(out, c2, s, TopLoc_Location(), kExtTolerance);
     return true;
 }
@@ -805,17 +812,29 @@ extern "C" int GM_BODY_extend(GM_tag_t body, int n_edges, const GM_tag_t* edges,
         TopoDS_Shape product;
     };
     std::vector<PendingTrack> pending;
+    // a test may ask for the successors to be reported split
+    int seam = 0;
+    const bool splitSuccessors = failureDue(kExtendSplitSuccessorSeam, &seam);
+    std::vector<std::pair<size_t, TopoDS_Shape>> splitProducts;
     for (size_t i = 0; i < rebuilt.size(); ++i) {
         const ExtRebuilt& r = rebuilt[i];
-        for (const auto& [old, now] : r.successors)
+        for (const auto& [old, now] : r.successors) {
             pending.push_back({GM_track_modified, GM_CLASS_edge, tagOf(body, old), now});
+            if (splitSuccessors && !r.laterals.empty()) splitProducts.emplace_back(pending.size() - 1, r.laterals.front().second);
+        }
         for (const auto& [neighbour, lateral] : r.laterals)
             pending.push_back({GM_track_created, GM_CLASS_edge, tagOf(body, neighbour), lateral});
         pending.push_back({GM_track_modified, GM_CLASS_face, tagOf(body, faces[i]), r.face});
     }
     if (int err = setBodyShape(body, result, history)) return extFail(results, err);
     TrackBuilder tb;
-    for (const PendingTrack& t : pending) tb.add(t.track, t.cls, {t.original}, {tagOf(body, t.product)});
+    for (size_t k = 0; k < pending.size(); ++k) {
+        const PendingTrack& t = pending[k];
+        std::vector<int> products{tagOf(body, t.product)};
+        for (const auto& [index, extra] : splitProducts)
+            if (index == k) products.push_back(tagOf(body, extra));
+        tb.add(t.track, t.cls, {t.original}, products);
+    }
     if (int err = tb.handOutTo(tracking)) return err;
     if (results) results->status = GM_replace_done;
     return GM_ERR_OK;

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bsurf_creases.h"
 #include "gmkernel/gm_entity.h"
 #include "gmkernel/gm_geom.h"
 #include "numbers.h"
@@ -189,9 +190,20 @@ int GM_GEOM_check(GM_tag_t geom, int* n_faults, GM_check_fault_t** faults) {
     *n_faults = 0;
     *faults = nullptr;
     GM_GUARD_BEGIN
+    std::vector<GM_check_fault_t> found;
+    // a surface: a point without a normal, or a B-surface's crease
+    Handle(Geom_Surface) surface;
+    if (surfaceOf(geom, surface) == GM_ERR_OK && classOf(geom) != GM_CLASS_face) {
+        Handle(Geom_BSplineSurface) bs = Handle(Geom_BSplineSurface)::DownCast(surface);
+        if (surfaceDegenerate(surface) ||
+            (!bs.IsNull() && (!bsurfCreases(bs, true).empty() || !bsurfCreases(bs, false).empty())))
+            found.push_back({GM_check_bad_geometry, geom});
+        if (found.empty()) return GM_ERR_OK;
+        *n_faults = (int)found.size();
+        return handOut(found, faults);
+    }
     Handle(Geom_Curve) c;
     if (int err = curveOf(geom, c)) return err;
-    std::vector<GM_check_fault_t> found;
     const double f = c->FirstParameter(), l = c->LastParameter();
     const bool bounded = std::isfinite(f) && std::isfinite(l) && !Precision::IsInfinite(f) && !Precision::IsInfinite(l);
     if (bounded) {

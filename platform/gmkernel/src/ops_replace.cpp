@@ -22,6 +22,7 @@
 
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Defeaturing.hxx>
+#include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepFilletAPI_MakeFillet.hxx>
 #include <BRepOffset_MakeOffset.hxx>
@@ -316,6 +317,106 @@ int replaceOne(TopoDS_Shape& work, size_t index, const Handle(Geom_Surface)& sur
     if (img.empty()) return statusOf(OpKind::Replace, Failure::Build);
     // the replaced face lives on as the face on the new surface
     track[index].second = img.front();
+    work = result;
+    return GM_ERR_OK;
+}
+
+// A plane face onto a parallel plane when every neighbour stands square to
+// it (a plane holding the face's normal, a cylinder along it): the face is
+// raised by its prism fused on, or lowered by its prism cut away, and faces
+// of one surface merged again. Exact for such neighbours; the change of
+// volume must be the face's area times the step, else (the prism meeting
+// other parts of the body) GM_ERR_general with nothing changed, and the
+// caller replaces by cells.
+int replaceByPrism(TopoDS_Shape& work, size_t index, const Handle(Geom_Surface)& surf, bool sense,
+                   std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>>& track) {
+    const int notHere = GM_ERR_general;
+    const TopoDS_Face f = TopoDS::Face(track[index].second);
+    const Handle(Geom_Plane) now = Handle(Geom_Plane)::DownCast(surf);
+    const BRepAdaptor_Surface was(f, false);
+    if (now.IsNull() || was.GetType() != GeomAbs_Plane || !hasSolid(work)) return notHere;
+    const gp_Pln a = was.Plane(), b = now->Pln();
+    gp_Dir outward = a.Axis().Direction();
+    if (f.Orientation() == TopAbs_REVERSED) outward.Reverse();
+    // the same plane direction, the material kept on the same side
+    gp_Dir newOutward = b.Axis().Direction();
+    if (!sense) newOutward.Reverse();
+    if (outward.Dot(newOutward) < 1.0 - 1e-12) return notHere;
+    const double step = gp_Vec(a.Location(), b.Location()).Dot(gp_Vec(outward));
+    if (!(std::abs(step) > 1e-6)) return notHere;
+    // every neighbour square to the face
+    TopTools_IndexedDataMapOfShapeListOfShape edgeFaces;
+    TopExp::MapShapesAndAncestors(work, TopAbs_EDGE, TopAbs_FACE, edgeFaces);
+    for (TopExp_Explorer e(f, TopAbs_EDGE); e.More(); e.Next()) {
+        const int i = edgeFaces.FindIndex(e.Current());
+        if (i == 0) return notHere;
+        for (TopTools_ListOfShape::Iterator it(edgeFaces(i)); it.More(); it.Next()) {
+            if (it.Value().IsSame(f)) continue;
+            const BRepAdaptor_Surface side(TopoDS::Face(it.Value()), false);
+            if (side.GetType() == GeomAbs_Plane) {
+                if (std::abs(side.Plane().Axis().Direction().Dot(outward)) > 1e-12) return notHere;
+            } else if (side.GetType() == GeomAbs_Cylinder) {
+                if (std::abs(side.Cylinder().Axis().Direction().Dot(outward)) < 1.0 - 1e-12) return notHere;
+            } else {
+                return notHere;
+            }
+        }
+    }
+    GProp_GProps before, faceProps;
+    BRepGProp::VolumeProperties(work, before);
+    BRepGProp::SurfaceProperties(f, faceProps);
+    // the prism shares the face and its edges with the body: the boolean
+    // then has nothing to intersect where they meet
+    BRepPrimAPI_MakePrism prism(f, gp_Vec(outward) * step, Standard_False);
+    if (!prism.IsDone()) return notHere;
+    const TopoDS_Shape moved = prism.LastShape();
+    TopoDS_Shape changed;
+    Handle(BRepTools_History) history;
+    TopTools_ListOfShape args, tools;
+    args.Append(work);
+    tools.Append(prism.Shape());
+    if (step > 0) {
+        BRepAlgoAPI_Fuse op;
+        op.SetArguments(args);
+        op.SetTools(tools);
+        op.SetNonDestructive(Standard_True);
+        op.Build();
+        if (!op.IsDone() || op.HasErrors()) return notHere;
+        changed = op.Shape();
+        history = op.History();
+    } else {
+        BRepAlgoAPI_Cut op;
+        op.SetArguments(args);
+        op.SetTools(tools);
+        op.SetNonDestructive(Standard_True);
+        op.Build();
+        if (!op.IsDone() || op.HasErrors()) return notHere;
+        changed = op.Shape();
+        history = op.History();
+    }
+    ShapeUpgrade_UnifySameDomain unify(changed, Standard_True, Standard_True, Standard_False);
+    unify.Build();
+    const TopoDS_Shape result = unify.Shape();
+    GProp_GProps after;
+    BRepGProp::VolumeProperties(result, after);
+    const double expected = faceProps.Mass() * step;
+    if (std::abs(after.Mass() - before.Mass() - expected) > 1e-9 * (std::abs(before.Mass()) + std::abs(expected)))
+        return notHere;
+    // the face lives on as the moved face (its prism's far end)
+    TopTools_IndexedMapOfShape changedFaces, resultFaces;
+    TopExp::MapShapes(changed, TopAbs_FACE, changedFaces);
+    TopExp::MapShapes(result, TopAbs_FACE, resultFaces);
+    std::vector<TopoDS_Shape> onChanged, onResult;
+    imagesOf(history, moved, changedFaces, onChanged);
+    if (onChanged.empty()) return notHere;
+    imagesOf(unify.History(), onChanged.front(), resultFaces, onResult);
+    if (onResult.empty()) return notHere;
+    std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>> followed = track;
+    followed[index].second = TopoDS_Shape();
+    follow(history, changed, followed);
+    follow(unify.History(), result, followed);
+    followed[index].second = resultFaces.FindKey(resultFaces.FindIndex(onResult.front()));
+    track = std::move(followed);
     work = result;
     return GM_ERR_OK;
 }
@@ -1446,7 +1547,8 @@ int GM_FACE_replace_surfs(int n_faces, const GM_tag_t* faces, const GM_tag_t* su
         for (size_t k = 0; k < track.size(); ++k)
             if (track[k].first.IsSame(orig)) index = k;
         if (index == track.size() || track[index].second.IsNull()) return statusOf(OpKind::Replace, Failure::Build);
-        if (replaceAcrossNeighbours(work, index, surf, senses[i] != 0, track) != GM_ERR_OK)
+        if (replaceByPrism(work, index, surf, senses[i] != 0, track) != GM_ERR_OK &&
+            replaceAcrossNeighbours(work, index, surf, senses[i] != 0, track) != GM_ERR_OK)
             if (int err = replaceOne(work, index, surf, senses[i] != 0, track)) return err;
     }
     if (!isValidShape(work)) return statusOf(OpKind::Replace, Failure::Invalid);

@@ -20,6 +20,8 @@
 #include "kcore.h"
 #include "numbers.h"
 #include "ops_common.h"
+#include "gmkernel/testkit.h"
+#include "test_failures.h"
 
 using namespace gmk;
 
@@ -77,4 +79,8 @@ extern "C" int GM_TEST_raw_extend_face(GM_tag_t face, double distance, int cont,
     }
     return GM_ERR_OK;
     GM_GUARD_END
+}
+
+extern "C" int GM_TEST_extend_split_successor_next(int n) {
+    return GM_TEST_fail_next(gmk::kExtendSplitSuccessorSeam, n, 1);
 }

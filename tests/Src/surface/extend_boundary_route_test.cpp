@@ -185,10 +185,8 @@ TEST(ExtendBoundaryRoute, AnalyticFacesGrowByTheirClosedForms) {
     }
 }
 
-// Refusals leave the sheet as it was: a
-// latitude moved past the pole, a face on a B-surface (the library's own
-// surface extension is not available), a trim through the whole face; an
-// edge of a solid is no edge to extend.
+// Refusals leave the sheet as it was: a latitude moved past the pole, a
+// trim through the whole face; an edge of a solid is no edge to extend.
 TEST(ExtendBoundaryRoute, RefusalsLeaveTheSheetAsItWas) {
     struct Row {
         const char* name;
@@ -198,18 +196,6 @@ TEST(ExtendBoundaryRoute, RefusalsLeaveTheSheetAsItWas) {
     };
     const Row rows[] = {
         {"equator past the pole", XbrUpperHemisphere, [](int b) { return XbrEdgeNear(b, 0, 0, 0); }, -20},
-        {"B-surface face",
-         [] {
-             GM_tag_t plane = 0, bsurf = 0;
-             GM_PLANE_sf_t sf{XbrZAxis()};
-             EXPECT_EQ(GM_PLANE_create(&sf, &plane), GM_ERR_OK);
-             GM_logical_t exact = 0;
-             EXPECT_EQ(GM_SURF_make_bsurf(plane, GM_uvbox_t{{0, 0, 40, 30}}, 1e-6, &bsurf, &exact), GM_ERR_OK);
-             GM_uvbox_t box{};
-             EXPECT_EQ(GM_SURF_ask_uvbox(bsurf, &box), GM_ERR_OK);
-             return XbrSheet(bsurf, box.param[0], box.param[1], box.param[2], box.param[3]);
-         },
-         [](int b) { return XbrEdgeNear(b, 40, 15, 0); }, 10},
         {"trimmed through the face", XbrRectangle, [](int b) { return XbrEdgeNear(b, 20, 0, 0); }, -40},
     };
     for (const Row& row : rows) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <entlist/taglist.h>
+#include <featutil/featutil.h>
 #include <gmkernel/gm.h>
 #include <host/body_facts.h>
 #include <host/host.h>
@@ -12,6 +13,9 @@
 #include <tarnbrook/codes.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -177,6 +181,36 @@ TEST(ExtendKernelRoute, ManyFeatureIdsSurvive) {
     ASSERT_GE(pf::AskFeatureIds(top, after), 0);
     ASSERT_GE(after.size(), before.size());
     EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin()));
+}
+
+
+// An edge between two walls is refused with 2931 before the kernel is
+// asked: the kernel-call journal (debug flag 17) holds no extension.
+TEST(ExtendKernelRoute, InteriorEdgeNeverReachesTheKernel) {
+    namespace fs = std::filesystem;
+    const fs::path journal = fs::path(pf::DiagnosticsDirectory()) / "kernel_calls.txt";
+    auto extensions = [&] {
+        std::ifstream in(journal);
+        std::string line;
+        int n = 0;
+        while (std::getline(in, line)) n += line.rfind("FuBodyExtend", 0) == 0 ? 1 : 0;
+        return n;
+    };
+    fs::remove(journal);
+    ExtRouteScene box(true);
+    ASSERT_NE(box.body, 0);
+    const int corner = ExtRouteEdgeAt(box.body, 40, 0, 15);
+    int fe = 0;
+    FuSetDebugFlag(17, 1);
+    EXPECT_EQ(box.Extend(surface::kExtendTypeNatural, {corner}, 10, &fe), E_FAIL);
+    EXPECT_EQ(fe, surface::kExtendEdgeNotLaminar);
+    EXPECT_EQ(extensions(), 0);
+    // a laminar edge does reach it
+    ExtRouteScene wall;
+    EXPECT_EQ(wall.Extend(surface::kExtendTypeNatural, {ExtRouteEdgeAt(wall.body, 20, 0, 30)}, 10, &fe), S_OK);
+    FuResetDebugFlag(17);
+    EXPECT_EQ(extensions(), 1);
+    fs::remove(journal);
 }
 
 }  // namespace

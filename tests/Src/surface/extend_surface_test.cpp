@@ -9,6 +9,7 @@
 #include <coreutil/errors.h>
 #include <featutil/featutil.h>
 #include <featsvc/featsvc.h>
+#include <gmkernel/extend_testkit.h>
 #include <gmkernel/gm.h>
 #include <host/body_facts.h>
 #include <host/host.h>
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <cstdint>
 #include <dirent.h>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -27,6 +29,7 @@
 
 #include "body_checks.h"
 #include "frame/Platform.h"
+#include "surface/ExtendBoundaryRoute.h"
 #include "surface/ExtendKernelRoute.h"
 #include "surface/ExtendSurfaceFeature.h"
 #include "test_numbers.h"
@@ -532,4 +535,315 @@ TEST(ExtendSurfaceFeature, TestCaseOnlyUnderItsFlag) {
                       ".rst,Part\\files\\extendsurface\\input\\bodies\\\",\"Part\\files\\extendsurface\\output\\" +
                       name + ".out,Part\\Tmp\\extendsurface.log\"\n");
     }
+}
+
+// The kernel route on the quarter-arc wall r 20, h 30 swept from an arc:
+// across its straight edge by 10 the natural shape stays on the cylinder
+// (20 (pi/2 + 0.5) 30 = 1242.478, the far edge 20 from the axis), the
+// linear and soft shapes leave along the tangent (the far edge sqrt(500)
+// from the axis, the area within 3 of the natural one); across its top arc
+// all three give 20 pi/2 40 = 1256.637.
+TEST(ExtendSurfaceFeature, QuarterArcWallByTheKernel) {
+    struct Case {
+        const char* name;
+        int type;
+        bool top;
+        double area, areaTolerance, far;
+    };
+    const double natural = 20 * (kPi / 2 + 0.5) * 30;
+    const Case cases[] = {{"natural, straight edge", surface::kExtendTypeNatural, false, natural, 1e-3, 20},
+                          {"linear, straight edge", surface::kExtendTypeLinear, false, natural, 3, std::sqrt(500.0)},
+                          {"soft, straight edge", surface::kExtendTypeSoft, false, natural, 3, std::sqrt(500.0)},
+                          {"natural, top arc", surface::kExtendTypeNatural, true, 400 * kPi, 1e-3, 0},
+                          {"linear, top arc", surface::kExtendTypeLinear, true, 400 * kPi, 1e-3, 0},
+                          {"soft, top arc", surface::kExtendTypeSoft, true, 400 * kPi, 1e-3, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExfScene s(2, false, true);
+        ASSERT_NE(s.body, 0);
+        const int edge = c.top ? ExfEntityIn(s.body, false, 0, 20, 0, 20, 30, 30)
+                               : ExfEntityIn(s.body, false, 20, 20, 0, 0, 0, 30);
+        ASSERT_NE(edge, 0);
+        const RecomputeResult r = s.Run(s.Args({edge}, 10, c.type));
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        const int body = r.resultEntity;
+        EXPECT_NEAR(ExfArea(body), c.area, c.areaTolerance);
+        EXPECT_EQ(ExfFaces(body).size(), 1u);
+        EXPECT_TRUE(KernelBodyValid(body));
+        if (c.far > 0) {
+            // the far straight edge: vertical, 30 long, off the old reach
+            double far = 0;
+            for (int e : ExfEdges(body)) {
+                GM_box_t b{};
+                ASSERT_EQ(GM_TOPOL_find_box(e, &b), GM_ERR_OK);
+                if (std::fabs(b.coord[0] - b.coord[3]) < 1e-6 && std::fabs(b.coord[1] - b.coord[4]) < 1e-6 &&
+                    std::fabs(b.coord[5] - b.coord[2] - 30) < 1e-6)
+                    far = std::max(far, std::hypot(0.5 * (b.coord[0] + b.coord[3]), 0.5 * (b.coord[1] + b.coord[4])));
+            }
+            EXPECT_NEAR(far, c.far, 1e-5);
+        }
+    }
+}
+
+namespace {
+
+// A one-face sheet on a B-surface held by a feature of the part, and an
+// older extend-surface feature on it.
+struct ExfBsurfScene {
+    ComPtr<HostDocument> doc = HostDocument::Create();
+    ComPtr<HostFeature> source = doc->AddFeature("BsurfSheet", 33, 5);
+    ComPtr<HostFeature> extend;
+    std::vector<ComPtr<IUnknown>> proxies;
+    int body = 0;
+
+    ExfBsurfScene(int version, int surface, const GM_uvbox_t& box) {
+        GM_PARTITION_set_current(doc->Partition());
+        GM_tag_t bsurf = surface;
+        int cls = 0;
+        EXPECT_EQ(GM_ENTITY_ask_class(surface, &cls), GM_ERR_OK);
+        GM_uvbox_t own = box;
+        if (cls != GM_CLASS_bsurf) {
+            GM_logical_t exact = 0;
+            EXPECT_EQ(GM_SURF_make_bsurf(surface, box, 1e-6, &bsurf, &exact), GM_ERR_OK);
+            EXPECT_EQ(GM_SURF_ask_uvbox(bsurf, &own), GM_ERR_OK);
+        }
+        GM_tag_t sheet = 0;
+        EXPECT_EQ(GM_SURF_make_sheet_body(bsurf, own, &sheet), GM_ERR_OK);
+        body = sheet;
+        source->SetResultBody(body);
+        extend = doc->AddFeature(kExfFunction, kExfFeatureType, version);
+    }
+    ArgTable::Ref Proxy(const std::vector<int>& entities) {
+        TAG_LIST list;
+        for (int e : entities) list.Add(e);
+        IUnknown* proxy = nullptr;
+        EXPECT_EQ(doc->CreateSelectionProxy(&list, static_cast<IJFeature*>(source.Get()), &proxy), S_OK);
+        proxies.emplace_back();
+        proxies.back().Attach(proxy);
+        return {proxy, IJTopoProxy::iid, 0};
+    }
+    RecomputeResult Run(int edge, double distance, int type) {
+        auto args = std::make_unique<ArgTable>(kExfInputs);
+        args->Set(0, static_cast<IJFeature*>(extend.Get()), IJFeature::iid);
+        args->Set(1, static_cast<IJFeature*>(source.Get()), IJFeature::iid);
+        args->List(2, {Proxy({ExfFaces(body).front()})});
+        args->List(3, {Proxy({edge})});
+        args->Value(4, distance).Value(5, type);
+        extend->SetRecompute(kExfFunction, std::move(args));
+        return doc->Recompute(extend.Get());
+    }
+};
+
+int ExfCylinderSurface() {
+    GM_CYL_sf_t sf{GM_axis2_t{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 20};
+    GM_tag_t cyl = 0;
+    EXPECT_EQ(GM_CYL_create(&sf, &cyl), GM_ERR_OK);
+    return cyl;
+}
+
+int ExfPlaneSurface() {
+    GM_PLANE_sf_t sf{GM_axis2_t{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}};
+    GM_tag_t plane = 0;
+    EXPECT_EQ(GM_PLANE_create(&sf, &plane), GM_ERR_OK);
+    return plane;
+}
+
+// A quadratic in u folded along x = 20 (a double knot), 30 wide in y.
+int ExfCreasedSurface() {
+    const double poles[5][3] = {{0, 0, 0}, {10, 0, 0}, {20, 0, 0}, {30, 0, 10}, {40, 0, 20}};
+    std::vector<double> vertex;
+    for (const auto& p : poles)
+        for (double y : {0.0, 30.0}) vertex.insert(vertex.end(), {p[0], y, p[2]});
+    int uMult[] = {3, 2, 3}, vMult[] = {2, 2};
+    double uKnots[] = {0, 1, 2}, vKnots[] = {0, 1};
+    GM_BSURF_sf_t sf{};
+    sf.u_degree = 2;
+    sf.v_degree = 1;
+    sf.n_u_vertices = 5;
+    sf.n_v_vertices = 2;
+    sf.vertex_dim = 3;
+    sf.vertex = vertex.data();
+    sf.form = GM_BSURF_form_unset_c;
+    sf.n_u_knots = 3;
+    sf.n_v_knots = 2;
+    sf.u_knot_mult = uMult;
+    sf.v_knot_mult = vMult;
+    sf.u_knot = uKnots;
+    sf.v_knot = vKnots;
+    GM_tag_t bsurf = 0;
+    EXPECT_EQ(GM_BSURF_create(&sf, &bsurf), GM_ERR_OK);
+    return bsurf;
+}
+
+}  // namespace
+
+// Older features on faces of B-surfaces: the quarter cylinder r 20, h 30
+// grown 10 across its straight edge naturally (1242.478) or linearly (the
+// same area, the far edge sqrt(500) from the axis), a 40 x 30 plane across
+// its side at version 0 (1500); the face keeps its tag. A folded surface
+// is refused with 2936 and the part is left as it was.
+TEST(ExtendSurfaceFeature, OlderFeaturesOnBSurfaceFaces) {
+    struct Case {
+        const char* name;
+        int version;
+        std::function<int()> surface;
+        GM_uvbox_t box;
+        double edgeAt[3];
+        int type;
+        double area;
+        int featureError;
+    };
+    const double natural = 20 * (kPi / 2 + 0.5) * 30;
+    const Case cases[] = {
+        {"quarter cylinder natural", 1, ExfCylinderSurface, {{0, 0, kPi / 2, 30}}, {20, 0, 15}, 113, natural, 0},
+        {"quarter cylinder linear", 1, ExfCylinderSurface, {{0, 0, kPi / 2, 30}}, {20, 0, 15}, 31, natural, 0},
+        {"plane at version 0", 0, ExfPlaneSurface, {{0, 0, 40, 30}}, {40, 15, 0}, 113, 1500, 0},
+        {"folded surface", 1, ExfCreasedSurface, {{0, 0, 2, 1}}, {40, 15, 20}, 113, 0,
+         surface::kExtendErrorNotSmooth},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExfBsurfScene s(c.version, c.surface(), c.box);
+        ASSERT_NE(s.body, 0);
+        const int face = ExfFaces(s.body).front();
+        const std::vector<int> edges = ExfEdges(s.body);
+        const double area = ExfArea(s.body);
+        int edge = 0;
+        double best = 1e300;
+        for (int e : edges) {
+            GM_vector_t centre{};
+            TopolAmount(e, &centre);
+            const double d = std::hypot(centre.coord[0] - c.edgeAt[0], centre.coord[1] - c.edgeAt[1],
+                                        centre.coord[2] - c.edgeAt[2]);
+            if (d < best) best = d, edge = e;
+        }
+        const RecomputeResult r = s.Run(edge, 10, c.type);
+        EXPECT_EQ(ExfFaces(s.body), std::vector<int>{face});
+        EXPECT_EQ(ExfEdges(s.body), edges);
+        EXPECT_TRUE(KernelBodyValid(s.body));
+        EXPECT_EQ(PartitionBodies(s.doc->Partition()), std::vector<int>{s.body});
+        if (c.featureError) {
+            EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+            EXPECT_EQ(r.featureError, c.featureError);
+            EXPECT_NEAR(ExfArea(s.body), area, 1e-9);
+            continue;
+        }
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_NEAR(ExfArea(s.body), c.area, 1e-5 * c.area);
+        if (c.type == 31) {
+            GM_vector_t centre{};
+            TopolAmount(edge, &centre);
+            EXPECT_NEAR(std::hypot(centre.coord[0], centre.coord[1]), std::sqrt(500.0), 1e-5);
+        }
+    }
+}
+
+// The two lateral edges the kernel route makes beside the grown top edge
+// are named each from its own neighbours: a stored path to either finds
+// exactly that edge, after the extension and again after the profile line
+// goes 40 -> 50 and both features regenerate.
+TEST(ExtendSurfaceFeature, LateralEdgesKeepTheirOwnPaths) {
+    ExfScene s(2);
+    RecomputeResult r = s.Run(s.Args({s.Top()}, 10, surface::kExtendTypeNatural));
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    int body = r.resultEntity;
+    auto laterals = [](int b, double length) {
+        return std::vector<int>{ExfEntityIn(b, false, 0, 0, 0, 0, 30, 40),
+                                ExfEntityIn(b, false, length, length, 0, 0, 30, 40)};
+    };
+    const std::vector<int> before = laterals(body, 40);
+    std::vector<std::vector<std::uint8_t>> paths;
+    for (int e : before) {
+        ASSERT_NE(e, 0);
+        EXPECT_TRUE(pf::IsNamed(e));
+        paths.push_back(EntityPathBytes(e, body, s.doc->Domain()));
+        ASSERT_FALSE(paths.back().empty());
+        EXPECT_EQ(ResolveStoredPath(paths.back(), body), std::vector<int>{e});
+    }
+    ASSERT_TRUE(s.profile->Reshape(1, {0, 0, 0}, {50, 0, 0}));
+    r = s.doc->Recompute(s.sweep.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    s.body = r.resultEntity;
+    const int top = ExfEntityIn(s.body, false, 0, 50, 0, 0, 30, 30);
+    s.extend->SetRecompute(kExfFunction, s.Args({top}, 10, surface::kExtendTypeNatural));
+    r = s.doc->Recompute(s.extend.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    body = r.resultEntity;
+    EXPECT_NEAR(ExfArea(body), 2000, 1e-6);
+    const std::vector<int> after = laterals(body, 50);
+    for (size_t i = 0; i < after.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_NE(after[i], 0);
+        EXPECT_EQ(ResolveStoredPath(paths[i], body), std::vector<int>{after[i]});
+    }
+}
+
+// Under debug flag 5 an older feature growing a B-surface face writes the
+// surface data of each growth step as "<debug name>_bspsurf_<side>.txt" in
+// the private diagnostics directory; a feature whose name tries to leave it
+// ("../") has its name kept inside ("___..."); with the flag off nothing is
+// written. The result is the same either way (1500).
+TEST(ExtendSurfaceFeature, SurfaceDataOfOlderFeaturesStayInside) {
+    namespace fs = std::filesystem;
+    const fs::path dir = JDiagnosticsDirectory();
+    ASSERT_FALSE(dir.empty());
+    auto dumps = [&](const fs::path& where) {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(where)) {
+            const std::string name = e.path().filename().string();
+            if (name.find("exfescape") != std::string::npos && name.find("_bspsurf_") != std::string::npos)
+                out.push_back(name);
+        }
+        return out;
+    };
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "flag on" : "flag off");
+        for (const std::string& f : dumps(dir)) fs::remove(dir / f);
+        ExfBsurfScene s(1, ExfPlaneSurface(), GM_uvbox_t{{0, 0, 40, 30}});
+        ASSERT_EQ(s.extend->SetName("../exfescape"), S_OK);
+        int edge = 0;
+        for (int e : ExfEdges(s.body)) {
+            GM_vector_t c{};
+            TopolAmount(e, &c);
+            if (std::fabs(c.coord[0] - 40) < 1e-9) edge = e;
+        }
+        ASSERT_NE(edge, 0);
+        if (on) FuSetDebugFlag(5, 1);
+        const RecomputeResult r = s.Run(edge, 10, surface::kExtendTypeOlderNatural);
+        if (on) FuResetDebugFlag(5);
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_NEAR(ExfArea(s.body), 1500, 1e-6);
+        EXPECT_TRUE(dumps(dir.parent_path()).empty());
+        const std::vector<std::string> written = dumps(dir);
+        if (!on) {
+            EXPECT_TRUE(written.empty());
+            continue;
+        }
+        ASSERT_EQ(written.size(), 1u);
+        EXPECT_EQ(written.front().rfind("___exfescape_", 0), 0u) << written.front();
+        EXPECT_EQ(written.front().substr(written.front().size() - 14), "_bspsurf_2.txt");
+        const std::string text = ExfReadDiagnostic(written.front());
+        EXPECT_EQ(text.rfind("Distance : 10.0000000000000000\nAlong Min : 0\nAlong U : 1\nExtension Type : 1\n", 0),
+                  0u);
+        fs::remove(dir / written.front());
+    }
+}
+
+// A successor the kernel reports split (two products, through the kernel's
+// test seam) cannot carry the edge's names: feature error 12, and the wall
+// is left as it was.
+TEST(ExtendSurfaceFeature, SplitSuccessorIsANamingFailure) {
+    ExfScene s(2);
+    ASSERT_NE(s.body, 0);
+    const std::vector<int> edges = ExfEdges(s.body), faces = ExfFaces(s.body);
+    ASSERT_EQ(GM_TEST_extend_split_successor_next(1), GM_ERR_OK);
+    const RecomputeResult r = s.Run(s.Args({s.Top()}, 10, surface::kExtendTypeNatural));
+    ASSERT_EQ(GM_TEST_extend_split_successor_next(0), GM_ERR_OK);
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, kFeatureErrorNaming);
+    EXPECT_NEAR(ExfArea(s.body), 1200, 1e-9);
+    EXPECT_EQ(ExfEdges(s.body), edges);
+    EXPECT_EQ(ExfFaces(s.body), faces);
+    EXPECT_TRUE(KernelBodyValid(s.body));
+    EXPECT_EQ(PartitionBodies(s.doc->Partition()), std::vector<int>{s.body});
 }

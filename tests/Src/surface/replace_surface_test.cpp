@@ -11,7 +11,9 @@
 #include <host/host.h>
 #include <tarnbrook/codes.h>
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -282,5 +284,51 @@ TEST(ReplaceSurfaceFeature, BlockTopOntoACylinderFace) {
         EXPECT_EQ(RplFaceCount(s.body), 6u);
         EXPECT_TRUE(KernelBodyValid(s.body));
         EXPECT_EQ(PartitionBodies(s.doc->Partition()).size(), 2u);
+    }
+}
+
+// Stored paths to the top face and its four edges after the top went onto
+// z = 15 find exactly those entities again after the block regenerates 12
+// high and the replacement with it (18000 both times).
+TEST(ReplaceSurfaceFeature, PathsToTheNewTopSurviveARegeneration) {
+    RplScene s(7);
+    ASSERT_NE(s.body, 0);
+    auto plane = s.Plane(15, 0, 1);
+    auto run = [&](int top) { return s.Run(s.Args({top}, plane)); };
+    RecomputeResult r = run(s.Top());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    ASSERT_NEAR(BodyVolume(s.body), 18000, 1e-6);
+    auto picks = [](int body) {
+        std::vector<int> out{RplFaceAt(body, 15)};
+        std::vector<int> edges;
+        EXPECT_EQ(pf::AskTopolOfClass(out.front(), GM_CLASS_edge, edges), 0);
+        std::sort(edges.begin(), edges.end(), [](int a, int b) {
+            GM_vector_t ca{}, cb{};
+            TopolAmount(a, &ca);
+            TopolAmount(b, &cb);
+            return std::tie(ca.coord[0], ca.coord[1]) < std::tie(cb.coord[0], cb.coord[1]);
+        });
+        out.insert(out.end(), edges.begin(), edges.end());
+        return out;
+    };
+    const std::vector<int> before = picks(s.body);
+    ASSERT_EQ(before.size(), 5u);
+    std::vector<std::vector<unsigned char>> paths;
+    for (int e : before) {
+        paths.push_back(EntityPathBytes(e, s.body, s.doc->Domain()));
+        ASSERT_FALSE(paths.back().empty());
+        EXPECT_EQ(ResolveStoredPath(paths.back(), s.body), std::vector<int>{e});
+    }
+    s.block->Inputs()->Value(6, 12);
+    ASSERT_EQ(s.doc->Recompute(s.block.Get()).status, S_OK);
+    s.body = s.doc->Part()->Body();
+    r = run(RplFaceAt(s.body, 12));
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(BodyVolume(s.body), 18000, 1e-6);
+    const std::vector<int> after = picks(s.body);
+    ASSERT_EQ(after.size(), 5u);
+    for (size_t i = 0; i < after.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(ResolveStoredPath(paths[i], s.body), std::vector<int>{after[i]});
     }
 }

@@ -360,3 +360,22 @@ TEST(ExtendSheet, InteriorEdgesSolidsAndHoledFacesAreRefused) {
 }
 
 }  // namespace
+
+// Across the straight edge at the low end of the cylinder's u (x = 20, u =
+// 0) the natural shape continues to u = -0.5: the new edges' curves on the
+// surface keep those running coordinates though their circles take the
+// range 2 pi - 0.5 .. 2 pi.
+TEST(ExtendSheet, QuarterCylinderAcrossItsLowStraightEdge) {
+    for (int shape : {GM_extend_natural, GM_extend_linear, GM_extend_soft}) {
+        SCOPED_TRACE(shape);
+        const GM_tag_t sheet = ExtQuarterCylinder(false);
+        const GM_tag_t face = faces(sheet).front();
+        const GM_tag_t straight = ExtEdgeAt(sheet, 20, 0, 15);
+        const ExtRun run = ExtExtend(sheet, {straight}, shape, 10);
+        ASSERT_EQ(run.err, GM_ERR_OK);
+        EXPECT_NEAR(amount(face), kExtQuarterGrown, shape == GM_extend_natural ? 1e-6 : 3);
+        EXPECT_NEAR(ExtAxisDistance(straight), shape == GM_extend_natural ? 20 : std::hypot(20.0, 10.0), 1e-5);
+        EXPECT_EQ(ExtEdges(sheet).size(), 6u);
+        EXPECT_EQ(nFaults(sheet), 0);
+    }
+}

@@ -5,10 +5,13 @@
 #include "ops_fixture.h"
 
 #include <gmkernel/gm_face_plane.h>
+#include <gmkernel/ops_testkit.h>
 
 #include <cmath>
 #include <limits>
 #include <vector>
+
+using namespace opsfx;
 
 namespace {
 

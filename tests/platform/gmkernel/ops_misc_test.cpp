@@ -923,3 +923,57 @@ TEST(OpsClean, RedundantTopologyOfRings) {
         EXPECT_EQ(nFaults(body), 0);
     }
 }
+
+#include <gmkernel/hole_testkit.h>
+#include <gmkernel/ops_testkit.h>
+
+namespace {
+
+// The top of a 40 x 30 x 10 block with a through hole r 2 (its neighbours
+// all square to it) onto parallel planes: raised to 15 or lowered to 4 the
+// block keeps its faces and tags, (1200 - 4 pi) z; with a blind pocket 10 x
+// 10 up from the bottom to z = 6 under the top, lowering the top to 4 cuts
+// into the pocket, and the result is still the top at 4 over the block less
+// the pocket's column (1200 - 100) 4.
+TEST(OpsReplace, TopOntoParallelPlanesWithSquareNeighbours) {
+    struct Case {
+        const char* name;
+        bool pocket;
+        double z, volume;
+    };
+    const double holed = 1200 - 4 * M_PI;
+    for (const Case& c : {Case{"raised", false, 15, holed * 15}, Case{"lowered", false, 4, holed * 4},
+                          Case{"lowered into a pocket", true, 4, 1100 * 4}}) {
+        SCOPED_TRACE(c.name);
+        GM_sweep_r_t rec{};
+        const GM_tag_t block = box(0, 0, 0, 40, 30, 10, &rec);
+        if (c.pocket) {
+            ASSERT_EQ(GM_TEST_cut_pocket_grid(block, 1, 1, 0, 15, 10, 6, 6), GM_ERR_OK);
+        } else {
+            ASSERT_EQ(GM_TEST_cut_hole_grid(block, 1, 1, 0, 20, 2, 10, 10), GM_ERR_OK);
+        }
+        const GM_tag_t top = rec.end_cap;
+        ASSERT_NEAR(centre(top).coord[2], 10, 1e-9);
+        std::vector<GM_tag_t> before = faces(block);
+        std::sort(before.begin(), before.end());
+        GM_PLANE_sf_t sf{};
+        sf.basis_set = GM_axis2_t{{{0, 0, c.z}}, {{0, 0, 1}}, {{1, 0, 0}}};
+        GM_tag_t plane = 0;
+        ASSERT_EQ(GM_PLANE_create(&sf, &plane), GM_ERR_OK);
+        const char sense = 1;
+        GM_replace_r_t res{};
+        ASSERT_EQ(GM_FACE_replace_surfs(1, &top, &plane, &sense, 1e-8, nullptr, nullptr, &res), GM_ERR_OK);
+        EXPECT_EQ(res.status, GM_replace_done);
+        EXPECT_NEAR(amount(block), c.volume, 1e-6 * c.volume);
+        EXPECT_NEAR(centre(top).coord[2], c.z, 1e-9);
+        EXPECT_EQ(nFaults(block), 0);
+        if (!c.pocket) {
+            std::vector<GM_tag_t> after = faces(block);
+            std::sort(after.begin(), after.end());
+            EXPECT_EQ(after, before);
+        }
+        GM_sweep_r_f(&rec);
+    }
+}
+
+}  // namespace

@@ -18,4 +18,10 @@ int GM_TEST_raw_raise_face(GM_tag_t body, GM_tag_t face, double distance, int* n
 // new face.
 int GM_TEST_raw_extend_face(GM_tag_t face, double distance, int cont, double* area);
 
+// The n-th next sheet extension (GM_BODY_extend, n >= 1; 0 withdraws one not
+// yet due) reports each extended edge's successor as split: its tracking
+// record lists a lateral edge as a second product (the body is extended as
+// usual), so callers' handling of a split successor can be tested.
+int GM_TEST_extend_split_successor_next(int n);
+
 }  // extern "C"

@@ -24,7 +24,9 @@ int GM_BODY_imprint_curves_normal_accurate(GM_tag_t body, int n_curves, const GM
 int GM_TOPOL_make_general_body(int n_edges, const GM_tag_t* edges, GM_tag_t* body);
 // Checks a curve's geometry: a degenerate curve or a B-curve not C1 inside
 // (GM_check_bad_geometry), a B-curve crossing itself
-// (GM_check_self_intersecting). No fault for a good curve.
+// (GM_check_self_intersecting). No fault for a good curve. A surface:
+// a point without a normal on a sample grid, or a B-surface's crease
+// (GM_check_bad_geometry).
 int GM_GEOM_check(GM_tag_t geom, int* n_faults, GM_check_fault_t** faults);
 // The vertex of the minimum body made from the point (GM_ERR_bad_tag when
 // none made from it stands).
