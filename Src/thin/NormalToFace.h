@@ -176,6 +176,9 @@ HRESULT JMGetTheLongestEdgeAndTheFaceOnWhichItLies(CurveParent* parent, int body
 // kernel error.
 int JMGetSeedEdgeAndFaceForAreaSearch(int side, int count, CurveParent* parents, ImprintInfo* imprints, int* edge,
                                       int* face);
+// The design body of a part, or of the first part of a document; nothing is
+// copied. E_POINTER for a null object or out pointer, E_FAIL otherwise.
+HRESULT JMCopyActivePartIntoGhostPartition(IUnknown* object, int* body);
 
 // ---- curve grouping ------------------------------------------------------------------
 // The open curves grouped into connected sets that close, then each closed
