@@ -198,6 +198,129 @@ std::vector<int> NtfChainEndFlags(TAG_LIST* curves) {
     return flags;
 }
 
+// The faces of the body that the curve's ends or middle lie on.
+int NtfFacesUnderCurve(int body, int curve, const GM_interval_t& interval, double tolerance, std::vector<int>& under) {
+    under.clear();
+    std::vector<int> faces;
+    if (int err = pf::BodyAskFaces(body, faces)) return err;
+    std::array<tagGPosition, 3> samples{};
+    const double at[3] = {interval.value[0], 0.5 * (interval.value[0] + interval.value[1]), interval.value[1]};
+    for (int k = 0; k < 3; ++k)
+        if (int err = pf::CurveEval(curve, at[k], &samples[static_cast<size_t>(k)])) return err;
+    for (int f : faces)
+        for (const tagGPosition& p : samples) {
+            bool found = false;
+            double d = 0.0;
+            tagGPosition nearest{};
+            if (int err = pf::TopolRangeVector(f, p, &found, &d, &nearest)) return err;
+            if (found && d <= tolerance) {
+                under.push_back(f);
+                break;
+            }
+        }
+    return 0;
+}
+
+// An intersection curve that runs straight comes as a bounded curve, which
+// cannot be carried past its ends: it is replaced by the unbounded line
+// through them, the interval following (the old curve deleted).
+int NtfStraightAsLine(int* curve, GM_interval_t* interval) {
+    tagGPosition a{}, b{}, m{};
+    const double t0 = interval->value[0], t1 = interval->value[1];
+    if (int err = pf::CurveEval(*curve, t0, &a)) return err;
+    if (int err = pf::CurveEval(*curve, t1, &b)) return err;
+    if (int err = pf::CurveEval(*curve, 0.5 * (t0 + t1), &m)) return err;
+    const double length = NtfDistance(a, b);
+    const tagGPosition middle{0.5 * (a.x + b.x), 0.5 * (a.y + b.y), 0.5 * (a.z + b.z)};
+    if (!(length > McGetFitTolerance()) || NtfDistance(m, middle) > McGetFitTolerance()) return 0;
+    const tagGUnitVector direction{(b.x - a.x) / length, (b.y - a.y) / length, (b.z - a.z) / length};
+    int line = 0;
+    if (int err = pf::LineCreate(a, direction, &line)) return err;
+    pf::Delete(*curve);
+    *curve = line;
+    *interval = GM_interval_t{{0.0, length}};
+    return 0;
+}
+
+// Curves where tool faces or a plane cut the body's faces, imprinted on the
+// faces they lie on. The token of a tool face moves to the edges its curves
+// made.
+int NtfImprintFaceCurves(TAG_LIST* curves, const NtfPlaneRecord* plane, double tolerance, int body,
+                         TAG_LIST* imprinted, int endFlagOption, ImprintInfo* info) {
+    constexpr const char* kFunction = "JMImprintCrvsNrmToFaces";
+    const bool withPlane = NtfHasPlane(plane);
+    TAG_LIST tools;
+    if (!withPlane) {
+        for (int i = 0; i < curves->Count(); ++i) {
+            if (!pf::IsOfClass((*curves)[i], GM_CLASS_face)) {
+                pf::ReportError(E_INVALIDARG, "curves mix edges with other entities", kNtfImprintSource, __LINE__,
+                                "JMSetXCurveInfo");
+                return kNtfImprintFailed;
+            }
+            tools.Add((*curves)[i]);
+        }
+    }
+    std::vector<int> targets;
+    if (int err = pf::BodyAskFaces(body, targets)) return err;
+    std::vector<NtfFaceCurve> entries;
+    if (FAILED(NtfSetFaceCurves(withPlane ? nullptr : &tools, plane, targets, endFlagOption != 0, entries, nullptr)))
+        return kNtfImprintFailed;
+    struct EntriesOwner {
+        std::vector<NtfFaceCurve>& e;
+        ~EntriesOwner() { NtfFreeFaceCurves(e); }
+    } owner{entries};
+    const GM_imprint_normal_o_t options = NtfImprintOptions();
+    const double near = std::max(tolerance, 10.0 * McGetFitTolerance());
+    int made = 0;
+    for (const NtfFaceCurve& entry : entries) {
+        int curve = 0;
+        GM_interval_t interval{};
+        if (int err = pf::KernelCurveFromRecord(entry.record, &curve, &interval)) {
+            pf::ReportKernelError(err, "SgMakeKernelCurve", kNtfImprintSource, __LINE__, "JMGetImprintCurves");
+            return kNtfImprintFailed;
+        }
+        // The faces the curve lies on: its target face, or the pieces an
+        // earlier curve split it into.
+        std::vector<int> faces;
+        int err = NtfFacesUnderCurve(body, curve, interval, near, faces);
+        if (!err && entry.endFlag != kNtfEndNone && !faces.empty()) {
+            bool extended = false;
+            if (int e = NtfStraightAsLine(&curve, &interval))
+                pf::ReportKernelError(e, "GM_LINE_create", kNtfImprintSource, __LINE__, "JMGetImprintCurves");
+            int e = pf::ExtendImprintCurve(curve, &interval.value[0], &interval.value[1], faces, entry.endFlag,
+                                           &extended);
+            if (e)
+                pf::ReportKernelError(e, "SgImprintCurveRecords", kNtfImprintSource, __LINE__, "JMGetImprintCurves");
+        }
+        std::vector<std::vector<int>> products;
+        if (!err && !faces.empty()) {
+            pf::KernelCallLabel label("FuBodyImprintCurves2");
+            err = pf::FacesImprintCurvesAlongNormals(faces, {curve}, {interval}, tolerance, options, products);
+        }
+        if (err) {
+            pf::Delete(curve);
+            pf::ReportKernelError(err, "FuBodyImprintCurves2", kNtfImprintSource, __LINE__, kFunction);
+            return err;
+        }
+        int token = 0, tagged = 0;
+        const bool sourceToken = entry.source && JMAttributeHasTokenAttribute(entry.source, &token, &tagged) == 0;
+        for (const std::vector<int>& p : products)
+            for (int edge : p) {
+                if (!pf::IsOfClass(edge, GM_CLASS_edge)) continue;
+                imprinted->Add(edge);
+                ++made;
+                if (sourceToken) JMMonikerTableCopyAttributes(entry.source, edge);
+                if (info && !info->firstEdge) {
+                    info->firstEdge = edge;
+                    info->directionFlag = JMIsEdgeAlongCurves(edge, curve);
+                }
+            }
+        pf::Delete(curve);
+    }
+    for (int i = 0; i < tools.Count(); ++i) JMDeleteTokenAttributes(tools[i]);
+    return made ? 0 : kNtfNothingImprinted;
+}
+
 }  // namespace
 
 extern "C" int JMImprintCrvsNrmToFaces(TAG_LIST* curves, const NtfPlaneRecord* plane, double tolerance, int body,
@@ -208,11 +331,12 @@ extern "C" int JMImprintCrvsNrmToFaces(TAG_LIST* curves, const NtfPlaneRecord* p
     pf::DebugCheckBody(body, "before_imprint");
     const int facesBefore = pf::BodyFaceCount(body);
     if (facesBefore < 0) return kNtfImprintFailed;
-    // Curves that come from faces or a plane are not imprinted here.
+    // Curves where faces or a plane cut the body's faces.
     if (NtfHasPlane(plane) || !pf::IsOfClass((*curves)[0], GM_CLASS_edge)) {
-        pf::ReportError(E_NOTIMPL, "only edge curves are imprinted normal to faces", kNtfImprintSource, __LINE__,
-                        "JMImprintCrvsNrmToFaces");
-        return kNtfImprintFailed;
+        const int status = NtfImprintFaceCurves(curves, plane, tolerance, body, imprinted, endFlagOption, info);
+        pf::DebugCheckBody(body, "after_imprint");
+        if (unchangedFaceCount) *unchangedFaceCount = pf::BodyFaceCount(body) == facesBefore ? 1 : 0;
+        return status;
     }
     const GM_imprint_normal_o_t options = NtfImprintOptions();
     const std::vector<int> endFlags =
@@ -371,7 +495,7 @@ HRESULT NtfGenerateImprintInfo(IUnknown* feature, int body, double tolerance, co
         TAG_LIST curves;
         for (int p = start; p < end; ++p) {
             CurveParent& cp = parents[p];
-            if (table && cp.feature) {
+            if (table && cp.feature && !NtfHasPlane(plane)) {
                 // The curve edges get tokens of the moniker table, and so do
                 // their vertices where the names allow a path to them.
                 if (FAILED(JMMonikerTableUpdateAndAttributeEntities(table.Get(), cp.feature, cp.domain, &cp.entities)))

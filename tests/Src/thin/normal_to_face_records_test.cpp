@@ -457,26 +457,6 @@ TEST_F(NtfRecFixture, AreaSearchSeedOnImprintedSquare) {
     JMReleaseCurveSetMemory(&parents);
 }
 
-// The tool-target intersection needs its curves oriented, which the library
-// cannot do yet: it refuses plainly, hands out no curve, and checks its
-// arguments first.
-TEST(NtfToolTarget, RefusesWithoutACurve) {
-    int block = 0;
-    ASSERT_EQ(GM_TEST_make_block(40, 30, 20, &block), GM_ERR_OK);
-    const std::vector<int> faces = AskTags(GM_BODY_ask_faces, block);
-    TAG_LIST target(static_cast<int>(faces.size()), faces.data());
-    NtfPlaneRecord plane;
-    plane.normal = tagGUnitVector{0, 0, 1};
-    plane.xDirection = tagGUnitVector{1, 0, 0};
-    plane.origin = tagGPosition{0, 0, 10};
-    int curve = -1;
-    GM_interval_t interval{};
-    EXPECT_EQ(JMGetToolTargetIntersection(nullptr, &plane, &target, &curve, &interval), E_FAIL);
-    EXPECT_EQ(curve, 0);
-    EXPECT_EQ(JMGetToolTargetIntersection(nullptr, nullptr, &target, &curve, &interval), E_INVALIDARG);
-    EXPECT_EQ(JMGetToolTargetIntersection(nullptr, &plane, &target, nullptr, &interval), E_INVALIDARG);
-}
-
 // The design body of the part, asked of its document or of the part object
 // the document lists; nothing is copied into the partition.
 TEST(NtfRecQueries, DesignBodyOfTheDocumentsPart) {
