@@ -103,18 +103,20 @@ struct NtgRegenTest : ::testing::Test {
         keep.push_back(ComPtr<IUnknown>(static_cast<IJValue*>(value.Get())));
         return static_cast<IJValue*>(value.Get());
     }
-    void MakeBoss() {
+    void MakeBoss() { BossArgs(square); }
+    // The boss's inputs with the curves given; the boss is made on first use.
+    void BossArgs(const std::vector<int>& curves) {
         auto a = std::make_unique<ArgTable>(9);
         a->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
-        a->List(2, {{Curves(square), IJTopoProxy::iid, 0},
+        a->List(2, {{Curves(curves), IJTopoProxy::iid, 0},
                     {Number(162), IJValue::iid, 0},
                     {Number(0), IJValue::iid, 0},
-                    {Curves({square.front()}), IJTopoProxy::iid, 0},
+                    {Curves({curves.front()}), IJTopoProxy::iid, 0},
                     {Number(1), IJValue::iid, 0},
                     {Number(163), IJValue::iid, 0}});
         a->Set(3, Number(5), IJValue::iid);
         a->Set(4, Number(1), IJValue::iid);
-        boss = doc->AddFeature(kNtgProtrude, 1, 1);
+        if (!boss) boss = doc->AddFeature(kNtgProtrude, 1, 1);
         a->Set(0, boss->GetUnknown(), IJFeature::iid);
         boss->SetRecompute(kNtgProtrude, std::move(a));
     }
@@ -227,4 +229,50 @@ TEST_F(NtgRegenTest, BossFacesFollowTheSketchElements) {
         ASSERT_NE(now[k], 0);
         EXPECT_EQ(Resolve(stored[k]), std::vector<int>{now[k]});
     }
+}
+
+// A square drawn afresh 5 to the right (x 15..25), three of its edges under
+// the old keys and the one at x = 15 under a new key, fed to the boss after
+// the block regenerates: 24,500 mm3 again, 11 faces; the paths of the three
+// kept elements find their faces moved with them, the redrawn element's
+// path finds nothing.
+TEST_F(NtgRegenTest, RedrawnSketchElementLosesItsPath) {
+    MakeBoss();
+    ASSERT_EQ(doc->Recompute(boss.Get()).status, S_OK);
+    auto bossFaces = [this](double x0) {
+        return std::vector<int>{NtgFaceWithBox(Body(), x0, x0 + 10, 10, 10, 20, 25),
+                                NtgFaceWithBox(Body(), x0 + 10, x0 + 10, 10, 20, 20, 25),
+                                NtgFaceWithBox(Body(), x0, x0 + 10, 20, 20, 20, 25),
+                                NtgFaceWithBox(Body(), x0, x0, 10, 20, 20, 25)};
+    };
+    std::vector<NtgStoredName> stored;
+    for (int f : bossFaces(10)) {
+        ASSERT_NE(f, 0);
+        stored.push_back(Store(f));
+    }
+    // The block regenerates first: a sketch drawn before that would go back
+    // with the part to where the block began.
+    ASSERT_EQ(doc->Regenerate(block.Get()).status, S_OK);
+    int sketchId = 0;
+    ASSERT_EQ(NmGetFeatureId(sketch->GetUnknown(), &sketchId), S_OK);
+    GM_vector_t pts[5] = {{{15, 10, 20}}, {{25, 10, 20}}, {{25, 20, 20}}, {{15, 20, 20}}, {{15, 10, 20}}};
+    int wire = 0;
+    ASSERT_EQ(GM_TEST_make_polyline(5, pts, &wire), GM_ERR_OK);
+    const std::vector<int> fresh = AskTags(GM_BODY_ask_edges, wire);
+    ASSERT_EQ(fresh.size(), 4u);
+    const int keys[4] = {1, 2, 3, 5};
+    for (size_t k = 0; k < fresh.size(); ++k)
+        ASSERT_EQ(NmNameProfileEdge(doc->Domain(), fresh[k], keys[k], sketchId), S_OK);
+    BossArgs(fresh);
+    const RecomputeResult r = doc->Recompute(boss.Get());
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(BodyVolume(Body()), 24500.0, 1e-6 * 24500.0);
+    EXPECT_EQ(BodyFaceCount(Body()), 11);
+    const std::vector<int> now = bossFaces(15);
+    for (size_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_NE(now[k], 0);
+        EXPECT_EQ(Resolve(stored[k]), std::vector<int>{now[k]});
+    }
+    EXPECT_TRUE(Resolve(stored[3]).empty());
 }
