@@ -143,6 +143,17 @@ TEST_P(NtfCutByPlane, KeepsOneSideOfThePlane) {
     int sheet = 0;
     const RecomputeResult r = Trim(plane->GetUnknown(), IJRefPlane::iid, c.side, 3, &sheet);
     NtfCutExpectKept(r, c.area, c.lowX);
+    // The cut edge x = 10 is named (after the plane: it carries no token).
+    int cut = 0;
+    for (int e : AskTags(GM_BODY_ask_edges, r.resultEntity)) {
+        GM_box_t b{};
+        ASSERT_EQ(GM_TOPOL_find_box(e, &b), GM_ERR_OK);
+        if (std::fabs(b.coord[0] - 10) < 1e-6 && std::fabs(b.coord[3] - 10) < 1e-6) cut = e;
+    }
+    ASSERT_NE(cut, 0);
+    int id = 0, count = 0;
+    NmAskNameIds(cut, &id, 1, 1, nullptr, &count);
+    EXPECT_GT(count, 0);
 }
 INSTANTIATE_TEST_SUITE_P(Ntf, NtfCutByPlane, ::testing::ValuesIn(kNtfPlaneCases));
 
