@@ -96,6 +96,10 @@ private:
                 if (!proxies_.Append(curves_[0])) return Fail(kNtfErrorCurves, E_OUTOFMEMORY);
                 HostPlaneRecord record{};
                 if (FAILED(pf::ReadRefPlane(curves_[0], &record))) return Fail(kNtfErrorCurves);
+                for (int k = 0; k < 3; ++k)
+                    if (!std::isfinite(record.origin[k]) || !std::isfinite(record.normal[k]) ||
+                        !std::isfinite(record.xDirection[k]))
+                        return Fail(kNtfErrorCurves);
                 plane_.origin = tagGPosition{record.origin[0], record.origin[1], record.origin[2]};
                 plane_.normal = tagGUnitVector{record.normal[0], record.normal[1], record.normal[2]};
                 plane_.xDirection = tagGUnitVector{record.xDirection[0], record.xDirection[1], record.xDirection[2]};

@@ -171,12 +171,60 @@ TEST_P(NtfCutByFace, KeepsOneSideOfTheFace) {
 INSTANTIATE_TEST_SUITE_P(Ntf, NtfCutByFace,
                          ::testing::Combine(::testing::ValuesIn(kNtfFaceCases), ::testing::Values(35.0, 20.0)));
 
-// A plane that misses the sheet cuts nothing: the trim fails, never with
-// the starting code, and the sheet is as it was.
-TEST_F(NtfCutFixture, PlaneMissingTheSheetIsRefused) {
-    ComPtr<HostRefPlane> plane = doc->AddRefPlane(MakePlaneRecord({50, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+// Planes that cut nothing or are no planes: the trim fails, never with the
+// starting code, and the sheet is as it was.
+struct NtfCutRefusal {
+    const char* what;
+    HostPlaneRecord plane;
+    int featureError;  // 0: any but 137
+};
+void PrintTo(const NtfCutRefusal& c, std::ostream* os) { *os << c.what; }
+struct NtfCutRefused : NtfCutFixture, ::testing::WithParamInterface<NtfCutRefusal> {};
+const double kNtfNaN = std::nan("");
+const NtfCutRefusal kNtfCutRefusals[] = {
+    {"plane beside the sheet", MakePlaneRecord({50, 0, 0}, {1, 0, 0}, {0, 1, 0}), 0},
+    {"plane of the sheet itself", MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}), 0},
+    {"normal not a number", MakePlaneRecord({10, 0, 0}, {kNtfNaN, 0, 0}, {0, 1, 0}), 2855},
+    {"origin not a number", MakePlaneRecord({kNtfNaN, 0, 0}, {1, 0, 0}, {0, 1, 0}), 2855},
+    {"zero normal", MakePlaneRecord({10, 0, 0}, {0, 0, 0}, {0, 1, 0}), 2855},
+};
+TEST_P(NtfCutRefused, SheetLeftAsItWas) {
+    ComPtr<HostRefPlane> plane = doc->AddRefPlane(GetParam().plane);
     int sheet = 0;
     const RecomputeResult r = Trim(plane->GetUnknown(), IJRefPlane::iid, 1, 3, &sheet);
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_NE(r.featureError, 137);
+    EXPECT_NE(r.featureError, 0);
+    if (GetParam().featureError) {
+        EXPECT_EQ(r.featureError, GetParam().featureError);
+    }
+    double area = 0.0;
+    ASSERT_EQ(GM_TEST_ask_mass(sheet, &area), GM_ERR_OK);
+    EXPECT_NEAR(area, 1200, 1e-9);
+    EXPECT_EQ(AskTags(GM_BODY_ask_faces, sheet).size(), 1u);
+    EXPECT_EQ(AskTags(GM_BODY_ask_edges, sheet).size(), 4u);
+}
+INSTANTIATE_TEST_SUITE_P(Ntf, NtfCutRefused, ::testing::ValuesIn(kNtfCutRefusals));
+
+// The sheet's own face as the cutter cuts nothing either.
+TEST_F(NtfCutFixture, OwnFaceAsCutterIsRefused) {
+    int sheet = 0;
+    ASSERT_EQ(GM_TEST_make_sheet(40, 30, 0, &sheet), GM_ERR_OK);
+    Named(sheet);
+    const std::vector<int> faces = AskTags(GM_BODY_ask_faces, sheet);
+    auto a = std::make_unique<ArgTable>(9);
+    a->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
+    IUnknown* cutter = Sel(faces);
+    a->List(2, {ArgTable::Ref{cutter, IJTopoProxy::iid, 0}, ArgTable::Ref{Number(162), IJValue::iid, 0},
+                ArgTable::Ref{cutter, IJTopoProxy::iid, 0}, ArgTable::Ref{Number(1), IJValue::iid, 0},
+                ArgTable::Ref{Number(163), IJValue::iid, 0}});
+    a->Set(4, Number(1), IJValue::iid);
+    a->Set(8, Sel({sheet}), IJTopoProxy::iid);
+    auto f = doc->AddFeature("QXTrimSurfaceAssocFunction", 1, 3);
+    a->Set(0, f->GetUnknown(), IJFeature::iid);
+    f->SetRecompute("QXTrimSurfaceAssocFunction", std::move(a));
+    features.push_back(f);
+    const RecomputeResult r = doc->Recompute(f.Get());
     EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
     EXPECT_NE(r.featureError, 137);
     double area = 0.0;
