@@ -341,51 +341,92 @@ extern "C" int JMImprintCrvsNrmToFaces(TAG_LIST* curves, const NtfPlaneRecord* p
     const GM_imprint_normal_o_t options = NtfImprintOptions();
     const std::vector<int> endFlags =
         endFlagOption ? NtfChainEndFlags(curves) : std::vector<int>(static_cast<size_t>(curves->Count()), kNtfEndNone);
-    int made = 0;
-    for (int i = 0; i < curves->Count(); ++i) {
-        const int source = (*curves)[i];
-        if (!pf::IsOfClass(source, GM_CLASS_edge)) return kNtfImprintFailed;
+    // Each curve edge's curve and interval, carried to the faces' boundary
+    // at its open ends, and the faces it goes onto.
+    struct EdgeCurve {
+        int source = 0;
         int curve = 0;
         GM_interval_t interval{};
+        std::vector<int> faces;
+    };
+    auto prepare = [&](int i, EdgeCurve& c) -> int {
+        c.source = (*curves)[i];
+        if (!pf::IsOfClass(c.source, GM_CLASS_edge)) return kNtfImprintFailed;
         bool sense = true;
-        if (int err = pf::EdgeAskGeometry(source, &curve, &interval, &sense)) {
+        if (int err = pf::EdgeAskGeometry(c.source, &c.curve, &c.interval, &sense)) {
             pf::ReportKernelError(err, "GM_EDGE_ask_geometry", kNtfImprintSource, __LINE__, "JMGetImprintCurves");
             return kNtfImprintFailed;
         }
         // The curve goes onto the faces nearest to it, not onto every face
         // its normals reach (the far side of the part).
-        std::vector<int> faces;
-        if (int err = NtfNearestFaces(body, source, tolerance, faces)) return err;
+        if (int err = NtfNearestFaces(body, c.source, tolerance, c.faces)) return err;
         // An open end that stops inside the faces is carried along the curve
         // to where it leaves them, so that the imprint splits the face. The
         // flags are the edge's; an edge running against its curve has its
         // start at the curve's end.
-        if (int flag = endFlags[static_cast<size_t>(i)]; flag != kNtfEndNone && !faces.empty()) {
+        if (int flag = endFlags[static_cast<size_t>(i)]; flag != kNtfEndNone && !c.faces.empty()) {
             if (!sense && flag != kNtfEndBoth) flag = flag == kNtfEndStart ? kNtfEndEnd : kNtfEndStart;
             bool extended = false;
-            if (int err = pf::ExtendImprintCurve(curve, &interval.value[0], &interval.value[1], faces, flag,
+            if (int err = pf::ExtendImprintCurve(c.curve, &c.interval.value[0], &c.interval.value[1], c.faces, flag,
                                                  &extended))
                 pf::ReportKernelError(err, "SgImprintCurveRecords", kNtfImprintSource, __LINE__, "JMGetImprintCurves");
         }
-        std::vector<std::vector<int>> products;
-        pf::KernelCallLabel label("FuBodyImprintCurves2");
-        if (!faces.empty())
-            if (int err = pf::FacesImprintCurvesAlongNormals(faces, {curve}, {interval}, tolerance, options, products))
-                return err;
-        for (const std::vector<int>& p : products)
-            for (int edge : p) {
-                if (!pf::IsOfClass(edge, GM_CLASS_edge)) continue;
-                imprinted->Add(edge);
-                ++made;
-                if (tagging)
-                    if (int err = JMTagImprintedEdge(source, edge)) return err;
-                NtfMoveTokens(source, edge);
-                if (info && !info->firstEdge && !JMIsRingEdge(source)) {
-                    info->firstEdge = edge;
-                    info->directionFlag = JMIsEdgeAlongCurves(edge, curve);
-                }
+        return 0;
+    };
+    int made = 0;
+    const int count = curves->Count();
+    bool carried = false;
+    EdgeCurve carry;
+    for (int i = 0; i < count;) {
+        // Curves in a row that go onto the same one face are imprinted
+        // together (one split of the body).
+        std::vector<EdgeCurve> group(1);
+        if (carried) group[0] = carry;
+        else if (int err = prepare(i, group[0])) return err;
+        carried = false;
+        int next = i + 1;
+        while (group[0].faces.size() == 1 && next < count) {
+            EdgeCurve c;
+            if (int err = prepare(next, c)) return err;
+            if (c.faces != group[0].faces) {
+                carry = c;
+                carried = true;
+                break;
             }
-        JMDeleteTokenAttributes(source);
+            group.push_back(c);
+            ++next;
+        }
+        std::vector<int> groupCurves;
+        std::vector<GM_interval_t> intervals;
+        for (const EdgeCurve& c : group) {
+            groupCurves.push_back(c.curve);
+            intervals.push_back(c.interval);
+        }
+        std::vector<std::vector<int>> products;
+        if (!group[0].faces.empty()) {
+            pf::KernelCallLabel label("FuBodyImprintCurves2");
+            if (int err = pf::FacesImprintCurvesAlongNormals(group[0].faces, groupCurves, intervals, tolerance,
+                                                             options, products))
+                return err;
+        }
+        for (size_t k = 0; k < group.size(); ++k) {
+            const int source = group[k].source;
+            if (k < products.size())
+                for (int edge : products[k]) {
+                    if (!pf::IsOfClass(edge, GM_CLASS_edge)) continue;
+                    imprinted->Add(edge);
+                    ++made;
+                    if (tagging)
+                        if (int err = JMTagImprintedEdge(source, edge)) return err;
+                    NtfMoveTokens(source, edge);
+                    if (info && !info->firstEdge && !JMIsRingEdge(source)) {
+                        info->firstEdge = edge;
+                        info->directionFlag = JMIsEdgeAlongCurves(edge, group[k].curve);
+                    }
+                }
+            JMDeleteTokenAttributes(source);
+        }
+        i = next;
     }
     pf::DebugCheckBody(body, "after_imprint");
     if (unchangedFaceCount) *unchangedFaceCount = pf::BodyFaceCount(body) == facesBefore ? 1 : 0;
