@@ -17,8 +17,6 @@ namespace {
 constexpr const char* kNtfCurvesSource = "Ntfutil";
 // Room for intersection curves: this many per target face.
 constexpr int kNtfCurvesPerTarget = 5;
-// An entry counts as part of a chain within this many fit tolerances.
-constexpr double kNtfOnChainFactor = 10.0;
 constexpr int kNtfEndBoth = 1;
 constexpr int kNtfEndStart = 2;
 constexpr int kNtfEndEnd = 3;
