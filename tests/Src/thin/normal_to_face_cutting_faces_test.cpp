@@ -18,6 +18,7 @@
 #include "base_block.h"
 #include "tag_lists.h"
 #include "test_numbers.h"
+#include "thin/TagAttributes.h"
 
 using namespace tbhost;
 
@@ -191,6 +192,11 @@ const NtfCutRefusal kNtfCutRefusals[] = {
 TEST_P(NtfCutRefused, SheetLeftAsItWas) {
     ComPtr<HostRefPlane> plane = doc->AddRefPlane(GetParam().plane);
     int sheet = 0;
+    int bodiesBefore = 0;
+    GM_tag_t* before = nullptr;
+    ASSERT_EQ(GM_PARTITION_ask_bodies(doc->Partition(), &bodiesBefore, &before), GM_ERR_OK);
+    GM_MEMORY_free(before);
+    ++bodiesBefore;  // the sheet the trim makes first
     const RecomputeResult r = Trim(plane->GetUnknown(), IJRefPlane::iid, 1, 3, &sheet);
     EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
     EXPECT_NE(r.featureError, 137);
@@ -203,6 +209,15 @@ TEST_P(NtfCutRefused, SheetLeftAsItWas) {
     EXPECT_NEAR(area, 1200, 1e-9);
     EXPECT_EQ(AskTags(GM_BODY_ask_faces, sheet).size(), 1u);
     EXPECT_EQ(AskTags(GM_BODY_ask_edges, sheet).size(), 4u);
+    // No tag attribute is left on the sheet, and the part holds no other body.
+    int value = 0;
+    for (int f : AskTags(GM_BODY_ask_faces, sheet)) EXPECT_EQ(JMAskTagValue(f, &value), kTagValueMissing);
+    for (int e : AskTags(GM_BODY_ask_edges, sheet)) EXPECT_EQ(JMAskTagValue(e, &value), kTagValueMissing);
+    int bodies = 0;
+    GM_tag_t* all = nullptr;
+    ASSERT_EQ(GM_PARTITION_ask_bodies(doc->Partition(), &bodies, &all), GM_ERR_OK);
+    GM_MEMORY_free(all);
+    EXPECT_EQ(bodies, bodiesBefore);
 }
 INSTANTIATE_TEST_SUITE_P(Ntf, NtfCutRefused, ::testing::ValuesIn(kNtfCutRefusals));
 
