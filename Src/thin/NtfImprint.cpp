@@ -225,15 +225,23 @@ int NtfFacesUnderCurve(int body, int curve, const GM_interval_t& interval, doubl
 // cannot be carried past its ends: it is replaced by the unbounded line
 // through them, the interval following (the old curve deleted).
 int NtfStraightAsLine(int* curve, GM_interval_t* interval) {
-    tagGPosition a{}, b{}, m{};
+    constexpr int kSamples = 8;
+    tagGPosition a{}, b{};
     const double t0 = interval->value[0], t1 = interval->value[1];
     if (int err = pf::CurveEval(*curve, t0, &a)) return err;
     if (int err = pf::CurveEval(*curve, t1, &b)) return err;
-    if (int err = pf::CurveEval(*curve, 0.5 * (t0 + t1), &m)) return err;
     const double length = NtfDistance(a, b);
-    const tagGPosition middle{0.5 * (a.x + b.x), 0.5 * (a.y + b.y), 0.5 * (a.z + b.z)};
-    if (!(length > McGetFitTolerance()) || NtfDistance(m, middle) > McGetFitTolerance()) return 0;
+    if (!(length > McGetFitTolerance())) return 0;
     const tagGUnitVector direction{(b.x - a.x) / length, (b.y - a.y) / length, (b.z - a.z) / length};
+    // Every sample within the fit tolerance of the line through the ends.
+    for (int k = 1; k < kSamples; ++k) {
+        tagGPosition p{};
+        if (int err = pf::CurveEval(*curve, t0 + (t1 - t0) * k / kSamples, &p)) return err;
+        const double dx = p.x - a.x, dy = p.y - a.y, dz = p.z - a.z;
+        const double cx = dy * direction.z - dz * direction.y, cy = dz * direction.x - dx * direction.z,
+                     cz = dx * direction.y - dy * direction.x;
+        if (std::sqrt(cx * cx + cy * cy + cz * cz) > McGetFitTolerance()) return 0;
+    }
     int line = 0;
     if (int err = pf::LineCreate(a, direction, &line)) return err;
     pf::Delete(*curve);
