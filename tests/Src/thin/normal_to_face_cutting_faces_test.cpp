@@ -304,3 +304,35 @@ TEST(NtfToolTargetCurves, PlaneAndFaceCutTheTargets) {
     EXPECT_EQ(JMGetToolTargetIntersection(nullptr, nullptr, &targets, &curve, &interval), E_INVALIDARG);
     EXPECT_EQ(JMGetToolTargetIntersection(nullptr, &plane, &targets, nullptr, &interval), E_INVALIDARG);
 }
+
+// The side of a cylinder r 5 standing through the sheet's centre cuts it in
+// a circle: side 1 keeps the part the side's outward normal points into,
+// the sheet with the hole (1200 - 25 pi), side 2 the disc (25 pi).
+TEST_F(NtfCutFixture, CylinderSideCutsACircle) {
+    std::vector<double> kept;
+    for (double side : {1.0, 2.0}) {
+        int cylinder = 0, move = 0;
+        ASSERT_EQ(GM_TEST_make_cylinder(5, 10, &cylinder), GM_ERR_OK);
+        ASSERT_EQ(GM_TRANSF_create_translation(NtfCutV(20, 15, -5), &move), GM_ERR_OK);
+        ASSERT_EQ(GM_BODY_transform(cylinder, move, 1e-6, nullptr, nullptr), GM_ERR_OK);
+        Named(cylinder);
+        int wall = 0;
+        for (int f : AskTags(GM_BODY_ask_faces, cylinder)) {
+            GM_box_t b{};
+            ASSERT_EQ(GM_TOPOL_find_box(f, &b), GM_ERR_OK);
+            if (b.coord[5] - b.coord[2] > 9) wall = f;
+        }
+        ASSERT_NE(wall, 0);
+        int sheet = 0;
+        const RecomputeResult r = Trim(Sel({wall}), IJTopoProxy::iid, side, 3, &sheet);
+        ASSERT_EQ(r.status, S_OK) << r.featureError;
+        EXPECT_EQ(r.featureError, 137);
+        EXPECT_EQ(AskTags(GM_BODY_ask_faces, r.resultEntity).size(), 1u);
+        double area = 0.0;
+        ASSERT_EQ(GM_TEST_ask_mass(r.resultEntity, &area), GM_ERR_OK);
+        kept.push_back(area);
+    }
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_NEAR(kept[0], 1200 - 25 * kPi, 1e-6 * 1200);
+    EXPECT_NEAR(kept[1], 25 * kPi, 1e-6 * 1200);
+}
