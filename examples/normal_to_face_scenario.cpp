@@ -3,7 +3,8 @@
 // 40 x 30 x 20 block grows a boss 5 high and, on a fresh block, sinks a
 // pocket 5 deep; a rectangle sketched on a plane touching a cylinder grows a
 // boss 3 thick on its side face and sinks a pocket 3 deep; a 40 x 30 sheet is
-// trimmed by a circle r 5 at its centre.
+// trimmed by a circle r 5 at its centre, and another by the reference plane
+// x = 10.
 #include "example_output.h"
 
 #include <gmkernel/gm.h>
@@ -163,6 +164,43 @@ bool NormalToFaceTrimRun() {
     return SUCCEEDED(r.status) && std::fabs(area - expected) < 1e-3 && n == 1 && r.featureError == 137;
 }
 
+// The 40 x 30 sheet trimmed by the reference plane x = 10 (normal +x) in
+// place of curves, side 1: the part in front of the plane is kept.
+bool NormalToFacePlaneTrimRun() {
+    ComPtr<HostDocument> doc = HostDocument::Create();
+    ComPtr<HostFeature> sketch = doc->AddFeature("sketch", 1, 1);
+    int sheet = 0;
+    if (GM_TEST_make_sheet(40, 30, 0, &sheet) != GM_ERR_OK) return false;
+    int id = 0;
+    NmGetFeatureId(sketch->GetUnknown(), &id);
+    NmNameResultBody(doc->Domain(), sheet, id, 1, 1);
+    ComPtr<HostRefPlane> plane = doc->AddRefPlane(MakePlaneRecord({10, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+    ComPtr<HostSelection> surface = doc->AddSelection({sheet});
+    surface->SetOwningFeature(sketch->GetUnknown());
+    ComPtr<HostBodyOwner> target = doc->AddPartTarget();
+    ComPtr<HostFeature> f = doc->AddFeature("QXTrimSurfaceAssocFunction", 1, 3);
+    ComPtr<HostValue> group = doc->AddValue(162), side = doc->AddValue(1), end = doc->AddValue(163);
+    auto a = std::make_unique<ArgTable>(9);
+    a->Set(0, f->GetUnknown(), IJFeature::iid);
+    a->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
+    a->List(2, {ArgTable::Ref{plane->GetUnknown(), IJRefPlane::iid, 0},
+                ArgTable::Ref{static_cast<IJValue*>(group.Get()), IJValue::iid, 0},
+                ArgTable::Ref{plane->GetUnknown(), IJRefPlane::iid, 0},
+                ArgTable::Ref{static_cast<IJValue*>(side.Get()), IJValue::iid, 0},
+                ArgTable::Ref{static_cast<IJValue*>(end.Get()), IJValue::iid, 0}});
+    a->Value(4, 1);
+    a->Set(8, static_cast<IJTopoProxy*>(surface.Get()), IJTopoProxy::iid);
+    f->SetRecompute("QXTrimSurfaceAssocFunction", std::move(a));
+    const RecomputeResult r = doc->Recompute(f.Get());
+    const double area = r.resultEntity ? NormalToFaceMass(r.resultEntity) : 0.0;
+    const size_t n = r.resultEntity ? AskTags(GM_BODY_ask_faces, r.resultEntity).size() : 0;
+    const double expected = 900;
+    std::printf("  %-34s status 0x%08x, feature error %d, faces %zu, area %.3f (expected %.3f)\n",
+                "40 x 30 sheet trimmed by plane x = 10", static_cast<unsigned>(r.status), r.featureError, n, area,
+                expected);
+    return SUCCEEDED(r.status) && std::fabs(area - expected) < 1e-3 && n == 1 && r.featureError == 137;
+}
+
 }  // namespace
 
 int RunNormalToFaceScenario(const char* libraryPath, const std::string&) {
@@ -178,5 +216,6 @@ int RunNormalToFaceScenario(const char* libraryPath, const std::string&) {
     if (!NormalToFaceCylinderRun("protrusion", "JMNormalToFaceProtrusionsAssocFunction", 16645 * pi)) return 1;
     if (!NormalToFaceCylinderRun("cutout", "JMNormalToFaceCutoutsAssocFunction", 15445 * pi)) return 1;
     if (!NormalToFaceTrimRun()) return 1;
+    if (!NormalToFacePlaneTrimRun()) return 1;
     return 0;
 }

@@ -25,6 +25,7 @@ int ReverseRecord(GcGeometryHandle* curve) { return GcReverseCurveRecord(curve);
 int ReversedRecord(const GcGeometryHandle& curve, GcGeometryHandle* reversed) {
     return GcReverseCurve(curve, reversed);
 }
+int CopyRecord(const GcGeometryHandle& curve, GcGeometryHandle* copy) { return GcCopyCurve(curve, copy); }
 
 int RecordBox(const GcGeometryHandle& curve, tagGBox* box) { return GcCurveBox(curve, box); }
 

@@ -21,6 +21,7 @@ int RecordParamOfPoint(const GcGeometryHandle& curve, const tagGPosition& point,
 int RecordEndPoints(const GcGeometryHandle& curve, tagGPosition* start, tagGPosition* end);   // GcCurveEndPoints
 int ReverseRecord(GcGeometryHandle* curve);                                 // GcReverseCurveRecord (in place)
 int ReversedRecord(const GcGeometryHandle& curve, GcGeometryHandle* reversed);  // GcReverseCurve (a copy)
+int CopyRecord(const GcGeometryHandle& curve, GcGeometryHandle* copy);      // GcCopyCurve
 int RecordBox(const GcGeometryHandle& curve, tagGBox* box);                 // GcCurveBox
 // GcCurveParameterTolerance: the parameter step that moves the point by
 // the fit tolerance.

@@ -2,6 +2,7 @@
 #include "frame/PlatformHost.h"
 
 #include <entlist/taglist.h>
+#include <featsvc/featsvc.h>
 #include <featsvc/fs_helpers.h>
 #include <geomcore/geomcore.h>
 #include <geomcore/gc_objects.h>
@@ -120,6 +121,37 @@ HRESULT KeepOwnerBodies(IUnknown* object) {
     HRESULT hr = QueryAs(object, &o);
     if (FAILED(hr)) return hr;
     return o->KeepBodies();
+}
+HRESULT FirstDocumentPart(IUnknown* document, IUnknown** part) {
+    *part = nullptr;
+    IEnumUnknown* parts = nullptr;
+    HRESULT hr = FsEnumDocumentParts(document, &parts);
+    if (FAILED(hr)) return hr;
+    ComPtr<IEnumUnknown> held;
+    held.Attach(parts);
+    if (FAILED(hr = held->Reset())) return hr;
+    ULONG fetched = 0;
+    IUnknown* first = nullptr;
+    hr = held->Next(1, &first, &fetched);
+    if (hr != S_OK || fetched != 1 || !first) {
+        if (first) first->Release();
+        return E_FAIL;
+    }
+    *part = first;
+    return S_OK;
+}
+HRESULT AskProxyFactoryPart(IUnknown* factory, IUnknown** part) {
+    *part = nullptr;
+    ComPtr<IJProxyFactory> f;
+    HRESULT hr = QueryAs(factory, &f);
+    if (FAILED(hr)) return hr;
+    hr = f->GetPart(part);
+    if (hr == E_NOTIMPL || (SUCCEEDED(hr) && !*part)) {
+        if (*part) (*part)->Release();
+        *part = nullptr;
+        return S_FALSE;
+    }
+    return hr;
 }
 HRESULT AskTubeRebuild(IUnknown* tubeData, bool* rebuild) {
     *rebuild = true;

@@ -63,6 +63,13 @@ HRESULT AskContainerFeature(IUnknown* feature, IUnknown** owner);
 // IJPartBody: the readiness check (op 11) first, then the body (op 10).
 HRESULT AskPartPartitionEntity(IUnknown* domain, int* entity);
 HRESULT KeepOwnerBodies(IUnknown* object);                                    // IJBodyOwner op 9
+// The first part a document lists (FsEnumDocumentParts, then the
+// enumerator's Reset and Next; a reference the caller releases). E_FAIL
+// with null when it lists none.
+HRESULT FirstDocumentPart(IUnknown* document, IUnknown** part);
+// The part object of a proxy factory (IJProxyFactory op 11; a reference the
+// caller releases): S_FALSE with null when it gives none.
+HRESULT AskProxyFactoryPart(IUnknown* factory, IUnknown** part);
 
 // ---- tube definitions ---------------------------------------------------------------------
 HRESULT AskTubeRebuild(IUnknown* tubeData, bool* rebuild);                    // IJTubeDataState op 3

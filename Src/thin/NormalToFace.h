@@ -7,6 +7,8 @@
 
 #include <com/com.h>
 #include <entlist/taglist.h>
+#include <geomcore/gc_chains.h>
+#include <geomcore/gc_curves.h>
 #include <gmkernel/gm_types.h>
 #include <mathcore/mathcore.h>
 #include <tarnbrook/feature_errors.h>
@@ -133,8 +135,8 @@ int JMIsTheCurveOnTheFace(TAG_LIST* curves, int sheet, TAG_LIST* edges);
 // loop; otherwise what it imprinted is cleaned away again.
 int JMIsAValidRingEdgeForNormalToFaceFeature(int ringEdge, int body);
 // The tool faces (or the plane) cut with the target faces, chained and
-// oriented, as one kernel curve with its interval; E_FAIL (reported) while
-// the orienting of intersection curves is not available.
+// oriented, the first chain as one kernel curve with its interval; E_FAIL
+// (reported) when nothing is cut or a step fails.
 HRESULT JMGetToolTargetIntersection(TAG_LIST* toolFaces, const NtfPlaneRecord* plane, TAG_LIST* targetFaces,
                                     int* curve, GM_interval_t* interval);
 
@@ -176,6 +178,9 @@ HRESULT JMGetTheLongestEdgeAndTheFaceOnWhichItLies(CurveParent* parent, int body
 // kernel error.
 int JMGetSeedEdgeAndFaceForAreaSearch(int side, int count, CurveParent* parents, ImprintInfo* imprints, int* edge,
                                       int* face);
+// The design body of a part, or of the first part of a document; nothing is
+// copied. E_POINTER for a null object or out pointer, E_FAIL otherwise.
+HRESULT JMCopyActivePartIntoGhostPartition(IUnknown* object, int* body);
 
 // ---- curve grouping ------------------------------------------------------------------
 // The open curves grouped into connected sets that close, then each closed
@@ -242,6 +247,26 @@ int JMRemoveUnchangedFaces(TAG_LIST* boundary, const std::vector<int>& exclude, 
 std::vector<std::vector<int>> JMSplitFaceSetAtEdges(TAG_LIST* boundary, const FaceSet& set);
 // Removes every imprint attribute of the body.
 int JMDeleteImprintAttributes(int body);
+
+// ---- curves from faces or a plane ------------------------------------------------------
+// A curve where a tool face (source; 0 for the plane) cuts a target face, as
+// a geometry record, with its open ends to extend (0 none, 1 both, 2 start,
+// 3 end).
+struct NtfFaceCurve {
+    int source;
+    int target;
+    GcGeometryHandle record;
+    int endFlag;
+};
+// The curves of the tool faces (or of the plane) on each target face,
+// chained, each chain oriented by JMAdjustCurveDirection and each curve
+// turned to run along its chain; with markEnds (never for a plane) the free
+// ends of open chains marked. The chains are handed out when asked for
+// (FreeChains). E_INVALIDARG for no tool, no targets or a tool that is no
+// face; E_FAIL otherwise, nothing left allocated.
+HRESULT NtfSetFaceCurves(TAG_LIST* toolFaces, const NtfPlaneRecord* plane, const std::vector<int>& targets,
+                         bool markEnds, std::vector<NtfFaceCurve>& curves, std::vector<GcChainRecord>* chainsOut);
+void NtfFreeFaceCurves(std::vector<NtfFaceCurve>& curves);
 
 // ---- tangent side faces of a cutout's tool ------------------------------------------------
 // The samples taken along an edge when comparing the faces on either side.

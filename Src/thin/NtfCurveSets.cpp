@@ -53,6 +53,9 @@ bool NtfContains(const NtfProxyArray* proxies, IUnknown* object) {
 // Whether the proxy's selection resolves to nothing (its stored path finds
 // no entity, or cannot be resolved at all).
 bool NtfSelectionLost(IUnknown* proxy) {
+    // A reference plane is no selection and is never lost.
+    ComPtr<IJTopoProxy> selection;
+    if (FAILED(pf::QueryAs(proxy, selection.ReleaseAndGetAddressOf()))) return false;
     std::vector<int> entities;
     const HRESULT hr = pf::AskSelectionEntities(proxy, entities);
     return FAILED(hr) || entities.empty();

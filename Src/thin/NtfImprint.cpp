@@ -198,6 +198,137 @@ std::vector<int> NtfChainEndFlags(TAG_LIST* curves) {
     return flags;
 }
 
+// The faces of the body that the curve's ends or middle lie on.
+int NtfFacesUnderCurve(int body, int curve, const GM_interval_t& interval, double tolerance, std::vector<int>& under) {
+    under.clear();
+    std::vector<int> faces;
+    if (int err = pf::BodyAskFaces(body, faces)) return err;
+    std::array<tagGPosition, 3> samples{};
+    const double at[3] = {interval.value[0], 0.5 * (interval.value[0] + interval.value[1]), interval.value[1]};
+    for (int k = 0; k < 3; ++k)
+        if (int err = pf::CurveEval(curve, at[k], &samples[static_cast<size_t>(k)])) return err;
+    for (int f : faces)
+        for (const tagGPosition& p : samples) {
+            bool found = false;
+            double d = 0.0;
+            tagGPosition nearest{};
+            if (int err = pf::TopolRangeVector(f, p, &found, &d, &nearest)) return err;
+            if (found && d <= tolerance) {
+                under.push_back(f);
+                break;
+            }
+        }
+    return 0;
+}
+
+// An intersection curve that runs straight comes as a bounded curve, which
+// cannot be carried past its ends: it is replaced by the unbounded line
+// through them, the interval following (the old curve deleted).
+int NtfStraightAsLine(int* curve, GM_interval_t* interval) {
+    constexpr int kSamples = 8;
+    tagGPosition a{}, b{};
+    const double t0 = interval->value[0], t1 = interval->value[1];
+    if (int err = pf::CurveEval(*curve, t0, &a)) return err;
+    if (int err = pf::CurveEval(*curve, t1, &b)) return err;
+    const double length = NtfDistance(a, b);
+    if (!(length > McGetFitTolerance())) return 0;
+    const tagGUnitVector direction{(b.x - a.x) / length, (b.y - a.y) / length, (b.z - a.z) / length};
+    // Every sample within the fit tolerance of the line through the ends.
+    for (int k = 1; k < kSamples; ++k) {
+        tagGPosition p{};
+        if (int err = pf::CurveEval(*curve, t0 + (t1 - t0) * k / kSamples, &p)) return err;
+        const double dx = p.x - a.x, dy = p.y - a.y, dz = p.z - a.z;
+        const double cx = dy * direction.z - dz * direction.y, cy = dz * direction.x - dx * direction.z,
+                     cz = dx * direction.y - dy * direction.x;
+        if (std::sqrt(cx * cx + cy * cy + cz * cz) > McGetFitTolerance()) return 0;
+    }
+    int line = 0;
+    if (int err = pf::LineCreate(a, direction, &line)) return err;
+    pf::Delete(*curve);
+    *curve = line;
+    *interval = GM_interval_t{{0.0, length}};
+    return 0;
+}
+
+// Curves where tool faces or a plane cut the body's faces, imprinted on the
+// faces they lie on. The token of a tool face moves to the edges its curves
+// made.
+int NtfImprintFaceCurves(TAG_LIST* curves, const NtfPlaneRecord* plane, double tolerance, int body,
+                         TAG_LIST* imprinted, int endFlagOption, ImprintInfo* info) {
+    constexpr const char* kFunction = "JMImprintCrvsNrmToFaces";
+    const bool withPlane = NtfHasPlane(plane);
+    TAG_LIST tools;
+    if (!withPlane) {
+        for (int i = 0; i < curves->Count(); ++i) {
+            if (!pf::IsOfClass((*curves)[i], GM_CLASS_face)) {
+                pf::ReportError(E_INVALIDARG, "curves mix edges with other entities", kNtfImprintSource, __LINE__,
+                                "JMSetXCurveInfo");
+                return kNtfImprintFailed;
+            }
+            tools.Add((*curves)[i]);
+        }
+    }
+    std::vector<int> targets;
+    if (int err = pf::BodyAskFaces(body, targets)) return err;
+    std::vector<NtfFaceCurve> entries;
+    if (FAILED(NtfSetFaceCurves(withPlane ? nullptr : &tools, plane, targets, endFlagOption != 0, entries, nullptr)))
+        return kNtfImprintFailed;
+    struct EntriesOwner {
+        std::vector<NtfFaceCurve>& e;
+        ~EntriesOwner() { NtfFreeFaceCurves(e); }
+    } owner{entries};
+    const GM_imprint_normal_o_t options = NtfImprintOptions();
+    const double near = std::max(tolerance, 10.0 * McGetFitTolerance());
+    int made = 0;
+    for (const NtfFaceCurve& entry : entries) {
+        int curve = 0;
+        GM_interval_t interval{};
+        if (int err = pf::KernelCurveFromRecord(entry.record, &curve, &interval)) {
+            pf::ReportKernelError(err, "SgMakeKernelCurve", kNtfImprintSource, __LINE__, "JMGetImprintCurves");
+            return kNtfImprintFailed;
+        }
+        // The faces the curve lies on: its target face, or the pieces an
+        // earlier curve split it into.
+        std::vector<int> faces;
+        int err = NtfFacesUnderCurve(body, curve, interval, near, faces);
+        if (!err && entry.endFlag != kNtfEndNone && !faces.empty()) {
+            bool extended = false;
+            if (int e = NtfStraightAsLine(&curve, &interval))
+                pf::ReportKernelError(e, "GM_LINE_create", kNtfImprintSource, __LINE__, "JMGetImprintCurves");
+            int e = pf::ExtendImprintCurve(curve, &interval.value[0], &interval.value[1], faces, entry.endFlag,
+                                           &extended);
+            if (e)
+                pf::ReportKernelError(e, "SgImprintCurveRecords", kNtfImprintSource, __LINE__, "JMGetImprintCurves");
+        }
+        std::vector<std::vector<int>> products;
+        if (!err && !faces.empty()) {
+            pf::KernelCallLabel label("FuBodyImprintCurves2");
+            err = pf::FacesImprintCurvesAlongNormals(faces, {curve}, {interval}, tolerance, options, products);
+        }
+        if (err) {
+            pf::Delete(curve);
+            pf::ReportKernelError(err, "FuBodyImprintCurves2", kNtfImprintSource, __LINE__, kFunction);
+            return err;
+        }
+        int token = 0, tagged = 0;
+        const bool sourceToken = entry.source && JMAttributeHasTokenAttribute(entry.source, &token, &tagged) == 0;
+        for (const std::vector<int>& p : products)
+            for (int edge : p) {
+                if (!pf::IsOfClass(edge, GM_CLASS_edge)) continue;
+                imprinted->Add(edge);
+                ++made;
+                if (sourceToken) JMMonikerTableCopyAttributes(entry.source, edge);
+                if (info && !info->firstEdge) {
+                    info->firstEdge = edge;
+                    info->directionFlag = JMIsEdgeAlongCurves(edge, curve);
+                }
+            }
+        pf::Delete(curve);
+    }
+    for (int i = 0; i < tools.Count(); ++i) JMDeleteTokenAttributes(tools[i]);
+    return made ? 0 : kNtfNothingImprinted;
+}
+
 }  // namespace
 
 extern "C" int JMImprintCrvsNrmToFaces(TAG_LIST* curves, const NtfPlaneRecord* plane, double tolerance, int body,
@@ -208,60 +339,102 @@ extern "C" int JMImprintCrvsNrmToFaces(TAG_LIST* curves, const NtfPlaneRecord* p
     pf::DebugCheckBody(body, "before_imprint");
     const int facesBefore = pf::BodyFaceCount(body);
     if (facesBefore < 0) return kNtfImprintFailed;
-    // Curves that come from faces or a plane are not imprinted here.
+    // Curves where faces or a plane cut the body's faces.
     if (NtfHasPlane(plane) || !pf::IsOfClass((*curves)[0], GM_CLASS_edge)) {
-        pf::ReportError(E_NOTIMPL, "only edge curves are imprinted normal to faces", kNtfImprintSource, __LINE__,
-                        "JMImprintCrvsNrmToFaces");
-        return kNtfImprintFailed;
+        const int status = NtfImprintFaceCurves(curves, plane, tolerance, body, imprinted, endFlagOption, info);
+        pf::DebugCheckBody(body, "after_imprint");
+        if (unchangedFaceCount) *unchangedFaceCount = pf::BodyFaceCount(body) == facesBefore ? 1 : 0;
+        return status;
     }
     const GM_imprint_normal_o_t options = NtfImprintOptions();
     const std::vector<int> endFlags =
         endFlagOption ? NtfChainEndFlags(curves) : std::vector<int>(static_cast<size_t>(curves->Count()), kNtfEndNone);
-    int made = 0;
-    for (int i = 0; i < curves->Count(); ++i) {
-        const int source = (*curves)[i];
-        if (!pf::IsOfClass(source, GM_CLASS_edge)) return kNtfImprintFailed;
+    // Each curve edge's curve and interval, carried to the faces' boundary
+    // at its open ends, and the faces it goes onto.
+    struct EdgeCurve {
+        int source = 0;
         int curve = 0;
         GM_interval_t interval{};
+        std::vector<int> faces;
+    };
+    auto prepare = [&](int i, EdgeCurve& c) -> int {
+        c.source = (*curves)[i];
+        if (!pf::IsOfClass(c.source, GM_CLASS_edge)) return kNtfImprintFailed;
         bool sense = true;
-        if (int err = pf::EdgeAskGeometry(source, &curve, &interval, &sense)) {
+        if (int err = pf::EdgeAskGeometry(c.source, &c.curve, &c.interval, &sense)) {
             pf::ReportKernelError(err, "GM_EDGE_ask_geometry", kNtfImprintSource, __LINE__, "JMGetImprintCurves");
             return kNtfImprintFailed;
         }
         // The curve goes onto the faces nearest to it, not onto every face
         // its normals reach (the far side of the part).
-        std::vector<int> faces;
-        if (int err = NtfNearestFaces(body, source, tolerance, faces)) return err;
+        if (int err = NtfNearestFaces(body, c.source, tolerance, c.faces)) return err;
         // An open end that stops inside the faces is carried along the curve
         // to where it leaves them, so that the imprint splits the face. The
         // flags are the edge's; an edge running against its curve has its
         // start at the curve's end.
-        if (int flag = endFlags[static_cast<size_t>(i)]; flag != kNtfEndNone && !faces.empty()) {
+        if (int flag = endFlags[static_cast<size_t>(i)]; flag != kNtfEndNone && !c.faces.empty()) {
             if (!sense && flag != kNtfEndBoth) flag = flag == kNtfEndStart ? kNtfEndEnd : kNtfEndStart;
             bool extended = false;
-            if (int err = pf::ExtendImprintCurve(curve, &interval.value[0], &interval.value[1], faces, flag,
+            if (int err = pf::ExtendImprintCurve(c.curve, &c.interval.value[0], &c.interval.value[1], c.faces, flag,
                                                  &extended))
                 pf::ReportKernelError(err, "SgImprintCurveRecords", kNtfImprintSource, __LINE__, "JMGetImprintCurves");
         }
-        std::vector<std::vector<int>> products;
-        pf::KernelCallLabel label("FuBodyImprintCurves2");
-        if (!faces.empty())
-            if (int err = pf::FacesImprintCurvesAlongNormals(faces, {curve}, {interval}, tolerance, options, products))
-                return err;
-        for (const std::vector<int>& p : products)
-            for (int edge : p) {
-                if (!pf::IsOfClass(edge, GM_CLASS_edge)) continue;
-                imprinted->Add(edge);
-                ++made;
-                if (tagging)
-                    if (int err = JMTagImprintedEdge(source, edge)) return err;
-                NtfMoveTokens(source, edge);
-                if (info && !info->firstEdge && !JMIsRingEdge(source)) {
-                    info->firstEdge = edge;
-                    info->directionFlag = JMIsEdgeAlongCurves(edge, curve);
-                }
+        return 0;
+    };
+    int made = 0;
+    const int count = curves->Count();
+    bool carried = false;
+    EdgeCurve carry;
+    for (int i = 0; i < count;) {
+        // Curves in a row that go onto the same one face are imprinted
+        // together (one split of the body).
+        std::vector<EdgeCurve> group(1);
+        if (carried) group[0] = carry;
+        else if (int err = prepare(i, group[0])) return err;
+        carried = false;
+        int next = i + 1;
+        while (group[0].faces.size() == 1 && next < count) {
+            EdgeCurve c;
+            if (int err = prepare(next, c)) return err;
+            if (c.faces != group[0].faces) {
+                carry = c;
+                carried = true;
+                break;
             }
-        JMDeleteTokenAttributes(source);
+            group.push_back(c);
+            ++next;
+        }
+        std::vector<int> groupCurves;
+        std::vector<GM_interval_t> intervals;
+        for (const EdgeCurve& c : group) {
+            groupCurves.push_back(c.curve);
+            intervals.push_back(c.interval);
+        }
+        std::vector<std::vector<int>> products;
+        if (!group[0].faces.empty()) {
+            pf::KernelCallLabel label("FuBodyImprintCurves2");
+            if (int err = pf::FacesImprintCurvesAlongNormals(group[0].faces, groupCurves, intervals, tolerance,
+                                                             options, products))
+                return err;
+        }
+        for (size_t k = 0; k < group.size(); ++k) {
+            const int source = group[k].source;
+            if (k < products.size())
+                for (int edge : products[k]) {
+                    if (!pf::IsOfClass(edge, GM_CLASS_edge)) continue;
+                    imprinted->Add(edge);
+                    ++made;
+                    if (tagging)
+                        if (int err = JMTagImprintedEdge(source, edge)) return err;
+                    NtfMoveTokens(source, edge);
+                    if (info && !info->firstEdge && !JMIsRingEdge(source)) {
+                        info->firstEdge = edge;
+                        info->directionFlag = JMIsEdgeAlongCurves(edge, group[k].curve);
+                    }
+                }
+            JMDeleteTokenAttributes(source);
+        }
+        i = next;
     }
     pf::DebugCheckBody(body, "after_imprint");
     if (unchangedFaceCount) *unchangedFaceCount = pf::BodyFaceCount(body) == facesBefore ? 1 : 0;
@@ -371,7 +544,7 @@ HRESULT NtfGenerateImprintInfo(IUnknown* feature, int body, double tolerance, co
         TAG_LIST curves;
         for (int p = start; p < end; ++p) {
             CurveParent& cp = parents[p];
-            if (table && cp.feature) {
+            if (table && cp.feature && !NtfHasPlane(plane)) {
                 // The curve edges get tokens of the moniker table, and so do
                 // their vertices where the names allow a path to them.
                 if (FAILED(JMMonikerTableUpdateAndAttributeEntities(table.Get(), cp.feature, cp.domain, &cp.entities)))

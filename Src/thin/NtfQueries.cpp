@@ -247,3 +247,35 @@ extern "C" int JMGetSeedEdgeAndFaceForAreaSearch(int side, int count, CurveParen
     }
     return kNtfNothingFound;
 }
+
+extern "C" HRESULT JMCopyActivePartIntoGhostPartition(IUnknown* object, int* body) {
+    constexpr const char* kFunction = "JMCopyActivePartIntoGhostPartition";
+    constexpr const char* kSource = "Ntfutil";
+    auto fail = [&](HRESULT hr, const char* message) {
+        pf::ReportError(hr, message, kSource, __LINE__, kFunction);
+        return hr;
+    };
+    if (body) *body = 0;
+    if (!object || !body) return fail(E_POINTER, "no object or no body out");
+    // A document stands for its first part; anything else is the part.
+    ComPtr<IUnknown> part;
+    ComPtr<IJDocument> document;
+    if (SUCCEEDED(pf::QueryAs(object, document.ReleaseAndGetAddressOf()))) {
+        if (FAILED(pf::FirstDocumentPart(object, part.ReleaseAndGetAddressOf())) || !part)
+            return fail(E_FAIL, "the document lists no part");
+    } else if (FAILED(pf::QueryAs(object, part.ReleaseAndGetAddressOf())) || !part) {
+        return fail(E_FAIL, "the object is no part");
+    }
+    ComPtr<IUnknown> domain;
+    if (FAILED(pf::GetFeatureDomain(part.Get(), domain.ReleaseAndGetAddressOf())) || !domain)
+        return fail(E_FAIL, "the part has no domain");
+    // The domain's proxy factory may name the part object that owns the
+    // bodies; a domain that names none leaves the part itself.
+    ComPtr<IUnknown> owner;
+    if (pf::AskProxyFactoryPart(domain.Get(), owner.ReleaseAndGetAddressOf()) != S_OK || !owner) owner = part;
+    std::vector<int> bodies;
+    if (FAILED(pf::AskOwnerBodies(owner.Get(), HostBodiesTarget, bodies)) || bodies.empty())
+        return fail(E_FAIL, "the part has no design body");
+    *body = bodies.front();
+    return S_OK;
+}

@@ -92,11 +92,21 @@ private:
         if (Trim() && curveCount == 1) {
             ComPtr<IJRefPlane> plane;
             if (SUCCEEDED(pf::QueryAs(curves_[0], plane.ReleaseAndGetAddressOf()))) {
-                // A trimmed surface cut by a reference plane: its intersection
-                // curves need orienting, which this engine does not do yet.
-                pf::ReportError(E_NOTIMPL, "a reference plane does not cut a trimmed surface here", "Ntfassoc",
-                                __LINE__, "JMNormalToFaceRegenerateFunction");
-                return Fail(kNtfErrorKernel);
+                // A reference plane cuts the surface in place of curves.
+                if (!proxies_.Append(curves_[0])) return Fail(kNtfErrorCurves, E_OUTOFMEMORY);
+                HostPlaneRecord record{};
+                if (FAILED(pf::ReadRefPlane(curves_[0], &record))) return Fail(kNtfErrorCurves);
+                for (int k = 0; k < 3; ++k)
+                    if (!std::isfinite(record.origin[k]) || !std::isfinite(record.normal[k]) ||
+                        !std::isfinite(record.xDirection[k]))
+                        return Fail(kNtfErrorCurves);
+                plane_.origin = tagGPosition{record.origin[0], record.origin[1], record.origin[2]};
+                plane_.normal = tagGUnitVector{record.normal[0], record.normal[1], record.normal[2]};
+                plane_.xDirection = tagGUnitVector{record.xDirection[0], record.xDirection[1], record.xDirection[2]};
+                if (!NtfHasPlane(&plane_)) return Fail(kNtfErrorCurves);
+                curvesFlag_ = false;
+                if (FAILED(pf::GetFeatureId(curves_[0], &planeId_))) return E_FAIL;
+                return ReadSetsAndTrimInputs(n, list);
             }
             ComPtr<IJTopoProxy> proxy;
             if (FAILED(pf::QueryAs(curves_[0], proxy.ReleaseAndGetAddressOf()))) return E_POINTER;
@@ -115,19 +125,18 @@ private:
                     if (!proxies_.Append(curves_[i])) return Fail(kNtfErrorCurves, E_OUTOFMEMORY);
             }
         }
+        return ReadSetsAndTrimInputs(n, list);
+    }
+    // The side parents and curve sets of the list; the trimmed surface's
+    // side code, tolerance and target, or the thickness and side code.
+    HRESULT ReadSetsAndTrimInputs(int n, JIDREF* list) {
         if (proxies_.count < 1) return Fail(kNtfErrorCurves);
-        if (!curvesFlag_) {
-            // Faces cutting a trimmed surface: their intersection curves need
-            // orienting, which this engine does not do yet.
-            pf::ReportError(E_NOTIMPL, "faces do not cut a trimmed surface here", "Ntfassoc", __LINE__,
-                            "JMNormalToFaceRegenerateFunction");
-            return Fail(kNtfErrorKernel);
-        }
         if (FAILED(JMExtractSideInfoParentsFromAssocArgs(&proxies_, n, list, &sideParents_)) || sideParents_.count < 1)
             return Fail(kNtfErrorSides);
         if (FAILED(JMExtractCurveSetIndices(&proxies_, n, list, &indices_)) || indices_.count < 1)
             return Fail(kNtfErrorCurves);
-        if (FAILED(RemoveAllFailedCurves(&proxies_)) || proxies_.count < 1) return Fail(kNtfErrorCurves);
+        if (curvesFlag_ && (FAILED(RemoveAllFailedCurves(&proxies_)) || proxies_.count < 1))
+            return Fail(kNtfErrorCurves);
         if (Trim()) {
             const int low = version_ & kNtfVersionLowBits;
             const int high = (version_ >> kNtfVersionHighShift) & kNtfVersionLowBits;
@@ -212,7 +221,17 @@ private:
         sets_ = GetNumSets(&indices_);
         if (sets_ < 1) return Fail(kNtfErrorCurves);
         if (HRESULT hr = JMAllocateMemoryForSideInfo(sets_, &sides_); FAILED(hr)) return Fail(kNtfErrorKernel, hr);
-        if (FAILED(JMComputeSideInfo(&sideParents_, sets_, sides_))) return Fail(kNtfErrorSides);
+        if (curvesFlag_) {
+            if (FAILED(JMComputeSideInfo(&sideParents_, sets_, sides_))) return Fail(kNtfErrorSides);
+        } else {
+            // Faces or a plane in place of curves: the side is the value of
+            // the second side parent.
+            double side = 0.0;
+            if (sideParents_.count < 2 || FAILED(pf::ReadValue(sideParents_.data[1], &side)) ||
+                !std::isfinite(side) || std::fabs(side) > 1e9)
+                return Fail(kNtfErrorSides);
+            sides_[0].side = static_cast<int>(side);
+        }
         if (FAILED(JMGetCurveParentDomainAndEntities(&proxies_, &parents_))) return Fail(kNtfErrorCurves);
         // The test case, when asked for, never stops the recompute.
         JMGenerateNormalToFaceTestInput(target_, &proxies_, &indices_, sides_, sideCode_, thickness_, kind_);
@@ -245,9 +264,8 @@ private:
         for (int f : faces) JMDetachTagTranstively(f);
 
         const int before = pf::BodyFaceCount(working_);
-        NtfPlaneRecord noPlane;
         bool nothing = false;
-        if (FAILED(NtfGenerateImprintInfo(feature_.Get(), working_, tolerance_, &noPlane, parents_, &indices_,
+        if (FAILED(NtfGenerateImprintInfo(feature_.Get(), working_, tolerance_, &plane_, parents_, &indices_,
                                           &imprints_, &endFlags_, &nothing)))
             return Fail(nothing && !Trim() ? kNtfErrorMissesPart : kNtfErrorKernel);
         const int after = pf::BodyFaceCount(working_);
@@ -260,7 +278,7 @@ private:
         int error = 0;
         const HRESULT hr = JMGenerateBrepForNormalToFaceFeature(
             &target_, sets_, sides_, imprints_, input1Typed_.Get(), feature_.Get(), thickness_, sideCode_, kind_,
-            &error, mark_.Slot(), &working_, &otherFaces_, 0, 1);
+            &error, mark_.Slot(), &working_, &otherFaces_, planeId_, curvesFlag_ ? 1 : 0);
         if (FAILED(hr)) {
             featureError_ = error ? error : kNtfErrorKernel;
             return E_FAIL;
@@ -319,6 +337,9 @@ private:
     double tolerance_ = kNtfTolerance;
     int endFlags_ = 0;
     bool curvesFlag_ = true;
+    // A reference plane cutting a trimmed surface, and its naming id.
+    NtfPlaneRecord plane_;
+    int planeId_ = 0;
     int sideCode_ = 0;
     // The trimmed surface: its proxy's feature and domain, the picked faces
     // (none when the whole sheet is trimmed) and the faces set aside.

@@ -454,6 +454,12 @@ struct IJProxyFactory : IUnknown {
     virtual HRESULT CreateProxy(TAG_LIST* entities, int body, IUnknown** proxy, int r1, int r2, int r3) = 0;  // 9
     // A proxy of what a naming-service path's bytes name.
     virtual HRESULT CreateProxyFromPath(int length, const unsigned char* bytes, IUnknown** proxy) = 0;  // 10
+    // The part object the factory's selections belong to (referenced);
+    // factories that know none answer E_NOTIMPL and null.
+    virtual HRESULT GetPart(IUnknown** part) {  // 11
+        if (part) *part = nullptr;
+        return E_NOTIMPL;
+    }
 };
 
 // Reaches the topology proxy held by an input.
@@ -887,7 +893,11 @@ struct IJDocument : IUnknown {
     virtual HRESULT GetVariable(const char* name, double* value) = 0;  // 4
     // The document's boolean-feature target value (0 when not set).
     virtual HRESULT GetBooleanTargetValue(int* value) = 0;  // 5
-    TB_HOST_RESERVED_SLOT(6)
+    // The parts of the document, in order (a new enumerator).
+    virtual HRESULT EnumParts(IEnumUnknown** parts) {  // 6
+        if (parts) *parts = nullptr;
+        return E_NOTIMPL;
+    }
     TB_HOST_RESERVED_SLOT(7)
     TB_HOST_RESERVED_SLOT(8)
     TB_HOST_RESERVED_SLOT(9)

@@ -129,6 +129,14 @@ int solidCount(const TopoDS_Shape& s);
 // shell, even when the compound wraps a single solid.)
 TopoDS_Shape loneSolid(const TopoDS_Shape& s);
 bool hasFace(const TopoDS_Shape& s);
+
+// Imprints curve pieces that each lie on the face in one split of its body:
+// made[i] receives the new edges of piece i (the face's own edge when the
+// piece runs along one end to end; nothing when it imprints nothing). The
+// curves are not used up. GM_ERR_curve_not_on_surf, with nothing changed,
+// when some piece does not lie on the face or the body has no faces.
+int imprintPiecesOnFace(int face, int n, const GM_tag_t* curves, const GM_interval_t* intervals,
+                        std::vector<std::vector<int>>& made);
 bool hasEdge(const TopoDS_Shape& s);
 TopoDS_Shape compoundOf(const std::vector<TopoDS_Shape>& shapes);
 // A large face on a surface (planes: well beyond `size` around `near`;

@@ -107,10 +107,19 @@ struct Split {
     Handle(BRepTools_History) history;
 };
 
+int splitByEach(const TopoDS_Shape& shape, const TopTools_ListOfShape& toolList, Split& out);
+
 int splitBy(const TopoDS_Shape& shape, const TopoDS_Shape& tools, Split& out) {
-    TopTools_ListOfShape args, toolList;
-    args.Append(shape);
+    TopTools_ListOfShape toolList;
     toolList.Append(tools);
+    return splitByEach(shape, toolList, out);
+}
+
+// The same with several tools, which also meet one another (the parts of
+// one tool shape are not intersected with each other).
+int splitByEach(const TopoDS_Shape& shape, const TopTools_ListOfShape& toolList, Split& out) {
+    TopTools_ListOfShape args;
+    args.Append(shape);
     BRepAlgoAPI_Splitter split;
     split.SetArguments(args);
     split.SetTools(toolList);
@@ -420,6 +429,72 @@ int facesShape(int n, const GM_tag_t* faces, int& body, TopoDS_Shape& out) {
 }
 
 }  // namespace
+
+int imprintPiecesOnFace(int face, int n, const GM_tag_t* curves, const GM_interval_t* intervals,
+                        std::vector<std::vector<int>>& made) {
+    made.assign(static_cast<size_t>(n), {});
+    if (n < 1 || !curves || !intervals) return GM_ERR_bad_argument;
+    const int body = bodyOf(face);
+    TopoDS_Shape shape, faceShape;
+    if (int err = bodyShape(body, shape)) return err;
+    if (int err = shapeOf(face, faceShape)) return err;
+    if (!hasFace(shape) || faceShape.ShapeType() != TopAbs_FACE) return GM_ERR_curve_not_on_surf;
+    const TopoDS_Face& onFace = TopoDS::Face(faceShape);
+    // Each piece as an edge of a copy of its curve; all must lie on the face.
+    std::vector<TopoDS_Edge> edges(static_cast<size_t>(n));
+    std::vector<bool> split(static_cast<size_t>(n), false);
+    TopTools_ListOfShape tools;
+    bool anyTool = false;
+    for (int i = 0; i < n; ++i) {
+        if (!num::interval(intervals[i])) return GM_ERR_bad_argument;
+        Handle(Geom_Curve) c;
+        if (int err = curveOf(curves[i], c)) return err;
+        if (c.IsNull()) return GM_ERR_wrong_class;
+        const double t0 = intervals[i].value[0], t1 = intervals[i].value[1];
+        if (!(t1 > t0)) return GM_ERR_bad_argument;
+        BRepBuilderAPI_MakeEdge mk(Handle(Geom_Curve)::DownCast(c->Copy()), t0, t1);
+        if (!mk.IsDone()) return GM_ERR_bad_argument;
+        edges[(size_t)i] = mk.Edge();
+        if (!liesOn(edges[(size_t)i], onFace)) return GM_ERR_curve_not_on_surf;
+        const TopoDS_Edge covered = coveredEdgeOf(edges[(size_t)i], onFace);
+        if (!covered.IsNull()) {
+            if (const int tag = tagOf(body, covered)) {
+                made[(size_t)i].push_back(tag);
+                continue;
+            }
+        }
+        tools.Append(edges[(size_t)i]);
+        split[(size_t)i] = true;
+        anyTool = true;
+    }
+    if (!anyTool) return GM_ERR_OK;
+    Split s;
+    if (int err = splitByEach(shape, tools, s)) return err;
+    TopTools_IndexedMapOfShape resultEdges, oldEdges, resultFaces, faceEdges;
+    TopExp::MapShapes(s.result, TopAbs_EDGE, resultEdges);
+    TopExp::MapShapes(shape, TopAbs_EDGE, oldEdges);
+    TopExp::MapShapes(s.result, TopAbs_FACE, resultFaces);
+    std::vector<TopoDS_Shape> images;
+    imagesOf(s.history, faceShape, resultFaces, images);
+    for (const auto& f : images) TopExp::MapShapes(f, TopAbs_EDGE, faceEdges);
+    // The new pieces of each edge on the face (an old edge imprinted nothing).
+    std::vector<std::vector<TopoDS_Shape>> fresh(static_cast<size_t>(n));
+    bool anyFresh = false;
+    for (int i = 0; i < n; ++i) {
+        if (!split[(size_t)i]) continue;
+        std::vector<TopoDS_Shape> pieces;
+        imagesOf(s.history, edges[(size_t)i], resultEdges, pieces);
+        for (const auto& p : pieces)
+            if (faceEdges.Contains(p) && !oldEdges.Contains(p)) fresh[(size_t)i].push_back(p);
+        anyFresh = anyFresh || !fresh[(size_t)i].empty();
+    }
+    if (!anyFresh) return GM_ERR_OK;
+    if (int err = setBodyShape(body, s.result, s.history)) return err;
+    for (int i = 0; i < n; ++i)
+        for (const auto& p : fresh[(size_t)i]) made[(size_t)i].push_back(tagOf(body, p));
+    return GM_ERR_OK;
+}
+
 }  // namespace gmk::ops
 
 using namespace gmk;

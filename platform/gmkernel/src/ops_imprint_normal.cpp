@@ -230,6 +230,16 @@ int imprintCurves(std::vector<int> faces, int n_curves, const GM_tag_t* curves, 
     if (n_curves < 0 || (n_curves > 0 && !curves)) return GM_ERR_bad_argument;
     if (!std::isfinite(tolerance) || tolerance < 0 || tolerance > 1.0) return GM_ERR_bad_argument;
     made.assign(static_cast<size_t>(n_curves), {});
+    // Several pieces that all lie on one face go in with one split.
+    if (!nearestOnly && !onFaceOnly && faces.size() == 1 && n_curves > 1 && intervals && gmk::find(faces[0])) {
+        const int err = imprintPiecesOnFace(faces[0], n_curves, curves, intervals, made);
+        if (err == GM_ERR_OK) {
+            for (auto& m : made) keepFirst(m);
+            return GM_ERR_OK;
+        }
+        if (err != GM_ERR_curve_not_on_surf) return err;
+        made.assign(static_cast<size_t>(n_curves), {});
+    }
     for (int i = 0; i < n_curves; ++i) {
         GM_interval_t iv{};
         if (intervals) iv = intervals[i];

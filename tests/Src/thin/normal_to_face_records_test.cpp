@@ -7,6 +7,7 @@
 
 #include "frame/Platform.h"
 
+#include <featsvc/featsvc.h>
 #include <gmkernel/gm.h>
 #include <gmkernel/testkit.h>
 #include <host/host.h>
@@ -456,24 +457,45 @@ TEST_F(NtfRecFixture, AreaSearchSeedOnImprintedSquare) {
     JMReleaseCurveSetMemory(&parents);
 }
 
-// The tool-target intersection needs its curves oriented, which the library
-// cannot do yet: it refuses plainly, hands out no curve, and checks its
-// arguments first.
-TEST(NtfToolTarget, RefusesWithoutACurve) {
+// The design body of the part, asked of its document or of the part object
+// the document lists; nothing is copied into the partition.
+TEST(NtfRecQueries, DesignBodyOfTheDocumentsPart) {
+    ComPtr<HostDocument> doc = HostDocument::Create();
+    int body = -1;
+    EXPECT_EQ(JMCopyActivePartIntoGhostPartition(static_cast<IJDocument*>(doc.Get()), &body), E_FAIL);
+    EXPECT_EQ(body, 0);
     int block = 0;
     ASSERT_EQ(GM_TEST_make_block(40, 30, 20, &block), GM_ERR_OK);
-    const std::vector<int> faces = AskTags(GM_BODY_ask_faces, block);
-    TAG_LIST target(static_cast<int>(faces.size()), faces.data());
-    NtfPlaneRecord plane;
-    plane.normal = tagGUnitVector{0, 0, 1};
-    plane.xDirection = tagGUnitVector{1, 0, 0};
-    plane.origin = tagGPosition{0, 0, 10};
-    int curve = -1;
-    GM_interval_t interval{};
-    EXPECT_EQ(JMGetToolTargetIntersection(nullptr, &plane, &target, &curve, &interval), E_FAIL);
-    EXPECT_EQ(curve, 0);
-    EXPECT_EQ(JMGetToolTargetIntersection(nullptr, nullptr, &target, &curve, &interval), E_INVALIDARG);
-    EXPECT_EQ(JMGetToolTargetIntersection(nullptr, &plane, &target, nullptr, &interval), E_INVALIDARG);
+    doc->Part()->SetBody(block);
+    int before = 0;
+    GM_tag_t* bodies = nullptr;
+    ASSERT_EQ(GM_PARTITION_ask_bodies(doc->Partition(), &before, &bodies), GM_ERR_OK);
+    GM_MEMORY_free(bodies);
+    ASSERT_EQ(JMCopyActivePartIntoGhostPartition(static_cast<IJDocument*>(doc.Get()), &body), S_OK);
+    EXPECT_EQ(body, block);
+    int after = 0;
+    ASSERT_EQ(GM_PARTITION_ask_bodies(doc->Partition(), &after, &bodies), GM_ERR_OK);
+    GM_MEMORY_free(bodies);
+    EXPECT_EQ(after, before);
+
+    IEnumUnknown* parts = nullptr;
+    ASSERT_EQ(FsEnumDocumentParts(static_cast<IJDocument*>(doc.Get()), &parts), S_OK);
+    IUnknown* part = nullptr;
+    ULONG fetched = 0;
+    ASSERT_EQ(parts->Next(1, &part, &fetched), S_OK);
+    EXPECT_EQ(parts->Next(1, &part, &fetched), S_FALSE);
+    parts->Release();
+    ASSERT_NE(part, nullptr);
+    body = 0;
+    EXPECT_EQ(JMCopyActivePartIntoGhostPartition(part, &body), S_OK);
+    EXPECT_EQ(body, block);
+    part->Release();
+
+    // Not a part: a value has no domain.
+    ComPtr<HostValue> value = doc->AddValue(1.0);
+    EXPECT_EQ(JMCopyActivePartIntoGhostPartition(static_cast<IJValue*>(value.Get()), &body), E_FAIL);
+    EXPECT_EQ(JMCopyActivePartIntoGhostPartition(nullptr, &body), E_POINTER);
+    EXPECT_EQ(JMCopyActivePartIntoGhostPartition(static_cast<IJDocument*>(doc.Get()), nullptr), E_POINTER);
 }
 
 namespace {

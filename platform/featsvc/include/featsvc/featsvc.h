@@ -17,6 +17,7 @@
 struct FeatureResultBody;
 struct ReObjectKey;
 class TAG_LIST;
+struct IEnumUnknown;
 
 extern "C" {
 
@@ -134,6 +135,13 @@ HRESULT FsArrayToSafeArray(int count, void* elements, int elementType, SAFEARRAY
 // Frees an array of FsSafeArrayToArray (releasing its references).
 HRESULT FsFreeTypedArray(void* elements, int count, int elementType);
 HRESULT FsDestroySafeArray(SAFEARRAY* array);
+
+// ---- documents and parts -------------------------------------------------------------------
+
+// The parts of a document (IJDocument) as a new enumerator (Reset, Next);
+// E_POINTER for a null argument, E_NOINTERFACE for an object that is no
+// document, the document's answer otherwise.
+HRESULT FsEnumDocumentParts(IUnknown* document, IEnumUnknown** parts);
 
 }  // extern "C"
 

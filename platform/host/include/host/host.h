@@ -1046,6 +1046,23 @@ struct RecomputeResult {
     bool rolledBack = false;
 };
 
+// The document's part as the document lists it (IJDocument::EnumParts): a
+// feature-like object whose domain is the part; its body query of kind 4
+// answers the part body.
+class HostPartObject final : public ComObject<HostPartObject, IJFeature, IJBodyOwner> {
+public:
+    explicit HostPartObject(HostPart* part) : part_(part) {}
+    HRESULT GetDomain(IUnknown** domain) override;
+    HRESULT GetFeatureType(int* type) override;
+    HRESULT GetNamingId(int* id) override;
+    HRESULT GetMonikerTable(IUnknown** table) override;
+    HRESULT GetName(const char** name) override;
+    HRESULT GetBodies(int kind, TAG_LIST* bodies) override;
+
+private:
+    ComPtr<HostPart> part_;
+};
+
 // The part document: partition, part, object registry, variables.
 class HostDocument final
     : public ComObject<HostDocument, IJDocumentManager, IJDocument, IJObjectFactory, IJVariableTable> {
@@ -1130,6 +1147,8 @@ public:
     HRESULT GetFileName(const char** name) override;
     HRESULT GetVariable(const char* name, double* value) override;
     HRESULT GetBooleanTargetValue(int* value) override;
+    // IJDocument: the one part of the document, as a part object.
+    HRESULT EnumParts(IEnumUnknown** parts) override;
     HRESULT GetDocumentState(int* state) override;
     // IJVariableTable: the document's variables (SetVariable) by their exact
     // name; a found variable is handed out as a value object.
