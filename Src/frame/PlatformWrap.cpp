@@ -47,3 +47,11 @@ int BodyImprintCurves2(int body, const std::vector<int>& curves, const std::vect
 }
 
 }  // namespace pf
+
+#include <featsvc/fs_helpers.h>
+
+namespace pf {
+HRESULT UpdateFeatureFaceIds(IUnknown* feature, const std::set<int>& ids) {
+    return FsUpdateFeatureFaceData(feature, &ids, 0);
+}
+}  // namespace pf

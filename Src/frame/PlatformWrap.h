@@ -28,3 +28,12 @@ int BodyImprintCurves2(int body, const std::vector<int>& curves, const std::vect
                        double tolerance, const GM_imprint_normal_o_t& options, GM_TOPOL_track_r_t* tracking);
 
 }  // namespace pf
+
+#include <com/com.h>
+#include <set>
+
+namespace pf {
+// FsUpdateFeatureFaceData (set form): the ids of the objects that made the
+// feature fail, handed to the host.
+HRESULT UpdateFeatureFaceIds(IUnknown* feature, const std::set<int>& ids);
+}  // namespace pf

@@ -238,8 +238,11 @@ int HostProfile::Wire() {
     HostDocument* doc = LinkedDocument();
     if (doc) GM_PARTITION_set_current(doc->Partition());
     int wire = 0;
+    // A sketch of separate figures is one wire of several pieces.
     if (SUCCEEDED(NmCreateNamedProfileWire(doc ? doc->Domain() : nullptr, static_cast<IJProfile*>(this), nullptr,
-                                           &wire, 1, 0, 0, 0)))
+                                           &wire, 1, 0, 0, 0)) ||
+        SUCCEEDED(NmCreateNamedProfileWire(doc ? doc->Domain() : nullptr, static_cast<IJProfile*>(this), nullptr,
+                                           &wire, 1 | NmProfileWireDisjoint, 0, 0, 0)))
         wire_ = wire;
     // Each edge carries the id of the element it was made from as its
     // tool-curve information.
@@ -369,7 +372,8 @@ HRESULT HostProfile::CreateProxy(TAG_LIST* entities, int, IUnknown** proxy, int,
     if (!entities) return E_POINTER;
     HostDocument* doc = LinkedDocument();
     if (!doc) return E_FAIL;
-    return doc->CreateSelectionProxy(entities, nullptr, proxy);
+    // The selection answers the profile as its object.
+    return doc->CreateSelectionProxy(entities, static_cast<IJProfile*>(this), proxy);
 }
 
 HRESULT HostProfile::CreateProxyFromPath(int, const unsigned char*, IUnknown** proxy) {
