@@ -511,3 +511,64 @@ TEST_F(WrapSketch, MergedSurfaceOfTheTargets) {
         }
     }
 }
+
+// A cone (radius 20 at the base, 10 at height 30: the apex at 60) revolved
+// from its section; the sketch plane touches it along the generator at +y,
+// away from the seam the revolve leaves at +x.
+TEST_F(WrapSketch, ConeTouchedAlongAGenerator) {
+    auto section =
+        doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, -1, 0}, tagGVector{1, 0, 0}));
+    const double pts[4][2] = {{0, 0}, {20, 0}, {10, 30}, {0, 30}};
+    for (int i = 0; i < 4; ++i) {
+        const double* a = pts[i];
+        const double* b = pts[(i + 1) % 4];
+        section->Line({a[0] * kWsMm, 0, a[1] * kWsMm}, {b[0] * kWsMm, 0, b[1] * kWsMm});
+    }
+    auto cone = doc_->AddFeature("JMRevolvedProtrusionFunction", 2, 5);
+    auto args = std::make_unique<ArgTable>(20);
+    args->Set(0, static_cast<IJFeature*>(cone.Get()), IJFeature::iid);
+    args->List(2, {{static_cast<IJProfile*>(section.Get()), IJProfile::iid, 0}});
+    args->Value(3, 17).Value(4, 2);
+    auto axis = doc_->AddLine({0, 0, 0}, {0, 0, 1});
+    args->Set(6, static_cast<IJLine*>(axis.Get()), IJLine::iid);
+    args->Value(7, 2 * std::numbers::pi).Value(13, 44);
+    cone->SetRecompute("JMRevolvedProtrusionFunction", std::move(args));
+    features_.push_back(cone);
+    ASSERT_EQ(doc_->Recompute(cone.Get()).status, S_OK);
+    const int part = cone->ResultBody();
+    const int side = FaceOfClass(part, GM_CLASS_cone);
+    ASSERT_NE(side, 0);
+    // The generator at +y from the base (0, 20, 0) towards the apex; the
+    // sketch's x direction across it along x.
+    const double gl = std::hypot(20.0, 60.0);
+    const tagGVector up{0, -20 / gl, 60 / gl};
+    const tagGVector normal{0, 60 / gl, 20 / gl};
+    auto onGenerator = [&](double slant, double across) {
+        return tagGPosition{across * kWsMm, (20 + up.y * slant) * kWsMm, up.z * slant * kWsMm};
+    };
+    auto sketch = doc_->AddProfile(MakePlaneRecord(onGenerator(0, 0), normal, tagGVector{1, 0, 0}));
+    sketch->Line(onGenerator(10, -5), onGenerator(10, 5));
+    const tagGPosition centre = onGenerator(15, 0);
+    const tagGPosition start{centre.x + 3 * kWsMm, centre.y, centre.z};
+    sketch->Arc(start, start, centre);
+    auto f = Wrap({Pick(static_cast<IJFeature*>(cone.Get()), {side})}, {Whole(sketch.Get())});
+    const RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK);
+    EXPECT_EQ(r.featureError, kWsDone);
+    const std::vector<double> lengths = SortedLengths(r.resultEntity);
+    ASSERT_EQ(lengths.size(), 2u);
+    EXPECT_NEAR(lengths[0], 10, 1e-6);
+    EXPECT_NEAR(lengths[1], 6 * std::numbers::pi, 1e-6);
+    // On the cone: the radius at each height.
+    for (int e : WsTopol(r.resultEntity, GM_CLASS_edge)) {
+        int curve = 0;
+        GM_interval_t t{};
+        GM_EDGE_ask_curve(e, &curve);
+        GM_EDGE_find_interval(e, &t);
+        for (int i = 0; i <= 4; ++i) {
+            GM_vector_t p{};
+            GM_CURVE_eval(curve, t.value[0] + (t.value[1] - t.value[0]) * i / 4, 0, &p);
+            EXPECT_NEAR(std::hypot(p.coord[0], p.coord[1]), 20 * kWsMm - p.coord[2] / 3, 1e-8);
+        }
+    }
+}
