@@ -25,6 +25,7 @@
 #include "curve/WrapSketch.h"
 #include "featutil/featutil.h"
 #include "frame/TokenAttributes.h"
+#include "gmkernel/gm_pick.h"
 
 using namespace tbhost;
 
@@ -493,8 +494,14 @@ TEST_F(WrapSketch, MergedSurfaceOfTheTargets) {
         int status;
         int surface;  // -1: any
     };
+    // A second cylinder of the same size: its side's surface coincides.
+    GM_CYL_sf_t same{{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 20 * kWsMm};
+    int twin = 0;
+    ASSERT_EQ(GM_BODY_create_solid_cyl(&same, GM_interval_t{{0, 40 * kWsMm}}, &twin), GM_ERR_OK);
+    const int twinSide = FaceOfClass(twin, GM_CLASS_cyl);
     const Case cases[] = {
         {"one cylinder face: its own surface", {side}, curve::kMergedOk, sideSurface},
+        {"faces on coincident cylinders: the first one's surface", {side, twinSide}, curve::kMergedOk, sideSurface},
         {"two caps on different planes", caps, curve::kMergedFailed, 0},
         {"a cap with the cylinder", {side, caps.front()}, curve::kMergedMixedDegree, 0},
         {"no face", {}, curve::kMergedNoFace, 0},
@@ -571,4 +578,54 @@ TEST_F(WrapSketch, ConeTouchedAlongAGenerator) {
             EXPECT_NEAR(std::hypot(p.coord[0], p.coord[1]), 20 * kWsMm - p.coord[2] / 3, 1e-8);
         }
     }
+}
+
+// The edge checks of the engine on the cylinder's own edges: an edge lies on
+// its curve and not on one moved by more than 10 fit tolerances; an edge
+// matches the face it bounds, and a point away from every face none.
+TEST_F(WrapSketch, EdgesOnCurvesAndFaces) {
+    GM_CYL_sf_t cyl{{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 20 * kWsMm};
+    int body = 0;
+    ASSERT_EQ(GM_BODY_create_solid_cyl(&cyl, GM_interval_t{{0, 40 * kWsMm}}, &body), GM_ERR_OK);
+    const int side = FaceOfClass(body, GM_CLASS_cyl);
+    int top = 0;
+    for (int e : WsTopol(body, GM_CLASS_edge)) {
+        int curve = 0, cls = 0;
+        GM_EDGE_ask_curve(e, &curve);
+        GM_ENTITY_ask_class(curve, &cls);
+        GM_interval_t t{};
+        GM_vector_t p{};
+        GM_EDGE_find_interval(e, &t);
+        GM_CURVE_eval(curve, t.value[0], 0, &p);
+        if (cls == GM_CLASS_circle && p.coord[2] > 20 * kWsMm) top = e;
+    }
+    ASSERT_NE(top, 0);
+    struct Case {
+        const char* what;
+        double shift;  // the circle moved along z
+        int on;
+    };
+    const Case cases[] = {{"its own circle", 0, 1}, {"moved by 5 fit tolerances", 5e-6, 1},
+                          {"moved by 20 fit tolerances", 2e-5, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GM_CIRCLE_sf_t sf{{{{0, 0, 40 * kWsMm + c.shift}}, {{0, 0, 1}}, {{1, 0, 0}}}, 20 * kWsMm};
+        int circle = 0;
+        ASSERT_EQ(GM_CIRCLE_create(&sf, &circle), GM_ERR_OK);
+        EXPECT_EQ(curve::IsToolOverlapImprintEdge(circle, top), c.on);
+    }
+    TAG_LIST faces;
+    for (int f : WsTopol(body, GM_CLASS_face)) faces.Add(f);
+    int face = 0;
+    ASSERT_EQ(curve::JMFindMatchFace(top, &faces, &face), S_OK);
+    EXPECT_TRUE(face != 0);
+    TAG_LIST sideOnly;
+    sideOnly.Add(side);
+    EXPECT_EQ(curve::JMFindMatchFace(top, &sideOnly, &face), S_OK);
+    EXPECT_EQ(face, side);
+    // A wire edge away from the faces lies on none.
+    GM_CYL_sf_t far{{{{1, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 20 * kWsMm};
+    int other = 0;
+    ASSERT_EQ(GM_BODY_create_solid_cyl(&far, GM_interval_t{{0, 40 * kWsMm}}, &other), GM_ERR_OK);
+    EXPECT_EQ(curve::JMFindMatchFace(WsTopol(other, GM_CLASS_edge).front(), &sideOnly, &face), E_FAIL);
 }

@@ -8,7 +8,6 @@
 #include <gmkernel/gm_hollow.h>
 #include <gmkernel/gm_thicken.h>
 #include <gmkernel/gm_ops.h>
-#include <gmkernel/gm_topol.h>
 
 extern "C" {
 
@@ -172,6 +171,7 @@ extern "C" {
 // as products (none when it made none); its arrays are freed with
 // GM_TOPOL_track_r_f. On failure the tracking is empty and the kernel's
 // error is answered.
+struct GM_TOPOL_track_r_s;  // GM_TOPOL_track_r_t (gm_topol.h)
 int FuBodyImprintCurves2(int body, int nCurves, const int* curves, const GM_interval_t* intervals, double tolerance,
-                         const GM_imprint_normal_o_t* options, GM_TOPOL_track_r_t* tracking);
+                         const GM_imprint_normal_o_t* options, struct GM_TOPOL_track_r_s* tracking);
 }
