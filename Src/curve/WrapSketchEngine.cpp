@@ -5,6 +5,8 @@
 #include <mathcore/mathcore.h>
 
 #include <algorithm>
+#include <iterator>
+#include <map>
 #include <cmath>
 #include <new>
 #include <set>
@@ -153,6 +155,89 @@ int TrackingId(int edge, int attdef) {
     std::vector<int> v;
     if (pf::AttribAskInts(attrib, 0, v) != GM_ERR_OK || v.empty()) return 0;
     return v[0];
+}
+
+double EdgeLength(int edge) {
+    int curve = 0;
+    GM_interval_t t{};
+    double length = -1;
+    if (pf::EdgeAskCurve(edge, &curve) != GM_ERR_OK || !curve || pf::EdgeFindInterval(edge, &t) != GM_ERR_OK ||
+        pf::CurveFindLength(curve, t.value[0], t.value[1], &length) != GM_ERR_OK)
+        return -1;
+    return length;
+}
+
+// Joins the pieces of each tool id that lie beside one face, meet only
+// each other and together cover its wrapped curve: they leave the collected
+// edges and one edge of a body of its own (kept with the sheets, deleted
+// with them) takes their place.
+int JoinSeamPieces(int count, ToolCurveInfo* infos, int tagAttdef, std::vector<int>& collected,
+                   std::vector<int>* bodies, std::map<int, int>* joinedId) {
+    std::map<int, std::vector<int>> pieces;
+    for (int e : collected) pieces[TrackingId(e, tagAttdef)].push_back(e);
+    std::map<int, const ToolCurveItem*> items;
+    for (int c = 0; c < count; ++c)
+        for (int k = 0; k < infos[c].count; ++k) items[infos[c].items[k].toolId] = &infos[c].items[k];
+    for (auto& [id, edges] : pieces) {
+        const auto item = items.find(id);
+        if (edges.size() < 2 || item == items.end() || !item->second->wrapped) continue;
+        // A face beside every piece (the face the curve was drawn in; the
+        // region a closed curve cuts off may itself be cut by the seam).
+        std::vector<int> common;
+        double length = 0;
+        for (std::size_t i = 0; i < edges.size(); ++i) {
+            std::vector<int> faces;
+            if (int err = pf::EdgeAskFaces(edges[i], faces)) return err;
+            std::sort(faces.begin(), faces.end());
+            faces.erase(std::unique(faces.begin(), faces.end()), faces.end());
+            if (i == 0) {
+                common = faces;
+            } else {
+                std::vector<int> both;
+                std::set_intersection(common.begin(), common.end(), faces.begin(), faces.end(),
+                                      std::back_inserter(both));
+                common = both;
+            }
+            length += EdgeLength(edges[i]);
+        }
+        if (common.empty()) continue;
+        // Their vertices meet no other collected edge.
+        bool alone = true;
+        for (int e : edges) {
+            int v[2] = {0, 0};
+            if (int err = pf::EdgeAskVertices(e, v)) return err;
+            for (int vertex : v) {
+                if (!vertex) continue;
+                std::vector<int> at;
+                if (int err = pf::VertexAskEdges(vertex, at)) return err;
+                for (int other : at)
+                    if (std::find(collected.begin(), collected.end(), other) != collected.end() &&
+                        std::find(edges.begin(), edges.end(), other) == edges.end())
+                        alone = false;
+            }
+        }
+        // Together the whole wrapped curve.
+        double whole = 0;
+        const GM_interval_t& t = item->second->wrappedInterval;
+        if (!alone || pf::CurveFindLength(item->second->wrapped, t.value[0], t.value[1], &whole) != GM_ERR_OK ||
+            std::fabs(whole - length) > McGetFitTolerance())
+            continue;
+        int copy = 0, body = 0;
+        if (int err = pf::Copy(item->second->wrapped, &copy)) return err;
+        if (int err = pf::CurveMakeWireBody(copy, t, &body); err || !body) {
+            pf::DeleteIfAlive(copy);
+            return err ? err : GM_ERR_general;
+        }
+        bodies->push_back(body);
+        std::vector<int> made;
+        if (int err = pf::BodyAskEdges(body, made); err || made.size() != 1) return err ? err : GM_ERR_general;
+        collected.erase(std::remove_if(collected.begin(), collected.end(),
+                                       [&](int e) { return std::find(edges.begin(), edges.end(), e) != edges.end(); }),
+                        collected.end());
+        collected.push_back(made.front());
+        (*joinedId)[made.front()] = id;
+    }
+    return GM_ERR_OK;
 }
 
 }  // namespace
@@ -381,6 +466,11 @@ int JMWrapWireToTargets(IUnknown* feature, TAG_LIST* targets, const HostPlaneRec
         setError(kWrapErrorWire);
         return GM_ERR_general;
     }
+    // The pieces of one sketch edge that lie on one face and meet only each
+    // other were cut by the face's seam (which the sheet's face hides): they
+    // become one edge, the wrapped curve over its interval.
+    std::map<int, int> joinedId;  // edge of a joined curve -> its tool id
+    if (int err = JoinSeamPieces(count, infos, tagAttdef, collected, &sheets.sheets, &joinedId)) return err;
     // 5. The wire, with general topology on for its making only.
     GM_TOPOL_track_r_t tracking{0, nullptr};
     int made = 0;
@@ -399,7 +489,8 @@ int JMWrapWireToTargets(IUnknown* feature, TAG_LIST* targets, const HostPlaneRec
     for (int i = 0; i < tracking.n_track_records; ++i) {
         const GM_TOPOL_track_t& r = tracking.track_records[i];
         for (int k = 0; k < r.n_original_topols && k < r.n_product_topols; ++k) {
-            const int id = TrackingId(r.original_topols[k], tagAttdef);
+            const auto joined = joinedId.find(r.original_topols[k]);
+            const int id = joined != joinedId.end() ? joined->second : TrackingId(r.original_topols[k], tagAttdef);
             if (id == 0) continue;
             std::vector<int>& edges = (*map)[id];
             if (std::find(edges.begin(), edges.end(), r.product_topols[k]) == edges.end())

@@ -137,10 +137,11 @@ protected:
     }
     // A cylinder standing on the origin, axis z; its seam lies at -x, away
     // from the sketch.
-    ComPtr<HostFeature> Cylinder(double radius, double height) {
+    ComPtr<HostFeature> Cylinder(double radius, double height, bool seamAtSketch = false) {
         const double r = radius * kWsMm;
         circle_ = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
-        circle_->Arc({-r, 0, 0}, {-r, 0, 0}, {0, 0, 0});
+        const double seam = seamAtSketch ? r : -r;
+        circle_->Arc({seam, 0, 0}, {seam, 0, 0}, {0, 0, 0});
         circleKey_ = circle_->LastKey();
         auto f = doc_->AddFeature("JMProtrusionFunction", 1, 13);
         auto args = std::make_unique<ArgTable>(21);
@@ -563,6 +564,7 @@ TEST_F(WrapSketch, ConeTouchedAlongAGenerator) {
     ASSERT_EQ(r.status, S_OK);
     EXPECT_EQ(r.featureError, kWsDone);
     const std::vector<double> lengths = SortedLengths(r.resultEntity);
+    for (double l : lengths) std::printf("len %.6f\n", l);
     ASSERT_EQ(lengths.size(), 2u);
     EXPECT_NEAR(lengths[0], 10, 1e-6);
     EXPECT_NEAR(lengths[1], 6 * std::numbers::pi, 1e-6);
@@ -628,4 +630,28 @@ TEST_F(WrapSketch, EdgesOnCurvesAndFaces) {
     int other = 0;
     ASSERT_EQ(GM_BODY_create_solid_cyl(&far, GM_interval_t{{0, 40 * kWsMm}}, &other), GM_ERR_OK);
     EXPECT_EQ(curve::JMFindMatchFace(WsTopol(other, GM_CLASS_edge).front(), &sideOnly, &face), E_FAIL);
+}
+
+// The cylinder's seam where the sheet touches it: a line across the seam and
+// a circle round it keep their lengths and lie on the side.
+TEST_F(WrapSketch, AcrossTheSeam) {
+    auto cylinder = Cylinder(20, 40, true);
+    ASSERT_EQ(doc_->Recompute(cylinder.Get()).status, S_OK);
+    const int side = FaceOfClass(cylinder->ResultBody(), GM_CLASS_cyl);
+    auto sketch = Sketch(20);
+    sketch->Line(P(20, -5, 10), P(20, 5, 10));
+    sketch->Arc(P(20, 3, 25), P(20, 3, 25), P(20, 0, 25));
+    auto f = Wrap({Pick(static_cast<IJFeature*>(cylinder.Get()), {side})}, {Whole(sketch.Get())});
+    const RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK);
+    EXPECT_EQ(r.featureError, kWsDone);
+    double total = 0;
+    for (double l : SortedLengths(r.resultEntity)) total += l;
+    EXPECT_NEAR(total, 10 + 6 * std::numbers::pi, 1e-6);
+    // One wire edge per sketch edge: the pieces the seam cut are joined.
+    const std::vector<double> lengths = SortedLengths(r.resultEntity);
+    ASSERT_EQ(lengths.size(), 2u);
+    EXPECT_NEAR(lengths[0], 10, 1e-6);
+    EXPECT_NEAR(lengths[1], 6 * std::numbers::pi, 1e-6);
+    for (int e : WsTopol(r.resultEntity, GM_CLASS_edge)) EXPECT_TRUE(NmIsNamed(e));
 }
