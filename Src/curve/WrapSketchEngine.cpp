@@ -178,7 +178,9 @@ int JoinSeamPieces(int count, ToolCurveInfo* infos, int tagAttdef, std::vector<i
     std::map<int, const ToolCurveItem*> items;
     for (int c = 0; c < count; ++c)
         for (int k = 0; k < infos[c].count; ++k) items[infos[c].items[k].toolId] = &infos[c].items[k];
-    for (auto& [id, edges] : pieces) {
+    for (auto& entry : pieces) {
+        const int id = entry.first;
+        const std::vector<int>& edges = entry.second;
         const auto item = items.find(id);
         if (edges.size() < 2 || item == items.end() || !item->second->wrapped) continue;
         // A face beside every piece (the face the curve was drawn in; the

@@ -7,6 +7,7 @@
 #include "gmkernel/gm.h"
 #include "gm_fixture.h"
 
+#include <cmath>
 #include <vector>
 
 namespace {
