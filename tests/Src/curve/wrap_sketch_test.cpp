@@ -303,6 +303,11 @@ TEST_F(WrapSketch, InputsAndGeometryThatCannotWrapLeaveThePart) {
     // The sketches' wires are made before the part is looked at.
     ASSERT_NE(good->Wire(), 0);
     ASSERT_NE(across->Wire(), 0);
+    // A second body beside the part, its side picked with the cylinder's.
+    GM_CYL_sf_t apart{{{{1, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 20 * kWsMm};
+    int other = 0;
+    ASSERT_EQ(GM_BODY_create_solid_cyl(&apart, GM_interval_t{{0, 40 * kWsMm}}, &other), GM_ERR_OK);
+    const int otherSide = FaceOfClass(other, GM_CLASS_cyl);
     const PartState before = PartState::Of(part);
     struct Case {
         const char* what;
@@ -316,6 +321,8 @@ TEST_F(WrapSketch, InputsAndGeometryThatCannotWrapLeaveThePart) {
         {"no target", {}, {Whole(good.Get())}, kWsInputs, true, 2650},
         {"a target holding no face", {Pick(owner, {WsTopol(part, GM_CLASS_edge).front()})}, {Whole(good.Get())},
          kWsInputs, true, 2650},
+        {"targets on two bodies", {Pick(owner, {side}), Pick(owner, {otherSide})}, {Whole(good.Get())}, kWsInputs,
+         true, 2650},
         {"no sketch", onSide, {}, kWsInputs, true, 3401},
         {"no body owner", onSide, {Whole(good.Get())}, kWsInputs, false, 15},
         {"eight inputs", onSide, {Whole(good.Get())}, 8, true, 0},
