@@ -662,3 +662,45 @@ TEST_F(WrapSketch, AcrossTheSeam) {
     EXPECT_NEAR(lengths[1], 6 * std::numbers::pi, 1e-6);
     for (int e : WsTopol(r.resultEntity, GM_CLASS_edge)) EXPECT_TRUE(NmIsNamed(e));
 }
+
+// A plane face: a sketch on a parallel plane above the block is moved onto
+// its top, lengths and shape kept.
+TEST_F(WrapSketch, PlaneFaceTakesTheSketchAlongItsNormal) {
+    auto block = AddBaseBlock(doc_.Get(), 40 * kWsMm, 30 * kWsMm, 10 * kWsMm);
+    features_.push_back(block);
+    ASSERT_EQ(doc_->Recompute(block.Get()).status, S_OK);
+    int top = 0;
+    for (int f : WsTopol(block->ResultBody(), GM_CLASS_face)) {
+        GM_uvbox_t box{};
+        int s = 0, cls = 0;
+        GM_FACE_ask_surf(f, &s);
+        GM_ENTITY_ask_class(s, &cls);
+        if (cls != GM_CLASS_plane || GM_FACE_find_uvbox(f, &box) != GM_ERR_OK) continue;
+        GM_vector_t p{};
+        GM_SURF_eval(s, GM_uv_t{{0.5 * (box.param[0] + box.param[2]), 0.5 * (box.param[1] + box.param[3])}}, 0, 0,
+                     false, &p);
+        if (std::fabs(p.coord[2] - 10 * kWsMm) < 1e-9) top = f;
+    }
+    ASSERT_NE(top, 0);
+    auto sketch = doc_->AddProfile(
+        MakePlaneRecord(tagGPosition{0, 0, 20 * kWsMm}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+    const double z = 20 * kWsMm;
+    sketch->Line({5 * kWsMm, 5 * kWsMm, z}, {15 * kWsMm, 5 * kWsMm, z});
+    const tagGPosition c{25 * kWsMm, 15 * kWsMm, z};
+    sketch->Arc({c.x + 4 * kWsMm, c.y, z}, {c.x + 4 * kWsMm, c.y, z}, c);
+    auto f = Wrap({Pick(static_cast<IJFeature*>(block.Get()), {top})}, {Whole(sketch.Get())});
+    const RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK);
+    EXPECT_EQ(r.featureError, kWsDone);
+    const std::vector<double> lengths = SortedLengths(r.resultEntity);
+    ASSERT_EQ(lengths.size(), 2u);
+    EXPECT_NEAR(lengths[0], 10, 1e-9);
+    EXPECT_NEAR(lengths[1], 8 * std::numbers::pi, 1e-9);
+    for (int v : WsTopol(r.resultEntity, GM_CLASS_vertex)) {
+        int point = 0;
+        GM_POINT_sf_t sf{};
+        GM_VERTEX_ask_point(v, &point);
+        GM_POINT_ask(point, &sf);
+        EXPECT_NEAR(sf.position.coord[2], 10 * kWsMm, 1e-12);
+    }
+}
