@@ -42,6 +42,7 @@ int RunLoftedCurveScenario(const char* libraryPath, const std::string& outDir);
 int RunCurveScenario(const char* libraryPath, const std::string& outDir);
 int RunPointCurveScenario(const char* libraryPath, const std::string& outDir);
 int RunDerivedCurveScenario(const char* libraryPath, const std::string& outDir);
+int RunWrapSketchScenario(const char* libraryPath, const std::string& outDir);
 int RunTubeScenario(const char* libraryPath, const std::string& outDir);
 int RunMultiSweepScenario(const char* libraryPath, const std::string& outDir);
 int RunPickedEdgeSweepScenario(const char* libraryPath, const std::string& outDir);
@@ -242,6 +243,7 @@ int main(int argc, char** argv) {
     if (rc == 0) rc = RunPointCurveScenario(library.c_str(), dir);
     if (rc == 0) rc = RunSweptSurfaceScenario(library.c_str(), dir);
     if (rc == 0) rc = RunDerivedCurveScenario(library.c_str(), dir);
+    if (rc == 0) rc = RunWrapSketchScenario(library.c_str(), dir);
     std::printf(rc == 0 ? "files written to %s\n" : "failed; files so far in %s\n", dir.c_str());
     return rc;
 }

@@ -47,10 +47,12 @@ constexpr int kDrvErrorSequenceCount = 3108;
 
 // The wire makers' kernel errors.
 constexpr int kWireErrNotConnected = GM_ERR_not_connected;  // 547
-constexpr int kWireErrOverlap = 940;
-constexpr int kWireErrCrossing = 993;
-constexpr int kWireErrDegenerate = 1031;
+constexpr int kWireErrOverlap = GM_ERR_wire_overlap;        // 940
+constexpr int kWireErrCrossing = GM_ERR_wire_crossing;      // 993
+constexpr int kWireErrDegenerate = GM_ERR_wire_degenerate;  // 1031
 constexpr int kWireErrCurvesOverlap = 942;
+// The edge wire maker's version that checks its edges.
+constexpr int kDrvWireMakerChecked = 2;
 
 int EdgeWireError(int err) {
     switch (err) {
@@ -158,7 +160,8 @@ extern "C" HRESULT QXCreateDerivedCurve(IUnknown* domain, int namingId, TAG_LIST
     }
     TrackingRecord tracking;
     int joined = 0;
-    const GM_EDGE_make_wire_body_o_t options{1, 1, 1, 0, tolerance};
+    // The checked maker: edges that collapse, overlap or cross make no wire.
+    const GM_EDGE_make_wire_body_o_t options{kDrvWireMakerChecked, 1, 1, 0, tolerance};
     if (int err = pf::EdgeMakeWireBody(edges, options, &joined, &tracking.r); err != 0 || !joined) {
         pf::ReportError(E_FAIL, "the picked edges cannot be joined into a wire", kDrvSource, __LINE__, kFn);
         setError(EdgeWireError(err));

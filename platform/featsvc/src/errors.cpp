@@ -43,6 +43,10 @@ constexpr int kFaceBlendCrossSection = 593;  // a cross-section other than circu
 constexpr int kFaceBlendWallLeft = 594;    // attached walls: the left wall cannot carry the blend
 constexpr int kFaceBlendWallRight = 595;   // attached walls: the right wall cannot carry the blend
 constexpr int kFaceBlendWallBoth = 596;    // attached walls: neither wall can carry the blend
+// Edges the edge wire maker refuses (its version 2).
+constexpr int kWireDegenerate = 3105;      // an edge collapses, or a closed wire touches itself
+constexpr int kWireCrossing = 3106;        // two edges cross
+constexpr int kWireOverlap = 3107;         // two edges run along each other
 
 struct KernelRow {
     int kernel;
@@ -64,6 +68,9 @@ constexpr KernelRow kKernelStatuses[] = {
     {GM_ERR_curve_in_use, kGeneric},
     {GM_ERR_imprint_overlap, kGeneric},
     {GM_ERR_no_intersection, kOperandsDoNotMeet},
+    {GM_ERR_wire_overlap, kWireOverlap},
+    {GM_ERR_wire_crossing, kWireCrossing},
+    {GM_ERR_wire_degenerate, kWireDegenerate},
     {GM_ERR_at_vertex, kGeneric},
     {GM_ERR_sweep_failed, kGeneric},
     {GM_ERR_sew_failed, kGeneric},

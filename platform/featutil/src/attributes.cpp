@@ -83,6 +83,21 @@ int FuAskTagAttdef(int* attdef) { return attdefOf("TB_TAG", GM_ATTDEF_field_int,
 int FuAskOffsetSurfaceAttdef(int* attdef) { return attdefOf("TB_OFFSET_SURFACE_INDEX", GM_ATTDEF_field_int, attdef); }
 int FuAskDraftEdgeMarkAttdef(int* attdef) { return attdefOf("TB_DRAFT_EDGE_MARK", GM_ATTDEF_field_int, attdef); }
 int FuAskLoftVertexAttdef(int* attdef) { return attdefOf("TB_LOFT_VERTEX", GM_ATTDEF_field_int, attdef); }
+int FuGetCurveInfoAttdef(int* attdef) { return attdefOf("TB_CURVE_INFO", GM_ATTDEF_field_int, attdef); }
+int FuAskCurveInfo(int attrib, int* info) {
+    if (!info) return GM_ERR_bad_argument;
+    *info = 0;
+    int n = 0;
+    int* v = nullptr;
+    const int err = GM_ATTRIB_ask_ints(attrib, 0, &n, &v);
+    if (err == GM_ERR_OK && (!v || n < 1)) {
+        if (v) GM_MEMORY_free(v);
+        return GM_ERR_bad_argument;
+    }
+    if (err == GM_ERR_OK) *info = v[0];
+    if (v) GM_MEMORY_free(v);
+    return err;
+}
 
 int FuSetLabel(int labelAttdef, int label, int entity) {
     if (labelAttdef == 0 || entity == 0) return GM_ERR_bad_argument;

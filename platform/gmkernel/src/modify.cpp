@@ -12,6 +12,7 @@
 #include "loop_edit.h"
 #include "ops.h"
 #include "ops_common.h"
+#include "wire_checks.h"
 
 #include <BRepAlgoAPI_Splitter.hxx>
 #include <BRepBndLib.hxx>
@@ -802,8 +803,10 @@ int GM_EDGE_make_wire_body(int n_edges, const GM_tag_t* edges, const GM_EDGE_mak
     std::vector<TopoDS_Edge> made;
     std::vector<int> src;
     std::vector<bool> rev;
+    const bool checked = options && options->o_t_version >= 2;
     for (int i = 0; i < n_edges; ++i) {
         if (std::find(edges, edges + i, edges[i]) != edges + i) continue;
+        if (checked && edgeCollapses(TopoDS::Edge(nodeOf(edges[i])->shape), tolerance)) return GM_ERR_wire_degenerate;
         const TNode* n = nodeOf(edges[i]);
         const TopoDS_Edge e = TopoDS::Edge(n->shape);
         double f = 0, l = 0;
@@ -824,6 +827,8 @@ int GM_EDGE_make_wire_body(int n_edges, const GM_tag_t* edges, const GM_EDGE_mak
         src.push_back(edges[i]);
         rev.push_back(edgeReversed(edges[i]));
     }
+    if (checked)
+        if (int st = checkWireEdges(made, tolerance)) return st;
     // connected pieces and branching
     std::vector<int> comp(made.size());
     std::iota(comp.begin(), comp.end(), 0);
@@ -837,7 +842,11 @@ int GM_EDGE_make_wire_body(int n_edges, const GM_tag_t* edges, const GM_EDGE_mak
         if (!b.IsSame(a)) at[b.TShape().get()].push_back((int)i);
     }
     for (auto& [v, list] : at) {
-        if (list.size() > 2 && !general) return GM_ERR_bad_argument;
+        if (list.size() > 2 && !general) {
+            // Four or more edges at a vertex: a closed wire touching itself.
+            if (checked && list.size() > 3) return GM_ERR_wire_degenerate;
+            return GM_ERR_bad_argument;
+        }
         for (int i : list) comp[(size_t)root(i)] = root(list.front());
     }
     std::map<int, std::vector<int>> pieces;

@@ -3,6 +3,7 @@
 
 #include <gmkernel/gm.h>
 #include <namingsvc/namingsvc.h>
+#include <featutil/featutil.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -237,9 +238,25 @@ int HostProfile::Wire() {
     HostDocument* doc = LinkedDocument();
     if (doc) GM_PARTITION_set_current(doc->Partition());
     int wire = 0;
+    // A sketch of separate figures is one wire of several pieces.
     if (SUCCEEDED(NmCreateNamedProfileWire(doc ? doc->Domain() : nullptr, static_cast<IJProfile*>(this), nullptr,
-                                           &wire, 1, 0, 0, 0)))
+                                           &wire, 1, 0, 0, 0)) ||
+        SUCCEEDED(NmCreateNamedProfileWire(doc ? doc->Domain() : nullptr, static_cast<IJProfile*>(this), nullptr,
+                                           &wire, 1 | NmProfileWireDisjoint, 0, 0, 0)))
         wire_ = wire;
+    // Each edge carries the id of the element it was made from as its
+    // tool-curve information.
+    int attdef = 0;
+    int n = 0;
+    GM_tag_t* edges = nullptr;
+    if (wire_ && FuGetCurveInfoAttdef(&attdef) && GM_BODY_ask_edges(wire_, &n, &edges) == GM_ERR_OK)
+        for (int i = 0; i < n; ++i) {
+            int id = 0, count = 0;
+            if (NmAskNameIds(edges[i], &id, 1, 1, nullptr, &count) < 0 || count < 1 || id <= 0) continue;
+            GM_tag_t attrib = 0;
+            if (GM_ATTRIB_create_empty(edges[i], attdef, &attrib) == GM_ERR_OK) GM_ATTRIB_set_ints(attrib, 0, 1, &id);
+        }
+    GM_MEMORY_free(edges);
     return wire_;
 }
 
@@ -355,7 +372,8 @@ HRESULT HostProfile::CreateProxy(TAG_LIST* entities, int, IUnknown** proxy, int,
     if (!entities) return E_POINTER;
     HostDocument* doc = LinkedDocument();
     if (!doc) return E_FAIL;
-    return doc->CreateSelectionProxy(entities, nullptr, proxy);
+    // The selection answers the profile as its object.
+    return doc->CreateSelectionProxy(entities, static_cast<IJProfile*>(this), proxy);
 }
 
 HRESULT HostProfile::CreateProxyFromPath(int, const unsigned char*, IUnknown** proxy) {

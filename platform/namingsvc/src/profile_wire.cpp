@@ -134,8 +134,8 @@ HRESULT elementNames(IJProfile* profile, const std::vector<HostCurveRecord>& cur
 
 }  // namespace
 
-extern "C" HRESULT NmCreateNamedProfileWire(IUnknown*, IUnknown* profile, IUnknown* feature, int* wire, int, int,
-                                            int, int) {
+extern "C" HRESULT NmCreateNamedProfileWire(IUnknown*, IUnknown* profile, IUnknown* feature, int* wire, int flags,
+                                            int, int, int) {
     if (!wire) return E_POINTER;
     *wire = 0;
     if (!profile) return E_POINTER;
@@ -176,6 +176,7 @@ extern "C" HRESULT NmCreateNamedProfileWire(IUnknown*, IUnknown* profile, IUnkno
     o.o_t_version = 1;
     o.tolerance = 1e-6;
     o.want_edges = 1;
+    o.allow_disjoint = (flags & NmProfileWireDisjoint) ? 1 : 0;
     int body = 0, nEdges = 0;
     int* edges = nullptr;
     int* index = nullptr;

@@ -82,6 +82,12 @@ int FuAskTagAttdef(int* attdef);
 // One int on a face or edge: the index of its offset-surface record.
 int FuAskOffsetSurfaceAttdef(int* attdef);
 int FuAskDraftEdgeMarkAttdef(int* attdef);
+// The tool-curve information of a sketch edge: one integer, the id of the
+// sketch element the edge was made from (never 0 on a sketch's wire).
+int FuGetCurveInfoAttdef(int* attdef);
+// The integer of a tool-curve information attribute; the kernel's error
+// (GM_ERR_bad_argument for an attribute without it).
+int FuAskCurveInfo(int attrib, int* info);
 // Coordinate-system definitions, made once per session (0 when they cannot
 // be made): the plane label (one int, on faces), the axis label (one int, on
 // edges) and the placement (sixteen doubles, on bodies). Copies of an entity

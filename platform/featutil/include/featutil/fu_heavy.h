@@ -162,3 +162,16 @@ int FuFaceImprintCurvesOnFace(int nFaces, const int* faces, int nCurves, const i
                               const GM_interval_t* intervals, double tolerance, const GM_imprint_normal_o_t* options,
                               GM_imprint_normal_r_t** results);
 }
+
+extern "C" {
+// Imprints curves (over their intervals) on the faces of a body
+// (GM_BODY_imprint_cus_normal: a curve on a face is imprinted as it lies)
+// under a kernel-call label. tracking (may be null) gets one record
+// GM_TRACK_created per curve, the curve as its original and its new edges
+// as products (none when it made none); its arrays are freed with
+// GM_TOPOL_track_r_f. On failure the tracking is empty and the kernel's
+// error is answered.
+struct GM_TOPOL_track_r_s;  // GM_TOPOL_track_r_t (gm_topol.h)
+int FuBodyImprintCurves2(int body, int nCurves, const int* curves, const GM_interval_t* intervals, double tolerance,
+                         const GM_imprint_normal_o_t* options, struct GM_TOPOL_track_r_s* tracking);
+}

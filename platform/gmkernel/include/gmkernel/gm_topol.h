@@ -222,15 +222,26 @@ int GM_EDGE_imprint_points(GM_tag_t edge, int n_points, const GM_tag_t* points, 
 // The edge, or its vertex there, when the position lies on the edge within
 // its precision (the vertex within its own tolerance); 0 otherwise.
 int GM_EDGE_contains_vector(GM_tag_t edge, GM_vector_t position, GM_tag_t* topology);
+// Errors of the edge wire maker's version 2 (options->o_t_version 2).
+enum {
+    GM_ERR_wire_overlap = 940,     // two edges run along each other over a stretch
+    GM_ERR_wire_crossing = 993,    // two edges meet inside (not at a vertex they share)
+    GM_ERR_wire_degenerate = 1031, // an edge no longer than the tolerance, or a closed wire touching itself
+};
 typedef struct GM_EDGE_make_wire_body_o_s {
-    int o_t_version;               // 1
+    int o_t_version;               // 1, or 2: the edges checked (see GM_ERR_wire_*)
     unsigned char allow_disjoint;  // several pieces in one body
     unsigned char allow_general;   // vertices with more than two edges
     unsigned char option3;         // reserved; accepted either way
     double tolerance;              // ends closer than this are joined
 } GM_EDGE_make_wire_body_o_t;
 // A wire body of copies of the edges; a tracking record GM_TRACK_created per
-// edge pairs it with its copy. options and tracking may be null.
+// edge pairs it with its copy. options and tracking may be null. Version 2
+// refuses edges that collapse, overlap or cross (GM_ERR_wire_*), and, without
+// general topology, a closed wire touching itself at a vertex of four or
+// more edges (GM_ERR_wire_degenerate; three give GM_ERR_bad_argument);
+// pieces that do not connect give GM_ERR_not_connected without
+// allow_disjoint.
 // Deletes edges of one wire body; the body keeps the other edges, which
 // keep their tags and attributes (vertices that no kept edge uses go with
 // the deleted edges). Kept edges that no longer meet make a body of

@@ -568,7 +568,8 @@ public:
     HRESULT SetPlane(const HostPlaneRecord* plane) override;
     // IJBodyOwner
     HRESULT GetBodies(int kind, TAG_LIST* bodies) override;
-    // IJProxyFactory: a selection of the listed entities; paths are not kept.
+    // IJProxyFactory: a selection of the listed entities whose object (the
+    // resolver's current object) is the profile; paths are not kept.
     HRESULT CreateProxy(TAG_LIST* entities, int body, IUnknown** proxy, int r1, int r2, int r3) override;
     HRESULT CreateProxyFromPath(int length, const unsigned char* bytes, IUnknown** proxy) override;
 

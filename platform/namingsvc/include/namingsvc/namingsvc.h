@@ -104,7 +104,10 @@ HRESULT NmNameBodyEntities(IUnknown* domain, int body, int featureId);
 // elements (role profile edge, key and name id = element key; a key outside
 // 0..NmLastElementId gives E_INVALIDARG). The profile answers
 // IJProfile (its elements) and, for the wire, its elements are built as
-// kernel lines and arcs. Negative on failure.
+// kernel lines and arcs. Negative on failure. flags: with
+// NmProfileWireDisjoint, elements that do not meet make several pieces of
+// the one wire (a sketch of separate figures); without it they fail.
+enum { NmProfileWireDisjoint = 2 };
 HRESULT NmCreateNamedProfileWire(IUnknown* domain, IUnknown* profile, IUnknown* feature, int* wire,
                                  int flags, int reserved1, int reserved2, int reserved3);
 HRESULT NmNameTopCap(IUnknown* domain, int face, int featureId, int namingBody);

@@ -1,0 +1,79 @@
+#include "wire_checks.h"
+
+#include "gmkernel/gm_topol.h"
+
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepBndLib.hxx>
+#include <BRepExtrema_DistShapeShape.hxx>
+#include <BRep_Tool.hxx>
+#include <Bnd_Box.hxx>
+#include <GCPnts_AbscissaPoint.hxx>
+#include <ShapeAnalysis_Curve.hxx>
+#include <TopExp.hxx>
+#include <TopoDS_Vertex.hxx>
+
+namespace gmk {
+
+namespace {
+
+// Samples inside an edge that tell whether it runs along another.
+constexpr int kWireSamples = 8;
+
+bool sharesVertex(const TopoDS_Edge& a, const TopoDS_Edge& b) {
+    TopoDS_Vertex a0, a1, b0, b1;
+    TopExp::Vertices(a, a0, a1);
+    TopExp::Vertices(b, b0, b1);
+    if (a0.IsNull() || b0.IsNull()) return false;
+    return a0.IsSame(b0) || a0.IsSame(b1) || a1.IsSame(b0) || a1.IsSame(b1);
+}
+
+// Whether edge a runs along edge b: two of its samples lie on b (one alone
+// is where the two cross).
+bool runsAlong(const TopoDS_Edge& a, const TopoDS_Edge& b, double tolerance) {
+    BRepAdaptor_Curve ca(a), cb(b);
+    const double f = ca.FirstParameter(), l = ca.LastParameter();
+    const double fb = cb.FirstParameter(), lb = cb.LastParameter();
+    const double slack = cb.Resolution(tolerance);
+    ShapeAnalysis_Curve sa;
+    int on = 0;
+    for (int k = 1; k < kWireSamples && on < 2; ++k) {
+        const gp_Pnt p = ca.Value(f + (l - f) * k / kWireSamples);
+        gp_Pnt projected;
+        double t = 0;
+        if (sa.Project(cb, p, tolerance, projected, t, Standard_False) <= tolerance && t >= fb - slack &&
+            t <= lb + slack)
+            ++on;
+    }
+    return on >= 2;
+}
+
+}  // namespace
+
+bool edgeCollapses(const TopoDS_Edge& edge, double tolerance) {
+    if (BRep_Tool::Degenerated(edge)) return true;
+    BRepAdaptor_Curve c(edge);
+    return GCPnts_AbscissaPoint::Length(c) <= tolerance;
+}
+
+int checkWireEdges(const std::vector<TopoDS_Edge>& edges, double tolerance) {
+    std::vector<Bnd_Box> boxes(edges.size());
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+        if (edgeCollapses(edges[i], tolerance)) return GM_ERR_wire_degenerate;
+        BRepBndLib::Add(edges[i], boxes[i]);
+        boxes[i].Enlarge(tolerance);
+    }
+    for (std::size_t i = 0; i < edges.size(); ++i)
+        for (std::size_t j = i + 1; j < edges.size(); ++j) {
+            if (boxes[i].IsOut(boxes[j])) continue;
+            if (runsAlong(edges[i], edges[j], tolerance) || runsAlong(edges[j], edges[i], tolerance))
+                return GM_ERR_wire_overlap;
+            // Edges meeting at a vertex they share meet only there; others
+            // must keep apart.
+            if (sharesVertex(edges[i], edges[j])) continue;
+            BRepExtrema_DistShapeShape d(edges[i], edges[j]);
+            if (d.IsDone() && d.Value() <= tolerance) return GM_ERR_wire_crossing;
+        }
+    return GM_ERR_OK;
+}
+
+}  // namespace gmk

@@ -1,0 +1,706 @@
+// The wrap sketch through the relationship engine and the host stand-ins:
+// a sketch on a plane touching a cylinder of radius 20 and height 40 (a
+// 10 x 6 rectangle, a 45 degree line, a circle of radius 3) wrapped onto its
+// side face, lengths along the sheet kept; the sketch as the profile or as
+// proxies of its edges; the input and geometry errors with the part left as
+// it was; the names of the wire edges and the paths to them after the
+// cylinder grows; the tool curves and the merged surface directly.
+#include <gtest/gtest.h>
+
+#include <com/com.h>
+#include <gmkernel/gm.h>
+#include <host/host.h>
+#include <host/host_table.h>
+#include <namingsvc/namingsvc.h>
+#include <tarnbrook/codes.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+#include "base_block.h"
+#include "body_checks.h"
+#include "curve/WrapSketch.h"
+#include "featutil/featutil.h"
+#include "frame/TokenAttributes.h"
+#include "gmkernel/gm_pick.h"
+
+using namespace tbhost;
+
+namespace {
+
+constexpr double kWsMm = 1e-3;
+constexpr int kWsInputs = 9;
+constexpr int kWsDone = 137;
+
+std::vector<int> WsTopol(int body, int cls) {
+    int n = 0;
+    GM_tag_t* a = nullptr;
+    std::vector<int> out;
+    const int err = cls == GM_CLASS_edge   ? GM_BODY_ask_edges(body, &n, &a)
+                    : cls == GM_CLASS_face ? GM_BODY_ask_faces(body, &n, &a)
+                                           : GM_BODY_ask_vertices(body, &n, &a);
+    if (err == GM_ERR_OK && a) out.assign(a, a + n);
+    GM_MEMORY_free(a);
+    return out;
+}
+
+double WsEdgeMm(int e) {
+    int curve = 0;
+    GM_interval_t t{};
+    double length = 0;
+    if (GM_EDGE_ask_curve(e, &curve) == GM_ERR_OK && GM_EDGE_find_interval(e, &t) == GM_ERR_OK)
+        GM_CURVE_find_length(curve, t, &length);
+    return length / kWsMm;
+}
+
+std::vector<double> SortedLengths(int body) {
+    std::vector<double> out;
+    for (int e : WsTopol(body, GM_CLASS_edge)) out.push_back(WsEdgeMm(e));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The face of the body whose surface is of the class.
+int FaceOfClass(int body, int cls) {
+    for (int f : WsTopol(body, GM_CLASS_face)) {
+        int s = 0, c = 0;
+        if (GM_FACE_ask_surf(f, &s) == GM_ERR_OK && GM_ENTITY_ask_class(s, &c) == GM_ERR_OK && c == cls) return f;
+    }
+    return 0;
+}
+
+// The wire edge whose middle lies nearest the point (mm).
+int EdgeNear(int body, double x, double y, double z) {
+    int best = 0;
+    double bestD = 1e300;
+    for (int e : WsTopol(body, GM_CLASS_edge)) {
+        int curve = 0;
+        GM_interval_t t{};
+        GM_vector_t p{};
+        GM_EDGE_ask_curve(e, &curve);
+        GM_EDGE_find_interval(e, &t);
+        GM_CURVE_eval(curve, 0.5 * (t.value[0] + t.value[1]), 0, &p);
+        const double d = std::hypot(p.coord[0] / kWsMm - x, p.coord[1] / kWsMm - y, p.coord[2] / kWsMm - z);
+        if (d < bestD) bestD = d, best = e;
+    }
+    return best;
+}
+
+std::vector<unsigned char> WrapKey(int edge) {
+    int length = 0;
+    unsigned char* bytes = nullptr;
+    std::vector<unsigned char> out;
+    if (NmAskBoundNameKey(edge, "WrapSketchTokenCompareFunc", 0, &length, &bytes) == S_OK && bytes)
+        out.assign(bytes, bytes + length);
+    NmFreeBoundNameKey(bytes);
+    return out;
+}
+
+// What a failed recompute must leave as it was: the part's tags, faces,
+// volume, names, and the partition's bodies.
+struct PartState {
+    std::vector<int> bodies, faces, edges;
+    double volume = 0;
+    std::vector<std::vector<int>> names;
+    static PartState Of(int part) {
+        PartState s;
+        int partition = 0;
+        GM_ENTITY_ask_partition(part, &partition);
+        s.bodies = PartitionBodies(partition);
+        s.faces = WsTopol(part, GM_CLASS_face);
+        s.edges = WsTopol(part, GM_CLASS_edge);
+        s.volume = TopolAmount(part);
+        s.names = SortedFaceNames(part);
+        return s;
+    }
+    void ExpectSame(const PartState& o) const {
+        EXPECT_EQ(bodies, o.bodies);
+        EXPECT_EQ(faces, o.faces);
+        EXPECT_EQ(edges, o.edges);
+        EXPECT_NEAR(volume, o.volume, 1e-15);
+        EXPECT_EQ(names, o.names);
+    }
+};
+
+class WrapSketch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        doc_ = HostDocument::Create();
+        ASSERT_TRUE(doc_);
+        owner_ = doc_->AddPartTarget();
+    }
+    void TearDown() override {
+        for (auto& f : features_) f->SetRecompute("", nullptr);
+    }
+    // A cylinder standing on the origin, axis z; its seam lies at -x, away
+    // from the sketch.
+    ComPtr<HostFeature> Cylinder(double radius, double height, bool seamAtSketch = false) {
+        const double r = radius * kWsMm;
+        circle_ = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+        const double seam = seamAtSketch ? r : -r;
+        circle_->Arc({seam, 0, 0}, {seam, 0, 0}, {0, 0, 0});
+        circleKey_ = circle_->LastKey();
+        auto f = doc_->AddFeature("JMProtrusionFunction", 1, 13);
+        auto args = std::make_unique<ArgTable>(21);
+        args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+        args->List(2, {{static_cast<IJProfile*>(circle_.Get()), IJProfile::iid, 0}});
+        args->Value(3, 13).Value(4, 2).Value(6, height * kWsMm);
+        f->SetRecompute("JMProtrusionFunction", std::move(args));
+        features_.push_back(f);
+        return f;
+    }
+    // A sketch on the plane x = at (mm), its x direction along y, so that
+    // sketch point (a, b) lies at (at, a, b).
+    ComPtr<HostProfile> Sketch(double at, tagGVector normal = {1, 0, 0}) {
+        return doc_->AddProfile(MakePlaneRecord(tagGPosition{at * kWsMm, 0, 0}, normal, tagGVector{0, 1, 0}));
+    }
+    static tagGPosition P(double x, double a, double b) { return tagGPosition{x * kWsMm, a * kWsMm, b * kWsMm}; }
+    // The rectangle 10 x 6 from (0, 10), the 45 degree line from (-12, 5) and
+    // the circle of radius 3 about (-6, 28), all on the plane x = 20.
+    void DrawFigures(HostProfile* p) {
+        p->Line(P(20, 0, 10), P(20, 10, 10)).Line(P(20, 10, 10), P(20, 10, 16));
+        p->Line(P(20, 10, 16), P(20, 0, 16));
+        topKey_ = p->LastKey();
+        p->Line(P(20, 0, 16), P(20, 0, 10));
+        p->Line(P(20, -12, 5), P(20, -2, 15));
+        p->Arc(P(20, -3, 28), P(20, -3, 28), P(20, -6, 28));
+        circleElementKey_ = p->LastKey();
+    }
+    ArgTable::Ref Pick(IUnknown* owner, const std::vector<int>& entities) {
+        auto s = doc_->AddSelection(entities);
+        s->SetOwningFeature(owner);
+        keep_.push_back(ComPtr<IUnknown>(static_cast<IJTopoProxy*>(s.Get())));
+        return {static_cast<IJTopoProxy*>(s.Get()), IJTopoProxy::iid, 0};
+    }
+    ArgTable::Ref Whole(HostProfile* p) { return {static_cast<IJProfile*>(p), IJProfile::iid, 0}; }
+    // Proxies of the sketch's edges, made by the sketch.
+    std::vector<ArgTable::Ref> EdgeProxies(HostProfile* p) {
+        std::vector<ArgTable::Ref> out;
+        for (int e : WsTopol(p->Wire(), GM_CLASS_edge)) {
+            TAG_LIST one;
+            one.Add(e);
+            IUnknown* proxy = nullptr;
+            EXPECT_EQ(p->CreateProxy(&one, 0, &proxy, 0, 0, 0), S_OK);
+            if (!proxy) continue;
+            ComPtr<IJTopoProxy> typed;
+            proxy->QueryInterface(IJTopoProxy::iid, reinterpret_cast<void**>(typed.ReleaseAndGetAddressOf()));
+            proxy->Release();
+            keep_.push_back(ComPtr<IUnknown>(static_cast<IUnknown*>(typed.Get())));
+            out.push_back({typed.Get(), IJTopoProxy::iid, 0});
+        }
+        return out;
+    }
+    ComPtr<HostFeature> Wrap(const std::vector<ArgTable::Ref>& targets, const std::vector<ArgTable::Ref>& sketch,
+                             int count = kWsInputs, bool withOwner = true) {
+        auto f = doc_->AddFeature("WrapSketch", 1, 1);
+        auto args = std::make_unique<ArgTable>(count);
+        args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+        if (withOwner) args->Set(1, static_cast<IJBodyOwner*>(owner_.Get()), IJBodyOwner::iid);
+        if (!targets.empty()) args->List(2, targets);
+        if (!sketch.empty()) args->List(3, sketch);
+        f->SetRecompute("JMWrapSketchAssocFunc", std::move(args));
+        features_.push_back(f);
+        return f;
+    }
+    ComPtr<HostDocument> doc_;
+    ComPtr<HostBodyOwner> owner_;
+    ComPtr<HostProfile> circle_;
+    int circleKey_ = 0, topKey_ = 0, circleElementKey_ = 0;
+    std::vector<ComPtr<HostFeature>> features_;
+    std::vector<ComPtr<IUnknown>> keep_;
+};
+
+}  // namespace
+
+TEST_F(WrapSketch, FiguresOnACylinderKeepTheirLengths) {
+    auto cylinder = Cylinder(20, 40);
+    ASSERT_EQ(doc_->Recompute(cylinder.Get()).status, S_OK);
+    const int part = cylinder->ResultBody();
+    const int side = FaceOfClass(part, GM_CLASS_cyl);
+    ASSERT_NE(side, 0);
+    auto sketch = Sketch(20);
+    DrawFigures(sketch.Get());
+    ASSERT_NE(sketch->Wire(), 0);
+    const PartState before = PartState::Of(part);
+    std::vector<int> results;
+    struct Case {
+        const char* what;
+        bool asProxies;
+    };
+    const Case cases[] = {{"the sketch as the profile", false}, {"the sketch as proxies of its edges", true}};
+    const double helix = std::sqrt(200.0), circle = 6 * std::numbers::pi;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto f = Wrap({Pick(static_cast<IJFeature*>(cylinder.Get()), {side})},
+                      c.asProxies ? EdgeProxies(sketch.Get()) : std::vector<ArgTable::Ref>{Whole(sketch.Get())});
+        const RecomputeResult r = doc_->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK);
+        EXPECT_EQ(r.featureError, kWsDone);
+        ASSERT_NE(r.resultEntity, 0);
+        int type = 0;
+        GM_BODY_ask_type(r.resultEntity, &type);
+        EXPECT_EQ(type, GM_BODY_type_wire);
+        const std::vector<double> lengths = SortedLengths(r.resultEntity);
+        const std::vector<double> expected = {6, 6, 10, 10, helix, circle};
+        ASSERT_EQ(lengths.size(), expected.size());
+        for (std::size_t i = 0; i < lengths.size(); ++i) EXPECT_NEAR(lengths[i], expected[i], 1e-6) << i;
+        // Every wire edge lies on the side of the cylinder and is named.
+        for (int e : WsTopol(r.resultEntity, GM_CLASS_edge)) {
+            double mid[3] = {0, 0, 0};
+            int curve = 0;
+            GM_interval_t t{};
+            GM_vector_t p{};
+            GM_EDGE_ask_curve(e, &curve);
+            GM_EDGE_find_interval(e, &t);
+            GM_CURVE_eval(curve, 0.5 * (t.value[0] + t.value[1]), 0, &p);
+            mid[0] = p.coord[0];
+            mid[1] = p.coord[1];
+            EXPECT_NEAR(std::hypot(mid[0], mid[1]), 20 * kWsMm, 1e-8);
+            EXPECT_TRUE(NmIsNamed(e));
+        }
+        // The rectangle's top edge: the cylinder's token face, the element id.
+        const int top = EdgeNear(r.resultEntity, 20 * std::cos(0.25), 20 * std::sin(0.25), 16);
+        const std::vector<unsigned char> key = WrapKey(top);
+        ASSERT_EQ(key.size(), 11u);
+        EXPECT_EQ(key[0], 0x01);
+        EXPECT_EQ(key[1], 0x02);  // the face's token
+        EXPECT_EQ(key[6], 0x01);  // the element id
+        EXPECT_EQ(key[7], static_cast<unsigned char>(topKey_));
+        EXPECT_EQ(key[8] | key[9] | key[10], 0);
+        // The part is as it was: no token left on it, no sheet beside it.
+        int token = 0, tagged = 0;
+        EXPECT_EQ(JMAttributeHasTokenAttribute(side, &token, &tagged), 1);
+        results.push_back(r.resultEntity);
+        PartState after = PartState::Of(part);
+        for (int w : results) after.bodies.erase(std::remove(after.bodies.begin(), after.bodies.end(), w), after.bodies.end());
+        after.ExpectSame(before);
+        EXPECT_TRUE(KernelBodyValid(part));
+    }
+}
+
+TEST_F(WrapSketch, InputsAndGeometryThatCannotWrapLeaveThePart) {
+    auto cylinder = Cylinder(20, 40);
+    ASSERT_EQ(doc_->Recompute(cylinder.Get()).status, S_OK);
+    const int part = cylinder->ResultBody();
+    const int side = FaceOfClass(part, GM_CLASS_cyl);
+    const int cap = FaceOfClass(part, GM_CLASS_plane);
+    auto* owner = static_cast<IJFeature*>(cylinder.Get());
+    auto good = Sketch(20);
+    good->Line(P(20, 0, 10), P(20, 10, 10));
+    // A sketch plane across the axis.
+    auto across = doc_->AddProfile(
+        MakePlaneRecord(tagGPosition{0, 0, 20 * kWsMm}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+    across->Line({0, 0, 20 * kWsMm}, {5 * kWsMm, 0, 20 * kWsMm});
+    // A sketch edge whose tool id is gone.
+    auto stripped = Sketch(20);
+    stripped->Line(P(20, 0, 10), P(20, 10, 10));
+    int attdef = 0;
+    FuGetCurveInfoAttdef(&attdef);
+    for (int e : WsTopol(stripped->Wire(), GM_CLASS_edge)) GM_ENTITY_delete_attribs(e, attdef, nullptr);
+    // The sketches' wires are made before the part is looked at.
+    ASSERT_NE(good->Wire(), 0);
+    ASSERT_NE(across->Wire(), 0);
+    // A second body beside the part, its side picked with the cylinder's.
+    GM_CYL_sf_t apart{{{{1, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 20 * kWsMm};
+    int other = 0;
+    ASSERT_EQ(GM_BODY_create_solid_cyl(&apart, GM_interval_t{{0, 40 * kWsMm}}, &other), GM_ERR_OK);
+    const int otherSide = FaceOfClass(other, GM_CLASS_cyl);
+    const PartState before = PartState::Of(part);
+    struct Case {
+        const char* what;
+        std::vector<ArgTable::Ref> targets, sketch;
+        int count;
+        bool withOwner;
+        int featureError;
+    };
+    const std::vector<ArgTable::Ref> onSide = {Pick(owner, {side})};
+    const std::vector<Case> cases = {
+        {"no target", {}, {Whole(good.Get())}, kWsInputs, true, 2650},
+        {"a target holding no face", {Pick(owner, {WsTopol(part, GM_CLASS_edge).front()})}, {Whole(good.Get())},
+         kWsInputs, true, 2650},
+        {"targets on two bodies", {Pick(owner, {side}), Pick(owner, {otherSide})}, {Whole(good.Get())}, kWsInputs,
+         true, 2650},
+        {"no sketch", onSide, {}, kWsInputs, true, 3401},
+        {"no body owner", onSide, {Whole(good.Get())}, kWsInputs, false, 15},
+        {"eight inputs", onSide, {Whole(good.Get())}, 8, true, 0},
+        {"ten inputs", onSide, {Whole(good.Get())}, 10, true, 0},
+        {"a sketch plane across the axis", onSide, {Whole(across.Get())}, kWsInputs, true, 2090},
+        {"a plane face with the cylinder's", {Pick(owner, {side, cap})}, {Whole(good.Get())}, kWsInputs, true, 2091},
+        {"a sketch edge without its tool id", onSide, {Whole(stripped.Get())}, kWsInputs, true, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto f = Wrap(c.targets, c.sketch, c.count, c.withOwner);
+        const RecomputeResult r = doc_->Recompute(f.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, c.featureError);
+        EXPECT_EQ(r.resultEntity, 0);
+        EXPECT_EQ(r.postings, 1);
+        PartState::Of(part).ExpectSame(before);
+        int token = 0, tagged = 0;
+        EXPECT_EQ(JMAttributeHasTokenAttribute(side, &token, &tagged), 1);
+    }
+}
+
+// Paths to the rectangle's top edge and to the circle's edge; the cylinder
+// grows to radius 25 and the part regenerates.
+TEST_F(WrapSketch, NamesFollowTheCylinderGrowing) {
+    auto cylinder = Cylinder(20, 40);
+    ASSERT_EQ(doc_->Recompute(cylinder.Get()).status, S_OK);
+    const int side = FaceOfClass(cylinder->ResultBody(), GM_CLASS_cyl);
+    auto sketch = Sketch(20);
+    DrawFigures(sketch.Get());
+    // The target as a stored path into the part.
+    auto target = doc_->AddSelection({});
+    target->SetPath(EntityPathBytes(side, cylinder->ResultBody(), doc_->Domain()));
+    target->SetOwningFeature(static_cast<IJFeature*>(cylinder.Get()));
+    keep_.push_back(ComPtr<IUnknown>(static_cast<IJTopoProxy*>(target.Get())));
+    auto f = Wrap({{static_cast<IJTopoProxy*>(target.Get()), IJTopoProxy::iid, 0}}, {Whole(sketch.Get())});
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK);
+    const int top = EdgeNear(r.resultEntity, 20 * std::cos(0.25), 20 * std::sin(0.25), 16);
+    const int ring = EdgeNear(r.resultEntity, 20 * std::cos(-0.3), 20 * std::sin(-0.3), 28);
+    ASSERT_NEAR(WsEdgeMm(top), 10, 1e-6);
+    ASSERT_NEAR(WsEdgeMm(ring), 6 * std::numbers::pi, 1e-6);
+    const auto topPath = EntityPathBytes(top, r.resultEntity, doc_->Domain());
+    const auto ringPath = EntityPathBytes(ring, r.resultEntity, doc_->Domain());
+    ASSERT_FALSE(topPath.empty());
+    ASSERT_FALSE(ringPath.empty());
+
+    const double big = 25 * kWsMm;
+    ASSERT_TRUE(circle_->Reshape(circleKey_, {-big, 0, 0}, {-big, 0, 0}, {0, 0, 0}));
+    ASSERT_EQ(doc_->Regenerate(cylinder.Get()).status, S_OK);
+    r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK);
+    EXPECT_EQ(r.featureError, kWsDone);
+    const std::vector<int> topAgain = ResolveStoredPath(topPath, r.resultEntity);
+    const std::vector<int> ringAgain = ResolveStoredPath(ringPath, r.resultEntity);
+    ASSERT_EQ(topAgain.size(), 1u);
+    ASSERT_EQ(ringAgain.size(), 1u);
+    // Still 10 long: 0.4 rad of the larger cylinder.
+    EXPECT_NEAR(WsEdgeMm(topAgain.front()), 10, 1e-6);
+    EXPECT_NEAR(WsEdgeMm(ringAgain.front()), 6 * std::numbers::pi, 1e-6);
+    int curve = 0;
+    GM_interval_t t{};
+    GM_vector_t p{};
+    GM_EDGE_ask_curve(topAgain.front(), &curve);
+    GM_EDGE_find_interval(topAgain.front(), &t);
+    GM_CURVE_eval(curve, t.value[0], 0, &p);
+    EXPECT_NEAR(std::hypot(p.coord[0], p.coord[1]), big, 1e-8);
+}
+
+// A long line crossed by two short ones: its three pieces on the one face
+// are named {id}, {id, 1}, {id, 2} in order along it.
+TEST_F(WrapSketch, PiecesOfOneSketchEdgeCountAlongIt) {
+    auto cylinder = Cylinder(20, 40);
+    ASSERT_EQ(doc_->Recompute(cylinder.Get()).status, S_OK);
+    const int side = FaceOfClass(cylinder->ResultBody(), GM_CLASS_cyl);
+    auto sketch = Sketch(20);
+    sketch->Line(P(20, -9, 20), P(20, 9, 20));
+    const int longKey = sketch->LastKey();
+    sketch->Line(P(20, -3, 15), P(20, -3, 25));
+    sketch->Line(P(20, 3, 15), P(20, 3, 25));
+    auto f = Wrap({Pick(static_cast<IJFeature*>(cylinder.Get()), {side})}, {Whole(sketch.Get())});
+    const RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK);
+    EXPECT_EQ(WsTopol(r.resultEntity, GM_CLASS_edge).size(), 7u);
+    const double radius = 20;
+    // A straight chain along X runs against it: the first piece is at +6.
+    const double at[3] = {6, 0, -6};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const int e = EdgeNear(r.resultEntity, radius * std::cos(at[i] / radius), radius * std::sin(at[i] / radius), 20);
+        EXPECT_NEAR(WsEdgeMm(e), 6, 1e-6);
+        const std::vector<unsigned char> key = WrapKey(e);
+        ASSERT_EQ(key.size(), i == 0 ? 11u : 16u);
+        EXPECT_EQ(key[7], static_cast<unsigned char>(longKey));
+        if (i > 0) {
+            EXPECT_EQ(key[11], 0x01);
+            EXPECT_EQ(key[12], static_cast<unsigned char>(i));
+        }
+    }
+}
+
+TEST_F(WrapSketch, ToolCurvesFollowTheirChains) {
+    // Sketch point (a, b) lies at (20, a, b): X is y, N x X is z.
+    auto closed = Sketch(20);
+    closed->Rectangle(10 * kWsMm, 6 * kWsMm);
+    auto two = Sketch(20);
+    two->Line(P(20, 0, 0), P(20, 10, 0)).Arc(P(20, 20, 0), P(20, 30, 0), P(20, 25, 0));
+    auto against = Sketch(20);
+    against->Line(P(20, 0, 0), P(20, 10, 0)).Line(P(20, 20, 0), P(20, 10, 0));
+    auto down = Sketch(20);
+    down->Line(P(20, 0, 10), P(20, 0, 0));
+    struct Case {
+        const char* what;
+        HostProfile* sketch;
+        std::vector<int> items;  // per chain
+        // For straight chains: the direction every item's line runs (y, z).
+        double y, z;
+    };
+    const Case cases[] = {
+        {"one closed chain", closed.Get(), {4}, 0, 0},
+        {"a line and an arc apart", two.Get(), {1, 1}, 0, 0},
+        // Along X the chain is turned by (N x X) x T: it runs against X, the
+        // first line turned, the second (drawn back) kept.
+        {"a chain along X, its second line drawn back", against.Get(), {2}, -1, 0},
+        // Across X by X x T: up, along N x X.
+        {"a line drawn down", down.Get(), {1}, 0, 1},
+    };
+    const HostPlaneRecord plane =
+        MakePlaneRecord(tagGPosition{20 * kWsMm, 0, 0}, tagGVector{1, 0, 0}, tagGVector{0, 1, 0});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TAG_LIST edges;
+        for (int e : WsTopol(c.sketch->Wire(), GM_CLASS_edge)) edges.Add(e);
+        int count = 0, featureError = 0;
+        curve::ToolCurveInfo* infos = nullptr;
+        ASSERT_EQ(curve::JMBuildToolCurveInfo(&edges, &plane, &count, &infos, &featureError), 0);
+        EXPECT_EQ(featureError, 0);
+        std::vector<int> items;
+        for (int i = 0; i < count; ++i) {
+            items.push_back(infos[i].count);
+            for (int k = 0; k < infos[i].count; ++k) {
+                EXPECT_GT(infos[i].items[k].toolId, 0);
+                if (c.y == 0 && c.z == 0) continue;
+                GM_LINE_sf_t sf{};
+                ASSERT_EQ(GM_LINE_ask(infos[i].items[k].curve, &sf), GM_ERR_OK);
+                EXPECT_NEAR(sf.basis_set.axis.coord[1], c.y, 1e-12);
+                EXPECT_NEAR(sf.basis_set.axis.coord[2], c.z, 1e-12);
+                // The interval still covers the edge: 10 long.
+                double length = 0;
+                GM_CURVE_find_length(infos[i].items[k].curve, infos[i].items[k].interval, &length);
+                EXPECT_NEAR(length / kWsMm, 10, 1e-9);
+            }
+        }
+        EXPECT_EQ(items, c.items);
+        curve::FreeToolCurveInfo(count, infos);
+    }
+}
+
+TEST_F(WrapSketch, MergedSurfaceOfTheTargets) {
+    auto cylinder = Cylinder(20, 40);
+    ASSERT_EQ(doc_->Recompute(cylinder.Get()).status, S_OK);
+    const int part = cylinder->ResultBody();
+    auto block = AddBaseBlock(doc_.Get(), 10 * kWsMm, 10 * kWsMm, 10 * kWsMm);
+    features_.push_back(block);
+    const int side = FaceOfClass(part, GM_CLASS_cyl);
+    const std::vector<int> caps = [&] {
+        std::vector<int> out;
+        for (int f : WsTopol(part, GM_CLASS_face))
+            if (f != side) out.push_back(f);
+        return out;
+    }();
+    int sideSurface = 0;
+    GM_FACE_ask_surf(side, &sideSurface);
+    struct Case {
+        const char* what;
+        std::vector<int> faces;
+        int status;
+        int surface;  // -1: any
+    };
+    // A second cylinder of the same size: its side's surface coincides.
+    GM_CYL_sf_t same{{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 20 * kWsMm};
+    int twin = 0;
+    ASSERT_EQ(GM_BODY_create_solid_cyl(&same, GM_interval_t{{0, 40 * kWsMm}}, &twin), GM_ERR_OK);
+    const int twinSide = FaceOfClass(twin, GM_CLASS_cyl);
+    const Case cases[] = {
+        {"one cylinder face: its own surface", {side}, curve::kMergedOk, sideSurface},
+        {"faces on coincident cylinders: the first one's surface", {side, twinSide}, curve::kMergedOk, sideSurface},
+        {"two caps on different planes", caps, curve::kMergedFailed, 0},
+        {"a cap with the cylinder", {side, caps.front()}, curve::kMergedMixedDegree, 0},
+        {"no face", {}, curve::kMergedNoFace, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TAG_LIST faces;
+        for (int f : c.faces) faces.Add(f);
+        int surface = -7, status = -7;
+        JMGetMergedSurfface(&faces, &surface, &status);
+        EXPECT_EQ(status, c.status);
+        if (c.status == curve::kMergedOk) {
+            EXPECT_EQ(surface, c.surface);
+        }
+    }
+}
+
+// A cone (radius 20 at the base, 10 at height 30: the apex at 60) revolved
+// from its section; the sketch plane touches it along the generator at +y,
+// away from the seam the revolve leaves at +x.
+TEST_F(WrapSketch, ConeTouchedAlongAGenerator) {
+    auto section =
+        doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, -1, 0}, tagGVector{1, 0, 0}));
+    const double pts[4][2] = {{0, 0}, {20, 0}, {10, 30}, {0, 30}};
+    for (int i = 0; i < 4; ++i) {
+        const double* a = pts[i];
+        const double* b = pts[(i + 1) % 4];
+        section->Line({a[0] * kWsMm, 0, a[1] * kWsMm}, {b[0] * kWsMm, 0, b[1] * kWsMm});
+    }
+    auto cone = doc_->AddFeature("JMRevolvedProtrusionFunction", 2, 5);
+    auto args = std::make_unique<ArgTable>(20);
+    args->Set(0, static_cast<IJFeature*>(cone.Get()), IJFeature::iid);
+    args->List(2, {{static_cast<IJProfile*>(section.Get()), IJProfile::iid, 0}});
+    args->Value(3, 17).Value(4, 2);
+    auto axis = doc_->AddLine({0, 0, 0}, {0, 0, 1});
+    args->Set(6, static_cast<IJLine*>(axis.Get()), IJLine::iid);
+    args->Value(7, 2 * std::numbers::pi).Value(13, 44);
+    cone->SetRecompute("JMRevolvedProtrusionFunction", std::move(args));
+    features_.push_back(cone);
+    ASSERT_EQ(doc_->Recompute(cone.Get()).status, S_OK);
+    const int part = cone->ResultBody();
+    const int side = FaceOfClass(part, GM_CLASS_cone);
+    ASSERT_NE(side, 0);
+    // The generator at +y from the base (0, 20, 0) towards the apex; the
+    // sketch's x direction across it along x.
+    const double gl = std::hypot(20.0, 60.0);
+    const tagGVector up{0, -20 / gl, 60 / gl};
+    const tagGVector normal{0, 60 / gl, 20 / gl};
+    auto onGenerator = [&](double slant, double across) {
+        return tagGPosition{across * kWsMm, (20 + up.y * slant) * kWsMm, up.z * slant * kWsMm};
+    };
+    auto sketch = doc_->AddProfile(MakePlaneRecord(onGenerator(0, 0), normal, tagGVector{1, 0, 0}));
+    sketch->Line(onGenerator(10, -5), onGenerator(10, 5));
+    const tagGPosition centre = onGenerator(15, 0);
+    const tagGPosition start{centre.x + 3 * kWsMm, centre.y, centre.z};
+    sketch->Arc(start, start, centre);
+    auto f = Wrap({Pick(static_cast<IJFeature*>(cone.Get()), {side})}, {Whole(sketch.Get())});
+    const RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK);
+    EXPECT_EQ(r.featureError, kWsDone);
+    const std::vector<double> lengths = SortedLengths(r.resultEntity);
+    for (double l : lengths) std::printf("len %.6f\n", l);
+    ASSERT_EQ(lengths.size(), 2u);
+    EXPECT_NEAR(lengths[0], 10, 1e-6);
+    EXPECT_NEAR(lengths[1], 6 * std::numbers::pi, 1e-6);
+    // On the cone: the radius at each height.
+    for (int e : WsTopol(r.resultEntity, GM_CLASS_edge)) {
+        int curve = 0;
+        GM_interval_t t{};
+        GM_EDGE_ask_curve(e, &curve);
+        GM_EDGE_find_interval(e, &t);
+        for (int i = 0; i <= 4; ++i) {
+            GM_vector_t p{};
+            GM_CURVE_eval(curve, t.value[0] + (t.value[1] - t.value[0]) * i / 4, 0, &p);
+            EXPECT_NEAR(std::hypot(p.coord[0], p.coord[1]), 20 * kWsMm - p.coord[2] / 3, 1e-8);
+        }
+    }
+}
+
+// The edge checks of the engine on the cylinder's own edges: an edge lies on
+// its curve and not on one moved by more than 10 fit tolerances; an edge
+// matches the face it bounds, and a point away from every face none.
+TEST_F(WrapSketch, EdgesOnCurvesAndFaces) {
+    GM_CYL_sf_t cyl{{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 20 * kWsMm};
+    int body = 0;
+    ASSERT_EQ(GM_BODY_create_solid_cyl(&cyl, GM_interval_t{{0, 40 * kWsMm}}, &body), GM_ERR_OK);
+    const int side = FaceOfClass(body, GM_CLASS_cyl);
+    int top = 0;
+    for (int e : WsTopol(body, GM_CLASS_edge)) {
+        int curve = 0, cls = 0;
+        GM_EDGE_ask_curve(e, &curve);
+        GM_ENTITY_ask_class(curve, &cls);
+        GM_interval_t t{};
+        GM_vector_t p{};
+        GM_EDGE_find_interval(e, &t);
+        GM_CURVE_eval(curve, t.value[0], 0, &p);
+        if (cls == GM_CLASS_circle && p.coord[2] > 20 * kWsMm) top = e;
+    }
+    ASSERT_NE(top, 0);
+    struct Case {
+        const char* what;
+        double shift;  // the circle moved along z
+        int on;
+    };
+    const Case cases[] = {{"its own circle", 0, 1}, {"moved by 5 fit tolerances", 5e-6, 1},
+                          {"moved by 20 fit tolerances", 2e-5, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GM_CIRCLE_sf_t sf{{{{0, 0, 40 * kWsMm + c.shift}}, {{0, 0, 1}}, {{1, 0, 0}}}, 20 * kWsMm};
+        int circle = 0;
+        ASSERT_EQ(GM_CIRCLE_create(&sf, &circle), GM_ERR_OK);
+        EXPECT_EQ(curve::IsToolOverlapImprintEdge(circle, top), c.on);
+    }
+    TAG_LIST faces;
+    for (int f : WsTopol(body, GM_CLASS_face)) faces.Add(f);
+    int face = 0;
+    ASSERT_EQ(curve::JMFindMatchFace(top, &faces, &face), S_OK);
+    EXPECT_TRUE(face != 0);
+    TAG_LIST sideOnly;
+    sideOnly.Add(side);
+    EXPECT_EQ(curve::JMFindMatchFace(top, &sideOnly, &face), S_OK);
+    EXPECT_EQ(face, side);
+    // A wire edge away from the faces lies on none.
+    GM_CYL_sf_t far{{{{1, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 20 * kWsMm};
+    int other = 0;
+    ASSERT_EQ(GM_BODY_create_solid_cyl(&far, GM_interval_t{{0, 40 * kWsMm}}, &other), GM_ERR_OK);
+    EXPECT_EQ(curve::JMFindMatchFace(WsTopol(other, GM_CLASS_edge).front(), &sideOnly, &face), E_FAIL);
+}
+
+// The cylinder's seam where the sheet touches it: a line across the seam and
+// a circle round it keep their lengths and lie on the side.
+TEST_F(WrapSketch, AcrossTheSeam) {
+    auto cylinder = Cylinder(20, 40, true);
+    ASSERT_EQ(doc_->Recompute(cylinder.Get()).status, S_OK);
+    const int side = FaceOfClass(cylinder->ResultBody(), GM_CLASS_cyl);
+    auto sketch = Sketch(20);
+    sketch->Line(P(20, -5, 10), P(20, 5, 10));
+    sketch->Arc(P(20, 3, 25), P(20, 3, 25), P(20, 0, 25));
+    auto f = Wrap({Pick(static_cast<IJFeature*>(cylinder.Get()), {side})}, {Whole(sketch.Get())});
+    const RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK);
+    EXPECT_EQ(r.featureError, kWsDone);
+    double total = 0;
+    for (double l : SortedLengths(r.resultEntity)) total += l;
+    EXPECT_NEAR(total, 10 + 6 * std::numbers::pi, 1e-6);
+    // One wire edge per sketch edge: the pieces the seam cut are joined.
+    const std::vector<double> lengths = SortedLengths(r.resultEntity);
+    ASSERT_EQ(lengths.size(), 2u);
+    EXPECT_NEAR(lengths[0], 10, 1e-6);
+    EXPECT_NEAR(lengths[1], 6 * std::numbers::pi, 1e-6);
+    for (int e : WsTopol(r.resultEntity, GM_CLASS_edge)) EXPECT_TRUE(NmIsNamed(e));
+}
+
+// A plane face: a sketch on a parallel plane above the block is moved onto
+// its top, lengths and shape kept.
+TEST_F(WrapSketch, PlaneFaceTakesTheSketchAlongItsNormal) {
+    auto block = AddBaseBlock(doc_.Get(), 40 * kWsMm, 30 * kWsMm, 10 * kWsMm);
+    features_.push_back(block);
+    ASSERT_EQ(doc_->Recompute(block.Get()).status, S_OK);
+    int top = 0;
+    for (int f : WsTopol(block->ResultBody(), GM_CLASS_face)) {
+        GM_uvbox_t box{};
+        int s = 0, cls = 0;
+        GM_FACE_ask_surf(f, &s);
+        GM_ENTITY_ask_class(s, &cls);
+        if (cls != GM_CLASS_plane || GM_FACE_find_uvbox(f, &box) != GM_ERR_OK) continue;
+        GM_vector_t p{};
+        GM_SURF_eval(s, GM_uv_t{{0.5 * (box.param[0] + box.param[2]), 0.5 * (box.param[1] + box.param[3])}}, 0, 0,
+                     false, &p);
+        if (std::fabs(p.coord[2] - 10 * kWsMm) < 1e-9) top = f;
+    }
+    ASSERT_NE(top, 0);
+    auto sketch = doc_->AddProfile(
+        MakePlaneRecord(tagGPosition{0, 0, 20 * kWsMm}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+    const double z = 20 * kWsMm;
+    sketch->Line({5 * kWsMm, 5 * kWsMm, z}, {15 * kWsMm, 5 * kWsMm, z});
+    const tagGPosition c{25 * kWsMm, 15 * kWsMm, z};
+    sketch->Arc({c.x + 4 * kWsMm, c.y, z}, {c.x + 4 * kWsMm, c.y, z}, c);
+    auto f = Wrap({Pick(static_cast<IJFeature*>(block.Get()), {top})}, {Whole(sketch.Get())});
+    const RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK);
+    EXPECT_EQ(r.featureError, kWsDone);
+    const std::vector<double> lengths = SortedLengths(r.resultEntity);
+    ASSERT_EQ(lengths.size(), 2u);
+    EXPECT_NEAR(lengths[0], 10, 1e-9);
+    EXPECT_NEAR(lengths[1], 8 * std::numbers::pi, 1e-9);
+    for (int v : WsTopol(r.resultEntity, GM_CLASS_vertex)) {
+        int point = 0;
+        GM_POINT_sf_t sf{};
+        GM_VERTEX_ask_point(v, &point);
+        GM_POINT_ask(point, &sf);
+        EXPECT_NEAR(sf.position.coord[2], 10 * kWsMm, 1e-12);
+    }
+}

@@ -1,0 +1,225 @@
+// Planar curves wrapped onto planes, cylinders and cones: lengths along the
+// sheet kept, the wrapped curves on the surface, unfit sheets refused; the
+// periodic-face and loose-edge enquiries.
+#include <gtest/gtest.h>
+
+#include "gmkernel/gm.h"
+#include "gmkernel/gm_pick.h"
+#include "gmkernel/gm_wrap.h"
+#include "gm_fixture.h"
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+constexpr double kMm = 1e-3;
+constexpr double kFit = 1e-6;
+
+GM_vector_t V(double x, double y, double z) { return GM_vector_t{{x, y, z}}; }
+
+int Line(GM_vector_t at, GM_vector_t dir) {
+    GM_LINE_sf_t sf{{at, dir}};
+    int line = 0;
+    EXPECT_EQ(GM_LINE_create(&sf, &line), GM_ERR_OK);
+    return line;
+}
+
+int Circle(GM_vector_t centre, GM_vector_t normal, GM_vector_t x, double r) {
+    GM_CIRCLE_sf_t sf{{centre, normal, x}, r};
+    int c = 0;
+    EXPECT_EQ(GM_CIRCLE_create(&sf, &c), GM_ERR_OK);
+    return c;
+}
+
+struct Wrapped {
+    int err = -1, status = -1, curve = 0;
+    GM_interval_t interval{};
+    double length = 0;
+};
+
+Wrapped Wrap(int surf, const GM_axis2_t& plane, int curve, GM_interval_t t) {
+    Wrapped w;
+    w.err = GM_SURF_wrap_planar_curve(surf, &plane, curve, t, kFit, &w.curve, &w.interval, &w.status);
+    if (w.err == GM_ERR_OK && w.status == 0) GM_CURVE_find_length(w.curve, w.interval, &w.length);
+    return w;
+}
+
+GM_vector_t At(int curve, double t) {
+    GM_vector_t p{};
+    GM_CURVE_eval(curve, t, 0, &p);
+    return p;
+}
+
+double Dist(const GM_vector_t& a, const GM_vector_t& b) {
+    return std::hypot(a.coord[0] - b.coord[0], a.coord[1] - b.coord[1], a.coord[2] - b.coord[2]);
+}
+
+class SurfWrap : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GM_CYL_sf_t cyl{{V(0, 0, 0), V(0, 0, 1), V(1, 0, 0)}, 20 * kMm};
+        ASSERT_EQ(GM_CYL_create(&cyl, &cylinder_), GM_ERR_OK);
+    }
+    int cylinder_ = 0;
+    // Touching the cylinder along x = 20, x across the axis.
+    GM_axis2_t touching_{V(20 * kMm, 0, 0), V(1, 0, 0), V(0, 1, 0)};
+};
+
+}  // namespace
+
+TEST_F(SurfWrap, CylinderKeepsLengthsAlongTheSheet) {
+    const double s = 1 / std::sqrt(2.0);
+    struct Case {
+        const char* what;
+        int curve;
+        GM_interval_t t;
+        double length;  // mm
+        int cls;
+    };
+    const Case cases[] = {
+        {"line across the axis: an arc", Line(V(20 * kMm, 0, 0), V(0, 1, 0)), {{0, 10 * kMm}}, 10, GM_CLASS_circle},
+        {"line back across the axis", Line(V(20 * kMm, 0, 0), V(0, -1, 0)), {{0, 10 * kMm}}, 10, GM_CLASS_circle},
+        {"line along the axis", Line(V(20 * kMm, 0, 0), V(0, 0, 1)), {{0, 6 * kMm}}, 6, GM_CLASS_line},
+        {"45 degree line: a helix", Line(V(20 * kMm, 0, 0), V(0, s, s)), {{0, std::sqrt(200.0) * kMm}},
+         std::sqrt(200.0), GM_CLASS_bcurve},
+        {"circle of radius 3: on an ellipse of the surface",
+         Circle(V(20 * kMm, 5 * kMm, 10 * kMm), V(1, 0, 0), V(0, 1, 0), 3 * kMm), {{0, 2 * std::numbers::pi}},
+         6 * std::numbers::pi, GM_CLASS_bcurve},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Wrapped w = Wrap(cylinder_, touching_, c.curve, c.t);
+        ASSERT_EQ(w.err, GM_ERR_OK);
+        ASSERT_EQ(w.status, GM_WRAP_status_ok);
+        EXPECT_EQ(gmtest::cls(w.curve), c.cls);
+        EXPECT_NEAR(w.length / kMm, c.length, 1e-6);
+        // On the surface everywhere.
+        for (int i = 0; i <= 8; ++i) {
+            const GM_vector_t p = At(w.curve, w.interval.value[0] + (w.interval.value[1] - w.interval.value[0]) * i / 8);
+            EXPECT_NEAR(std::hypot(p.coord[0], p.coord[1]), 20 * kMm, 1e-8);
+        }
+    }
+    // The 45 degree line ends half a radian round, 10 up.
+    const Wrapped helix = Wrap(cylinder_, touching_, Line(V(20 * kMm, 0, 0), V(0, s, s)),
+                               GM_interval_t{{0, std::sqrt(200.0) * kMm}});
+    const GM_vector_t end = At(helix.curve, helix.interval.value[1]);
+    EXPECT_LT(Dist(end, V(20 * kMm * std::cos(0.5), 20 * kMm * std::sin(0.5), 10 * kMm)), 1e-8);
+}
+
+TEST_F(SurfWrap, PlaneMovesAndUnfitSheetsAreRefused) {
+    // A parallel plane: the curve moved along the normal, same class and length.
+    GM_PLANE_sf_t plane{{V(0, 0, 50 * kMm), V(0, 0, -1), V(1, 0, 0)}};
+    int pl = 0;
+    ASSERT_EQ(GM_PLANE_create(&plane, &pl), GM_ERR_OK);
+    const int circle = Circle(V(0, 0, 0), V(0, 0, 1), V(1, 0, 0), 3 * kMm);
+    const GM_axis2_t sketch{V(0, 0, 0), V(0, 0, 1), V(1, 0, 0)};
+    const Wrapped moved = Wrap(pl, sketch, circle, GM_interval_t{{0, 2 * std::numbers::pi}});
+    ASSERT_EQ(moved.status, GM_WRAP_status_ok);
+    EXPECT_EQ(gmtest::cls(moved.curve), GM_CLASS_circle);
+    EXPECT_NEAR(moved.length / kMm, 6 * std::numbers::pi, 1e-9);
+    EXPECT_NEAR(At(moved.curve, 1.0).coord[2], 50 * kMm, 1e-12);
+
+    struct Case {
+        const char* what;
+        int surf;
+        GM_axis2_t plane;
+    };
+    const Case unfit[] = {
+        {"plane at an angle", pl, {V(0, 0, 0), V(0, 1, 1), V(1, 0, 0)}},
+        {"cylinder axis across the sheet", cylinder_, {V(0, 0, 20 * kMm), V(0, 0, 1), V(1, 0, 0)}},
+        {"cylinder axis inclined to the sheet", cylinder_, {V(20 * kMm, 0, 0), V(1, 0, 0.1), V(0, 1, 0)}},
+    };
+    for (const Case& c : unfit) {
+        SCOPED_TRACE(c.what);
+        const GM_vector_t o = c.plane.location;
+        const int line = Line(o, c.plane.ref_direction);
+        const Wrapped w = Wrap(c.surf, c.plane, line, GM_interval_t{{0, 5 * kMm}});
+        EXPECT_EQ(w.err, GM_ERR_OK);
+        EXPECT_EQ(w.status, GM_WRAP_status_not_developed);
+        EXPECT_EQ(w.curve, 0);
+    }
+    // Bad numbers and a curve off the sketch plane are refused before any work.
+    const double nan = std::nan("");
+    int out = 0, status = 0;
+    GM_interval_t wi{};
+    const int line = Line(V(20 * kMm, 0, 0), V(0, 1, 0));
+    EXPECT_EQ(GM_SURF_wrap_planar_curve(cylinder_, &touching_, line, GM_interval_t{{0, nan}}, kFit, &out, &wi, &status),
+              GM_ERR_bad_argument);
+    EXPECT_EQ(GM_SURF_wrap_planar_curve(cylinder_, &touching_, line, GM_interval_t{{0, 1e-3}}, 0, &out, &wi, &status),
+              GM_ERR_bad_argument);
+    const int off = Line(V(21 * kMm, 0, 0), V(0, 1, 0));
+    EXPECT_EQ(GM_SURF_wrap_planar_curve(cylinder_, &touching_, off, GM_interval_t{{0, 1e-3}}, kFit, &out, &wi, &status),
+              GM_ERR_bad_argument);
+}
+
+TEST(SurfWrapCone, TouchingSheetUnrollsExactly) {
+    // Radius 20 at the base, 10 at height 30: the apex at 60. The axis runs
+    // down from the base so that the radius grows along it.
+    const double sinA = 20 / std::hypot(20.0, 60.0), cosA = 60 / std::hypot(20.0, 60.0);
+    GM_CONE_sf_t sf{{V(0, 0, 0), V(0, 0, -1), V(1, 0, 0)}, 20 * kMm, sinA, cosA};
+    int cone = 0;
+    ASSERT_EQ(GM_CONE_create(&sf, &cone), GM_ERR_OK);
+    // The sheet touches along the generator in the x-z plane.
+    const double gl = std::hypot(20.0, 60.0);
+    const GM_vector_t up = V(-20 / gl, 0, 60 / gl);  // along the contact generator, towards the apex
+    const GM_axis2_t sheet{V(20 * kMm, 0, 0), V(60 / gl, 0, 20 / gl), V(0, 1, 0)};
+    auto onGenerator = [&](double fromBaseMm) {
+        return V(20 * kMm + up.coord[0] * fromBaseMm * kMm, 0, up.coord[2] * fromBaseMm * kMm);
+    };
+    struct Case {
+        const char* what;
+        int curve;
+        GM_interval_t t;
+        double length;
+    };
+    GM_vector_t start = onGenerator(10);
+    start.coord[1] = -5 * kMm;
+    const Case cases[] = {
+        {"line across the generator", Line(start, V(0, 1, 0)), {{0, 10 * kMm}}, 10},
+        {"circle of radius 3", Circle(onGenerator(15), sheet.axis, V(0, 1, 0), 3 * kMm),
+         {{0, 2 * std::numbers::pi}}, 6 * std::numbers::pi},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Wrapped w = Wrap(cone, sheet, c.curve, c.t);
+        ASSERT_EQ(w.err, GM_ERR_OK);
+        ASSERT_EQ(w.status, GM_WRAP_status_ok);
+        EXPECT_NEAR(w.length / kMm, c.length, 1e-6);
+        // On the cone: the radius at each height.
+        for (int i = 0; i <= 8; ++i) {
+            const GM_vector_t p = At(w.curve, w.interval.value[0] + (w.interval.value[1] - w.interval.value[0]) * i / 8);
+            EXPECT_NEAR(std::hypot(p.coord[0], p.coord[1]), 20 * kMm - p.coord[2] / 3, 1e-8);
+        }
+    }
+    // A sheet through the apex at another angle does not touch.
+    const GM_axis2_t cutting{V(0, 0, 60 * kMm), V(1, 0, 0), V(0, 1, 0)};
+    const Wrapped w = Wrap(cone, cutting, Line(V(0, 0, 60 * kMm), V(0, 1, 0)), GM_interval_t{{0, 5 * kMm}});
+    EXPECT_EQ(w.status, GM_WRAP_status_not_developed);
+}
+
+TEST(FacePeriodic, CylinderSideIsPeriodicItsCapsAreNot) {
+    GM_CYL_sf_t cyl{{V(0, 0, 0), V(0, 0, 1), V(1, 0, 0)}, 20 * kMm};
+    int body = 0;
+    ASSERT_EQ(GM_BODY_create_solid_cyl(&cyl, GM_interval_t{{0, 40 * kMm}}, &body), GM_ERR_OK);
+    int periodic = 0, plain = 0;
+    for (int f : gmtest::list(GM_BODY_ask_faces, body)) {
+        int answer = 0;
+        ASSERT_EQ(GM_FACE_is_periodic(f, &answer), GM_ERR_OK);
+        (answer == GM_FACE_periodic_yes ? periodic : plain) += 1;
+    }
+    EXPECT_EQ(periodic, 1);
+    EXPECT_EQ(plain, 2);
+    int answer = 0;
+    EXPECT_EQ(GM_FACE_is_periodic(body, &answer), GM_ERR_wrong_class);
+    // The shell of a solid lists no loose edges; a wire body's shell lists its edges.
+    for (int s : gmtest::list(GM_BODY_ask_shells, body)) EXPECT_TRUE(gmtest::list(GM_SHELL_ask_wireframe_edges, s).empty());
+    const std::vector<int> edges = gmtest::list(GM_BODY_ask_edges, body);
+    int wire = 0;
+    GM_EDGE_make_wire_body_o_t o{1, 1, 1, 0, 1e-6};
+    ASSERT_EQ(GM_EDGE_make_wire_body(static_cast<int>(edges.size()), edges.data(), &o, &wire, nullptr), GM_ERR_OK);
+    std::size_t loose = 0;
+    for (int s : gmtest::list(GM_BODY_ask_shells, wire)) loose += gmtest::list(GM_SHELL_ask_wireframe_edges, s).size();
+    EXPECT_EQ(loose, gmtest::list(GM_BODY_ask_edges, wire).size());
+}
