@@ -46,6 +46,7 @@
 #include <functional>
 #include <numeric>
 #include <set>
+#include "test_failures.h"
 
 using namespace gmk;
 using gmk::ops::bodyShape;
@@ -304,6 +305,7 @@ int GM_BODY_transform(GM_tag_t body, GM_tag_t transf, double tolerance, const vo
 }
 
 int GM_BODY_reverse_orientation(GM_tag_t body) {
+    if (int due = 0; failureDue("GM_BODY_reverse_orientation", &due)) return due;
     TopoDS_Shape shape;
     int st = bodyShape(body, shape);
     if (st) return st;
@@ -380,6 +382,7 @@ int GM_REGION_make_solid(GM_tag_t region) {
 int GM_FACE_make_sheet_body(int n_faces, const GM_tag_t* faces, GM_tag_t* body) {
     if (!body) return GM_ERR_bad_argument;
     *body = 0;
+    if (int due = 0; failureDue("GM_FACE_make_sheet_body", &due)) return due;
     int src = 0;
     int st = facesOfOneBody(n_faces, faces, &src);
     if (st) return st;

@@ -103,6 +103,48 @@ struct ThinPart : ::testing::Test {
         return {FaceNear(0, 15, 10), FaceNear(40, 15, 10), FaceNear(20, 0, 10), FaceNear(20, 30, 10)};
     }
     int BoxTop() const { return FaceNear(20, 15, 20); }
+    // The box's x = 40 side put on a B-surface of the same plane.
+    void MakeBsurfSide() {
+        const int side = FaceNear(40, 15, 10);
+        int plane = 0, bsurf = 0;
+        ASSERT_EQ(GM_FACE_ask_surf(side, &plane), GM_ERR_OK);
+        GM_uvbox_t box{};
+        ASSERT_EQ(GM_FACE_find_uvbox(side, &box), GM_ERR_OK);
+        GM_logical_t exact = 0;
+        ASSERT_EQ(GM_SURF_make_bsurf(plane, box, 1e-6, &bsurf, &exact), GM_ERR_OK);
+        // the plane detached, the B-surface attached in its place
+        ASSERT_EQ(GM_TOPOL_detach_geom(1, &side), GM_ERR_OK);
+        GM_ENTITY_delete(1, &plane);
+        ASSERT_EQ(GM_FACE_attach_surfs(1, &side, &bsurf), GM_ERR_OK);
+        int surf = 0, cls = 0;
+        ASSERT_EQ(GM_FACE_ask_surf(side, &surf), GM_ERR_OK);
+        ASSERT_EQ(GM_ENTITY_ask_class(surf, &cls), GM_ERR_OK);
+        ASSERT_EQ(cls, GM_CLASS_bsurf);
+        ASSERT_NEAR(BodyVolume(Body()), kBox, 1e-6);
+    }
+    // A plate 2 thick of its own in the part's partition, under the box (z =
+    // -5 ... -3), 40 x 30 or size x size about the box's axis; answers its
+    // top face.
+    int PlateBelow(int* plate, double size = 0) {
+        GM_tag_t shift = 0;
+        *plate = 0;
+        const double dx = size > 0 ? size : 40, dy = size > 0 ? size : 30;
+        const double faceZ = size < 0 ? -5 : -3;
+        const GM_vector_t at{{(40 - dx) / 2, (30 - dy) / 2, -5}};
+        if (GM_TEST_make_block(dx, dy, 2, plate) || GM_TRANSF_create_translation(at, &shift) ||
+            GM_BODY_transform(*plate, shift, 1e-6, nullptr, nullptr))
+            return 0;
+        // named as a feature of the part names its body
+        auto owner = doc->AddFeature("plate", 1, 1);
+        features.push_back(owner);
+        int id = 0;
+        if (NmGetFeatureId(static_cast<IJFeature*>(owner.Get()), &id) != S_OK ||
+            NmNameResultBody(doc->Domain(), *plate, id, 1, 1) < 0)
+            return 0;
+        for (int f : AskTags(GM_BODY_ask_faces, *plate))
+            if (std::fabs(Centre(f).coord[2] - faceZ) < 1e-9) return f;
+        return 0;
+    }
     int BoxBottom() const { return FaceNear(20, 15, 0); }
 
     IUnknown* Selection(const std::vector<int>& entities) {
@@ -401,22 +443,7 @@ TEST_F(ThinPart, OpenBoxSheetRouteInTheJournal) {
 // the figures stay those of the plane box.
 TEST_F(ThinPart, OpenBoxWithABsurfSideKeepsItsFigures) {
     MakeBox();
-    const int side = FaceNear(40, 15, 10);
-    int plane = 0, bsurf = 0;
-    ASSERT_EQ(GM_FACE_ask_surf(side, &plane), GM_ERR_OK);
-    GM_uvbox_t box{};
-    ASSERT_EQ(GM_FACE_find_uvbox(side, &box), GM_ERR_OK);
-    GM_logical_t exact = 0;
-    ASSERT_EQ(GM_SURF_make_bsurf(plane, box, 1e-6, &bsurf, &exact), GM_ERR_OK);
-    // the plane detached, the B-surface attached in its place
-    ASSERT_EQ(GM_TOPOL_detach_geom(1, &side), GM_ERR_OK);
-    GM_ENTITY_delete(1, &plane);
-    ASSERT_EQ(GM_FACE_attach_surfs(1, &side, &bsurf), GM_ERR_OK);
-    int surf = 0, cls = 0;
-    ASSERT_EQ(GM_FACE_ask_surf(side, &surf), GM_ERR_OK);
-    ASSERT_EQ(GM_ENTITY_ask_class(surf, &cls), GM_ERR_OK);
-    ASSERT_EQ(cls, GM_CLASS_bsurf);
-    ASSERT_NEAR(BodyVolume(Body()), kBox, 1e-6);
+    ASSERT_NO_FATAL_FAILURE(MakeBsurfSide());
     const RecomputeResult r = Run(BoxInputs());
     ASSERT_EQ(r.status, S_OK) << r.featureError;
     ExpectThinPartBody(Body(), kBoxHollowed, 11u);
@@ -1032,4 +1059,134 @@ TEST_F(ThinPart, HollowStageTriesTheHollowOnceMore) {
     int partition = 0;
     GM_ENTITY_ask_partition(Body(), &partition);
     EXPECT_EQ(PartitionBodies(partition).size(), 1u) << "no copy left";
+}
+
+// ---- walls carried down to a cap under the part -------------------------------------------
+
+// The open box's walls closed by the top of a plate under the box (another
+// body, z = -3): the cap lies beyond the walls' lower edges, so the rays from
+// the boundary vertices reach it and the B-surface wall's surface must grow
+// 3 mm downwards (its side edges recomputed on the grown surface). The thin
+// body runs from the plate up to the open top and takes the whole cavity,
+// bottom included: 24,000 - 36 x 26 x 20 = 5,280, a tube of 10 faces. With
+// the surface extension refused the recompute fails with its reason, so the
+// extension is what the figures rest on.
+TEST_F(ThinPart, BsurfWallGrowsToACapBeyondItsEdge) {
+    for (bool refused : {false, true}) {
+        SCOPED_TRACE(refused);
+        doc = HostDocument::Create();
+        boss = nullptr;
+        MakeBox();
+        ASSERT_NO_FATAL_FAILURE(MakeBsurfSide());
+        int plate = 0;
+        const int top = PlateBelow(&plate);
+        ASSERT_NE(top, 0);
+        Inputs in = BoxInputs();
+        in.capThicknesses = {0.0};
+        in.caps = {std::vector<int>{top}};
+        const std::vector<int> facesBefore = AskTags(GM_BODY_ask_faces, Body());
+        if (refused) GM_TEST_fail_every("GM_SURF_extend", GM_ERR_surf_not_extended);
+        const RecomputeResult r = Run(in);
+        GM_TEST_fail_next("GM_SURF_extend", 0, 0);
+        if (refused) {
+            EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+            EXPECT_EQ(r.featureError, 2553);
+            ExpectThinPartBody(Body(), kBox, 6u);
+            EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()), facesBefore);
+        } else {
+            ASSERT_EQ(r.status, S_OK) << r.featureError;
+            ExpectThinPartBody(Body(), kBox - 36 * 26 * 20, 10u);
+        }
+        ExpectNoThinAttributes(Body());
+        ExpectNoThinAttributes(plate);
+        int partition = 0;
+        GM_ENTITY_ask_partition(Body(), &partition);
+        EXPECT_EQ(PartitionBodies(partition).size(), 2u) << "no sheet or wire left beside the part and the plate";
+        GM_ENTITY_delete(1, &plate);
+    }
+}
+
+// ---- first reasons through the recompute --------------------------------------------------
+
+namespace {
+
+// A kernel function made to fail: at its n-th next call, or (n = 0) at every
+// call until the row ends, so that the retry meets the fault again.
+struct ForcedFailure {
+    const char* function;
+    int n;
+    int code;
+};
+
+struct FirstReasonCase {
+    const char* name;
+    int version;
+    double capThickness;
+    bool bsurfSideAndPlate;  // the x = 40 side a B-surface, the cap a plate under the box
+    double plateSize;        // 0: as big as the box
+    std::vector<ForcedFailure> failures;
+    int featureError;
+};
+
+}  // namespace
+
+// Each stage's first reason, made by failing its step in the kernel, is the
+// posted feature error after the retries: a version-1 feature's second
+// attempt resets the reason and meets the same fault; a version-0 feature's
+// older stages record none (their subtracts are refused here), so the sheet
+// stage's reason stands. Every failure leaves the part as it was.
+TEST_F(ThinPart, FirstReasonIsPostedAfterTheRetries) {
+    const int generic = FsFeatureErrorFromKernelError(3);
+    const ForcedFailure noDirectRoute[] = {{"GM_FACE_make_solid_bodies", 0, 1}, {"GM_FACE_hollow", 0, 1}};
+    const FirstReasonCase cases[] = {
+        {"copy refused as disconnected", 1, 3, false, 0,
+         {noDirectRoute[0], noDirectRoute[1], {"GM_FACE_make_sheet_body", 0, GM_ERR_not_connected}}, 2551},
+        // the fifth sheet copy is the cap group's
+        {"cap sheet copy", 0, 3, false, 0,
+         {{"GM_FACE_make_sheet_body", 5, GM_ERR_general}, {"GM_BODY_boolean", 0, 5059}}, 2552},
+        {"surface extension", 1, 0, true, 0, {{"GM_SURF_extend", 0, GM_ERR_surf_not_extended}}, 2553},
+        {"sew", 1, 3, false, 0, {{"GM_BODY_sew_bodies", 0, GM_ERR_general}}, 2555},
+        // no offset succeeds: the unoffset sheet's thin body cannot be offset
+        {"thin body offset", 1, 0, false, 0,
+         {noDirectRoute[0], noDirectRoute[1], {"GM_FACE_change", 0, GM_ERR_general}}, 2556},
+        {"cap offset", 1, 3, false, 0, {{"GM_FACE_change", 0, GM_ERR_general}}, 2557},
+        // a 10 x 10 plate under the middle: the corner edges miss it
+        {"side edge misses the cap", 1, 0, true, 10, {}, 2559},
+        {"cap thickening", 1, 3, false, 0, {{"GM_BODY_thicken_3", 0, 1010}}, 2572},
+        // E_FAIL of a traced sheet's check maps to nothing: the generic code
+        {"traced sheet check", 1, 3, false, 0, {{"GM_BODY_check", 0, GM_check_bad_face}}, generic},
+    };
+    for (const FirstReasonCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        doc = HostDocument::Create();
+        boss = nullptr;
+        MakeBox();
+        Inputs in = BoxInputs();
+        in.capThicknesses = {row.capThickness};
+        int plate = 0;
+        if (row.bsurfSideAndPlate) {
+            ASSERT_NO_FATAL_FAILURE(MakeBsurfSide());
+            const int top = PlateBelow(&plate, row.plateSize);
+            ASSERT_NE(top, 0);
+            in.caps = {std::vector<int>{top}};
+        }
+        const std::vector<int> facesBefore = AskTags(GM_BODY_ask_faces, Body());
+        for (const ForcedFailure& f : row.failures)
+            if (f.n) GM_TEST_fail_next(f.function, f.n, f.code);
+            else GM_TEST_fail_every(f.function, f.code);
+        const RecomputeResult r = Run(in, row.version);
+        for (const ForcedFailure& f : row.failures) GM_TEST_fail_next(f.function, 0, 0);
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, row.featureError);
+        ExpectThinPartBody(Body(), kBox, 6u);
+        EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()), facesBefore);
+        ExpectNoThinAttributes(Body());
+        if (plate) {
+            ExpectNoThinAttributes(plate);
+            GM_ENTITY_delete(1, &plate);
+        }
+        int partition = 0;
+        GM_ENTITY_ask_partition(Body(), &partition);
+        EXPECT_EQ(PartitionBodies(partition).size(), 1u) << "no sheet or wire left";
+    }
 }
