@@ -134,7 +134,7 @@ int CapSheetOfGroup(const TAG_LIST& group, const TAG_LIST& thickFaces, BodyHolde
     if (int err = MarkConcaveEdges(group, thickFaces, &sharesEdges)) return err;
     thickened.Replace(0);
     int sheet = 0;
-    if (int err = pf::FaceMakeSheetBody(pf::TagsOf(group), &sheet)) return err;
+    if (int err = pf::FaceMakeSheetBodyLumps(pf::TagsOf(group), &sheet)) return err;
     if (!sharesEdges) {
         if (int err = JMDeleteThinSheetInnerLoops(sheet, 0, nullptr)) {
             pf::DeleteIfAlive(sheet);
@@ -183,7 +183,7 @@ int CapSheetOfGroup(const TAG_LIST& group, const TAG_LIST& thickFaces, BodyHolde
         if (std::find(grown.begin(), grown.end(), f) == grown.end()) others.push_back(f);
     if (!others.empty()) pf::FaceOffset(others, std::vector<double>(others.size(), kCapGrowthMargin), kOffsetTolerance);
     grown.erase(std::remove_if(grown.begin(), grown.end(), [](int f) { return !pf::IsEntity(f); }), grown.end());
-    return pf::FaceMakeSheetBody(grown, capSheet);
+    return pf::FaceMakeSheetBodyLumps(grown, capSheet);
 }
 
 }  // namespace

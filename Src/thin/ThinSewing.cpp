@@ -372,7 +372,7 @@ int JMSelectInnerCapRegions(const CapImprintPairs& imprint, TAG_LIST* keptSheets
         TAG_LIST faces;
         if (int err = JMCollectBodyFaces(keptFaces[i], ThinFaceTest::CapFlag, nullptr, &faces)) return err;
         int sheet = 0;
-        if (int err = pf::FaceMakeSheetBody(pf::TagsOf(faces), &sheet)) return err;
+        if (int err = pf::FaceMakeSheetBodyLumps(pf::TagsOf(faces), &sheet)) return err;
         keptSheets->Add(sheet);
         for (int f : pf::TagsOf(faces)) keptFaces.Remove(f);  // one sheet per cap body
     }

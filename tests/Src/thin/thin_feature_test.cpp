@@ -19,6 +19,7 @@
 #include <namingsvc/namingsvc.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -1141,9 +1142,10 @@ TEST_F(ThinPart, FirstReasonIsPostedAfterTheRetries) {
     const FirstReasonCase cases[] = {
         {"copy refused as disconnected", 1, 3, false, 0,
          {noDirectRoute[0], noDirectRoute[1], {"GM_FACE_make_sheet_body", 0, GM_ERR_not_connected}}, 2551},
-        // the fifth sheet copy is the cap group's
-        {"cap sheet copy", 0, 3, false, 0,
-         {{"GM_FACE_make_sheet_body", 5, GM_ERR_general}, {"GM_BODY_boolean", 0, 5059}}, 2552},
+        {"cap sheet copy", 1, 3, false, 0, {{"GM_FACE_make_sheet_body_lumps", 0, GM_ERR_general}}, 2552},
+        // version 0: the older stages' subtracts refused, the sheet stage's reason stands
+        {"cap sheet copy, version 0", 0, 3, false, 0,
+         {{"GM_FACE_make_sheet_body_lumps", 0, GM_ERR_general}, {"GM_BODY_boolean", 0, 5059}}, 2552},
         {"surface extension", 1, 0, true, 0, {{"GM_SURF_extend", 0, GM_ERR_surf_not_extended}}, 2553},
         {"sew", 1, 3, false, 0, {{"GM_BODY_sew_bodies", 0, GM_ERR_general}}, 2555},
         // no offset succeeds: the unoffset sheet's thin body cannot be offset
@@ -1189,4 +1191,47 @@ TEST_F(ThinPart, FirstReasonIsPostedAfterTheRetries) {
         GM_ENTITY_ask_partition(Body(), &partition);
         EXPECT_EQ(PartitionBodies(partition).size(), 1u) << "no sheet or wire left";
     }
+}
+
+// The box's top and bottom as caps of its four walls: two cap faces of one
+// body that do not touch make one cap sheet of two lumps, each grown
+// across its walls and moved 3 in along its own normal; the thin body is
+// closed at both ends: 24,000 - 36 x 26 x 14 = 10,896, a closed cavity (6
+// outer and 6 inner faces).
+TEST_F(ThinPart, CapsOfOneBodyThatDoNotTouchMakeOneSheet) {
+    MakeBox();
+    {
+        TAG_LIST caps, thick, sheets;
+        for (int f : {BoxTop(), BoxBottom()}) {
+            JMSetThinCode(f, f);
+            JMSetThinOffset(f, -3.0);
+            JMSetThinCapFlag(f);
+            caps.Add(f);
+        }
+        for (int f : BoxSides()) thick.Add(f);
+        ASSERT_EQ(JMCreateCapSheets(caps, thick, &sheets), 0);
+        ASSERT_EQ(sheets.ValidCount(), 1);
+        const std::vector<int> faces = AskTags(GM_BODY_ask_faces, sheets[0]);
+        ASSERT_EQ(faces.size(), 2u);
+        std::vector<double> heights;
+        for (int f : faces) heights.push_back(Centre(f).coord[2]);
+        std::sort(heights.begin(), heights.end());
+        EXPECT_NEAR(heights[0], 3, 1e-6);
+        EXPECT_NEAR(heights[1], 17, 1e-6);
+        int s = sheets[0];
+        GM_ENTITY_delete(1, &s);
+        ASSERT_EQ(JMDeleteThinAttributes(Body()), 0);
+    }
+    Inputs in;
+    in.thicknesses = {2.0};
+    in.groups = {BoxSides()};
+    in.capThicknesses = {3.0};
+    in.caps = {std::vector<int>{BoxTop(), BoxBottom()}};
+    const RecomputeResult r = Run(in);
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    ExpectThinPartBody(Body(), kBox - 36 * 26 * 14, 12u);
+    ExpectNoThinAttributes(Body());
+    int partition = 0;
+    GM_ENTITY_ask_partition(Body(), &partition);
+    EXPECT_EQ(PartitionBodies(partition).size(), 1u) << "no sheet left";
 }
