@@ -172,7 +172,7 @@ int CapSheetOfGroup(const TAG_LIST& group, const TAG_LIST& thickFaces, BodyHolde
             return kThinStatusCapCheck;
         }
         if (!bodies.empty() && bodies.front() != thickened.body) thickened.Replace(bodies.front());
-        pf::DebugCheckBody(thickened.body, "HealedCap");
+        pf::DebugCheckBodyUnused(thickened.body, "HealedCap");
     }
     std::vector<int> grown, others, all;
     for (int f : sheetFaces)
@@ -204,7 +204,7 @@ int JMCreateCapSheets(const TAG_LIST& capList, const TAG_LIST& thickFaces, TAG_L
             return err;
         }
         capSheets->AddNoCheck(sheet);
-        pf::DebugCheckBody(sheet, "CapSheet");
+        pf::DebugCheckBodyUnused(sheet, "CapSheet");
     }
     return GM_ERR_OK;
 }

@@ -133,12 +133,12 @@ int CopySheet(const std::vector<int>& faces, TAG_LIST* codes, const char* before
         if (err == kKernelNotConnected) JMSetThinFeatureFirstError(static_cast<int>(kThinErrCopySheet));
         return err;
     }
-    if (before) pf::DebugCheckBody(*sheet, before);
+    if (before) pf::DebugCheckBodyUnused(*sheet, before);
     if (int err = JMDeleteThinSheetInnerLoops(*sheet, 1, codes)) {
         JMSetThinFeatureFirstError(static_cast<int>(kThinErrInnerLoops));
         return err;
     }
-    pf::DebugCheckBody(*sheet, after);
+    pf::DebugCheckBodyUnused(*sheet, after);
     return GM_ERR_OK;
 }
 
@@ -282,12 +282,12 @@ int RunStage(StageState& s, int thickCount, const double* thicknesses, const int
             capList.Add(c);
         }
         // 9. cap sheets
-        pf::DebugCheckBody(body, "before_create_cap_sheets");
+        pf::DebugCheckBodyUnused(body, "before_create_cap_sheets");
         if (int err = JMCreateCapSheets(capList, thickFaces, &s.capSheets)) {
             JMSetThinFeatureFirstError(static_cast<int>(kThinErrCapSheets));
             return err;
         }
-        pf::DebugCheckBody(body, "after_create_cap_sheets");
+        pf::DebugCheckBodyUnused(body, "after_create_cap_sheets");
         TAG_LIST capSheetFaces;
         for (int sheet : Tags(s.capSheets)) {
             std::vector<int> faces;
@@ -295,9 +295,9 @@ int RunStage(StageState& s, int thickCount, const double* thicknesses, const int
             for (int f : faces) capSheetFaces.Add(f);
         }
         // 10. gap faces
-        pf::DebugCheckBody(s.offsetSheet, "before_del_gap_faces");
+        pf::DebugCheckBodyUnused(s.offsetSheet, "before_del_gap_faces");
         if (int err = JMDeleteThinSheetGapFaces(s.offsetSheet)) return err;
-        pf::DebugCheckBody(s.offsetSheet, "OffsetSheet");
+        pf::DebugCheckBodyUnused(s.offsetSheet, "OffsetSheet");
         // 11. side edges
         TAG_LIST sideEdges, boundaryVertices, boundaryFaces;
         if (int err = PrepareSideEdges(s, &sideEdges, &boundaryVertices, &boundaryFaces, false)) return err;
@@ -314,7 +314,7 @@ int RunStage(StageState& s, int thickCount, const double* thicknesses, const int
                 return err;
             }
         // 13. hits, cap intersections, orientation, tracing, sewing
-        pf::DebugCheckBody(s.offsetSheet, "ExtendSheet");
+        pf::DebugCheckBodyUnused(s.offsetSheet, "ExtendSheet");
         const int n = static_cast<int>(s.records.size());
         if (int err = JMFindSideEdgeCapHits(n, s.records.data(), capSheetFaces)) return err;
         if (int err = JMKeepNearestCapHit(n, s.records.data(), boundaryVertices)) return err;
@@ -347,7 +347,7 @@ int RunStage(StageState& s, int thickCount, const double* thicknesses, const int
     // 14. name, subtract
     if (domain && featureId != static_cast<unsigned>(-1))
         if (int err = JMNameThinFeatureTopology(domain, static_cast<int>(featureId), body, s.thinBody)) return err;
-    pf::DebugCheckBody(s.thinBody, "secondary");
+    pf::DebugCheckBodyUnused(s.thinBody, "secondary");
     if (stopwatch) {
         stopwatch->StopToolTiming();
         stopwatch->StartBooleanTiming();
@@ -363,7 +363,7 @@ int RunStage(StageState& s, int thickCount, const double* thicknesses, const int
         stopwatch->LogTimes();
     }
     if (err && err != GM_ERR_bool_accepted) return err;
-    pf::DebugCheckBody(body, "ThinFeatResult");
+    pf::DebugCheckBodyUnused(body, "ThinFeatResult");
     JMResetThinFeatureFirstError();
     return GM_ERR_OK;
 }
@@ -376,7 +376,7 @@ int JMThinFeatureSheetStage(int body, int thickCount, const double* thicknesses,
                             IUnknown* domain, unsigned featureId, JMBooleanFeatureStopWatch* stopwatch,
                             unsigned char firstAttempt) {
     JMResetThinFeatureFirstError();
-    pf::DebugCheckBody(body, "ThinFeatBase");
+    pf::DebugCheckBodyUnused(body, "ThinFeatBase");
     if (stopwatch) stopwatch->StartToolTiming();
     StageState state;
     state.body = body;
@@ -423,7 +423,7 @@ int JMMakeThinSolidDirect(int body, const TAG_LIST& thickFaces, const TAG_LIST& 
             if (f) wallFaces.push_back(f);
         if (int err = SolidOfFaces(wallFaces, &solid)) return err;
         hollowed = true;
-        pf::DebugCheckBody(solid, "thinsolid");
+        pf::DebugCheckBodyUnused(solid, "thinsolid");
     }
     TempBodies held;
     held.bodies.push_back(solid);
