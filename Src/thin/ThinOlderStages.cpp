@@ -120,7 +120,9 @@ int Finish(int body, int* thin, IUnknown* domain, unsigned featureId, JMBooleanF
         stopwatch->StopBooleanTiming();
         stopwatch->LogTimes();
     }
-    if (err && err != GM_ERR_bool_accepted) return err;
+    // a thin body that removes nothing (the subtract's 5072: the tool did
+    // not meet the part) is a failure, not a feature that did its work
+    if (err) return err;
     pf::DebugCheckBodyUnused(body, "ThinFeatResult");
     return GM_ERR_OK;
 }
@@ -473,7 +475,9 @@ int JMTrimThinBodyByCaps(int* body, int capCount, const double* capThicknesses, 
             int status = 0;
             const bool ok = !moved.empty() && pf::BodyAskFirstFace(sheets.back(), &capFace) == GM_ERR_OK &&
                             pf::FaceAskOrientedSurface(capFace, &surface, &same) == GM_ERR_OK &&
-                            pf::FaceReplaceSurfs(moved, std::vector<int>(moved.size(), surface), kReplaceTolerance,
+                            // the faces take the cap face's oriented surface
+                            pf::FaceReplaceSurfs(moved, std::vector<int>(moved.size(), surface),
+                                                 std::vector<char>(moved.size(), same ? 1 : 0), kReplaceTolerance,
                                                  &status) == GM_ERR_OK &&
                             (status == GM_replace_done || status == GM_replace_done_changed);
             if (ok) {

@@ -362,7 +362,9 @@ int RunStage(StageState& s, int thickCount, const double* thicknesses, const int
         stopwatch->StopBooleanTiming();
         stopwatch->LogTimes();
     }
-    if (err && err != GM_ERR_bool_accepted) return err;
+    // a thin body that removes nothing (the subtract's 5072: the tool did
+    // not meet the part) is a failure, not a feature that did its work
+    if (err) return err;
     pf::DebugCheckBodyUnused(body, "ThinFeatResult");
     JMResetThinFeatureFirstError();
     return GM_ERR_OK;

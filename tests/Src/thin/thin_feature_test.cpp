@@ -1235,3 +1235,61 @@ TEST_F(ThinPart, CapsOfOneBodyThatDoNotTouchMakeOneSheet) {
     GM_ENTITY_ask_partition(Body(), &partition);
     EXPECT_EQ(PartitionBodies(partition).size(), 1u) << "no sheet left";
 }
+
+// The older stages close the thin body at caps beyond the part: the box's
+// four sides 2 thick, its top and bottom neighbours, a 2 mm plate under the
+// box (its top at z = -3) and, in the second row, one over it (its bottom at
+// z = 23). One cap of one face gives the neighbour that looks at it (the thin
+// body's floor) the cap's surface, with no cut; two caps have both
+// neighbours pushed past them and each cap sheet cut off. The hollow stage
+// gives the open tube 24,000 - 36 x 26 x 20 = 5,280 both ways; the
+// journal's subtracts show the route.
+TEST_F(ThinPart, OneCapReplacesTheFloorSeveralCapsCutIt) {
+    struct Row {
+        std::vector<double> plates;  // the heights of the plates' lower faces
+        int booleans;                // the cap sheets' cuts and the subtract
+    };
+    for (const Row& row : {Row{{-5}, 1}, Row{{-5, 23}, 3}}) {
+        SCOPED_TRACE(row.plates.size());
+        doc = HostDocument::Create();
+        boss = nullptr;
+        MakeBox();
+        TAG_LIST thick, open, caps;
+        for (int f : BoxSides()) thick.Add(f);
+        std::vector<int> plates;
+        for (double z : row.plates) {
+            GM_tag_t plate = 0, shift = 0;
+            ASSERT_EQ(GM_TEST_make_block(40, 30, 2, &plate), GM_ERR_OK);
+            ASSERT_EQ(GM_TRANSF_create_translation(GM_vector_t{{0, 0, z}}, &shift), GM_ERR_OK);
+            ASSERT_EQ(GM_BODY_transform(plate, shift, 1e-6, nullptr, nullptr), GM_ERR_OK);
+            plates.push_back(plate);
+            // the face that looks at the box
+            const double facing = z < 0 ? z + 2 : z;
+            for (int f : AskTags(GM_BODY_ask_faces, plate))
+                if (std::fabs(Centre(f).coord[2] - facing) < 1e-9) caps.Add(f);
+        }
+        ASSERT_EQ(caps.Count(), static_cast<int>(row.plates.size()));
+        const std::vector<double> c(row.plates.size(), 0.0);
+        const std::vector<int> nc(row.plates.size(), 1);
+        const double t[] = {2.0};
+        const int n[] = {5};
+        const std::string calls = JDiagnosticsDirectory() + "/kernel_calls.txt";
+        std::remove(calls.c_str());
+        setenv("TARNBROOK_DEBUG_FLAGS", "17", 1);
+        const int err = JMThinFeatureHollowStage(Body(), 1, t, n, thick, open, static_cast<int>(c.size()), c.data(),
+                                                 nc.data(), caps, nullptr, static_cast<unsigned>(-1), nullptr);
+        unsetenv("TARNBROOK_DEBUG_FLAGS");
+        EXPECT_EQ(err, 0);
+        ExpectThinPartBody(Body(), kBox - 36 * 26 * 20, 10u);
+        ExpectNoThinAttributes(Body());
+        std::ifstream in(calls);
+        int booleans = 0;
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("FuBodyBoolean ", 0) == 0) ++booleans;
+        EXPECT_EQ(booleans, row.booleans);
+        for (int p : plates) {
+            ExpectNoThinAttributes(p);
+            GM_ENTITY_delete(1, &p);
+        }
+    }
+}
