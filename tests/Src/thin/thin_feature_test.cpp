@@ -1157,6 +1157,8 @@ TEST_F(ThinPart, FirstReasonIsPostedAfterTheRetries) {
         {"cap thickening", 1, 3, false, 0, {{"GM_BODY_thicken_3", 0, 1010}}, 2572},
         // E_FAIL of a traced sheet's check maps to nothing: the generic code
         {"traced sheet check", 1, 3, false, 0, {{"GM_BODY_check", 0, GM_check_bad_face}}, generic},
+        // a subtract that removes nothing (the tool did not meet the part) is no success
+        {"subtract removes nothing", 1, 3, false, 0, {{"GM_BODY_boolean", 0, GM_ERR_bool_accepted}}, generic},
     };
     for (const FirstReasonCase& row : cases) {
         SCOPED_TRACE(row.name);

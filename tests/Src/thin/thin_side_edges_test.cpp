@@ -431,7 +431,8 @@ TEST(ThinTracing, ReplaceLoopGeometry) {
 
 // The open box by the sheet route, step by step: the offset sheet of its
 // walls and top, the cap sheet 3 up; side edges cut at the cap, the cap
-// wires, the walls traced and everything sewn: 36 x 26 x 17 = 15,912.
+// wires, the walls traced and everything sewn: 36 x 26 x 17 = 15,912, the
+// floor only the cap's region inside the walls.
 TEST(ThinTracing, OpenBoxThinBodyTracedAndSewn) {
     const int offsetSheet = SeOpenBoxSheet();
     const int capFace = SeCapFace(3);
@@ -470,6 +471,16 @@ TEST(ThinTracing, OpenBoxThinBodyTracedAndSewn) {
     EXPECT_TRUE(KernelBodyValid(thin));
     EXPECT_EQ(SeBodyFaces(thin).size(), 6u);
     EXPECT_NEAR(TopolAmount(thin), 36 * 26 * 17.0, 1e-6);
+    // the sewn walls cut through the 80 x 70 cap: only the region inside them joins
+    int floors = 0;
+    for (int f : SeBodyFaces(thin)) {
+        GM_box_t b{};
+        ASSERT_EQ(GM_TOPOL_find_box(f, &b), GM_ERR_OK);
+        if (std::fabs(b.coord[2] - 3) > 1e-6 || std::fabs(b.coord[5] - 3) > 1e-6) continue;
+        ++floors;
+        EXPECT_NEAR(TopolAmount(f), 36 * 26.0, 1e-6);
+    }
+    EXPECT_EQ(floors, 1);
     for (CapIntersectionWires& c : wires) GM_MEMORY_free(c.wires);
 }
 
