@@ -1295,3 +1295,50 @@ TEST_F(ThinPart, OneCapReplacesTheFloorSeveralCapsCutIt) {
         }
     }
 }
+
+// The section stage on a base with two bosses, the 20 x 20 x 20 one hollowed
+// behind its sides (2 thick, top open), a 10 x 10 x 10 one beside it: the
+// base top meets the walls at concave edges and cuts the offset copy there,
+// leaving both bosses above it; the piece whose offset faces share most
+// edges (the hollowed boss's walls, 4 edges; the other boss none) is the
+// thin body: 33,000 - 16 x 16 x 20 = 27,880, the small boss kept.
+TEST_F(ThinPart, SectionKeepsThePieceWhoseWallsShareMostEdges) {
+    base = AddBaseBlock(doc.Get(), 60, 40, 10);
+    ASSERT_EQ(doc->Recompute(base.Get()).status, S_OK);
+    auto addBoss = [&](double x0, double y0, double x1, double y1, double h) {
+        auto p = doc->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 10}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+        p->Line({x0, y0, 10}, {x1, y0, 10});
+        p->Line({x1, y0, 10}, {x1, y1, 10});
+        p->Line({x1, y1, 10}, {x0, y1, 10});
+        p->Line({x0, y1, 10}, {x0, y0, 10});
+        auto f = doc->AddFeature("JMProtrusionFunction", 1, 13);
+        auto args = std::make_unique<ArgTable>(21);
+        args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+        auto target = doc->AddPartTarget();
+        keep.push_back(ComPtr<IUnknown>(static_cast<IJBodyOwner*>(target.Get())));
+        args->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
+        args->List(2, {{static_cast<IJProfile*>(p.Get()), IJProfile::iid, 0}});
+        args->Value(3, 13).Value(4, 2).Value(6, h);
+        f->SetRecompute("JMProtrusionFunction", std::move(args));
+        features.push_back(f);
+        return doc->Recompute(f.Get()).status;
+    };
+    ASSERT_EQ(addBoss(5, 10, 25, 30, 20), S_OK);
+    ASSERT_EQ(addBoss(40, 15, 50, 25, 10), S_OK);
+    ASSERT_NEAR(BodyVolume(Body()), 33000, 1e-6);
+    TAG_LIST thick, open, caps;
+    for (int f : {FaceNear(5, 20, 20), FaceNear(25, 20, 20), FaceNear(15, 10, 20), FaceNear(15, 30, 20)}) thick.Add(f);
+    const int top = FaceNear(15, 20, 30);
+    thick.Add(top);
+    open.Add(top);
+    const double t[] = {2.0};
+    const int n[] = {5};
+    EXPECT_EQ(JMThinFeatureSectionStage(Body(), 1, t, n, thick, open, 0, nullptr, nullptr, caps, nullptr,
+                                        static_cast<unsigned>(-1), nullptr),
+              0);
+    ExpectThinPartBody(Body(), 33000 - 16 * 16 * 20, 21u);
+    ExpectNoThinAttributes(Body());
+    int partition = 0;
+    GM_ENTITY_ask_partition(Body(), &partition);
+    EXPECT_EQ(PartitionBodies(partition).size(), 1u) << "the other piece went with the cut";
+}
