@@ -1148,6 +1148,8 @@ TEST_F(ThinPart, FirstReasonIsPostedAfterTheRetries) {
          {{"GM_FACE_make_sheet_body_lumps", 0, GM_ERR_general}, {"GM_BODY_boolean", 0, 5059}}, 2552},
         {"surface extension", 1, 0, true, 0, {{"GM_SURF_extend", 0, GM_ERR_surf_not_extended}}, 2553},
         {"sew", 1, 3, false, 0, {{"GM_BODY_sew_bodies", 0, GM_ERR_general}}, 2555},
+        // the plate's top faces the walls' ends: its cap sheet is turned round
+        {"cap sheet orientation", 1, 0, true, 0, {{"GM_BODY_reverse_orientation", 0, GM_ERR_general}}, 2554},
         // no offset succeeds: the unoffset sheet's thin body cannot be offset
         {"thin body offset", 1, 0, false, 0,
          {noDirectRoute[0], noDirectRoute[1], {"GM_FACE_change", 0, GM_ERR_general}}, 2556},
