@@ -464,6 +464,7 @@ int GM_FACE_make_sheet_bodies(int n_faces, const GM_tag_t* faces, const GM_FACE_
 }
 
 int GM_FACE_delete_from_sheet_body(int n_faces, const GM_tag_t* faces) {
+    if (int due = 0; failureDue("GM_FACE_delete_from_sheet_body", &due)) return due;
     int body = 0;
     int st = facesOfOneBody(n_faces, faces, &body);
     if (st) return st;

@@ -1344,3 +1344,25 @@ TEST_F(ThinPart, SectionKeepsThePieceWhoseWallsShareMostEdges) {
     GM_ENTITY_ask_partition(Body(), &partition);
     EXPECT_EQ(PartitionBodies(partition).size(), 1u) << "the other piece went with the cut";
 }
+
+// The boss part's base top as the one thick face: its inner loop (the boss's
+// footprint) has the boss's sides across it, which leave the copied sheet;
+// when they cannot be deleted, the reason is the inner loops' and the part
+// stays as it was.
+TEST_F(ThinPart, InnerLoopThatCannotBeClearedIsTheFirstReason) {
+    MakeBossPart();
+    Inputs in;
+    in.thicknesses = {2.0};
+    in.groups = {std::vector<int>{BaseTop()}};
+    const std::vector<int> facesBefore = AskTags(GM_BODY_ask_faces, Body());
+    for (const char* f : {"GM_FACE_make_solid_bodies", "GM_FACE_hollow"}) GM_TEST_fail_every(f, 1);
+    GM_TEST_fail_every("GM_FACE_delete_from_sheet_body", GM_ERR_general);
+    const RecomputeResult r = Run(in);
+    for (const char* f : {"GM_FACE_make_solid_bodies", "GM_FACE_hollow", "GM_FACE_delete_from_sheet_body"})
+        GM_TEST_fail_next(f, 0, 0);
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, 2558);
+    ExpectThinPartBody(Body(), kBossPart, 11u);
+    EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()), facesBefore);
+    ExpectNoThinAttributes(Body());
+}

@@ -48,7 +48,7 @@ int GM_TEST_fail_next(const char* function, int n, int code);
 // Every call of the named function from now on answers `code`, until
 // GM_TEST_fail_next(function, 0, 0) withdraws it: a fault that a retry
 // meets again. Besides the functions above, GM_FACE_make_sheet_body,
-// GM_FACE_make_sheet_body_lumps, GM_FACE_change (face offsets), GM_BODY_sew_bodies, GM_SURF_extend (which
+// GM_FACE_make_sheet_body_lumps, GM_FACE_delete_from_sheet_body, GM_FACE_change (face offsets), GM_BODY_sew_bodies, GM_SURF_extend (which
 // records a failure of kind GM_ERROR_kind_failed for GM_ERROR_ask_last),
 // GM_BODY_reverse_orientation and GM_BODY_check (which finds one fault, of
 // state `code`, on the body) take part in both forms.
