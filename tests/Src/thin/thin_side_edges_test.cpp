@@ -646,3 +646,64 @@ TEST(ThinSideEdges, NearestOfDisjointIntersectionsReplacesTheCurve) {
     EXPECT_NEAR(SeLength(edge), 20.0, 1e-9);
     EXPECT_TRUE(KernelBodyValid(sheet));
 }
+
+// A disc (r 10) whose one loop is a ring edge, replaced by a wire of one
+// closed edge (a circle r 5 with a vertex) and by a square of four edges
+// (the ring split until the counts agree): the face is the wire's disc or
+// square, valid, the loop's edge count the wire's.
+TEST(ThinTracing, RingLoopReplacedByClosedEdgeOrSquare) {
+    struct Case {
+        const char* what;
+        bool square;
+        double area;
+        int edges;
+    } cases[] = {{"closed edge", false, M_PI * 25, 1}, {"square", true, 100, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GM_tag_t ring = 0;
+        ASSERT_EQ(GM_TEST_make_circle_wire(10, &ring), GM_ERR_OK);
+        int n = 0;
+        int* edges = nullptr;
+        ASSERT_EQ(GM_BODY_ask_edges(ring, &n, &edges), GM_ERR_OK);
+        const int ringEdge = edges[0];
+        GM_MEMORY_free(edges);
+        int nf = 0;
+        GM_tag_t* faces = nullptr;
+        ASSERT_EQ(GM_EDGE_make_faces_from_wire(ringEdge, 1, 0, &nf, &faces), GM_ERR_OK);
+        ASSERT_EQ(nf, 1);
+        const int face = faces[0];
+        GM_MEMORY_free(faces);
+        const int loop = SeOnlyLoop(face);
+        GM_EDGE_type_t type{};
+        ASSERT_EQ(GM_EDGE_ask_type(ringEdge, &type), GM_ERR_OK);
+        ASSERT_EQ(type.vertex_type, GM_EDGE_ring);
+        int wire = 0;
+        if (c.square) {
+            wire = SePolyline({GM_vector_t{{-5, -5, 0}}, GM_vector_t{{5, -5, 0}}, GM_vector_t{{5, 5, 0}},
+                               GM_vector_t{{-5, 5, 0}}});
+        } else {
+            ASSERT_EQ(GM_TEST_make_circle_wire(5, &wire), GM_ERR_OK);
+            int wn = 0;
+            int* we = nullptr;
+            ASSERT_EQ(GM_BODY_ask_edges(wire, &wn, &we), GM_ERR_OK);
+            const int circle = we[0];
+            GM_MEMORY_free(we);
+            GM_POINT_sf_t at{};
+            at.position = GM_vector_t{{5, 0, 0}};
+            int point = 0;
+            GM_tag_t vertex = 0, piece = 0;
+            ASSERT_EQ(GM_POINT_create(&at, &point), GM_ERR_OK);
+            ASSERT_EQ(GM_EDGE_imprint_point(circle, point, &vertex, &piece), GM_ERR_OK);
+            ASSERT_EQ(GM_EDGE_ask_type(circle, &type), GM_ERR_OK);
+            ASSERT_EQ(type.vertex_type, GM_EDGE_closed);
+        }
+        ASSERT_EQ(JMReplaceLoopGeometry(loop, wire), 0);
+        int sheet = 0;
+        ASSERT_EQ(GM_FACE_ask_body(face, &sheet), GM_ERR_OK);
+        EXPECT_NEAR(TopolAmount(face), c.area, 1e-6);
+        EXPECT_EQ(SeEdgeCount(sheet), c.edges);
+        EXPECT_TRUE(KernelBodyValid(sheet));
+        GM_ENTITY_delete(1, &sheet);
+        GM_ENTITY_delete(1, &wire);
+    }
+}
