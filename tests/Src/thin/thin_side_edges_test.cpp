@@ -707,3 +707,58 @@ TEST(ThinTracing, RingLoopReplacedByClosedEdgeOrSquare) {
         GM_ENTITY_delete(1, &wire);
     }
 }
+
+// A cylinder r 10 (axis z) with a cylinder r 8 (axis x, x = 0 ... 20) on it:
+// their surfaces meet in two closed curves, one on each side of x = 0, and
+// the kernel hands the near one out in two halves that join end to end. An
+// edge of the union on one half, recomputed with forcing, gets the two halves
+// combined into one curve (twice the edge's length, through both its
+// vertices); the curve on the far side is dropped.
+TEST(ThinSideEdges, JoinedIntersectionsCombinedDisjointDropped) {
+    int a = 0, b = 0, turn = 0, shift = 0;
+    ASSERT_EQ(GM_TEST_make_cylinder(10, 30, &a), GM_ERR_OK);
+    ASSERT_EQ(GM_TRANSF_create_translation(GM_vector_t{{0, 0, -15}}, &shift), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_transform(a, shift, 1e-6, nullptr, nullptr), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_make_cylinder(8, 20, &b), GM_ERR_OK);
+    ASSERT_EQ(GM_TRANSF_create_rotation(GM_vector_t{{0, 0, 0}}, GM_vector_t{{0, 1, 0}}, M_PI / 2, &turn), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_transform(b, turn, 1e-6, nullptr, nullptr), GM_ERR_OK);
+    std::vector<int> results;
+    int tool = b;
+    ASSERT_EQ(pf::BodyBoolean(a, 1, &tool,
+                              pf::BodyBooleanOptions(GM_boolean_unite, GM_boolean_keep_both, false, true, false),
+                              results),
+              0);
+    int edge = 0, n = 0;
+    int* edges = nullptr;
+    ASSERT_EQ(GM_BODY_ask_edges(a, &n, &edges), GM_ERR_OK);
+    for (int i = 0; i < n && !edge; ++i) {
+        int cls = 0;
+        GM_EDGE_ask_geometry(edges[i], 0, nullptr, &cls, nullptr, nullptr, nullptr);
+        if (cls == GM_CLASS_icurve) edge = edges[i];
+    }
+    GM_MEMORY_free(edges);
+    ASSERT_NE(edge, 0);
+    const double half = SeLength(edge);
+    int v[2] = {0, 0};
+    ASSERT_EQ(GM_EDGE_ask_vertices(edge, v), GM_ERR_OK);
+    ASSERT_NE(v[0], v[1]);
+    TAG_LIST list, vertices;
+    list.Add(edge);
+    vertices.Add(v[0]);
+    ThinSideEdge r{};
+    ASSERT_EQ(JMFillSideEdgeRecords(list, vertices, 1, &r, true), 0);
+    GM_interval_t whole{};
+    ASSERT_EQ(GM_CURVE_ask_interval(r.curve, &whole), GM_ERR_OK);
+    double length = 0;
+    ASSERT_EQ(GM_CURVE_find_length(r.curve, whole, &length), GM_ERR_OK);
+    EXPECT_NEAR(length, 2 * half, 1e-3) << "both halves, one curve";
+    for (int k = 0; k <= 8; ++k) {
+        GM_vector_t p{};
+        ASSERT_EQ(GM_CURVE_eval(r.curve, whole.value[0] + k * (whole.value[1] - whole.value[0]) / 8, 0, &p),
+                  GM_ERR_OK);
+        EXPECT_GT(p.coord[0], 0) << "the far curve is dropped";
+    }
+    EXPECT_NEAR(SeLength(edge), half, 1e-6);
+    EXPECT_TRUE(KernelBodyValid(a));
+    GM_ENTITY_delete(1, &a);
+}
