@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "frame/GeometryQueries.h"
 #include "frame/Platform.h"
 #include "thin/ThinFeature.h"
 
@@ -191,6 +192,31 @@ struct StageState {
     }
 };
 
+// Whether every cap face of the thin body lies the right way round: a cap of
+// the part keeps its outward sense on the thin body (the cavity lies behind
+// it), a cap of another body faces the thin body. Caps moved past one another
+// close a region outside both, which turns them round.
+bool CapsFaceTheirSides(int body, int thinBody) {
+    constexpr double kTurned = 1e-6;
+    std::vector<int> faces;
+    if (pf::BodyAskFaces(thinBody, faces)) return false;
+    for (int face : faces) {
+        int source = 0, owner = 0;
+        if (!JMHasThinCapFlag(face) || JMGetThinCode(face, &source) || !pf::IsEntity(source) ||
+            pf::FaceAskBody(source, &owner))
+            continue;
+        tagGPosition p{};
+        tagGUnitVector unused{};
+        if (pf::AskFacePointAndNormal(face, &p, &unused)) continue;
+        const double at[3] = {p.x, p.y, p.z};
+        double onThin[3] = {0, 0, 0}, onSource[3] = {0, 0, 0};
+        if (JMFaceNormal(face, at, onThin) || JMFaceNormal(source, at, onSource)) continue;
+        const double dot = onThin[0] * onSource[0] + onThin[1] * onSource[1] + onThin[2] * onSource[2];
+        if (owner == body ? dot < -kTurned : dot > kTurned) return false;
+    }
+    return true;
+}
+
 // Side edges, their records and the boundary faces of the offset sheet.
 int PrepareSideEdges(StageState& s, TAG_LIST* sideEdges, TAG_LIST* boundaryVertices, TAG_LIST* boundaryFaces,
                      bool force) {
@@ -337,6 +363,10 @@ int RunStage(StageState& s, int thickCount, const double* thicknesses, const int
             return err;
         }
         s.thinBody = thin;
+        if (!CapsFaceTheirSides(body, s.thinBody)) {
+            JMSetThinFeatureFirstError(static_cast<int>(kThinErrTraceOrSew));
+            return kThinStatusSew;
+        }
         if (!offsetsApplied)
             if (int err = OffsetThickFaces(s.thinBody)) {
                 JMSetThinFeatureFirstError(static_cast<int>(kThinErrOffsetThick));

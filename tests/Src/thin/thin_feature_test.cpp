@@ -1366,3 +1366,45 @@ TEST_F(ThinPart, InnerLoopThatCannotBeClearedIsTheFirstReason) {
     EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()), facesBefore);
     ExpectNoThinAttributes(Body());
 }
+
+// The box's top and bottom as caps of its four walls at several cap
+// thicknesses: at 0 the caps stay where they are and the cavity opens both
+// ends (5,280, a tube of 10 faces); at 9 the cavity is 2 high (24,000 - 36 x
+// 26 x 2 = 22,128, 12 faces); at 10 the caps meet and at 12 they have passed
+// one another: both fail and leave the part as it was, rather than hollowing
+// the region between the crossed caps.
+TEST_F(ThinPart, CapsOfOneBodyThatMeetOrCrossFail) {
+    struct Row {
+        double cap;
+        bool ok;
+        double volume;
+        std::size_t faces;
+        int featureError;
+    };
+    for (const Row& row : {Row{0, true, 5280, 10, 0}, Row{9, true, 22128, 12, 0}, Row{10, false, kBox, 6, 2559},
+                           Row{12, false, kBox, 6, 2555}}) {
+        SCOPED_TRACE(row.cap);
+        doc = HostDocument::Create();
+        boss = nullptr;
+        MakeBox();
+        const std::vector<int> facesBefore = AskTags(GM_BODY_ask_faces, Body());
+        Inputs in;
+        in.thicknesses = {2.0};
+        in.groups = {BoxSides()};
+        in.capThicknesses = {row.cap};
+        in.caps = {std::vector<int>{BoxTop(), BoxBottom()}};
+        const RecomputeResult r = Run(in);
+        if (row.ok) {
+            ASSERT_EQ(r.status, S_OK) << r.featureError;
+        } else {
+            EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+            EXPECT_EQ(r.featureError, row.featureError);
+            EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()), facesBefore);
+        }
+        ExpectThinPartBody(Body(), row.volume, row.faces);
+        ExpectNoThinAttributes(Body());
+        int partition = 0;
+        GM_ENTITY_ask_partition(Body(), &partition);
+        EXPECT_EQ(PartitionBodies(partition).size(), 1u);
+    }
+}
