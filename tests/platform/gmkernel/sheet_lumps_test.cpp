@@ -11,6 +11,7 @@
 #include <cmath>
 
 using namespace gmtest;
+using namespace opsfx;
 
 namespace {
 
