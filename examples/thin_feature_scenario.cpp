@@ -7,7 +7,8 @@
 // bottom face as a 3 mm cap: the sheet route makes it (cap sheet, side edges
 // cut at the cap, walls traced and sewn; 8,088 mm³, 11 faces, the thin
 // wall's figure for the same walls, printed beside it); the block grows to
-// 25 mm and regenerates (9,408).
+// 25 mm and regenerates (9,408). The block's sides closed by its top and
+// bottom as caps: one cap sheet of two lumps (10,896 mm³, 12 faces).
 #include "example_output.h"
 
 #include <gmkernel/gm.h>
@@ -160,6 +161,39 @@ int RunOpenBox(const std::string& outDir) {
     return SaveBody(outDir, "thin-feature-open-box-25", doc->Part()->Body()) ? 0 : 1;
 }
 
+// The same block's four sides 2 mm walls closed by its top and bottom as 3 mm
+// caps: two cap faces that do not touch make one cap sheet of two lumps; a
+// closed cavity 36 x 26 x 14 (10,896 mm³, 6 outer and 6 inner faces).
+int RunClosedBox(const std::string& outDir) {
+    std::printf("thin feature: a closed box, its top and bottom 3 mm caps (one cap sheet of two lumps)\n");
+    ComPtr<HostDocument> doc = HostDocument::Create();
+    if (!doc) return 1;
+    ComPtr<HostFeature> block = Protrusion(doc.Get(), 0, 0, 40, 30, 0, 20, nullptr, nullptr);
+    double ms = 0;
+    RecomputeResult r = Timed(&ms, [&] { return doc->Recompute(block.Get()); });
+    if (!Report("block", r, doc->Part()->Body(), 24000, 6, ms)) return 1;
+    const int body = doc->Part()->Body();
+    const std::vector<int> walls = {ThinFeatureFaceNear(body, 0, 15, 10), ThinFeatureFaceNear(body, 40, 15, 10),
+                                    ThinFeatureFaceNear(body, 20, 0, 10), ThinFeatureFaceNear(body, 20, 30, 10)};
+    const std::vector<int> caps = {ThinFeatureFaceNear(body, 20, 15, 20), ThinFeatureFaceNear(body, 20, 15, 0)};
+    ComPtr<HostSelection> group = doc->AddSelection(walls);
+    ComPtr<HostSelection> capGroup = doc->AddSelection(caps);
+    ComPtr<HostValue> thickness = doc->AddValue(2 * kMm);
+    ComPtr<HostValue> capThickness = doc->AddValue(3 * kMm);
+    ComPtr<HostFeature> thin = doc->AddFeature("thin feature", 0, 1);
+    auto a = std::make_unique<ArgTable>(11);
+    a->Set(0, thin->GetUnknown(), IJFeature::iid);
+    a->Set(1, static_cast<IJBodyOwner*>(block.Get()), IJBodyOwner::iid);
+    a->List(3, {{static_cast<IJValue*>(thickness.Get()), IJValue::iid}});
+    a->List(4, {{static_cast<IJTopoProxy*>(group.Get()), IJTopoProxy::iid}});
+    a->List(6, {{static_cast<IJValue*>(capThickness.Get()), IJValue::iid}});
+    a->List(7, {{static_cast<IJTopoProxy*>(capGroup.Get()), IJTopoProxy::iid}});
+    thin->SetRecompute("JMThinFeatureAssocFunc", std::move(a));
+    r = Timed(&ms, [&] { return doc->Recompute(thin.Get()); });
+    if (!Report("hollowed, closed at both ends", r, doc->Part()->Body(), 10896, 12, ms)) return 1;
+    return SaveBody(outDir, "thin-feature-closed-box", doc->Part()->Body()) ? 0 : 1;
+}
+
 }  // namespace
 
 int RunThinFeatureScenario(const char* /*libraryPath*/, const std::string& outDir) {
@@ -211,5 +245,6 @@ int RunThinFeatureScenario(const char* /*libraryPath*/, const std::string& outDi
     r = Timed(&ms, [&] { return doc->Recompute(thin.Get()); });
     if (!Report("regenerated", r, doc->Part()->Body(), 27600, 16, ms)) return 1;
     if (!SaveBody(outDir, "thin-feature-boss-25", doc->Part()->Body())) return 1;
-    return RunOpenBox(outDir);
+    if (int rc = RunOpenBox(outDir)) return rc;
+    return RunClosedBox(outDir);
 }

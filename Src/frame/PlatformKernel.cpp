@@ -865,7 +865,12 @@ int BodySweep(int body, const tagGVector& path, std::vector<int>& sideFaces, std
 }
 int FaceReplaceSurfs(const std::vector<int>& faces, const std::vector<int>& surfaces, double tolerance,
                      int* status) {
-    const std::vector<char> senses(faces.size(), 1);
+    return FaceReplaceSurfs(faces, surfaces, std::vector<char>(faces.size(), 1), tolerance, status);
+}
+
+int FaceReplaceSurfs(const std::vector<int>& faces, const std::vector<int>& surfaces, const std::vector<char>& senses,
+                     double tolerance, int* status) {
+    if (senses.size() != faces.size() || surfaces.size() != faces.size()) return GM_ERR_bad_argument;
     GM_replace_r_t report{};
     const int err = GM_FACE_replace_surfs(static_cast<int>(faces.size()), faces.data(), surfaces.data(),
                                           senses.data(), tolerance, nullptr, nullptr, &report);

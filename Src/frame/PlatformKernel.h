@@ -400,6 +400,9 @@ int BodySweep(int body, const tagGVector& path, std::vector<int>& sideFaces, std
 // as given; *status: the report's status (GM_replace_*).
 int FaceReplaceSurfs(const std::vector<int>& faces, const std::vector<int>& surfaces, double tolerance,
                      int* status);
+// The same with each face's sense against its surface given (1 along it).
+int FaceReplaceSurfs(const std::vector<int>& faces, const std::vector<int>& surfaces, const std::vector<char>& senses,
+                     double tolerance, int* status);
 int SurfNegate(int surface);                                 // NEGENT (the ifail)
 
 // ---- result checks -------------------------------------------------------------

@@ -3,6 +3,7 @@
 
 #include "frame/KernelHelpers.h"
 #include "frame/PlatformKernel.h"
+#include "frame/PlatformUtilities.h"
 
 #include <algorithm>
 
@@ -126,6 +127,10 @@ HRESULT PostFeatureResult(HRESULT* status, IUnknown* target, IUnknown* feature, 
 // ---- checks and diagnostics --------------------------------------------------------------
 
 bool DebugCheckBody(int body, const char* name) { return FsDebugCheckBody(body, name) != 0; }
+void DebugCheckBodyUnused(int body, const char* name) {
+    constexpr int kSaveBodiesFlag = 3;  // debug flag under which checked bodies are saved
+    if (DebugFlag(kSaveBodiesFlag)) FsDebugCheckBody(body, name);
+}
 int ImprintCurveOnBody(int body, int curve, const GM_interval_t& interval, bool fill) {
     return FsImprintCurveOnBody(body, curve, interval.value[0], interval.value[1], fill ? 1 : 0, 0);
 }

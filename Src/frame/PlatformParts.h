@@ -115,6 +115,9 @@ HRESULT PostFeatureResult(HRESULT* status, IUnknown* target, IUnknown* feature, 
 
 // ---- checks and diagnostics --------------------------------------------------------------
 bool DebugCheckBody(int body, const char* name);                         // FsDebugCheckBody
+// FsDebugCheckBody where its answer is not used: only the save under debug
+// flag 3 shows, so the check runs only then.
+void DebugCheckBodyUnused(int body, const char* name);
 // FsImprintCurveOnBody(body, curve, t0, t1, fill, 0): the new edge, or 0.
 int ImprintCurveOnBody(int body, int curve, const GM_interval_t& interval, bool fill);
 void DebugSaveEntityList(const std::vector<int>& entities, const char* name);  // FsDebugSaveEntityList

@@ -68,4 +68,8 @@ HRESULT WriteFeatureVersion(IUnknown* feature, int version) {
     return FAILED(hr) ? hr : fv->SetVersion(version);
 }
 
+int FaceMakeSheetBodyLumps(const std::vector<int>& faces, int* body) {
+    return GM_FACE_make_sheet_body_lumps(static_cast<int>(faces.size()), faces.data(), body);
+}
+
 }  // namespace pf

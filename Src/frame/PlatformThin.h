@@ -33,5 +33,8 @@ void FoldKernelError(HRESULT* status, int* featureError, int result);
 int PartitionAskPmark(int partition, int* mark, bool* atMark);
 // IJFeatureVersion op 3.
 HRESULT WriteFeatureVersion(IUnknown* feature, int version);
+// GM_FACE_make_sheet_body_lumps: one sheet of copies of one body's faces,
+// one lump per connected set (the cap sheets of caps that do not touch).
+int FaceMakeSheetBodyLumps(const std::vector<int>& faces, int* body);
 
 }  // namespace pf

@@ -127,6 +127,18 @@ int OffsetCapFaces(int sheet) {
     return pf::FaceOffset(moved, by, kOffsetTolerance);
 }
 
+// How many solid regions the body has.
+int SolidLumps(int body) {
+    std::vector<int> regions;
+    if (pf::BodyAskRegions(body, regions)) return 0;
+    int solids = 0;
+    for (int r : regions) {
+        bool solid = false;
+        if (pf::RegionIsSolid(r, &solid) == GM_ERR_OK && solid) ++solids;
+    }
+    return solids;
+}
+
 // The cap sheet of one group of cap faces of one body.
 int CapSheetOfGroup(const TAG_LIST& group, const TAG_LIST& thickFaces, BodyHolder& thickened, int* capSheet) {
     *capSheet = 0;
@@ -134,7 +146,7 @@ int CapSheetOfGroup(const TAG_LIST& group, const TAG_LIST& thickFaces, BodyHolde
     if (int err = MarkConcaveEdges(group, thickFaces, &sharesEdges)) return err;
     thickened.Replace(0);
     int sheet = 0;
-    if (int err = pf::FaceMakeSheetBody(pf::TagsOf(group), &sheet)) return err;
+    if (int err = pf::FaceMakeSheetBodyLumps(pf::TagsOf(group), &sheet)) return err;
     if (!sharesEdges) {
         if (int err = JMDeleteThinSheetInnerLoops(sheet, 0, nullptr)) {
             pf::DeleteIfAlive(sheet);
@@ -172,7 +184,7 @@ int CapSheetOfGroup(const TAG_LIST& group, const TAG_LIST& thickFaces, BodyHolde
             return kThinStatusCapCheck;
         }
         if (!bodies.empty() && bodies.front() != thickened.body) thickened.Replace(bodies.front());
-        pf::DebugCheckBody(thickened.body, "HealedCap");
+        pf::DebugCheckBodyUnused(thickened.body, "HealedCap");
     }
     std::vector<int> grown, others, all;
     for (int f : sheetFaces)
@@ -181,9 +193,13 @@ int CapSheetOfGroup(const TAG_LIST& group, const TAG_LIST& thickFaces, BodyHolde
     if (int e = pf::BodyAskFaces(thickened.body, all)) return e;
     for (int f : all)
         if (std::find(grown.begin(), grown.end(), f) == grown.end()) others.push_back(f);
-    if (!others.empty()) pf::FaceOffset(others, std::vector<double>(others.size(), kCapGrowthMargin), kOffsetTolerance);
+    // the kernel moves the faces of one solid at a time: a slab of several
+    // lumps (cap faces that do not touch) keeps its other faces where they
+    // are rather than wait for a change that cannot be made
+    if (!others.empty() && SolidLumps(thickened.body) <= 1)
+        pf::FaceOffset(others, std::vector<double>(others.size(), kCapGrowthMargin), kOffsetTolerance);
     grown.erase(std::remove_if(grown.begin(), grown.end(), [](int f) { return !pf::IsEntity(f); }), grown.end());
-    return pf::FaceMakeSheetBody(grown, capSheet);
+    return pf::FaceMakeSheetBodyLumps(grown, capSheet);
 }
 
 }  // namespace
@@ -204,7 +220,7 @@ int JMCreateCapSheets(const TAG_LIST& capList, const TAG_LIST& thickFaces, TAG_L
             return err;
         }
         capSheets->AddNoCheck(sheet);
-        pf::DebugCheckBody(sheet, "CapSheet");
+        pf::DebugCheckBodyUnused(sheet, "CapSheet");
     }
     return GM_ERR_OK;
 }

@@ -244,8 +244,11 @@ private:
         HRESULT hr = S_OK;
         if (result) {
             hr = E_FAIL;
-            ThinFeatureErrorFromFirstError(&featureError_,
-                                           static_cast<unsigned>(JMGetThinFeatureFirstError()));
+            // a reason outside the table (E_FAIL of a traced sheet's check,
+            // or none) posts the generic failure, not the last stage's code
+            if (!ThinFeatureErrorFromFirstError(&featureError_,
+                                                static_cast<unsigned>(JMGetThinFeatureFirstError())))
+                featureError_ = pf::FeatureErrorFromKernelError(kGenericFailure);
             pf::FoldKernelError(&hr, &featureError_, result);
             return hr;
         }

@@ -79,7 +79,7 @@ std::vector<int> CapBodies(int body, const TAG_LIST& capFaces) {
 int CommonStart(int body, int thickCount, const double* thicknesses, const int* facesPerGroup,
                 const TAG_LIST& thickFaces, const TAG_LIST& openFaces, bool openOffsetZero, TAG_LIST* neighbours,
                 JMBooleanFeatureStopWatch* stopwatch, double* rayLength) {
-    pf::DebugCheckBody(body, "ThinFeatBase");
+    pf::DebugCheckBodyUnused(body, "ThinFeatBase");
     *rayLength = RayLength(body);
     if (stopwatch) stopwatch->StartToolTiming();
     int at = 0;
@@ -120,8 +120,10 @@ int Finish(int body, int* thin, IUnknown* domain, unsigned featureId, JMBooleanF
         stopwatch->StopBooleanTiming();
         stopwatch->LogTimes();
     }
-    if (err && err != GM_ERR_bool_accepted) return err;
-    pf::DebugCheckBody(body, "ThinFeatResult");
+    // a thin body that removes nothing (the subtract's 5072: the tool did
+    // not meet the part) is a failure, not a feature that did its work
+    if (err) return err;
+    pf::DebugCheckBodyUnused(body, "ThinFeatResult");
     return GM_ERR_OK;
 }
 
@@ -186,11 +188,11 @@ int RunHollow(int body, const TAG_LIST& thickFaces, const TAG_LIST& neighbours, 
         if (faults == 0) {
             *thin = solid;
             if (int err = JMReattachThinAttributesEx(solid, thickFaces, neighbours)) return err;
-            pf::DebugCheckBody(solid, "ThinFeatStg1");
+            pf::DebugCheckBodyUnused(solid, "ThinFeatStg1");
             OffsetFaces f;
             if (int err = Collect(solid, JMAskHollowOffsetFaces, f)) return err;
             if (int err = OffsetNonZero(f)) return err;
-            pf::DebugCheckBody(solid, "ThinFeatSecondary");
+            pf::DebugCheckBodyUnused(solid, "ThinFeatSecondary");
             return GM_ERR_OK;
         }
         pf::Delete(solid);
@@ -231,7 +233,7 @@ int RunHollow(int body, const TAG_LIST& thickFaces, const TAG_LIST& neighbours, 
     if (int e = Collect(solid, JMAskFlaggedOffsetFaces, flagged)) return e;
     if (!flagged.faces.empty())
         if (int e = OffsetNonZero(flagged)) return e;
-    pf::DebugCheckBody(solid, "ThinFeatSecondary");
+    pf::DebugCheckBodyUnused(solid, "ThinFeatSecondary");
     return GM_ERR_OK;
 }
 
@@ -325,10 +327,10 @@ int RunSection(int body, const TAG_LIST& thickFaces, int thickCount, const doubl
     }
     // 4. the offsets
     if (!toOffset.faces.empty()) {
-        pf::DebugCheckBody(*thin, "ThinFeatStg2");
+        pf::DebugCheckBodyUnused(*thin, "ThinFeatStg2");
         if (int err = OffsetNonZero(toOffset)) return err;
     }
-    pf::DebugCheckBody(*thin, "thinoffset");
+    pf::DebugCheckBodyUnused(*thin, "thinoffset");
     // 5. cuts by the cutting faces' surfaces, one per surface
     TAG_LIST seenSurfaces;
     for (int face : Tags(cutting)) {
@@ -473,7 +475,9 @@ int JMTrimThinBodyByCaps(int* body, int capCount, const double* capThicknesses, 
             int status = 0;
             const bool ok = !moved.empty() && pf::BodyAskFirstFace(sheets.back(), &capFace) == GM_ERR_OK &&
                             pf::FaceAskOrientedSurface(capFace, &surface, &same) == GM_ERR_OK &&
-                            pf::FaceReplaceSurfs(moved, std::vector<int>(moved.size(), surface), kReplaceTolerance,
+                            // the faces take the cap face's oriented surface
+                            pf::FaceReplaceSurfs(moved, std::vector<int>(moved.size(), surface),
+                                                 std::vector<char>(moved.size(), same ? 1 : 0), kReplaceTolerance,
                                                  &status) == GM_ERR_OK &&
                             (status == GM_replace_done || status == GM_replace_done_changed);
             if (ok) {

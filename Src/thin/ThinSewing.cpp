@@ -293,7 +293,7 @@ int JMSewThinBody(int offsetSheet, const TAG_LIST& boundaryFaces, const TAG_LIST
     if (pieces.size() > 1) {
         int unsewn = 0;
         if (pf::BodySewBodies(pieces, kSewGap, &sewn, &unsewn) || unsewn) return kThinStatusSew;
-        pf::DebugCheckBody(sewn, "sewnbody");
+        pf::DebugCheckBodyUnused(sewn, "sewnbody");
     }
     TAG_LIST kept;
     if (int err = JMImprintCapSheets(capSheets, sewn, &kept)) return err;
@@ -319,7 +319,7 @@ int JMSewThinBody(int offsetSheet, const TAG_LIST& boundaryFaces, const TAG_LIST
         pf::DeleteIfAlive(sewn);
         sewn = bodies.front();
     }
-    pf::DebugCheckBody(sewn, "thinbody");
+    pf::DebugCheckBodyUnused(sewn, "thinbody");
     *thinBody = sewn;
     return GM_ERR_OK;
 }
@@ -330,7 +330,7 @@ int JMImprintCapSheets(const TAG_LIST& capSheets, int sewnBody, TAG_LIST* keptSh
         CapImprintPairs pairs;
         if (int err = pf::BodyImprintBody(capSheets[s], sewnBody, pairs.capEdges, pairs.sewnEdges, pf::DebugFlag(5)))
             return err;
-        pf::DebugCheckBody(capSheets[s], "imprinted");
+        pf::DebugCheckBodyUnused(capSheets[s], "imprinted");
         if (pairs.capEdges.empty()) continue;
         if (int err = JMSelectInnerCapRegions(pairs, keptSheets)) return err;
     }
@@ -372,7 +372,7 @@ int JMSelectInnerCapRegions(const CapImprintPairs& imprint, TAG_LIST* keptSheets
         TAG_LIST faces;
         if (int err = JMCollectBodyFaces(keptFaces[i], ThinFaceTest::CapFlag, nullptr, &faces)) return err;
         int sheet = 0;
-        if (int err = pf::FaceMakeSheetBody(pf::TagsOf(faces), &sheet)) return err;
+        if (int err = pf::FaceMakeSheetBodyLumps(pf::TagsOf(faces), &sheet)) return err;
         keptSheets->Add(sheet);
         for (int f : pf::TagsOf(faces)) keptFaces.Remove(f);  // one sheet per cap body
     }

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "frame/GeometryQueries.h"
 #include "frame/Platform.h"
 #include "thin/ThinFeature.h"
 
@@ -133,12 +134,12 @@ int CopySheet(const std::vector<int>& faces, TAG_LIST* codes, const char* before
         if (err == kKernelNotConnected) JMSetThinFeatureFirstError(static_cast<int>(kThinErrCopySheet));
         return err;
     }
-    if (before) pf::DebugCheckBody(*sheet, before);
+    if (before) pf::DebugCheckBodyUnused(*sheet, before);
     if (int err = JMDeleteThinSheetInnerLoops(*sheet, 1, codes)) {
         JMSetThinFeatureFirstError(static_cast<int>(kThinErrInnerLoops));
         return err;
     }
-    pf::DebugCheckBody(*sheet, after);
+    pf::DebugCheckBodyUnused(*sheet, after);
     return GM_ERR_OK;
 }
 
@@ -190,6 +191,31 @@ struct StageState {
         return err;
     }
 };
+
+// Whether every cap face of the thin body lies the right way round: a cap of
+// the part keeps its outward sense on the thin body (the cavity lies behind
+// it), a cap of another body faces the thin body. Caps moved past one another
+// close a region outside both, which turns them round.
+bool CapsFaceTheirSides(int body, int thinBody) {
+    constexpr double kTurned = 1e-6;
+    std::vector<int> faces;
+    if (pf::BodyAskFaces(thinBody, faces)) return false;
+    for (int face : faces) {
+        int source = 0, owner = 0;
+        if (!JMHasThinCapFlag(face) || JMGetThinCode(face, &source) || !pf::IsEntity(source) ||
+            pf::FaceAskBody(source, &owner))
+            continue;
+        tagGPosition p{};
+        tagGUnitVector unused{};
+        if (pf::AskFacePointAndNormal(face, &p, &unused)) continue;
+        const double at[3] = {p.x, p.y, p.z};
+        double onThin[3] = {0, 0, 0}, onSource[3] = {0, 0, 0};
+        if (JMFaceNormal(face, at, onThin) || JMFaceNormal(source, at, onSource)) continue;
+        const double dot = onThin[0] * onSource[0] + onThin[1] * onSource[1] + onThin[2] * onSource[2];
+        if (owner == body ? dot < -kTurned : dot > kTurned) return false;
+    }
+    return true;
+}
 
 // Side edges, their records and the boundary faces of the offset sheet.
 int PrepareSideEdges(StageState& s, TAG_LIST* sideEdges, TAG_LIST* boundaryVertices, TAG_LIST* boundaryFaces,
@@ -282,12 +308,12 @@ int RunStage(StageState& s, int thickCount, const double* thicknesses, const int
             capList.Add(c);
         }
         // 9. cap sheets
-        pf::DebugCheckBody(body, "before_create_cap_sheets");
+        pf::DebugCheckBodyUnused(body, "before_create_cap_sheets");
         if (int err = JMCreateCapSheets(capList, thickFaces, &s.capSheets)) {
             JMSetThinFeatureFirstError(static_cast<int>(kThinErrCapSheets));
             return err;
         }
-        pf::DebugCheckBody(body, "after_create_cap_sheets");
+        pf::DebugCheckBodyUnused(body, "after_create_cap_sheets");
         TAG_LIST capSheetFaces;
         for (int sheet : Tags(s.capSheets)) {
             std::vector<int> faces;
@@ -295,9 +321,9 @@ int RunStage(StageState& s, int thickCount, const double* thicknesses, const int
             for (int f : faces) capSheetFaces.Add(f);
         }
         // 10. gap faces
-        pf::DebugCheckBody(s.offsetSheet, "before_del_gap_faces");
+        pf::DebugCheckBodyUnused(s.offsetSheet, "before_del_gap_faces");
         if (int err = JMDeleteThinSheetGapFaces(s.offsetSheet)) return err;
-        pf::DebugCheckBody(s.offsetSheet, "OffsetSheet");
+        pf::DebugCheckBodyUnused(s.offsetSheet, "OffsetSheet");
         // 11. side edges
         TAG_LIST sideEdges, boundaryVertices, boundaryFaces;
         if (int err = PrepareSideEdges(s, &sideEdges, &boundaryVertices, &boundaryFaces, false)) return err;
@@ -314,7 +340,7 @@ int RunStage(StageState& s, int thickCount, const double* thicknesses, const int
                 return err;
             }
         // 13. hits, cap intersections, orientation, tracing, sewing
-        pf::DebugCheckBody(s.offsetSheet, "ExtendSheet");
+        pf::DebugCheckBodyUnused(s.offsetSheet, "ExtendSheet");
         const int n = static_cast<int>(s.records.size());
         if (int err = JMFindSideEdgeCapHits(n, s.records.data(), capSheetFaces)) return err;
         if (int err = JMKeepNearestCapHit(n, s.records.data(), boundaryVertices)) return err;
@@ -337,6 +363,10 @@ int RunStage(StageState& s, int thickCount, const double* thicknesses, const int
             return err;
         }
         s.thinBody = thin;
+        if (!CapsFaceTheirSides(body, s.thinBody)) {
+            JMSetThinFeatureFirstError(static_cast<int>(kThinErrTraceOrSew));
+            return kThinStatusSew;
+        }
         if (!offsetsApplied)
             if (int err = OffsetThickFaces(s.thinBody)) {
                 JMSetThinFeatureFirstError(static_cast<int>(kThinErrOffsetThick));
@@ -347,7 +377,7 @@ int RunStage(StageState& s, int thickCount, const double* thicknesses, const int
     // 14. name, subtract
     if (domain && featureId != static_cast<unsigned>(-1))
         if (int err = JMNameThinFeatureTopology(domain, static_cast<int>(featureId), body, s.thinBody)) return err;
-    pf::DebugCheckBody(s.thinBody, "secondary");
+    pf::DebugCheckBodyUnused(s.thinBody, "secondary");
     if (stopwatch) {
         stopwatch->StopToolTiming();
         stopwatch->StartBooleanTiming();
@@ -362,8 +392,10 @@ int RunStage(StageState& s, int thickCount, const double* thicknesses, const int
         stopwatch->StopBooleanTiming();
         stopwatch->LogTimes();
     }
-    if (err && err != GM_ERR_bool_accepted) return err;
-    pf::DebugCheckBody(body, "ThinFeatResult");
+    // a thin body that removes nothing (the subtract's 5072: the tool did
+    // not meet the part) is a failure, not a feature that did its work
+    if (err) return err;
+    pf::DebugCheckBodyUnused(body, "ThinFeatResult");
     JMResetThinFeatureFirstError();
     return GM_ERR_OK;
 }
@@ -376,7 +408,7 @@ int JMThinFeatureSheetStage(int body, int thickCount, const double* thicknesses,
                             IUnknown* domain, unsigned featureId, JMBooleanFeatureStopWatch* stopwatch,
                             unsigned char firstAttempt) {
     JMResetThinFeatureFirstError();
-    pf::DebugCheckBody(body, "ThinFeatBase");
+    pf::DebugCheckBodyUnused(body, "ThinFeatBase");
     if (stopwatch) stopwatch->StartToolTiming();
     StageState state;
     state.body = body;
@@ -423,7 +455,7 @@ int JMMakeThinSolidDirect(int body, const TAG_LIST& thickFaces, const TAG_LIST& 
             if (f) wallFaces.push_back(f);
         if (int err = SolidOfFaces(wallFaces, &solid)) return err;
         hollowed = true;
-        pf::DebugCheckBody(solid, "thinsolid");
+        pf::DebugCheckBodyUnused(solid, "thinsolid");
     }
     TempBodies held;
     held.bodies.push_back(solid);

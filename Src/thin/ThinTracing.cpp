@@ -285,7 +285,7 @@ int JMTraceFaceBoundary(int face, const TAG_LIST& capIntersectionWires, const TA
     }
     const int markDef = pf::GetAttdef(pf::Attdef::Mark), keepDef = pf::GetAttdef(pf::Attdef::Keep);
     for (auto& [loop, wire] : pairs) {
-        pf::DebugCheckBody(wire, "tracedwire");
+        pf::DebugCheckBodyUnused(wire, "tracedwire");
         const int err = JMReplaceLoopGeometry(loop, wire);
         pf::DeleteIfAlive(wire);
         closed.erase(std::find(closed.begin(), closed.end(), wire));
@@ -294,7 +294,7 @@ int JMTraceFaceBoundary(int face, const TAG_LIST& capIntersectionWires, const TA
             pf::DeleteIfAlive(copy);
             return err;
         }
-        pf::DebugCheckBody(copy, "postreplace");
+        pf::DebugCheckBodyUnused(copy, "postreplace");
         pf::DeleteAttribs(loop, markDef);
         int attrib = 0;
         if (int e = pf::MarkEntity(loop, keepDef, &attrib)) return e;
@@ -317,7 +317,7 @@ int JMTraceFaceBoundary(int face, const TAG_LIST& capIntersectionWires, const TA
         pf::DeleteIfAlive(result);
         return kThinStatusBadSolid;
     }
-    pf::DebugCheckBody(result, "tracesheet");
+    pf::DebugCheckBodyUnused(result, "tracesheet");
     // the marks of tracing stay on no loop
     std::vector<int> kept;
     if (LoopsWith(result, true, kept) == GM_ERR_OK)

@@ -47,6 +47,7 @@
 #include <functional>
 #include <numeric>
 #include <set>
+#include "test_failures.h"
 
 using namespace gmk;
 using gmk::ops::bodyShape;
@@ -149,18 +150,40 @@ std::vector<std::vector<int>> connectedSets(const BodyTopology& t, const std::ve
 // A sheet body of copies of one connected set of faces; its faces, edges and
 // vertices carry the attributes of their sources. copies receives, per
 // source face, its copy.
-int sheetOfFaces(int body, const std::vector<int>& faces, std::vector<int>* copies) {
+// sets: the faces grouped into connected sets, one shell each (a sheet of
+// several lumps); empty: one shell of all the faces.
+int sheetOfFaces(int body, const std::vector<int>& faces, std::vector<int>* copies,
+                 const std::vector<std::vector<int>>& sets = {}) {
     const BodyTopology* t = topologyOf(body);
     TopoDS_Compound comp;
     BRep_Builder bb;
     bb.MakeCompound(comp);
     for (int f : faces) bb.Add(comp, t->node(f)->shape);
     BRepBuilderAPI_Copy copier(comp, true, false);
-    TopoDS_Shell shell;
-    bb.MakeShell(shell);
-    for (TopoDS_Iterator it(copier.Shape()); it.More(); it.Next()) bb.Add(shell, it.Value());
-    shell.Closed(BRep_Tool::IsClosed(shell));
-    const int sheet = newBody(shell, find(body)->partition);
+    TopoDS_Shape made;
+    if (sets.size() > 1) {
+        // the copier's faces come in the order of the faces, in their sense
+        std::vector<TopoDS_Shell> shells(sets.size());
+        for (TopoDS_Shell& shell : shells) bb.MakeShell(shell);
+        size_t i = 0;
+        for (TopoDS_Iterator it(copier.Shape()); it.More() && i < faces.size(); it.Next(), ++i)
+            for (size_t k = 0; k < sets.size(); ++k)
+                if (std::find(sets[k].begin(), sets[k].end(), faces[i]) != sets[k].end()) bb.Add(shells[k], it.Value());
+        TopoDS_Compound lumps;
+        bb.MakeCompound(lumps);
+        for (TopoDS_Shell& shell : shells) {
+            shell.Closed(BRep_Tool::IsClosed(shell));
+            bb.Add(lumps, shell);
+        }
+        made = lumps;
+    } else {
+        TopoDS_Shell shell;
+        bb.MakeShell(shell);
+        for (TopoDS_Iterator it(copier.Shape()); it.More(); it.Next()) bb.Add(shell, it.Value());
+        shell.Closed(BRep_Tool::IsClosed(shell));
+        made = shell;
+    }
+    const int sheet = newBody(made, find(body)->partition);
     carryOver(body, sheet, [&](const TopoDS_Shape& s) { return copied(copier, s); }, nullptr);
     // the copied body's own attributes and region are not the sheet's: drop
     // what carryOver put on the body and regions
@@ -305,6 +328,7 @@ int GM_BODY_transform(GM_tag_t body, GM_tag_t transf, double tolerance, const vo
 }
 
 int GM_BODY_reverse_orientation(GM_tag_t body) {
+    if (int due = 0; failureDue("GM_BODY_reverse_orientation", &due)) return due;
     TopoDS_Shape shape;
     int st = bodyShape(body, shape);
     if (st) return st;
@@ -381,6 +405,7 @@ int GM_REGION_make_solid(GM_tag_t region) {
 int GM_FACE_make_sheet_body(int n_faces, const GM_tag_t* faces, GM_tag_t* body) {
     if (!body) return GM_ERR_bad_argument;
     *body = 0;
+    if (int due = 0; failureDue("GM_FACE_make_sheet_body", &due)) return due;
     int src = 0;
     int st = facesOfOneBody(n_faces, faces, &src);
     if (st) return st;
@@ -390,6 +415,22 @@ int GM_FACE_make_sheet_body(int n_faces, const GM_tag_t* faces, GM_tag_t* body) 
         if (std::find(list.begin(), list.end(), faces[i]) == list.end()) list.push_back(faces[i]);
     if (connectedSets(*topologyOf(src), list).size() != 1) return GM_ERR_not_connected;
     *body = sheetOfFaces(src, list, nullptr);
+    return *body ? GM_ERR_OK : GM_ERR_general;
+    GM_GUARD_END
+}
+
+int GM_FACE_make_sheet_body_lumps(int n_faces, const GM_tag_t* faces, GM_tag_t* body) {
+    if (!body) return GM_ERR_bad_argument;
+    *body = 0;
+    if (int due = 0; failureDue("GM_FACE_make_sheet_body_lumps", &due)) return due;
+    int src = 0;
+    int st = facesOfOneBody(n_faces, faces, &src);
+    if (st) return st;
+    GM_GUARD_BEGIN
+    std::vector<int> list;
+    for (int i = 0; i < n_faces; ++i)
+        if (std::find(list.begin(), list.end(), faces[i]) == list.end()) list.push_back(faces[i]);
+    *body = sheetOfFaces(src, list, nullptr, connectedSets(*topologyOf(src), list));
     return *body ? GM_ERR_OK : GM_ERR_general;
     GM_GUARD_END
 }
@@ -424,6 +465,7 @@ int GM_FACE_make_sheet_bodies(int n_faces, const GM_tag_t* faces, const GM_FACE_
 }
 
 int GM_FACE_delete_from_sheet_body(int n_faces, const GM_tag_t* faces) {
+    if (int due = 0; failureDue("GM_FACE_delete_from_sheet_body", &due)) return due;
     int body = 0;
     int st = facesOfOneBody(n_faces, faces, &body);
     if (st) return st;

@@ -38,6 +38,7 @@
 
 #include "gmkernel/gm_entity.h"
 #include "ops_common.h"
+#include "test_failures.h"
 #include "topology.h"
 
 namespace gmk::ops {
@@ -337,6 +338,18 @@ int GM_BODY_check(GM_tag_t body, int* n_faults, GM_check_fault_t** faults) {
     if (faults) *faults = nullptr;
     TopoDS_Shape shape;
     if (int err = bodyShape(body, shape)) return err;
+    if (int state = 0; failureDue("GM_BODY_check", &state)) {
+        // one fault of the state asked, on the body, as a faulty body would
+        std::vector<GM_check_fault_t> one{GM_check_fault_t{state, body}};
+        if (n_faults) *n_faults = 1;
+        if (faults) {
+            void* p = nullptr;
+            if (int err = GM_MEMORY_alloc(sizeof(GM_check_fault_t), &p)) return err;
+            std::memcpy(p, one.data(), sizeof(GM_check_fault_t));
+            *faults = static_cast<GM_check_fault_t*>(p);
+        }
+        return GM_ERR_OK;
+    }
     if (shape.IsNull() || knownValid(shape)) return GM_ERR_OK;
     BRepCheck_Analyzer analyzer(shape, Standard_True);
     if (analyzer.IsValid()) {

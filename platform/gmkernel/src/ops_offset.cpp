@@ -18,12 +18,14 @@
 #include <BRepClass_FaceClassifier.hxx>
 #include <BRepLProp_SLProps.hxx>
 #include <BRepTools.hxx>
+#include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <Geom_Surface.hxx>
 #include <Precision.hxx>
 #include <gp_Pnt2d.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
 
 #include "gmkernel/gm_thicken.h"
 #include "ops_common.h"
@@ -399,6 +401,29 @@ int sheetOfBody(GM_tag_t body, TopoDS_Shape& sheet) {
     return GM_ERR_OK;
 }
 
+// The sheet body's pieces: its one piece, or each shell of a sheet of
+// several lumps whose shells hold every face.
+int sheetPiecesOfBody(GM_tag_t body, std::vector<TopoDS_Shape>& pieces) {
+    pieces.clear();
+    TopoDS_Shape shape;
+    if (int err = bodyShape(body, shape)) return err;
+    const BodyTopology* topo = topologyOf(body);
+    if (!topo || topo->type != GM_BODY_type_sheet) return GM_ERR_bad_body_type;
+    const TopoDS_Shape one = sheetPiece(shape);
+    if (!one.IsNull()) {
+        pieces.push_back(one);
+        return GM_ERR_OK;
+    }
+    TopTools_IndexedMapOfShape all, inShells;
+    TopExp::MapShapes(shape, TopAbs_FACE, all);
+    for (TopExp_Explorer e(shape, TopAbs_SHELL); e.More(); e.Next()) {
+        pieces.push_back(e.Current());
+        TopExp::MapShapes(e.Current(), TopAbs_FACE, inShells);
+    }
+    if (pieces.size() < 2 || all.Extent() != inShells.Extent()) return GM_ERR_bad_body_type;
+    return GM_ERR_OK;
+}
+
 // Whether the sheet's one piece is a single face (the simple offset is
 // right for those when they are smooth).
 bool singleFace(const TopoDS_Shape& sheet) {
@@ -577,11 +602,28 @@ extern "C" int GM_BODY_thicken_3(GM_tag_t body, double front, double back, doubl
     if (!num::length(front) || !num::length(back) || !num::tolerance(tolerance) || front < 0.0 || back < 0.0 ||
         !(front + back > 1e-9))
         return GM_ERR_bad_argument;
-    TopoDS_Shape sheet;
-    if (int err = sheetOfBody(body, sheet)) return err;
+    std::vector<TopoDS_Shape> pieces;
+    if (int err = sheetPiecesOfBody(body, pieces)) return err;
     const double tol = tolerance > Precision::Confusion() ? tolerance : 1e-5;
     ThickenedSheet t;
-    if (int err = thickenGeneral(sheet, front, back, tol, false, t)) return err;
+    if (pieces.size() == 1) {
+        if (int err = thickenGeneral(pieces.front(), front, back, tol, false, t)) return err;
+    } else {
+        // a sheet of several lumps: each thickened on its own, one solid
+        // lump each, one history
+        TopoDS_Compound solids;
+        BRep_Builder bb;
+        bb.MakeCompound(solids);
+        for (const TopoDS_Shape& piece : pieces) {
+            ThickenedSheet p;
+            p.history = t.history;
+            if (int err = thickenGeneral(piece, front, back, tol, false, p)) return err;
+            bb.Add(solids, p.solid);
+            t.made.insert(t.made.end(), p.made.begin(), p.made.end());
+            t.derived.insert(t.derived.end(), p.derived.begin(), p.derived.end());
+        }
+        t.solid = solids;
+    }
     std::vector<std::pair<int, int>> made;
     if (int err = commitThickened(body, t, made)) return err;
     TrackBuilder tb;

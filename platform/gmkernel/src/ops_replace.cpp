@@ -77,6 +77,7 @@
 #include <Geom_SphericalSurface.hxx>
 #include <gp_Trsf.hxx>
 #include "numbers.h"
+#include "test_failures.h"
 
 namespace gmk::ops {
 namespace {
@@ -1580,6 +1581,7 @@ int GM_FACE_change(int n_faces, const GM_tag_t* faces, const int* record_of_face
     GM_GUARD_BEGIN
     (void)options;
     if (report) report->status = GM_replace_failed;
+    if (int due = 0; failureDue("GM_FACE_change", &due)) return due;
     if (n_faces < 0 || n_records < 0 || !num::tolerance(tolerance)) return GM_ERR_bad_argument;
     if (n_faces == 0) {
         if (report) report->status = GM_replace_done;

@@ -14,6 +14,7 @@
 
 #include "ops_common.h"
 #include "numbers.h"
+#include "test_failures.h"
 
 using namespace gmk;
 using namespace gmk::ops;
@@ -63,6 +64,7 @@ extern "C" int GM_BODY_sew_bodies(int n_bodies, const GM_tag_t* bodies, double g
     if (sewn) *sewn = 0;
     if (n_unsewn) *n_unsewn = 0;
     if (unsewn) *unsewn = nullptr;
+    if (int due = 0; failureDue("GM_BODY_sew_bodies", &due)) return due;
     if (n_bodies <= 0 || !bodies || !(gap > 0) || !num::tolerance(gap)) return GM_ERR_bad_argument;
     if (samePartition(bodies[0], n_bodies - 1, bodies + 1)) return GM_ERR_bad_argument;
     SewnSheets sheets;

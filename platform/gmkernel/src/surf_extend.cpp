@@ -28,6 +28,7 @@
 #include "loop_edit.h"
 #include "ops.h"
 #include "ops_common.h"
+#include "test_failures.h"
 
 using namespace gmk;
 
@@ -180,6 +181,8 @@ int GM_ERROR_ask_last(GM_ERROR_record_t* record) {
 int GM_SURF_extend(int surf, const GM_SURF_extend_o_t* options, int* status) {
     if (!options || !status) return GM_ERR_bad_argument;
     *status = GM_SURF_extend_not_done_c;
+    if (int due = 0; failureDue("GM_SURF_extend", &due))
+        return recordFailure("GM_SURF_extend", due, GM_ERROR_kind_failed, surf);
     if (options->o_t_version < 2 || options->extension != GM_SURF_extend_to_box_c ||
         options->shape != GM_SURF_extend_tangent_c)
         return GM_ERR_bad_argument;

@@ -12,6 +12,7 @@ namespace {
 struct DueFailure {
     int callsLeft;  // the failing call is the one that brings this to 0
     int code;
+    bool every = false;  // every call fails until the failure is withdrawn
 };
 
 std::mutex& failuresLock() {
@@ -33,6 +34,10 @@ bool failureDue(const char* function, int* code) {
     if (all.empty() || !function) return false;
     auto it = all.find(function);
     if (it == all.end()) return false;
+    if (it->second.every) {
+        *code = it->second.code;
+        return true;
+    }
     if (--it->second.callsLeft > 0) return false;
     *code = it->second.code;
     all.erase(it);
@@ -46,5 +51,12 @@ extern "C" int GM_TEST_fail_next(const char* function, int n, int code) {
     std::lock_guard<std::mutex> g(failuresLock());
     if (n == 0) failures().erase(function);
     else failures()[function] = DueFailure{n, code};
+    return GM_ERR_OK;
+}
+
+extern "C" int GM_TEST_fail_every(const char* function, int code) {
+    if (!function || !*function || code == GM_ERR_OK) return GM_ERR_bad_argument;
+    std::lock_guard<std::mutex> g(failuresLock());
+    failures()[function] = DueFailure{1, code, true};
     return GM_ERR_OK;
 }

@@ -19,6 +19,7 @@
 #include <namingsvc/namingsvc.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -103,6 +104,48 @@ struct ThinPart : ::testing::Test {
         return {FaceNear(0, 15, 10), FaceNear(40, 15, 10), FaceNear(20, 0, 10), FaceNear(20, 30, 10)};
     }
     int BoxTop() const { return FaceNear(20, 15, 20); }
+    // The box's x = 40 side put on a B-surface of the same plane.
+    void MakeBsurfSide() {
+        const int side = FaceNear(40, 15, 10);
+        int plane = 0, bsurf = 0;
+        ASSERT_EQ(GM_FACE_ask_surf(side, &plane), GM_ERR_OK);
+        GM_uvbox_t box{};
+        ASSERT_EQ(GM_FACE_find_uvbox(side, &box), GM_ERR_OK);
+        GM_logical_t exact = 0;
+        ASSERT_EQ(GM_SURF_make_bsurf(plane, box, 1e-6, &bsurf, &exact), GM_ERR_OK);
+        // the plane detached, the B-surface attached in its place
+        ASSERT_EQ(GM_TOPOL_detach_geom(1, &side), GM_ERR_OK);
+        GM_ENTITY_delete(1, &plane);
+        ASSERT_EQ(GM_FACE_attach_surfs(1, &side, &bsurf), GM_ERR_OK);
+        int surf = 0, cls = 0;
+        ASSERT_EQ(GM_FACE_ask_surf(side, &surf), GM_ERR_OK);
+        ASSERT_EQ(GM_ENTITY_ask_class(surf, &cls), GM_ERR_OK);
+        ASSERT_EQ(cls, GM_CLASS_bsurf);
+        ASSERT_NEAR(BodyVolume(Body()), kBox, 1e-6);
+    }
+    // A plate 2 thick of its own in the part's partition, under the box (z =
+    // -5 ... -3), 40 x 30 or size x size about the box's axis; answers its
+    // top face.
+    int PlateBelow(int* plate, double size = 0) {
+        GM_tag_t shift = 0;
+        *plate = 0;
+        const double dx = size > 0 ? size : 40, dy = size > 0 ? size : 30;
+        const double faceZ = size < 0 ? -5 : -3;
+        const GM_vector_t at{{(40 - dx) / 2, (30 - dy) / 2, -5}};
+        if (GM_TEST_make_block(dx, dy, 2, plate) || GM_TRANSF_create_translation(at, &shift) ||
+            GM_BODY_transform(*plate, shift, 1e-6, nullptr, nullptr))
+            return 0;
+        // named as a feature of the part names its body
+        auto owner = doc->AddFeature("plate", 1, 1);
+        features.push_back(owner);
+        int id = 0;
+        if (NmGetFeatureId(static_cast<IJFeature*>(owner.Get()), &id) != S_OK ||
+            NmNameResultBody(doc->Domain(), *plate, id, 1, 1) < 0)
+            return 0;
+        for (int f : AskTags(GM_BODY_ask_faces, *plate))
+            if (std::fabs(Centre(f).coord[2] - faceZ) < 1e-9) return f;
+        return 0;
+    }
     int BoxBottom() const { return FaceNear(20, 15, 0); }
 
     IUnknown* Selection(const std::vector<int>& entities) {
@@ -401,22 +444,7 @@ TEST_F(ThinPart, OpenBoxSheetRouteInTheJournal) {
 // the figures stay those of the plane box.
 TEST_F(ThinPart, OpenBoxWithABsurfSideKeepsItsFigures) {
     MakeBox();
-    const int side = FaceNear(40, 15, 10);
-    int plane = 0, bsurf = 0;
-    ASSERT_EQ(GM_FACE_ask_surf(side, &plane), GM_ERR_OK);
-    GM_uvbox_t box{};
-    ASSERT_EQ(GM_FACE_find_uvbox(side, &box), GM_ERR_OK);
-    GM_logical_t exact = 0;
-    ASSERT_EQ(GM_SURF_make_bsurf(plane, box, 1e-6, &bsurf, &exact), GM_ERR_OK);
-    // the plane detached, the B-surface attached in its place
-    ASSERT_EQ(GM_TOPOL_detach_geom(1, &side), GM_ERR_OK);
-    GM_ENTITY_delete(1, &plane);
-    ASSERT_EQ(GM_FACE_attach_surfs(1, &side, &bsurf), GM_ERR_OK);
-    int surf = 0, cls = 0;
-    ASSERT_EQ(GM_FACE_ask_surf(side, &surf), GM_ERR_OK);
-    ASSERT_EQ(GM_ENTITY_ask_class(surf, &cls), GM_ERR_OK);
-    ASSERT_EQ(cls, GM_CLASS_bsurf);
-    ASSERT_NEAR(BodyVolume(Body()), kBox, 1e-6);
+    ASSERT_NO_FATAL_FAILURE(MakeBsurfSide());
     const RecomputeResult r = Run(BoxInputs());
     ASSERT_EQ(r.status, S_OK) << r.featureError;
     ExpectThinPartBody(Body(), kBoxHollowed, 11u);
@@ -1032,4 +1060,351 @@ TEST_F(ThinPart, HollowStageTriesTheHollowOnceMore) {
     int partition = 0;
     GM_ENTITY_ask_partition(Body(), &partition);
     EXPECT_EQ(PartitionBodies(partition).size(), 1u) << "no copy left";
+}
+
+// ---- walls carried down to a cap under the part -------------------------------------------
+
+// The open box's walls closed by the top of a plate under the box (another
+// body, z = -3): the cap lies beyond the walls' lower edges, so the rays from
+// the boundary vertices reach it and the B-surface wall's surface must grow
+// 3 mm downwards (its side edges recomputed on the grown surface). The thin
+// body runs from the plate up to the open top and takes the whole cavity,
+// bottom included: 24,000 - 36 x 26 x 20 = 5,280, a tube of 10 faces. With
+// the surface extension refused the recompute fails with its reason, so the
+// extension is what the figures rest on.
+TEST_F(ThinPart, BsurfWallGrowsToACapBeyondItsEdge) {
+    for (bool refused : {false, true}) {
+        SCOPED_TRACE(refused);
+        doc = HostDocument::Create();
+        boss = nullptr;
+        MakeBox();
+        ASSERT_NO_FATAL_FAILURE(MakeBsurfSide());
+        int plate = 0;
+        const int top = PlateBelow(&plate);
+        ASSERT_NE(top, 0);
+        Inputs in = BoxInputs();
+        in.capThicknesses = {0.0};
+        in.caps = {std::vector<int>{top}};
+        const std::vector<int> facesBefore = AskTags(GM_BODY_ask_faces, Body());
+        if (refused) GM_TEST_fail_every("GM_SURF_extend", GM_ERR_surf_not_extended);
+        const RecomputeResult r = Run(in);
+        GM_TEST_fail_next("GM_SURF_extend", 0, 0);
+        if (refused) {
+            EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+            EXPECT_EQ(r.featureError, 2553);
+            ExpectThinPartBody(Body(), kBox, 6u);
+            EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()), facesBefore);
+        } else {
+            ASSERT_EQ(r.status, S_OK) << r.featureError;
+            ExpectThinPartBody(Body(), kBox - 36 * 26 * 20, 10u);
+        }
+        ExpectNoThinAttributes(Body());
+        ExpectNoThinAttributes(plate);
+        int partition = 0;
+        GM_ENTITY_ask_partition(Body(), &partition);
+        EXPECT_EQ(PartitionBodies(partition).size(), 2u) << "no sheet or wire left beside the part and the plate";
+        GM_ENTITY_delete(1, &plate);
+    }
+}
+
+// ---- first reasons through the recompute --------------------------------------------------
+
+namespace {
+
+// A kernel function made to fail: at its n-th next call, or (n = 0) at every
+// call until the row ends, so that the retry meets the fault again.
+struct ForcedFailure {
+    const char* function;
+    int n;
+    int code;
+};
+
+struct FirstReasonCase {
+    const char* name;
+    int version;
+    double capThickness;
+    bool bsurfSideAndPlate;  // the x = 40 side a B-surface, the cap a plate under the box
+    double plateSize;        // 0: as big as the box
+    std::vector<ForcedFailure> failures;
+    int featureError;
+};
+
+}  // namespace
+
+// Each stage's first reason, made by failing its step in the kernel, is the
+// posted feature error after the retries: a version-1 feature's second
+// attempt resets the reason and meets the same fault; a version-0 feature's
+// older stages record none (their subtracts are refused here), so the sheet
+// stage's reason stands. Every failure leaves the part as it was.
+TEST_F(ThinPart, FirstReasonIsPostedAfterTheRetries) {
+    const int generic = FsFeatureErrorFromKernelError(3);
+    const ForcedFailure noDirectRoute[] = {{"GM_FACE_make_solid_bodies", 0, 1}, {"GM_FACE_hollow", 0, 1}};
+    const FirstReasonCase cases[] = {
+        {"copy refused as disconnected", 1, 3, false, 0,
+         {noDirectRoute[0], noDirectRoute[1], {"GM_FACE_make_sheet_body", 0, GM_ERR_not_connected}}, 2551},
+        {"cap sheet copy", 1, 3, false, 0, {{"GM_FACE_make_sheet_body_lumps", 0, GM_ERR_general}}, 2552},
+        // version 0: the older stages' subtracts refused, the sheet stage's reason stands
+        {"cap sheet copy, version 0", 0, 3, false, 0,
+         {{"GM_FACE_make_sheet_body_lumps", 0, GM_ERR_general}, {"GM_BODY_boolean", 0, 5059}}, 2552},
+        {"surface extension", 1, 0, true, 0, {{"GM_SURF_extend", 0, GM_ERR_surf_not_extended}}, 2553},
+        {"sew", 1, 3, false, 0, {{"GM_BODY_sew_bodies", 0, GM_ERR_general}}, 2555},
+        // the plate's top faces the walls' ends: its cap sheet is turned round
+        {"cap sheet orientation", 1, 0, true, 0, {{"GM_BODY_reverse_orientation", 0, GM_ERR_general}}, 2554},
+        // no offset succeeds: the unoffset sheet's thin body cannot be offset
+        {"thin body offset", 1, 0, false, 0,
+         {noDirectRoute[0], noDirectRoute[1], {"GM_FACE_change", 0, GM_ERR_general}}, 2556},
+        {"cap offset", 1, 3, false, 0, {{"GM_FACE_change", 0, GM_ERR_general}}, 2557},
+        // a 10 x 10 plate under the middle: the corner edges miss it
+        {"side edge misses the cap", 1, 0, true, 10, {}, 2559},
+        {"cap thickening", 1, 3, false, 0, {{"GM_BODY_thicken_3", 0, 1010}}, 2572},
+        // E_FAIL of a traced sheet's check maps to nothing: the generic code
+        {"traced sheet check", 1, 3, false, 0, {{"GM_BODY_check", 0, GM_check_bad_face}}, generic},
+        // a subtract that removes nothing (the tool did not meet the part) is no success
+        {"subtract removes nothing", 1, 3, false, 0, {{"GM_BODY_boolean", 0, GM_ERR_bool_accepted}}, generic},
+    };
+    for (const FirstReasonCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        doc = HostDocument::Create();
+        boss = nullptr;
+        MakeBox();
+        Inputs in = BoxInputs();
+        in.capThicknesses = {row.capThickness};
+        int plate = 0;
+        if (row.bsurfSideAndPlate) {
+            ASSERT_NO_FATAL_FAILURE(MakeBsurfSide());
+            const int top = PlateBelow(&plate, row.plateSize);
+            ASSERT_NE(top, 0);
+            in.caps = {std::vector<int>{top}};
+        }
+        const std::vector<int> facesBefore = AskTags(GM_BODY_ask_faces, Body());
+        for (const ForcedFailure& f : row.failures)
+            if (f.n) GM_TEST_fail_next(f.function, f.n, f.code);
+            else GM_TEST_fail_every(f.function, f.code);
+        const RecomputeResult r = Run(in, row.version);
+        for (const ForcedFailure& f : row.failures) GM_TEST_fail_next(f.function, 0, 0);
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, row.featureError);
+        ExpectThinPartBody(Body(), kBox, 6u);
+        EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()), facesBefore);
+        ExpectNoThinAttributes(Body());
+        if (plate) {
+            ExpectNoThinAttributes(plate);
+            GM_ENTITY_delete(1, &plate);
+        }
+        int partition = 0;
+        GM_ENTITY_ask_partition(Body(), &partition);
+        EXPECT_EQ(PartitionBodies(partition).size(), 1u) << "no sheet or wire left";
+    }
+}
+
+// The box's top and bottom as caps of its four walls: two cap faces of one
+// body that do not touch make one cap sheet of two lumps, each grown
+// across its walls and moved 3 in along its own normal; the thin body is
+// closed at both ends: 24,000 - 36 x 26 x 14 = 10,896, a closed cavity (6
+// outer and 6 inner faces).
+TEST_F(ThinPart, CapsOfOneBodyThatDoNotTouchMakeOneSheet) {
+    MakeBox();
+    {
+        TAG_LIST caps, thick, sheets;
+        for (int f : {BoxTop(), BoxBottom()}) {
+            JMSetThinCode(f, f);
+            JMSetThinOffset(f, -3.0);
+            JMSetThinCapFlag(f);
+            caps.Add(f);
+        }
+        for (int f : BoxSides()) thick.Add(f);
+        ASSERT_EQ(JMCreateCapSheets(caps, thick, &sheets), 0);
+        ASSERT_EQ(sheets.ValidCount(), 1);
+        const std::vector<int> faces = AskTags(GM_BODY_ask_faces, sheets[0]);
+        ASSERT_EQ(faces.size(), 2u);
+        std::vector<double> heights;
+        for (int f : faces) heights.push_back(Centre(f).coord[2]);
+        std::sort(heights.begin(), heights.end());
+        EXPECT_NEAR(heights[0], 3, 1e-6);
+        EXPECT_NEAR(heights[1], 17, 1e-6);
+        int s = sheets[0];
+        GM_ENTITY_delete(1, &s);
+        ASSERT_EQ(JMDeleteThinAttributes(Body()), 0);
+    }
+    Inputs in;
+    in.thicknesses = {2.0};
+    in.groups = {BoxSides()};
+    in.capThicknesses = {3.0};
+    in.caps = {std::vector<int>{BoxTop(), BoxBottom()}};
+    const RecomputeResult r = Run(in);
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    ExpectThinPartBody(Body(), kBox - 36 * 26 * 14, 12u);
+    ExpectNoThinAttributes(Body());
+    int partition = 0;
+    GM_ENTITY_ask_partition(Body(), &partition);
+    EXPECT_EQ(PartitionBodies(partition).size(), 1u) << "no sheet left";
+}
+
+// The older stages close the thin body at caps beyond the part: the box's
+// four sides 2 thick, its top and bottom neighbours, a 2 mm plate under the
+// box (its top at z = -3) and, in the second row, one over it (its bottom at
+// z = 23). One cap of one face gives the neighbour that looks at it (the thin
+// body's floor) the cap's surface, with no cut; two caps have both
+// neighbours pushed past them and each cap sheet cut off. The hollow stage
+// gives the open tube 24,000 - 36 x 26 x 20 = 5,280 both ways; the
+// journal's subtracts show the route.
+TEST_F(ThinPart, OneCapReplacesTheFloorSeveralCapsCutIt) {
+    struct Row {
+        std::vector<double> plates;  // the heights of the plates' lower faces
+        int booleans;                // the cap sheets' cuts and the subtract
+    };
+    for (const Row& row : {Row{{-5}, 1}, Row{{-5, 23}, 3}}) {
+        SCOPED_TRACE(row.plates.size());
+        doc = HostDocument::Create();
+        boss = nullptr;
+        MakeBox();
+        TAG_LIST thick, open, caps;
+        for (int f : BoxSides()) thick.Add(f);
+        std::vector<int> plates;
+        for (double z : row.plates) {
+            GM_tag_t plate = 0, shift = 0;
+            ASSERT_EQ(GM_TEST_make_block(40, 30, 2, &plate), GM_ERR_OK);
+            ASSERT_EQ(GM_TRANSF_create_translation(GM_vector_t{{0, 0, z}}, &shift), GM_ERR_OK);
+            ASSERT_EQ(GM_BODY_transform(plate, shift, 1e-6, nullptr, nullptr), GM_ERR_OK);
+            plates.push_back(plate);
+            // the face that looks at the box
+            const double facing = z < 0 ? z + 2 : z;
+            for (int f : AskTags(GM_BODY_ask_faces, plate))
+                if (std::fabs(Centre(f).coord[2] - facing) < 1e-9) caps.Add(f);
+        }
+        ASSERT_EQ(caps.Count(), static_cast<int>(row.plates.size()));
+        const std::vector<double> c(row.plates.size(), 0.0);
+        const std::vector<int> nc(row.plates.size(), 1);
+        const double t[] = {2.0};
+        const int n[] = {5};
+        const std::string calls = JDiagnosticsDirectory() + "/kernel_calls.txt";
+        std::remove(calls.c_str());
+        setenv("TARNBROOK_DEBUG_FLAGS", "17", 1);
+        const int err = JMThinFeatureHollowStage(Body(), 1, t, n, thick, open, static_cast<int>(c.size()), c.data(),
+                                                 nc.data(), caps, nullptr, static_cast<unsigned>(-1), nullptr);
+        unsetenv("TARNBROOK_DEBUG_FLAGS");
+        EXPECT_EQ(err, 0);
+        ExpectThinPartBody(Body(), kBox - 36 * 26 * 20, 10u);
+        ExpectNoThinAttributes(Body());
+        std::ifstream in(calls);
+        int booleans = 0;
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("FuBodyBoolean ", 0) == 0) ++booleans;
+        EXPECT_EQ(booleans, row.booleans);
+        for (int p : plates) {
+            ExpectNoThinAttributes(p);
+            GM_ENTITY_delete(1, &p);
+        }
+    }
+}
+
+// The section stage on a base with two bosses, the 20 x 20 x 20 one hollowed
+// behind its sides (2 thick, top open), a 10 x 10 x 10 one beside it: the
+// base top meets the walls at concave edges and cuts the offset copy there,
+// leaving both bosses above it; the piece whose offset faces share most
+// edges (the hollowed boss's walls, 4 edges; the other boss none) is the
+// thin body: 33,000 - 16 x 16 x 20 = 27,880, the small boss kept.
+TEST_F(ThinPart, SectionKeepsThePieceWhoseWallsShareMostEdges) {
+    base = AddBaseBlock(doc.Get(), 60, 40, 10);
+    ASSERT_EQ(doc->Recompute(base.Get()).status, S_OK);
+    auto addBoss = [&](double x0, double y0, double x1, double y1, double h) {
+        auto p = doc->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 10}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+        p->Line({x0, y0, 10}, {x1, y0, 10});
+        p->Line({x1, y0, 10}, {x1, y1, 10});
+        p->Line({x1, y1, 10}, {x0, y1, 10});
+        p->Line({x0, y1, 10}, {x0, y0, 10});
+        auto f = doc->AddFeature("JMProtrusionFunction", 1, 13);
+        auto args = std::make_unique<ArgTable>(21);
+        args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+        auto target = doc->AddPartTarget();
+        keep.push_back(ComPtr<IUnknown>(static_cast<IJBodyOwner*>(target.Get())));
+        args->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
+        args->List(2, {{static_cast<IJProfile*>(p.Get()), IJProfile::iid, 0}});
+        args->Value(3, 13).Value(4, 2).Value(6, h);
+        f->SetRecompute("JMProtrusionFunction", std::move(args));
+        features.push_back(f);
+        return doc->Recompute(f.Get()).status;
+    };
+    ASSERT_EQ(addBoss(5, 10, 25, 30, 20), S_OK);
+    ASSERT_EQ(addBoss(40, 15, 50, 25, 10), S_OK);
+    ASSERT_NEAR(BodyVolume(Body()), 33000, 1e-6);
+    TAG_LIST thick, open, caps;
+    for (int f : {FaceNear(5, 20, 20), FaceNear(25, 20, 20), FaceNear(15, 10, 20), FaceNear(15, 30, 20)}) thick.Add(f);
+    const int top = FaceNear(15, 20, 30);
+    thick.Add(top);
+    open.Add(top);
+    const double t[] = {2.0};
+    const int n[] = {5};
+    EXPECT_EQ(JMThinFeatureSectionStage(Body(), 1, t, n, thick, open, 0, nullptr, nullptr, caps, nullptr,
+                                        static_cast<unsigned>(-1), nullptr),
+              0);
+    ExpectThinPartBody(Body(), 33000 - 16 * 16 * 20, 21u);
+    ExpectNoThinAttributes(Body());
+    int partition = 0;
+    GM_ENTITY_ask_partition(Body(), &partition);
+    EXPECT_EQ(PartitionBodies(partition).size(), 1u) << "the other piece went with the cut";
+}
+
+// The boss part's base top as the one thick face: its inner loop (the boss's
+// footprint) has the boss's sides across it, which leave the copied sheet;
+// when they cannot be deleted, the reason is the inner loops' and the part
+// stays as it was.
+TEST_F(ThinPart, InnerLoopThatCannotBeClearedIsTheFirstReason) {
+    MakeBossPart();
+    Inputs in;
+    in.thicknesses = {2.0};
+    in.groups = {std::vector<int>{BaseTop()}};
+    const std::vector<int> facesBefore = AskTags(GM_BODY_ask_faces, Body());
+    for (const char* f : {"GM_FACE_make_solid_bodies", "GM_FACE_hollow"}) GM_TEST_fail_every(f, 1);
+    GM_TEST_fail_every("GM_FACE_delete_from_sheet_body", GM_ERR_general);
+    const RecomputeResult r = Run(in);
+    for (const char* f : {"GM_FACE_make_solid_bodies", "GM_FACE_hollow", "GM_FACE_delete_from_sheet_body"})
+        GM_TEST_fail_next(f, 0, 0);
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, 2558);
+    ExpectThinPartBody(Body(), kBossPart, 11u);
+    EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()), facesBefore);
+    ExpectNoThinAttributes(Body());
+}
+
+// The box's top and bottom as caps of its four walls at several cap
+// thicknesses: at 0 the caps stay where they are and the cavity opens both
+// ends (5,280, a tube of 10 faces); at 9 the cavity is 2 high (24,000 - 36 x
+// 26 x 2 = 22,128, 12 faces); at 10 the caps meet and at 12 they have passed
+// one another: both fail and leave the part as it was, rather than hollowing
+// the region between the crossed caps.
+TEST_F(ThinPart, CapsOfOneBodyThatMeetOrCrossFail) {
+    struct Row {
+        double cap;
+        bool ok;
+        double volume;
+        std::size_t faces;
+        int featureError;
+    };
+    for (const Row& row : {Row{0, true, 5280, 10, 0}, Row{9, true, 22128, 12, 0}, Row{10, false, kBox, 6, 2559},
+                           Row{12, false, kBox, 6, 2555}}) {
+        SCOPED_TRACE(row.cap);
+        doc = HostDocument::Create();
+        boss = nullptr;
+        MakeBox();
+        const std::vector<int> facesBefore = AskTags(GM_BODY_ask_faces, Body());
+        Inputs in;
+        in.thicknesses = {2.0};
+        in.groups = {BoxSides()};
+        in.capThicknesses = {row.cap};
+        in.caps = {std::vector<int>{BoxTop(), BoxBottom()}};
+        const RecomputeResult r = Run(in);
+        if (row.ok) {
+            ASSERT_EQ(r.status, S_OK) << r.featureError;
+        } else {
+            EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+            EXPECT_EQ(r.featureError, row.featureError);
+            EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()), facesBefore);
+        }
+        ExpectThinPartBody(Body(), row.volume, row.faces);
+        ExpectNoThinAttributes(Body());
+        int partition = 0;
+        GM_ENTITY_ask_partition(Body(), &partition);
+        EXPECT_EQ(PartitionBodies(partition).size(), 1u);
+    }
 }

@@ -431,7 +431,8 @@ TEST(ThinTracing, ReplaceLoopGeometry) {
 
 // The open box by the sheet route, step by step: the offset sheet of its
 // walls and top, the cap sheet 3 up; side edges cut at the cap, the cap
-// wires, the walls traced and everything sewn: 36 x 26 x 17 = 15,912.
+// wires, the walls traced and everything sewn: 36 x 26 x 17 = 15,912, the
+// floor only the cap's region inside the walls.
 TEST(ThinTracing, OpenBoxThinBodyTracedAndSewn) {
     const int offsetSheet = SeOpenBoxSheet();
     const int capFace = SeCapFace(3);
@@ -470,6 +471,16 @@ TEST(ThinTracing, OpenBoxThinBodyTracedAndSewn) {
     EXPECT_TRUE(KernelBodyValid(thin));
     EXPECT_EQ(SeBodyFaces(thin).size(), 6u);
     EXPECT_NEAR(TopolAmount(thin), 36 * 26 * 17.0, 1e-6);
+    // the sewn walls cut through the 80 x 70 cap: only the region inside them joins
+    int floors = 0;
+    for (int f : SeBodyFaces(thin)) {
+        GM_box_t b{};
+        ASSERT_EQ(GM_TOPOL_find_box(f, &b), GM_ERR_OK);
+        if (std::fabs(b.coord[2] - 3) > 1e-6 || std::fabs(b.coord[5] - 3) > 1e-6) continue;
+        ++floors;
+        EXPECT_NEAR(TopolAmount(f), 36 * 26.0, 1e-6);
+    }
+    EXPECT_EQ(floors, 1);
     for (CapIntersectionWires& c : wires) GM_MEMORY_free(c.wires);
 }
 
@@ -634,4 +645,120 @@ TEST(ThinSideEdges, NearestOfDisjointIntersectionsReplacesTheCurve) {
     EXPECT_NEAR(SeCentre(edge).coord[0], 10.0, 1e-9);
     EXPECT_NEAR(SeLength(edge), 20.0, 1e-9);
     EXPECT_TRUE(KernelBodyValid(sheet));
+}
+
+// A disc (r 10) whose one loop is a ring edge, replaced by a wire of one
+// closed edge (a circle r 5 with a vertex) and by a square of four edges
+// (the ring split until the counts agree): the face is the wire's disc or
+// square, valid, the loop's edge count the wire's.
+TEST(ThinTracing, RingLoopReplacedByClosedEdgeOrSquare) {
+    struct Case {
+        const char* what;
+        bool square;
+        double area;
+        int edges;
+    } cases[] = {{"closed edge", false, M_PI * 25, 1}, {"square", true, 100, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GM_tag_t ring = 0;
+        ASSERT_EQ(GM_TEST_make_circle_wire(10, &ring), GM_ERR_OK);
+        int n = 0;
+        int* edges = nullptr;
+        ASSERT_EQ(GM_BODY_ask_edges(ring, &n, &edges), GM_ERR_OK);
+        const int ringEdge = edges[0];
+        GM_MEMORY_free(edges);
+        int nf = 0;
+        GM_tag_t* faces = nullptr;
+        ASSERT_EQ(GM_EDGE_make_faces_from_wire(ringEdge, 1, 0, &nf, &faces), GM_ERR_OK);
+        ASSERT_EQ(nf, 1);
+        const int face = faces[0];
+        GM_MEMORY_free(faces);
+        const int loop = SeOnlyLoop(face);
+        GM_EDGE_type_t type{};
+        ASSERT_EQ(GM_EDGE_ask_type(ringEdge, &type), GM_ERR_OK);
+        ASSERT_EQ(type.vertex_type, GM_EDGE_ring);
+        int wire = 0;
+        if (c.square) {
+            wire = SePolyline({GM_vector_t{{-5, -5, 0}}, GM_vector_t{{5, -5, 0}}, GM_vector_t{{5, 5, 0}},
+                               GM_vector_t{{-5, 5, 0}}});
+        } else {
+            ASSERT_EQ(GM_TEST_make_circle_wire(5, &wire), GM_ERR_OK);
+            int wn = 0;
+            int* we = nullptr;
+            ASSERT_EQ(GM_BODY_ask_edges(wire, &wn, &we), GM_ERR_OK);
+            const int circle = we[0];
+            GM_MEMORY_free(we);
+            GM_POINT_sf_t at{};
+            at.position = GM_vector_t{{5, 0, 0}};
+            int point = 0;
+            GM_tag_t vertex = 0, piece = 0;
+            ASSERT_EQ(GM_POINT_create(&at, &point), GM_ERR_OK);
+            ASSERT_EQ(GM_EDGE_imprint_point(circle, point, &vertex, &piece), GM_ERR_OK);
+            ASSERT_EQ(GM_EDGE_ask_type(circle, &type), GM_ERR_OK);
+            ASSERT_EQ(type.vertex_type, GM_EDGE_closed);
+        }
+        ASSERT_EQ(JMReplaceLoopGeometry(loop, wire), 0);
+        int sheet = 0;
+        ASSERT_EQ(GM_FACE_ask_body(face, &sheet), GM_ERR_OK);
+        EXPECT_NEAR(TopolAmount(face), c.area, 1e-6);
+        EXPECT_EQ(SeEdgeCount(sheet), c.edges);
+        EXPECT_TRUE(KernelBodyValid(sheet));
+        GM_ENTITY_delete(1, &sheet);
+        GM_ENTITY_delete(1, &wire);
+    }
+}
+
+// A cylinder r 10 (axis z) with a cylinder r 8 (axis x, x = 0 ... 20) on it:
+// their surfaces meet in two closed curves, one on each side of x = 0, and
+// the kernel hands the near one out in two halves that join end to end. An
+// edge of the union on one half, recomputed with forcing, gets the two halves
+// combined into one curve (twice the edge's length, through both its
+// vertices); the curve on the far side is dropped.
+TEST(ThinSideEdges, JoinedIntersectionsCombinedDisjointDropped) {
+    int a = 0, b = 0, turn = 0, shift = 0;
+    ASSERT_EQ(GM_TEST_make_cylinder(10, 30, &a), GM_ERR_OK);
+    ASSERT_EQ(GM_TRANSF_create_translation(GM_vector_t{{0, 0, -15}}, &shift), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_transform(a, shift, 1e-6, nullptr, nullptr), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_make_cylinder(8, 20, &b), GM_ERR_OK);
+    ASSERT_EQ(GM_TRANSF_create_rotation(GM_vector_t{{0, 0, 0}}, GM_vector_t{{0, 1, 0}}, M_PI / 2, &turn), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_transform(b, turn, 1e-6, nullptr, nullptr), GM_ERR_OK);
+    std::vector<int> results;
+    int tool = b;
+    ASSERT_EQ(pf::BodyBoolean(a, 1, &tool,
+                              pf::BodyBooleanOptions(GM_boolean_unite, GM_boolean_keep_both, false, true, false),
+                              results),
+              0);
+    int edge = 0, n = 0;
+    int* edges = nullptr;
+    ASSERT_EQ(GM_BODY_ask_edges(a, &n, &edges), GM_ERR_OK);
+    for (int i = 0; i < n && !edge; ++i) {
+        int cls = 0;
+        GM_EDGE_ask_geometry(edges[i], 0, nullptr, &cls, nullptr, nullptr, nullptr);
+        if (cls == GM_CLASS_icurve) edge = edges[i];
+    }
+    GM_MEMORY_free(edges);
+    ASSERT_NE(edge, 0);
+    const double half = SeLength(edge);
+    int v[2] = {0, 0};
+    ASSERT_EQ(GM_EDGE_ask_vertices(edge, v), GM_ERR_OK);
+    ASSERT_NE(v[0], v[1]);
+    TAG_LIST list, vertices;
+    list.Add(edge);
+    vertices.Add(v[0]);
+    ThinSideEdge r{};
+    ASSERT_EQ(JMFillSideEdgeRecords(list, vertices, 1, &r, true), 0);
+    GM_interval_t whole{};
+    ASSERT_EQ(GM_CURVE_ask_interval(r.curve, &whole), GM_ERR_OK);
+    double length = 0;
+    ASSERT_EQ(GM_CURVE_find_length(r.curve, whole, &length), GM_ERR_OK);
+    EXPECT_NEAR(length, 2 * half, 1e-3) << "both halves, one curve";
+    for (int k = 0; k <= 8; ++k) {
+        GM_vector_t p{};
+        ASSERT_EQ(GM_CURVE_eval(r.curve, whole.value[0] + k * (whole.value[1] - whole.value[0]) / 8, 0, &p),
+                  GM_ERR_OK);
+        EXPECT_GT(p.coord[0], 0) << "the far curve is dropped";
+    }
+    EXPECT_NEAR(SeLength(edge), half, 1e-6);
+    EXPECT_TRUE(KernelBodyValid(a));
+    GM_ENTITY_delete(1, &a);
 }

@@ -136,6 +136,11 @@ typedef struct GM_FACE_make_sheet_bodies_o_s {
 // face with its copy. options and tracking may be null.
 int GM_FACE_make_sheet_bodies(int n_faces, const GM_tag_t* faces, const GM_FACE_make_sheet_bodies_o_t* options,
                               int* n_bodies, GM_tag_t** bodies, GM_TOPOL_track_r_t* tracking);
+// One sheet body made of copies of the faces of one body, one shell (lump)
+// per connected set of them; a connected set gives what
+// GM_FACE_make_sheet_body gives. The copies carry the attributes of the
+// faces, edges and vertices they copy.
+int GM_FACE_make_sheet_body_lumps(int n_faces, const GM_tag_t* faces, GM_tag_t* body);
 // Removes faces from their sheet body; the other faces keep their tags.
 int GM_FACE_delete_from_sheet_body(int n_faces, const GM_tag_t* faces);
 

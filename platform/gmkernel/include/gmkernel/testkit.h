@@ -45,6 +45,14 @@ int GM_TEST_topology_is_derived(GM_tag_t body, GM_logical_t* same);
 // two faces are no calls of GM_FACE_check. GM_FACE_make_solid_bodies and
 // GM_FACE_hollow take part as well.
 int GM_TEST_fail_next(const char* function, int n, int code);
+// Every call of the named function from now on answers `code`, until
+// GM_TEST_fail_next(function, 0, 0) withdraws it: a fault that a retry
+// meets again. Besides the functions above, GM_FACE_make_sheet_body,
+// GM_FACE_make_sheet_body_lumps, GM_FACE_delete_from_sheet_body, GM_FACE_change (face offsets), GM_BODY_sew_bodies, GM_SURF_extend (which
+// records a failure of kind GM_ERROR_kind_failed for GM_ERROR_ask_last),
+// GM_BODY_reverse_orientation and GM_BODY_check (which finds one fault, of
+// state `code`, on the body) take part in both forms.
+int GM_TEST_fail_every(const char* function, int code);
 // The curves of the body's edges: how many uses of an edge by a plane face
 // have no curve of the edge stored in that plane, and how many curve
 // representations the edges hold in all.
