@@ -459,6 +459,17 @@ TEST_F(RcRecreationTest, MirrorCopyIsRecreatedInPlace) {
     EXPECT_EQ(CopyAt(1, 0), copy.Get());
     EXPECT_EQ(FirstNameId(FaceAt(RcFace::kWall, 13, 47, 4)), wallName);
     EXPECT_EQ(pattern_->record[1], 2);
+    // It follows the first object it owns; owning none, it is not
+    // regenerated and keeps its occurrence and record.
+    EXPECT_EQ(ComIdentity(pattern_->previous()), ComIdentity(static_cast<IJBodyOwner*>(target_.Get())));
+    pattern_->owned.clear();
+    IUnknown* parts[1] = {pocket_->GetUnknown()};
+    EXPECT_EQ(JMRegenerateMirrorOccurances(PatternUnknown(), static_cast<IJBodyOwner*>(target_.Get()),
+                                           static_cast<IJPlane*>(plane.Get()), 1, parts, 8, Collector()),
+              E_FAIL);
+    EXPECT_EQ(OccurrenceAt(1, 0), occurrence);
+    EXPECT_EQ(pattern_->record[1], 2);
+    EXPECT_EQ(ReOpenOccurrenceBatches(), 0);
 }
 
 // Re-creating a group of two copies: with re-use by name each member's old
