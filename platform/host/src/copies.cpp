@@ -236,11 +236,11 @@ HRESULT HostFeature::TakeStateOf(IUnknown* original, IJObjectCopier* copier) {
     // with an old copy's comes back as that store.
     std::vector<ComPtr<IUnknown>> proxies;
     for (const auto& p : from->propertyProxies_) {
-        auto* original = hostObjectOf<HostPropertyProxy, IJTopoProxy>(p.Get());
-        if (!original) continue;
+        auto* source = hostObjectOf<HostPropertyProxy, IJTopoProxy>(p.Get());
+        if (!source) continue;
         ComPtr<HostPropertyProxy> made = HostPropertyProxy::HeldBy(GetUnknown());
         if (!made) return E_OUTOFMEMORY;
-        for (const auto& r : original->related) {
+        for (const auto& r : source->related) {
             IUnknown* copy = nullptr;
             if (FAILED(copier->CopyThrough(r.Get(), &copy))) return E_FAIL;
             ComPtr<IUnknown> held;
