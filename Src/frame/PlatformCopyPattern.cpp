@@ -133,4 +133,23 @@ HRESULT PreviousBodyOwner(IUnknown* object, ComPtr<IUnknown>& previous) {
     return previous ? S_OK : S_FALSE;
 }
 
+HRESULT FirstOwnedObject(IUnknown* owner, ComPtr<IUnknown>& first) {
+    first.Reset();
+    ComPtr<IJBodyOwner> bodies = owner ? ComQuery<IJBodyOwner>(owner) : ComPtr<IJBodyOwner>();
+    if (!bodies) return E_FAIL;
+    IEnumUnknown* found = nullptr;
+    if (FAILED(bodies->EnumerateOwned(&found)) || !found) return E_FAIL;
+    ComPtr<IEnumUnknown> owned;
+    owned.Attach(found);
+    owned->Reset();
+    IUnknown* next = nullptr;
+    ULONG fetched = 0;
+    if (owned->Next(1, &next, &fetched) != S_OK || fetched != 1 || !next) {
+        if (next) next->Release();
+        return E_FAIL;
+    }
+    first.Attach(next);
+    return S_OK;
+}
+
 }  // namespace pf

@@ -86,4 +86,9 @@ HRESULT ObjectClassId(IUnknown* object, CLSID* classId);
 // that keeps no chain.
 HRESULT PreviousBodyOwner(IUnknown* object, ComPtr<IUnknown>& previous);
 
+// The first body owner the object owns (IJBodyOwner::EnumerateOwned, from
+// the start of the list): S_OK with it; E_FAIL when the object owns none or
+// cannot list them.
+HRESULT FirstOwnedObject(IUnknown* owner, ComPtr<IUnknown>& first);
+
 }  // namespace pf

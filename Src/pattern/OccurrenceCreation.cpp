@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "frame/FrameReport.h"
 #include "frame/PlatformCopyEngine.h"
 #include "frame/PlatformHost.h"
 #include "frame/PlatformNaming.h"
@@ -12,6 +13,7 @@
 #include "pattern/CopyValidation.h"
 #include "pattern/OccurrenceDrivers.h"
 #include "pattern/OccurrenceMoves.h"
+#include "pattern/PropertyObjects.h"
 
 #include <string>
 
@@ -187,6 +189,16 @@ HRESULT JMCreateOccurance(unsigned flags, unsigned n, IUnknown** members, IUnkno
 
 namespace {
 
+// The property stores of n features, released when the block goes.
+struct PropertyBlock {
+    unsigned count = 0;
+    PropertyObjectList* lists = nullptr;
+    PropertyBlock() = default;
+    PropertyBlock(const PropertyBlock&) = delete;
+    PropertyBlock& operator=(const PropertyBlock&) = delete;
+    ~PropertyBlock() { JMReleaseAndDeleteOfGetFeaturesPropertyObjects(count, &lists); }
+};
+
 // Copies that were made by the run and stand for no old copy go; the old
 // copies re-used as substitutes are kept.
 void DiscardNewCopies(IJObjectCopier* copier, IUnknown* collector) {
@@ -210,7 +222,7 @@ void DiscardNewCopies(IJObjectCopier* copier, IUnknown* collector) {
 HRESULT JMReCreateOccurance(unsigned flags, unsigned n, IUnknown** members, IUnknown* pattern, IUnknown* existing,
                             unsigned short row, unsigned short column, int* batch, IUnknown* collector,
                             IUnknown** occurrence, IUnknown** copierOut, const std::vector<IUnknown*>* excluded,
-                            const std::vector<IUnknown*>* extra) {
+                            const std::vector<IUnknown*>* extra, const PropertyObjectList* memberProperties) {
     if (n == 0 || !members || !occurrence || !pattern || !existing || !collector || !batch) return E_INVALIDARG;
     for (unsigned i = 0; i < n; ++i)
         if (!members[i]) return E_INVALIDARG;
@@ -237,7 +249,11 @@ HRESULT JMReCreateOccurance(unsigned flags, unsigned n, IUnknown** members, IUnk
         if (!groupContext) return E_FAIL;
         for (unsigned i = 0; i < n; ++i) {
             int id = 0;
-            if (FAILED(pf::GetFeatureId(members[i], &id))) return E_FAIL;
+            const HRESULT named = pf::GetFeatureId(members[i], &id);
+            if (FAILED(named)) {
+                TB_REPORT(named, "a member's naming id cannot be read", "JMReCreateOccurance");
+                return named;
+            }
             ReObjectKey key{};
             if (FAILED(pf::NameKeyFromString(kOccurrenceKeyPrefix + std::to_string(id), &key))) return E_FAIL;
             IUnknown* found = nullptr;
@@ -246,6 +262,16 @@ HRESULT JMReCreateOccurance(unsigned flags, unsigned n, IUnknown** members, IUnk
         }
     } else {
         for (unsigned i = 0; i < n; ++i) substitutes[i] = old[i];
+    }
+
+    // The old copies' property stores, read before anything changes.
+    PropertyBlock oldProperties;
+    if (!old.empty()) {
+        std::vector<IUnknown*> oldCopies;
+        for (const auto& copy : old) oldCopies.push_back(copy.Get());
+        oldProperties.count = static_cast<unsigned>(oldCopies.size());
+        if (FAILED(JMGetFeaturesPropertyObjects(oldProperties.count, oldCopies.data(), &oldProperties.lists, nullptr)))
+            return E_FAIL;
     }
 
     ComPtr<IJObjectCopier> copier;
@@ -258,6 +284,17 @@ HRESULT JMReCreateOccurance(unsigned flags, unsigned n, IUnknown** members, IUnk
     for (unsigned i = 0; i < n; ++i)
         if (substitutes[i] && FAILED(copier->MapObject(members[i], substitutes[i].Get(), ReCopyMapSubstitute)))
             return E_FAIL;
+    // A member's property store k is copied onto its old copy's store k.
+    for (unsigned i = 0; i < n && memberProperties && oldProperties.lists; ++i) {
+        if (!substitutes[i]) continue;
+        std::size_t j = 0;
+        while (j < old.size() && ComIdentity(old[j].Get()) != ComIdentity(substitutes[i].Get())) ++j;
+        if (j == old.size()) continue;
+        const PropertyObjectList& mine = memberProperties[i];
+        const PropertyObjectList& theirs = oldProperties.lists[j];
+        for (int k = 0; k < mine.count && k < theirs.count; ++k)
+            if (FAILED(copier->MapObject(mine.objects[k], theirs.objects[k], ReCopyMapPlain))) return E_FAIL;
+    }
 
     // The old copies leave the group; the group leaves the pattern's cell.
     ComPtr<IJFeature> group = isGroup ? ComQuery<IJFeature>(existing) : ComPtr<IJFeature>();

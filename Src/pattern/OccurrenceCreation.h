@@ -6,6 +6,7 @@
 
 #include <com/com.h>
 #include <tarnbrook/copy_engine.h>
+#include <tarnbrook/property_proxies.h>
 
 #include <vector>
 
@@ -41,10 +42,14 @@ HRESULT JMCreateOccurance(unsigned flags, unsigned n, IUnknown** members, IUnkno
 // to the collector. Excluded and extra objects are left out of the copy.
 // E_NOTIMPL for members of another document (nothing touched). On failure
 // the new copies are discarded and a group gets its old copies back.
+// memberProperties (one list per member, or null): the members' property
+// stores, each paired with the store at the same place of the member's old
+// copy, so the copy keeps its stores.
 HRESULT JMReCreateOccurance(unsigned flags, unsigned n, IUnknown** members, IUnknown* pattern, IUnknown* existing,
                             unsigned short row, unsigned short column, int* batch, IUnknown* collector,
                             IUnknown** occurrence, IUnknown** copier, const std::vector<IUnknown*>* excluded,
-                            const std::vector<IUnknown*>* extra);
+                            const std::vector<IUnknown*>* extra,
+                            const PropertyObjectList* memberProperties = nullptr);
 
 // The naming ids of the profiles related to the members (in member order)
 // and, at the same positions, of their copies in the copier's map. A

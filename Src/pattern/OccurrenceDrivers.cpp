@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -26,6 +27,7 @@
 #include "pattern/OccurrenceMoves.h"
 #include "pattern/OccurrenceNameCleanup.h"
 #include "pattern/OccurrenceTransforms.h"
+#include "pattern/PropertyObjects.h"
 
 namespace {
 
@@ -216,6 +218,9 @@ public:
         : pattern_(pattern), base_(base), collector_(collector) {}
     ~OccurrencePass() {
         if (batch_) pf::EndOccurrenceBatch(batch_);
+        JMReleaseAndDeleteOfGetFeaturesPropertyObjects(partCount_, &partProperties_);
+        for (int i = 0; i < partProxies_.count; ++i) partProxies_.objects[i]->Release();
+        std::free(partProxies_.objects);
     }
     OccurrencePass(const OccurrencePass&) = delete;
     OccurrencePass& operator=(const OccurrencePass&) = delete;
@@ -228,6 +233,9 @@ public:
         return S_OK;
     }
     IJFeature* Feature() const { return feature_.Get(); }
+    // The object the pattern follows once the pass is over: the first body
+    // owner the pattern owns (none: the pass cannot start).
+    HRESULT ReadFirstOwned() { return pf::FirstOwnedObject(pattern_, firstOwned_); }
 
     // Makes one occurrence (or re-creates the existing one in place) and
     // places it with the mover.
@@ -242,10 +250,11 @@ public:
         IUnknown* copierOut = nullptr;
         HRESULT created = S_OK;
         if (existing) {
+            if (!partProperties_ && FAILED(ReadPartProperties(n, parts))) return E_FAIL;
             if (FAILED(feature_->RemoveOccurrence(existing, 0))) return E_FAIL;
             reused_.emplace_back(existing);
             created = JMReCreateOccurance(flags, n, parts, pattern_, existing, row, column, &batch_, collector_, &made,
-                                          &copierOut, &excluded_, nullptr);
+                                          &copierOut, &excluded_, &partProxyList_, partProperties_);
         } else {
             created = JMCreateOccurance(flags, n, parts, pattern_, row, column, &batch_, collector_, &made,
                                         &copierOut, &excluded_);
@@ -290,7 +299,7 @@ public:
     }
 
     // The pass succeeded: the old occurrences not re-created go, the pattern
-    // follows its base.
+    // follows the first object it owns.
     HRESULT Commit() {
         for (const auto& occurrence : old_) {
             if (IsReused(occurrence.Get())) continue;
@@ -299,7 +308,7 @@ public:
         }
         old_.clear();
         ComPtr<IJPatternOccurrence> chained = ComQuery<IJPatternOccurrence>(pattern_);
-        if (!chained || FAILED(chained->ConnectAfter(base_, 0, 0))) return E_FAIL;
+        if (!chained || !firstOwned_ || FAILED(chained->ConnectAfter(firstOwned_.Get(), 0, 0))) return E_FAIL;
         return JM_S_OCCURRENCES_CHANGED;
     }
 
@@ -321,6 +330,14 @@ public:
     std::size_t MadeCount() const { return made_.size(); }
 
 private:
+    // The parts' property stores (paired with the old copies' in each
+    // re-creation) and the proxies holding them (left out of the copies).
+    HRESULT ReadPartProperties(unsigned n, IUnknown** parts) {
+        partCount_ = n;
+        if (FAILED(JMGetFeaturesPropertyObjects(n, parts, &partProperties_, &partProxies_))) return E_FAIL;
+        partProxyList_.assign(partProxies_.objects, partProxies_.objects + partProxies_.count);
+        return S_OK;
+    }
     HRESULT FixupProxies(unsigned flags, unsigned n, IUnknown** parts, const std::vector<int>& partIds,
                          IUnknown* previous, IUnknown* occurrence, IUnknown* copier, const GTransform* transform,
                          bool* check) {
@@ -376,6 +393,11 @@ private:
     std::vector<ComPtr<IUnknown>> made_;
     std::vector<ComPtr<IUnknown>> reused_;
     std::vector<IUnknown*> excluded_;
+    ComPtr<IUnknown> firstOwned_;
+    unsigned partCount_ = 0;
+    PropertyObjectList* partProperties_ = nullptr;
+    PropertyObjectList partProxies_{0, 0, nullptr};
+    std::vector<IUnknown*> partProxyList_;
     int batch_ = 0;
 };
 
@@ -517,6 +539,7 @@ HRESULT JMRegenerateSmartOccurances(IUnknown* pattern, IUnknown* base, IUnknown*
     std::vector<PlacedOccurrence> placed;
     int counts[2] = {0, 0};
     const int failedRecord[5] = {kSmartRecordKind, 0, 0, 0, 0};
+    if (FAILED(pass.ReadFirstOwned())) return E_FAIL;
     HRESULT hr = ReadDefinition(definition, placed, counts);
     if (FAILED(hr)) return hr;
     std::vector<int> ids;
@@ -563,7 +586,7 @@ HRESULT JMRegenerateMirrorOccurances(IUnknown* pattern, IUnknown* base, IUnknown
     if (!pattern || !base || !plane || n == 0 || !parts) return E_INVALIDARG;
     if (!ComQuery<IJPlane>(plane)) return E_FAIL;
     OccurrencePass pass(pattern, base, collector);
-    if (FAILED(pass.Open())) return E_FAIL;
+    if (FAILED(pass.Open()) || FAILED(pass.ReadFirstOwned())) return E_FAIL;
     unsigned flags = version >= kMirrorCurrentVersion ? kCurrentDriverFlags : 0u;
     if (version >= kMirrorFixupVersion) flags |= kOccurrenceMirrorFixup;
     std::vector<int> ids;

@@ -294,7 +294,10 @@ struct IJBodyOwner : IUnknown {
     TB_HOST_RESERVED_SLOT(5)
     TB_HOST_RESERVED_SLOT(6)
     TB_HOST_RESERVED_SLOT(7)
-    TB_HOST_RESERVED_SLOT(8)
+    // An enumerator of the body owners the object owns in the feature
+    // history, first the one its bodies start from. Objects that own none
+    // answer E_NOTIMPL.
+    virtual HRESULT EnumerateOwned(IEnumUnknown** owned) { return owned ? E_NOTIMPL : E_POINTER; }  // 8
     // Keeps the bodies the object listed as its current result (a recompute
     // that reuses what the object already owns). Objects that own no result
     // answer E_NOTIMPL.

@@ -1,6 +1,7 @@
 // Copies and moves of host objects for the copy engine: features, profiles,
 // reference planes and values; the output interface as a collector.
 #include <host/host.h>
+#include <host/host_pattern.h>
 
 #include <relengine/re_copy.h>
 
@@ -230,7 +231,67 @@ HRESULT HostFeature::TakeStateOf(IUnknown* original, IJObjectCopier* copier) {
         inputs->Unhold(ComIdentity(GetUnknown()));  // the feature's own input is no reference
     }
     inputs_ = std::move(inputs);
+    // Property proxies of the copy's own, each relating what the original's
+    // relates as the copier copies it: a property store the copier pairs
+    // with an old copy's comes back as that store.
+    std::vector<ComPtr<IUnknown>> proxies;
+    for (const auto& p : from->propertyProxies_) {
+        auto* source = hostObjectOf<HostPropertyProxy, IJTopoProxy>(p.Get());
+        if (!source) continue;
+        ComPtr<HostPropertyProxy> made = HostPropertyProxy::HeldBy(GetUnknown());
+        if (!made) return E_OUTOFMEMORY;
+        for (const auto& r : source->related) {
+            IUnknown* copy = nullptr;
+            if (FAILED(copier->CopyThrough(r.Get(), &copy))) return E_FAIL;
+            ComPtr<IUnknown> held;
+            held.Attach(copy);
+            if (held) made->related.push_back(held);
+        }
+        proxies.emplace_back(static_cast<IJTopoProxy*>(made.Get()));
+    }
+    for (const auto& p : propertyProxies_)
+        if (auto* mine = hostObjectOf<HostPropertyProxy, IJTopoProxy>(p.Get())) mine->ForgetOwner();
+    propertyProxies_ = std::move(proxies);
     deleted_ = false;
+    return S_OK;
+}
+
+HostFeature::~HostFeature() {
+    for (const auto& p : propertyProxies_)
+        if (auto* mine = hostObjectOf<HostPropertyProxy, IJTopoProxy>(p.Get())) mine->ForgetOwner();
+}
+
+HRESULT HostFeature::EnumerateProxies(IEnumUnknown** proxies) {
+    if (!proxies) return E_POINTER;
+    std::vector<IUnknown*> objects;
+    for (const auto& p : propertyProxies_) objects.push_back(p.Get());
+    ComPtr<HostEnum> e = ComMake<HostEnum>(objects);
+    if (!e) return E_OUTOFMEMORY;
+    *proxies = e.Detach();
+    return S_OK;
+}
+
+void HostFeature::AddPropertyProxy(IUnknown* proxy) {
+    if (proxy) propertyProxies_.emplace_back(proxy);
+}
+
+// ---- property items ------------------------------------------------------------------
+
+HRESULT HostPropertyItem::MakeCopy(IUnknown** copy) {
+    if (!LinkedDocument()) return E_FAIL;
+    return handOutCopy<HostPropertyItem, IJPropertyStore>(LinkedDocument()->AddPropertyItem(style_, attribute2_),
+                                                          copy);
+}
+
+HRESULT HostPropertyItem::TakeStateOf(IUnknown* original, IJObjectCopier*) {
+    HostPropertyItem* from = hostObjectOf<HostPropertyItem, IJPropertyStore>(original);
+    if (!from) return E_INVALIDARG;
+    if (from == this) return S_OK;
+    style_ = from->style_;
+    attribute2_ = from->attribute2_;
+    for (IUnknown* r : from->refs_) r->AddRef();
+    for (IUnknown* r : refs_) r->Release();
+    refs_ = from->refs_;
     return S_OK;
 }
 

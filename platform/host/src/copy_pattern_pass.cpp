@@ -80,6 +80,9 @@ CopyPatternPass RecomputeCopyPattern(HostDocument* document, HostCopyPatternNode
         return pass;
     }
     const int body = document->Part()->Body();
+    // the pattern owns, first, the object it is built on
+    if (pattern->owned.empty() && inputs.Count() > kPatternBaseInput && inputs.Data()[kPatternBaseInput].ref.object)
+        pattern->owned.emplace_back(ComIdentity(inputs.Data()[kPatternBaseInput].ref.object));
     const auto started = std::chrono::steady_clock::now();
     pass.status = inputs.Call(function, output);
     const auto called = std::chrono::steady_clock::now();

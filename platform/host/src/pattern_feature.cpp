@@ -262,6 +262,8 @@ HRESULT HostCopyPatternNode::IsOn(int* on) {
 
 HRESULT HostCopyPatternNode::EnumerateRelations(IEnumUnknown** out) { return enumeratePatternHeld(relations, out); }
 
+HRESULT HostCopyPatternNode::EnumerateOwned(IEnumUnknown** out) { return enumeratePatternHeld(owned, out); }
+
 HRESULT HostCopyPatternNode::GetArgument(int argumentId, int* position, IUnknown** object, IID* iid) {
     if (!position || !object || !iid) return E_POINTER;
     *position = -1;
@@ -306,9 +308,15 @@ HRESULT HostCopyPatternNode::OnObjectEvent(int, int, const char* name) {
 
 HRESULT HostCopyPatternNode::EnumerateProxies(IEnumUnknown** out) { return enumeratePatternHeld(propertyProxies, out); }
 
+ComPtr<HostPropertyProxy> HostPropertyProxy::HeldBy(IUnknown* owner) {
+    ComPtr<HostPropertyProxy> proxy = ComMake<HostPropertyProxy>(nullptr);
+    if (proxy && owner) proxy->holder_ = ComIdentity(owner);
+    return proxy;
+}
+
 HRESULT HostPropertyProxy::GetOwningFeature(IUnknown** feature) {
     if (!feature) return E_POINTER;
-    *feature = owner_.Get();
+    *feature = owner_ ? owner_.Get() : holder_;
     if (!*feature) return E_FAIL;
     (*feature)->AddRef();
     return S_OK;

@@ -590,8 +590,9 @@ TEST_F(CpqTableTest, PropertyObjectsFollowTheProxiesEachFeatureOwns) {
 
     // A feature that keeps no proxies fails the call: nothing handed out,
     // the extra list as it was.
-    auto plain = doc->AddFeature("JMCutoutFunction", 1, 13);
-    IUnknown* mixed[2] = {features[0], plain->GetUnknown()};
+    auto plain = ComMake<HostCopyPatternNode>("Plain");
+    plain->refused = {IJPropertyProxies::iid};
+    IUnknown* mixed[2] = {features[0], static_cast<IJFeature*>(plain.Get())};
     EXPECT_EQ(JMGetFeaturesPropertyObjects(2, mixed, &none, &extra), E_NOINTERFACE);
     EXPECT_EQ(none, nullptr);
     EXPECT_EQ(extra.count, 1);

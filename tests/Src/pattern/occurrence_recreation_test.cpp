@@ -14,7 +14,9 @@
 #include <tarnbrook/moniker_table.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -457,6 +459,17 @@ TEST_F(RcRecreationTest, MirrorCopyIsRecreatedInPlace) {
     EXPECT_EQ(CopyAt(1, 0), copy.Get());
     EXPECT_EQ(FirstNameId(FaceAt(RcFace::kWall, 13, 47, 4)), wallName);
     EXPECT_EQ(pattern_->record[1], 2);
+    // It follows the first object it owns; owning none, it is not
+    // regenerated and keeps its occurrence and record.
+    EXPECT_EQ(ComIdentity(pattern_->previous()), ComIdentity(static_cast<IJBodyOwner*>(target_.Get())));
+    pattern_->owned.clear();
+    IUnknown* parts[1] = {pocket_->GetUnknown()};
+    EXPECT_EQ(JMRegenerateMirrorOccurances(PatternUnknown(), static_cast<IJBodyOwner*>(target_.Get()),
+                                           static_cast<IJPlane*>(plane.Get()), 1, parts, 8, Collector()),
+              E_FAIL);
+    EXPECT_EQ(OccurrenceAt(1, 0), occurrence);
+    EXPECT_EQ(pattern_->record[1], 2);
+    EXPECT_EQ(ReOpenOccurrenceBatches(), 0);
 }
 
 // Re-creating a group of two copies: with re-use by name each member's old
@@ -611,6 +624,148 @@ TEST_F(RcRecreationTest, CreationDriverNamesOccurrencesByDefinitionIndex) {
     otherDoc->Unregister(otherUnknown);
     part_->RemoveObject(PatternUnknown());
     ReSetContainerObject(base, 0, nullptr);
+}
+
+// The floors of a body's pockets (flat faces at z = 6, 6 x 6), as centres
+// rounded to a hundredth, in order.
+std::vector<std::pair<long, long>> RcFloorCentres(int body) {
+    std::vector<int> faces;
+    pf::BodyAskFaces(body, faces);
+    std::vector<std::pair<long, long>> centres;
+    for (int f : faces) {
+        const GM_box_t b = BodyBox(f);
+        if (std::fabs(b.coord[2] - 6.0) > 1e-6 || std::fabs(b.coord[5] - 6.0) > 1e-6) continue;
+        if (std::fabs(b.coord[3] - b.coord[0] - kRcPocketSide) > 1e-6) continue;
+        centres.emplace_back(std::lround(50.0 * (b.coord[0] + b.coord[3])), std::lround(50.0 * (b.coord[1] + b.coord[4])));
+    }
+    std::sort(centres.begin(), centres.end());
+    return centres;
+}
+
+// The smart pattern 3 x 2 of the pocket and the fast pattern of the same
+// pocket on the part as the pocket left it give the same body: 59,136
+// (60,000 - 6 x 144), 36 faces, valid, the six floors at the same places.
+TEST_F(RcRecreationTest, SmartPatternGivesTheBodyTheFastPatternGives) {
+    ASSERT_EQ(Smart(3, 2, 20, 20).status, JM_S_OCCURRENCES_CHANGED);
+    const double smartVolume = BodyVolume(Body());
+    const int smartFaces = BodyFaceCount(Body());
+    const auto smartFloors = RcFloorCentres(Body());
+    EXPECT_NEAR(smartVolume, 60000.0 - 6 * 144.0, 1e-6);
+    EXPECT_EQ(smartFaces, 36);
+    EXPECT_TRUE(Valid());
+    ASSERT_EQ(smartFloors.size(), 6u);
+    EXPECT_EQ(smartFloors.front(), (std::pair<long, long>{1300, 1300}));
+    EXPECT_EQ(smartFloors.back(), (std::pair<long, long>{5300, 3300}));
+
+    ASSERT_EQ(GM_PMARK_goto(pocket_->EndMark()), GM_ERR_OK);
+    doc_->Part()->SetBody(pocket_->ResultBody());
+    auto layout = doc_->AddPattern(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+    layout->SetRectangular(3, 2, 20, 20);
+    auto fast = doc_->AddFeature("FastPattern", 63, 6);
+    auto target = doc_->AddPartTarget();
+    auto args = std::make_unique<ArgTable>(7);
+    args->Set(0, static_cast<IJFeature*>(fast.Get()), IJFeature::iid);
+    args->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
+    args->Set(2, static_cast<IJPatternParameters*>(layout.Get()), IJPatternParameters::iid);
+    args->List(4, {{static_cast<IJFeature*>(pocket_.Get()), IJFeature::iid, 0}});
+    fast->SetRecompute("JMFastPatternFunction", std::move(args));
+    const RecomputeResult r = doc_->Recompute(fast.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_EQ(r.featureError, 0);
+    EXPECT_NEAR(BodyVolume(Body()), smartVolume, 1e-6);
+    EXPECT_EQ(BodyFaceCount(Body()), smartFaces);
+    EXPECT_TRUE(Valid());
+    EXPECT_EQ(RcFloorCentres(Body()), smartFloors);
+}
+
+// The pocket's property store is copied with each occurrence. Re-created
+// in place, a copy keeps its own store (the same object), which takes the
+// pocket's store's state again; only new occurrences add stores.
+TEST_F(RcRecreationTest, RecreatedCopiesKeepTheirPropertyStores) {
+    auto store = doc_->AddPropertyItem(false, 7);
+    auto proxy = HostPropertyProxy::HeldBy(pocket_->GetUnknown());
+    proxy->related.emplace_back(static_cast<IJPropertyStore*>(store.Get()));
+    pocket_->AddPropertyProxy(static_cast<IJTopoProxy*>(proxy.Get()));
+    const auto storeOf = [](HostFeature* feature) {
+        ComPtr<IUnknown> found;
+        if (!feature || feature->PropertyProxies().size() != 1) return found;
+        ComPtr<IJTopoProxy> p = ComQuery<IJTopoProxy>(feature->PropertyProxies()[0].Get());
+        auto* held = p ? dynamic_cast<HostPropertyProxy*>(p.Get()) : nullptr;
+        IUnknown* owner = nullptr;
+        if (!held || held->GetOwningFeature(&owner) != S_OK) return found;
+        ComPtr<IUnknown> heldOwner;
+        heldOwner.Attach(owner);
+        if (ComIdentity(owner) != feature->GetUnknown() || held->related.size() != 1) return found;
+        found = ComPtr<IUnknown>(ComIdentity(held->related[0].Get()));
+        return found;
+    };
+    const auto attribute2 = [](IUnknown* item) {
+        ComPtr<IJPropertyStore> s = ComQuery<IJPropertyStore>(item);
+        int value = -1;
+        if (s) s->GetAttribute(2, &value);
+        return value;
+    };
+    const auto itemCount = [this]() {
+        IEnumUnknown* found = nullptr;
+        if (FAILED(doc_->Part()->EnumProperties(&found)) || !found) return -1;
+        ComPtr<IEnumUnknown> items;
+        items.Attach(found);
+        int count = 0;
+        IUnknown* next = nullptr;
+        ULONG fetched = 0;
+        while (items->Next(1, &next, &fetched) == S_OK && fetched == 1) {
+            next->Release();
+            ++count;
+        }
+        return count;
+    };
+
+    ASSERT_EQ(Smart(3, 2, 20, 20).status, JM_S_OCCURRENCES_CHANGED);
+    EXPECT_EQ(itemCount(), 1 + 5);
+    HostFeature* copy = CopyAt(2, 1);
+    ASSERT_TRUE(copy);
+    const ComPtr<IUnknown> copied = storeOf(copy);
+    ASSERT_TRUE(copied);
+    EXPECT_NE(copied.Get(), ComIdentity(static_cast<IJPropertyStore*>(store.Get())));
+    EXPECT_EQ(attribute2(copied.Get()), 7);
+
+    store->SetAttribute2(9);
+    ASSERT_EQ(Smart(4, 2, 20, 20).status, JM_S_OCCURRENCES_CHANGED);
+    EXPECT_NEAR(BodyVolume(Body()), 60000.0 - 8 * 144.0, 1e-6);
+    ASSERT_EQ(CopyAt(2, 1), copy);
+    EXPECT_EQ(storeOf(copy).Get(), copied.Get());
+    EXPECT_EQ(attribute2(copied.Get()), 9);
+    EXPECT_EQ(itemCount(), 1 + 5 + 2);
+    EXPECT_TRUE(storeOf(CopyAt(3, 0)));
+    EXPECT_EQ(ReOpenOccurrenceBatches(), 0);
+}
+
+// The regeneration starts only for a pattern that owns something, and
+// leaves the pattern following the first object it owns: the host files
+// the object the pattern is built on first.
+TEST_F(RcRecreationTest, PatternFollowsTheFirstObjectItOwns) {
+    grid_->SetRectangular(3, 2, 20, 20);
+    IUnknown* parts[1] = {pocket_->GetUnknown()};
+    const double before = BodyVolume(Body());
+    EXPECT_EQ(JMRegenerateSmartOccurances(PatternUnknown(), static_cast<IJBodyOwner*>(target_.Get()),
+                                          static_cast<IJPatternParameters*>(grid_.Get()), 1, parts, 5, Collector()),
+              E_FAIL);
+    EXPECT_TRUE(pattern_->occurrences.empty());
+    EXPECT_EQ(pattern_->record[1], 0);
+    EXPECT_EQ(pattern_->previous(), nullptr);
+    EXPECT_EQ(ReOpenOccurrenceBatches(), 0);
+    EXPECT_NEAR(BodyVolume(Body()), before, 1e-6);
+
+    ASSERT_EQ(Smart(3, 2, 20, 20).status, JM_S_OCCURRENCES_CHANGED);
+    IUnknown* base = ComIdentity(static_cast<IJBodyOwner*>(target_.Get()));
+    ASSERT_EQ(pattern_->owned.size(), 1u);
+    EXPECT_EQ(pattern_->owned[0].Get(), base);
+    EXPECT_EQ(ComIdentity(pattern_->previous()), base);
+
+    pattern_->owned = {ComPtr<IUnknown>(block_->GetUnknown()), ComPtr<IUnknown>(base)};
+    ASSERT_EQ(Smart(3, 2, 20, 20).status, JM_S_OCCURRENCES_CHANGED);
+    EXPECT_EQ(ComIdentity(pattern_->previous()), block_->GetUnknown());
+    EXPECT_NEAR(BodyVolume(Body()), 60000.0 - 6 * 144.0, 1e-6);
 }
 
 }  // namespace

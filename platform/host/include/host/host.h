@@ -26,6 +26,7 @@
 #include <tarnbrook/proxy_paths.h>
 #include <tarnbrook/records.h>
 #include <tarnbrook/body_owner_chain.h>
+#include <tarnbrook/property_proxies.h>
 
 #include <cstdint>
 #include <map>
@@ -704,10 +705,16 @@ private:
 // ---- properties -------------------------------------------------------------------------------
 
 // A custom property or style of a container, referring to topology proxies.
-class HostPropertyItem final : public ComObject<HostPropertyItem, IJPropertyStore, IJPropertyReferences>,
-                               public HostLink {
+class HostPropertyItem final
+    : public ComObject<HostPropertyItem, IJPropertyStore, IJPropertyReferences, IJCopyableObject>,
+      public HostLink {
 public:
     HostPropertyItem(bool style, int attribute2) : style_(style), attribute2_(attribute2) {}
+    // IJCopyableObject: a copy is a property item of the same part with the
+    // original's attributes and references.
+    HRESULT MakeCopy(IUnknown** copy) override;
+    HRESULT TakeStateOf(IUnknown* original, IJObjectCopier* copier) override;
+    void SetAttribute2(int value) { attribute2_ = value; }
     HRESULT GetAttribute(int which, int* value) override;
     HRESULT GetReferences(int* count, VARIANT* references) override;
     HRESULT SetReferences(int count, const VARIANT* references) override;
@@ -877,10 +884,19 @@ class HostFeature final
     : public ComObject<HostFeature, IJFeature, IJFeatureVersion, IJFeatureErrorStatus, IJBodyOwner, IJProxyFactory,
                        IJFeatureArguments, IJBodyFeature, IJResultBody, IJCopyableObject, IJDeletableObject,
                        IJPatternOccurrence, IJFeatureArgumentUse, IJProxyParent, IJNamedObject,
-                       IJBodyOwnerChain>,
+                       IJBodyOwnerChain, IJPropertyProxies>,
       public HostLink {
 public:
     HostFeature(std::string name, int type, int version);
+    ~HostFeature() override;
+
+    // IJPropertyProxies: the topology proxies the feature's property items
+    // refer to (each a HostPropertyProxy the feature holds). A copy of the
+    // feature gets proxies of its own, relating what the original's relate
+    // as the copier copies it.
+    HRESULT EnumerateProxies(IEnumUnknown** proxies) override;
+    void AddPropertyProxy(IUnknown* proxy);
+    const std::vector<ComPtr<IUnknown>>& PropertyProxies() const { return propertyProxies_; }
 
     // IJBodyOwnerChain: the object the feature was connected after.
     HRESULT GetPreviousOwner(IUnknown** previous) override;
@@ -1036,6 +1052,7 @@ private:
     bool on_ = true;
     ComPtr<IUnknown> previous_;
     ComPtr<IUnknown> follower_;
+    std::vector<ComPtr<IUnknown>> propertyProxies_;
 };
 
 // The result of one recompute as the host saw it.

@@ -75,6 +75,10 @@ public:
     HRESULT Disconnect() override { previous_.Reset(); return S_OK; }
     // IJBodyOwner: owns no bodies of its own here.
     HRESULT GetBodies(int, TAG_LIST*) override { return S_OK; }
+    // IJBodyOwner: the body owners listed in `owned`, in order (the host
+    // files the object a pattern is built on first).
+    HRESULT EnumerateOwned(IEnumUnknown** list) override;
+    std::vector<ComPtr<IUnknown>> owned;
     // IJRelationStore: the relations that compute the object.
     HRESULT EnumerateRelations(IEnumUnknown** relations) override;
 
@@ -142,6 +146,13 @@ private:
 class HostPropertyProxy final : public ComObject<HostPropertyProxy, IJTopoProxy, IJRelatedObjects> {
 public:
     explicit HostPropertyProxy(IUnknown* owner) : owner_(owner) {}
+    // A proxy its owning feature holds: the feature is named without a
+    // reference (no cycle) and forgets itself when it goes (ForgetOwner).
+    static ComPtr<HostPropertyProxy> HeldBy(IUnknown* owner);
+    void ForgetOwner() {
+        owner_.Reset();
+        holder_ = nullptr;
+    }
     HRESULT GetOwningFeature(IUnknown** feature) override;
     // Selects no kernel entities of its own.
     HRESULT GetEntities(TAG_LIST*, TAG_LIST*, int) override { return S_OK; }
@@ -150,6 +161,7 @@ public:
 
 private:
     ComPtr<IUnknown> owner_;
+    IUnknown* holder_ = nullptr;  // identity of the owner holding the proxy
 };
 
 // Registers the occurrence-group class (CLSID_OccurrenceGroup: a
