@@ -498,6 +498,7 @@ Outcome compute(const TopoDS_Shape& target, const std::vector<TopoDS_Shape>& too
         if (oriented && tools.size() == 1 && o.coincidence == 0.0 && !o.region &&
             localBoolean(target, tools.front(), o.function, o.fuzzy, out.result, out.history)) {
             noteOrientedResult(out.result);
+            session().localResult = out.result;
             out.curvesStored = true;
         } else {
             std::unique_ptr<BRepAlgoAPI_BooleanOperation> op;

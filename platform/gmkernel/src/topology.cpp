@@ -116,29 +116,75 @@ struct ShapeLists {
     std::vector<TopoDS_Shape> freeEdges;   // edges in no face
     int freeVertices = 0;                  // vertices in no edge (each meeting)
 
+    // The walk of a shape that is one solid of one shell (null otherwise);
+    // the tags and the loop and fin places are the derivation's to fill.
+    std::shared_ptr<ShapeWalk> order;
+
     explicit ShapeLists(const TopoDS_Shape& shape) {
-        if (!shape.IsNull()) walk(shape, false, false, false, false);
+        if (shape.IsNull()) return;
+        if (shape.ShapeType() == TopAbs_SOLID && shape.NbChildren() == 1) {
+            TopoDS_Iterator it(shape);
+            if (it.Value().ShapeType() == TopAbs_SHELL) order = std::make_shared<ShapeWalk>();
+        }
+        walk(shape, false, false, false, false);
+        if (order) {
+            order->useStart.push_back((int)order->uses.size());
+            order->edgeStart.push_back(emap.Extent());
+            order->vertStart.push_back(vmap.Extent());
+            for (int i = 1; i <= fmap.Extent(); ++i) order->faces.push_back(fmap(i));
+            for (int i = 1; i <= emap.Extent(); ++i) order->edges.push_back(emap(i));
+            for (int i = 1; i <= vmap.Extent(); ++i) order->verts.push_back(vmap(i));
+        }
     }
 
 private:
     void walk(const TopoDS_Shape& s, bool inSolid, bool inShell, bool inFace, bool inEdge) {
         switch (s.ShapeType()) {
-        case TopAbs_VERTEX:
-            vmap.Add(s);
+        case TopAbs_VERTEX: {
+            const int k = vmap.Add(s);
             if (!inEdge) ++freeVertices;
+            if (order) {
+                if (inEdge) order->ends.push_back(k - 1);
+                else order.reset();
+            }
             return;
+        }
         case TopAbs_EDGE: {
             if (!inFace) freeEdges.push_back(s);
             const int n = emap.Extent();
-            if (emap.Add(s) <= n) return;
+            const int k = emap.Add(s);
+            if (order) {
+                if (inFace) order->uses.push_back(k - 1);
+                else order.reset();
+            }
+            if (k <= n) return;
             inEdge = true;
+            if (order) {
+                order->vertStart.push_back(vmap.Extent());
+                const size_t had = order->ends.size();
+                for (TopoDS_Iterator it(s); it.More(); it.Next()) walk(it.Value(), inSolid, inShell, inFace, inEdge);
+                if (order && order->ends.size() != had + 2) order.reset();
+                return;
+            }
             break;
         }
         case TopAbs_FACE: {
             if (!inShell) freeFaces.push_back(s);
             const int n = fmap.Extent();
-            if (fmap.Add(s) <= n) return;
+            if (fmap.Add(s) <= n) {
+                order.reset();  // a face used twice
+                return;
+            }
             inFace = true;
+            if (order) {
+                order->useStart.push_back((int)order->uses.size());
+                order->edgeStart.push_back(emap.Extent());
+                for (TopoDS_Iterator it(s); it.More(); it.Next()) {
+                    if (it.Value().ShapeType() != TopAbs_WIRE) order.reset();
+                    walk(it.Value(), inSolid, inShell, inFace, inEdge);
+                }
+                return;
+            }
             break;
         }
         case TopAbs_SHELL:
@@ -477,8 +523,8 @@ struct Rebuild {
     // Whether a loop of a face the change touched stays as it was: its OCCT
     // wire is the same wire (orientation included), every edge of it a model
     // edge with the tag, class and vertices it had, each used once.
-    bool unchangedLoop(const TNode& loop, const TopoDS_Shape& wire, const TopTools_IndexedMapOfShape& emap,
-                       const std::vector<char>& modelEdge) {
+    template <class EdgeAt>
+    bool unchangedLoop(const TNode& loop, const TopoDS_Shape& wire, EdgeAt& edgeAt) {
         if (!loop.shape.IsEqual(wire) || !find(loop.tag) ||
             (loop.loopType != LOOP_outer && loop.loopType != LOOP_inner))
             return false;
@@ -492,8 +538,7 @@ struct Rebuild {
         }
         size_t uses = 0;
         for (TopoDS_Iterator c(wire); c.More(); c.Next()) {
-            const int k = emap.FindIndex(c.Value());
-            if (!k || !modelEdge[(size_t)k]) return false;
+            if (edgeAt(c.Value()) <= 0) return false;
             ++uses;
         }
         return uses == edges.size() && usedOnce(edges);
@@ -517,6 +562,219 @@ struct Rebuild {
                 edgeRecord(old->node(f)->edge).fins.push_back(f);
             }
         }
+    }
+
+    // The loops of a face the change touched, as drafted before any record
+    // is made: per loop its fins, type, own OCCT wire (null for a piece of
+    // one) and the old loop it keeps whole (0 for none).
+    struct FinDraft {
+        int edge;
+        bool positive;
+        TopoDS_Shape used;
+    };
+    struct FaceDraft {
+        std::vector<std::vector<FinDraft>> loops;
+        std::vector<int> types;
+        std::vector<TopoDS_Shape> wires;
+        std::vector<int> keep;
+    };
+
+    // Drafts the loops of a face. edgeAt(edge) gives -1 for an edge not in
+    // the shape, 0 for one that is no model edge, else the model edge's tag.
+    // Of a plane face the change touched, the loops whose wires it left as
+    // they were keep their records too (the old loop's tag, 0 for a loop
+    // derived anew). The old outer loop's wire, when the face still has it,
+    // is the face's outer wire: it bounds the face it bounded before, the
+    // same way round.
+    template <class EdgeAt>
+    void draftLoops(int ftag, const TopoDS_Face& face, EdgeAt& edgeAt, FaceDraft& d) {
+        TopoDS_Wire outer;
+        int nWires = 0;
+        for (TopoDS_Iterator it(face); it.More(); it.Next())
+            if (it.Value().ShapeType() == TopAbs_WIRE) ++nWires;
+        // the old face's loops by their wires
+        std::vector<const TNode*> oldLoops;
+        NCollection_DataMap<TopoDS_Shape, const TNode*, TopTools_ShapeMapHasher> oldLoopOfWire;
+        bool outerKnown = false;
+        if (old && !whole) {
+            const TNode* of = old->node(ftag);
+            TopLoc_Location loc;
+            if (of && of->cls == GM_CLASS_face && !Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(face, loc)).IsNull())
+                for (int ol : of->children)
+                    if (const TNode* on = old->node(ol); on && !on->shape.IsNull()) {
+                        oldLoops.push_back(on);
+                        oldLoopOfWire.Bind(on->shape, on);
+                    }
+            for (const TNode* on : oldLoops)
+                if (on->loopType == LOOP_outer)
+                    for (TopoDS_Iterator it(face); it.More() && !outerKnown; it.Next())
+                        if (it.Value().IsEqual(on->shape)) {
+                            outer = TopoDS::Wire(it.Value());
+                            outerKnown = true;
+                        }
+        }
+        if (nWires > 1 && !outerKnown) outer = BRepTools::OuterWire(face);
+        for (TopoDS_Iterator it(face); it.More(); it.Next()) {
+            if (it.Value().ShapeType() != TopAbs_WIRE) continue;
+            const TopoDS_Wire& w = TopoDS::Wire(it.Value());
+            if (outerKnown) {
+                const int type = w.IsSame(outer) ? LOOP_outer : LOOP_inner;
+                const TNode* const* found = oldLoopOfWire.Seek(w);
+                const TNode* same = found && (*found)->shape.IsEqual(w) ? *found : nullptr;
+                if (same && same->loopType == type && unchangedLoop(*same, w, edgeAt)) {
+                    d.loops.emplace_back();
+                    d.types.push_back(type);
+                    d.wires.push_back(w);
+                    d.keep.push_back(same->tag);
+                    continue;
+                }
+            }
+            std::vector<TopoDS_Edge> used;
+            int count = 0;
+            for (TopoDS_Iterator c(w); c.More(); c.Next()) ++count;
+            for (BRepTools_WireExplorer x(w, face); x.More(); x.Next()) used.push_back(x.Current());
+            if ((int)used.size() != count) {
+                used.clear();
+                for (TopoDS_Iterator c(w); c.More(); c.Next())
+                    if (c.Value().ShapeType() == TopAbs_EDGE) used.push_back(TopoDS::Edge(c.Value()));
+            }
+            bool seam = false;
+            std::vector<FinDraft> fins;
+            for (const TopoDS_Edge& e : used) {
+                const int tag = edgeAt(e);
+                if (tag < 0) continue;
+                if (tag == 0) {
+                    if (!BRep_Tool::Degenerated(e)) seam = true;
+                    continue;
+                }
+                fins.push_back({tag, e.Orientation() == TopAbs_FORWARD, e});
+            }
+            if (fins.empty()) continue;
+            // split into connected chains (by shared model vertices)
+            std::vector<int> comp(fins.size());
+            std::iota(comp.begin(), comp.end(), 0);
+            std::function<int(int)> root = [&](int i) { return comp[(size_t)i] == i ? i : comp[(size_t)i] = root(comp[(size_t)i]); };
+            std::map<int, int> vertexOwner;
+            for (size_t i = 0; i < fins.size(); ++i) {
+                const TNode& en = edgeRecord(fins[i].edge);
+                for (int v : en.vertex) {
+                    if (!v) continue;
+                    auto [it2, fresh] = vertexOwner.emplace(v, (int)i);
+                    if (!fresh) comp[(size_t)root((int)i)] = root(it2->second);
+                }
+            }
+            std::map<int, size_t> loopOfRoot;
+            std::vector<std::vector<FinDraft>> loops;
+            for (size_t i = 0; i < fins.size(); ++i) {
+                int r = root((int)i);
+                auto it2 = loopOfRoot.find(r);
+                if (it2 == loopOfRoot.end()) {
+                    it2 = loopOfRoot.emplace(r, loops.size()).first;
+                    loops.emplace_back();
+                }
+                loops[it2->second].push_back(fins[i]);
+            }
+            int type = seam ? LOOP_winding : (nWires <= 1 || w.IsSame(outer)) ? LOOP_outer : LOOP_inner;
+            for (auto& l : loops) {
+                d.loops.push_back(std::move(l));
+                d.keep.push_back(0);
+                d.types.push_back(type);
+                d.wires.push_back((loops.size() == 1 && !seam && fins.size() == used.size()) ? TopoDS_Shape(w)
+                                                                                            : TopoDS_Shape());
+            }
+        }
+    }
+
+    // Makes the records of a drafted face: its loops and fins (kept ones
+    // shared with the old topology), each fin also on its edge's record.
+    void recordFace(int ftag, const TopoDS_Shape& face, FaceDraft& d, BRep_Builder& bb) {
+        node(ftag, GM_CLASS_face, face);
+        const TNode* oldFace = old ? old->node(ftag) : nullptr;
+        // The old face's fins by edge, for keeping their tags (in old kernel order).
+        std::map<int, std::vector<int>> oldFins;
+        if (oldFace)
+            for (int ol : oldFace->children)
+                if (const TNode* on = old->node(ol))
+                    for (int of : on->children)
+                        if (const TNode* ofn = old->node(of)) oldFins[ofn->edge].push_back(of);
+        std::vector<int> loopTags;
+        for (int ol : d.keep)
+            if (ol) {
+                claimed.insert(ol);
+                for (int f : old->node(ol)->children) claimed.insert(f);
+            }
+        for (size_t li = 0; li < d.loops.size(); ++li) {
+            if (const int ol = d.keep[li]) {
+                // the loop and its fins stay records shared with the old topology
+                loopTags.push_back(ol);
+                topo.loops.push_back(ol);
+                for (int f : old->node(ol)->children) {
+                    topo.fins.push_back(f);
+                    edgeRecord(old->node(f)->edge).fins.push_back(f);
+                }
+                continue;
+            }
+            auto& fins = d.loops[li];
+            TopoDS_Shape wire = d.wires[li];
+            if (wire.IsNull()) {  // a wire of its own for a piece of an OCCT wire
+                TopoDS_Wire w;
+                bb.MakeWire(w);
+                for (auto& fd : fins) bb.Add(w, fd.used);
+                wire = w;
+            }
+            int keep = 0;
+            if (oldFace) {
+                for (int ol : oldFace->children) {
+                    if (claimed.count(ol)) continue;
+                    const TNode* on = old->node(ol);
+                    if (!on) continue;
+                    bool shares = false;
+                    for (int of : on->children) {
+                        const TNode* ofn = old->node(of);
+                        for (auto& fd : fins)
+                            if (ofn && ofn->edge == fd.edge) shares = true;
+                    }
+                    if (shares) {
+                        keep = ol;
+                        break;
+                    }
+                }
+            }
+            int ltag = record(keep, GM_CLASS_loop, wire, 0);
+            loopTags.push_back(ltag);
+            topo.loops.push_back(ltag);
+            std::vector<int> finTags;
+            for (auto& fd : fins) {
+                int fkeep = 0;
+                auto it = oldFins.find(fd.edge);
+                if (it != oldFins.end()) {
+                    // the fin of the same sense first, else any (a face turned over)
+                    for (int pass = 0; pass < 2 && !fkeep; ++pass)
+                        for (int of : it->second)
+                            if (!claimed.count(of) && (pass == 1 || old->node(of)->positive == fd.positive)) {
+                                fkeep = of;
+                                break;
+                            }
+                }
+                int fin = record(fkeep, GM_CLASS_fin, fd.used, 0);
+                TNode& finNode = node(fin, GM_CLASS_fin, fd.used);
+                finNode.edge = fd.edge;
+                finNode.face = ftag;
+                finNode.positive = fd.positive;
+                finNode.parent = ltag;
+                finTags.push_back(fin);
+                topo.fins.push_back(fin);
+                edgeRecord(fd.edge).fins.push_back(fin);
+            }
+            TNode& ln = node(ltag, GM_CLASS_loop, wire);
+            ln.parent = ftag;
+            ln.face = ftag;
+            ln.children = std::move(finTags);
+            ln.loopType = d.types[li];
+        }
+        TNode& fn = work[ftag];
+        fn.children = std::move(loopTags);
+        fn.face = ftag;
     }
 
     void run();
@@ -800,6 +1058,11 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
             n.kind = (ta == tb) ? EDGE_closed : EDGE_open;
         }
     }
+    ShapeWalk* order = lists->order.get();
+    if (order) {
+        order->edgeTag.assign(tagOfEdgeIndex.begin() + 1, tagOfEdgeIndex.end());
+        order->vertTag.assign(tagOfVertexIndex.begin() + 1, tagOfVertexIndex.end());
+    }
     std::vector<int> at, here;  // emap indices; the model edges at the vertex (kernel order)
     for (size_t i = 0; i < verts.size(); ++i) {
         const int tag = topo.vertices[i];
@@ -825,14 +1088,6 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
     }
 
     // ---- faces, loops and fins ----
-    struct FinDraft {
-        int edge;
-        bool positive;
-        TopoDS_Shape used;
-    };
-    std::vector<std::vector<std::vector<FinDraft>>> faceLoops(faces.size());
-    std::vector<std::vector<int>> faceLoopTypes(faces.size());
-    std::vector<std::vector<TopoDS_Shape>> faceLoopWires(faces.size());  // the OCCT wire when whole
     // A face the change left alone keeps its loops and fins as they are: the
     // derivation below would give them again from the same input (the same
     // face shape, its edges with the same tags, classes and vertices).
@@ -840,208 +1095,36 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
     if (old && !whole)
         for (size_t fi = 0; fi < faces.size(); ++fi)
             keptFace[fi] = unchangedFace(topo.faces[fi], faces[fi], emap, modelEdge);
-    // Of a plane face the change touched, the loops whose wires it left as
-    // they were keep their records too (the old loop's tag, 0 for a loop
-    // derived anew). The old outer loop's wire, when the face still has it,
-    // is the face's outer wire: it bounds the face it bounded before, the
-    // same way round.
-    std::vector<std::vector<int>> faceLoopKeep(faces.size());
-    for (size_t fi = 0; fi < faces.size(); ++fi) {
-        if (keptFace[fi]) continue;
-        const TopoDS_Face& face = TopoDS::Face(faces[fi]);
-        TopoDS_Wire outer;
-        int nWires = 0;
-        for (TopoDS_Iterator it(face); it.More(); it.Next())
-            if (it.Value().ShapeType() == TopAbs_WIRE) ++nWires;
-        // the old face's loops by their wires
-        std::vector<const TNode*> oldLoops;
-        NCollection_DataMap<TopoDS_Shape, const TNode*, TopTools_ShapeMapHasher> oldLoopOfWire;
-        bool outerKnown = false;
-        if (old && !whole) {
-            const TNode* of = old->node(topo.faces[fi]);
-            TopLoc_Location loc;
-            if (of && of->cls == GM_CLASS_face && !Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(face, loc)).IsNull())
-                for (int ol : of->children)
-                    if (const TNode* on = old->node(ol); on && !on->shape.IsNull()) {
-                        oldLoops.push_back(on);
-                        oldLoopOfWire.Bind(on->shape, on);
-                    }
-            for (const TNode* on : oldLoops)
-                if (on->loopType == LOOP_outer)
-                    for (TopoDS_Iterator it(face); it.More() && !outerKnown; it.Next())
-                        if (it.Value().IsEqual(on->shape)) {
-                            outer = TopoDS::Wire(it.Value());
-                            outerKnown = true;
-                        }
-        }
-        if (nWires > 1 && !outerKnown) outer = BRepTools::OuterWire(face);
-        for (TopoDS_Iterator it(face); it.More(); it.Next()) {
-            if (it.Value().ShapeType() != TopAbs_WIRE) continue;
-            const TopoDS_Wire& w = TopoDS::Wire(it.Value());
-            if (outerKnown) {
-                const int type = w.IsSame(outer) ? LOOP_outer : LOOP_inner;
-                const TNode* const* found = oldLoopOfWire.Seek(w);
-                const TNode* same = found && (*found)->shape.IsEqual(w) ? *found : nullptr;
-                if (same && same->loopType == type && unchangedLoop(*same, w, emap, modelEdge)) {
-                    faceLoops[fi].emplace_back();
-                    faceLoopTypes[fi].push_back(type);
-                    faceLoopWires[fi].push_back(w);
-                    faceLoopKeep[fi].push_back(same->tag);
-                    continue;
-                }
-            }
-            std::vector<TopoDS_Edge> used;
-            int count = 0;
-            for (TopoDS_Iterator c(w); c.More(); c.Next()) ++count;
-            for (BRepTools_WireExplorer x(w, face); x.More(); x.Next()) used.push_back(x.Current());
-            if ((int)used.size() != count) {
-                used.clear();
-                for (TopoDS_Iterator c(w); c.More(); c.Next())
-                    if (c.Value().ShapeType() == TopAbs_EDGE) used.push_back(TopoDS::Edge(c.Value()));
-            }
-            bool seam = false;
-            std::vector<FinDraft> fins;
-            for (const TopoDS_Edge& e : used) {
-                const int idx = emap.FindIndex(e);
-                if (idx == 0) continue;
-                if (!modelEdge[(size_t)idx]) {
-                    if (!BRep_Tool::Degenerated(e)) seam = true;
-                    continue;
-                }
-                fins.push_back({tagOfEdgeIndex[(size_t)idx], e.Orientation() == TopAbs_FORWARD, e});
-            }
-            if (fins.empty()) continue;
-            // split into connected chains (by shared model vertices)
-            std::vector<int> comp(fins.size());
-            std::iota(comp.begin(), comp.end(), 0);
-            std::function<int(int)> root = [&](int i) { return comp[(size_t)i] == i ? i : comp[(size_t)i] = root(comp[(size_t)i]); };
-            std::map<int, int> vertexOwner;
-            for (size_t i = 0; i < fins.size(); ++i) {
-                const TNode& en = edgeRecord(fins[i].edge);
-                for (int v : en.vertex) {
-                    if (!v) continue;
-                    auto [it2, fresh] = vertexOwner.emplace(v, (int)i);
-                    if (!fresh) comp[(size_t)root((int)i)] = root(it2->second);
-                }
-            }
-            std::vector<int> order;
-            std::map<int, size_t> loopOfRoot;
-            std::vector<std::vector<FinDraft>> loops;
-            for (size_t i = 0; i < fins.size(); ++i) {
-                int r = root((int)i);
-                auto it2 = loopOfRoot.find(r);
-                if (it2 == loopOfRoot.end()) {
-                    it2 = loopOfRoot.emplace(r, loops.size()).first;
-                    loops.emplace_back();
-                }
-                loops[it2->second].push_back(fins[i]);
-            }
-            int type = seam ? LOOP_winding : (nWires <= 1 || w.IsSame(outer)) ? LOOP_outer : LOOP_inner;
-            for (auto& l : loops) {
-                faceLoops[fi].push_back(std::move(l));
-                faceLoopKeep[fi].push_back(0);
-                faceLoopTypes[fi].push_back(type);
-                faceLoopWires[fi].push_back((loops.size() == 1 && !seam && fins.size() == used.size()) ? TopoDS_Shape(w)
-                                                                                                      : TopoDS_Shape());
-            }
-        }
-    }
+    auto edgeAt = [&](const TopoDS_Shape& e) {
+        const int idx = emap.FindIndex(e);
+        if (idx == 0) return -1;
+        return modelEdge[(size_t)idx] ? tagOfEdgeIndex[(size_t)idx] : 0;
+    };
+    std::vector<FaceDraft> drafts(faces.size());
+    for (size_t fi = 0; fi < faces.size(); ++fi)
+        if (!keptFace[fi]) draftLoops(topo.faces[fi], TopoDS::Face(faces[fi]), edgeAt, drafts[fi]);
 
     BRep_Builder bb;
+    if (order) {
+        order->loopStart.reserve(faces.size() + 1);
+        order->finStart.reserve(faces.size() + 1);
+    }
     for (size_t fi = 0; fi < faces.size(); ++fi) {
         const int ftag = topo.faces[fi];
         index(faces[fi], ftag, old ? knownFaces[fi] : nullptr);
+        if (order) {
+            order->loopStart.push_back((int)topo.loops.size());
+            order->finStart.push_back((int)topo.fins.size());
+        }
         if (keptFace[fi]) {
             keepLoopsOf(*keptFace[fi]);
             continue;
         }
-        node(ftag, GM_CLASS_face, faces[fi]);
-        const TNode* oldFace = old ? old->node(ftag) : nullptr;
-        // The old face's fins by edge, for keeping their tags (in old kernel order).
-        std::map<int, std::vector<int>> oldFins;
-        if (oldFace)
-            for (int ol : oldFace->children)
-                if (const TNode* on = old->node(ol))
-                    for (int of : on->children)
-                        if (const TNode* ofn = old->node(of)) oldFins[ofn->edge].push_back(of);
-        std::vector<int> loopTags;
-        for (int ol : faceLoopKeep[fi])
-            if (ol) {
-                claimed.insert(ol);
-                for (int f : old->node(ol)->children) claimed.insert(f);
-            }
-        for (size_t li = 0; li < faceLoops[fi].size(); ++li) {
-            if (const int ol = faceLoopKeep[fi][li]) {
-                // the loop and its fins stay records shared with the old topology
-                loopTags.push_back(ol);
-                topo.loops.push_back(ol);
-                for (int f : old->node(ol)->children) {
-                    topo.fins.push_back(f);
-                    edgeRecord(old->node(f)->edge).fins.push_back(f);
-                }
-                continue;
-            }
-            auto& fins = faceLoops[fi][li];
-            TopoDS_Shape wire = faceLoopWires[fi][li];
-            if (wire.IsNull()) {  // a wire of its own for a piece of an OCCT wire
-                TopoDS_Wire w;
-                bb.MakeWire(w);
-                for (auto& fd : fins) bb.Add(w, fd.used);
-                wire = w;
-            }
-            int keep = 0;
-            if (oldFace) {
-                for (int ol : oldFace->children) {
-                    if (claimed.count(ol)) continue;
-                    const TNode* on = old->node(ol);
-                    if (!on) continue;
-                    bool shares = false;
-                    for (int of : on->children) {
-                        const TNode* ofn = old->node(of);
-                        for (auto& fd : fins)
-                            if (ofn && ofn->edge == fd.edge) shares = true;
-                    }
-                    if (shares) {
-                        keep = ol;
-                        break;
-                    }
-                }
-            }
-            int ltag = record(keep, GM_CLASS_loop, wire, 0);
-            loopTags.push_back(ltag);
-            topo.loops.push_back(ltag);
-            std::vector<int> finTags;
-            for (auto& fd : fins) {
-                int fkeep = 0;
-                auto it = oldFins.find(fd.edge);
-                if (it != oldFins.end()) {
-                    // the fin of the same sense first, else any (a face turned over)
-                    for (int pass = 0; pass < 2 && !fkeep; ++pass)
-                        for (int of : it->second)
-                            if (!claimed.count(of) && (pass == 1 || old->node(of)->positive == fd.positive)) {
-                                fkeep = of;
-                                break;
-                            }
-                }
-                int fin = record(fkeep, GM_CLASS_fin, fd.used, 0);
-                TNode& finNode = node(fin, GM_CLASS_fin, fd.used);
-                finNode.edge = fd.edge;
-                finNode.face = ftag;
-                finNode.positive = fd.positive;
-                finNode.parent = ltag;
-                finTags.push_back(fin);
-                topo.fins.push_back(fin);
-                edgeRecord(fd.edge).fins.push_back(fin);
-            }
-            TNode& ln = node(ltag, GM_CLASS_loop, wire);
-            ln.parent = ftag;
-            ln.face = ftag;
-            ln.children = std::move(finTags);
-            ln.loopType = faceLoopTypes[fi][li];
-        }
-        TNode& fn = work[ftag];
-        fn.children = std::move(loopTags);
-        fn.face = ftag;
+        recordFace(ftag, faces[fi], drafts[fi], bb);
+    }
+    if (order) {
+        order->loopStart.push_back((int)topo.loops.size());
+        order->finStart.push_back((int)topo.fins.size());
     }
 
     // ---- regions and shells ----
@@ -1299,6 +1382,8 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
             }
         });
     }
+    if (order && topo.type == GM_BODY_type_solid && topo.regions.size() == 2 && topo.shells.size() == 1)
+        topo.walk = lists->order;
     publish();
 }
 
