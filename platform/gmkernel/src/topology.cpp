@@ -18,6 +18,8 @@
 #include <TopoDS_Iterator.hxx>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <numeric>
@@ -44,6 +46,11 @@ Handle(Geom_Surface) faceSurface(const TopoDS_Shape& s, Handle(Standard_Transien
 }
 
 namespace {
+
+bool& lastIncremental() {
+    static bool was = false;
+    return was;
+}
 
 // Whether the edge is a seam of the face: used by it twice, once each way.
 // An edge with two curves on one periodic surface is no seam of a face that
@@ -227,6 +234,8 @@ struct Rebuild {
     // The new topology takes over the old one's shape index when it has one
     // (the replacing rebuild of a body): the entries of the tags that keep
     // their shapes stay, and only what is new is hashed into it.
+    bool mayBeIncremental = false;  // the shape is the local boolean's result
+    bool wasIncremental = false;    // and only what it touched was derived
     bool takeIndex = false;  // allowed
     bool reuseIndex = false; // and done
     TagSet indexKept;
@@ -778,6 +787,7 @@ struct Rebuild {
     }
 
     void run();
+    bool incremental();
     bool touchedOnly(const TopTools_IndexedMapOfShape& fmap, const TopTools_IndexedMapOfShape& emap,
                      const TopTools_IndexedMapOfShape& vmap, std::vector<char>& modelEdge,
                      std::vector<char>& modelVertex, std::unordered_map<int, std::vector<int>>& edgesAt);
@@ -910,6 +920,11 @@ bool Rebuild::touchedOnly(const TopTools_IndexedMapOfShape& fmap, const TopTools
 }
 
 void Rebuild::run() {
+    if (old && !whole && mayBeIncremental && incremental()) {
+        wasIncremental = true;
+        return;
+    }
+    if (old) work.reserve(old->nodes.size());
     const ShapeLists all(shape);
     lists = &all;
     const TopTools_IndexedMapOfShape& fmap = all.fmap;
@@ -981,6 +996,494 @@ void Rebuild::run() {
         modelVertex[(size_t)i] = isModelVertex(i, k == 0 || vemap(k).IsEmpty(), at, emap, vmap);
     }
     deriveTopology(fmap, emap, vmap, solidMap, modelEdge, modelVertex, edgesAt);
+}
+
+// The rebuild after a change that left the body's other faces as they were
+// and where they were (the local boolean's result: the old faces in their
+// order, the changed ones replaced in place by their pieces, the tool's
+// pieces after them; a valid solid of one shell, so each edge has two uses
+// and a seam belongs to its one face). What the whole derivation gives is
+// then known for everything the change did not touch:
+// - A face kept as it was keeps its place among the faces kept, its tag,
+//   loops and fins.
+// - An edge of no changed face (removed or new) lies on kept faces only: it
+//   is first met in the same face as before, at the same place among that
+//   face's uses, keeps its tag and record (its fins' faces keep their order).
+// - A vertex on no such edge lies on those edges only: it is first met at
+//   the same edge as before and keeps its tag and record.
+// Only the changed faces, their edges, the vertices of those and the kept
+// faces next to them are looked at; the rest of the new order is the old
+// one's runs. False, with nothing changed, when the shape or the change is
+// not of that kind or anything would come out otherwise than above (a kept
+// edge or vertex becoming or ceasing to be part of the model, a face turned
+// or repeated, a first face that is new): the caller derives everything.
+bool Rebuild::incremental() {
+    const ShapeWalk* ow = old->walk.get();
+    if (!ow) return false;
+    const Entity* be = find(body);
+    if (!be || !be->realVertices.empty() || !be->keptSeams.empty() || !session().pendingGeometry.empty())
+        return false;
+    if (old->type != GM_BODY_type_solid || old->regions.size() != 2 || old->shells.size() != 1 ||
+        !old->wireEdges.empty() || old->faces.size() != ow->faces.size())
+        return false;
+    if (shape.ShapeType() != TopAbs_SOLID || shape.NbChildren() != 1) return false;
+    const TopoDS_Shape shell = TopoDS_Iterator(shape).Value();
+    if (shell.ShapeType() != TopAbs_SHELL) return false;
+    const int nfOld = (int)ow->faces.size();
+
+    // ---- the new shell's faces against the old ones, in order ----
+    // An old face not met in its place is taken as gone when the change
+    // says it was removed or replaced; a new face must be no old face.
+    auto gone = [&](int i) {
+        if (history.IsNull()) return false;
+        const TopoDS_Shape& f = ow->faces[(size_t)i];
+        return history->IsRemoved(f) || !history->Modified(f).IsEmpty();
+    };
+    std::vector<TopoDS_Shape> faces;
+    std::vector<int> from;  // the old place of a kept face, -1 for a new one
+    std::vector<int> removed;
+    TopTools_MapOfShape newFaceSet;
+    int next = 0;
+    for (TopoDS_Iterator it(shell); it.More(); it.Next()) {
+        const TopoDS_Shape& f = it.Value();
+        if (f.ShapeType() != TopAbs_FACE) return false;
+        while (next < nfOld && !f.IsEqual(ow->faces[(size_t)next]) && gone(next)) removed.push_back(next++);
+        if (next < nfOld && f.IsEqual(ow->faces[(size_t)next])) {
+            from.push_back(next++);
+        } else {
+            if (old->tagOfShape(f) || !newFaceSet.Add(f)) return false;
+            from.push_back(-1);
+        }
+        faces.push_back(f);
+    }
+    for (; next < nfOld; ++next) {
+        if (!gone(next)) return false;
+        removed.push_back(next);
+    }
+    if (faces.empty() || from.front() < 0) return false;
+
+    // ---- touched edges and vertices: those of the removed faces ----
+    const size_t neOld = ow->edges.size(), nvOld = ow->verts.size();
+    std::vector<char> markT(neOld, 0), markTV(nvOld, 0);
+    NCollection_DataMap<TopoDS_Shape, int, TopTools_ShapeMapHasher> oldT, oldTV;
+    std::vector<int> touchedOld, touchedOldV;  // old places
+    for (int r : removed)
+        for (int k = ow->useStart[(size_t)r]; k < ow->useStart[(size_t)r + 1]; ++k) {
+            const int u = ow->uses[(size_t)k];
+            if (markT[(size_t)u]) continue;
+            markT[(size_t)u] = 1;
+            touchedOld.push_back(u);
+            oldT.Bind(ow->edges[(size_t)u], u);
+            for (int x : {ow->ends[2 * (size_t)u], ow->ends[2 * (size_t)u + 1]})
+                if (!markTV[(size_t)x]) {
+                    markTV[(size_t)x] = 1;
+                    touchedOldV.push_back(x);
+                    oldTV.Bind(ow->verts[(size_t)x], x);
+                }
+        }
+
+    // ---- the new walk ----
+    auto w = std::make_shared<ShapeWalk>();
+    w->faces = faces;
+    std::vector<int> newOfEdge(neOld, -1), newOfVert(nvOld, -1);
+    std::vector<int> edgeOld, vertOld;  // by new place: the old place, -1 for a new one
+    std::vector<char> edgeT;            // by new place: a touched edge
+    NCollection_DataMap<TopoDS_Shape, int, TopTools_ShapeMapHasher> newEdgeAt, newVertAt;
+    std::unordered_map<int, std::vector<int>> usersOf;  // touched edge place -> new faces using it
+    std::unordered_map<int, std::vector<int>> edgesAt;  // touched vertex place -> edge places
+    std::vector<int> touchedV;                          // touched vertex places, in order
+
+    auto addVertex = [&](int oldPlace, const TopoDS_Shape& v, bool touched) {
+        const int place = (int)w->verts.size();
+        w->verts.push_back(v);
+        vertOld.push_back(oldPlace);
+        if (oldPlace >= 0) newOfVert[(size_t)oldPlace] = place;
+        if (touched) touchedV.push_back(place);
+        return place;
+    };
+    auto emitOldEdge = [&](int u) {
+        const int e = (int)w->edges.size();
+        w->edges.push_back(ow->edges[(size_t)u]);
+        edgeOld.push_back(u);
+        edgeT.push_back(markT[(size_t)u]);
+        newOfEdge[(size_t)u] = e;
+        w->vertStart.push_back((int)w->verts.size());
+        const int a = ow->ends[2 * (size_t)u], b = ow->ends[2 * (size_t)u + 1];
+        const int v0 = ow->vertStart[(size_t)u], v1 = ow->vertStart[(size_t)u + 1];
+        if (!markTV[(size_t)a] && !markTV[(size_t)b]) {
+            for (int x = v0; x < v1; ++x) addVertex(x, ow->verts[(size_t)x], false);
+            if (newOfVert[(size_t)a] < 0 || newOfVert[(size_t)b] < 0) return false;
+            w->ends.push_back(newOfVert[(size_t)a]);
+            w->ends.push_back(newOfVert[(size_t)b]);
+            return true;
+        }
+        int q = v0;
+        for (int x : {a, b}) {
+            const bool firstHere = q < v1 && x == q;
+            if (firstHere) ++q;
+            if (markTV[(size_t)x]) {
+                if (newOfVert[(size_t)x] < 0) addVertex(x, ow->verts[(size_t)x], true);
+                edgesAt[newOfVert[(size_t)x]].push_back(e);
+            } else if (firstHere) {
+                addVertex(x, ow->verts[(size_t)x], false);
+            }
+            if (newOfVert[(size_t)x] < 0) return false;
+            w->ends.push_back(newOfVert[(size_t)x]);
+        }
+        return q == v1;
+    };
+    auto emitNewEdge = [&](const TopoDS_Shape& edge) {
+        const int e = (int)w->edges.size();
+        w->edges.push_back(edge);
+        edgeOld.push_back(-1);
+        edgeT.push_back(1);
+        newEdgeAt.Bind(edge, e);
+        w->vertStart.push_back((int)w->verts.size());
+        int n = 0;
+        for (TopoDS_Iterator c(edge); c.More(); c.Next(), ++n) {
+            const TopoDS_Shape& v = c.Value();
+            if (v.ShapeType() != TopAbs_VERTEX) return -1;
+            int place = 0;
+            if (const int* x = oldTV.Seek(v)) {
+                if (newOfVert[(size_t)*x] < 0) addVertex(*x, ow->verts[(size_t)*x], true);
+                place = newOfVert[(size_t)*x];
+            } else if (const int* p = newVertAt.Seek(v)) {
+                place = *p;
+            } else {
+                if (old->tagOfShape(v)) return -1;  // an old vertex on no touched edge
+                place = addVertex(-1, v, true);
+                newVertAt.Bind(v, place);
+            }
+            edgesAt[place].push_back(e);
+            w->ends.push_back(place);
+        }
+        return n == 2 ? e : -1;
+    };
+
+    for (size_t j = 0; j < faces.size(); ++j) {
+        w->useStart.push_back((int)w->uses.size());
+        w->edgeStart.push_back((int)w->edges.size());
+        const int oi = from[j];
+        if (oi >= 0) {
+            const int u0 = ow->useStart[(size_t)oi], u1 = ow->useStart[(size_t)oi + 1];
+            const int e0 = ow->edgeStart[(size_t)oi], e1 = ow->edgeStart[(size_t)oi + 1];
+            bool clean = true;
+            for (int k = u0; k < u1 && clean; ++k) clean = !markT[(size_t)ow->uses[(size_t)k]];
+            if (clean) {
+                for (int u = e0; u < e1; ++u)
+                    if (!emitOldEdge(u)) return false;
+            } else {
+                int p = e0;
+                for (int k = u0; k < u1; ++k) {
+                    const int u = ow->uses[(size_t)k];
+                    const bool firstHere = p < e1 && u == p;
+                    if (firstHere) ++p;
+                    if (markT[(size_t)u]) {
+                        if (newOfEdge[(size_t)u] < 0 && !emitOldEdge(u)) return false;
+                        usersOf[newOfEdge[(size_t)u]].push_back((int)j);
+                    } else if (firstHere && !emitOldEdge(u)) {
+                        return false;
+                    }
+                }
+                if (p != e1) return false;
+            }
+            for (int k = u0; k < u1; ++k) {
+                const int e = newOfEdge[(size_t)ow->uses[(size_t)k]];
+                if (e < 0) return false;
+                w->uses.push_back(e);
+            }
+            continue;
+        }
+        for (TopoDS_Iterator wi(faces[j]); wi.More(); wi.Next()) {
+            if (wi.Value().ShapeType() != TopAbs_WIRE) return false;
+            for (TopoDS_Iterator ei(wi.Value()); ei.More(); ei.Next()) {
+                const TopoDS_Shape& edge = ei.Value();
+                if (edge.ShapeType() != TopAbs_EDGE) return false;
+                int e = -1;
+                if (const int* u = oldT.Seek(edge)) {
+                    if (newOfEdge[(size_t)*u] < 0 && !emitOldEdge(*u)) return false;
+                    e = newOfEdge[(size_t)*u];
+                } else if (const int* p = newEdgeAt.Seek(edge)) {
+                    e = *p;
+                } else {
+                    if (old->tagOfShape(edge)) return false;  // an old edge of no removed face
+                    e = emitNewEdge(edge);
+                    if (e < 0) return false;
+                }
+                usersOf[e].push_back((int)j);
+                w->uses.push_back(e);
+            }
+        }
+    }
+    w->useStart.push_back((int)w->uses.size());
+    w->edgeStart.push_back((int)w->edges.size());
+    w->vertStart.push_back((int)w->verts.size());
+    const size_t ne = w->edges.size(), nv = w->verts.size();
+
+    // ---- model edges and vertices among the touched ones ----
+    std::vector<char> modelE(ne, 0), modelV(nv, 0);
+    for (size_t e = 0; e < ne; ++e) {
+        if (!edgeT[e]) {
+            modelE[e] = ow->edgeTag[(size_t)edgeOld[e]] != 0;
+            continue;
+        }
+        const TopoDS_Edge& edge = TopoDS::Edge(w->edges[e]);
+        auto users = usersOf.find((int)e);
+        if (users == usersOf.end()) return false;
+        if (!BRep_Tool::Degenerated(edge))
+            for (int f : users->second)
+                if (!isSeamOf(edge, TopoDS::Face(faces[(size_t)f]))) {
+                    modelE[e] = 1;
+                    break;
+                }
+        // a kept edge stays what it was; a model edge has at most two fins
+        if (edgeOld[e] >= 0 && modelE[e] != (ow->edgeTag[(size_t)edgeOld[e]] != 0)) return false;
+        if (modelE[e] && users->second.size() > 2) return false;
+    }
+    for (size_t x = 0; x < nv; ++x)
+        if (vertOld[x] >= 0 && !markTV[(size_t)vertOld[x]]) modelV[x] = ow->vertTag[(size_t)vertOld[x]] != 0;
+    std::vector<int> at;
+    for (int x : touchedV) {
+        std::vector<int>& list = edgesAt[x];
+        list.erase(std::unique(list.begin(), list.end()), list.end());
+        at.clear();
+        for (int e : list)
+            if (modelE[(size_t)e]) at.push_back(e);
+        bool model = !at.empty();
+        if (at.size() == 1) {
+            TopoDS_Vertex a, b;
+            TopExp::Vertices(TopoDS::Edge(w->edges[(size_t)at[0]]), a, b);
+            if (!a.IsNull() && a.IsSame(b)) model = false;  // a ring
+        }
+        modelV[(size_t)x] = model;
+        if (vertOld[(size_t)x] >= 0 && model != (ow->vertTag[(size_t)vertOld[(size_t)x]] != 0)) return false;
+    }
+    // The kept faces' edges and vertices keep their tags: a kept face's
+    // loops and fins stay as they are. (Nothing is changed before here.)
+
+    // ---- tags ----
+    for (size_t j = 0; j < faces.size(); ++j)
+        if (from[j] >= 0) claimed.insert(old->faces[(size_t)from[j]]);
+    for (size_t e = 0; e < ne; ++e)
+        if (!edgeT[e] && modelE[e]) claimed.insert(ow->edgeTag[(size_t)edgeOld[e]]);
+    for (size_t x = 0; x < nv; ++x)
+        if (modelV[x] && vertOld[x] >= 0 && !markTV[(size_t)vertOld[x]]) claimed.insert(ow->vertTag[(size_t)vertOld[x]]);
+
+    std::vector<TopoDS_Shape> newFaces;
+    for (size_t j = 0; j < faces.size(); ++j)
+        if (from[j] < 0) newFaces.push_back(faces[j]);
+    const std::vector<const TNode*> noneKnown(newFaces.size(), nullptr);
+    const std::vector<int> newFaceTags = assign(newFaces, GM_CLASS_face, &old->faces, nullptr, &noneKnown);
+
+    auto knownNode = [&](int tag, int cls) -> const TNode* {
+        const TNode* n = tag ? old->node(tag) : nullptr;
+        return n && n->cls == cls ? n : nullptr;
+    };
+    std::vector<TopoDS_Shape> tEdges, tVerts;
+    std::vector<const TNode*> tEdgeKnown, tVertKnown;
+    std::vector<size_t> tEdgePlace, tVertPlace;
+    for (size_t e = 0; e < ne; ++e)
+        if (edgeT[e] && modelE[e]) {
+            tEdges.push_back(w->edges[e].Oriented(TopAbs_FORWARD));
+            tEdgeKnown.push_back(edgeOld[e] >= 0 ? knownNode(ow->edgeTag[(size_t)edgeOld[e]], GM_CLASS_edge) : nullptr);
+            tEdgePlace.push_back(e);
+        }
+    for (int x : touchedV)
+        if (modelV[(size_t)x]) {
+            tVerts.push_back(w->verts[(size_t)x].Oriented(TopAbs_FORWARD));
+            tVertKnown.push_back(vertOld[(size_t)x] >= 0 ? knownNode(ow->vertTag[(size_t)vertOld[(size_t)x]], GM_CLASS_vertex)
+                                                         : nullptr);
+            tVertPlace.push_back((size_t)x);
+        }
+    const std::vector<int> tEdgeTags = assign(tEdges, GM_CLASS_edge, &old->edges, nullptr, &tEdgeKnown);
+    const std::vector<int> tVertTags = assign(tVerts, GM_CLASS_vertex, &old->vertices, nullptr, &tVertKnown);
+
+    w->edgeTag.assign(ne, 0);
+    w->vertTag.assign(nv, 0);
+    for (size_t e = 0; e < ne; ++e)
+        if (!edgeT[e] && modelE[e]) w->edgeTag[e] = ow->edgeTag[(size_t)edgeOld[e]];
+    for (size_t i = 0; i < tEdgePlace.size(); ++i) w->edgeTag[tEdgePlace[i]] = tEdgeTags[i];
+    for (size_t x = 0; x < nv; ++x)
+        if (modelV[x] && vertOld[x] >= 0 && !markTV[(size_t)vertOld[x]]) w->vertTag[x] = ow->vertTag[(size_t)vertOld[x]];
+    for (size_t i = 0; i < tVertPlace.size(); ++i) w->vertTag[tVertPlace[i]] = tVertTags[i];
+
+    topo.faces.reserve(faces.size());
+    for (size_t j = 0, k = 0; j < faces.size(); ++j)
+        topo.faces.push_back(from[j] >= 0 ? old->faces[(size_t)from[j]] : newFaceTags[k++]);
+    for (size_t e = 0; e < ne; ++e)
+        if (w->edgeTag[e]) topo.edges.push_back(w->edgeTag[e]);
+    for (size_t x = 0; x < nv; ++x)
+        if (w->vertTag[x]) topo.vertices.push_back(w->vertTag[x]);
+
+    // ---- records of the touched vertices and edges ----
+    std::vector<int> here;
+    for (size_t i = 0; i < tVertPlace.size(); ++i) {
+        const int tag = tVertTags[i];
+        here.clear();
+        for (int e : edgesAt[(int)tVertPlace[i]])
+            if (const int t = w->edgeTag[(size_t)e]) here.push_back(t);
+        const TNode* on = old->node(tag);
+        if (on && on->cls == GM_CLASS_vertex && on->shape.IsEqual(tVerts[i]) && on->edges == here &&
+            bareBut(*on, tag, GM_CLASS_vertex))
+            continue;
+        node(tag, GM_CLASS_vertex, tVerts[i]).edges = here;
+    }
+    edgeNodes.assign(tEdges.size(), TNode());
+    for (size_t i = 0; i < tEdges.size(); ++i) {
+        const int tag = tEdgeTags[i];
+        TNode& n = edgeNodes[i];
+        n.tag = tag;
+        n.cls = GM_CLASS_edge;
+        n.shape = tEdges[i];
+        edgePlace.put(tag, (int)i + 1);
+        TopoDS_Vertex a, b;
+        TopExp::Vertices(TopoDS::Edge(tEdges[i]), a, b);
+        int ta = 0, tb = 0;
+        const size_t e = tEdgePlace[i];
+        for (int x : {w->ends[2 * e], w->ends[2 * e + 1]}) {
+            if (!a.IsNull() && w->verts[(size_t)x].IsSame(a)) ta = w->vertTag[(size_t)x];
+            if (!b.IsNull() && w->verts[(size_t)x].IsSame(b)) tb = w->vertTag[(size_t)x];
+        }
+        if (ta == 0 || tb == 0) {
+            n.kind = EDGE_ring;
+        } else {
+            n.vertex[0] = ta;
+            n.vertex[1] = tb;
+            n.kind = (ta == tb) ? EDGE_closed : EDGE_open;
+        }
+    }
+
+    // ---- faces, loops and fins ----
+    auto edgeAt = [&](const TopoDS_Shape& edge) {
+        int e = -1;
+        if (const int* u = oldT.Seek(edge)) e = newOfEdge[(size_t)*u];
+        else if (const int* p = newEdgeAt.Seek(edge)) e = *p;
+        return e < 0 ? -1 : w->edgeTag[(size_t)e];
+    };
+    std::vector<FaceDraft> drafts(newFaces.size());
+    for (size_t j = 0, k = 0; j < faces.size(); ++j)
+        if (from[j] < 0) {
+            draftLoops(topo.faces[j], TopoDS::Face(faces[j]), edgeAt, drafts[k]);
+            ++k;
+        }
+    BRep_Builder bb;
+    for (size_t j = 0, k = 0; j < faces.size(); ++j) {
+        w->loopStart.push_back((int)topo.loops.size());
+        w->finStart.push_back((int)topo.fins.size());
+        const int oi = from[j];
+        if (oi < 0) {
+            recordFace(topo.faces[j], faces[j], drafts[k++], bb);
+            continue;
+        }
+        const int l0 = ow->loopStart[(size_t)oi], l1 = ow->loopStart[(size_t)oi + 1];
+        const int f0 = ow->finStart[(size_t)oi], f1 = ow->finStart[(size_t)oi + 1];
+        topo.loops.insert(topo.loops.end(), old->loops.begin() + l0, old->loops.begin() + l1);
+        topo.fins.insert(topo.fins.end(), old->fins.begin() + f0, old->fins.begin() + f1);
+        bool clean = true;
+        for (int u = ow->useStart[(size_t)oi]; u < ow->useStart[(size_t)oi + 1] && clean; ++u)
+            clean = !markT[(size_t)ow->uses[(size_t)u]];
+        if (clean) continue;
+        // a kept face beside the change: its fins on the touched edges
+        for (int l = l0; l < l1; ++l) claimed.insert(old->loops[(size_t)l]);
+        for (int f = f0; f < f1; ++f) {
+            const int fin = old->fins[(size_t)f];
+            claimed.insert(fin);
+            const TNode* fn = old->node(fin);
+            if (fn && edgePlace.get(fn->edge)) edgeRecord(fn->edge).fins.push_back(fin);
+        }
+    }
+    w->loopStart.push_back((int)topo.loops.size());
+    w->finStart.push_back((int)topo.fins.size());
+
+    // ---- shell and regions ----
+    const TNode* firstFace = old->node(topo.faces.front());
+    std::vector<int> shellHint{firstFace ? firstFace->parent : 0};
+    const std::vector<TopoDS_Shape> shells{shell};
+    const std::vector<const TNode*> shellKnown{nullptr};
+    const int shellTag = assign(shells, GM_CLASS_shell, &old->shells, &shellHint, &shellKnown).front();
+    {
+        TNode& sn = node(shellTag, GM_CLASS_shell, shell);
+        sn.children = topo.faces;
+    }
+    topo.shells = {shellTag};
+    int voidKeep = old->regions.front();
+    if (claimed.count(voidKeep)) voidKeep = 0;
+    const int voidRegion = record(voidKeep, GM_CLASS_region, TopoDS_Shape(), 0);
+    node(voidRegion, GM_CLASS_region, TopoDS_Shape());
+    int solidKeep = old->regions[1];
+    if (claimed.count(solidKeep)) solidKeep = 0;
+    if (solidKeep) claimed.insert(solidKeep);
+    const int solidRegion = record(solidKeep, GM_CLASS_region, shape, 0);
+    {
+        TNode& rn = node(solidRegion, GM_CLASS_region, shape);
+        rn.children = {shellTag};
+    }
+    work[shellTag].parent = solidRegion;
+    topo.regions = {voidRegion, solidRegion};
+    topo.type = GM_BODY_type_solid;
+
+    // ---- attached geometry ----
+    for (size_t j = 0; j < faces.size(); ++j)
+        if (from[j] < 0) {
+            const int ftag = topo.faces[j];
+            const int geom = attachGeom(ftag, faces[j], true);
+            TNode& n = work[ftag];
+            n.parent = shellTag;
+            n.geom = geom;
+        }
+    for (size_t i = 0; i < tEdges.size(); ++i) edgeNodes[i].geom = attachGeom(tEdgeTags[i], tEdges[i], false);
+    for (TNode& n : edgeNodes) {
+        const TNode* on = old->node(n.tag);
+        if (on && *on == n) continue;
+        work[n.tag] = std::move(n);
+    }
+    edgeNodes.clear();
+
+    // ---- what did not survive: of the removed faces and touched edges and vertices ----
+    std::vector<int> candidates;
+    for (int r : removed) {
+        candidates.push_back(old->faces[(size_t)r]);
+        for (int l = ow->loopStart[(size_t)r]; l < ow->loopStart[(size_t)r + 1]; ++l)
+            candidates.push_back(old->loops[(size_t)l]);
+        for (int f = ow->finStart[(size_t)r]; f < ow->finStart[(size_t)r + 1]; ++f)
+            candidates.push_back(old->fins[(size_t)f]);
+    }
+    for (int u : touchedOld)
+        if (const int t = ow->edgeTag[(size_t)u]) candidates.push_back(t);
+    for (int x : touchedOldV)
+        if (const int t = ow->vertTag[(size_t)x]) candidates.push_back(t);
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    std::vector<TopoDS_Shape> goneShapes{old->node(old->shells.front())->shape, old->node(old->regions[1])->shape};
+    for (int t : candidates) {
+        const TNode* n = old->node(t);
+        if (!n) continue;
+        if (n->cls == GM_CLASS_face || n->cls == GM_CLASS_edge || n->cls == GM_CLASS_vertex)
+            goneShapes.push_back(n->shape);
+        if (!claimed.count(t)) {
+            erase(t);
+            dead.push_back(t);
+        }
+        if (n->geom && !claimed.count(n->geom)) {
+            const Entity* ge = find(n->geom);
+            if (ge && ge->owner == t) erase(n->geom);
+        }
+    }
+
+    // ---- the shape index: the touched entries go, the new ones come ----
+    if (takeIndex) {
+        std::vector<std::pair<TopoDS_Shape, int>> added;
+        for (size_t j = 0; j < faces.size(); ++j)
+            if (from[j] < 0) added.emplace_back(faces[j], topo.faces[j]);
+        for (size_t i = 0; i < tEdges.size(); ++i) added.emplace_back(tEdges[i], tEdgeTags[i]);
+        for (size_t i = 0; i < tVerts.size(); ++i) added.emplace_back(tVerts[i], tVertTags[i]);
+        added.emplace_back(shell, shellTag);
+        added.emplace_back(shape, solidRegion);
+        topo.adoptChangedShapeIndex(*old, goneShapes, added);
+    }
+    topo.walk = w;
+    publish();
+    return true;
 }
 
 bool Rebuild::isModelVertex(int i, bool alone, const std::vector<int>& at, const TopTools_IndexedMapOfShape& emap,
@@ -1435,10 +1938,33 @@ std::shared_ptr<const BodyTopology> rebuildTopology(int body, int partition, con
     topo->body = body;
     Rebuild r(body, partition, shape, old, history, *topo, false);
     r.takeIndex = true;
-    if (old) r.work.reserve(old->nodes.size());
+    const TopoDS_Shape& local = session().localResult;
+    const bool fromLocal = !local.IsNull() && local.IsSame(shape);
+    if (fromLocal) session().localResult.Nullify();
+    r.mayBeIncremental = fromLocal && topologyRebuildMode() != 0;
     r.run();
+    lastIncremental() = r.wasIncremental;
+    if (fromLocal) ++(r.wasIncremental ? topologyRebuildCounts().incremental : topologyRebuildCounts().whole);
     return topo;
 }
+
+int& topologyRebuildMode() {
+    static int mode = [] {
+        const char* text = std::getenv("TARNBROOK_TOPOLOGY_REBUILD");
+        if (!text || !*text) return 1;
+        char* end = nullptr;
+        const long v = std::strtol(text, &end, 10);
+        return (*end == 0 && v >= 0 && v <= 2) ? (int)v : 1;
+    }();
+    return mode;
+}
+
+TopologyRebuildCounts& topologyRebuildCounts() {
+    static TopologyRebuildCounts counts;
+    return counts;
+}
+
+bool lastRebuildIncremental() { return lastIncremental(); }
 
 bool derivedWhole(int body) {
     const Entity* be = find(body);

@@ -154,6 +154,19 @@ struct BodyTopology {
         indexed_ = true;
     }
 
+    // Takes over the whole index of the topology this one replaces when it
+    // has one, with the entries of the shapes in gone taken out and added
+    // put in: for a rebuild that knows every sub-shape it changed.
+    void adoptChangedShapeIndex(const BodyTopology& from, const std::vector<TopoDS_Shape>& gone,
+                                const std::vector<std::pair<TopoDS_Shape, int>>& added) const {
+        if (!from.indexed_) return;
+        shapeIndex_.Exchange(from.shapeIndex_);
+        from.dropShapeIndex();
+        for (const TopoDS_Shape& g : gone) shapeIndex_.UnBind(g);
+        for (const auto& [shape, tag] : added) shapeIndex_.Bind(shape, tag);
+        indexed_ = true;
+    }
+
 private:
     mutable ShapeTagMap shapeIndex_;  // faces, edges, vertices, shells, solids
     mutable bool indexed_ = false;
