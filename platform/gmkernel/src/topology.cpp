@@ -1089,14 +1089,15 @@ bool Rebuild::incremental() {
     std::vector<int> edgeOld, vertOld;  // by new place: the old place, -1 for a new one
     std::vector<char> edgeT;            // by new place: a touched edge
     NCollection_DataMap<TopoDS_Shape, int, TopTools_ShapeMapHasher> newEdgeAt, newVertAt;
-    std::unordered_map<int, std::vector<int>> usersOf;  // touched edge place -> new faces using it
-    std::unordered_map<int, std::vector<int>> edgesAt;  // touched vertex place -> edge places
+    std::vector<std::vector<int>> usersOf;  // by touched edge place: the new faces using it, once a use
+    std::vector<std::vector<int>> edgesAt;  // by touched vertex place: the edges at it
     std::vector<int> touchedV;                          // touched vertex places, in order
 
     auto addVertex = [&](int oldPlace, const TopoDS_Shape& v, bool touched) {
         const int place = (int)w->verts.size();
         w->verts.push_back(v);
         vertOld.push_back(oldPlace);
+        edgesAt.emplace_back();
         if (oldPlace >= 0) newOfVert[(size_t)oldPlace] = place;
         if (touched) touchedV.push_back(place);
         return place;
@@ -1106,6 +1107,7 @@ bool Rebuild::incremental() {
         w->edges.push_back(ow->edges[(size_t)u]);
         edgeOld.push_back(u);
         edgeT.push_back(markT[(size_t)u]);
+        usersOf.emplace_back();
         newOfEdge[(size_t)u] = e;
         w->vertStart.push_back((int)w->verts.size());
         const int a = ow->ends[2 * (size_t)u], b = ow->ends[2 * (size_t)u + 1];
@@ -1123,7 +1125,7 @@ bool Rebuild::incremental() {
             if (firstHere) ++q;
             if (markTV[(size_t)x]) {
                 if (newOfVert[(size_t)x] < 0) addVertex(x, ow->verts[(size_t)x], true);
-                edgesAt[newOfVert[(size_t)x]].push_back(e);
+                edgesAt[(size_t)newOfVert[(size_t)x]].push_back(e);
             } else if (firstHere) {
                 addVertex(x, ow->verts[(size_t)x], false);
             }
@@ -1137,6 +1139,7 @@ bool Rebuild::incremental() {
         w->edges.push_back(edge);
         edgeOld.push_back(-1);
         edgeT.push_back(1);
+        usersOf.emplace_back();
         newEdgeAt.Bind(edge, e);
         w->vertStart.push_back((int)w->verts.size());
         int n = 0;
@@ -1154,7 +1157,7 @@ bool Rebuild::incremental() {
                 place = addVertex(-1, v, true);
                 newVertAt.Bind(v, place);
             }
-            edgesAt[place].push_back(e);
+            edgesAt[(size_t)place].push_back(e);
             w->ends.push_back(place);
         }
         return n == 2 ? e : -1;
@@ -1180,7 +1183,7 @@ bool Rebuild::incremental() {
                     if (firstHere) ++p;
                     if (markT[(size_t)u]) {
                         if (newOfEdge[(size_t)u] < 0 && !emitOldEdge(u)) return false;
-                        usersOf[newOfEdge[(size_t)u]].push_back((int)j);
+                        usersOf[(size_t)newOfEdge[(size_t)u]].push_back((int)j);
                     } else if (firstHere && !emitOldEdge(u)) {
                         return false;
                     }
@@ -1210,7 +1213,7 @@ bool Rebuild::incremental() {
                     e = emitNewEdge(edge);
                     if (e < 0) return false;
                 }
-                usersOf[e].push_back((int)j);
+                usersOf[(size_t)e].push_back((int)j);
                 w->uses.push_back(e);
             }
         }
@@ -1228,23 +1231,25 @@ bool Rebuild::incremental() {
             continue;
         }
         const TopoDS_Edge& edge = TopoDS::Edge(w->edges[e]);
-        auto users = usersOf.find((int)e);
-        if (users == usersOf.end()) return false;
+        const std::vector<int>& users = usersOf[e];
+        if (users.empty()) return false;
+        // not degenerated, and not a seam of every face using it (a seam: used
+        // twice by its face, closed on it)
         if (!BRep_Tool::Degenerated(edge))
-            for (int f : users->second)
-                if (!isSeamOf(edge, TopoDS::Face(faces[(size_t)f]))) {
-                    modelE[e] = 1;
-                    break;
-                }
+            for (size_t k = 0; k < users.size() && !modelE[e]; ++k) {
+                const int f = users[k];
+                const bool twice = std::count(users.begin(), users.end(), f) > 1;
+                if (!twice || !BRep_Tool::IsClosed(edge, TopoDS::Face(faces[(size_t)f]))) modelE[e] = 1;
+            }
         // a kept edge stays what it was; a model edge has at most two fins
         if (edgeOld[e] >= 0 && modelE[e] != (ow->edgeTag[(size_t)edgeOld[e]] != 0)) return false;
-        if (modelE[e] && users->second.size() > 2) return false;
+        if (modelE[e] && users.size() > 2) return false;
     }
     for (size_t x = 0; x < nv; ++x)
         if (vertOld[x] >= 0 && !markTV[(size_t)vertOld[x]]) modelV[x] = ow->vertTag[(size_t)vertOld[x]] != 0;
     std::vector<int> at;
     for (int x : touchedV) {
-        std::vector<int>& list = edgesAt[x];
+        std::vector<int>& list = edgesAt[(size_t)x];
         list.erase(std::unique(list.begin(), list.end()), list.end());
         at.clear();
         for (int e : list)
@@ -1320,7 +1325,7 @@ bool Rebuild::incremental() {
     for (size_t i = 0; i < tVertPlace.size(); ++i) {
         const int tag = tVertTags[i];
         here.clear();
-        for (int e : edgesAt[(int)tVertPlace[i]])
+        for (int e : edgesAt[tVertPlace[i]])
             if (const int t = w->edgeTag[(size_t)e]) here.push_back(t);
         const TNode* on = old->node(tag);
         if (on && on->cls == GM_CLASS_vertex && on->shape.IsEqual(tVerts[i]) && on->edges == here &&
