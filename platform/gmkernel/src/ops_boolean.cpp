@@ -57,6 +57,7 @@
 #include "plane_curves.h"
 #include "point_class.h"
 #include "test_failures.h"
+#include "topology.h"
 #include "gmkernel/gm_session.h"
 #include "numbers.h"
 #include "gmkernel/ops_testkit.h"
@@ -1210,7 +1211,13 @@ int applyOutcome(int target, const TopoDS_Shape& targetShape, int nTools, const 
     TopTools_IndexedMapOfShape oldFaces, oldEdges;
     std::vector<int> oldFaceTags, oldEdgeTags;
     subTags(target, targetShape, TopAbs_FACE, oldFaces, oldFaceTags);
-    if (results) subTags(target, targetShape, TopAbs_EDGE, oldEdges, oldEdgeTags);
+    if (results) {
+        // the target's model edges: its topology's list when it is of this shape
+        const Entity* te = find(target);
+        const BodyTopology* tt = topologyOf(target);
+        if (te && tt && te->shape.IsEqual(targetShape)) oldEdgeTags = tt->edges;
+        else subTags(target, targetShape, TopAbs_EDGE, oldEdges, oldEdgeTags);
+    }
     struct ToolFace {
         int tag;
         TopoDS_Shape shape;
@@ -1312,18 +1319,15 @@ int applyOutcome(int target, const TopoDS_Shape& targetShape, int nTools, const 
         results->status = missed ? GM_boolean_result_warning : GM_boolean_result_done;
         err = appendTags(results->bodies, results->n_bodies, bodies);
         if (err == GM_ERR_OK && !empty) {
-            std::unordered_set<int> old(oldEdgeTags.begin(), oldEdgeTags.end());
+            // The model edges of each body not among the target's, in kernel
+            // order (the order of the body's shape, seams left out).
+            std::vector<int> old(oldEdgeTags);
+            std::sort(old.begin(), old.end());
             std::vector<int> made;
-            for (int b : bodies) {
-                TopoDS_Shape s;
-                if (shapeOf(b, s) != GM_ERR_OK) continue;
-                TopTools_IndexedMapOfShape edges;
-                TopExp::MapShapes(s, TopAbs_EDGE, edges);
-                for (int k = 1; k <= edges.Extent(); ++k) {
-                    const int tag = tagOf(b, edges(k));
-                    if (tag && !old.count(tag)) made.push_back(tag);
-                }
-            }
+            for (int b : bodies)
+                if (const BodyTopology* bt = topologyOf(b))
+                    for (int tag : bt->edges)
+                        if (!std::binary_search(old.begin(), old.end(), tag)) made.push_back(tag);
             err = appendTags(results->entities, results->n_entities, made);
         }
     }
