@@ -1026,6 +1026,14 @@ bool Rebuild::incremental() {
     if (old->type != GM_BODY_type_solid || old->regions.size() != 2 || old->shells.size() != 1 ||
         !old->wireEdges.empty() || old->faces.size() != ow->faces.size())
         return false;
+    // the old shell and solid as the whole derivation keeps them: the shell
+    // through its first face, the solid region through that shell
+    const TNode* oldShell = old->node(old->shells.front());
+    const TNode* oldSolid = old->node(old->regions[1]);
+    const TNode* oldFirst = old->node(old->faces.empty() ? 0 : old->faces.front());
+    if (!oldShell || oldShell->shape.IsNull() || oldShell->parent != old->regions[1] || !oldSolid ||
+        oldSolid->cls != GM_CLASS_region || !oldFirst || oldFirst->parent != old->shells.front())
+        return false;
     if (shape.ShapeType() != TopAbs_SOLID || shape.NbChildren() != 1) return false;
     const TopoDS_Shape shell = TopoDS_Iterator(shape).Value();
     if (shell.ShapeType() != TopAbs_SHELL) return false;
@@ -1459,7 +1467,7 @@ bool Rebuild::incremental() {
         if (const int t = ow->vertTag[(size_t)x]) candidates.push_back(t);
     std::sort(candidates.begin(), candidates.end());
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
-    std::vector<TopoDS_Shape> goneShapes{old->node(old->shells.front())->shape, old->node(old->regions[1])->shape};
+    std::vector<TopoDS_Shape> goneShapes{oldShell->shape, oldSolid->shape};
     for (int t : candidates) {
         const TNode* n = old->node(t);
         if (!n) continue;
