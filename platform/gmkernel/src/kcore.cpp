@@ -475,7 +475,10 @@ int setBodyShape(int body, const TopoDS_Shape& shape, const Handle(BRepTools_His
     std::shared_ptr<const BodyTopology> old = e->topo;  // keeps the old topology alive
     int part = e->partition;
     auto topo = rebuildTopology(body, part, shape, old.get(), history);
-    if (old) old->dropShapeIndex();  // rebuilt on demand should a mark bring it back
+    if (old) {
+        old->dropShapeIndex();  // rebuilt on demand should a mark bring it back
+        old->dropWalk();
+    }
     Entity* b = mut(body);
     b->shape = shape;
     b->topo = topo;

@@ -116,7 +116,10 @@ struct BodyTopology {
     PMap<NodePtr> nodes;
     // The walk of the body's shape when it is one solid of one shell (else
     // null); shared by the versions marks keep, never changed.
-    std::shared_ptr<const ShapeWalk> walk;
+    // Kept for the live version only (dropWalk when it is replaced): a
+    // version a mark brings back is rebuilt from its whole shape once.
+    mutable std::shared_ptr<const ShapeWalk> walk;
+    void dropWalk() const { walk.reset(); }
 
     const TNode* node(int tag) const {
         const NodePtr* p = nodes.find(tag);

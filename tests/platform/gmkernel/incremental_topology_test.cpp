@@ -129,7 +129,9 @@ TEST_P(IncrementalTopology, EveryStepGivesTheWholeDerivation) {
 }
 
 // Before each step a mark; the step, back to the mark (the topology as it
-// was, still the whole derivation), and the step again.
+// was, still the whole derivation), and the step again. (Only the live
+// version keeps what the short way needs: the step after going back derives
+// the whole shape, and the next step, on its result, goes the short way.)
 TEST_P(IncrementalTopology, AStepAfterGoingBackToAMarkGivesTheWholeDerivation) {
     GM_tag_t body = 0, partition = 0;
     ASSERT_EQ(GM_TEST_make_block(40, 30, 20, &body), GM_ERR_OK);
@@ -147,7 +149,11 @@ TEST_P(IncrementalTopology, AStepAfterGoingBackToAMarkGivesTheWholeDerivation) {
         doIncrementalStep(body, s, " (again)");
         GM_PMARK_delete(mark);
     }
-    EXPECT_EQ(since().mismatches, 0);
+    const RebuildCounts c = since();
+    EXPECT_EQ(c.mismatches, 0);
+    if (GetParam() != 0) {
+        EXPECT_GE(c.incremental, 9);
+    }
     GM_ENTITY_delete(1, &body);
 }
 
