@@ -1,5 +1,6 @@
 // The entity table, partitions and the accessors of the kernel layer.
 #include "kcore.h"
+
 #include "loop_edit.h"
 #include "gmkernel/gm_trace.h"
 
@@ -25,6 +26,8 @@
 #include <Geom_OffsetCurve.hxx>
 #include <Geom_TrimmedCurve.hxx>
 #include <TopoDS.hxx>
+
+#include <cstdio>
 
 #include <algorithm>
 #include <cstdlib>
@@ -472,11 +475,19 @@ int setBodyShape(int body, const TopoDS_Shape& shape, const Handle(BRepTools_His
     std::shared_ptr<const BodyTopology> old = e->topo;  // keeps the old topology alive
     int part = e->partition;
     auto topo = rebuildTopology(body, part, shape, old.get(), history);
-    if (old) old->dropShapeIndex();  // rebuilt on demand should a mark bring it back
+    if (old) {
+        old->dropShapeIndex();  // rebuilt on demand should a mark bring it back
+        old->dropWalk();
+    }
     Entity* b = mut(body);
     b->shape = shape;
     b->topo = topo;
     b->bodyType = topo->type;
+    if (lastRebuildIncremental() && topologyRebuildMode() == 2 && !derivedWhole(body)) {
+        ++topologyRebuildCounts().mismatches;
+        std::fprintf(stderr, "gmk: the topology of body %d derived from the change differs from the whole derivation\n",
+                     body);
+    }
     return GM_ERR_OK;
 }
 

@@ -174,6 +174,11 @@ struct Session {
     // now: after a rollback the table they belong to is looked up again (a
     // mark may hold them elsewhere).
     std::map<int, int> movedTags;
+    // The last result of the local boolean: a valid solid of one shell
+    // holding the target's faces in their order, the changed ones replaced
+    // in place by their pieces and the tool's pieces after them. Its rebuild
+    // may derive only what changed (topology.cpp).
+    TopoDS_Shape localResult;
 };
 
 Session& session();

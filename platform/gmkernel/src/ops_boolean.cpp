@@ -57,6 +57,7 @@
 #include "plane_curves.h"
 #include "point_class.h"
 #include "test_failures.h"
+#include "topology.h"
 #include "gmkernel/gm_session.h"
 #include "numbers.h"
 #include "gmkernel/ops_testkit.h"
@@ -498,6 +499,7 @@ Outcome compute(const TopoDS_Shape& target, const std::vector<TopoDS_Shape>& too
         if (oriented && tools.size() == 1 && o.coincidence == 0.0 && !o.region &&
             localBoolean(target, tools.front(), o.function, o.fuzzy, out.result, out.history)) {
             noteOrientedResult(out.result);
+            session().localResult = out.result;
             out.curvesStored = true;
         } else {
             std::unique_ptr<BRepAlgoAPI_BooleanOperation> op;
@@ -1200,6 +1202,39 @@ int booleanBodies(int target, int nTools, const GM_tag_t* tools, const void* opt
                         o.separate, tracking, results);
 }
 
+namespace {
+
+// Takes out of pairs[from...] the edges that are edges of the target's
+// shape: through the walk of the target's topology when it has one for that
+// shape (its edges, seams included, compared by their TShapes first),
+// otherwise through a map of the shape's edges.
+void dropTargetEdges(int target, const TopoDS_Shape& targetShape, std::vector<std::pair<int, TopoDS_Shape>>& pairs,
+                     size_t from) {
+    if (from >= pairs.size()) return;
+    std::vector<const TopoDS_TShape*> candidates;
+    for (size_t k = from; k < pairs.size(); ++k) candidates.push_back(pairs[k].second.TShape().get());
+    std::sort(candidates.begin(), candidates.end());
+    std::vector<TopoDS_Shape> inTarget;
+    const Entity* te = find(target);
+    const BodyTopology* tt = topologyOf(target);
+    if (te && tt && tt->walk && te->shape.IsEqual(targetShape)) {
+        for (const TopoDS_Shape& e : tt->walk->edges)
+            if (std::binary_search(candidates.begin(), candidates.end(), e.TShape().get())) inTarget.push_back(e);
+    } else {
+        TopTools_IndexedMapOfShape edges;
+        TopExp::MapShapes(targetShape, TopAbs_EDGE, edges);
+        for (size_t k = from; k < pairs.size(); ++k)
+            if (edges.Contains(pairs[k].second)) inTarget.push_back(pairs[k].second);
+    }
+    if (inTarget.empty()) return;
+    auto isTargets = [&](const std::pair<int, TopoDS_Shape>& p) {
+        return std::any_of(inTarget.begin(), inTarget.end(), [&](const TopoDS_Shape& e) { return e.IsSame(p.second); });
+    };
+    pairs.erase(std::remove_if(pairs.begin() + (long)from, pairs.end(), isTargets), pairs.end());
+}
+
+}  // namespace
+
 int applyOutcome(int target, const TopoDS_Shape& targetShape, int nTools, const GM_tag_t* tools,
                  const std::vector<TopoDS_Shape>& toolShapes, const TopoDS_Shape& result,
                  const Handle(BRepTools_History)& history, bool missed, bool separate, GM_track_r_t* tracking,
@@ -1209,7 +1244,13 @@ int applyOutcome(int target, const TopoDS_Shape& targetShape, int nTools, const 
     TopTools_IndexedMapOfShape oldFaces, oldEdges;
     std::vector<int> oldFaceTags, oldEdgeTags;
     subTags(target, targetShape, TopAbs_FACE, oldFaces, oldFaceTags);
-    if (results) subTags(target, targetShape, TopAbs_EDGE, oldEdges, oldEdgeTags);
+    if (results) {
+        // the target's model edges: its topology's list when it is of this shape
+        const Entity* te = find(target);
+        const BodyTopology* tt = topologyOf(target);
+        if (te && tt && te->shape.IsEqual(targetShape)) oldEdgeTags = tt->edges;
+        else subTags(target, targetShape, TopAbs_EDGE, oldEdges, oldEdgeTags);
+    }
     struct ToolFace {
         int tag;
         TopoDS_Shape shape;
@@ -1232,16 +1273,21 @@ int applyOutcome(int target, const TopoDS_Shape& targetShape, int nTools, const 
         // edges of full spins) stay kept in the result. A tool's edge that
         // lives on unchanged keeps its attributes, as a target's does, and
         // so does the image of a tool's kept seam.
+        // (A tool edge not in the result finds no tag there afterwards, so it
+        // needs no test here; the result's edges are mapped only for seams.)
         TopTools_IndexedMapOfShape newEdges;
-        TopExp::MapShapes(result, TopAbs_EDGE, newEdges);
+        bool newEdgesMapped = false;
         std::vector<TopoDS_Shape> kept;
         std::vector<std::pair<int, TopoDS_Shape>> toolEdges;  // (tool edge tag, its edge in the result)
         std::vector<TopoDS_Shape> seamImages;
-        TopTools_IndexedMapOfShape targetEdges;
         for (int i = -1; i < nTools; ++i) {
             const int owner = i < 0 ? target : tools[i];
             const Entity* oe = find(owner);
             if (!oe) continue;
+            if (!oe->keptSeams.empty() && !newEdgesMapped) {
+                TopExp::MapShapes(result, TopAbs_EDGE, newEdges);
+                newEdgesMapped = true;
+            }
             for (const TopoDS_Shape& seam : oe->keptSeams) {
                 imagesOf(history, seam, newEdges, seamImages);
                 const int from = i < 0 ? 0 : tagOf(owner, seam);
@@ -1250,16 +1296,14 @@ int applyOutcome(int target, const TopoDS_Shape& targetShape, int nTools, const 
                     if (from) toolEdges.emplace_back(from, im);
                 }
             }
-            if (i < 0) {
-                TopExp::MapShapes(targetShape, TopAbs_EDGE, targetEdges);
-                continue;
-            }
+            if (i < 0) continue;
             TopTools_IndexedMapOfShape edges;
             TopExp::MapShapes(toolShapes[(size_t)i], TopAbs_EDGE, edges);
+            const size_t had = toolEdges.size();
             for (int k = 1; k <= edges.Extent(); ++k)
-                if (newEdges.Contains(edges(k)) && !targetEdges.Contains(edges(k)) &&
-                    (history.IsNull() || !history->IsRemoved(edges(k))))
+                if (history.IsNull() || !history->IsRemoved(edges(k)))
                     if (const int from = tagOf(owner, edges(k))) toolEdges.emplace_back(from, edges(k));
+            dropTargetEdges(target, targetShape, toolEdges, had);
         }
         if (!kept.empty() || !find(target)->keptSeams.empty()) mut(target)->keptSeams = kept;
         if (int err = setBodyShape(target, result, history)) {
@@ -1311,18 +1355,15 @@ int applyOutcome(int target, const TopoDS_Shape& targetShape, int nTools, const 
         results->status = missed ? GM_boolean_result_warning : GM_boolean_result_done;
         err = appendTags(results->bodies, results->n_bodies, bodies);
         if (err == GM_ERR_OK && !empty) {
-            std::unordered_set<int> old(oldEdgeTags.begin(), oldEdgeTags.end());
+            // The model edges of each body not among the target's, in kernel
+            // order (the order of the body's shape, seams left out).
+            std::vector<int> old(oldEdgeTags);
+            std::sort(old.begin(), old.end());
             std::vector<int> made;
-            for (int b : bodies) {
-                TopoDS_Shape s;
-                if (shapeOf(b, s) != GM_ERR_OK) continue;
-                TopTools_IndexedMapOfShape edges;
-                TopExp::MapShapes(s, TopAbs_EDGE, edges);
-                for (int k = 1; k <= edges.Extent(); ++k) {
-                    const int tag = tagOf(b, edges(k));
-                    if (tag && !old.count(tag)) made.push_back(tag);
-                }
-            }
+            for (int b : bodies)
+                if (const BodyTopology* bt = topologyOf(b))
+                    for (int tag : bt->edges)
+                        if (!std::binary_search(old.begin(), old.end(), tag)) made.push_back(tag);
             err = appendTags(results->entities, results->n_entities, made);
         }
     }

@@ -253,6 +253,17 @@ extern "C" int GM_TEST_topology_is_derived(GM_tag_t body, GM_logical_t* same) {
     GM_GUARD_END
 }
 
+extern "C" int GM_TEST_topology_rebuild(int mode, int* previous, int* incremental, int* whole, int* mismatches) {
+    if (mode < -1 || mode > 2) return GM_ERR_bad_argument;
+    if (previous) *previous = topologyRebuildMode();
+    if (mode >= 0) topologyRebuildMode() = mode;
+    const TopologyRebuildCounts& c = topologyRebuildCounts();
+    if (incremental) *incremental = c.incremental;
+    if (whole) *whole = c.whole;
+    if (mismatches) *mismatches = c.mismatches;
+    return GM_ERR_OK;
+}
+
 extern "C" int GM_TEST_plane_curves(GM_tag_t body, int* missing, int* representations) {
     if (!missing || !representations) return GM_ERR_bad_argument;
     GM_GUARD_BEGIN

@@ -18,6 +18,8 @@
 #include <TopoDS_Iterator.hxx>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <numeric>
@@ -44,6 +46,11 @@ Handle(Geom_Surface) faceSurface(const TopoDS_Shape& s, Handle(Standard_Transien
 }
 
 namespace {
+
+bool& lastIncremental() {
+    static bool was = false;
+    return was;
+}
 
 // Whether the edge is a seam of the face: used by it twice, once each way.
 // An edge with two curves on one periodic surface is no seam of a face that
@@ -116,29 +123,75 @@ struct ShapeLists {
     std::vector<TopoDS_Shape> freeEdges;   // edges in no face
     int freeVertices = 0;                  // vertices in no edge (each meeting)
 
+    // The walk of a shape that is one solid of one shell (null otherwise);
+    // the tags and the loop and fin places are the derivation's to fill.
+    std::shared_ptr<ShapeWalk> order;
+
     explicit ShapeLists(const TopoDS_Shape& shape) {
-        if (!shape.IsNull()) walk(shape, false, false, false, false);
+        if (shape.IsNull()) return;
+        if (shape.ShapeType() == TopAbs_SOLID && shape.NbChildren() == 1) {
+            TopoDS_Iterator it(shape);
+            if (it.Value().ShapeType() == TopAbs_SHELL) order = std::make_shared<ShapeWalk>();
+        }
+        walk(shape, false, false, false, false);
+        if (order) {
+            order->useStart.push_back((int)order->uses.size());
+            order->edgeStart.push_back(emap.Extent());
+            order->vertStart.push_back(vmap.Extent());
+            for (int i = 1; i <= fmap.Extent(); ++i) order->faces.push_back(fmap(i));
+            for (int i = 1; i <= emap.Extent(); ++i) order->edges.push_back(emap(i));
+            for (int i = 1; i <= vmap.Extent(); ++i) order->verts.push_back(vmap(i));
+        }
     }
 
 private:
     void walk(const TopoDS_Shape& s, bool inSolid, bool inShell, bool inFace, bool inEdge) {
         switch (s.ShapeType()) {
-        case TopAbs_VERTEX:
-            vmap.Add(s);
+        case TopAbs_VERTEX: {
+            const int k = vmap.Add(s);
             if (!inEdge) ++freeVertices;
+            if (order) {
+                if (inEdge) order->ends.push_back(k - 1);
+                else order.reset();
+            }
             return;
+        }
         case TopAbs_EDGE: {
             if (!inFace) freeEdges.push_back(s);
             const int n = emap.Extent();
-            if (emap.Add(s) <= n) return;
+            const int k = emap.Add(s);
+            if (order) {
+                if (inFace) order->uses.push_back(k - 1);
+                else order.reset();
+            }
+            if (k <= n) return;
             inEdge = true;
+            if (order) {
+                order->vertStart.push_back(vmap.Extent());
+                const size_t had = order->ends.size();
+                for (TopoDS_Iterator it(s); it.More(); it.Next()) walk(it.Value(), inSolid, inShell, inFace, inEdge);
+                if (order && order->ends.size() != had + 2) order.reset();
+                return;
+            }
             break;
         }
         case TopAbs_FACE: {
             if (!inShell) freeFaces.push_back(s);
             const int n = fmap.Extent();
-            if (fmap.Add(s) <= n) return;
+            if (fmap.Add(s) <= n) {
+                order.reset();  // a face used twice
+                return;
+            }
             inFace = true;
+            if (order) {
+                order->useStart.push_back((int)order->uses.size());
+                order->edgeStart.push_back(emap.Extent());
+                for (TopoDS_Iterator it(s); it.More(); it.Next()) {
+                    if (it.Value().ShapeType() != TopAbs_WIRE) order.reset();
+                    walk(it.Value(), inSolid, inShell, inFace, inEdge);
+                }
+                return;
+            }
             break;
         }
         case TopAbs_SHELL:
@@ -181,6 +234,8 @@ struct Rebuild {
     // The new topology takes over the old one's shape index when it has one
     // (the replacing rebuild of a body): the entries of the tags that keep
     // their shapes stay, and only what is new is hashed into it.
+    bool mayBeIncremental = false;  // the shape is the local boolean's result
+    bool wasIncremental = false;    // and only what it touched was derived
     bool takeIndex = false;  // allowed
     bool reuseIndex = false; // and done
     TagSet indexKept;
@@ -477,8 +532,8 @@ struct Rebuild {
     // Whether a loop of a face the change touched stays as it was: its OCCT
     // wire is the same wire (orientation included), every edge of it a model
     // edge with the tag, class and vertices it had, each used once.
-    bool unchangedLoop(const TNode& loop, const TopoDS_Shape& wire, const TopTools_IndexedMapOfShape& emap,
-                       const std::vector<char>& modelEdge) {
+    template <class EdgeAt>
+    bool unchangedLoop(const TNode& loop, const TopoDS_Shape& wire, EdgeAt& edgeAt) {
         if (!loop.shape.IsEqual(wire) || !find(loop.tag) ||
             (loop.loopType != LOOP_outer && loop.loopType != LOOP_inner))
             return false;
@@ -492,8 +547,7 @@ struct Rebuild {
         }
         size_t uses = 0;
         for (TopoDS_Iterator c(wire); c.More(); c.Next()) {
-            const int k = emap.FindIndex(c.Value());
-            if (!k || !modelEdge[(size_t)k]) return false;
+            if (edgeAt(c.Value()) <= 0) return false;
             ++uses;
         }
         return uses == edges.size() && usedOnce(edges);
@@ -519,7 +573,221 @@ struct Rebuild {
         }
     }
 
+    // The loops of a face the change touched, as drafted before any record
+    // is made: per loop its fins, type, own OCCT wire (null for a piece of
+    // one) and the old loop it keeps whole (0 for none).
+    struct FinDraft {
+        int edge;
+        bool positive;
+        TopoDS_Shape used;
+    };
+    struct FaceDraft {
+        std::vector<std::vector<FinDraft>> loops;
+        std::vector<int> types;
+        std::vector<TopoDS_Shape> wires;
+        std::vector<int> keep;
+    };
+
+    // Drafts the loops of a face. edgeAt(edge) gives -1 for an edge not in
+    // the shape, 0 for one that is no model edge, else the model edge's tag.
+    // Of a plane face the change touched, the loops whose wires it left as
+    // they were keep their records too (the old loop's tag, 0 for a loop
+    // derived anew). The old outer loop's wire, when the face still has it,
+    // is the face's outer wire: it bounds the face it bounded before, the
+    // same way round.
+    template <class EdgeAt>
+    void draftLoops(int ftag, const TopoDS_Face& face, EdgeAt& edgeAt, FaceDraft& d) {
+        TopoDS_Wire outer;
+        int nWires = 0;
+        for (TopoDS_Iterator it(face); it.More(); it.Next())
+            if (it.Value().ShapeType() == TopAbs_WIRE) ++nWires;
+        // the old face's loops by their wires
+        std::vector<const TNode*> oldLoops;
+        NCollection_DataMap<TopoDS_Shape, const TNode*, TopTools_ShapeMapHasher> oldLoopOfWire;
+        bool outerKnown = false;
+        if (old && !whole) {
+            const TNode* of = old->node(ftag);
+            TopLoc_Location loc;
+            if (of && of->cls == GM_CLASS_face && !Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(face, loc)).IsNull())
+                for (int ol : of->children)
+                    if (const TNode* on = old->node(ol); on && !on->shape.IsNull()) {
+                        oldLoops.push_back(on);
+                        oldLoopOfWire.Bind(on->shape, on);
+                    }
+            for (const TNode* on : oldLoops)
+                if (on->loopType == LOOP_outer)
+                    for (TopoDS_Iterator it(face); it.More() && !outerKnown; it.Next())
+                        if (it.Value().IsEqual(on->shape)) {
+                            outer = TopoDS::Wire(it.Value());
+                            outerKnown = true;
+                        }
+        }
+        if (nWires > 1 && !outerKnown) outer = BRepTools::OuterWire(face);
+        for (TopoDS_Iterator it(face); it.More(); it.Next()) {
+            if (it.Value().ShapeType() != TopAbs_WIRE) continue;
+            const TopoDS_Wire& w = TopoDS::Wire(it.Value());
+            if (outerKnown) {
+                const int type = w.IsSame(outer) ? LOOP_outer : LOOP_inner;
+                const TNode* const* found = oldLoopOfWire.Seek(w);
+                const TNode* same = found && (*found)->shape.IsEqual(w) ? *found : nullptr;
+                if (same && same->loopType == type && unchangedLoop(*same, w, edgeAt)) {
+                    d.loops.emplace_back();
+                    d.types.push_back(type);
+                    d.wires.push_back(w);
+                    d.keep.push_back(same->tag);
+                    continue;
+                }
+            }
+            std::vector<TopoDS_Edge> used;
+            int count = 0;
+            for (TopoDS_Iterator c(w); c.More(); c.Next()) ++count;
+            for (BRepTools_WireExplorer x(w, face); x.More(); x.Next()) used.push_back(x.Current());
+            if ((int)used.size() != count) {
+                used.clear();
+                for (TopoDS_Iterator c(w); c.More(); c.Next())
+                    if (c.Value().ShapeType() == TopAbs_EDGE) used.push_back(TopoDS::Edge(c.Value()));
+            }
+            bool seam = false;
+            std::vector<FinDraft> fins;
+            for (const TopoDS_Edge& e : used) {
+                const int tag = edgeAt(e);
+                if (tag < 0) continue;
+                if (tag == 0) {
+                    if (!BRep_Tool::Degenerated(e)) seam = true;
+                    continue;
+                }
+                fins.push_back({tag, e.Orientation() == TopAbs_FORWARD, e});
+            }
+            if (fins.empty()) continue;
+            // split into connected chains (by shared model vertices)
+            std::vector<int> comp(fins.size());
+            std::iota(comp.begin(), comp.end(), 0);
+            std::function<int(int)> root = [&](int i) { return comp[(size_t)i] == i ? i : comp[(size_t)i] = root(comp[(size_t)i]); };
+            std::map<int, int> vertexOwner;
+            for (size_t i = 0; i < fins.size(); ++i) {
+                const TNode& en = edgeRecord(fins[i].edge);
+                for (int v : en.vertex) {
+                    if (!v) continue;
+                    auto [it2, fresh] = vertexOwner.emplace(v, (int)i);
+                    if (!fresh) comp[(size_t)root((int)i)] = root(it2->second);
+                }
+            }
+            std::map<int, size_t> loopOfRoot;
+            std::vector<std::vector<FinDraft>> loops;
+            for (size_t i = 0; i < fins.size(); ++i) {
+                int r = root((int)i);
+                auto it2 = loopOfRoot.find(r);
+                if (it2 == loopOfRoot.end()) {
+                    it2 = loopOfRoot.emplace(r, loops.size()).first;
+                    loops.emplace_back();
+                }
+                loops[it2->second].push_back(fins[i]);
+            }
+            int type = seam ? LOOP_winding : (nWires <= 1 || w.IsSame(outer)) ? LOOP_outer : LOOP_inner;
+            for (auto& l : loops) {
+                d.loops.push_back(std::move(l));
+                d.keep.push_back(0);
+                d.types.push_back(type);
+                d.wires.push_back((loops.size() == 1 && !seam && fins.size() == used.size()) ? TopoDS_Shape(w)
+                                                                                            : TopoDS_Shape());
+            }
+        }
+    }
+
+    // Makes the records of a drafted face: its loops and fins (kept ones
+    // shared with the old topology), each fin also on its edge's record.
+    void recordFace(int ftag, const TopoDS_Shape& face, FaceDraft& d, BRep_Builder& bb) {
+        node(ftag, GM_CLASS_face, face);
+        const TNode* oldFace = old ? old->node(ftag) : nullptr;
+        // The old face's fins by edge, for keeping their tags (in old kernel order).
+        std::map<int, std::vector<int>> oldFins;
+        if (oldFace)
+            for (int ol : oldFace->children)
+                if (const TNode* on = old->node(ol))
+                    for (int of : on->children)
+                        if (const TNode* ofn = old->node(of)) oldFins[ofn->edge].push_back(of);
+        std::vector<int> loopTags;
+        for (int ol : d.keep)
+            if (ol) {
+                claimed.insert(ol);
+                for (int f : old->node(ol)->children) claimed.insert(f);
+            }
+        for (size_t li = 0; li < d.loops.size(); ++li) {
+            if (const int ol = d.keep[li]) {
+                // the loop and its fins stay records shared with the old topology
+                loopTags.push_back(ol);
+                topo.loops.push_back(ol);
+                for (int f : old->node(ol)->children) {
+                    topo.fins.push_back(f);
+                    edgeRecord(old->node(f)->edge).fins.push_back(f);
+                }
+                continue;
+            }
+            auto& fins = d.loops[li];
+            TopoDS_Shape wire = d.wires[li];
+            if (wire.IsNull()) {  // a wire of its own for a piece of an OCCT wire
+                TopoDS_Wire w;
+                bb.MakeWire(w);
+                for (auto& fd : fins) bb.Add(w, fd.used);
+                wire = w;
+            }
+            int keep = 0;
+            if (oldFace) {
+                for (int ol : oldFace->children) {
+                    if (claimed.count(ol)) continue;
+                    const TNode* on = old->node(ol);
+                    if (!on) continue;
+                    bool shares = false;
+                    for (int of : on->children) {
+                        const TNode* ofn = old->node(of);
+                        for (auto& fd : fins)
+                            if (ofn && ofn->edge == fd.edge) shares = true;
+                    }
+                    if (shares) {
+                        keep = ol;
+                        break;
+                    }
+                }
+            }
+            int ltag = record(keep, GM_CLASS_loop, wire, 0);
+            loopTags.push_back(ltag);
+            topo.loops.push_back(ltag);
+            std::vector<int> finTags;
+            for (auto& fd : fins) {
+                int fkeep = 0;
+                auto it = oldFins.find(fd.edge);
+                if (it != oldFins.end()) {
+                    // the fin of the same sense first, else any (a face turned over)
+                    for (int pass = 0; pass < 2 && !fkeep; ++pass)
+                        for (int of : it->second)
+                            if (!claimed.count(of) && (pass == 1 || old->node(of)->positive == fd.positive)) {
+                                fkeep = of;
+                                break;
+                            }
+                }
+                int fin = record(fkeep, GM_CLASS_fin, fd.used, 0);
+                TNode& finNode = node(fin, GM_CLASS_fin, fd.used);
+                finNode.edge = fd.edge;
+                finNode.face = ftag;
+                finNode.positive = fd.positive;
+                finNode.parent = ltag;
+                finTags.push_back(fin);
+                topo.fins.push_back(fin);
+                edgeRecord(fd.edge).fins.push_back(fin);
+            }
+            TNode& ln = node(ltag, GM_CLASS_loop, wire);
+            ln.parent = ftag;
+            ln.face = ftag;
+            ln.children = std::move(finTags);
+            ln.loopType = d.types[li];
+        }
+        TNode& fn = work[ftag];
+        fn.children = std::move(loopTags);
+        fn.face = ftag;
+    }
+
     void run();
+    bool incremental();
     bool touchedOnly(const TopTools_IndexedMapOfShape& fmap, const TopTools_IndexedMapOfShape& emap,
                      const TopTools_IndexedMapOfShape& vmap, std::vector<char>& modelEdge,
                      std::vector<char>& modelVertex, std::unordered_map<int, std::vector<int>>& edgesAt);
@@ -652,6 +920,11 @@ bool Rebuild::touchedOnly(const TopTools_IndexedMapOfShape& fmap, const TopTools
 }
 
 void Rebuild::run() {
+    if (old && !whole && mayBeIncremental && incremental()) {
+        wasIncremental = true;
+        return;
+    }
+    if (old) work.reserve(old->nodes.size());
     const ShapeLists all(shape);
     lists = &all;
     const TopTools_IndexedMapOfShape& fmap = all.fmap;
@@ -723,6 +996,507 @@ void Rebuild::run() {
         modelVertex[(size_t)i] = isModelVertex(i, k == 0 || vemap(k).IsEmpty(), at, emap, vmap);
     }
     deriveTopology(fmap, emap, vmap, solidMap, modelEdge, modelVertex, edgesAt);
+}
+
+// The rebuild after a change that left the body's other faces as they were
+// and where they were (the local boolean's result: the old faces in their
+// order, the changed ones replaced in place by their pieces, the tool's
+// pieces after them; a valid solid of one shell, so each edge has two uses
+// and a seam belongs to its one face). What the whole derivation gives is
+// then known for everything the change did not touch:
+// - A face kept as it was keeps its place among the faces kept, its tag,
+//   loops and fins.
+// - An edge of no changed face (removed or new) lies on kept faces only: it
+//   is first met in the same face as before, at the same place among that
+//   face's uses, keeps its tag and record (its fins' faces keep their order).
+// - A vertex on no such edge lies on those edges only: it is first met at
+//   the same edge as before and keeps its tag and record.
+// Only the changed faces, their edges, the vertices of those and the kept
+// faces next to them are looked at; the rest of the new order is the old
+// one's runs. False, with nothing changed, when the shape or the change is
+// not of that kind or anything would come out otherwise than above (a kept
+// edge or vertex becoming or ceasing to be part of the model, a face turned
+// or repeated, a first face that is new): the caller derives everything.
+bool Rebuild::incremental() {
+    const ShapeWalk* ow = old->walk.get();
+    if (!ow) return false;
+    const Entity* be = find(body);
+    if (!be || !be->realVertices.empty() || !be->keptSeams.empty() || !session().pendingGeometry.empty())
+        return false;
+    if (old->type != GM_BODY_type_solid || old->regions.size() != 2 || old->shells.size() != 1 ||
+        !old->wireEdges.empty() || old->faces.size() != ow->faces.size())
+        return false;
+    // the old shell and solid as the whole derivation keeps them: the shell
+    // through its first face, the solid region through that shell
+    const TNode* oldShell = old->node(old->shells.front());
+    const TNode* oldSolid = old->node(old->regions[1]);
+    const TNode* oldFirst = old->node(old->faces.empty() ? 0 : old->faces.front());
+    if (!oldShell || oldShell->shape.IsNull() || oldShell->parent != old->regions[1] || !oldSolid ||
+        oldSolid->cls != GM_CLASS_region || !oldFirst || oldFirst->parent != old->shells.front())
+        return false;
+    if (shape.ShapeType() != TopAbs_SOLID || shape.NbChildren() != 1) return false;
+    const TopoDS_Shape shell = TopoDS_Iterator(shape).Value();
+    if (shell.ShapeType() != TopAbs_SHELL) return false;
+    const int nfOld = (int)ow->faces.size();
+
+    // ---- the new shell's faces against the old ones, in order ----
+    // An old face not met in its place is taken as gone when the change
+    // says it was removed or replaced; a new face must be no old face.
+    auto gone = [&](int i) {
+        if (history.IsNull()) return false;
+        const TopoDS_Shape& f = ow->faces[(size_t)i];
+        return history->IsRemoved(f) || !history->Modified(f).IsEmpty();
+    };
+    std::vector<TopoDS_Shape> faces;
+    std::vector<int> from;  // the old place of a kept face, -1 for a new one
+    std::vector<int> removed;
+    TopTools_MapOfShape newFaceSet;
+    int next = 0;
+    for (TopoDS_Iterator it(shell); it.More(); it.Next()) {
+        const TopoDS_Shape& f = it.Value();
+        if (f.ShapeType() != TopAbs_FACE) return false;
+        while (next < nfOld && !f.IsEqual(ow->faces[(size_t)next]) && gone(next)) removed.push_back(next++);
+        if (next < nfOld && f.IsEqual(ow->faces[(size_t)next])) {
+            from.push_back(next++);
+        } else {
+            if (old->tagOfShape(f) || !newFaceSet.Add(f)) return false;
+            from.push_back(-1);
+        }
+        faces.push_back(f);
+    }
+    for (; next < nfOld; ++next) {
+        if (!gone(next)) return false;
+        removed.push_back(next);
+    }
+    if (faces.empty() || from.front() < 0) return false;
+
+    // ---- touched edges and vertices: those of the removed faces ----
+    const size_t neOld = ow->edges.size(), nvOld = ow->verts.size();
+    std::vector<char> markT(neOld, 0), markTV(nvOld, 0);
+    NCollection_DataMap<TopoDS_Shape, int, TopTools_ShapeMapHasher> oldT, oldTV;
+    std::vector<int> touchedOld, touchedOldV;  // old places
+    for (int r : removed)
+        for (int k = ow->useStart[(size_t)r]; k < ow->useStart[(size_t)r + 1]; ++k) {
+            const int u = ow->uses[(size_t)k];
+            if (markT[(size_t)u]) continue;
+            markT[(size_t)u] = 1;
+            touchedOld.push_back(u);
+            oldT.Bind(ow->edges[(size_t)u], u);
+            for (int x : {ow->ends[2 * (size_t)u], ow->ends[2 * (size_t)u + 1]})
+                if (!markTV[(size_t)x]) {
+                    markTV[(size_t)x] = 1;
+                    touchedOldV.push_back(x);
+                    oldTV.Bind(ow->verts[(size_t)x], x);
+                }
+        }
+
+    // ---- the new walk ----
+    auto w = std::make_shared<ShapeWalk>();
+    w->faces = faces;
+    std::vector<int> newOfEdge(neOld, -1), newOfVert(nvOld, -1);
+    std::vector<int> edgeOld, vertOld;  // by new place: the old place, -1 for a new one
+    std::vector<char> edgeT;            // by new place: a touched edge
+    NCollection_DataMap<TopoDS_Shape, int, TopTools_ShapeMapHasher> newEdgeAt, newVertAt;
+    std::vector<std::vector<int>> usersOf;  // by touched edge place: the new faces using it, once a use
+    std::vector<std::vector<int>> edgesAt;  // by touched vertex place: the edges at it
+    std::vector<int> touchedV;                          // touched vertex places, in order
+
+    auto addVertex = [&](int oldPlace, const TopoDS_Shape& v, bool touched) {
+        const int place = (int)w->verts.size();
+        w->verts.push_back(v);
+        vertOld.push_back(oldPlace);
+        edgesAt.emplace_back();
+        if (oldPlace >= 0) newOfVert[(size_t)oldPlace] = place;
+        if (touched) touchedV.push_back(place);
+        return place;
+    };
+    auto emitOldEdge = [&](int u) {
+        const int e = (int)w->edges.size();
+        w->edges.push_back(ow->edges[(size_t)u]);
+        edgeOld.push_back(u);
+        edgeT.push_back(markT[(size_t)u]);
+        usersOf.emplace_back();
+        newOfEdge[(size_t)u] = e;
+        w->vertStart.push_back((int)w->verts.size());
+        const int a = ow->ends[2 * (size_t)u], b = ow->ends[2 * (size_t)u + 1];
+        const int v0 = ow->vertStart[(size_t)u], v1 = ow->vertStart[(size_t)u + 1];
+        if (!markTV[(size_t)a] && !markTV[(size_t)b]) {
+            for (int x = v0; x < v1; ++x) addVertex(x, ow->verts[(size_t)x], false);
+            if (newOfVert[(size_t)a] < 0 || newOfVert[(size_t)b] < 0) return false;
+            w->ends.push_back(newOfVert[(size_t)a]);
+            w->ends.push_back(newOfVert[(size_t)b]);
+            return true;
+        }
+        int q = v0;
+        for (int x : {a, b}) {
+            const bool firstHere = q < v1 && x == q;
+            if (firstHere) ++q;
+            if (markTV[(size_t)x]) {
+                if (newOfVert[(size_t)x] < 0) addVertex(x, ow->verts[(size_t)x], true);
+                edgesAt[(size_t)newOfVert[(size_t)x]].push_back(e);
+            } else if (firstHere) {
+                addVertex(x, ow->verts[(size_t)x], false);
+            }
+            if (newOfVert[(size_t)x] < 0) return false;
+            w->ends.push_back(newOfVert[(size_t)x]);
+        }
+        return q == v1;
+    };
+    auto emitNewEdge = [&](const TopoDS_Shape& edge) {
+        const int e = (int)w->edges.size();
+        w->edges.push_back(edge);
+        edgeOld.push_back(-1);
+        edgeT.push_back(1);
+        usersOf.emplace_back();
+        newEdgeAt.Bind(edge, e);
+        w->vertStart.push_back((int)w->verts.size());
+        int n = 0;
+        for (TopoDS_Iterator c(edge); c.More(); c.Next(), ++n) {
+            const TopoDS_Shape& v = c.Value();
+            if (v.ShapeType() != TopAbs_VERTEX) return -1;
+            int place = 0;
+            if (const int* x = oldTV.Seek(v)) {
+                if (newOfVert[(size_t)*x] < 0) addVertex(*x, ow->verts[(size_t)*x], true);
+                place = newOfVert[(size_t)*x];
+            } else if (const int* p = newVertAt.Seek(v)) {
+                place = *p;
+            } else {
+                if (old->tagOfShape(v)) return -1;  // an old vertex on no touched edge
+                place = addVertex(-1, v, true);
+                newVertAt.Bind(v, place);
+            }
+            edgesAt[(size_t)place].push_back(e);
+            w->ends.push_back(place);
+        }
+        return n == 2 ? e : -1;
+    };
+
+    for (size_t j = 0; j < faces.size(); ++j) {
+        w->useStart.push_back((int)w->uses.size());
+        w->edgeStart.push_back((int)w->edges.size());
+        const int oi = from[j];
+        if (oi >= 0) {
+            const int u0 = ow->useStart[(size_t)oi], u1 = ow->useStart[(size_t)oi + 1];
+            const int e0 = ow->edgeStart[(size_t)oi], e1 = ow->edgeStart[(size_t)oi + 1];
+            bool clean = true;
+            for (int k = u0; k < u1 && clean; ++k) clean = !markT[(size_t)ow->uses[(size_t)k]];
+            if (clean) {
+                for (int u = e0; u < e1; ++u)
+                    if (!emitOldEdge(u)) return false;
+            } else {
+                int p = e0;
+                for (int k = u0; k < u1; ++k) {
+                    const int u = ow->uses[(size_t)k];
+                    const bool firstHere = p < e1 && u == p;
+                    if (firstHere) ++p;
+                    if (markT[(size_t)u]) {
+                        if (newOfEdge[(size_t)u] < 0 && !emitOldEdge(u)) return false;
+                        usersOf[(size_t)newOfEdge[(size_t)u]].push_back((int)j);
+                    } else if (firstHere && !emitOldEdge(u)) {
+                        return false;
+                    }
+                }
+                if (p != e1) return false;
+            }
+            for (int k = u0; k < u1; ++k) {
+                const int e = newOfEdge[(size_t)ow->uses[(size_t)k]];
+                if (e < 0) return false;
+                w->uses.push_back(e);
+            }
+            continue;
+        }
+        for (TopoDS_Iterator wi(faces[j]); wi.More(); wi.Next()) {
+            if (wi.Value().ShapeType() != TopAbs_WIRE) return false;
+            for (TopoDS_Iterator ei(wi.Value()); ei.More(); ei.Next()) {
+                const TopoDS_Shape& edge = ei.Value();
+                if (edge.ShapeType() != TopAbs_EDGE) return false;
+                int e = -1;
+                if (const int* u = oldT.Seek(edge)) {
+                    if (newOfEdge[(size_t)*u] < 0 && !emitOldEdge(*u)) return false;
+                    e = newOfEdge[(size_t)*u];
+                } else if (const int* p = newEdgeAt.Seek(edge)) {
+                    e = *p;
+                } else {
+                    if (old->tagOfShape(edge)) return false;  // an old edge of no removed face
+                    e = emitNewEdge(edge);
+                    if (e < 0) return false;
+                }
+                usersOf[(size_t)e].push_back((int)j);
+                w->uses.push_back(e);
+            }
+        }
+    }
+    w->useStart.push_back((int)w->uses.size());
+    w->edgeStart.push_back((int)w->edges.size());
+    w->vertStart.push_back((int)w->verts.size());
+    const size_t ne = w->edges.size(), nv = w->verts.size();
+
+    // ---- model edges and vertices among the touched ones ----
+    std::vector<char> modelE(ne, 0), modelV(nv, 0);
+    for (size_t e = 0; e < ne; ++e) {
+        if (!edgeT[e]) {
+            modelE[e] = ow->edgeTag[(size_t)edgeOld[e]] != 0;
+            continue;
+        }
+        const TopoDS_Edge& edge = TopoDS::Edge(w->edges[e]);
+        const std::vector<int>& users = usersOf[e];
+        if (users.empty()) return false;
+        // not degenerated, and not a seam of every face using it (a seam: used
+        // twice by its face, closed on it)
+        if (!BRep_Tool::Degenerated(edge))
+            for (size_t k = 0; k < users.size() && !modelE[e]; ++k) {
+                const int f = users[k];
+                const bool twice = std::count(users.begin(), users.end(), f) > 1;
+                if (!twice || !BRep_Tool::IsClosed(edge, TopoDS::Face(faces[(size_t)f]))) modelE[e] = 1;
+            }
+        // a kept edge stays what it was; a model edge has at most two fins
+        if (edgeOld[e] >= 0 && modelE[e] != (ow->edgeTag[(size_t)edgeOld[e]] != 0)) return false;
+        if (modelE[e] && users.size() > 2) return false;
+    }
+    for (size_t x = 0; x < nv; ++x)
+        if (vertOld[x] >= 0 && !markTV[(size_t)vertOld[x]]) modelV[x] = ow->vertTag[(size_t)vertOld[x]] != 0;
+    std::vector<int> at;
+    for (int x : touchedV) {
+        std::vector<int>& list = edgesAt[(size_t)x];
+        list.erase(std::unique(list.begin(), list.end()), list.end());
+        at.clear();
+        for (int e : list)
+            if (modelE[(size_t)e]) at.push_back(e);
+        bool model = !at.empty();
+        if (at.size() == 1) {
+            TopoDS_Vertex a, b;
+            TopExp::Vertices(TopoDS::Edge(w->edges[(size_t)at[0]]), a, b);
+            if (!a.IsNull() && a.IsSame(b)) model = false;  // a ring
+        }
+        modelV[(size_t)x] = model;
+        if (vertOld[(size_t)x] >= 0 && model != (ow->vertTag[(size_t)vertOld[(size_t)x]] != 0)) return false;
+    }
+    // The kept faces' edges and vertices keep their tags: a kept face's
+    // loops and fins stay as they are. (Nothing is changed before here.)
+
+    // ---- tags ----
+    for (size_t j = 0; j < faces.size(); ++j)
+        if (from[j] >= 0) claimed.insert(old->faces[(size_t)from[j]]);
+    for (size_t e = 0; e < ne; ++e)
+        if (!edgeT[e] && modelE[e]) claimed.insert(ow->edgeTag[(size_t)edgeOld[e]]);
+    for (size_t x = 0; x < nv; ++x)
+        if (modelV[x] && vertOld[x] >= 0 && !markTV[(size_t)vertOld[x]]) claimed.insert(ow->vertTag[(size_t)vertOld[x]]);
+
+    std::vector<TopoDS_Shape> newFaces;
+    for (size_t j = 0; j < faces.size(); ++j)
+        if (from[j] < 0) newFaces.push_back(faces[j]);
+    const std::vector<const TNode*> noneKnown(newFaces.size(), nullptr);
+    const std::vector<int> newFaceTags = assign(newFaces, GM_CLASS_face, &old->faces, nullptr, &noneKnown);
+
+    auto knownNode = [&](int tag, int cls) -> const TNode* {
+        const TNode* n = tag ? old->node(tag) : nullptr;
+        return n && n->cls == cls ? n : nullptr;
+    };
+    std::vector<TopoDS_Shape> tEdges, tVerts;
+    std::vector<const TNode*> tEdgeKnown, tVertKnown;
+    std::vector<size_t> tEdgePlace, tVertPlace;
+    for (size_t e = 0; e < ne; ++e)
+        if (edgeT[e] && modelE[e]) {
+            tEdges.push_back(w->edges[e].Oriented(TopAbs_FORWARD));
+            tEdgeKnown.push_back(edgeOld[e] >= 0 ? knownNode(ow->edgeTag[(size_t)edgeOld[e]], GM_CLASS_edge) : nullptr);
+            tEdgePlace.push_back(e);
+        }
+    for (int x : touchedV)
+        if (modelV[(size_t)x]) {
+            tVerts.push_back(w->verts[(size_t)x].Oriented(TopAbs_FORWARD));
+            tVertKnown.push_back(vertOld[(size_t)x] >= 0 ? knownNode(ow->vertTag[(size_t)vertOld[(size_t)x]], GM_CLASS_vertex)
+                                                         : nullptr);
+            tVertPlace.push_back((size_t)x);
+        }
+    const std::vector<int> tEdgeTags = assign(tEdges, GM_CLASS_edge, &old->edges, nullptr, &tEdgeKnown);
+    const std::vector<int> tVertTags = assign(tVerts, GM_CLASS_vertex, &old->vertices, nullptr, &tVertKnown);
+
+    w->edgeTag.assign(ne, 0);
+    w->vertTag.assign(nv, 0);
+    for (size_t e = 0; e < ne; ++e)
+        if (!edgeT[e] && modelE[e]) w->edgeTag[e] = ow->edgeTag[(size_t)edgeOld[e]];
+    for (size_t i = 0; i < tEdgePlace.size(); ++i) w->edgeTag[tEdgePlace[i]] = tEdgeTags[i];
+    for (size_t x = 0; x < nv; ++x)
+        if (modelV[x] && vertOld[x] >= 0 && !markTV[(size_t)vertOld[x]]) w->vertTag[x] = ow->vertTag[(size_t)vertOld[x]];
+    for (size_t i = 0; i < tVertPlace.size(); ++i) w->vertTag[tVertPlace[i]] = tVertTags[i];
+
+    topo.faces.reserve(faces.size());
+    for (size_t j = 0, k = 0; j < faces.size(); ++j)
+        topo.faces.push_back(from[j] >= 0 ? old->faces[(size_t)from[j]] : newFaceTags[k++]);
+    for (size_t e = 0; e < ne; ++e)
+        if (w->edgeTag[e]) topo.edges.push_back(w->edgeTag[e]);
+    for (size_t x = 0; x < nv; ++x)
+        if (w->vertTag[x]) topo.vertices.push_back(w->vertTag[x]);
+
+    // ---- records of the touched vertices and edges ----
+    std::vector<int> here;
+    for (size_t i = 0; i < tVertPlace.size(); ++i) {
+        const int tag = tVertTags[i];
+        here.clear();
+        for (int e : edgesAt[tVertPlace[i]])
+            if (const int t = w->edgeTag[(size_t)e]) here.push_back(t);
+        const TNode* on = old->node(tag);
+        if (on && on->cls == GM_CLASS_vertex && on->shape.IsEqual(tVerts[i]) && on->edges == here &&
+            bareBut(*on, tag, GM_CLASS_vertex))
+            continue;
+        node(tag, GM_CLASS_vertex, tVerts[i]).edges = here;
+    }
+    edgeNodes.assign(tEdges.size(), TNode());
+    for (size_t i = 0; i < tEdges.size(); ++i) {
+        const int tag = tEdgeTags[i];
+        TNode& n = edgeNodes[i];
+        n.tag = tag;
+        n.cls = GM_CLASS_edge;
+        n.shape = tEdges[i];
+        edgePlace.put(tag, (int)i + 1);
+        TopoDS_Vertex a, b;
+        TopExp::Vertices(TopoDS::Edge(tEdges[i]), a, b);
+        int ta = 0, tb = 0;
+        const size_t e = tEdgePlace[i];
+        for (int x : {w->ends[2 * e], w->ends[2 * e + 1]}) {
+            if (!a.IsNull() && w->verts[(size_t)x].IsSame(a)) ta = w->vertTag[(size_t)x];
+            if (!b.IsNull() && w->verts[(size_t)x].IsSame(b)) tb = w->vertTag[(size_t)x];
+        }
+        if (ta == 0 || tb == 0) {
+            n.kind = EDGE_ring;
+        } else {
+            n.vertex[0] = ta;
+            n.vertex[1] = tb;
+            n.kind = (ta == tb) ? EDGE_closed : EDGE_open;
+        }
+    }
+
+    // ---- faces, loops and fins ----
+    auto edgeAt = [&](const TopoDS_Shape& edge) {
+        int e = -1;
+        if (const int* u = oldT.Seek(edge)) e = newOfEdge[(size_t)*u];
+        else if (const int* p = newEdgeAt.Seek(edge)) e = *p;
+        return e < 0 ? -1 : w->edgeTag[(size_t)e];
+    };
+    std::vector<FaceDraft> drafts(newFaces.size());
+    for (size_t j = 0, k = 0; j < faces.size(); ++j)
+        if (from[j] < 0) {
+            draftLoops(topo.faces[j], TopoDS::Face(faces[j]), edgeAt, drafts[k]);
+            ++k;
+        }
+    BRep_Builder bb;
+    for (size_t j = 0, k = 0; j < faces.size(); ++j) {
+        w->loopStart.push_back((int)topo.loops.size());
+        w->finStart.push_back((int)topo.fins.size());
+        const int oi = from[j];
+        if (oi < 0) {
+            recordFace(topo.faces[j], faces[j], drafts[k++], bb);
+            continue;
+        }
+        const int l0 = ow->loopStart[(size_t)oi], l1 = ow->loopStart[(size_t)oi + 1];
+        const int f0 = ow->finStart[(size_t)oi], f1 = ow->finStart[(size_t)oi + 1];
+        topo.loops.insert(topo.loops.end(), old->loops.begin() + l0, old->loops.begin() + l1);
+        topo.fins.insert(topo.fins.end(), old->fins.begin() + f0, old->fins.begin() + f1);
+        bool clean = true;
+        for (int u = ow->useStart[(size_t)oi]; u < ow->useStart[(size_t)oi + 1] && clean; ++u)
+            clean = !markT[(size_t)ow->uses[(size_t)u]];
+        if (clean) continue;
+        // a kept face beside the change: its fins on the touched edges
+        for (int l = l0; l < l1; ++l) claimed.insert(old->loops[(size_t)l]);
+        for (int f = f0; f < f1; ++f) {
+            const int fin = old->fins[(size_t)f];
+            claimed.insert(fin);
+            const TNode* fn = old->node(fin);
+            if (fn && edgePlace.get(fn->edge)) edgeRecord(fn->edge).fins.push_back(fin);
+        }
+    }
+    w->loopStart.push_back((int)topo.loops.size());
+    w->finStart.push_back((int)topo.fins.size());
+
+    // ---- shell and regions ----
+    const TNode* firstFace = old->node(topo.faces.front());
+    std::vector<int> shellHint{firstFace ? firstFace->parent : 0};
+    const std::vector<TopoDS_Shape> shells{shell};
+    const std::vector<const TNode*> shellKnown{nullptr};
+    const int shellTag = assign(shells, GM_CLASS_shell, &old->shells, &shellHint, &shellKnown).front();
+    {
+        TNode& sn = node(shellTag, GM_CLASS_shell, shell);
+        sn.children = topo.faces;
+    }
+    topo.shells = {shellTag};
+    int voidKeep = old->regions.front();
+    if (claimed.count(voidKeep)) voidKeep = 0;
+    const int voidRegion = record(voidKeep, GM_CLASS_region, TopoDS_Shape(), 0);
+    node(voidRegion, GM_CLASS_region, TopoDS_Shape());
+    int solidKeep = old->regions[1];
+    if (claimed.count(solidKeep)) solidKeep = 0;
+    if (solidKeep) claimed.insert(solidKeep);
+    const int solidRegion = record(solidKeep, GM_CLASS_region, shape, 0);
+    {
+        TNode& rn = node(solidRegion, GM_CLASS_region, shape);
+        rn.children = {shellTag};
+    }
+    work[shellTag].parent = solidRegion;
+    topo.regions = {voidRegion, solidRegion};
+    topo.type = GM_BODY_type_solid;
+
+    // ---- attached geometry ----
+    for (size_t j = 0; j < faces.size(); ++j)
+        if (from[j] < 0) {
+            const int ftag = topo.faces[j];
+            const int geom = attachGeom(ftag, faces[j], true);
+            TNode& n = work[ftag];
+            n.parent = shellTag;
+            n.geom = geom;
+        }
+    for (size_t i = 0; i < tEdges.size(); ++i) edgeNodes[i].geom = attachGeom(tEdgeTags[i], tEdges[i], false);
+    for (TNode& n : edgeNodes) {
+        const TNode* on = old->node(n.tag);
+        if (on && *on == n) continue;
+        work[n.tag] = std::move(n);
+    }
+    edgeNodes.clear();
+
+    // ---- what did not survive: of the removed faces and touched edges and vertices ----
+    std::vector<int> candidates;
+    for (int r : removed) {
+        candidates.push_back(old->faces[(size_t)r]);
+        for (int l = ow->loopStart[(size_t)r]; l < ow->loopStart[(size_t)r + 1]; ++l)
+            candidates.push_back(old->loops[(size_t)l]);
+        for (int f = ow->finStart[(size_t)r]; f < ow->finStart[(size_t)r + 1]; ++f)
+            candidates.push_back(old->fins[(size_t)f]);
+    }
+    for (int u : touchedOld)
+        if (const int t = ow->edgeTag[(size_t)u]) candidates.push_back(t);
+    for (int x : touchedOldV)
+        if (const int t = ow->vertTag[(size_t)x]) candidates.push_back(t);
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    std::vector<TopoDS_Shape> goneShapes{oldShell->shape, oldSolid->shape};
+    for (int t : candidates) {
+        const TNode* n = old->node(t);
+        if (!n) continue;
+        if (n->cls == GM_CLASS_face || n->cls == GM_CLASS_edge || n->cls == GM_CLASS_vertex)
+            goneShapes.push_back(n->shape);
+        if (!claimed.count(t)) {
+            erase(t);
+            dead.push_back(t);
+        }
+        if (n->geom && !claimed.count(n->geom)) {
+            const Entity* ge = find(n->geom);
+            if (ge && ge->owner == t) erase(n->geom);
+        }
+    }
+
+    // ---- the shape index: the touched entries go, the new ones come ----
+    if (takeIndex) {
+        std::vector<std::pair<TopoDS_Shape, int>> added;
+        for (size_t j = 0; j < faces.size(); ++j)
+            if (from[j] < 0) added.emplace_back(faces[j], topo.faces[j]);
+        for (size_t i = 0; i < tEdges.size(); ++i) added.emplace_back(tEdges[i], tEdgeTags[i]);
+        for (size_t i = 0; i < tVerts.size(); ++i) added.emplace_back(tVerts[i], tVertTags[i]);
+        added.emplace_back(shell, shellTag);
+        added.emplace_back(shape, solidRegion);
+        topo.adoptChangedShapeIndex(*old, goneShapes, added);
+    }
+    topo.walk = w;
+    publish();
+    return true;
 }
 
 bool Rebuild::isModelVertex(int i, bool alone, const std::vector<int>& at, const TopTools_IndexedMapOfShape& emap,
@@ -800,6 +1574,11 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
             n.kind = (ta == tb) ? EDGE_closed : EDGE_open;
         }
     }
+    ShapeWalk* order = lists->order.get();
+    if (order) {
+        order->edgeTag.assign(tagOfEdgeIndex.begin() + 1, tagOfEdgeIndex.end());
+        order->vertTag.assign(tagOfVertexIndex.begin() + 1, tagOfVertexIndex.end());
+    }
     std::vector<int> at, here;  // emap indices; the model edges at the vertex (kernel order)
     for (size_t i = 0; i < verts.size(); ++i) {
         const int tag = topo.vertices[i];
@@ -825,14 +1604,6 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
     }
 
     // ---- faces, loops and fins ----
-    struct FinDraft {
-        int edge;
-        bool positive;
-        TopoDS_Shape used;
-    };
-    std::vector<std::vector<std::vector<FinDraft>>> faceLoops(faces.size());
-    std::vector<std::vector<int>> faceLoopTypes(faces.size());
-    std::vector<std::vector<TopoDS_Shape>> faceLoopWires(faces.size());  // the OCCT wire when whole
     // A face the change left alone keeps its loops and fins as they are: the
     // derivation below would give them again from the same input (the same
     // face shape, its edges with the same tags, classes and vertices).
@@ -840,208 +1611,36 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
     if (old && !whole)
         for (size_t fi = 0; fi < faces.size(); ++fi)
             keptFace[fi] = unchangedFace(topo.faces[fi], faces[fi], emap, modelEdge);
-    // Of a plane face the change touched, the loops whose wires it left as
-    // they were keep their records too (the old loop's tag, 0 for a loop
-    // derived anew). The old outer loop's wire, when the face still has it,
-    // is the face's outer wire: it bounds the face it bounded before, the
-    // same way round.
-    std::vector<std::vector<int>> faceLoopKeep(faces.size());
-    for (size_t fi = 0; fi < faces.size(); ++fi) {
-        if (keptFace[fi]) continue;
-        const TopoDS_Face& face = TopoDS::Face(faces[fi]);
-        TopoDS_Wire outer;
-        int nWires = 0;
-        for (TopoDS_Iterator it(face); it.More(); it.Next())
-            if (it.Value().ShapeType() == TopAbs_WIRE) ++nWires;
-        // the old face's loops by their wires
-        std::vector<const TNode*> oldLoops;
-        NCollection_DataMap<TopoDS_Shape, const TNode*, TopTools_ShapeMapHasher> oldLoopOfWire;
-        bool outerKnown = false;
-        if (old && !whole) {
-            const TNode* of = old->node(topo.faces[fi]);
-            TopLoc_Location loc;
-            if (of && of->cls == GM_CLASS_face && !Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(face, loc)).IsNull())
-                for (int ol : of->children)
-                    if (const TNode* on = old->node(ol); on && !on->shape.IsNull()) {
-                        oldLoops.push_back(on);
-                        oldLoopOfWire.Bind(on->shape, on);
-                    }
-            for (const TNode* on : oldLoops)
-                if (on->loopType == LOOP_outer)
-                    for (TopoDS_Iterator it(face); it.More() && !outerKnown; it.Next())
-                        if (it.Value().IsEqual(on->shape)) {
-                            outer = TopoDS::Wire(it.Value());
-                            outerKnown = true;
-                        }
-        }
-        if (nWires > 1 && !outerKnown) outer = BRepTools::OuterWire(face);
-        for (TopoDS_Iterator it(face); it.More(); it.Next()) {
-            if (it.Value().ShapeType() != TopAbs_WIRE) continue;
-            const TopoDS_Wire& w = TopoDS::Wire(it.Value());
-            if (outerKnown) {
-                const int type = w.IsSame(outer) ? LOOP_outer : LOOP_inner;
-                const TNode* const* found = oldLoopOfWire.Seek(w);
-                const TNode* same = found && (*found)->shape.IsEqual(w) ? *found : nullptr;
-                if (same && same->loopType == type && unchangedLoop(*same, w, emap, modelEdge)) {
-                    faceLoops[fi].emplace_back();
-                    faceLoopTypes[fi].push_back(type);
-                    faceLoopWires[fi].push_back(w);
-                    faceLoopKeep[fi].push_back(same->tag);
-                    continue;
-                }
-            }
-            std::vector<TopoDS_Edge> used;
-            int count = 0;
-            for (TopoDS_Iterator c(w); c.More(); c.Next()) ++count;
-            for (BRepTools_WireExplorer x(w, face); x.More(); x.Next()) used.push_back(x.Current());
-            if ((int)used.size() != count) {
-                used.clear();
-                for (TopoDS_Iterator c(w); c.More(); c.Next())
-                    if (c.Value().ShapeType() == TopAbs_EDGE) used.push_back(TopoDS::Edge(c.Value()));
-            }
-            bool seam = false;
-            std::vector<FinDraft> fins;
-            for (const TopoDS_Edge& e : used) {
-                const int idx = emap.FindIndex(e);
-                if (idx == 0) continue;
-                if (!modelEdge[(size_t)idx]) {
-                    if (!BRep_Tool::Degenerated(e)) seam = true;
-                    continue;
-                }
-                fins.push_back({tagOfEdgeIndex[(size_t)idx], e.Orientation() == TopAbs_FORWARD, e});
-            }
-            if (fins.empty()) continue;
-            // split into connected chains (by shared model vertices)
-            std::vector<int> comp(fins.size());
-            std::iota(comp.begin(), comp.end(), 0);
-            std::function<int(int)> root = [&](int i) { return comp[(size_t)i] == i ? i : comp[(size_t)i] = root(comp[(size_t)i]); };
-            std::map<int, int> vertexOwner;
-            for (size_t i = 0; i < fins.size(); ++i) {
-                const TNode& en = edgeRecord(fins[i].edge);
-                for (int v : en.vertex) {
-                    if (!v) continue;
-                    auto [it2, fresh] = vertexOwner.emplace(v, (int)i);
-                    if (!fresh) comp[(size_t)root((int)i)] = root(it2->second);
-                }
-            }
-            std::vector<int> order;
-            std::map<int, size_t> loopOfRoot;
-            std::vector<std::vector<FinDraft>> loops;
-            for (size_t i = 0; i < fins.size(); ++i) {
-                int r = root((int)i);
-                auto it2 = loopOfRoot.find(r);
-                if (it2 == loopOfRoot.end()) {
-                    it2 = loopOfRoot.emplace(r, loops.size()).first;
-                    loops.emplace_back();
-                }
-                loops[it2->second].push_back(fins[i]);
-            }
-            int type = seam ? LOOP_winding : (nWires <= 1 || w.IsSame(outer)) ? LOOP_outer : LOOP_inner;
-            for (auto& l : loops) {
-                faceLoops[fi].push_back(std::move(l));
-                faceLoopKeep[fi].push_back(0);
-                faceLoopTypes[fi].push_back(type);
-                faceLoopWires[fi].push_back((loops.size() == 1 && !seam && fins.size() == used.size()) ? TopoDS_Shape(w)
-                                                                                                      : TopoDS_Shape());
-            }
-        }
-    }
+    auto edgeAt = [&](const TopoDS_Shape& e) {
+        const int idx = emap.FindIndex(e);
+        if (idx == 0) return -1;
+        return modelEdge[(size_t)idx] ? tagOfEdgeIndex[(size_t)idx] : 0;
+    };
+    std::vector<FaceDraft> drafts(faces.size());
+    for (size_t fi = 0; fi < faces.size(); ++fi)
+        if (!keptFace[fi]) draftLoops(topo.faces[fi], TopoDS::Face(faces[fi]), edgeAt, drafts[fi]);
 
     BRep_Builder bb;
+    if (order) {
+        order->loopStart.reserve(faces.size() + 1);
+        order->finStart.reserve(faces.size() + 1);
+    }
     for (size_t fi = 0; fi < faces.size(); ++fi) {
         const int ftag = topo.faces[fi];
         index(faces[fi], ftag, old ? knownFaces[fi] : nullptr);
+        if (order) {
+            order->loopStart.push_back((int)topo.loops.size());
+            order->finStart.push_back((int)topo.fins.size());
+        }
         if (keptFace[fi]) {
             keepLoopsOf(*keptFace[fi]);
             continue;
         }
-        node(ftag, GM_CLASS_face, faces[fi]);
-        const TNode* oldFace = old ? old->node(ftag) : nullptr;
-        // The old face's fins by edge, for keeping their tags (in old kernel order).
-        std::map<int, std::vector<int>> oldFins;
-        if (oldFace)
-            for (int ol : oldFace->children)
-                if (const TNode* on = old->node(ol))
-                    for (int of : on->children)
-                        if (const TNode* ofn = old->node(of)) oldFins[ofn->edge].push_back(of);
-        std::vector<int> loopTags;
-        for (int ol : faceLoopKeep[fi])
-            if (ol) {
-                claimed.insert(ol);
-                for (int f : old->node(ol)->children) claimed.insert(f);
-            }
-        for (size_t li = 0; li < faceLoops[fi].size(); ++li) {
-            if (const int ol = faceLoopKeep[fi][li]) {
-                // the loop and its fins stay records shared with the old topology
-                loopTags.push_back(ol);
-                topo.loops.push_back(ol);
-                for (int f : old->node(ol)->children) {
-                    topo.fins.push_back(f);
-                    edgeRecord(old->node(f)->edge).fins.push_back(f);
-                }
-                continue;
-            }
-            auto& fins = faceLoops[fi][li];
-            TopoDS_Shape wire = faceLoopWires[fi][li];
-            if (wire.IsNull()) {  // a wire of its own for a piece of an OCCT wire
-                TopoDS_Wire w;
-                bb.MakeWire(w);
-                for (auto& fd : fins) bb.Add(w, fd.used);
-                wire = w;
-            }
-            int keep = 0;
-            if (oldFace) {
-                for (int ol : oldFace->children) {
-                    if (claimed.count(ol)) continue;
-                    const TNode* on = old->node(ol);
-                    if (!on) continue;
-                    bool shares = false;
-                    for (int of : on->children) {
-                        const TNode* ofn = old->node(of);
-                        for (auto& fd : fins)
-                            if (ofn && ofn->edge == fd.edge) shares = true;
-                    }
-                    if (shares) {
-                        keep = ol;
-                        break;
-                    }
-                }
-            }
-            int ltag = record(keep, GM_CLASS_loop, wire, 0);
-            loopTags.push_back(ltag);
-            topo.loops.push_back(ltag);
-            std::vector<int> finTags;
-            for (auto& fd : fins) {
-                int fkeep = 0;
-                auto it = oldFins.find(fd.edge);
-                if (it != oldFins.end()) {
-                    // the fin of the same sense first, else any (a face turned over)
-                    for (int pass = 0; pass < 2 && !fkeep; ++pass)
-                        for (int of : it->second)
-                            if (!claimed.count(of) && (pass == 1 || old->node(of)->positive == fd.positive)) {
-                                fkeep = of;
-                                break;
-                            }
-                }
-                int fin = record(fkeep, GM_CLASS_fin, fd.used, 0);
-                TNode& finNode = node(fin, GM_CLASS_fin, fd.used);
-                finNode.edge = fd.edge;
-                finNode.face = ftag;
-                finNode.positive = fd.positive;
-                finNode.parent = ltag;
-                finTags.push_back(fin);
-                topo.fins.push_back(fin);
-                edgeRecord(fd.edge).fins.push_back(fin);
-            }
-            TNode& ln = node(ltag, GM_CLASS_loop, wire);
-            ln.parent = ftag;
-            ln.face = ftag;
-            ln.children = std::move(finTags);
-            ln.loopType = faceLoopTypes[fi][li];
-        }
-        TNode& fn = work[ftag];
-        fn.children = std::move(loopTags);
-        fn.face = ftag;
+        recordFace(ftag, faces[fi], drafts[fi], bb);
+    }
+    if (order) {
+        order->loopStart.push_back((int)topo.loops.size());
+        order->finStart.push_back((int)topo.fins.size());
     }
 
     // ---- regions and shells ----
@@ -1299,6 +1898,8 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
             }
         });
     }
+    if (order && topo.type == GM_BODY_type_solid && topo.regions.size() == 2 && topo.shells.size() == 1)
+        topo.walk = lists->order;
     publish();
 }
 
@@ -1350,10 +1951,33 @@ std::shared_ptr<const BodyTopology> rebuildTopology(int body, int partition, con
     topo->body = body;
     Rebuild r(body, partition, shape, old, history, *topo, false);
     r.takeIndex = true;
-    if (old) r.work.reserve(old->nodes.size());
+    const TopoDS_Shape& local = session().localResult;
+    const bool fromLocal = !local.IsNull() && local.IsSame(shape);
+    if (fromLocal) session().localResult.Nullify();
+    r.mayBeIncremental = fromLocal && topologyRebuildMode() != 0;
     r.run();
+    lastIncremental() = r.wasIncremental;
+    if (fromLocal) ++(r.wasIncremental ? topologyRebuildCounts().incremental : topologyRebuildCounts().whole);
     return topo;
 }
+
+int& topologyRebuildMode() {
+    static int mode = [] {
+        const char* text = std::getenv("TARNBROOK_TOPOLOGY_REBUILD");
+        if (!text || !*text) return 1;
+        char* end = nullptr;
+        const long v = std::strtol(text, &end, 10);
+        return (*end == 0 && v >= 0 && v <= 2) ? (int)v : 1;
+    }();
+    return mode;
+}
+
+TopologyRebuildCounts& topologyRebuildCounts() {
+    static TopologyRebuildCounts counts;
+    return counts;
+}
+
+bool lastRebuildIncremental() { return lastIncremental(); }
 
 bool derivedWhole(int body) {
     const Entity* be = find(body);

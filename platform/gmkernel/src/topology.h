@@ -83,6 +83,28 @@ using NodePtr = std::shared_ptr<const TNode>;
 
 using ShapeTagMap = NCollection_DataMap<TopoDS_Shape, int, TopTools_ShapeMapHasher>;
 
+// The order in which the derivation meets the sub-shapes of a body that is
+// one solid of one shell (each face of wires, each wire of edges, each edge
+// of two vertex uses): the faces in shell order, each edge where a face
+// first uses it, each vertex where an edge first holds it. After a change
+// that leaves the other faces where they were (the local boolean's), the
+// new order follows from this one and the changed faces alone.
+// Indices are 0-based places in these lists.
+struct ShapeWalk {
+    std::vector<TopoDS_Shape> faces;  // the shell's faces (the face list's order)
+    std::vector<int> useStart;        // faces + 1: face i uses edges uses[useStart[i], useStart[i + 1])
+    std::vector<int> uses;            // each face's edge uses in its wires' order
+    std::vector<int> edgeStart;       // faces + 1: the edges first met in face i
+    std::vector<TopoDS_Shape> edges;  // every edge, seams and degenerated ones included
+    std::vector<int> edgeTag;         // the model edge's tag, 0 for none
+    std::vector<int> ends;            // 2 per edge: its vertex uses (vertex places) in order
+    std::vector<int> vertStart;       // edges + 1: the vertices first met at edge k
+    std::vector<TopoDS_Shape> verts;
+    std::vector<int> vertTag;         // the model vertex's tag, 0 for none
+    std::vector<int> loopStart;       // faces + 1: face i's loops in the loop list
+    std::vector<int> finStart;        // faces + 1: face i's fins in the fin list
+};
+
 struct BodyTopology {
     int body = 0;
     int type = 0;
@@ -92,6 +114,12 @@ struct BodyTopology {
     // replaces and changes only what changed, so the versions of a body's
     // topology that rollback marks keep share their unchanged nodes.
     PMap<NodePtr> nodes;
+    // The walk of the body's shape when it is one solid of one shell (else
+    // null); shared by the versions marks keep, never changed.
+    // Kept for the live version only (dropWalk when it is replaced): a
+    // version a mark brings back is rebuilt from its whole shape once.
+    mutable std::shared_ptr<const ShapeWalk> walk;
+    void dropWalk() const { walk.reset(); }
 
     const TNode* node(int tag) const {
         const NodePtr* p = nodes.find(tag);
@@ -129,6 +157,19 @@ struct BodyTopology {
         indexed_ = true;
     }
 
+    // Takes over the whole index of the topology this one replaces when it
+    // has one, with the entries of the shapes in gone taken out and added
+    // put in: for a rebuild that knows every sub-shape it changed.
+    void adoptChangedShapeIndex(const BodyTopology& from, const std::vector<TopoDS_Shape>& gone,
+                                const std::vector<std::pair<TopoDS_Shape, int>>& added) const {
+        if (!from.indexed_) return;
+        shapeIndex_.Exchange(from.shapeIndex_);
+        from.dropShapeIndex();
+        for (const TopoDS_Shape& g : gone) shapeIndex_.UnBind(g);
+        for (const auto& [shape, tag] : added) shapeIndex_.Bind(shape, tag);
+        indexed_ = true;
+    }
+
 private:
     mutable ShapeTagMap shapeIndex_;  // faces, edges, vertices, shells, solids
     mutable bool indexed_ = false;
@@ -141,6 +182,21 @@ private:
 std::shared_ptr<const BodyTopology> rebuildTopology(int body, int partition, const TopoDS_Shape& shape,
                                                     const BodyTopology* old,
                                                     const Handle(BRepTools_History)& history);
+
+// How rebuilds after a local boolean derive the topology: 0 the whole
+// shape every time, 1 only what the change touched where that is provably
+// the same (the default), 2 as 1 and each such rebuild compared with the
+// whole derivation (a difference is counted and reported on stderr). From
+// TARNBROOK_TOPOLOGY_REBUILD, read once.
+int& topologyRebuildMode();
+struct TopologyRebuildCounts {
+    int incremental = 0;  // rebuilds that derived only what changed
+    int whole = 0;        // rebuilds of a local boolean's result that derived everything
+    int mismatches = 0;   // compared rebuilds that differed from the whole derivation
+};
+TopologyRebuildCounts& topologyRebuildCounts();
+// Whether the last rebuildTopology() derived only what the change touched.
+bool lastRebuildIncremental();
 
 // Whether a body's topology is, list by list and record by record, what a
 // derivation of its whole shape gives (for tests of the derivation of only

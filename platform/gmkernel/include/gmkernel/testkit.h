@@ -77,5 +77,13 @@ int GM_TEST_tag_bookkeeping(int* entries);
 // edge no-merge definition (as a session without it would), until called
 // again with 0.
 int GM_TEST_hide_edge_no_merge_attdef(int hide);
+// How the rebuild after a local boolean derives the body's topology: mode 0
+// the whole shape, 1 only what the boolean touched where that is provably
+// the same, 2 as 1 and every such rebuild compared with the whole
+// derivation; -1 leaves the mode as it is. previous: the mode before the
+// call; incremental / whole: the local booleans' rebuilds so far that
+// derived only what changed / everything; mismatches: compared rebuilds that
+// differed. Any output may be null.
+int GM_TEST_topology_rebuild(int mode, int* previous, int* incremental, int* whole, int* mismatches);
 
 }  // extern "C"

@@ -1,0 +1,211 @@
+// The rebuild after a local boolean derives only what the boolean touched.
+// After every step of a table of changes (pockets, bosses, a hole through
+// the block, pockets breaking into a pocket and into the hole, a hole across
+// the hole's seam, a pocket from below) the body's topology is exactly what
+// deriving its whole shape gives: every list in kernel order, every record,
+// every tag and the shape index. The same holds after going back to a mark
+// taken before a step and doing the step again, and with the route compared
+// against the whole derivation at every rebuild.
+#include <gmkernel/gm_session.h>
+#include <gmkernel/ops_testkit.h>
+#include <gmkernel/testkit.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "ops_fixture.h"
+#include "test_numbers.h"
+
+using namespace opsfx;
+
+namespace {
+
+struct IncrementalStep {
+    const char* name;
+    int function;
+    bool round;        // a cylinder (radius size[0], height size[2]) or a block
+    GM_vector_t size;  // block: dx, dy, dz
+    GM_vector_t at;    // the block's low corner, the cylinder's base centre
+    double change;     // the volume's change; NaN where not worked out by hand
+};
+
+const double kUnknown = kNaN;
+
+// On a block 40 x 30 x 20.
+const IncrementalStep kIncrementalSteps[] = {
+    {"pocket in the top", GM_boolean_subtract, false, {{4, 4, 5}}, {{2, 2, 15}}, -80},
+    {"second pocket", GM_boolean_subtract, false, {{4, 4, 5}}, {{10, 2, 15}}, -80},
+    {"hole through", GM_boolean_subtract, true, {{1.5, 0, 30}}, {{20, 20, -5}}, -kPi * 2.25 * 20},
+    {"pocket in the first pocket's floor", GM_boolean_subtract, false, {{2, 2, 2}}, {{3, 3, 13}}, -8},
+    {"pocket breaking into the second pocket", GM_boolean_subtract, false, {{4, 2, 3}}, {{12, 3, 17}}, -12},
+    {"boss on the top", GM_boolean_unite, true, {{2, 0, 3}}, {{30, 10, 20}}, kPi * 4 * 3},
+    {"block boss on the top", GM_boolean_unite, false, {{3, 3, 2}}, {{30, 22, 20}}, 18},
+    {"pocket breaking into the hole", GM_boolean_subtract, false, {{4, 2, 4}}, {{21, 19, 16}}, kUnknown},
+    {"hole across the hole's seam", GM_boolean_subtract, true, {{0.5, 0, 30}}, {{21.5, 20, -5}}, kUnknown},
+    {"pocket from below", GM_boolean_subtract, false, {{4, 4, 3}}, {{30, 2, -1}}, -32},
+    {"pocket through the low x side", GM_boolean_subtract, false, {{3, 4, 4}}, {{-1, 12, 8}}, -32},
+};
+
+GM_tag_t incrementalTool(const IncrementalStep& s) {
+    GM_tag_t tool = 0, move = 0;
+    if (s.round)
+        EXPECT_EQ(GM_TEST_make_cylinder(s.size.coord[0], s.size.coord[2], &tool), GM_ERR_OK) << s.name;
+    else
+        EXPECT_EQ(GM_TEST_make_block(s.size.coord[0], s.size.coord[1], s.size.coord[2], &tool), GM_ERR_OK) << s.name;
+    EXPECT_EQ(GM_TEST_make_translation(s.at, &move), GM_ERR_OK);
+    EXPECT_EQ(GM_BODY_transform(tool, move, 1e-8, nullptr, nullptr), GM_ERR_OK) << s.name;
+    return tool;
+}
+
+// Does the step; the body is then checked against the whole derivation.
+void doIncrementalStep(GM_tag_t body, const IncrementalStep& s, const std::string& when) {
+    const double before = amount(body);
+    GM_tag_t tool = incrementalTool(s);
+    // both known valid, as a feature's target and tool are
+    EXPECT_EQ(nFaults(body), 0) << s.name << when;
+    EXPECT_EQ(nFaults(tool), 0) << s.name << when;
+    GM_boolean_o10_t o = options10(s.function);
+    GM_boolean_r_t result{};
+    ASSERT_EQ(GM_BODY_boolean(body, 1, &tool, &o, nullptr, &result), GM_ERR_OK) << s.name << when;
+    GM_boolean_r_f(&result);
+    GM_logical_t same = 0, valid = 0;
+    ASSERT_EQ(GM_TEST_topology_is_derived(body, &same), GM_ERR_OK);
+    EXPECT_TRUE(same) << s.name << when;
+    ASSERT_EQ(GM_TEST_check_body(body, &valid), GM_ERR_OK);
+    EXPECT_TRUE(valid) << s.name << when;
+    if (!std::isnan(s.change)) {
+        EXPECT_NEAR(amount(body) - before, s.change, 1e-6) << s.name << when;
+    }
+}
+
+struct RebuildCounts {
+    int incremental = 0, whole = 0, mismatches = 0;
+};
+
+RebuildCounts rebuildCounts() {
+    RebuildCounts c;
+    EXPECT_EQ(GM_TEST_topology_rebuild(-1, nullptr, &c.incremental, &c.whole, &c.mismatches), GM_ERR_OK);
+    return c;
+}
+
+class IncrementalTopology : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override {
+        GM_TEST_local_boolean(1, &localBefore_, nullptr, nullptr);
+        GM_TEST_topology_rebuild(GetParam(), &modeBefore_, nullptr, nullptr, nullptr);
+        start_ = rebuildCounts();
+    }
+    void TearDown() override {
+        GM_TEST_topology_rebuild(modeBefore_, nullptr, nullptr, nullptr, nullptr);
+        GM_TEST_local_boolean(localBefore_, nullptr, nullptr, nullptr);
+    }
+    // The rebuilds since the test began.
+    RebuildCounts since() const {
+        RebuildCounts now = rebuildCounts();
+        return {now.incremental - start_.incremental, now.whole - start_.whole, now.mismatches - start_.mismatches};
+    }
+
+private:
+    int localBefore_ = 1, modeBefore_ = 1;
+    RebuildCounts start_;
+};
+
+// Each step in turn on one block; the volume at the end is the block's
+// with every worked-out change.
+TEST_P(IncrementalTopology, EveryStepGivesTheWholeDerivation) {
+    GM_tag_t body = 0;
+    ASSERT_EQ(GM_TEST_make_block(40, 30, 20, &body), GM_ERR_OK);
+    for (const IncrementalStep& s : kIncrementalSteps) doIncrementalStep(body, s, "");
+    const RebuildCounts c = since();
+    EXPECT_EQ(c.mismatches, 0);
+    if (GetParam() == 0) {
+        EXPECT_EQ(c.incremental, 0);
+    } else {
+        // every step but the one through the first face goes the short way
+        EXPECT_GE(c.incremental, 9);
+    }
+    GM_ENTITY_delete(1, &body);
+}
+
+// Before each step a mark; the step, back to the mark (the topology as it
+// was, still the whole derivation), and the step again. (Only the live
+// version keeps what the short way needs: the step after going back derives
+// the whole shape, and the next step, on its result, goes the short way.)
+TEST_P(IncrementalTopology, AStepAfterGoingBackToAMarkGivesTheWholeDerivation) {
+    GM_tag_t body = 0, partition = 0;
+    ASSERT_EQ(GM_TEST_make_block(40, 30, 20, &body), GM_ERR_OK);
+    ASSERT_EQ(GM_SESSION_ask_curr_partition(&partition), GM_ERR_OK);
+    for (const IncrementalStep& s : kIncrementalSteps) {
+        GM_tag_t mark = 0;
+        ASSERT_EQ(GM_PARTITION_make_pmark(partition, &mark), GM_ERR_OK);
+        const std::vector<GM_tag_t> facesBefore = faces(body);
+        doIncrementalStep(body, s, " (first)");
+        ASSERT_EQ(GM_PMARK_goto(mark), GM_ERR_OK) << s.name;
+        GM_logical_t same = 0;
+        ASSERT_EQ(GM_TEST_topology_is_derived(body, &same), GM_ERR_OK);
+        EXPECT_TRUE(same) << s.name << ": back at the mark";
+        EXPECT_EQ(faces(body), facesBefore) << s.name;
+        doIncrementalStep(body, s, " (again)");
+        GM_PMARK_delete(mark);
+    }
+    const RebuildCounts c = since();
+    EXPECT_EQ(c.mismatches, 0);
+    if (GetParam() != 0) {
+        EXPECT_GE(c.incremental, 9);
+    }
+    GM_ENTITY_delete(1, &body);
+}
+
+// A grid of 36 pockets cut one by one: 6 + 36 x 5 faces, the topology the
+// whole derivation's after the last; the same face, edge and vertex tags in
+// the same order whichever way each rebuild went.
+TEST(IncrementalTopologyGrid, PocketGridKeepsTheSameTagsEitherWay) {
+    int localBefore = 1, modeBefore = 1;
+    GM_TEST_local_boolean(1, &localBefore, nullptr, nullptr);
+    std::vector<std::vector<GM_tag_t>> lists[2];
+    for (int mode : {0, 1}) {
+        GM_TEST_topology_rebuild(mode, mode == 0 ? &modeBefore : nullptr, nullptr, nullptr, nullptr);
+        GM_tag_t body = 0;
+        ASSERT_EQ(GM_TEST_make_block(60, 60, 20, &body), GM_ERR_OK);
+        for (int k = 0; k < 36; ++k) {
+            const IncrementalStep pocket{"grid pocket", GM_boolean_subtract, false, {{4, 4, 5}},
+                                         {{3.0 + (k % 6) * 10, 3.0 + (k / 6) * 10, 15}}, -80};
+            GM_tag_t tool = incrementalTool(pocket);
+            EXPECT_EQ(nFaults(body), 0) << k;
+            EXPECT_EQ(nFaults(tool), 0) << k;
+            GM_boolean_o10_t o = options10(GM_boolean_subtract);
+            GM_boolean_r_t result{};
+            ASSERT_EQ(GM_BODY_boolean(body, 1, &tool, &o, nullptr, &result), GM_ERR_OK) << k;
+            GM_boolean_r_f(&result);
+        }
+        GM_logical_t same = 0;
+        ASSERT_EQ(GM_TEST_topology_is_derived(body, &same), GM_ERR_OK);
+        EXPECT_TRUE(same) << "mode " << mode;
+        EXPECT_EQ(faces(body).size(), 6u + 36u * 5u);
+        EXPECT_NEAR(amount(body), 60.0 * 60 * 20 - 36 * 80, 1e-6);
+        int n = 0;
+        GM_tag_t* t = nullptr;
+        ASSERT_EQ(GM_BODY_ask_edges(body, &n, &t), GM_ERR_OK);
+        std::vector<GM_tag_t> edges = handed(n, t);
+        ASSERT_EQ(GM_BODY_ask_vertices(body, &n, &t), GM_ERR_OK);
+        std::vector<GM_tag_t> vertices = handed(n, t);
+        // tags relative to the block's first face: both runs hand out the same sequence
+        const GM_tag_t base = faces(body).front();
+        for (auto* list : {&edges, &vertices})
+            for (GM_tag_t& x : *list) x -= base;
+        std::vector<GM_tag_t> faceList = faces(body);
+        for (GM_tag_t& x : faceList) x -= base;
+        lists[mode] = {faceList, edges, vertices};
+        GM_ENTITY_delete(1, &body);
+    }
+    EXPECT_EQ(lists[0], lists[1]);
+    GM_TEST_topology_rebuild(modeBefore, nullptr, nullptr, nullptr, nullptr);
+    GM_TEST_local_boolean(localBefore, nullptr, nullptr, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, IncrementalTopology, ::testing::Values(0, 1, 2), [](const auto& info) {
+    return std::string(info.param == 0 ? "Whole" : info.param == 1 ? "Incremental" : "Compared");
+});
+
+}  // namespace
