@@ -517,11 +517,14 @@ HRESULT StitchSurfaceFeature::TellSourceFacesApart(const std::vector<int>& sheet
             byNames[std::string(names.begin(), names.end())].emplace_back(i, f);
         }
     }
-    for (const auto& [names, faces] : byNames) {
+    for (const auto& entry : byNames) {
+        const std::vector<std::pair<size_t, int>>& faces = entry.second;
+        const size_t firstSheet = faces.front().first;
         const bool acrossSheets = std::any_of(faces.begin(), faces.end(),
-                                              [&](const auto& o) { return o.first != faces.front().first; });
+                                              [firstSheet](const auto& o) { return o.first != firstSheet; });
         if (!acrossSheets) continue;
-        for (const auto& [sheet, face] : faces) {
+        for (const auto& sheetFace : faces) {
+            const int face = sheetFace.second;
             const auto source = sourceNameIds_.find(face);
             if (source == sourceNameIds_.end() || source->second == pf::kNoNameId) continue;
             TokenList ids;
