@@ -154,7 +154,8 @@ std::vector<int> SfNewEdges(int body, const std::vector<int>& before) {
 // a cylinder r 8 about (20, 15) splits it into 64 pi and 1200 - 64 pi along
 // a circle of 16 pi. The block stays a valid solid of 24000 with 7 faces,
 // the warning 137 is posted with success, every new edge carries the
-// no-merge mark and removing redundant topology leaves all 7 faces.
+// no-merge mark, a path to each piece finds that piece alone and removing
+// redundant topology leaves all 7 faces.
 TEST(SplitFace, PlaneAndCylinderToolsSplitTheTop) {
     const struct {
         const char* name;
@@ -188,6 +189,13 @@ TEST(SplitFace, PlaneAndCylinderToolsSplitTheTop) {
         ASSERT_EQ(added.size(), 1u);
         EXPECT_NEAR(TopolAmount(added[0]), row.edgeLength, 1e-6);
         EXPECT_TRUE(SfHasNoMerge(added[0]));
+        // a path to each piece of the top finds that piece alone
+        for (int f : AskTags(GM_BODY_ask_faces, part.body)) {
+            const GM_box_t box = BodyBox(f);
+            if (std::fabs(box.coord[2] - 20) > 1e-6 || std::fabs(box.coord[5] - 20) > 1e-6) continue;
+            EXPECT_EQ(ResolveStoredPath(EntityPathBytes(f, part.body, part.doc->Domain()), part.body),
+                      std::vector<int>{f});
+        }
         EXPECT_EQ(GM_TOPOL_delete_redundant(part.body), GM_ERR_OK);
         EXPECT_EQ(AskTags(GM_BODY_ask_faces, part.body).size(), 7u);
     }
