@@ -22,7 +22,8 @@ inline std::vector<int> Faces(int body) {
     int n = 0;
     GM_tag_t* faces = nullptr;
     GM_BODY_ask_faces(body, &n, &faces);
-    std::vector<int> out(faces, faces + n);
+    std::vector<int> out;
+    if (faces) out.assign(faces, faces + n);
     GM_MEMORY_free(faces);
     return out;
 }

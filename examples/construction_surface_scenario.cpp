@@ -8,6 +8,7 @@
 // body is written as STEP and as a drawing.
 #include "example_output.h"
 
+#include <entlist/taglist.h>
 #include <featutil/featutil.h>
 #include <featutil/fu_geometry.h>
 #include <gmkernel/gm.h>
@@ -83,6 +84,44 @@ ComPtr<HostSelection> SurfaceScenarioPathSelection(HostDocument* doc, IUnknown* 
     s->SetOwningFeature(owner);
     NmFreePathBytes(data);
     return s;
+}
+
+// An entity stored by its path, with the first id of its name.
+struct SurfaceScenarioStored {
+    std::vector<std::uint8_t> path;
+    int nameId = NmNoNameId;
+};
+
+SurfaceScenarioStored SurfaceScenarioStore(HostDocument* doc, int body, int entity) {
+    SurfaceScenarioStored s;
+    NmPath* path = nullptr;
+    int length = 0;
+    unsigned char* data = nullptr;
+    if (SUCCEEDED(NmCreateEntityPath(entity, body, doc->Domain(), &path, nullptr, 1)) && path &&
+        SUCCEEDED(NmGetPathBytes(path, &length, &data)) && data)
+        s.path.assign(data, data + length);
+    NmFreePathBytes(data);
+    if (path) NmFreePath(path);
+    int count = 0;
+    NmAskNameIds(entity, &s.nameId, 1, 1, nullptr, &count);
+    return s;
+}
+
+// Whether the stored path finds exactly one entity of the body, and that
+// entity still has the name id it had.
+bool SurfaceScenarioFindsOne(HostDocument* doc, int body, const SurfaceScenarioStored& stored) {
+    NmPath* path = nullptr;
+    TAG_LIST bodies, found;
+    bodies.Add(body);
+    if (stored.path.empty() ||
+        NmLoadPath(static_cast<int>(stored.path.size()), stored.path.data(), doc->Domain(), &path, 0, 0) != S_OK)
+        return false;
+    NmResolvePath(path, &bodies, doc->Domain(), &found, 0, 0, 0, 0, 0, 1);
+    NmFreePath(path);
+    if (found.Count() != 1) return false;
+    int id = NmNoNameId, count = 0;
+    NmAskNameIds(found[0], &id, 1, 1, nullptr, &count);
+    return id == stored.nameId;
 }
 
 // The offset-surface feature of the selection (version 4).
@@ -259,10 +298,12 @@ int RunConstructionSurfaceScenario(const char* libraryPath, const std::string& o
     stitchCopiesArgs->List(2, copyRefs);
     stitchCopies->SetRecompute("JMStitchSurfaceAssocFunc", std::move(stitchCopiesArgs));
     // The followers in order; the figures at the block height given.
+    int topFrontSheet = 0, stitchedCopies = 0;
     auto runFollowers = [&](const char* suffix, double sheet, double box, double solid) {
         bool good = true;
         std::string label = std::string("top+front +2") + suffix;
         RecomputeResult f = Timed(&ms, [&] { return doc->Recompute(topFront.Get()); });
+        topFrontSheet = f.resultEntity;
         good &= ReportSurface(label.c_str(), f, sheet, 2, false, ms);
         label = std::string("open box by path") + suffix;
         f = Timed(&ms, [&] { return doc->Recompute(openBoxFollows.Get()); });
@@ -270,10 +311,18 @@ int RunConstructionSurfaceScenario(const char* libraryPath, const std::string& o
         for (auto& c : zeroCopies) good &= SUCCEEDED(doc->Recompute(c.Get()).status);
         label = std::string("stitch copies") + suffix;
         f = Timed(&ms, [&] { return doc->Recompute(stitchCopies.Get()); });
+        stitchedCopies = f.resultEntity;
         good &= ReportSurface(label.c_str(), f, solid, 6, true, ms);
         return good;
     };
     ok &= runFollowers("", 2160.0, 4928.0, 24000.0);
+    // Paths stored to the 2 faces and 7 edges of the top+front sheet and to
+    // the 6 faces of the stitched copies, checked after the block grows.
+    std::vector<SurfaceScenarioStored> onSheet, onSolid;
+    for (int e : AskTags(GM_BODY_ask_faces, topFrontSheet)) onSheet.push_back(SurfaceScenarioStore(doc.Get(), topFrontSheet, e));
+    for (int e : AskTags(GM_BODY_ask_edges, topFrontSheet)) onSheet.push_back(SurfaceScenarioStore(doc.Get(), topFrontSheet, e));
+    for (int e : AskTags(GM_BODY_ask_faces, stitchedCopies))
+        onSolid.push_back(SurfaceScenarioStore(doc.Get(), stitchedCopies, e));
 
     // Six sheets, one per face, stitched into a closed body.
     std::vector<ComPtr<HostBodyOwner>> owners;
@@ -369,6 +418,16 @@ int RunConstructionSurfaceScenario(const char* libraryPath, const std::string& o
     r.resultEntity = doc->Part()->Body();
     ok &= ReportSurface("block 25 high", r, 30000.0, 6, true, ms);
     ok &= runFollowers(" (25)", 2360.0, 5708.0, 30000.0);
+    {
+        int found = 0;
+        for (const auto& s : onSheet) found += SurfaceScenarioFindsOne(doc.Get(), topFrontSheet, s) ? 1 : 0;
+        for (const auto& s : onSolid) found += SurfaceScenarioFindsOne(doc.Get(), stitchedCopies, s) ? 1 : 0;
+        const int stored = static_cast<int>(onSheet.size() + onSolid.size());
+        const bool good = stored == 15 && found == stored;
+        std::printf("stored paths       %d (expected 15), each finding exactly its entity with its name id: %d%s\n",
+                    stored, found, good ? "" : "  <-- FAILED");
+        ok &= good;
+    }
 
     ok &= RunCylinderOffset();
     ok &= RunBracketMidSurface();

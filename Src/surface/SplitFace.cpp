@@ -9,10 +9,15 @@
 #include <mathcore/mathcore.h>
 #include <tarnbrook/codes.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "frame/Platform.h"
+#include "frame/PlatformSharedNames.h"
 #include "frame/PlatformSheetBuild.h"
 #include "frame/PlatformSurfaces.h"
 #include "frame/RecomputeFrame.h"
@@ -27,6 +32,11 @@ namespace {
 constexpr const char* kSfFunction = "JMSplitFaceAssocFunc";
 constexpr const char* kSfDebugName = "SplitFaceFinal";
 constexpr const char* kSfEdgeBindFunction = "SplitFaceTokenCompareFunc";
+// The pieces of a split face: the face's token and the new edges around it.
+constexpr const char* kSfPieceBindFunction = "SplitFaceFaceTokenBndFunc";
+// The sense in which a piece runs along one of its new edges.
+constexpr int kSfPieceAlong = 1;
+constexpr int kSfPieceAgainst = 2;
 constexpr int kSfInputs = 9;
 constexpr int kSfInTargets = 2;
 constexpr int kSfInTools = 3;
@@ -96,6 +106,7 @@ private:
     HRESULT MakeCurves();
     void ExtendOpenCurves();
     HRESULT NameNewEdges();
+    HRESULT NamePieces();
 
     std::unique_ptr<ProxyInputRecord[]> records_;
     int recordCount_ = 0;
@@ -276,7 +287,7 @@ HRESULT SplitFaceFeature::Work() {
     if (pf::BodyAskFaces(targetBody_, after) != 0) return E_FAIL;
     if (after.size() == before.size()) return Fail(kSfErrorNothingSplit);
 
-    if (FAILED(NameNewEdges())) return Fail(kFeatureErrorNaming);
+    if (FAILED(NameNewEdges()) || FAILED(NamePieces())) return Fail(kFeatureErrorNaming);
 
     // No merge of the kernel may take the new edges away again.
     int noMerge = 0;
@@ -337,6 +348,64 @@ HRESULT SplitFaceFeature::NameNewEdges() {
             }
         }
     }
+    return S_OK;
+}
+
+// The pieces of one split face carry the face's names alike; each is told
+// apart by a name of this feature made of the face's token and, for every
+// new edge around it (by the id of its name), the sense in which the piece
+// runs along it: the pieces on either side of a new edge run along it in
+// opposite senses. Pieces that still share all their names are qualified.
+HRESULT SplitFaceFeature::NamePieces() {
+    std::set<int> newEdges;
+    for (const auto& [entity, edges] : toolEdges_) newEdges.insert(edges.begin(), edges.end());
+    std::set<int> targetTokens;
+    for (int f : pf::TagsOf(targetFaces_)) {
+        int token = 0;
+        if (pf::IsEntity(f) && JMAttributeHasTokenAttribute(f, &token, nullptr) == 0) targetTokens.insert(token);
+    }
+    std::vector<int> faces;
+    if (pf::BodyAskFaces(targetBody_, faces) != 0) return E_FAIL;
+    std::map<int, std::vector<int>> pieces;  // face token -> its pieces
+    for (int f : faces) {
+        int token = 0;
+        if (JMAttributeHasTokenAttribute(f, &token, nullptr) == 0 && targetTokens.count(token))
+            pieces[token].push_back(f);
+    }
+    bool named = false;
+    for (const auto& [token, list] : pieces) {
+        if (list.size() < 2) continue;
+        for (int piece : list) {
+            std::vector<std::pair<int, int>> senses;  // (edge name id, sense)
+            std::vector<int> edges;
+            if (pf::FaceAskEdges(piece, edges) != 0) return E_FAIL;
+            for (int e : edges) {
+                if (!newEdges.count(e)) continue;
+                int id = 0;
+                if (FAILED(JMGetEntityNameId(e, &id))) return E_FAIL;
+                std::vector<int> fins;
+                if (pf::EdgeAskFins(e, fins) != 0) return E_FAIL;
+                for (int fin : fins) {
+                    int face = 0;
+                    bool positive = false;
+                    if (pf::FinAskFace(fin, &face) != 0 || pf::FinIsPositive(fin, &positive) != 0) return E_FAIL;
+                    if (face == piece) senses.emplace_back(id, positive ? kSfPieceAlong : kSfPieceAgainst);
+                }
+            }
+            std::sort(senses.begin(), senses.end());
+            TokenList tokens, ids;
+            tokens.AddTail(token);
+            for (const auto& [id, sense] : senses) {
+                ids.AddTail(id);
+                ids.AddTail(sense);
+            }
+            if (FAILED(JMCreateTokenBasedUnknownAttribute(namingDomain_.Get(), piece, featureId_, &tokens, &ids,
+                                                          kSfPieceBindFunction, false)))
+                return E_FAIL;
+            named = true;
+        }
+    }
+    if (named && FAILED(pf::QualifySharedBoundNames(targetBody_, featureId_))) return E_FAIL;
     return S_OK;
 }
 

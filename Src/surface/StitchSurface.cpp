@@ -9,9 +9,13 @@
 #include <tarnbrook/codes.h>
 #include <tarnbrook/feature_errors.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "frame/Platform.h"
 #include "frame/RecomputeFrame.h"
@@ -67,6 +71,9 @@ constexpr int kStitchErrorFallback = 51;
 // From this version the inputs themselves are sewn (before: copies).
 constexpr int kStitchVersionSewInputs = 2;
 constexpr int kStitchVersionGeneralCheck = 1;
+// Faces of two sheets whose names the stitch made equal: each keeps the name
+// id it had before, under this bind name.
+constexpr const char* kStitchSourceBindFunction = "StitchSurfSourceBndFunc";
 
 // Orientation samples: a flag bit for a face the sew reversed, and a bit
 // every stored pair carries.
@@ -254,10 +261,12 @@ private:
     HRESULT ReadOptions();
     HRESULT PrepareSheet(int input, int* sheet);
     HRESULT NameUnnamedEntities(int body);
+    HRESULT TellSourceFacesApart(const std::vector<int>& sheets);
 
     std::vector<int> inputs_;   // input bodies, input order, no duplicates
     std::vector<int> nameIds_;  // their name ids (from version 2)
     std::vector<int> sewn_;     // the bodies the sew gave
+    std::map<int, int> sourceNameIds_;  // sheet face -> its first name id before the stitch named it
     std::vector<StitchOrientationSample> samples_;
     std::vector<PersistentIntPair> storedPairs_;  // the feature's, as the last recompute left them
     bool sewFlag_ = false;
@@ -376,7 +385,16 @@ HRESULT StitchSurfaceFeature::PrepareWork() {
 // from version 2, a copy before.
 HRESULT StitchSurfaceFeature::PrepareSheet(int input, int* sheet) {
     *sheet = input;
+    const auto noteSourceNames = [this](int body) {
+        std::vector<int> faces;
+        pf::BodyAskFaces(body, faces);
+        for (int f : faces) {
+            int id = pf::kNoNameId;
+            if (pf::AskFirstNameId(f, &id) >= 0) sourceNameIds_[f] = id;
+        }
+    };
     if (version_ >= kStitchVersionSewInputs) {
+        noteSourceNames(input);
         int id = 0;
         pf::AskBodyNameId(input, &id);
         nameIds_.push_back(id);
@@ -391,6 +409,7 @@ HRESULT StitchSurfaceFeature::PrepareSheet(int input, int* sheet) {
         kernelStatus_ = err;
         return E_FAIL;
     }
+    noteSourceNames(*sheet);
     int id = featureId_;
     if (FAILED(pf::PrepareBodyNames(*sheet)) || FAILED(pf::StampNamesWithFeature(*sheet, featureId_, 1)) ||
         FAILED(pf::NameCopiedBody(*sheet, domain_.Get(), &id, 0)) || FAILED(pf::FinishBodyNames(*sheet))) {
@@ -415,6 +434,10 @@ HRESULT StitchSurfaceFeature::Work() {
         resultBody_ = sheets.front();
         featureError_ = kStitchWarningSingleInput;
         return S_OK;
+    }
+    if (FAILED(TellSourceFacesApart(sheets))) {
+        featureError_ = kFeatureErrorNaming;
+        return E_FAIL;
     }
     for (size_t i = 0; i < sheets.size(); ++i) {
         if (int err = JMSetStitchSourceAttribute(sheets[i], (int)i)) {
@@ -471,6 +494,45 @@ HRESULT StitchSurfaceFeature::Work() {
     if (int err = pf::TopolDeleteRedundant(resultBody_)) {
         kernelStatus_ = err;
         return E_FAIL;
+    }
+    return S_OK;
+}
+
+// Sheets of different features may carry faces whose names become equal
+// once the stitch makes them its own (offsets of one body's faces, each named
+// by its own feature from the same token): a path to one would find them
+// all. Each such face is given a name of this feature keyed by the name id
+// it had before, which its source feature set and which stays the same in
+// every regeneration. Faces whose names differ are left as they are.
+HRESULT StitchSurfaceFeature::TellSourceFacesApart(const std::vector<int>& sheets) {
+    // the path bytes of a face's names (as a string: a plain byte key) -> (sheet, face)
+    std::map<std::string, std::vector<std::pair<size_t, int>>> byNames;
+    for (size_t i = 0; i < sheets.size(); ++i) {
+        std::vector<int> faces;
+        if (pf::BodyAskFaces(sheets[i], faces) != GM_ERR_OK) return E_FAIL;
+        for (int f : faces) {
+            if (!pf::IsNamed(f)) continue;
+            std::vector<unsigned char> names;
+            if (FAILED(pf::EntityPathBytes(f, sheets[i], domain_.Get(), names))) return E_FAIL;
+            byNames[std::string(names.begin(), names.end())].emplace_back(i, f);
+        }
+    }
+    for (const auto& entry : byNames) {
+        const std::vector<std::pair<size_t, int>>& faces = entry.second;
+        const size_t firstSheet = faces.front().first;
+        const bool acrossSheets = std::any_of(faces.begin(), faces.end(),
+                                              [firstSheet](const auto& o) { return o.first != firstSheet; });
+        if (!acrossSheets) continue;
+        for (const auto& sheetFace : faces) {
+            const int face = sheetFace.second;
+            const auto source = sourceNameIds_.find(face);
+            if (source == sourceNameIds_.end() || source->second == pf::kNoNameId) continue;
+            TokenList ids;
+            ids.AddTail(source->second);
+            if (FAILED(JMCreateTokenBasedUnknownAttribute(domain_.Get(), face, featureId_, nullptr, &ids,
+                                                          kStitchSourceBindFunction, false)))
+                return E_FAIL;
+        }
     }
     return S_OK;
 }

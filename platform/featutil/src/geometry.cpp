@@ -58,13 +58,34 @@ int tangentAt(int edge, double t, V* tangent) {
     return GM_ERR_OK;
 }
 
+// Whether the position lies on the face (on its surface and inside or on
+// its boundary), with its surface parameters: such a position is the face's
+// point nearest to itself, found without a search over the whole face.
+bool onFaceAt(int face, int surf, const tagGPosition& p, GM_uv_t* uv) {
+    GM_uv_t at{};
+    if (GM_SURF_parameterise_vector(surf, toGM(p), &at) != GM_ERR_OK) return false;
+    GM_vector_t q{};
+    if (GM_SURF_eval(surf, at, 0, 0, 0, &q) != GM_ERR_OK) return false;
+    if (std::hypot(q.coord[0] - p.x, q.coord[1] - p.y, q.coord[2] - p.z) > GM_LINEAR_TOLERANCE) return false;
+    GM_FACE_contains_vectors_o_t o{};
+    o.o_t_version = 2;
+    o.n_uvs = 1;
+    o.uvs = &at;
+    int topol = 0;
+    if (GM_FACE_contains_vectors(face, &o, &topol) != GM_ERR_OK || topol == 0) return false;
+    *uv = at;
+    return true;
+}
+
 int faceNormalAt(int face, const tagGPosition* p, V* point, V* normal, int* surfOut, int* senseOut) {
     GM_tag_t surf = 0;
     GM_logical_t sense = 1;
     int err = GM_FACE_ask_oriented_surf(face, &surf, &sense);
     if (err != GM_ERR_OK) return err;
     GM_uv_t uv{{0, 0}};
-    if (p) {
+    if (p && onFaceAt(face, surf, *p, &uv)) {
+        // the position is a point of the face: its own nearest
+    } else if (p) {
         // The face point nearest to the position, then its surface parameters.
         GM_range_o_t o{};
         o.o_t_version = 1;

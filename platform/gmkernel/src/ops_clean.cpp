@@ -15,7 +15,11 @@
 #include <Geom_Line.hxx>
 #include <GeomLib_IsPlanarSurface.hxx>
 #include <Geom2d_Curve.hxx>
+#include <Geom_ConicalSurface.hxx>
+#include <Geom_CylindricalSurface.hxx>
 #include <Geom_Plane.hxx>
+#include <Geom_SphericalSurface.hxx>
+#include <Geom_ToroidalSurface.hxx>
 #include <GProp_GProps.hxx>
 #include <Geom_RectangularTrimmedSurface.hxx>
 #include <ShapeFix_Face.hxx>
@@ -60,11 +64,13 @@ int faultState(TopAbs_ShapeEnum type) {
 // merge itself: faces merge only across an edge between two faces of one
 // surface, and edges merge only into chains along one pair of faces (or
 // along the free edges of one face), through vertices where only those two
-// edges meet. So nothing merges when every edge joins two plane faces that
-// meet at an angle (or bounds one face of a sheet), no two faces share more
-// than one edge, no edge lies outside the faces and at every vertex at
-// least three edges meet, or two straight edges at an angle. Any other
-// shape is left to the merge itself.
+// edges meet. So nothing merges when every edge joins two faces that cannot
+// lie on one surface (two planes at an angle, or two analytic surfaces of
+// different kinds: a plane and a cylinder, say) or bounds one face (a
+// sheet's free edge, a seam), no two faces share more than one edge, no
+// edge lies outside the faces and at every vertex at least three edges
+// meet, or two edges along different faces, or two straight edges at an
+// angle. Any other shape is left to the merge itself.
 // The direction of an edge on a straight line.
 bool straightEdge(const TopoDS_Edge& edge, gp_Dir& along) {
     double first = 0, last = 0;
@@ -77,22 +83,55 @@ bool straightEdge(const TopoDS_Edge& edge, gp_Dir& along) {
     return true;
 }
 
+// The kind of a face's surface for the quick test: a plane, one of the
+// other analytic kinds, or none the test knows (a spline may be planar).
+enum class SurfaceKind { Other, Plane, Cylinder, Cone, Sphere, Torus };
+
+SurfaceKind surfaceKind(const TopoDS_Face& face, gp_Dir* normal) {
+    TopLoc_Location loc;
+    Handle(Geom_Surface) surface = BRep_Tool::Surface(face, loc);
+    while (!surface.IsNull() && surface->IsKind(STANDARD_TYPE(Geom_RectangularTrimmedSurface)))
+        surface = Handle(Geom_RectangularTrimmedSurface)::DownCast(surface)->BasisSurface();
+    if (surface.IsNull()) return SurfaceKind::Other;
+    if (const Handle(Geom_Plane) plane = Handle(Geom_Plane)::DownCast(surface); !plane.IsNull()) {
+        *normal = plane->Axis().Direction().Transformed(loc.Transformation());
+        return SurfaceKind::Plane;
+    }
+    if (surface->IsKind(STANDARD_TYPE(Geom_CylindricalSurface))) return SurfaceKind::Cylinder;
+    if (surface->IsKind(STANDARD_TYPE(Geom_ConicalSurface))) return SurfaceKind::Cone;
+    if (surface->IsKind(STANDARD_TYPE(Geom_SphericalSurface))) return SurfaceKind::Sphere;
+    if (surface->IsKind(STANDARD_TYPE(Geom_ToroidalSurface))) return SurfaceKind::Torus;
+    return SurfaceKind::Other;
+}
+
 bool nothingToMerge(const TopoDS_Shape& shape) {
     if (!hasFace(shape) || TopExp_Explorer(shape, TopAbs_EDGE, TopAbs_FACE).More()) return false;
     TopTools_IndexedMapOfShape faces;
     TopExp::MapShapes(shape, TopAbs_FACE, faces);
     std::vector<gp_Dir> normals(static_cast<size_t>(faces.Extent()) + 1);
+    std::vector<SurfaceKind> kinds(static_cast<size_t>(faces.Extent()) + 1, SurfaceKind::Other);
     for (int i = 1; i <= faces.Extent(); ++i) {
-        TopLoc_Location loc;
-        Handle(Geom_Plane) plane = Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(TopoDS::Face(faces(i)), loc));
-        if (plane.IsNull()) return false;
-        normals[(size_t)i] = plane->Axis().Direction().Transformed(loc.Transformation());
+        kinds[(size_t)i] = surfaceKind(TopoDS::Face(faces(i)), &normals[(size_t)i]);
+        if (kinds[(size_t)i] == SurfaceKind::Other) return false;
     }
+    TopTools_IndexedDataMapOfShapeListOfShape edgeFaces;
+    TopExp::MapShapesAndUniqueAncestors(shape, TopAbs_EDGE, TopAbs_FACE, edgeFaces);
+    // whether two edges run along the same faces
+    const auto sameFaces = [&edgeFaces](const TopoDS_Shape& a, const TopoDS_Shape& b) {
+        const TopTools_ListOfShape& fa = edgeFaces.FindFromKey(a);
+        const TopTools_ListOfShape& fb = edgeFaces.FindFromKey(b);
+        if (fa.Extent() != fb.Extent()) return false;
+        for (const TopoDS_Shape& f : fa)
+            if (std::none_of(fb.begin(), fb.end(), [&f](const TopoDS_Shape& g) { return g.IsSame(f); })) return false;
+        return true;
+    };
     TopTools_IndexedDataMapOfShapeListOfShape vertexEdges;
     TopExp::MapShapesAndUniqueAncestors(shape, TopAbs_VERTEX, TopAbs_EDGE, vertexEdges);
     for (int i = 1; i <= vertexEdges.Extent(); ++i) {
         if (vertexEdges(i).Extent() >= 3) continue;
         if (vertexEdges(i).Extent() != 2) return false;
+        if (!edgeFaces.Contains(vertexEdges(i).First()) || !edgeFaces.Contains(vertexEdges(i).Last())) return false;
+        if (!sameFaces(vertexEdges(i).First(), vertexEdges(i).Last())) continue;
         gp_Dir along[2];
         int k = 0;
         for (const TopoDS_Shape& e : vertexEdges(i)) {
@@ -101,18 +140,21 @@ bool nothingToMerge(const TopoDS_Shape& shape) {
         }
         if (along[0].XYZ().Crossed(along[1].XYZ()).Modulus() < 1e-3) return false;
     }
-    TopTools_IndexedDataMapOfShapeListOfShape edgeFaces;
-    TopExp::MapShapesAndUniqueAncestors(shape, TopAbs_EDGE, TopAbs_FACE, edgeFaces);
     std::set<std::pair<int, int>> joined;
     for (int i = 1; i <= edgeFaces.Extent(); ++i) {
         if (BRep_Tool::Degenerated(TopoDS::Edge(edgeFaces.FindKey(i)))) return false;
         const TopTools_ListOfShape& at = edgeFaces(i);
-        if (at.Extent() == 1) continue;  // a sheet's free edge
+        if (at.Extent() == 1) continue;  // a sheet's free edge, a seam
         if (at.Extent() != 2) return false;
         int a = faces.FindIndex(at.First()), b = faces.FindIndex(at.Last());
         if (a == 0 || b == 0 || a == b) return false;
-        // near-parallel planes may be one plane within the merge's tolerance
-        if (normals[(size_t)a].XYZ().Crossed(normals[(size_t)b].XYZ()).Modulus() < 1e-3) return false;
+        const SurfaceKind ka = kinds[(size_t)a], kb = kinds[(size_t)b];
+        if (ka == SurfaceKind::Plane && kb == SurfaceKind::Plane) {
+            // near-parallel planes may be one plane within the merge's tolerance
+            if (normals[(size_t)a].XYZ().Crossed(normals[(size_t)b].XYZ()).Modulus() < 1e-3) return false;
+        } else if (ka == kb) {
+            return false;  // two cylinders, say, may be one
+        }
         if (!joined.insert({std::min(a, b), std::max(a, b)}).second) return false;
     }
     return true;

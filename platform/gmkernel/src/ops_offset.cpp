@@ -14,6 +14,7 @@
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 
+#include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepClass_FaceClassifier.hxx>
 #include <BRepLProp_SLProps.hxx>
@@ -93,6 +94,87 @@ bool offsetImageTrue(const TopoDS_Face& source, const TopoDS_Face& image, double
     return checked > 0;
 }
 
+// The middle point of an edge.
+gp_Pnt edgeMiddle(const TopoDS_Edge& edge) {
+    BRepAdaptor_Curve curve(edge);
+    return curve.Value(0.5 * (curve.FirstParameter() + curve.LastParameter()));
+}
+
+// The distinct faces of the shape around each of its edges.
+std::vector<TopoDS_Shape> facesAround(const TopTools_IndexedDataMapOfShapeListOfShape& edgeFaces,
+                                      const TopoDS_Shape& edge) {
+    std::vector<TopoDS_Shape> out;
+    const int at = edgeFaces.FindIndex(edge);
+    if (at == 0) return out;
+    for (TopTools_ListOfShape::Iterator it(edgeFaces(at)); it.More(); it.Next())
+        if (std::none_of(out.begin(), out.end(), [&](const TopoDS_Shape& f) { return f.IsSame(it.Value()); }))
+            out.push_back(it.Value());
+    return out;
+}
+
+// Edges follow their faces through an offset: an edge between two faces
+// goes to the one edge the faces' images share; an edge that bounds one
+// face only (a free edge or a seam) goes to the edge of the same kind of
+// that face's image lying nearest to where the offset takes its middle.
+// Each image is taken once; an edge without a clear image is left out (it
+// gets a new tag).
+void offsetEdgeImages(const TopoDS_Shape& source, const TopoDS_Shape& result,
+                      const std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>>& faceImages, double distance,
+                      std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>>& edgeImages) {
+    TopTools_IndexedDataMapOfShapeListOfShape sourceEdgeFaces, resultEdgeFaces;
+    TopExp::MapShapesAndAncestors(source, TopAbs_EDGE, TopAbs_FACE, sourceEdgeFaces);
+    TopExp::MapShapesAndAncestors(result, TopAbs_EDGE, TopAbs_FACE, resultEdgeFaces);
+    const auto imageOf = [&](const TopoDS_Shape& face) -> TopoDS_Shape {
+        for (const auto& [from, to] : faceImages)
+            if (from.IsSame(face)) return to;
+        return TopoDS_Shape();
+    };
+    TopTools_IndexedMapOfShape taken;
+    for (int k = 1; k <= sourceEdgeFaces.Extent(); ++k) {
+        const TopoDS_Edge& edge = TopoDS::Edge(sourceEdgeFaces.FindKey(k));
+        if (BRep_Tool::Degenerated(edge)) continue;
+        const std::vector<TopoDS_Shape> faces = facesAround(sourceEdgeFaces, edge);
+        if (faces.empty() || faces.size() > 2) continue;
+        std::vector<TopoDS_Shape> images;
+        for (const TopoDS_Shape& f : faces) images.push_back(imageOf(f));
+        if (std::any_of(images.begin(), images.end(), [](const TopoDS_Shape& s) { return s.IsNull(); })) continue;
+        const bool seam = faces.size() == 1 && BRep_Tool::IsClosed(edge, TopoDS::Face(faces.front()));
+        // candidates: edges of the first image around exactly the images
+        std::vector<TopoDS_Shape> candidates;
+        for (TopExp_Explorer e(images.front(), TopAbs_EDGE); e.More(); e.Next()) {
+            const TopoDS_Shape& c = e.Current();
+            if (taken.Contains(c) || BRep_Tool::Degenerated(TopoDS::Edge(c))) continue;
+            if (std::any_of(candidates.begin(), candidates.end(), [&](const TopoDS_Shape& o) { return o.IsSame(c); }))
+                continue;
+            const std::vector<TopoDS_Shape> around = facesAround(resultEdgeFaces, c);
+            if (around.size() != images.size()) continue;
+            bool same = true;
+            for (const TopoDS_Shape& img : images)
+                same = same && std::any_of(around.begin(), around.end(), [&](const TopoDS_Shape& a) { return a.IsSame(img); });
+            if (!same) continue;
+            if (seam != (faces.size() == 1 && BRep_Tool::IsClosed(TopoDS::Edge(c), TopoDS::Face(images.front()))))
+                continue;
+            candidates.push_back(c);
+        }
+        if (candidates.empty()) continue;
+        TopoDS_Shape image = candidates.front();
+        if (candidates.size() > 1) {
+            // where the offset takes the edge's middle
+            gp_Pnt middle = edgeMiddle(edge);
+            gp_Vec along;
+            for (const TopoDS_Shape& f : faces) along += gmk::ops::normalNear(TopoDS::Face(f), middle);
+            if (along.Magnitude() > gp::Resolution()) middle.Translate(along.Normalized() * distance);
+            double nearest = Precision::Infinite();
+            for (const TopoDS_Shape& c : candidates) {
+                const double d = edgeMiddle(TopoDS::Edge(c)).Distance(middle);
+                if (d < nearest) nearest = d, image = c;
+            }
+        }
+        taken.Add(image);
+        edgeImages.emplace_back(edge, image);
+    }
+}
+
 }  // namespace
 
 using namespace gmk;
@@ -132,6 +214,7 @@ extern "C" int GM_BODY_offset_2(GM_tag_t body, double distance, double tolerance
     subTags(body, shape, TopAbs_FACE, oldFaces, oldTags);
     Handle(BRepTools_History) history = new BRepTools_History;
     std::vector<std::pair<int, TopoDS_Shape>> moved;
+    std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>> faceImages;
     for (int k = 1; k <= oldFaces.Extent(); ++k) {
         const TopoDS_Shape& f = oldFaces(k);
         TopoDS_Shape image;
@@ -148,7 +231,12 @@ extern "C" int GM_BODY_offset_2(GM_tag_t body, double distance, double tolerance
             return statusOf(OpKind::Sweep, Failure::Build);
         if (!image.IsSame(f)) history->AddModified(f, image);
         moved.emplace_back(oldTags[k - 1], image);
+        faceImages.emplace_back(f, image);
     }
+    std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>> edgeImages;
+    offsetEdgeImages(shape, result, faceImages, distance, edgeImages);
+    for (const auto& [edge, image] : edgeImages)
+        if (!image.IsSame(edge)) history->AddModified(edge, image);
     if (int err = setBodyShape(body, result, history)) return err;
     TrackBuilder tb;
     for (const auto& [tag, image] : moved) tb.add(GM_track_modified, GM_CLASS_face, {tag}, {tagOf(body, image)});

@@ -154,7 +154,8 @@ std::vector<int> SfNewEdges(int body, const std::vector<int>& before) {
 // a cylinder r 8 about (20, 15) splits it into 64 pi and 1200 - 64 pi along
 // a circle of 16 pi. The block stays a valid solid of 24000 with 7 faces,
 // the warning 137 is posted with success, every new edge carries the
-// no-merge mark and removing redundant topology leaves all 7 faces.
+// no-merge mark, a path to each piece finds that piece alone and removing
+// redundant topology leaves all 7 faces.
 TEST(SplitFace, PlaneAndCylinderToolsSplitTheTop) {
     const struct {
         const char* name;
@@ -188,6 +189,13 @@ TEST(SplitFace, PlaneAndCylinderToolsSplitTheTop) {
         ASSERT_EQ(added.size(), 1u);
         EXPECT_NEAR(TopolAmount(added[0]), row.edgeLength, 1e-6);
         EXPECT_TRUE(SfHasNoMerge(added[0]));
+        // a path to each piece of the top finds that piece alone
+        for (int f : AskTags(GM_BODY_ask_faces, part.body)) {
+            const GM_box_t box = BodyBox(f);
+            if (std::fabs(box.coord[2] - 20) > 1e-6 || std::fabs(box.coord[5] - 20) > 1e-6) continue;
+            EXPECT_EQ(ResolveStoredPath(EntityPathBytes(f, part.body, part.doc->Domain()), part.body),
+                      std::vector<int>{f});
+        }
         EXPECT_EQ(GM_TOPOL_delete_redundant(part.body), GM_ERR_OK);
         EXPECT_EQ(AskTags(GM_BODY_ask_faces, part.body).size(), 7u);
     }
@@ -356,10 +364,10 @@ TEST(SplitFace, FailureAfterTheImprintPostsItsOwnCode) {
     EXPECT_EQ(AskTags(GM_BODY_ask_faces, part.doc->Part()->Body()).size(), 6u);
 }
 
-// A path stored to the new edge of the split top finds exactly that edge
-// again after the block goes from 20 to 25 high and the part regenerates
-// (the target selected by its stored path); the top splits into the same
-// pieces on the higher block.
+// Paths stored to the two pieces of the split top and to its new edge find
+// exactly those entities again, with the name ids they had, after the block
+// goes from 20 to 25 high and the part regenerates (the target selected by
+// its stored path); the top splits into the same pieces on the higher block.
 TEST(SplitFace, PathsFindThePiecesAndTheEdgeAfterTheBlockGrows) {
     SfPart part;
     auto target = part.doc->AddSelection({});
@@ -394,8 +402,18 @@ TEST(SplitFace, PathsFindThePiecesAndTheEdgeAfterTheBlockGrows) {
     ASSERT_NE(first[2], 0);
     EXPECT_NEAR(TopolAmount(first[0]), 300.0, 1e-6);
     EXPECT_NEAR(TopolAmount(first[1]), 900.0, 1e-6);
-    const std::vector<std::uint8_t> edgePath = EntityPathBytes(first[2], part.doc->Part()->Body(), part.doc->Domain());
-    ASSERT_FALSE(edgePath.empty());
+    // Paths to the two pieces and the new edge, with their first name ids.
+    std::vector<std::vector<std::uint8_t>> paths;
+    std::vector<int> nameIds;
+    for (int e : first) {
+        paths.push_back(EntityPathBytes(e, part.doc->Part()->Body(), part.doc->Domain()));
+        ASSERT_FALSE(paths.back().empty());
+        int id = NmNoNameId, n = 0;
+        NmAskNameIds(e, &id, 1, 1, nullptr, &n);
+        EXPECT_NE(id, NmNoNameId);
+        nameIds.push_back(id);
+        EXPECT_EQ(ResolveStoredPath(paths.back(), part.doc->Part()->Body()), std::vector<int>{e});
+    }
 
     part.block->Inputs()->ValueAt(6)->SetValue(25.0);
     ASSERT_EQ(part.doc->Regenerate(part.block.Get()).status, S_OK);
@@ -408,7 +426,13 @@ TEST(SplitFace, PathsFindThePiecesAndTheEdgeAfterTheBlockGrows) {
     ASSERT_NE(second[2], 0);
     EXPECT_NEAR(TopolAmount(second[0]), 300.0, 1e-6);
     EXPECT_NEAR(TopolAmount(second[1]), 900.0, 1e-6);
-    EXPECT_EQ(ResolveStoredPath(edgePath, body), std::vector<int>{second[2]});
+    for (size_t i = 0; i < second.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(ResolveStoredPath(paths[i], body), std::vector<int>{second[i]});
+        int id = NmNoNameId, n = 0;
+        NmAskNameIds(second[i], &id, 1, 1, nullptr, &n);
+        EXPECT_EQ(id, nameIds[i]);
+    }
 }
 
 // A wrong input count posts one record without a body.

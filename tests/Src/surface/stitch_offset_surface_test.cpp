@@ -686,7 +686,8 @@ int StitchOffsetNameId(int entity) {
 // the open box +2: 44 x 34 + 156 x 22 = 4928, then 44 x 34 + 156 x 27 =
 // 5708; the stitched solid 24000, then 30000. Paths stored to both faces of
 // the top-and-front sheet find exactly their faces again, with the name ids
-// they had.
+// they had, and so do paths to the sheet's seven edges and to two faces of
+// the stitched solid.
 TEST(OffsetSurface, SheetsAndStitchFollowTheBlockUpstream) {
     const double m = kStitchOffsetMm;
     StitchOffsetPart part(40 * m, 30 * m, 20 * m);
@@ -770,8 +771,13 @@ TEST(OffsetSurface, SheetsAndStitchFollowTheBlockUpstream) {
         EXPECT_NE(s.nameId, NmNoNameId) << "no name on " << entity;
         return s;
     };
-    std::vector<StitchOffsetStored> onSheet;
+    std::vector<StitchOffsetStored> onSheet, onSolid;
     for (int e : StitchOffsetFaces(first.topFront)) onSheet.push_back(store(e, first.topFront));
+    for (int e : StitchOffsetEdges(first.topFront)) onSheet.push_back(store(e, first.topFront));
+    EXPECT_EQ(onSheet.size(), 2u + 7u);
+    // ... and to the top and the front of the stitched solid.
+    for (const Point& p : {top, front})
+        onSolid.push_back(store(StitchOffsetFaceNear(first.solid, p[0] * m, p[1] * m, p[2] * m), first.solid));
 
     part.block->Inputs()->ValueAt(6)->SetValue(25 * m);
     ASSERT_EQ(part.doc->Regenerate(part.block.Get()).status, S_OK);
@@ -792,6 +798,7 @@ TEST(OffsetSurface, SheetsAndStitchFollowTheBlockUpstream) {
         }
     };
     expectFound(onSheet, second.topFront);
+    expectFound(onSolid, second.solid);
 }
 
 // Faces of a 40 x 30 x 20 block offset together, neighbours extended or

@@ -148,6 +148,37 @@ TEST(OpsClean, RedundantTopologyMergesCoplanarFaces) {
     EXPECT_EQ(nFaults(a), 0);
 }
 
+// A block with a round post on it or a round hole through it (plane faces
+// meeting cylinder faces along circles, seams): nothing merges, every face
+// keeps its tag and the volume stays.
+TEST(OpsClean, RedundantTopologyOfPlanesAndCylinders) {
+    const struct {
+        const char* name;
+        int function;
+        double volume;
+    } cases[] = {{"post", GM_boolean_unite, 40 * 30 * 10 + M_PI * 9 * 10},
+                 {"hole", GM_boolean_subtract, 40 * 30 * 10 - M_PI * 9 * 10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GM_tag_t block = 0, rod = 0, move = 0;
+        ASSERT_EQ(GM_TEST_make_block(40, 30, 10, &block), GM_ERR_OK);
+        ASSERT_EQ(GM_TEST_make_cylinder(3, 10, &rod), GM_ERR_OK);
+        const double z = c.function == GM_boolean_unite ? 10 : 0;
+        ASSERT_EQ(GM_TEST_make_translation(GM_vector_t{{20, 15, z}}, &move), GM_ERR_OK);
+        ASSERT_EQ(GM_BODY_transform(rod, move, 1e-6, nullptr, nullptr), GM_ERR_OK);
+        GM_boolean_o10_t o = options10(c.function);
+        GM_boolean_r_t r{};
+        ASSERT_EQ(GM_BODY_boolean(block, 1, &rod, &o, nullptr, &r), GM_ERR_OK);
+        GM_boolean_r_f(&r);
+        const std::vector<GM_tag_t> before = faces(block);
+        ASSERT_NEAR(amount(block), c.volume, 1e-6);
+        ASSERT_EQ(GM_TOPOL_delete_redundant(block), GM_ERR_OK);
+        EXPECT_EQ(faces(block), before);
+        EXPECT_NEAR(amount(block), c.volume, 1e-6);
+        EXPECT_EQ(nFaults(block), 0);
+    }
+}
+
 // Prisms of closed polylines: faces that share a plane merge, a prism with
 // nothing to merge keeps its shape and every face tag.
 TEST(OpsClean, RedundantTopologyOfSweptProfiles) {

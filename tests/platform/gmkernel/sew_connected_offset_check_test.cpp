@@ -1,6 +1,7 @@
 // Sewing sheets into one body per connected set of sheets, and offsets that check
 // each face's image against its source (an offset past a radius fails).
 
+#include <algorithm>
 #include <cmath>
 
 #include "ops_fixture.h"
@@ -23,6 +24,31 @@ std::vector<GM_tag_t> BlockFaceSheets(const std::vector<GM_vector_t>& on) {
         sheets.push_back(sheet);
     }
     return sheets;
+}
+
+std::vector<GM_tag_t> Edges(GM_tag_t body) {
+    int n = 0;
+    GM_tag_t* a = nullptr;
+    EXPECT_EQ(GM_BODY_ask_edges(body, &n, &a), GM_ERR_OK);
+    return handed(n, a);
+}
+
+// Every edge of the sheet keeps its tag through the offset, each lying
+// within reach of where it was (the offset moves it by the distance and may
+// stretch it to meet its neighbours' images), and no edge is new.
+void ExpectEdgesFollowTheOffset(GM_tag_t sheet, const std::vector<GM_tag_t>& before,
+                                const std::vector<GM_vector_t>& centres, double reach) {
+    std::vector<GM_tag_t> after = Edges(sheet), want = before;
+    std::sort(after.begin(), after.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(after, want);
+    for (size_t i = 0; i < before.size(); ++i) {
+        const GM_vector_t c = centre(before[i]);
+        EXPECT_LT(std::hypot(c.coord[0] - centres[i].coord[0], c.coord[1] - centres[i].coord[1],
+                             c.coord[2] - centres[i].coord[2]),
+                  reach)
+            << "edge " << before[i];
+    }
 }
 
 int SewnBodyType(GM_tag_t body) {
@@ -105,12 +131,18 @@ TEST(OffsetCheck, CylinderFaceOffsetsAndOffsetsPastItsRadiusFail) {
         ASSERT_EQ(GM_FACE_make_sheet_body(1, &lateral, &sheet), GM_ERR_OK);
         const GM_tag_t face = faces(sheet).front();
         const double before = amount(sheet);
+        // the two circles (the seam is no edge of the kernel)
+        const std::vector<GM_tag_t> edges = Edges(sheet);
+        std::vector<GM_vector_t> centres;
+        for (GM_tag_t e : edges) centres.push_back(centre(e));
         const int err = GM_BODY_offset(sheet, r.distance, 1e-5, 1);
         if (r.ok) {
             ASSERT_EQ(err, GM_ERR_OK);
             EXPECT_NEAR(amount(sheet), r.area, 1e-6 * r.area);
             EXPECT_EQ(faces(sheet), std::vector<GM_tag_t>{face});
             EXPECT_EQ(nFaults(sheet), 0);
+            EXPECT_EQ(edges.size(), 2u);
+            ExpectEdgesFollowTheOffset(sheet, edges, centres, 2.5);
         } else {
             EXPECT_NE(err, GM_ERR_OK);
             EXPECT_NEAR(amount(sheet), before, 1e-9);  // unchanged
@@ -121,6 +153,7 @@ TEST(OffsetCheck, CylinderFaceOffsetsAndOffsetsPastItsRadiusFail) {
     }
 }
 
+// Edges keep their tags as the faces do.
 TEST(OffsetCheck, OpenBoxOffsetsBothWays) {
     // Top and four sides of a 40 x 30 x 20 block: the open box.
     const GM_tag_t b = box(0, 0, 0, 40, 30, 20);
@@ -129,9 +162,16 @@ TEST(OffsetCheck, OpenBoxOffsetsBothWays) {
     for (double d : {2.0, -2.0}) {
         GM_tag_t sheet = 0;
         ASSERT_EQ(GM_FACE_make_sheet_body(5, picked, &sheet), GM_ERR_OK);
+        const std::vector<GM_tag_t> edges = Edges(sheet);
+        std::vector<GM_vector_t> centres;
+        for (GM_tag_t e : edges) centres.push_back(centre(e));
         ASSERT_EQ(GM_BODY_offset(sheet, d, 1e-5, 1), GM_ERR_OK);
         EXPECT_NEAR(amount(sheet), d > 0 ? 4928.0 : 3168.0, 1e-6);
         EXPECT_EQ(faces(sheet).size(), 5u);
+        // 4 around the top, 4 upright, 4 free along the bottom; an edge
+        // taken for its neighbour would lie 10 or more away
+        EXPECT_EQ(edges.size(), 12u);
+        ExpectEdgesFollowTheOffset(sheet, edges, centres, 4.0);
     }
 }
 
