@@ -374,6 +374,30 @@ HRESULT AskFirstProxyPoint(IUnknown* proxy, tagGPosition* point) {
     return hr;
 }
 
+HRESULT AskProxyGeometryObject(IUnknown* proxy, HostGeometryObject* object) {
+    ComPtr<IJPointProxy> points;
+    HRESULT hr = QueryAs(proxy, points.ReleaseAndGetAddressOf());
+    if (FAILED(hr)) return hr;
+    points->Reset();
+    IUnknown* first = nullptr;
+    ULONG got = 0;
+    hr = points->Next(1, &first, &got);
+    ComPtr<IUnknown> holder;
+    holder.Attach(first);
+    if (FAILED(hr) || got != 1 || !first) return E_FAIL;
+    ComPtr<IJProxyGeometry> g;
+    if (FAILED(QueryAs(holder.Get(), g.ReleaseAndGetAddressOf()))) return E_FAIL;
+    int n = 0;
+    HostGeometryObject* objects = nullptr;
+    hr = E_FAIL;
+    if (SUCCEEDED(g->GetGeometry(&n, &objects, 1, 0)) && n == 1 && objects) {
+        *object = objects[0];
+        hr = S_OK;
+    }
+    GcFreePointObject(objects);
+    return hr;
+}
+
 // ---- loft sections: topology proxies and their points ----------------------------------
 
 HRESULT ReachTopoProxy(IUnknown* input, IJTopoProxy** proxy) {
