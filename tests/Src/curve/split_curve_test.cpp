@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "body_checks.h"
+#include "partition_snapshot.h"
 #include "curve/SplitCurve.h"
 
 using namespace tbhost;
@@ -270,14 +271,16 @@ TEST_F(SplitCurve, SplitterMeetingNoPrimaryWarnsOrFails) {
         s.splitters = {Ref(x15.Get()), Ref(x99.Get())};
         auto f = Split(s);
         f->SetConstructionProperty(8, strict);
+        const PartitionSnapshot before = PartitionSnapshot::Of(doc_->Partition());
         const RecomputeResult r = doc_->Recompute(f.Get());
         if (strict) {
-            // The positions of x = 15 were found, then x = 99 met nothing:
-            // the curve is as it was.
+            // The positions of x = 15 were found (the primary had its token),
+            // then x = 99 met nothing: the curve is as it was, tag by tag.
             EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
             EXPECT_EQ(r.featureError, 3007);
             EXPECT_EQ(ScTopol(body, GM_CLASS_edge), edgesBefore);
             EXPECT_EQ(PartitionBodies(doc_->Partition()), bodiesBefore);
+            ExpectPartitionAsBefore(before);
         } else {
             EXPECT_EQ(r.status, S_OK);
             EXPECT_EQ(r.featureError, 3008);

@@ -43,7 +43,8 @@ int GM_TEST_topology_is_derived(GM_tag_t body, GM_logical_t* same);
 // or the pair's first face, as a faulty face would; a call with bad
 // arguments still answers its error). GM_FACE_check_pair's checks of its
 // two faces are no calls of GM_FACE_check. GM_FACE_make_solid_bodies and
-// GM_FACE_hollow take part as well.
+// GM_FACE_hollow take part as well, and GM_EDGE_propagate_orientation (its
+// failure answered after the edge was checked).
 int GM_TEST_fail_next(const char* function, int n, int code);
 // The curves of the body's edges: how many uses of an edge by a plane face
 // have no curve of the edge stored in that plane, and how many curve
