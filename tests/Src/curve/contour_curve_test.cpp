@@ -317,6 +317,20 @@ TEST_F(ContourCurve, InputErrorsAndACurveMissingTheFace) {
         ExpectPartitionAsBefore(snapshot);
         EXPECT_EQ(static_cast<int>(CtTopol(block, GM_CLASS_face).size()), faces);
     }
+    // A feature object without a moniker table: 158 before the bracket.
+    {
+        Setup s;
+        s.points = {Mm(5, 5, 10), Mm(20, 25, 10), Mm(35, 5, 10)};
+        s.face = o.face;
+        auto g = Contour(s);
+        g->SetMonikerTable(nullptr);
+        const PartitionSnapshot snapshot = PartitionSnapshot::Of(doc_->Partition());
+        const RecomputeResult r = doc_->Recompute(g.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, 158);
+        EXPECT_EQ(r.postings, 1);
+        ExpectPartitionAsBefore(snapshot);
+    }
     // A wrong count posts one record and fails.
     auto f = doc_->AddFeature("JMContourCurvesAssocFunc", 1, 1);
     auto args = std::make_unique<ArgTable>(kCtInputs - 1);

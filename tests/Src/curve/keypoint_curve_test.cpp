@@ -392,6 +392,19 @@ TEST_F(KeypointCurve, InputErrorsLeaveThePartAlone) {
         EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
         EXPECT_EQ(r.featureError, 300);
     }
+    // A feature object without a moniker table: 158 before the bracket.
+    {
+        Setup s;
+        s.keypoints = ThreeCorners();
+        auto g = Curve(s);
+        g->SetMonikerTable(nullptr);
+        const auto before = PartitionBodies(doc_->Partition());
+        const RecomputeResult r = doc_->Recompute(g.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, 158);
+        EXPECT_EQ(r.postings, 1);
+        EXPECT_EQ(PartitionBodies(doc_->Partition()), before);
+    }
     // Without input 0 nothing is read.
     {
         auto g = doc_->AddFeature("JMCurveViaPointsAssocFunc", 1, 2);

@@ -198,6 +198,15 @@ TEST_F(TableCurve, InputErrorsAndTooFewPoints) {
         EXPECT_EQ(r.postings, 1);
         EXPECT_EQ(PartitionBodies(doc_->Partition()), before);
     }
+    // A feature object without a moniker table: 158 before the bracket.
+    auto f = Curve(plain);
+    f->SetMonikerTable(nullptr);
+    const auto before = PartitionBodies(doc_->Partition());
+    const RecomputeResult r = doc_->Recompute(f.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, 158);
+    EXPECT_EQ(r.postings, 1);
+    EXPECT_EQ(PartitionBodies(doc_->Partition()), before);
 }
 
 TEST_F(TableCurve, EqualEndsGetNoClosingPoint) {
