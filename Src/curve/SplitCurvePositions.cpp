@@ -418,6 +418,10 @@ const SplitOccurrence* SplitPosition::OccurrenceOf(int edge) const {
 
 SplitPosition* SplitCurveBrep::FindPositionOfVertex(int vertex) const {
     if (!vertex) return nullptr;
+    if (!positionOfVertex_.empty()) {
+        const auto it = positionOfVertex_.find(vertex);
+        return it == positionOfVertex_.end() ? nullptr : it->second;
+    }
     for (const auto& record : positions_)
         if (record->vertex == vertex) return record.get();
     return nullptr;
@@ -448,15 +452,13 @@ int SplitCurveBrep::UGetEdgeRefIndex(int edge, int primary) {
     int va[2] = {0, 0};
     if (pf::EdgeAskVertices(edge, va) != 0) return 0;
     int other = 0;
-    for (int c : snapshot_) {
-        if (c == edge) continue;
-        int vc[2] = {0, 0};
-        if (pf::EdgeAskVertices(c, vc) != 0) continue;
-        if ((vc[0] == va[0] && vc[1] == va[1]) || (vc[0] == va[1] && vc[1] == va[0])) {
-            other = c;
-            break;
-        }
-    }
+    const auto same = snapshotByEnds_.find(std::minmax(va[0], va[1]));
+    if (same != snapshotByEnds_.end())
+        for (int c : same->second)
+            if (c != edge) {
+                other = c;
+                break;
+            }
     if (!other) return 0;
     RingEdgeEntry* ring = RingOf(primary);
     if (!ring) return 0;
@@ -528,6 +530,14 @@ int SplitCurveBrep::NameSplitTopology() {
             return kSplitNamingFailed;
     }
     snapshot_ = working_;
+    positionOfVertex_.clear();
+    for (auto it = positions_.rbegin(); it != positions_.rend(); ++it)  // the first record wins a vertex
+        if ((*it)->vertex) positionOfVertex_[(*it)->vertex] = it->get();
+    snapshotByEnds_.clear();
+    for (int c : snapshot_) {
+        int vc[2] = {0, 0};
+        if (pf::EdgeAskVertices(c, vc) == 0) snapshotByEnds_[std::minmax(vc[0], vc[1])].push_back(c);
+    }
     for (int e : working_)
         if (int err = UAttributeEdge(e)) return err;
     return 0;
