@@ -11,7 +11,9 @@
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepTools_History.hxx>
 #include <BRep_Tool.hxx>
+#include <Extrema_LocateExtPC.hxx>
 #include <GeomAPI_ProjectPointOnCurve.hxx>
+#include <GeomAdaptor_Curve.hxx>
 #include <Precision.hxx>
 #include <TopExp.hxx>
 #include <TopoDS.hxx>
@@ -19,6 +21,7 @@
 #include <TopoDS_Vertex.hxx>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -52,6 +55,20 @@ int projectPoints(int edge, int n, const GM_tag_t* points, std::vector<gp_Pnt>& 
     on.assign((size_t)n, gp_Pnt());
     at.assign((size_t)n, false);
     param.assign((size_t)n, 0.0);
+    // A spline is sampled once for every point: each point's nearest sample
+    // starts a local search, which stands when it lands on the curve within
+    // the precision; otherwise (and for other curves) the full projection.
+    const GeomAdaptor_Curve adaptor(c, f, l);
+    const GeomAbs_CurveType type = adaptor.GetType();
+    std::vector<std::pair<double, gp_Pnt>> samples;
+    if (n > 1 && (type == GeomAbs_BSplineCurve || type == GeomAbs_BezierCurve)) {
+        const int spans = std::max(1, adaptor.NbIntervals(GeomAbs_CN));
+        const int count = std::min(8 * spans, 8192);
+        for (int k = 0; k <= count; ++k) {
+            const double u = f + (l - f) * k / count;
+            samples.emplace_back(u, adaptor.Value(u));
+        }
+    }
     for (int i = 0; i < n; ++i) {
         gp_Pnt p;
         if (int st = pointOf(points[i], p)) return st;
@@ -59,6 +76,20 @@ int projectPoints(int edge, int n, const GM_tag_t* points, std::vector<gp_Pnt>& 
             if (!v) continue;
             const TopoDS_Vertex vs = TopoDS::Vertex(t->node(v)->shape);
             if (BRep_Tool::Pnt(vs).Distance(p) <= std::max(tol, precisionOf(vs))) at[(size_t)i] = true;
+        }
+        if (!samples.empty()) {
+            size_t nearest = 0;
+            double best = samples[0].second.SquareDistance(p);
+            for (size_t k = 1; k < samples.size(); ++k) {
+                const double d = samples[k].second.SquareDistance(p);
+                if (d < best) best = d, nearest = k;
+            }
+            Extrema_LocateExtPC local(p, adaptor, samples[nearest].first, Precision::PConfusion());
+            if (local.IsDone() && local.IsMin() && std::sqrt(local.SquareDistance()) <= tol) {
+                on[(size_t)i] = local.Point().Value();
+                param[(size_t)i] = local.Point().Parameter();
+                continue;
+            }
         }
         GeomAPI_ProjectPointOnCurve proj(p, c, f, l);
         if (proj.NbPoints() == 0 || proj.LowerDistance() > tol) {
