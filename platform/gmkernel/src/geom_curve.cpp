@@ -384,10 +384,11 @@ int GM_CURVE_make_wire_body_2(int n_curves, const int* curves, const GM_interval
     // piece that only crosses another meets it in one point). Pieces whose
     // boxes, widened by the gap, stay apart cannot: only the others are
     // projected on each other.
-    std::vector<Bnd_Box> boxes(pieces.size());
-    for (size_t i = 0; i < pieces.size(); ++i)
+    // A single piece has nothing to run along (its boxes are not needed).
+    std::vector<Bnd_Box> boxes(pieces.size() > 1 ? pieces.size() : 0);
+    for (size_t i = 0; i < boxes.size(); ++i)
         BndLib_Add3dCurve::Add(GeomAdaptor_Curve(pieces[i].c), pieces[i].t0, pieces[i].t1, gap, boxes[i]);
-    for (size_t i = 0; i < pieces.size(); ++i)
+    for (size_t i = 0; i < boxes.size(); ++i)
         for (size_t j = 0; j < pieces.size(); ++j) {
             if (j == i || boxes[i].IsOut(boxes[j])) continue;
             const Piece& a = pieces[i];
