@@ -120,7 +120,10 @@ int SplitCurveBrep::GetRingReferenceParameter(int primary, tagGPosition* positio
     // starts at the ring's reference end. It is read once, before the ring is
     // split, so the reference stays where the selected ring started.
     if (!ring->objectRead) {
-        if (!ring->proxy || FAILED(pf::AskProxyGeometryObject(ring->proxy, &ring->object))) return kSplitNoRing;
+        int curve = 0;
+        if (int err = pf::EdgeAskCurve(primary, &curve)) return err;
+        if (!curve || !ring->proxy || FAILED(pf::AskProxyGeometryObject(ring->proxy, curve, &ring->object)))
+            return kSplitNoRing;
         if (int err = pf::ObjectEndPoints(ring->object, &ring->reference, nullptr)) return err;
         if (int err = pf::PointFromObject(ring->object, ring->reference, &ring->referenceParameter)) return err;
         ring->objectRead = true;

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace pf {
 
@@ -374,28 +375,34 @@ HRESULT AskFirstProxyPoint(IUnknown* proxy, tagGPosition* point) {
     return hr;
 }
 
-HRESULT AskProxyGeometryObject(IUnknown* proxy, HostGeometryObject* object) {
+HRESULT AskProxyGeometryObject(IUnknown* proxy, int curve, HostGeometryObject* object) {
     ComPtr<IJPointProxy> points;
     HRESULT hr = QueryAs(proxy, points.ReleaseAndGetAddressOf());
     if (FAILED(hr)) return hr;
     points->Reset();
-    IUnknown* first = nullptr;
-    ULONG got = 0;
-    hr = points->Next(1, &first, &got);
-    ComPtr<IUnknown> holder;
-    holder.Attach(first);
-    if (FAILED(hr) || got != 1 || !first) return E_FAIL;
-    ComPtr<IJProxyGeometry> g;
-    if (FAILED(QueryAs(holder.Get(), g.ReleaseAndGetAddressOf()))) return E_FAIL;
-    int n = 0;
-    HostGeometryObject* objects = nullptr;
-    hr = E_FAIL;
-    if (SUCCEEDED(g->GetGeometry(&n, &objects, 1, 0)) && n == 1 && objects) {
-        *object = objects[0];
-        hr = S_OK;
+    for (;;) {
+        IUnknown* next = nullptr;
+        ULONG got = 0;
+        hr = points->Next(1, &next, &got);
+        ComPtr<IUnknown> holder;
+        holder.Attach(next);
+        if (FAILED(hr) || got != 1 || !next) return E_FAIL;
+        ComPtr<IJProxyGeometry> g;
+        if (FAILED(QueryAs(holder.Get(), g.ReleaseAndGetAddressOf()))) return E_FAIL;
+        int n = 0;
+        HostGeometryObject* objects = nullptr;
+        const bool one = SUCCEEDED(g->GetGeometry(&n, &objects, 1, 0)) && n == 1 && objects;
+        HostGeometryObject found{};
+        if (one) found = objects[0];
+        GcFreePointObject(objects);
+        if (!one) return E_FAIL;
+        HostGeometryCurveObject c{};
+        std::memcpy(&c, &found, sizeof c);
+        if (curve == 0 || (found.type == HostGeometryCurve && c.curve == curve)) {
+            *object = found;
+            return S_OK;
+        }
     }
-    GcFreePointObject(objects);
-    return hr;
 }
 
 // ---- loft sections: topology proxies and their points ----------------------------------
