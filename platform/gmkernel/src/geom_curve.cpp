@@ -186,6 +186,16 @@ int GM_CURVE_parameterise_vector(int curve, GM_vector_t vector, double* t) {
     if (int err = curveOf(curve, c)) return err;
     double f, l, s, d;
     curveRange(c, f, l);
+    // An end of an open bounded curve (where its edges' vertices sit) needs no
+    // search: its parameter is the end's.
+    if (!c->IsPeriodic() && !Precision::IsInfinite(f) && !Precision::IsInfinite(l)) {
+        const gp_Pnt p = toPnt(vector), a = c->Value(f), b = c->Value(l);
+        constexpr double kAtEnd = 1e-10;
+        if (a.Distance(b) > 2 * kAtEnd) {
+            if (p.Distance(a) <= kAtEnd) return *t = f, GM_ERR_OK;
+            if (p.Distance(b) <= kAtEnd) return *t = l, GM_ERR_OK;
+        }
+    }
     if (!projectOnCurve(c, toPnt(vector), f, l, s, d) || d > onTolerance(curve)) return GM_ERR_not_on_curve;
     if (c->IsPeriodic()) s = intoPeriod(s, c->FirstParameter(), c->Period());
     *t = s;
