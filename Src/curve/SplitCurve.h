@@ -55,7 +55,11 @@ struct RingEdgeEntry {
     IUnknown* proxy = nullptr;  // the primary record's proxy (held by the record)
     int vertex = 0;             // its only vertex when both ends are one vertex
     int split = 0;
-    tagGPosition reference{};   // where the ring's curve starts (its reference end)
+    // Read from the proxy's curve object on first use: where the ring's curve
+    // starts (its reference end) and its parameter there.
+    HostGeometryObject object{};
+    bool objectRead = false;
+    tagGPosition reference{};
     double referenceParameter = 0;
 };
 

@@ -4,6 +4,9 @@
 
 #include <gmkernel/gm.h>
 
+#include <map>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "curve/SplitCurve.h"
@@ -110,6 +113,11 @@ private:
     std::vector<ComPtr<IJTopoProxy>> primaryProxies_, startProxies_, endProxies_;
     int body_ = 0;
     std::vector<int> working_, snapshot_;
+    // Built once the positions have their vertices (naming): the position of
+    // each vertex, and the snapshot's edges by their two vertices (smaller
+    // tag first), in snapshot order.
+    std::unordered_map<int, SplitPosition*> positionOfVertex_;
+    std::map<std::pair<int, int>, std::vector<int>> snapshotByEnds_;
     SplitPositionArray positions_;
     int namingId_ = 0;
     bool imprinted_ = false, severalAtOnePosition_ = false, missed_ = false, splitterMissedAll_ = false,

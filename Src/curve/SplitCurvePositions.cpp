@@ -14,7 +14,9 @@
 #include <new>
 #include <utility>
 
+#include "frame/PlatformCurveRecords.h"
 #include "frame/PlatformGeometry.h"
+#include "frame/PlatformHost.h"
 #include "frame/PlatformKernel.h"
 #include "frame/PlatformNaming.h"
 #include "frame/PlatformParts.h"
@@ -114,10 +116,24 @@ void SplitCurveBrep::MergeSplitPosition(SplitPositionArray& array, std::unique_p
 int SplitCurveBrep::GetRingReferenceParameter(int primary, tagGPosition* position, double* parameter) {
     RingEdgeEntry* ring = RingOf(primary);
     if (!ring) return kSplitNoRing;
-    if (position && position->x >= kUnsetCoordinate) *position = ring->reference;
-    *parameter = ring->referenceParameter;
-    if (position) return EdgeParameterOfPoint(primary, *position, parameter);
-    return 0;
+    // The ring's geometry comes from its selection: one curve object that
+    // starts at the ring's reference end. It is read once, before the ring is
+    // split, so the reference stays where the selected ring started.
+    if (!ring->objectRead) {
+        int curve = 0;
+        if (int err = pf::EdgeAskCurve(primary, &curve)) return err;
+        if (!curve || !ring->proxy || FAILED(pf::AskProxyGeometryObject(ring->proxy, curve, &ring->object)))
+            return kSplitNoRing;
+        if (int err = pf::ObjectEndPoints(ring->object, &ring->reference, nullptr)) return err;
+        if (int err = pf::PointFromObject(ring->object, ring->reference, &ring->referenceParameter)) return err;
+        ring->objectRead = true;
+    }
+    if (!position || position->x >= kUnsetCoordinate) {
+        if (position) *position = ring->reference;
+        *parameter = ring->referenceParameter;
+        return 0;
+    }
+    return pf::PointFromObject(ring->object, *position, parameter);
 }
 
 int SplitCurveBrep::UAddPositionToVertexArray(const tagGPosition& position, double parameter, int origin,
@@ -215,14 +231,6 @@ int SplitCurveBrep::PreparePrimaryPositions() {
                 ring.edge = e;
                 ring.proxy = r.proxy.Get();
                 ring.vertex = (v[0] && v[0] == v[1]) ? v[0] : 0;
-                // The ring's reference end: where its curve interval starts.
-                int curve = 0;
-                GM_interval_t interval{};
-                if (int err = pf::EdgeAskCurve(e, &curve)) return err;
-                if (!curve) return kSplitNoCurve;
-                if (int err = pf::EdgeFindInterval(e, &interval)) return err;
-                if (int err = pf::CurveEval(curve, interval.value[0], &ring.reference)) return err;
-                ring.referenceParameter = interval.value[0];
                 rings_.push_back(ring);
             }
         }
@@ -413,6 +421,10 @@ const SplitOccurrence* SplitPosition::OccurrenceOf(int edge) const {
 
 SplitPosition* SplitCurveBrep::FindPositionOfVertex(int vertex) const {
     if (!vertex) return nullptr;
+    if (!positionOfVertex_.empty()) {
+        const auto it = positionOfVertex_.find(vertex);
+        return it == positionOfVertex_.end() ? nullptr : it->second;
+    }
     for (const auto& record : positions_)
         if (record->vertex == vertex) return record.get();
     return nullptr;
@@ -443,20 +455,21 @@ int SplitCurveBrep::UGetEdgeRefIndex(int edge, int primary) {
     int va[2] = {0, 0};
     if (pf::EdgeAskVertices(edge, va) != 0) return 0;
     int other = 0;
-    for (int c : snapshot_) {
-        if (c == edge) continue;
-        int vc[2] = {0, 0};
-        if (pf::EdgeAskVertices(c, vc) != 0) continue;
-        if ((vc[0] == va[0] && vc[1] == va[1]) || (vc[0] == va[1] && vc[1] == va[0])) {
-            other = c;
-            break;
-        }
-    }
+    const auto same = snapshotByEnds_.find(std::minmax(va[0], va[1]));
+    if (same != snapshotByEnds_.end())
+        for (int c : same->second)
+            if (c != edge) {
+                other = c;
+                break;
+            }
     if (!other) return 0;
     RingEdgeEntry* ring = RingOf(primary);
     if (!ring) return 0;
-    const bool aHas = EdgeContainsPosition(edge, ring->reference);
-    const bool cHas = EdgeContainsPosition(other, ring->reference);
+    tagGPosition reference{kUnsetCoordinate, kUnsetCoordinate, kUnsetCoordinate};
+    double referenceParameter = 0;
+    if (GetRingReferenceParameter(primary, &reference, &referenceParameter) != 0) return 0;
+    const bool aHas = EdgeContainsPosition(edge, reference);
+    const bool cHas = EdgeContainsPosition(other, reference);
     if (aHas && !cHas) return 0;
     if (!aHas && cHas) return 1;
     if (!aHas && !cHas) return 0;
@@ -464,7 +477,7 @@ int SplitCurveBrep::UGetEdgeRefIndex(int edge, int primary) {
     double ta = 0, tc = 0;
     if (pf::EdgeMidPointOf(edge, &ma) != 0 || pf::EdgeMidPointOf(other, &mc) != 0) return 0;
     if (EdgeParameterOfPoint(primary, ma, &ta) != 0 || EdgeParameterOfPoint(primary, mc, &tc) != 0) return 0;
-    return std::fabs(tc - ring->referenceParameter) > std::fabs(ta - ring->referenceParameter) ? 0 : 1;
+    return std::fabs(tc - referenceParameter) > std::fabs(ta - referenceParameter) ? 0 : 1;
 }
 
 bool SplitCurveBrep::EdgeContainsPosition(int edge, const tagGPosition& position) {
@@ -520,6 +533,14 @@ int SplitCurveBrep::NameSplitTopology() {
             return kSplitNamingFailed;
     }
     snapshot_ = working_;
+    positionOfVertex_.clear();
+    for (auto it = positions_.rbegin(); it != positions_.rend(); ++it)  // the first record wins a vertex
+        if ((*it)->vertex) positionOfVertex_[(*it)->vertex] = it->get();
+    snapshotByEnds_.clear();
+    for (int c : snapshot_) {
+        int vc[2] = {0, 0};
+        if (pf::EdgeAskVertices(c, vc) == 0) snapshotByEnds_[std::minmax(vc[0], vc[1])].push_back(c);
+    }
     for (int e : working_)
         if (int err = UAttributeEdge(e)) return err;
     return 0;

@@ -147,6 +147,12 @@ HRESULT JMonikerTable::FindPath(IUnknown* feature, int entity, TAG_LIST* bodies,
         IUnknown* domain = m_pDomainContext;
         ComPtr<IUnknown> featureDomain;
         if (!domain && SUCCEEDED(FsGetFeatureDomain(feature, &featureDomain, 1))) domain = featureDomain.Get();
+        // The entries are resolved in a row against bodies nothing changes
+        // meanwhile: each entity's names are read once for all of them.
+        struct ResolveBatch {
+            ResolveBatch() { NmBeginResolveBatch(); }
+            ~ResolveBatch() { NmEndResolveBatch(); }
+        } batch;
         for (MonikerTableEntry* e : m_entries) {
             if (e->domainId != 0 && e->domainId != domainId) continue;
             if (e->entities.ValidCount() == 0 && e->resolutionState != kEntryResolvedToNothing) {

@@ -1,6 +1,7 @@
 #include "frame/PlatformCurveRecords.h"
 
 #include <stgutil/stgutil.h>
+#include <stgutil/sg_point_objects.h>
 
 namespace pf {
 
@@ -70,6 +71,14 @@ int KernelCurveFromRecord(const GcGeometryHandle& record, int* curve, GM_interva
     const int err = SgKernelCurveFromRecord(&record, curve, iv.value);
     if (err == 0 && interval) *interval = iv;
     return err;
+}
+
+int ObjectEndPoints(const HostGeometryObject& object, tagGPosition* start, tagGPosition* end) {
+    return GcCurveEndPoints(object, start, end);
+}
+
+int PointFromObject(const HostGeometryObject& object, const tagGPosition& position, double* parameter) {
+    return GcPointFromObject(object, position, parameter);
 }
 
 }  // namespace pf

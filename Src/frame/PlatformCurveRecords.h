@@ -11,6 +11,8 @@
 
 #include <vector>
 
+struct HostGeometryObject;
+
 namespace pf {
 
 // ---- records ---------------------------------------------------------------------------
@@ -43,5 +45,12 @@ int CurveRecordFromCurveInterval(int curve, const GM_interval_t& interval, doubl
 // SgKernelCurveFromRecord: a new kernel curve of a record and the interval
 // the record covers on it.
 int KernelCurveFromRecord(const GcGeometryHandle& record, int* curve, GM_interval_t* interval);
+
+// ---- geometry objects of proxies -------------------------------------------------------
+// GcCurveEndPoints of a proxy's curve object (a ring: both ends where its
+// curve's interval starts).
+int ObjectEndPoints(const HostGeometryObject& object, tagGPosition* start, tagGPosition* end);
+// GcPointFromObject: the parameter of a position on a curve object's curve.
+int PointFromObject(const HostGeometryObject& object, const tagGPosition& position, double* parameter);
 
 }  // namespace pf

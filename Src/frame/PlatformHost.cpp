@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace pf {
 
@@ -404,6 +405,36 @@ HRESULT AskFirstProxyPoint(IUnknown* proxy, tagGPosition* point) {
     }
     GcFreePointObject(objects);
     return hr;
+}
+
+HRESULT AskProxyGeometryObject(IUnknown* proxy, int curve, HostGeometryObject* object) {
+    ComPtr<IJPointProxy> points;
+    HRESULT hr = QueryAs(proxy, points.ReleaseAndGetAddressOf());
+    if (FAILED(hr)) return hr;
+    points->Reset();
+    for (;;) {
+        IUnknown* next = nullptr;
+        ULONG got = 0;
+        hr = points->Next(1, &next, &got);
+        ComPtr<IUnknown> holder;
+        holder.Attach(next);
+        if (FAILED(hr) || got != 1 || !next) return E_FAIL;
+        ComPtr<IJProxyGeometry> g;
+        if (FAILED(QueryAs(holder.Get(), g.ReleaseAndGetAddressOf()))) return E_FAIL;
+        int n = 0;
+        HostGeometryObject* objects = nullptr;
+        const bool one = SUCCEEDED(g->GetGeometry(&n, &objects, 1, 0)) && n == 1 && objects;
+        HostGeometryObject found{};
+        if (one) found = objects[0];
+        GcFreePointObject(objects);
+        if (!one) return E_FAIL;
+        HostGeometryCurveObject c{};
+        std::memcpy(&c, &found, sizeof c);
+        if (curve == 0 || (found.type == HostGeometryCurve && c.curve == curve)) {
+            *object = found;
+            return S_OK;
+        }
+    }
 }
 
 // ---- loft sections: topology proxies and their points ----------------------------------

@@ -129,6 +129,13 @@ HRESULT FeatureOfNamingId(IUnknown* domain, int featureId, IUnknown** feature);
 HRESULT AskFirstProxyPoint(IUnknown* proxy, tagGPosition* point);
 // IJPoint::GetPosition of a point object (queried for IJPoint).
 HRESULT ReadPoint(IUnknown* object, tagGPosition* position);
+// A geometry object behind a point proxy (IJPointProxy Reset, then Next one
+// at a time; IJProxyGeometry::GetGeometry(.., 1, 0)), copied: a point or a
+// curve object (a closed edge selected). With curve 0 the first object;
+// otherwise the first curve object of that kernel curve (a proxy selecting
+// several closed edges hands out one per edge). E_FAIL when there is no such
+// object, or its geometry has more than one record or none.
+HRESULT AskProxyGeometryObject(IUnknown* proxy, int curve, HostGeometryObject* object);
 
 // ---- loft sections: topology proxies and their points ----------------------------------
 // The topology proxy of an input: IJProxyHolder op 3 when the input answers

@@ -502,6 +502,19 @@ struct HostGeometryObject {
 };
 static_assert(sizeof(HostGeometryObject) == 32);
 
+// A curve object of a proxy (a closed edge selected, as a ring): the type
+// byte where a point object has it, the kernel curve of the edge and the
+// point where the edge's curve interval starts. Handed out as a
+// HostGeometryObject of type HostGeometryCurve and read by copying it.
+enum : std::uint8_t { HostGeometryCurve = 41 };
+struct HostGeometryCurveObject {
+    std::uint8_t type;  // HostGeometryCurve
+    std::uint8_t reserved[3];
+    std::int32_t curve;
+    double start[3];
+};
+static_assert(sizeof(HostGeometryCurveObject) == sizeof(HostGeometryObject));
+
 // The geometry behind a proxy object.
 struct IJProxyGeometry : IUnknown {
     static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e031");

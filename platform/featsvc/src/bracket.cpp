@@ -174,6 +174,20 @@ std::vector<FsPosting> FsGetPostings() {
     return s.postings;
 }
 
+std::size_t FsPostingCount() {
+    BracketState& s = bstate();
+    std::lock_guard<std::mutex> g(s.lock);
+    return s.postings.size();
+}
+
+bool FsLastPosting(FsPosting* posting) {
+    BracketState& s = bstate();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (s.postings.empty() || !posting) return false;
+    *posting = s.postings.back();
+    return true;
+}
+
 void FsClearPostings() {
     BracketState& s = bstate();
     std::lock_guard<std::mutex> g(s.lock);

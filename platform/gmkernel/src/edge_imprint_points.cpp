@@ -5,10 +5,15 @@
 #include "topology.h"
 
 #include <BRepAlgoAPI_Splitter.hxx>
+#include <BRep_Builder.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS_Iterator.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepTools_History.hxx>
 #include <BRep_Tool.hxx>
+#include <Extrema_LocateExtPC.hxx>
 #include <GeomAPI_ProjectPointOnCurve.hxx>
+#include <GeomAdaptor_Curve.hxx>
 #include <Precision.hxx>
 #include <TopExp.hxx>
 #include <TopoDS.hxx>
@@ -16,6 +21,7 @@
 #include <TopoDS_Vertex.hxx>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -36,7 +42,8 @@ struct PreferredImagesCleared {
 
 // Where each point lies on the edge: its projection (off the edge within the
 // edge's precision: GM_ERR_not_on_curve); at[i] when it is at a vertex.
-int projectPoints(int edge, int n, const GM_tag_t* points, std::vector<gp_Pnt>& on, std::vector<bool>& at) {
+int projectPoints(int edge, int n, const GM_tag_t* points, std::vector<gp_Pnt>& on, std::vector<bool>& at,
+                  std::vector<double>& param) {
     const BodyTopology* t = nullptr;
     const TNode* node = nodeOf(edge, &t);
     if (!node || !t) return GM_ERR_bad_tag;
@@ -47,6 +54,21 @@ int projectPoints(int edge, int n, const GM_tag_t* points, std::vector<gp_Pnt>& 
     if (c.IsNull()) return GM_ERR_general;
     on.assign((size_t)n, gp_Pnt());
     at.assign((size_t)n, false);
+    param.assign((size_t)n, 0.0);
+    // A spline is sampled once for every point: each point's nearest sample
+    // starts a local search, which stands when it lands on the curve within
+    // the precision; otherwise (and for other curves) the full projection.
+    const GeomAdaptor_Curve adaptor(c, f, l);
+    const GeomAbs_CurveType type = adaptor.GetType();
+    std::vector<std::pair<double, gp_Pnt>> samples;
+    if (n > 1 && (type == GeomAbs_BSplineCurve || type == GeomAbs_BezierCurve)) {
+        const int spans = std::max(1, adaptor.NbIntervals(GeomAbs_CN));
+        const int count = std::min(8 * spans, 8192);
+        for (int k = 0; k <= count; ++k) {
+            const double u = f + (l - f) * k / count;
+            samples.emplace_back(u, adaptor.Value(u));
+        }
+    }
     for (int i = 0; i < n; ++i) {
         gp_Pnt p;
         if (int st = pointOf(points[i], p)) return st;
@@ -55,6 +77,20 @@ int projectPoints(int edge, int n, const GM_tag_t* points, std::vector<gp_Pnt>& 
             const TopoDS_Vertex vs = TopoDS::Vertex(t->node(v)->shape);
             if (BRep_Tool::Pnt(vs).Distance(p) <= std::max(tol, precisionOf(vs))) at[(size_t)i] = true;
         }
+        if (!samples.empty()) {
+            size_t nearest = 0;
+            double best = samples[0].second.SquareDistance(p);
+            for (size_t k = 1; k < samples.size(); ++k) {
+                const double d = samples[k].second.SquareDistance(p);
+                if (d < best) best = d, nearest = k;
+            }
+            Extrema_LocateExtPC local(p, adaptor, samples[nearest].first, Precision::PConfusion());
+            if (local.IsDone() && local.IsMin() && std::sqrt(local.SquareDistance()) <= tol) {
+                on[(size_t)i] = local.Point().Value();
+                param[(size_t)i] = local.Point().Parameter();
+                continue;
+            }
+        }
         GeomAPI_ProjectPointOnCurve proj(p, c, f, l);
         if (proj.NbPoints() == 0 || proj.LowerDistance() > tol) {
             if (!at[(size_t)i]) return GM_ERR_not_on_curve;
@@ -62,8 +98,84 @@ int projectPoints(int edge, int n, const GM_tag_t* points, std::vector<gp_Pnt>& 
             continue;
         }
         on[(size_t)i] = proj.NearestPoint();
+        param[(size_t)i] = proj.LowerDistanceParameter();
     }
     return GM_ERR_OK;
+}
+bool holdsShape(const TopoDS_Shape& s, const TopoDS_Shape& part) {
+    for (TopExp_Explorer x(s, part.ShapeType()); x.More(); x.Next())
+        if (x.Current().IsSame(part)) return true;
+    return false;
+}
+
+// The body's shape with the edge replaced by its pieces, in the wire's order
+// (reversed pieces in reverse order where the wire uses the edge reversed).
+// False where the direct route does not apply (located shapes, an edge used
+// other than forward or reversed).
+bool replaceEdge(const TopoDS_Shape& s, const TopoDS_Edge& edge, const std::vector<TopoDS_Edge>& pieces,
+                 TopoDS_Shape& out) {
+    if (!s.Location().IsIdentity()) return false;
+    BRep_Builder B;
+    TopoDS_Shape copy = s.EmptyCopied();
+    for (TopoDS_Iterator it(s, Standard_False, Standard_False); it.More(); it.Next()) {
+        const TopoDS_Shape& child = it.Value();
+        if (child.IsSame(edge)) {
+            if (!child.Location().IsIdentity()) return false;
+            if (child.Orientation() == TopAbs_FORWARD) {
+                for (const TopoDS_Edge& p : pieces) B.Add(copy, p);
+            } else if (child.Orientation() == TopAbs_REVERSED) {
+                for (auto p = pieces.rbegin(); p != pieces.rend(); ++p) B.Add(copy, p->Reversed());
+            } else {
+                return false;
+            }
+        } else if (child.ShapeType() < TopAbs_EDGE && holdsShape(child, edge)) {
+            TopoDS_Shape sub;
+            if (!replaceEdge(child, edge, pieces, sub)) return false;
+            B.Add(copy, sub);
+        } else {
+            B.Add(copy, child);
+        }
+    }
+    copy.Closed(s.Closed());
+    out = copy;
+    return true;
+}
+
+// The direct route for an edge of a body without faces (a wire body): the
+// edge's curve cut at the sorted parameters into pieces that share the
+// edge's end vertices and new vertices at the cuts; nothing else changes.
+bool cutWireEdge(const TopoDS_Shape& whole, const TopoDS_Edge& edge, const std::vector<std::pair<double, gp_Pnt>>& cuts,
+                 double tol, TopoDS_Shape& result, Handle(BRepTools_History)& history) {
+    if (TopExp_Explorer(whole, TopAbs_FACE).More() || !edge.Location().IsIdentity()) return false;
+    const TopoDS_Edge forward = TopoDS::Edge(edge.Oriented(TopAbs_FORWARD));
+    TopoDS_Vertex v0, v1;
+    TopExp::Vertices(forward, v0, v1);
+    if (v0.IsNull() || v1.IsNull()) return false;
+    double f = 0, l = 0;
+    BRep_Tool::Range(forward, f, l);
+    BRep_Builder B;
+    std::vector<TopoDS_Vertex> vertices{v0};
+    std::vector<double> at{f};
+    for (const auto& c : cuts) {
+        if (!(c.first > at.back()) || !(c.first < l)) return false;
+        TopoDS_Vertex v;
+        B.MakeVertex(v, c.second, tol);
+        vertices.push_back(v);
+        at.push_back(c.first);
+    }
+    vertices.push_back(v1);
+    at.push_back(l);
+    std::vector<TopoDS_Edge> pieces;
+    history = new BRepTools_History;
+    for (size_t i = 0; i + 1 < vertices.size(); ++i) {
+        TopoDS_Edge piece = TopoDS::Edge(forward.EmptyCopied());
+        B.Add(piece, vertices[i].Oriented(TopAbs_FORWARD));
+        B.Add(piece, vertices[i + 1].Oriented(TopAbs_REVERSED));
+        B.Range(piece, at[i], at[i + 1]);
+        pieces.push_back(piece);
+        history->AddModified(edge, piece);
+    }
+    return replaceEdge(whole, edge, pieces, result);
 }
 }  // namespace
 
@@ -77,7 +189,8 @@ extern "C" int GM_EDGE_imprint_points(GM_tag_t edge, int n_points, const GM_tag_
     std::vector<gp_Pnt> on;
     std::vector<bool> at;
     // every point checked before anything changes
-    if (int st = projectPoints(edge, n_points, points, on, at)) return st;
+    std::vector<double> param;
+    if (int st = projectPoints(edge, n_points, points, on, at, param)) return st;
     int first = 0;
     if (nodeOf(edge)->kind == GM_EDGE_ring) {
         // A ring takes its first point as the single imprint does: it gets
@@ -88,7 +201,7 @@ extern "C" int GM_EDGE_imprint_points(GM_tag_t edge, int n_points, const GM_tag_
         new_vertices[0] = vertex;
         first = 1;
         if (first == n_points) return GM_ERR_OK;
-        if (int again = projectPoints(edge, n_points, points, on, at)) return again;
+        if (int again = projectPoints(edge, n_points, points, on, at, param)) return again;
     }
     const BodyTopology* t = nullptr;
     const TNode* n = nodeOf(edge, &t);
@@ -112,16 +225,24 @@ extern "C" int GM_EDGE_imprint_points(GM_tag_t edge, int n_points, const GM_tag_
     }
     if (cut.empty()) return GM_ERR_OK;
     const std::vector<int> oldVertices = t->vertices;
-    TopTools_ListOfShape args;
-    args.Append(find(body)->shape);
-    BRepAlgoAPI_Splitter splitter;
-    splitter.SetArguments(args);
-    splitter.SetTools(tools);
-    splitter.SetNonDestructive(true);
-    splitter.Build();
-    if (!splitter.IsDone() || splitter.HasErrors()) return GM_ERR_general;
-    Handle(BRepTools_History) h = splitter.History();
     const TopoDS_Shape before = n->shape;
+    TopoDS_Shape result;
+    Handle(BRepTools_History) h;
+    std::vector<std::pair<double, gp_Pnt>> cuts;
+    for (int i : cut) cuts.emplace_back(param[(size_t)i], on[(size_t)i]);
+    std::sort(cuts.begin(), cuts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (!cutWireEdge(find(body)->shape, e, cuts, tol, result, h)) {
+        TopTools_ListOfShape args;
+        args.Append(find(body)->shape);
+        BRepAlgoAPI_Splitter splitter;
+        splitter.SetArguments(args);
+        splitter.SetTools(tools);
+        splitter.SetNonDestructive(true);
+        splitter.Build();
+        if (!splitter.IsDone() || splitter.HasErrors()) return GM_ERR_general;
+        h = splitter.History();
+        result = splitter.Shape();
+    }
     PreferredImagesCleared cleared;
     // the piece from the edge's start keeps the edge's tag
     const bool reversed = edgeReversed(edge);
@@ -135,7 +256,7 @@ extern "C" int GM_EDGE_imprint_points(GM_tag_t edge, int n_points, const GM_tag_
                 break;
             }
         }
-    if (int st = setBodyShape(body, splitter.Shape(), h)) return st;
+    if (int st = setBodyShape(body, result, h)) return st;
     // each cut's vertex: the new one nearest its point
     const BodyTopology* nt = topologyOf(body);
     for (int i : cut) {

@@ -186,6 +186,16 @@ int GM_CURVE_parameterise_vector(int curve, GM_vector_t vector, double* t) {
     if (int err = curveOf(curve, c)) return err;
     double f, l, s, d;
     curveRange(c, f, l);
+    // An end of an open bounded curve (where its edges' vertices sit) needs no
+    // search: its parameter is the end's.
+    if (!c->IsPeriodic() && !Precision::IsInfinite(f) && !Precision::IsInfinite(l)) {
+        const gp_Pnt p = toPnt(vector), a = c->Value(f), b = c->Value(l);
+        constexpr double kAtEnd = 1e-10;
+        if (a.Distance(b) > 2 * kAtEnd) {
+            if (p.Distance(a) <= kAtEnd) return *t = f, GM_ERR_OK;
+            if (p.Distance(b) <= kAtEnd) return *t = l, GM_ERR_OK;
+        }
+    }
     if (!projectOnCurve(c, toPnt(vector), f, l, s, d) || d > onTolerance(curve)) return GM_ERR_not_on_curve;
     if (c->IsPeriodic()) s = intoPeriod(s, c->FirstParameter(), c->Period());
     *t = s;
@@ -384,10 +394,11 @@ int GM_CURVE_make_wire_body_2(int n_curves, const int* curves, const GM_interval
     // piece that only crosses another meets it in one point). Pieces whose
     // boxes, widened by the gap, stay apart cannot: only the others are
     // projected on each other.
-    std::vector<Bnd_Box> boxes(pieces.size());
-    for (size_t i = 0; i < pieces.size(); ++i)
+    // A single piece has nothing to run along (its boxes are not needed).
+    std::vector<Bnd_Box> boxes(pieces.size() > 1 ? pieces.size() : 0);
+    for (size_t i = 0; i < boxes.size(); ++i)
         BndLib_Add3dCurve::Add(GeomAdaptor_Curve(pieces[i].c), pieces[i].t0, pieces[i].t1, gap, boxes[i]);
-    for (size_t i = 0; i < pieces.size(); ++i)
+    for (size_t i = 0; i < boxes.size(); ++i)
         for (size_t j = 0; j < pieces.size(); ++j) {
             if (j == i || boxes[i].IsOut(boxes[j])) continue;
             const Piece& a = pieces[i];

@@ -6,6 +6,7 @@
 // body may share is copied first (BRepBuilderAPI_Copy, with a history that
 // maps every sub-shape to its copy) or rebuilt by a non-destructive
 // algorithm, and the body takes the new shape through setBodyShape.
+#include "test_failures.h"
 #include "gmkernel/gm_topol.h"
 #include "numbers.h"
 
@@ -569,6 +570,7 @@ int GM_EDGE_reverse(GM_tag_t edge) {
 int GM_EDGE_propagate_orientation(GM_tag_t edge) {
     int st = checkClass(edge, GM_CLASS_edge);
     if (st) return st;
+    if (int due = 0; gmk::failureDue("GM_EDGE_propagate_orientation", &due)) return due;
     const BodyTopology* t = nullptr;
     const TNode* start = nodeOf(edge, &t);
     if (!start) return GM_ERR_bad_tag;

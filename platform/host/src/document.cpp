@@ -306,17 +306,17 @@ RecomputeResult HostDocument::Recompute(HostFeature* feature, HostOutput* output
         own.Attach(ComMake<HostOutput>().Detach());
         output = own.Get();
     }
-    std::size_t before = FsGetPostings().size();
+    std::size_t before = FsPostingCount();
     GM_PARTITION_set_current(partition_);
     // The part answers the feature being recomputed while the call runs.
     ComPtr<IUnknown> previous(part_->CurrentObject());
     part_->SetCurrentObject(static_cast<IJFeature*>(feature));
     r.status = feature->Inputs()->Call(feature->Function().c_str(), output);
     part_->SetCurrentObject(previous.Get());
-    std::vector<FsPosting> postings = FsGetPostings();
-    r.postings = static_cast<int>(postings.size() >= before ? postings.size() - before : postings.size());
-    if (r.postings > 0) {
-        const FsPosting& p = postings.back();
+    const std::size_t after = FsPostingCount();
+    r.postings = static_cast<int>(after >= before ? after - before : after);
+    FsPosting p;
+    if (r.postings > 0 && FsLastPosting(&p)) {
         r.featureError = p.featureError;
         r.rolledBack = p.rolledBack;
         if (!p.records.empty()) r.resultEntity = p.records.front().entity;

@@ -7,31 +7,61 @@
 #include <gmkernel/gm.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace tbhost {
 
 namespace {
 
-// One point of a proxy; its geometry is a point object at the position.
+// One point or curve object of a proxy; its geometry is that object.
 class HostProxyPoint final : public ComObject<HostProxyPoint, IJProxyGeometry> {
 public:
-    explicit HostProxyPoint(const tagGPosition& at) : at_(at) {}
+    explicit HostProxyPoint(const HostGeometryObject& object) : object_(object) {}
     HRESULT GetGeometry(int* count, HostGeometryObject** objects, int, int) override {
         if (!count || !objects) return E_POINTER;
         *count = 0;
         *objects = static_cast<HostGeometryObject*>(std::calloc(1, sizeof(HostGeometryObject)));
         if (!*objects) return E_OUTOFMEMORY;
-        (*objects)->type = HostGeometryPoint;
-        (*objects)->position[0] = at_.x;
-        (*objects)->position[1] = at_.y;
-        (*objects)->position[2] = at_.z;
+        **objects = object_;
         *count = 1;
         return S_OK;
     }
 
 private:
-    tagGPosition at_;
+    HostGeometryObject object_;
 };
+
+HostGeometryObject pointObject(const tagGPosition& at) {
+    HostGeometryObject o{};
+    o.type = HostGeometryPoint;
+    o.position[0] = at.x;
+    o.position[1] = at.y;
+    o.position[2] = at.z;
+    return o;
+}
+
+// The curve object of a closed edge (both ends one vertex, or none): its
+// curve and where the curve's interval on the edge starts. False for any
+// other entity.
+bool ringCurveObject(int entity, HostGeometryObject* object) {
+    int cls = 0;
+    GM_tag_t vertices[2] = {0, 0};
+    GM_tag_t curve = 0;
+    GM_interval_t interval{};
+    GM_vector_t start{};
+    if (GM_ENTITY_ask_class(entity, &cls) != GM_ERR_OK || cls != GM_CLASS_edge ||
+        GM_EDGE_ask_vertices(entity, vertices) != GM_ERR_OK || (vertices[0] && vertices[0] != vertices[1]) ||
+        GM_EDGE_ask_curve(entity, &curve) != GM_ERR_OK || !curve ||
+        GM_EDGE_find_interval(entity, &interval) != GM_ERR_OK ||
+        GM_CURVE_eval(curve, interval.value[0], 0, &start) != GM_ERR_OK)
+        return false;
+    HostGeometryCurveObject c{};
+    c.type = HostGeometryCurve;
+    c.curve = curve;
+    for (int k = 0; k < 3; ++k) c.start[k] = start.coord[k];
+    std::memcpy(object, &c, sizeof c);
+    return true;
+}
 
 HRESULT handOut(IUnknown* object, IUnknown** out) {
     if (!out) return E_POINTER;
@@ -62,8 +92,13 @@ HRESULT HostSelection::Reset() {
     if (FAILED(hr)) return hr;
     for (int i = 0; i < entities.Count(); ++i) {
         tagGPosition at{};
-        // Vertices and point entities give a point; other entities none.
-        if (FsAskPointOfEntity(entities[i], &at) == GM_ERR_OK) points_.push_back(at);
+        HostGeometryObject ring{};
+        // Vertices and point entities give a point, a closed edge its curve;
+        // other entities nothing.
+        if (FsAskPointOfEntity(entities[i], &at) == GM_ERR_OK)
+            points_.push_back(pointObject(at));
+        else if (ringCurveObject(entities[i], &ring))
+            points_.push_back(ring);
     }
     return S_OK;
 }

@@ -18,7 +18,10 @@
 #include <cmath>
 #include <initializer_list>
 #include <mutex>
+#include <map>
 #include <set>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace nm {
@@ -156,6 +159,7 @@ int applyRenameMark(int entity, int featureId) {
 }  // namespace
 
 int markForRenaming(int entity) {
+    dropResolutionBatch();
     const int mark = renameAttdef(true);
     if (!mark) return GM_ERR_general;
     if (!attribsOf(entity, mark).empty()) return GM_ERR_OK;
@@ -164,12 +168,14 @@ int markForRenaming(int entity) {
 }
 
 int clearRenameMarks(int entity) {
+    dropResolutionBatch();
     const int mark = renameAttdef(false);
     int n = 0;
     return mark ? GM_ENTITY_delete_attribs(entity, mark, &n) : GM_ERR_OK;
 }
 
 int addName(int entity, const Name& n) {
+    dropResolutionBatch();
     if (int err = applyRenameMark(entity, n.featureId)) return err;
     for (const Name& have : namesOf(entity))
         if (have == n) return GM_ERR_OK;
@@ -194,6 +200,7 @@ int addName(int entity, const Name& n) {
 }
 
 int removeNames(int entity) {
+    dropResolutionBatch();
     Attdefs d = attdefs();
     int n = 0, err = GM_ERR_OK;
     if (d.name) err = GM_ENTITY_delete_attribs(entity, d.name, &n);
@@ -231,6 +238,54 @@ std::vector<int> entitiesOfClass(int body, int cls) {
         case GM_CLASS_vertex: return ask(GM_BODY_ask_vertices, body);
     }
     return {};
+}
+
+namespace {
+
+struct ResolutionBatch {
+    int depth = 0;
+    std::unordered_map<int, std::vector<Name>> names;
+    std::map<std::pair<int, int>, std::vector<int>> members;
+};
+
+ResolutionBatch& resolutionBatch() {
+    static thread_local ResolutionBatch batch;
+    return batch;
+}
+
+}  // namespace
+
+const std::vector<Name>& namesForResolution(int entity, std::vector<Name>& scratch) {
+    ResolutionBatch& b = resolutionBatch();
+    if (b.depth == 0) return scratch = namesOf(entity);
+    auto it = b.names.find(entity);
+    if (it == b.names.end()) it = b.names.emplace(entity, namesOf(entity)).first;
+    return it->second;
+}
+
+const std::vector<int>& membersForResolution(int body, int cls, std::vector<int>& scratch) {
+    ResolutionBatch& b = resolutionBatch();
+    if (b.depth == 0) return scratch = entitiesOfClass(body, cls);
+    auto it = b.members.find({body, cls});
+    if (it == b.members.end()) it = b.members.emplace(std::make_pair(body, cls), entitiesOfClass(body, cls)).first;
+    return it->second;
+}
+
+void dropResolutionBatch() {
+    ResolutionBatch& b = resolutionBatch();
+    if (b.depth == 0) return;
+    b.names.clear();
+    b.members.clear();
+}
+
+void beginResolutionBatch() { ++resolutionBatch().depth; }
+
+void endResolutionBatch() {
+    ResolutionBatch& b = resolutionBatch();
+    if (b.depth > 0 && --b.depth == 0) {
+        b.names.clear();
+        b.members.clear();
+    }
 }
 
 std::vector<int> adjacentFaces(int entity) {

@@ -24,10 +24,12 @@ bool carriesAll(const std::vector<Name>& have, const std::vector<Name>& want) {
 }
 
 bool matches(int entity, const Term& term) {
-    if (term.mode == ModeOwn) return !term.groups.empty() && carriesAll(namesOf(entity), term.groups.front());
+    std::vector<Name> scratch;
+    if (term.mode == ModeOwn)
+        return !term.groups.empty() && carriesAll(namesForResolution(entity, scratch), term.groups.front());
     std::vector<int> faces = adjacentFaces(entity);
     std::vector<std::vector<Name>> faceNames;
-    for (int f : faces) faceNames.push_back(namesOf(f));
+    for (int f : faces) faceNames.push_back(namesForResolution(f, scratch));
     for (const auto& group : term.groups) {
         bool found = false;
         for (const auto& names : faceNames)
@@ -307,7 +309,8 @@ HRESULT NmResolvePath(const NmPath* path, TAG_LIST* bodies, IUnknown*, TAG_LIST*
         for (int i = 0; i < bodies->Count(); ++i) {
             int body = (*bodies)[i];
             if (body == 0 || classOf(body) != GM_CLASS_body) continue;
-            for (int e : entitiesOfClass(body, term.cls)) {
+            std::vector<int> scratch;
+            for (int e : membersForResolution(body, term.cls, scratch)) {
                 if (!matches(e, term)) continue;
                 const int at = term.placed ? entityAtPlacement(e, term.placement, *bodies) : e;
                 if (at == 0) continue;
@@ -320,5 +323,9 @@ HRESULT NmResolvePath(const NmPath* path, TAG_LIST* bodies, IUnknown*, TAG_LIST*
     if (!found) return S_FALSE;
     return lost ? S_PARTLY_FOUND : S_OK;
 }
+
+void NmBeginResolveBatch(void) { beginResolutionBatch(); }
+
+void NmEndResolveBatch(void) { endResolutionBatch(); }
 
 }  // extern "C"

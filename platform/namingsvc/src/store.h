@@ -29,4 +29,14 @@ std::vector<int> entitiesOfClass(int body, int cls);
 std::vector<int> adjacentFaces(int entity);
 int owningBody(int entity);
 
+// Within a resolution batch (NmBeginResolveBatch) the names of an entity and
+// the members of a body's class are read from the kernel once; outside one
+// they are read each time into `scratch`. Any name written drops what the
+// batch holds.
+const std::vector<Name>& namesForResolution(int entity, std::vector<Name>& scratch);
+const std::vector<int>& membersForResolution(int body, int cls, std::vector<int>& scratch);
+void dropResolutionBatch();
+void beginResolutionBatch();
+void endResolutionBatch();
+
 }  // namespace nm

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "body_checks.h"
+#include "partition_snapshot.h"
 #include "curve/KeypointCurve.h"
 #include "test_numbers.h"
 
@@ -305,13 +306,30 @@ TEST_F(ContourCurve, InputErrorsAndACurveMissingTheFace) {
         c.change(s, o);
         auto f = Contour(s);
         const auto before = PartitionBodies(doc_->Partition());
+        const PartitionSnapshot snapshot = PartitionSnapshot::Of(doc_->Partition());
         const int faces = static_cast<int>(CtTopol(block, GM_CLASS_face).size());
         const RecomputeResult r = doc_->Recompute(f.Get());
         EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
         EXPECT_EQ(r.featureError, c.error);
         EXPECT_EQ(r.postings, 1);
         EXPECT_EQ(PartitionBodies(doc_->Partition()), before);
+        // 3280 comes after the face's sheet copy and the curve were made.
+        ExpectPartitionAsBefore(snapshot);
         EXPECT_EQ(static_cast<int>(CtTopol(block, GM_CLASS_face).size()), faces);
+    }
+    // A feature object without a moniker table: 158 before the bracket.
+    {
+        Setup s;
+        s.points = {Mm(5, 5, 10), Mm(20, 25, 10), Mm(35, 5, 10)};
+        s.face = o.face;
+        auto g = Contour(s);
+        g->SetMonikerTable(nullptr);
+        const PartitionSnapshot snapshot = PartitionSnapshot::Of(doc_->Partition());
+        const RecomputeResult r = doc_->Recompute(g.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, 158);
+        EXPECT_EQ(r.postings, 1);
+        ExpectPartitionAsBefore(snapshot);
     }
     // A wrong count posts one record and fails.
     auto f = doc_->AddFeature("JMContourCurvesAssocFunc", 1, 1);

@@ -270,6 +270,48 @@ TEST_F(KeypointCurve, TangentFromACircleCentreOrASketchVertex) {
     EXPECT_EQ(UCheckArcCircleCenterSketchPointTangency(KpVertexAt(Body(), 0, 0, 10 * kKpMm), vertex->GetUnknown(),
                                                        other->GetUnknown(), tagGPosition{0, 0, 10 * kKpMm}, &d),
               0);
+
+    // Through the recompute: a point object at the circle's centre with the
+    // circle as its tangent reference leaves along the axis; the sketch vertex
+    // picked as keypoint and reference leaves along the sketch normal.
+    auto centre = doc_->AddPoint({5 * kKpMm, 5 * kKpMm, 10 * kKpMm});
+    auto ring = doc_->AddSelection({edges[0]});
+    auto far = doc_->AddPoint({40 * kKpMm, 30 * kKpMm, 10 * kKpMm});
+    struct Case {
+        const char* what;
+        IUnknown* keypoint;
+        IUnknown* reference;
+        tagGPosition start;
+        tagGVector direction;
+    };
+    const Case cases[] = {
+        {"circle centre", centre->GetUnknown(), ring->GetUnknown(), {5 * kKpMm, 5 * kKpMm, 10 * kKpMm}, {0, 0, 1}},
+        {"sketch vertex", vertex->GetUnknown(), vertex->GetUnknown(), {0, 0, 10 * kKpMm}, {-1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Setup set;
+        set.keypoints = {c.keypoint, far->GetUnknown()};
+        set.startCode = 50;
+        set.startReference = c.reference;
+        set.startMagnitude = 0.02;
+        const RecomputeResult r = doc_->Recompute(Curve(set).Get());
+        ASSERT_EQ(r.status, S_OK);
+        const auto curveEdges = KpTopol(r.resultEntity, GM_CLASS_edge);
+        ASSERT_EQ(curveEdges.size(), 1u);
+        int curve = 0;
+        ASSERT_EQ(GM_EDGE_ask_curve(curveEdges[0], &curve), GM_ERR_OK);
+        GM_interval_t iv{};
+        ASSERT_EQ(GM_CURVE_ask_interval(curve, &iv), GM_ERR_OK);
+        GM_vector_t p[2]{};
+        ASSERT_EQ(GM_CURVE_eval(curve, iv.value[0], 1, p), GM_ERR_OK);
+        EXPECT_NEAR(p[0].coord[0], c.start.x, 1e-12);
+        EXPECT_NEAR(p[0].coord[1], c.start.y, 1e-12);
+        EXPECT_NEAR(p[0].coord[2], c.start.z, 1e-12);
+        EXPECT_NEAR(p[1].coord[0], 0.02 * c.direction.x, 1e-12);
+        EXPECT_NEAR(p[1].coord[1], 0.02 * c.direction.y, 1e-12);
+        EXPECT_NEAR(p[1].coord[2], 0.02 * c.direction.z, 1e-12);
+    }
     GM_ENTITY_delete(1, &wire);
 }
 
@@ -349,6 +391,19 @@ TEST_F(KeypointCurve, InputErrorsLeaveThePartAlone) {
         const RecomputeResult r = doc_->Recompute(Curve(twice).Get());
         EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
         EXPECT_EQ(r.featureError, 300);
+    }
+    // A feature object without a moniker table: 158 before the bracket.
+    {
+        Setup s;
+        s.keypoints = ThreeCorners();
+        auto g = Curve(s);
+        g->SetMonikerTable(nullptr);
+        const auto before = PartitionBodies(doc_->Partition());
+        const RecomputeResult r = doc_->Recompute(g.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, 158);
+        EXPECT_EQ(r.postings, 1);
+        EXPECT_EQ(PartitionBodies(doc_->Partition()), before);
     }
     // Without input 0 nothing is read.
     {

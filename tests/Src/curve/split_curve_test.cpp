@@ -15,11 +15,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "body_checks.h"
+#include "partition_snapshot.h"
 #include "curve/SplitCurve.h"
+#include "frame/PlatformHost.h"
 
 using namespace tbhost;
 
@@ -270,14 +273,16 @@ TEST_F(SplitCurve, SplitterMeetingNoPrimaryWarnsOrFails) {
         s.splitters = {Ref(x15.Get()), Ref(x99.Get())};
         auto f = Split(s);
         f->SetConstructionProperty(8, strict);
+        const PartitionSnapshot before = PartitionSnapshot::Of(doc_->Partition());
         const RecomputeResult r = doc_->Recompute(f.Get());
         if (strict) {
-            // The positions of x = 15 were found, then x = 99 met nothing:
-            // the curve is as it was.
+            // The positions of x = 15 were found (the primary had its token),
+            // then x = 99 met nothing: the curve is as it was, tag by tag.
             EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
             EXPECT_EQ(r.featureError, 3007);
             EXPECT_EQ(ScTopol(body, GM_CLASS_edge), edgesBefore);
             EXPECT_EQ(PartitionBodies(doc_->Partition()), bodiesBefore);
+            ExpectPartitionAsBefore(before);
         } else {
             EXPECT_EQ(r.status, S_OK);
             EXPECT_EQ(r.featureError, 3008);
@@ -568,4 +573,36 @@ TEST_F(SplitCurve, KeysByteByByte) {
         ASSERT_NE(found, 0);
         EXPECT_EQ(ScBoundKey(found, "SCEdgeBindFunc"), c.key);
     }
+}
+
+// A selection of two closed edges hands out a curve object for each: a ring
+// reads the one of its own curve, starting where its interval starts.
+TEST_F(SplitCurve, EachRingOfASelectionReadsItsOwnCurveObject) {
+    int curves[2] = {0, 0}, wires[2] = {0, 0}, edges[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+        GM_CIRCLE_sf_t sf{};
+        sf.basis_set = GM_axis2_t{{{0, 0, 0.01 * k}}, {{0, 0, 1}}, {{1, 0, 0}}};
+        sf.radius = 0.01 * (k + 1);
+        ASSERT_EQ(GM_CIRCLE_create(&sf, &curves[k]), GM_ERR_OK);
+        ASSERT_EQ(GM_CURVE_make_wire_body(curves[k], GM_interval_t{{0, 2 * M_PI}}, &wires[k]), GM_ERR_OK);
+        edges[k] = ScTopol(wires[k], GM_CLASS_edge).front();
+        ASSERT_EQ(GM_EDGE_ask_curve(edges[k], &curves[k]), GM_ERR_OK);  // the edge's own curve
+    }
+    auto both = doc_->AddSelection({edges[0], edges[1]});
+    IUnknown* proxy = static_cast<IJTopoProxy*>(both.Get());
+    HostGeometryObject object{};
+    HostGeometryCurveObject c{};
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_EQ(pf::AskProxyGeometryObject(proxy, curves[k], &object), S_OK);
+        std::memcpy(&c, &object, sizeof c);
+        EXPECT_EQ(c.type, HostGeometryCurve);
+        EXPECT_EQ(c.curve, curves[k]);
+        EXPECT_NEAR(c.start[0], 0.01 * (k + 1), 1e-12);
+        EXPECT_NEAR(c.start[2], 0.01 * k, 1e-12);
+    }
+    ASSERT_EQ(pf::AskProxyGeometryObject(proxy, 0, &object), S_OK);  // the first
+    std::memcpy(&c, &object, sizeof c);
+    EXPECT_EQ(c.curve, curves[0]);
+    EXPECT_EQ(pf::AskProxyGeometryObject(proxy, curves[1] + 100000, &object), E_FAIL);
+    GM_ENTITY_delete(2, wires);
 }

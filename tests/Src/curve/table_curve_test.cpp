@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "body_checks.h"
+#include "partition_snapshot.h"
 #include "curve/TableCurve.h"
 #include "test_numbers.h"
 
@@ -197,6 +198,15 @@ TEST_F(TableCurve, InputErrorsAndTooFewPoints) {
         EXPECT_EQ(r.postings, 1);
         EXPECT_EQ(PartitionBodies(doc_->Partition()), before);
     }
+    // A feature object without a moniker table: 158 before the bracket.
+    auto f = Curve(plain);
+    f->SetMonikerTable(nullptr);
+    const auto before = PartitionBodies(doc_->Partition());
+    const RecomputeResult r = doc_->Recompute(f.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, 158);
+    EXPECT_EQ(r.postings, 1);
+    EXPECT_EQ(PartitionBodies(doc_->Partition()), before);
 }
 
 TEST_F(TableCurve, EqualEndsGetNoClosingPoint) {
@@ -229,6 +239,31 @@ TEST_F(TableCurve, VersionZeroNamesItsOneEdge) {
     const auto edges = TbTopol(r.resultEntity, GM_CLASS_edge);
     ASSERT_EQ(edges.size(), 1u);
     EXPECT_TRUE(NmIsNamed(edges[0]));
+}
+
+// A curve failing while its wire is named (a local 999 from the kernel)
+// leaves the part exactly as before, beside an earlier curve with its names:
+// no wire, curve or point of its own left.
+TEST_F(TableCurve, FailingAtNamingLeavesThePartAsBefore) {
+    auto earlier = Curve(Setup{});
+    ASSERT_EQ(doc_->Recompute(earlier.Get()).status, S_OK);
+    for (double kind : {0.0, 1.0, 2.0}) {
+        SCOPED_TRACE(kind);
+        Setup s;
+        s.kind = kind;
+        auto f = Curve(s);
+        const PartitionSnapshot before = PartitionSnapshot::Of(doc_->Partition());
+        ASSERT_EQ(GM_TEST_fail_next("GM_EDGE_propagate_orientation", 1, 999), GM_ERR_OK);
+        const RecomputeResult r = doc_->Recompute(f.Get());
+        GM_TEST_fail_next("GM_EDGE_propagate_orientation", 0, 0);
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, FsFeatureErrorFromKernelError(999));
+        EXPECT_EQ(r.postings, 1);
+        EXPECT_EQ(r.resultEntity, 0);
+        ExpectPartitionAsBefore(before);
+        // Without the forced failure the same feature succeeds.
+        EXPECT_EQ(doc_->Recompute(f.Get()).status, S_OK);
+    }
 }
 
 TEST_F(TableCurve, MovedByACoordinateSystem) {

@@ -144,3 +144,86 @@ TEST(EdgeImprintPoints, RingTakesItsFirstPointThenSplits) {
     EXPECT_EQ(gmtest::list(GM_BODY_ask_vertices, wire).size(), 2u);
     GM_ENTITY_delete(1, &wire);
 }
+
+// The edge a wire uses reversed, cut at three points: the piece from the
+// edge's start (its far end along the curve) keeps the tag and its
+// attribute, every piece carries the attribute, the wire stays one valid
+// chain; an edge of a solid is cut through its faces, which stay valid.
+TEST(EdgeImprintPoints, ReversedWireEdgeAndSolidEdge) {
+    GM_vector_t corners[3] = {ImpMm(0, 0, 0), ImpMm(40, 0, 0), ImpMm(40, 40, 0)};
+    int wire = 0;
+    ASSERT_EQ(GM_TEST_make_polyline(3, corners, &wire), GM_ERR_OK);
+    int edge = 0;
+    for (int e : gmtest::list(GM_BODY_ask_edges, wire))
+        if (std::fabs(EdgeStartXMm(e) - 40) < 1e-9) edge = e;  // the edge up the side x = 40
+    ASSERT_NE(edge, 0);
+    ASSERT_EQ(GM_EDGE_reverse(edge), GM_ERR_OK);
+    GM_tag_t attdef = 0;
+    ASSERT_EQ(GM_ATTDEF_find("TB_IMPRINT_POINTS_TEST", &attdef), GM_ERR_OK);
+    if (!attdef) {
+        const int fields[] = {GM_ATTDEF_field_int};
+        GM_ATTDEF_sf_t sf{"TB_IMPRINT_POINTS_TEST", GM_ATTDEF_copy_always, 0, nullptr, 1, fields};
+        ASSERT_EQ(GM_ATTDEF_create(&sf, &attdef), GM_ERR_OK);
+    }
+    GM_tag_t attrib = 0;
+    ASSERT_EQ(GM_ATTRIB_create_empty(edge, attdef, &attrib), GM_ERR_OK);
+    const int value = 7;
+    ASSERT_EQ(GM_ATTRIB_set_ints(attrib, 0, 1, &value), GM_ERR_OK);
+
+    const std::vector<int> points = {ImpPoint(40, 10, 0), ImpPoint(40, 30, 0), ImpPoint(40, 20, 0)};
+    std::vector<GM_tag_t> vertices(3, 0), pieces(3, 0);
+    int n = 0;
+    ASSERT_EQ(GM_EDGE_imprint_points(edge, 3, points.data(), vertices.data(), &n, pieces.data()), GM_ERR_OK);
+    ASSERT_EQ(n, 3);
+    for (GM_tag_t v : vertices) EXPECT_NE(v, 0);
+    EXPECT_EQ(gmtest::list(GM_BODY_ask_edges, wire).size(), 5u);
+    EXPECT_EQ(gmtest::list(GM_BODY_ask_vertices, wire).size(), 6u);
+    GM_logical_t valid = 0;
+    ASSERT_EQ(GM_TEST_check_body(wire, &valid), GM_ERR_OK);
+    EXPECT_TRUE(valid);
+    // The edge runs from (40, 40) down: the tag stays with the piece 30..40.
+    GM_vector_t s{}, st{}, e{}, et{};
+    ASSERT_EQ(GM_EDGE_find_end_tangents(edge, &s, &st, &e, &et), GM_ERR_OK);
+    EXPECT_NEAR(s.coord[1] / kImpMm, 40, 1e-9);
+    EXPECT_NEAR(e.coord[1] / kImpMm, 30, 1e-9);
+    const double starts[3] = {30, 20, 10};
+    for (int k = 0; k < 3; ++k) {
+        const GM_tag_t p = pieces[static_cast<std::size_t>(k)];
+        EXPECT_NEAR(EdgeLengthMm(p), 10, 1e-9) << k;
+        ASSERT_EQ(GM_EDGE_find_end_tangents(p, &s, &st, &e, &et), GM_ERR_OK);
+        EXPECT_NEAR(s.coord[1] / kImpMm, starts[k], 1e-9) << k;
+    }
+    for (GM_tag_t p : {static_cast<GM_tag_t>(edge), pieces[0], pieces[1], pieces[2]}) {
+        int count = 0;
+        EXPECT_EQ(GM_ENTITY_ask_attribs(p, attdef, &count, nullptr), GM_ERR_OK);
+        EXPECT_EQ(count, 1) << p;
+    }
+    GM_ENTITY_delete(1, &wire);
+
+    GM_tag_t block = 0;
+    ASSERT_EQ(GM_TEST_make_block(0.04, 0.03, 0.01, &block), GM_ERR_OK);
+    int bottom = 0;
+    for (int x : gmtest::list(GM_BODY_ask_edges, block)) {
+        GM_vector_t a{}, at{}, b{}, bt{};
+        ASSERT_EQ(GM_EDGE_find_end_tangents(x, &a, &at, &b, &bt), GM_ERR_OK);
+        if (std::fabs(std::fabs(b.coord[0] - a.coord[0]) - 0.04) < 1e-12 && std::fabs(a.coord[1] - b.coord[1]) < 1e-12 &&
+            std::fabs(a.coord[2]) < 1e-12 && std::fabs(b.coord[2]) < 1e-12)
+            bottom = x;
+    }
+    ASSERT_NE(bottom, 0);
+    int y = 0;
+    {
+        GM_vector_t a{}, at{}, b{}, bt{};
+        ASSERT_EQ(GM_EDGE_find_end_tangents(bottom, &a, &at, &b, &bt), GM_ERR_OK);
+        y = a.coord[1] > 0.015 ? 30 : 0;
+    }
+    const std::vector<int> onBlock = {ImpPoint(10, y, 0), ImpPoint(20, y, 0)};
+    std::vector<GM_tag_t> blockVertices(2, 0), blockPieces(2, 0);
+    ASSERT_EQ(GM_EDGE_imprint_points(bottom, 2, onBlock.data(), blockVertices.data(), &n, blockPieces.data()),
+              GM_ERR_OK);
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(gmtest::list(GM_BODY_ask_edges, block).size(), 14u);
+    ASSERT_EQ(GM_TEST_check_body(block, &valid), GM_ERR_OK);
+    EXPECT_TRUE(valid);
+    GM_ENTITY_delete(1, &block);
+}

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -162,6 +164,59 @@ TEST_F(Proxies, SelectionEnumeratesItsPoints) {
     EXPECT_EQ(pp->Skip(1), S_FALSE);
     EXPECT_EQ(pp->Next(1, nullptr, nullptr), E_POINTER);
     EXPECT_EQ(pp->Next(2, objects, nullptr), E_INVALIDARG);
+}
+
+// A closed edge selected gives one curve object: its kernel curve, starting
+// where the edge's curve interval starts; an open edge gives nothing.
+TEST_F(Proxies, ClosedEdgeGivesACurveObjectFromItsIntervalStart) {
+    GM_PARTITION_set_current(doc_->Partition());
+    GM_CIRCLE_sf_t sf{};
+    sf.basis_set = GM_axis2_t{{{0, 0, 5}}, {{0, 0, 1}}, {{1, 0, 0}}};
+    sf.radius = 10;
+    int circle = 0, wire = 0;
+    ASSERT_EQ(GM_CIRCLE_create(&sf, &circle), GM_ERR_OK);
+    ASSERT_EQ(GM_CURVE_make_wire_body(circle, GM_interval_t{{1, 1 + 2 * std::acos(-1.0)}}, &wire), GM_ERR_OK);
+    std::vector<int> edges = AskTags(GM_BODY_ask_edges, wire);
+    ASSERT_EQ(edges.size(), 1u);
+    int curve = 0;
+    ASSERT_EQ(GM_EDGE_ask_curve(edges[0], &curve), GM_ERR_OK);
+
+    ComPtr<HostSelection> s = doc_->AddSelection({edges[0]});
+    ComPtr<IJPointProxy> pp = ComQuery<IJPointProxy>(static_cast<IJTopoProxy*>(s.Get()));
+    ASSERT_TRUE(pp);
+    ASSERT_EQ(pp->Reset(), S_OK);
+    IUnknown* object = nullptr;
+    ULONG got = 0;
+    ASSERT_EQ(pp->Next(1, &object, &got), S_OK);
+    ASSERT_EQ(got, 1u);
+    ComPtr<IJProxyGeometry> g = ComQuery<IJProxyGeometry>(object);
+    object->Release();
+    ASSERT_TRUE(g);
+    int n = 0;
+    HostGeometryObject* objects = nullptr;
+    ASSERT_EQ(g->GetGeometry(&n, &objects, 1, 0), S_OK);
+    ASSERT_EQ(n, 1);
+    ASSERT_EQ(objects[0].type, HostGeometryCurve);
+    HostGeometryCurveObject c{};
+    std::memcpy(&c, objects, sizeof c);
+    EXPECT_EQ(c.curve, curve);
+
+    GM_vector_t at{};
+    ASSERT_EQ(GM_CURVE_eval(curve, 1, 0, &at), GM_ERR_OK);
+    EXPECT_NEAR(c.start[0], at.coord[0], 1e-12);
+    EXPECT_NEAR(c.start[1], at.coord[1], 1e-12);
+    EXPECT_NEAR(c.start[2], 5, 1e-12);
+    EXPECT_NEAR(c.start[0], 10 * std::cos(1.0), 1e-9);
+    std::free(objects);
+
+    // An open edge gives nothing.
+    GM_tag_t block = 0;
+    ASSERT_EQ(GM_TEST_make_block(1, 2, 3, &block), GM_ERR_OK);
+    ComPtr<HostSelection> open = doc_->AddSelection({AskTags(GM_BODY_ask_edges, block)[0]});
+    ComPtr<IJPointProxy> op = ComQuery<IJPointProxy>(static_cast<IJTopoProxy*>(open.Get()));
+    ASSERT_EQ(op->Reset(), S_OK);
+    EXPECT_EQ(op->Next(1, &object, &got), S_FALSE);
+    EXPECT_EQ(got, 0u);
 }
 
 }  // namespace

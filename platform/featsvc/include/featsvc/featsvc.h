@@ -172,3 +172,7 @@ struct FsPosting {
 // Every posting since the last clear, in order.
 std::vector<FsPosting> FsGetPostings();
 void FsClearPostings();
+// The number of postings recorded, and a copy of the last one (false when
+// there is none): what a host reads after each call without copying them all.
+std::size_t FsPostingCount();
+bool FsLastPosting(FsPosting* posting);

@@ -613,7 +613,8 @@ void RegisterVertexMapClass();
 // the bodies of a body owner each time it is asked (as a host proxy does
 // after a regeneration). Answers IJTopoProxy and IJProxyHolder, and
 // IJTopoProxyResolver (its owning feature) and IJPointProxy (the points of
-// its vertices and point entities, in selection order). A selection that
+// its vertices and point entities, in selection order; a closed edge gives
+// a curve object starting where its curve's interval starts). A selection that
 // finds no entity answers E_NOT_FOUND; a stored set that finds only some of
 // its members answers S_PARTLY_FOUND with those it found.
 class HostSelection final
@@ -670,7 +671,7 @@ private:
     std::vector<int> searchBodies_;
     bool broken_ = false;
     ComPtr<IUnknown> owner_;
-    std::vector<tagGPosition> points_;  // read by Reset (or the first Next)
+    std::vector<HostGeometryObject> points_;  // read by Reset (or the first Next)
     std::size_t pointAt_ = 0;
     bool pointsRead_ = false;
 };

@@ -308,4 +308,11 @@ HRESULT NmNameRoundFaceFromSingleSource(IUnknown* domain, int face, int featureI
 HRESULT NmAskBoundNameKey(int entity, const char* bindFunction, int index, int* length, unsigned char** bytes);
 void NmFreeBoundNameKey(unsigned char* bytes);
 
+// A resolution batch: between the two calls (nested calls count) paths are
+// resolved against names and body members read from the kernel once per
+// entity; any name written in between drops what was read. For callers that
+// resolve many paths in a row without changing the bodies.
+void NmBeginResolveBatch(void);
+void NmEndResolveBatch(void);
+
 }  // extern "C"
