@@ -709,7 +709,8 @@ TEST_F(WrapSketch, PlaneFaceTakesTheSketchAlongItsNormal) {
 // B-surface face: the engine wraps a sketch on the plane tangent to it at its
 // middle along the iso-curves, the line across and the line up keeping their
 // 10, each wire edge under its sketch edge's tool id; the face's sheet copy
-// is gone afterwards and the face itself not split.
+// is gone afterwards and the face itself not split. A line running past the
+// surface's edge gives 2090.
 TEST_F(WrapSketch, BSurfaceFaceKeepsLengthsAlongItsIsoCurves) {
     const double wave[5][2] = {{0, 0}, {10, 8}, {20, -8}, {30, 8}, {40, 0}};
     std::vector<double> vertex;
@@ -784,4 +785,24 @@ TEST_F(WrapSketch, BSurfaceFaceKeepsLengthsAlongItsIsoCurves) {
     std::vector<int> bodiesAfter = PartitionBodies(partition);
     bodiesAfter.erase(std::remove(bodiesAfter.begin(), bodiesAfter.end(), wire), bodiesAfter.end());
     EXPECT_EQ(bodiesAfter, bodiesBefore);
+    // A line running from the middle up past the top (20 above it) is partly
+    // beyond the surface: 2090, no wire, no sheet left.
+    auto beyond = doc_->AddProfile(MakePlaneRecord(o, n, x));
+    beyond->Line(at(3, 0), at(3, 25));
+    beyond->Line(at(3, 0), at(3, -25));
+    TAG_LIST beyondEdges;
+    for (int e : WsTopol(beyond->Wire(), GM_CLASS_edge)) beyondEdges.Add(e);
+    count = 0;
+    featureError = 0;
+    wire = 0;
+    infos = nullptr;
+    ASSERT_EQ(curve::JMBuildToolCurveInfo(&beyondEdges, &plane, &count, &infos, &featureError), 0);
+    map.clear();
+    const std::vector<int> beforeBeyond = PartitionBodies(partition);
+    EXPECT_EQ(curve::JMWrapWireToTargets(nullptr, &targets, &plane, count, infos, &wire, &map, &featureError),
+              curve::kWrapResultGeometry);
+    curve::FreeToolCurveInfo(count, infos);
+    EXPECT_EQ(featureError, curve::kWrapErrorWrap);
+    EXPECT_EQ(wire, 0);
+    EXPECT_EQ(PartitionBodies(partition), beforeBeyond);
 }
