@@ -77,8 +77,10 @@ int CurveWireError(int err) {
 // are; picked edges that cross or overlap one another make no curve. Two
 // picked edges closer than the tolerance anywhere but at ends they share
 // cross, or overlap when the middle of either lies on the other (an edge
-// listed twice overlaps itself). Answers the feature error, 0 when the
-// edges lie apart (or cannot be asked, which the wire maker then answers).
+// listed twice overlaps itself). Edges no longer than the tolerance are not
+// compared: the checked wire maker refuses them first. Answers the feature
+// error, 0 when the edges lie apart (or cannot be asked, which the wire maker
+// then answers).
 int PickedEdgesFault(const std::vector<int>& edges, double tolerance) {
     struct Item {
         int edge = 0;
@@ -97,6 +99,15 @@ int PickedEdgesFault(const std::vector<int>& edges, double tolerance) {
             return 0;
         for (int end : v)
             if (end && pf::VertexPosition(end, &it.ends[it.nEnds]) == 0) ++it.nEnds;
+        // An edge no longer than the tolerance is left to the wire maker,
+        // which refuses it as collapsed (its middle lies on its neighbours,
+        // so it would read as overlapping them here).
+        int curve = 0;
+        GM_interval_t t{};
+        double length = 0;
+        if (pf::EdgeAskCurve(e, &curve) == 0 && curve && pf::EdgeFindInterval(e, &t) == 0 &&
+            pf::CurveFindLength(curve, t.value[0], t.value[1], &length) == 0 && length <= tolerance)
+            continue;
         items.push_back(it);
     }
     const auto apart = [tolerance](const Item& a, const Item& b) {

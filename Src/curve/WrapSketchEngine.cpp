@@ -376,6 +376,59 @@ int PlaceWrapTrackingAttribute(int toolId, int edge) {
     return pf::AttribSetInts(attrib, 0, {toolId});
 }
 
+namespace {
+
+// Imprints the wrapped curves of the items on the sheet in one call and
+// marks the new edges on each item's curve with its tool id. When the
+// imprint fails, the items are tried one at a time on the sheet (which the
+// wrap throws away) to hand the host the tool id that fails; all of them
+// when none fails alone.
+int ImprintWrappedCurves(IUnknown* feature, int sheet, const std::vector<const ToolCurveItem*>& items,
+                         double fit) {
+    if (items.empty()) return GM_ERR_OK;
+    std::vector<int> curves;
+    std::vector<GM_interval_t> intervals;
+    for (const ToolCurveItem* item : items) {
+        curves.push_back(item->wrapped);
+        intervals.push_back(item->wrappedInterval);
+    }
+    GM_TOPOL_track_r_t tracking{0, nullptr};
+    if (int err = pf::BodyImprintCurves2(sheet, curves, intervals, fit, kWrapImprintOptions, &tracking)) {
+        GM_TOPOL_track_r_f(&tracking);
+        std::set<int> failing;
+        for (const ToolCurveItem* item : items) {
+            GM_TOPOL_track_r_t one{0, nullptr};
+            if (pf::BodyImprintCurves2(sheet, {item->wrapped}, {item->wrappedInterval}, fit, kWrapImprintOptions,
+                                       &one) != GM_ERR_OK) {
+                failing.insert(item->toolId);
+                GM_TOPOL_track_r_f(&one);
+                break;
+            }
+            GM_TOPOL_track_r_f(&one);
+        }
+        if (failing.empty())
+            for (const ToolCurveItem* item : items) failing.insert(item->toolId);
+        pf::UpdateFeatureFaceIds(feature, failing);
+        return err;
+    }
+    int err = GM_ERR_OK;
+    const std::size_t records = static_cast<std::size_t>(std::max(tracking.n_track_records, 0));
+    for (std::size_t i = 0; i < records && i < items.size() && !err; ++i) {
+        const GM_TOPOL_track_t& r = tracking.track_records[i];
+        for (int p = 0; p < r.n_product_topols && !err; ++p) {
+            int cls = 0;
+            const int e = r.product_topols[p];
+            if (pf::AskClass(e, &cls) == GM_ERR_OK && cls == GM_CLASS_edge &&
+                IsToolOverlapImprintEdge(items[i]->wrapped, e))
+                err = PlaceWrapTrackingAttribute(items[i]->toolId, e);
+        }
+    }
+    GM_TOPOL_track_r_f(&tracking);
+    return err;
+}
+
+}  // namespace
+
 int JMWrapWireToTargets(IUnknown* feature, TAG_LIST* targets, const HostPlaneRecord* plane, int count,
                         ToolCurveInfo* infos, int* wire, WrappedEdgeMap* map, int* featureError) {
     static const char* const kFn = "JMWrapWireToTargets";
@@ -416,8 +469,8 @@ int JMWrapWireToTargets(IUnknown* feature, TAG_LIST* targets, const HostPlaneRec
         if (int err = pf::BodyAskEdges(s, edges)) return err;
         for (int e : edges) pf::DeleteAttribs(e, tagAttdef);
     }
-    // 3. Each item wrapped and imprinted; the imprinted edges on its wrapped
-    // curve carry its tool id.
+    // 3. Each item wrapped; a curve wholly outside the targets is skipped.
+    std::vector<const ToolCurveItem*> wrapped;
     for (int c = 0; c < count; ++c)
         for (int k = 0; k < infos[c].count; ++k) {
             ToolCurveItem& item = infos[c].items[k];
@@ -432,29 +485,17 @@ int JMWrapWireToTargets(IUnknown* feature, TAG_LIST* targets, const HostPlaneRec
                 setError(wrapStatus == GM_WRAP_status_not_developed ? kWrapErrorWrap : kWrapErrorGeometry);
                 return kWrapResultGeometry;
             }
-            for (int s : sheets.sheets) {
-                GM_TOPOL_track_r_t tracking{0, nullptr};
-                if (int err = pf::BodyImprintCurves2(s, {item.wrapped}, {item.wrappedInterval}, fit,
-                                                     kWrapImprintOptions, &tracking)) {
-                    pf::UpdateFeatureFaceIds(feature, std::set<int>{item.toolId});
-                    pf::ReportError(E_FAIL, "a wrapped curve cannot be imprinted", kWrapSource, __LINE__, kFn);
-                    return err;
-                }
-                int err = GM_ERR_OK;
-                if (tracking.n_track_records > 0) {
-                    const GM_TOPOL_track_t& r = tracking.track_records[0];
-                    for (int p = 0; p < r.n_product_topols && !err; ++p) {
-                        int cls = 0;
-                        const int e = r.product_topols[p];
-                        if (pf::AskClass(e, &cls) == GM_ERR_OK && cls == GM_CLASS_edge &&
-                            IsToolOverlapImprintEdge(item.wrapped, e))
-                            err = PlaceWrapTrackingAttribute(item.toolId, e);
-                    }
-                }
-                GM_TOPOL_track_r_f(&tracking);
-                if (err) return err;
-            }
+            wrapped.push_back(&item);
         }
+    // All wrapped curves go onto each sheet in one imprint (one split of a
+    // one-face sheet); the imprinted edges on an item's wrapped curve carry
+    // its tool id.
+    for (int s : sheets.sheets) {
+        if (int err = ImprintWrappedCurves(feature, s, wrapped, fit)) {
+            pf::ReportError(E_FAIL, "a wrapped curve cannot be imprinted", kWrapSource, __LINE__, kFn);
+            return err;
+        }
+    }
     // 4. The tracked edges of every sheet (pieces of a tracked edge split by
     // a later curve carry its id too).
     std::vector<int> collected;

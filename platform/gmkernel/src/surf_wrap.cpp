@@ -1,5 +1,6 @@
 // Planar curves wrapped onto planes, cylinders and cones by unrolling the
-// surface into the sketch plane (GM_SURF_wrap_planar_curve).
+// surface into the sketch plane, and onto B-surfaces along their iso-curves
+// (GM_SURF_wrap_planar_curve).
 #include "gmkernel/gm_wrap.h"
 #include "kcore.h"
 #include "numbers.h"
@@ -16,6 +17,8 @@
 #include <GeomAdaptor_Curve.hxx>
 #include <GeomConvert.hxx>
 #include <Geom_BSplineCurve.hxx>
+#include <Geom_BSplineSurface.hxx>
+#include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <Geom_Circle.hxx>
 #include <Geom_ConicalSurface.hxx>
 #include <Geom_CylindricalSurface.hxx>
@@ -57,6 +60,11 @@ constexpr int kWrapFirstSamples = 16;
 constexpr int kWrapMaxSamples = 1 << 14;
 // Samples of the planarity check.
 constexpr int kWrapPlanaritySamples = 17;
+// A B-surface takes the sketch plane when its normal at the point nearest
+// the sketch origin is this close to the plane's.
+constexpr double kWrapTouchAngular = 1e-7;
+// Samples that tell whether a curve lies wholly beyond a B-surface.
+constexpr int kWrapDomainSamples = 64;
 
 struct SketchFrame {
     gp_Pnt origin;
@@ -263,6 +271,107 @@ int wrapOnCone(const Handle(Geom_Surface)& surf, const gp_Cone& cone, const Sket
     return GM_ERR_OK;
 }
 
+
+// A B-surface: the point at sketch coordinates (s, t) is reached from the
+// surface point nearest the sketch origin by arc length s along the iso-curve
+// running most nearly along the sketch's x direction, then arc length t along
+// the other iso-curve through the point reached. Exact where those
+// iso-curves are parallel geodesics at unit spacing (a profile extruded
+// square to its plane); elsewhere lengths along the sheet change (see the
+// header). The sketch plane must be tangent there (else status 5); a curve
+// partly beyond the surface's domain gives 5, one wholly beyond 14.
+int wrapOnBSurface(const Handle(Geom_BSplineSurface)& surf, const SketchFrame& f, const Handle(Geom_Curve)& c,
+                   const GM_interval_t& in, double tol, Handle(Geom_Curve)& out, GM_interval_t& outInterval,
+                   int& status) {
+    GeomAPI_ProjectPointOnSurf nearest(f.origin, surf);
+    if (!nearest.IsDone() || nearest.NbPoints() == 0) {
+        status = GM_WRAP_status_not_developed;
+        return GM_ERR_OK;
+    }
+    double u0 = 0, v0 = 0;
+    nearest.LowerDistanceParameters(u0, v0);
+    gp_Pnt at;
+    gp_Vec su, sv;
+    surf->D1(u0, v0, at, su, sv);
+    const gp_Vec n = su.Crossed(sv);
+    if (n.Magnitude() <= kWrapAngular || su.Magnitude() <= kWrapAngular || sv.Magnitude() <= kWrapAngular ||
+        gp_Vec(gp_Dir(n)).Crossed(gp_Vec(f.normal)).Magnitude() > kWrapTouchAngular) {
+        status = GM_WRAP_status_not_developed;
+        return GM_ERR_OK;
+    }
+    // s runs along u when u's direction is nearer the sketch's x, else along v.
+    const bool sAlongU = std::fabs(gp_Dir(su).Dot(f.x)) >= std::fabs(gp_Dir(sv).Dot(f.x));
+    const double signS = (sAlongU ? su : sv).Dot(gp_Vec(f.x)) >= 0 ? 1.0 : -1.0;
+    const double signT = (sAlongU ? sv : su).Dot(gp_Vec(f.y)) >= 0 ? 1.0 : -1.0;
+    double uMin = 0, uMax = 0, vMin = 0, vMax = 0;
+    surf->Bounds(uMin, uMax, vMin, vMax);
+    const bool sPeriodic = sAlongU ? surf->IsUPeriodic() : surf->IsVPeriodic();
+    const bool tPeriodic = sAlongU ? surf->IsVPeriodic() : surf->IsUPeriodic();
+    const double sLow = sAlongU ? uMin : vMin, sHigh = sAlongU ? uMax : vMax;
+    const double tLow = sAlongU ? vMin : uMin, tHigh = sAlongU ? vMax : uMax;
+    const double sStart = sAlongU ? u0 : v0, tStart = sAlongU ? v0 : u0;
+    // The first iso-curve, through the nearest point, and its reach each way.
+    const Handle(Geom_Curve) first = sAlongU ? surf->VIso(v0) : surf->UIso(u0);
+    const GeomAdaptor_Curve firstAdaptor(first);
+    const double sBack = sPeriodic ? 0 : GCPnts_AbscissaPoint::Length(firstAdaptor, sLow, sStart);
+    const double sAhead = sPeriodic ? 0 : GCPnts_AbscissaPoint::Length(firstAdaptor, sStart, sHigh);
+    const double reach = std::max(tol, Precision::Confusion());
+    // The parameter arc length a from p0 along the curve; false beyond it.
+    const auto along = [reach](const GeomAdaptor_Curve& curve, double p0, double a, bool periodic, double back,
+                               double ahead, double& p) {
+        if (!periodic && (a > ahead + reach || -a > back + reach)) return false;
+        GCPnts_AbscissaPoint point(curve, a, p0);
+        if (!point.IsDone()) return false;
+        p = point.Parameter();
+        return true;
+    };
+    bool beyond = false;
+    const auto toSurface = [&](const gp_Pnt& q, bool& inside) {
+        const gp_Vec w(f.origin, q);
+        const double s = signS * w.Dot(gp_Vec(f.x)), t = signT * w.Dot(gp_Vec(f.y));
+        double p1 = sStart, p2 = tStart;
+        inside = along(firstAdaptor, sStart, s, sPeriodic, sBack, sAhead, p1);
+        if (inside) {
+            const Handle(Geom_Curve) second = sAlongU ? surf->UIso(p1) : surf->VIso(p1);
+            const GeomAdaptor_Curve secondAdaptor(second);
+            const double tBack = tPeriodic ? 0 : GCPnts_AbscissaPoint::Length(secondAdaptor, tLow, tStart);
+            const double tAhead = tPeriodic ? 0 : GCPnts_AbscissaPoint::Length(secondAdaptor, tStart, tHigh);
+            inside = along(secondAdaptor, tStart, t, tPeriodic, tBack, tAhead, p2);
+        }
+        return sAlongU ? gp_Pnt2d(p1, p2) : gp_Pnt2d(p2, p1);
+    };
+    // Wholly beyond the domain: skipped; partly: refused.
+    int insideCount = 0;
+    for (int i = 0; i <= kWrapDomainSamples; ++i) {
+        bool inside = false;
+        toSurface(c->Value(in.value[0] + (in.value[1] - in.value[0]) * i / kWrapDomainSamples), inside);
+        insideCount += inside ? 1 : 0;
+    }
+    if (insideCount == 0) {
+        status = GM_WRAP_status_outside;
+        return GM_ERR_OK;
+    }
+    if (insideCount <= kWrapDomainSamples) {
+        status = GM_WRAP_status_not_developed;
+        return GM_ERR_OK;
+    }
+    const SheetMap map = [&](const gp_Pnt& q) {
+        bool inside = false;
+        const gp_Pnt2d uv = toSurface(q, inside);
+        beyond = beyond || !inside;
+        return uv;
+    };
+    Handle(Geom2d_BSplineCurve) p = fittedPcurve(c, in.value[0], in.value[1], map, tol);
+    if (beyond) {
+        status = GM_WRAP_status_not_developed;
+        return GM_ERR_OK;
+    }
+    double f0 = 0, f1 = 0;
+    if (p.IsNull() || !curveOnSurface(p, p->FirstParameter(), p->LastParameter(), surf, tol, out, f0, f1))
+        return GM_ERR_general;
+    outInterval = GM_interval_t{{f0, f1}};
+    return GM_ERR_OK;
+}
 }  // namespace
 
 extern "C" int GM_SURF_wrap_planar_curve(GM_tag_t surf, const GM_axis2_t* sketch_plane, GM_tag_t curve,
@@ -311,6 +420,8 @@ extern "C" int GM_SURF_wrap_planar_curve(GM_tag_t surf, const GM_axis2_t* sketch
         st = wrapOnCylinder(cy, cy->Cylinder(), f, c, interval, tol, out, outInterval, result);
     } else if (auto co = Handle(Geom_ConicalSurface)::DownCast(basis)) {
         st = wrapOnCone(co, co->Cone(), f, c, interval, tol, out, outInterval, result);
+    } else if (auto bs = Handle(Geom_BSplineSurface)::DownCast(basis)) {
+        st = wrapOnBSurface(bs, f, c, interval, tol, out, outInterval, result);
     } else {
         result = GM_WRAP_status_not_developed;
     }

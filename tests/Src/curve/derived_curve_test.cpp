@@ -672,3 +672,52 @@ TEST_F(DerivedCurve, CrossingAndOverlappingEdgesAreRefused) {
         EXPECT_EQ(DcTopol(blockBody, GM_CLASS_edge).size(), 12u);
     }
 }
+
+// A plate half a micrometre thick: its upright edges are no longer than the
+// feature's tolerance (1e-6). The checked wire maker refuses such an edge as
+// collapsed, picked alone or with a top edge it meets (whose middle check
+// would otherwise read it as overlapping): 3105, the plate as it was.
+TEST_F(DerivedCurve, EdgesShorterThanTheToleranceAreDegenerate) {
+    constexpr double kThin = 0.5e-6;
+    auto plate = AddBaseBlock(doc_.Get(), 40 * kDcMm, 30 * kDcMm, kThin);
+    features_.push_back(plate);
+    ASSERT_EQ(doc_->Recompute(plate.Get()).status, S_OK);
+    const int body = plate->ResultBody();
+    const std::vector<int> edgesBefore = DcTopol(body, GM_CLASS_edge);
+    const std::vector<int> verticesBefore = DcTopol(body, GM_CLASS_vertex);
+    int partition = 0;
+    ASSERT_EQ(GM_ENTITY_ask_partition(body, &partition), GM_ERR_OK);
+    const std::vector<int> bodiesBefore = PartitionBodies(partition);
+    ASSERT_EQ(edgesBefore.size(), 12u);
+    int upright = 0, top = 0;
+    for (int e : edgesBefore)
+        if (!upright && DcEdgeMm(e) < 1e-3) upright = e;
+    ASSERT_NE(upright, 0);
+    EXPECT_NEAR(DcEdgeMm(upright) * kDcMm, kThin, 1e-12);
+    int ends[2] = {0, 0};
+    ASSERT_EQ(GM_EDGE_ask_vertices(upright, ends), GM_ERR_OK);
+    for (int e : edgesBefore) {
+        if (e == upright || DcEdgeMm(e) < 1e-3) continue;
+        int v[2] = {0, 0};
+        GM_EDGE_ask_vertices(e, v);
+        if (v[0] == ends[0] || v[0] == ends[1] || v[1] == ends[0] || v[1] == ends[1]) top = e;
+    }
+    ASSERT_NE(top, 0);
+    struct Case {
+        const char* what;
+        std::vector<int> edges;
+    };
+    const Case cases[] = {{"the short edge alone", {upright}}, {"with an edge it meets", {top, upright}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto f = Derived({Pick(plate.Get(), c.edges)}, 1);
+        const RecomputeResult r = doc_->Recompute(f.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, 3105);
+        EXPECT_EQ(r.resultEntity, 0);
+        EXPECT_EQ(DcTopol(body, GM_CLASS_edge), edgesBefore);
+        EXPECT_EQ(DcTopol(body, GM_CLASS_vertex), verticesBefore);
+        EXPECT_EQ(PartitionBodies(partition), bodiesBefore);
+        f->SetRecompute("", nullptr);
+    }
+}

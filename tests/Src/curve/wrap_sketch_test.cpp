@@ -704,3 +704,105 @@ TEST_F(WrapSketch, PlaneFaceTakesTheSketchAlongItsNormal) {
         EXPECT_NEAR(sf.position.coord[2], 10 * kWsMm, 1e-12);
     }
 }
+
+// A wavy profile (x 0 to 40, y between -8 and 8) extruded 40 up along z as a
+// B-surface face: the engine wraps a sketch on the plane tangent to it at its
+// middle along the iso-curves, the line across and the line up keeping their
+// 10, each wire edge under its sketch edge's tool id; the face's sheet copy
+// is gone afterwards and the face itself not split. A line running past the
+// surface's edge gives 2090.
+TEST_F(WrapSketch, BSurfaceFaceKeepsLengthsAlongItsIsoCurves) {
+    const double wave[5][2] = {{0, 0}, {10, 8}, {20, -8}, {30, 8}, {40, 0}};
+    std::vector<double> vertex;
+    for (const auto& w : wave)
+        for (double z : {0.0, 40.0}) vertex.insert(vertex.end(), {w[0] * kWsMm, w[1] * kWsMm, z * kWsMm});
+    int uMult[] = {4, 1, 4}, vMult[] = {2, 2};
+    double uKnots[] = {0, 1, 2}, vKnots[] = {0, 1};
+    GM_BSURF_sf_t sf{};
+    sf.u_degree = 3;
+    sf.v_degree = 1;
+    sf.n_u_vertices = 5;
+    sf.n_v_vertices = 2;
+    sf.vertex_dim = 3;
+    sf.vertex = vertex.data();
+    sf.form = GM_BSURF_form_unset_c;
+    sf.n_u_knots = 3;
+    sf.n_v_knots = 2;
+    sf.u_knot_mult = uMult;
+    sf.v_knot_mult = vMult;
+    sf.u_knot = uKnots;
+    sf.v_knot = vKnots;
+    int surf = 0, sheet = 0;
+    ASSERT_EQ(GM_BSURF_create(&sf, &surf), GM_ERR_OK);
+    GM_uvbox_t box{};
+    ASSERT_EQ(GM_SURF_ask_uvbox(surf, &box), GM_ERR_OK);
+    ASSERT_EQ(GM_SURF_make_sheet_body(surf, box, &sheet), GM_ERR_OK);
+    const std::vector<int> faces = WsTopol(sheet, GM_CLASS_face);
+    ASSERT_EQ(faces.size(), 1u);
+    // The tangent plane at the middle (u 1, v 0.5), x along u.
+    GM_vector_t d[4]{};
+    ASSERT_EQ(GM_SURF_eval(surf, GM_uv_t{{1.0, 0.5}}, 1, 1, false, d), GM_ERR_OK);
+    const tagGVector su{d[1].coord[0], d[1].coord[1], d[1].coord[2]};
+    const tagGVector sv{d[2].coord[0], d[2].coord[1], d[2].coord[2]};
+    tagGVector n{su.y * sv.z - su.z * sv.y, su.z * sv.x - su.x * sv.z, su.x * sv.y - su.y * sv.x};
+    const double nn = std::hypot(n.x, n.y, n.z), nu = std::hypot(su.x, su.y, su.z);
+    n = {n.x / nn, n.y / nn, n.z / nn};
+    const tagGVector x{su.x / nu, su.y / nu, su.z / nu};
+    const tagGPosition o{d[0].coord[0], d[0].coord[1], d[0].coord[2]};
+    auto sketch = doc_->AddProfile(MakePlaneRecord(o, n, x));
+    const auto at = [&](double a, double z) {
+        return tagGPosition{o.x + a * kWsMm * x.x, o.y + a * kWsMm * x.y, o.z + z * kWsMm};
+    };
+    sketch->Line(at(0, 0), at(10, 0));
+    sketch->Line(at(-5, -12), at(-5, -2));
+    const HostPlaneRecord plane = MakePlaneRecord(o, n, x);
+    TAG_LIST edges, targets;
+    for (int e : WsTopol(sketch->Wire(), GM_CLASS_edge)) edges.Add(e);
+    targets.Add(faces.front());
+    int count = 0, featureError = 0, wire = 0;
+    curve::ToolCurveInfo* infos = nullptr;
+    ASSERT_EQ(curve::JMBuildToolCurveInfo(&edges, &plane, &count, &infos, &featureError), 0);
+    curve::WrappedEdgeMap map;
+    const std::vector<int> bodiesBefore = [&] {
+        int partition = 0;
+        GM_ENTITY_ask_partition(sheet, &partition);
+        return PartitionBodies(partition);
+    }();
+    EXPECT_EQ(curve::JMWrapWireToTargets(nullptr, &targets, &plane, count, infos, &wire, &map, &featureError), 0);
+    curve::FreeToolCurveInfo(count, infos);
+    EXPECT_EQ(featureError, 0);
+    ASSERT_NE(wire, 0);
+    const std::vector<double> lengths = SortedLengths(wire);
+    ASSERT_EQ(lengths.size(), 2u);
+    EXPECT_NEAR(lengths[0], 10, 1e-6);
+    EXPECT_NEAR(lengths[1], 10, 1e-6);
+    EXPECT_EQ(map.size(), 2u);
+    for (const auto& entry : map) EXPECT_EQ(entry.second.size(), 1u);
+    EXPECT_TRUE(KernelBodyValid(wire));
+    EXPECT_EQ(WsTopol(sheet, GM_CLASS_face), faces);
+    int partition = 0;
+    GM_ENTITY_ask_partition(sheet, &partition);
+    std::vector<int> bodiesAfter = PartitionBodies(partition);
+    bodiesAfter.erase(std::remove(bodiesAfter.begin(), bodiesAfter.end(), wire), bodiesAfter.end());
+    EXPECT_EQ(bodiesAfter, bodiesBefore);
+    // A line running from the middle up past the top (20 above it) is partly
+    // beyond the surface: 2090, no wire, no sheet left.
+    auto beyond = doc_->AddProfile(MakePlaneRecord(o, n, x));
+    beyond->Line(at(3, 0), at(3, 25));
+    beyond->Line(at(3, 0), at(3, -25));
+    TAG_LIST beyondEdges;
+    for (int e : WsTopol(beyond->Wire(), GM_CLASS_edge)) beyondEdges.Add(e);
+    count = 0;
+    featureError = 0;
+    wire = 0;
+    infos = nullptr;
+    ASSERT_EQ(curve::JMBuildToolCurveInfo(&beyondEdges, &plane, &count, &infos, &featureError), 0);
+    map.clear();
+    const std::vector<int> beforeBeyond = PartitionBodies(partition);
+    EXPECT_EQ(curve::JMWrapWireToTargets(nullptr, &targets, &plane, count, infos, &wire, &map, &featureError),
+              curve::kWrapResultGeometry);
+    curve::FreeToolCurveInfo(count, infos);
+    EXPECT_EQ(featureError, curve::kWrapErrorWrap);
+    EXPECT_EQ(wire, 0);
+    EXPECT_EQ(PartitionBodies(partition), beforeBeyond);
+}

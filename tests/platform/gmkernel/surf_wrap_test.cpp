@@ -1,4 +1,5 @@
-// Planar curves wrapped onto planes, cylinders and cones: lengths along the
+// Planar curves wrapped onto planes, cylinders, cones and B-surfaces (an
+// extruded profile exactly, a bump approximately): lengths along the
 // sheet kept, the wrapped curves on the surface, unfit sheets refused; the
 // periodic-face and loose-edge enquiries.
 #include <gtest/gtest.h>
@@ -222,4 +223,166 @@ TEST(FacePeriodic, CylinderSideIsPeriodicItsCapsAreNot) {
     std::size_t loose = 0;
     for (int s : gmtest::list(GM_BODY_ask_shells, wire)) loose += gmtest::list(GM_SHELL_ask_wireframe_edges, s).size();
     EXPECT_EQ(loose, gmtest::list(GM_BODY_ask_edges, wire).size());
+}
+
+namespace {
+
+// A B-surface of 5 x n_v poles (mm), cubic in u, over knots 0, 1, 2 in u and
+// 0, 1 in v: n_v = 2 is degree 1 in v, n_v = 4 cubic.
+int BSurface(const std::vector<GM_vector_t>& poles, int nV) {
+    std::vector<double> vertex;
+    for (const GM_vector_t& p : poles)
+        for (double c : p.coord) vertex.push_back(c * kMm);
+    int uMult[] = {4, 1, 4};
+    int vMult[] = {nV, nV};
+    double uKnots[] = {0, 1, 2}, vKnots[] = {0, 1};
+    GM_BSURF_sf_t sf{};
+    sf.u_degree = 3;
+    sf.v_degree = nV - 1;
+    sf.n_u_vertices = 5;
+    sf.n_v_vertices = nV;
+    sf.vertex_dim = 3;
+    sf.vertex = vertex.data();
+    sf.form = GM_BSURF_form_unset_c;
+    sf.n_u_knots = 3;
+    sf.n_v_knots = 2;
+    sf.u_knot_mult = uMult;
+    sf.v_knot_mult = vMult;
+    sf.u_knot = uKnots;
+    sf.v_knot = vKnots;
+    int s = 0;
+    EXPECT_EQ(GM_BSURF_create(&sf, &s), GM_ERR_OK);
+    return s;
+}
+
+// The plane tangent to the surface at uv, x along the u direction.
+GM_axis2_t TangentPlane(int surf, double u, double v) {
+    GM_vector_t d[4]{};
+    EXPECT_EQ(GM_SURF_eval(surf, GM_uv_t{{u, v}}, 1, 1, false, d), GM_ERR_OK);
+    const GM_vector_t& su = d[1];
+    const GM_vector_t& sv = d[2];
+    GM_vector_t n = V(su.coord[1] * sv.coord[2] - su.coord[2] * sv.coord[1],
+                      su.coord[2] * sv.coord[0] - su.coord[0] * sv.coord[2],
+                      su.coord[0] * sv.coord[1] - su.coord[1] * sv.coord[0]);
+    const double nn = std::hypot(n.coord[0], n.coord[1], n.coord[2]);
+    const double nu = std::hypot(su.coord[0], su.coord[1], su.coord[2]);
+    return GM_axis2_t{d[0], V(n.coord[0] / nn, n.coord[1] / nn, n.coord[2] / nn),
+                      V(su.coord[0] / nu, su.coord[1] / nu, su.coord[2] / nu)};
+}
+
+// A point of the sketch plane at sketch coordinates (a, b) mm.
+GM_vector_t OnPlane(const GM_axis2_t& p, double a, double b) {
+    const GM_vector_t& n = p.axis;
+    const GM_vector_t& x = p.ref_direction;
+    const GM_vector_t y = V(n.coord[1] * x.coord[2] - n.coord[2] * x.coord[1],
+                            n.coord[2] * x.coord[0] - n.coord[0] * x.coord[2],
+                            n.coord[0] * x.coord[1] - n.coord[1] * x.coord[0]);
+    GM_vector_t out{};
+    for (int k = 0; k < 3; ++k) out.coord[k] = p.location.coord[k] + (a * x.coord[k] + b * y.coord[k]) * kMm;
+    return out;
+}
+
+struct SketchCurve {
+    const char* what;
+    int curve;
+    GM_interval_t t;
+    double length;  // mm
+};
+
+std::vector<SketchCurve> SketchOn(const GM_axis2_t& p) {
+    const auto line = [&](const char* what, double a0, double b0, double a1, double b1) {
+        const GM_vector_t from = OnPlane(p, a0, b0), to = OnPlane(p, a1, b1);
+        const double length = Dist(from, to);
+        const GM_vector_t dir =
+            V((to.coord[0] - from.coord[0]) / length, (to.coord[1] - from.coord[1]) / length,
+              (to.coord[2] - from.coord[2]) / length);
+        return SketchCurve{what, Line(from, dir), GM_interval_t{{0, length}}, length / kMm};
+    };
+    return {line("across, 10", 0, 0, 10, 0), line("back across, 10", 0, 0, -10, 0),
+            line("up, 10", 0, -5, 0, 5), line("45 degrees", -5, -5, 5, 5),
+            SketchCurve{"circle of radius 3", Circle(OnPlane(p, 2, 4), p.axis, p.ref_direction, 3 * kMm),
+                        GM_interval_t{{0, 2 * std::numbers::pi}}, 6 * std::numbers::pi}};
+}
+
+}  // namespace
+
+// A wavy profile extruded square to its plane (a B-surface of degree 1 along
+// the extrusion): the iso-curves are parallel geodesics, so the wrap keeps
+// every length; curves beyond the surface are skipped (14) or, partly
+// beyond, refused (5); a sheet not tangent to it is refused (5).
+TEST(SurfWrapBSurface, ExtrudedProfileKeepsLengths) {
+    const double wave[5][2] = {{0, 0}, {10, 8}, {20, -8}, {30, 8}, {40, 0}};
+    std::vector<GM_vector_t> poles;
+    for (const auto& w : wave)
+        for (double z : {0.0, 40.0}) poles.push_back(V(w[0], w[1], z));
+    const int surf = BSurface(poles, 2);
+    const GM_axis2_t plane = TangentPlane(surf, 1.0, 0.5);
+    for (const SketchCurve& c : SketchOn(plane)) {
+        SCOPED_TRACE(c.what);
+        const Wrapped w = Wrap(surf, plane, c.curve, c.t);
+        ASSERT_EQ(w.err, GM_ERR_OK);
+        ASSERT_EQ(w.status, GM_WRAP_status_ok);
+        EXPECT_NEAR(w.length / kMm, c.length, 1e-6);
+        // On the surface along its whole length.
+        for (int i = 0; i <= 8; ++i) {
+            const GM_vector_t p = At(w.curve, w.interval.value[0] + (w.interval.value[1] - w.interval.value[0]) * i / 8);
+            GM_uv_t uv{};
+            ASSERT_EQ(GM_SURF_parameterise_vector(surf, p, &uv), GM_ERR_OK);
+            GM_vector_t foot{};
+            ASSERT_EQ(GM_SURF_eval(surf, uv, 0, 0, false, &foot), GM_ERR_OK);
+            EXPECT_LT(Dist(p, foot), 1e-8);
+        }
+    }
+    // The plane touches at z = 20: 30 up lies wholly beyond the top (14);
+    // from 10 to 30 up only partly (5).
+    const auto up = [&](double b0, double b1) {
+        const GM_vector_t from = OnPlane(plane, 0, b0), to = OnPlane(plane, 0, b1);
+        const double length = Dist(from, to);
+        const int line = Line(from, V((to.coord[0] - from.coord[0]) / length, (to.coord[1] - from.coord[1]) / length,
+                                      (to.coord[2] - from.coord[2]) / length));
+        return Wrap(surf, plane, line, GM_interval_t{{0, length}});
+    };
+    const double topSign = plane.axis.coord[0] * plane.ref_direction.coord[1] -
+                           plane.axis.coord[1] * plane.ref_direction.coord[0];  // y's z component
+    const double toTop = topSign > 0 ? 1 : -1;
+    EXPECT_EQ(up(30 * toTop, 35 * toTop).status, GM_WRAP_status_outside);
+    EXPECT_EQ(up(10 * toTop, 30 * toTop).status, GM_WRAP_status_not_developed);
+    // A sheet tilted off the tangent plane.
+    GM_axis2_t tilted = plane;
+    tilted.axis = V(plane.axis.coord[0] * 0.8 + 0.6 * plane.ref_direction.coord[0],
+                    plane.axis.coord[1] * 0.8 + 0.6 * plane.ref_direction.coord[1],
+                    plane.axis.coord[2] * 0.8 + 0.6 * plane.ref_direction.coord[2]);
+    tilted.ref_direction = V(plane.ref_direction.coord[0] * 0.8 - 0.6 * plane.axis.coord[0],
+                             plane.ref_direction.coord[1] * 0.8 - 0.6 * plane.axis.coord[1],
+                             plane.ref_direction.coord[2] * 0.8 - 0.6 * plane.axis.coord[2]);
+    const GM_vector_t o = tilted.location;
+    EXPECT_EQ(Wrap(surf, tilted, Line(o, tilted.ref_direction), GM_interval_t{{0, 5 * kMm}}).status,
+              GM_WRAP_status_not_developed);
+}
+
+// A doubly curved patch (a bump 4 high over 40 x 40, the sheet tangent at
+// its middle): the iso-curves through the touching point are still followed
+// exactly, so the lines along them keep their lengths; curves leaving them
+// do not. Measured: the 45 degree line of 14.142136 comes out 14.149532
+// (+0.052 %), the circle of 6 pi = 18.849556 comes out 18.846481 (-0.016 %).
+TEST(SurfWrapBSurface, BumpChangesLengthsALittle) {
+    std::vector<GM_vector_t> poles;
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 4; ++j) {
+            const double bump = (i >= 1 && i <= 3 && (j == 1 || j == 2)) ? 4 : 0;
+            poles.push_back(V(10.0 * i, 40.0 * j / 3, bump));
+        }
+    const int surf = BSurface(poles, 4);
+    const GM_axis2_t plane = TangentPlane(surf, 1.0, 0.5);
+    const double measured[] = {10, 10, 10, 14.149532, 18.846481};
+    const std::vector<SketchCurve> sketch = SketchOn(plane);
+    for (std::size_t i = 0; i < sketch.size(); ++i) {
+        const SketchCurve& c = sketch[i];
+        SCOPED_TRACE(c.what);
+        const Wrapped w = Wrap(surf, plane, c.curve, c.t);
+        ASSERT_EQ(w.err, GM_ERR_OK);
+        ASSERT_EQ(w.status, GM_WRAP_status_ok);
+        EXPECT_NEAR(w.length / kMm, measured[i], 1e-5);
+        EXPECT_LT(std::fabs(w.length / kMm - c.length) / c.length, 1e-3);
+    }
 }

@@ -1,4 +1,4 @@
-// Wrapping planar curves onto developable surfaces, and the small enquiries
+// Wrapping planar curves onto developable surfaces (and B-surfaces), and the small enquiries
 // the wrap of a sketch needs (periodic faces, the free edges of a shell).
 #pragma once
 
@@ -43,6 +43,19 @@ enum {
 //   psi / sin(half angle); the curve on the surface is fitted to the exact
 //   map within the fit tolerance (the samples doubled until the fit holds at
 //   the samples between them), the 3-D curve within it too.
+// - a B-surface the sketch plane is tangent to at the surface point nearest
+//   the sketch origin (else 5): the point at (s, t) is reached from there by
+//   arc length s along the iso-curve running most nearly along the sketch's
+//   x direction, then arc length t along the other iso-curve through the
+//   point reached; the curve on the surface is fitted to that map as on a
+//   cone. Exact where the iso-curves are parallel geodesics at unit spacing
+//   (a profile extruded square to its plane: lengths kept to the fit
+//   tolerance); elsewhere only curves along the two iso-curves through the
+//   touching point keep their lengths and others change by the surface's
+//   departure from a developable one (on a bump 4 high over 40 x 40, a 45
+//   degree line of 14.142 comes out 0.05 % long, a circle 0.02 % short). A
+//   curve wholly beyond the surface's domain gives status 14, one partly
+//   beyond it 5.
 // Other surfaces give status 5. sketch_plane: the plane's origin, normal and
 // x direction. The new curve and the interval of it that the wrapped
 // interval covers (running the same way) are handed out on status 0.
