@@ -420,8 +420,9 @@ const NtfCylinderCase kNtfCylinderCases[] = {
     {"cutout on the plane y = 20", kNtfCut, false, 16000 - 555, 8},
     // The region straddles the side face's seam and comes as two faces of
     // 100 pi each: the flood gathers both across the seam's piece between
-    // them; the tool's faces cut at the seam are merged again, so the part
-    // has the same faces as above.
+    // them; the tool's redundant topology is deleted before the boolean,
+    // which merges the tool's faces the seam cut (12 faces without it), so
+    // the part has the same faces as above.
     {"protrusion across the seam", kNtfProtrude, true, 16000 + 645, 8},
     {"cutout across the seam", kNtfCut, true, 16000 - 555, 8},
 };
