@@ -267,6 +267,67 @@ TEST_F(NtfFixture, RefusedBooleanIsRetriedOnce) {
     EXPECT_EQ(bodiesInPartition(), before);
 }
 
+// A boolean the kernel refuses twice fails the feature with the mapped
+// kernel error; the block is as it was: its faces, names and volume, no tag
+// attribute left and no tool or working body beside it.
+TEST_F(NtfFixture, BooleanRefusedTwiceLeavesTheBlockAsItWas) {
+    const std::vector<int> square = AskTags(GM_BODY_ask_edges, Sketched(NtfSquare(10, 10, 10, 20)));
+    const std::vector<int> faces = AskTags(GM_BODY_ask_faces, Body());
+    const std::vector<int> edges = AskTags(GM_BODY_ask_edges, Body());
+    auto bodiesInPartition = [this] {
+        int partition = 0, n = 0;
+        GM_tag_t* bodies = nullptr;
+        EXPECT_EQ(GM_ENTITY_ask_partition(Body(), &partition), GM_ERR_OK);
+        EXPECT_EQ(GM_PARTITION_ask_bodies(partition, &n, &bodies), GM_ERR_OK);
+        GM_MEMORY_free(bodies);
+        return n;
+    };
+    const int before = bodiesInPartition();
+    for (const char* function : {kNtfProtrude, kNtfCut}) {
+        SCOPED_TRACE(function);
+        ASSERT_EQ(GM_TEST_fail_every("GM_BODY_boolean", GM_ERR_general), GM_ERR_OK);
+        const RecomputeResult r = Run(function, OneSet(square, kNtfInside), 5.0);
+        GM_TEST_fail_next("GM_BODY_boolean", 0, 0);
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, FsFeatureErrorFromKernelError(GM_ERR_general));
+        EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()), faces);
+        EXPECT_EQ(AskTags(GM_BODY_ask_edges, Body()), edges);
+        EXPECT_NEAR(BodyVolume(Body()), kNtfBlockVolume, 1e-6);
+        EXPECT_TRUE(KernelBodyValid(Body()));
+        int value = 0;
+        for (int f : faces) {
+            EXPECT_TRUE(NmIsNamed(f)) << f;
+            EXPECT_EQ(JMAskTagValue(f, &value), kTagValueMissing);
+        }
+        for (int e : edges) EXPECT_EQ(JMAskTagValue(e, &value), kTagValueMissing);
+        EXPECT_EQ(bodiesInPartition(), before);
+    }
+}
+
+// Input 0 (the feature) or input 1 (the part's body owner) missing: 14 or
+// 15, the block untouched.
+TEST_F(NtfFixture, MissingFeatureOrPartIsRefused) {
+    const std::vector<int> square = AskTags(GM_BODY_ask_edges, Sketched(NtfSquare(10, 10, 10, 20)));
+    const std::vector<int> faces = AskTags(GM_BODY_ask_faces, Body());
+    for (int missing : {0, 1}) {
+        SCOPED_TRACE(missing);
+        auto a = std::make_unique<ArgTable>(9);
+        if (missing != 1) a->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
+        a->List(2, OneSet(square, kNtfInside));
+        a->Set(3, Number(5), IJValue::iid);
+        a->Set(4, Number(1), IJValue::iid);
+        auto f = doc->AddFeature(kNtfProtrude, 1, 1);
+        if (missing != 0) a->Set(0, f->GetUnknown(), IJFeature::iid);
+        f->SetRecompute(kNtfProtrude, std::move(a));
+        features.push_back(f);
+        const RecomputeResult r = doc->Recompute(f.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, missing == 0 ? 14 : 15);
+        EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()), faces);
+        EXPECT_NEAR(BodyVolume(Body()), kNtfBlockVolume, 1e-6);
+    }
+}
+
 // A 40 x 30 sheet trimmed by a circle r 5 at its centre keeps the face
 // outside it: 1200 - 25 pi = 1,121.460 mm2, one face, feature error 137.
 TEST_F(NtfFixture, TrimmedSheetKeepsTheFaceOutsideTheCircle) {
