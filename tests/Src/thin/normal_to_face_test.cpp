@@ -356,6 +356,38 @@ TEST_F(NtfFixture, TrimmedSheetKeepsTheFaceOutsideTheCircle) {
     EXPECT_EQ(AskTags(GM_BODY_ask_faces, r.resultEntity).size(), 1u);
 }
 
+// Two triangles of one curve set meeting at the point (20, 15) of a 40 x 30
+// sheet: four imprinted edges meet there, so the set branches (2859); a
+// failure never posts 137 and the sheet is as it was.
+TEST_F(NtfFixture, TrimmedSheetByBranchingCurvesIsRefused) {
+    int sheet = 0;
+    ASSERT_EQ(GM_TEST_make_sheet(40, 30, 0, &sheet), GM_ERR_OK);
+    Sketched(sheet);
+    std::vector<int> bowtie = AskTags(GM_BODY_ask_edges,
+                                      Sketched(NtfLoopWire({NtfV(10, 10, 0), NtfV(20, 15, 0), NtfV(10, 20, 0)})));
+    for (int e : AskTags(GM_BODY_ask_edges,
+                         Sketched(NtfLoopWire({NtfV(20, 15, 0), NtfV(30, 10, 0), NtfV(30, 20, 0)}))))
+        bowtie.push_back(e);
+    ASSERT_EQ(bowtie.size(), 6u);
+    auto a = std::make_unique<ArgTable>(9);
+    a->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
+    a->List(2, OneSet(bowtie, kNtfInside));
+    a->Set(4, Number(1), IJValue::iid);
+    a->Set(8, Curves({sheet}), IJTopoProxy::iid);
+    auto f = doc->AddFeature(kNtfTrim, 1, 3);
+    a->Set(0, f->GetUnknown(), IJFeature::iid);
+    f->SetRecompute(kNtfTrim, std::move(a));
+    features.push_back(f);
+    const RecomputeResult r = doc->Recompute(f.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, 2859);
+    double area = 0.0;
+    ASSERT_EQ(GM_TEST_ask_mass(sheet, &area), GM_ERR_OK);
+    EXPECT_NEAR(area, 1200, 1e-9);
+    EXPECT_EQ(AskTags(GM_BODY_ask_faces, sheet).size(), 1u);
+    EXPECT_EQ(AskTags(GM_BODY_ask_edges, sheet).size(), 4u);
+}
+
 // A trimmed surface picked as faces that do not touch (the top and bottom
 // of the block) is refused before anything changes; a failure never posts
 // the starting code 137.
