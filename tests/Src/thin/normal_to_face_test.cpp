@@ -389,32 +389,45 @@ TEST_F(NtfFixture, TrimmedSheetByBranchingCurvesIsRefused) {
 }
 
 // A trimmed surface picked as faces that do not touch (the top and bottom
-// of the block) is refused before anything changes; a failure never posts
-// the starting code 137.
+// of the block), or as faces of two bodies (the block's top and a sheet's
+// face), is refused before anything changes; a failure never posts the
+// starting code 137.
 TEST_F(NtfFixture, TrimmedFacesThatDoNotTouchAreRefused) {
     const std::vector<int> circle = AskTags(GM_BODY_ask_edges, Sketched(NtfCircleWire(20, 15, 20, 5)));
     std::vector<int> capFaces;
+    int top = 0;
     for (int f : AskTags(GM_BODY_ask_faces, Body())) {
         GM_box_t b{};
         GM_TOPOL_find_box(f, &b);
         if (std::fabs(b.coord[5] - b.coord[2]) < 1e-9) capFaces.push_back(f);
+        if (std::fabs(b.coord[2] - 20) < 1e-9 && std::fabs(b.coord[5] - 20) < 1e-9) top = f;
     }
     ASSERT_EQ(capFaces.size(), 2u);
+    ASSERT_NE(top, 0);
+    int sheet = 0;
+    ASSERT_EQ(GM_TEST_make_sheet(40, 30, 0, &sheet), GM_ERR_OK);
+    Sketched(sheet);
+    const std::vector<int> sheetFaces = AskTags(GM_BODY_ask_faces, sheet);
+    ASSERT_EQ(sheetFaces.size(), 1u);
     const std::vector<int> before = AskTags(GM_BODY_ask_faces, Body());
-    auto a = std::make_unique<ArgTable>(9);
-    a->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
-    a->List(2, {Obj(Curves(circle)), Val(162), Val(4), Obj(Curves(circle)), Val(1), Val(163)});
-    a->Set(4, Number(1), IJValue::iid);
-    a->Set(8, Curves(capFaces), IJTopoProxy::iid);
-    auto f = doc->AddFeature(kNtfTrim, 1, 3);
-    a->Set(0, f->GetUnknown(), IJFeature::iid);
-    f->SetRecompute(kNtfTrim, std::move(a));
-    features.push_back(f);
-    const RecomputeResult r = doc->Recompute(f.Get());
-    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
-    EXPECT_NE(r.featureError, 137);
-    EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()), before);
-    EXPECT_NEAR(BodyVolume(Body()), kNtfBlockVolume, 1e-6);
+    for (const std::vector<int>& picked : {capFaces, std::vector<int>{top, sheetFaces[0]}}) {
+        auto a = std::make_unique<ArgTable>(9);
+        a->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
+        a->List(2, {Obj(Curves(circle)), Val(162), Val(4), Obj(Curves(circle)), Val(1), Val(163)});
+        a->Set(4, Number(1), IJValue::iid);
+        a->Set(8, Curves(picked), IJTopoProxy::iid);
+        auto f = doc->AddFeature(kNtfTrim, 1, 3);
+        a->Set(0, f->GetUnknown(), IJFeature::iid);
+        f->SetRecompute(kNtfTrim, std::move(a));
+        features.push_back(f);
+        const RecomputeResult r = doc->Recompute(f.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_NE(r.featureError, 137);
+        EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()), before);
+        EXPECT_NEAR(BodyVolume(Body()), kNtfBlockVolume, 1e-6);
+        EXPECT_EQ(AskTags(GM_BODY_ask_faces, sheet), sheetFaces);
+        EXPECT_EQ(AskTags(GM_BODY_ask_edges, sheet).size(), 4u);
+    }
 }
 
 // A 40 x 30 sheet split in two faces at x = 20 and trimmed by a circle r 5
