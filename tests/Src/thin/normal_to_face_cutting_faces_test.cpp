@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base_block.h"
@@ -335,4 +336,66 @@ TEST_F(NtfCutFixture, CylinderSideCutsACircle) {
     ASSERT_EQ(kept.size(), 2u);
     EXPECT_NEAR(kept[0], 1200 - 25 * kPi, 1e-6 * 1200);
     EXPECT_NEAR(kept[1], 25 * kPi, 1e-6 * 1200);
+}
+
+// Protrusions and cutouts take curves only: a face of another body, or a
+// reference plane, in place of curves is refused and the block is left as
+// it was. The face is no closed curve set (2856); a reference plane is no
+// curve selection, so the list holds no curve at all (2855).
+TEST_F(NtfCutFixture, ProtrusionAndCutoutTakeNoFacesOrPlaneForCurves) {
+    // A post at x 10..20, y 5..25, z 15..25 whose face x = 10 crosses the
+    // block's top, and the plane x = 10.
+    const int post = Named(NtfCutBlockAt(10, 5, 15, 10, 20, 10));
+    const int face = NtfCutFaceAtX(post, 10);
+    ASSERT_NE(face, 0);
+    ComPtr<HostRefPlane> plane = doc->AddRefPlane(MakePlaneRecord({10, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+    const int body = doc->Part()->Body();
+    const std::vector<int> facesBefore = AskTags(GM_BODY_ask_faces, body);
+    auto bodiesInPartition = [this] {
+        int n = 0;
+        GM_tag_t* all = nullptr;
+        EXPECT_EQ(GM_PARTITION_ask_bodies(doc->Partition(), &n, &all), GM_ERR_OK);
+        GM_MEMORY_free(all);
+        return n;
+    };
+    const int bodiesBefore = bodiesInPartition();
+    struct Case {
+        const char* function;
+        bool byPlane;
+        int featureError;
+    };
+    const Case cases[] = {
+        {"JMNormalToFaceProtrusionsAssocFunction", false, 2856},
+        {"JMNormalToFaceCutoutsAssocFunction", false, 2856},
+        {"JMNormalToFaceProtrusionsAssocFunction", true, 2855},
+        {"JMNormalToFaceCutoutsAssocFunction", true, 2855},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.function) + (c.byPlane ? " by a plane" : " by a face"));
+        IUnknown* cutter = c.byPlane ? plane->GetUnknown() : Sel({face});
+        const IID& iid = c.byPlane ? IJRefPlane::iid : IJTopoProxy::iid;
+        auto a = std::make_unique<ArgTable>(9);
+        a->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
+        a->List(2, {ArgTable::Ref{cutter, iid, 0}, ArgTable::Ref{Number(162), IJValue::iid, 0},
+                    ArgTable::Ref{Number(0), IJValue::iid, 0}, ArgTable::Ref{cutter, iid, 0},
+                    ArgTable::Ref{Number(1), IJValue::iid, 0}, ArgTable::Ref{Number(163), IJValue::iid, 0}});
+        a->Set(3, Number(3), IJValue::iid);
+        a->Set(4, Number(1), IJValue::iid);
+        auto f = doc->AddFeature(c.function, 1, 1);
+        a->Set(0, f->GetUnknown(), IJFeature::iid);
+        f->SetRecompute(c.function, std::move(a));
+        features.push_back(f);
+        const RecomputeResult r = doc->Recompute(f.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, c.featureError);
+        EXPECT_EQ(doc->Part()->Body(), body);
+        EXPECT_EQ(AskTags(GM_BODY_ask_faces, body), facesBefore);
+        double volume = 0.0;
+        ASSERT_EQ(GM_TEST_ask_mass(body, &volume), GM_ERR_OK);
+        EXPECT_NEAR(volume, 24000, 1e-6 * 24000);
+        EXPECT_EQ(AskTags(GM_BODY_ask_faces, post).size(), 6u);
+        int value = 0;
+        for (int e : AskTags(GM_BODY_ask_edges, body)) EXPECT_EQ(JMAskTagValue(e, &value), kTagValueMissing);
+        EXPECT_EQ(bodiesInPartition(), bodiesBefore);
+    }
 }

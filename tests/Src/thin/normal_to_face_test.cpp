@@ -267,6 +267,67 @@ TEST_F(NtfFixture, RefusedBooleanIsRetriedOnce) {
     EXPECT_EQ(bodiesInPartition(), before);
 }
 
+// A boolean the kernel refuses twice fails the feature with the mapped
+// kernel error; the block is as it was: its faces, names and volume, no tag
+// attribute left and no tool or working body beside it.
+TEST_F(NtfFixture, BooleanRefusedTwiceLeavesTheBlockAsItWas) {
+    const std::vector<int> square = AskTags(GM_BODY_ask_edges, Sketched(NtfSquare(10, 10, 10, 20)));
+    const std::vector<int> faces = AskTags(GM_BODY_ask_faces, Body());
+    const std::vector<int> edges = AskTags(GM_BODY_ask_edges, Body());
+    auto bodiesInPartition = [this] {
+        int partition = 0, n = 0;
+        GM_tag_t* bodies = nullptr;
+        EXPECT_EQ(GM_ENTITY_ask_partition(Body(), &partition), GM_ERR_OK);
+        EXPECT_EQ(GM_PARTITION_ask_bodies(partition, &n, &bodies), GM_ERR_OK);
+        GM_MEMORY_free(bodies);
+        return n;
+    };
+    const int before = bodiesInPartition();
+    for (const char* function : {kNtfProtrude, kNtfCut}) {
+        SCOPED_TRACE(function);
+        ASSERT_EQ(GM_TEST_fail_every("GM_BODY_boolean", GM_ERR_general), GM_ERR_OK);
+        const RecomputeResult r = Run(function, OneSet(square, kNtfInside), 5.0);
+        GM_TEST_fail_next("GM_BODY_boolean", 0, 0);
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, FsFeatureErrorFromKernelError(GM_ERR_general));
+        EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()), faces);
+        EXPECT_EQ(AskTags(GM_BODY_ask_edges, Body()), edges);
+        EXPECT_NEAR(BodyVolume(Body()), kNtfBlockVolume, 1e-6);
+        EXPECT_TRUE(KernelBodyValid(Body()));
+        int value = 0;
+        for (int f : faces) {
+            EXPECT_TRUE(NmIsNamed(f)) << f;
+            EXPECT_EQ(JMAskTagValue(f, &value), kTagValueMissing);
+        }
+        for (int e : edges) EXPECT_EQ(JMAskTagValue(e, &value), kTagValueMissing);
+        EXPECT_EQ(bodiesInPartition(), before);
+    }
+}
+
+// Input 0 (the feature) or input 1 (the part's body owner) missing: 14 or
+// 15, the block untouched.
+TEST_F(NtfFixture, MissingFeatureOrPartIsRefused) {
+    const std::vector<int> square = AskTags(GM_BODY_ask_edges, Sketched(NtfSquare(10, 10, 10, 20)));
+    const std::vector<int> faces = AskTags(GM_BODY_ask_faces, Body());
+    for (int missing : {0, 1}) {
+        SCOPED_TRACE(missing);
+        auto a = std::make_unique<ArgTable>(9);
+        if (missing != 1) a->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
+        a->List(2, OneSet(square, kNtfInside));
+        a->Set(3, Number(5), IJValue::iid);
+        a->Set(4, Number(1), IJValue::iid);
+        auto f = doc->AddFeature(kNtfProtrude, 1, 1);
+        if (missing != 0) a->Set(0, f->GetUnknown(), IJFeature::iid);
+        f->SetRecompute(kNtfProtrude, std::move(a));
+        features.push_back(f);
+        const RecomputeResult r = doc->Recompute(f.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, missing == 0 ? 14 : 15);
+        EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()), faces);
+        EXPECT_NEAR(BodyVolume(Body()), kNtfBlockVolume, 1e-6);
+    }
+}
+
 // A 40 x 30 sheet trimmed by a circle r 5 at its centre keeps the face
 // outside it: 1200 - 25 pi = 1,121.460 mm2, one face, feature error 137.
 TEST_F(NtfFixture, TrimmedSheetKeepsTheFaceOutsideTheCircle) {
@@ -295,33 +356,78 @@ TEST_F(NtfFixture, TrimmedSheetKeepsTheFaceOutsideTheCircle) {
     EXPECT_EQ(AskTags(GM_BODY_ask_faces, r.resultEntity).size(), 1u);
 }
 
-// A trimmed surface picked as faces that do not touch (the top and bottom
-// of the block) is refused before anything changes; a failure never posts
-// the starting code 137.
-TEST_F(NtfFixture, TrimmedFacesThatDoNotTouchAreRefused) {
-    const std::vector<int> circle = AskTags(GM_BODY_ask_edges, Sketched(NtfCircleWire(20, 15, 20, 5)));
-    std::vector<int> capFaces;
-    for (int f : AskTags(GM_BODY_ask_faces, Body())) {
-        GM_box_t b{};
-        GM_TOPOL_find_box(f, &b);
-        if (std::fabs(b.coord[5] - b.coord[2]) < 1e-9) capFaces.push_back(f);
-    }
-    ASSERT_EQ(capFaces.size(), 2u);
-    const std::vector<int> before = AskTags(GM_BODY_ask_faces, Body());
+// Two triangles of one curve set meeting at the point (20, 15) of a 40 x 30
+// sheet: four imprinted edges meet there, so the set branches (2859); a
+// failure never posts 137 and the sheet is as it was.
+TEST_F(NtfFixture, TrimmedSheetByBranchingCurvesIsRefused) {
+    int sheet = 0;
+    ASSERT_EQ(GM_TEST_make_sheet(40, 30, 0, &sheet), GM_ERR_OK);
+    Sketched(sheet);
+    std::vector<int> bowtie = AskTags(GM_BODY_ask_edges,
+                                      Sketched(NtfLoopWire({NtfV(10, 10, 0), NtfV(20, 15, 0), NtfV(10, 20, 0)})));
+    for (int e : AskTags(GM_BODY_ask_edges,
+                         Sketched(NtfLoopWire({NtfV(20, 15, 0), NtfV(30, 10, 0), NtfV(30, 20, 0)}))))
+        bowtie.push_back(e);
+    ASSERT_EQ(bowtie.size(), 6u);
     auto a = std::make_unique<ArgTable>(9);
     a->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
-    a->List(2, {Obj(Curves(circle)), Val(162), Val(4), Obj(Curves(circle)), Val(1), Val(163)});
+    a->List(2, OneSet(bowtie, kNtfInside));
     a->Set(4, Number(1), IJValue::iid);
-    a->Set(8, Curves(capFaces), IJTopoProxy::iid);
+    a->Set(8, Curves({sheet}), IJTopoProxy::iid);
     auto f = doc->AddFeature(kNtfTrim, 1, 3);
     a->Set(0, f->GetUnknown(), IJFeature::iid);
     f->SetRecompute(kNtfTrim, std::move(a));
     features.push_back(f);
     const RecomputeResult r = doc->Recompute(f.Get());
     EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
-    EXPECT_NE(r.featureError, 137);
-    EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()), before);
-    EXPECT_NEAR(BodyVolume(Body()), kNtfBlockVolume, 1e-6);
+    EXPECT_EQ(r.featureError, 2859);
+    double area = 0.0;
+    ASSERT_EQ(GM_TEST_ask_mass(sheet, &area), GM_ERR_OK);
+    EXPECT_NEAR(area, 1200, 1e-9);
+    EXPECT_EQ(AskTags(GM_BODY_ask_faces, sheet).size(), 1u);
+    EXPECT_EQ(AskTags(GM_BODY_ask_edges, sheet).size(), 4u);
+}
+
+// A trimmed surface picked as faces that do not touch (the top and bottom
+// of the block), or as faces of two bodies (the block's top and a sheet's
+// face), is refused before anything changes; a failure never posts the
+// starting code 137.
+TEST_F(NtfFixture, TrimmedFacesThatDoNotTouchAreRefused) {
+    const std::vector<int> circle = AskTags(GM_BODY_ask_edges, Sketched(NtfCircleWire(20, 15, 20, 5)));
+    std::vector<int> capFaces;
+    int top = 0;
+    for (int f : AskTags(GM_BODY_ask_faces, Body())) {
+        GM_box_t b{};
+        GM_TOPOL_find_box(f, &b);
+        if (std::fabs(b.coord[5] - b.coord[2]) < 1e-9) capFaces.push_back(f);
+        if (std::fabs(b.coord[2] - 20) < 1e-9 && std::fabs(b.coord[5] - 20) < 1e-9) top = f;
+    }
+    ASSERT_EQ(capFaces.size(), 2u);
+    ASSERT_NE(top, 0);
+    int sheet = 0;
+    ASSERT_EQ(GM_TEST_make_sheet(40, 30, 0, &sheet), GM_ERR_OK);
+    Sketched(sheet);
+    const std::vector<int> sheetFaces = AskTags(GM_BODY_ask_faces, sheet);
+    ASSERT_EQ(sheetFaces.size(), 1u);
+    const std::vector<int> before = AskTags(GM_BODY_ask_faces, Body());
+    for (const std::vector<int>& picked : {capFaces, std::vector<int>{top, sheetFaces[0]}}) {
+        auto a = std::make_unique<ArgTable>(9);
+        a->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
+        a->List(2, {Obj(Curves(circle)), Val(162), Val(4), Obj(Curves(circle)), Val(1), Val(163)});
+        a->Set(4, Number(1), IJValue::iid);
+        a->Set(8, Curves(picked), IJTopoProxy::iid);
+        auto f = doc->AddFeature(kNtfTrim, 1, 3);
+        a->Set(0, f->GetUnknown(), IJFeature::iid);
+        f->SetRecompute(kNtfTrim, std::move(a));
+        features.push_back(f);
+        const RecomputeResult r = doc->Recompute(f.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_NE(r.featureError, 137);
+        EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()), before);
+        EXPECT_NEAR(BodyVolume(Body()), kNtfBlockVolume, 1e-6);
+        EXPECT_EQ(AskTags(GM_BODY_ask_faces, sheet), sheetFaces);
+        EXPECT_EQ(AskTags(GM_BODY_ask_edges, sheet).size(), 4u);
+    }
 }
 
 // A 40 x 30 sheet split in two faces at x = 20 and trimmed by a circle r 5
@@ -420,8 +526,9 @@ const NtfCylinderCase kNtfCylinderCases[] = {
     {"cutout on the plane y = 20", kNtfCut, false, 16000 - 555, 8},
     // The region straddles the side face's seam and comes as two faces of
     // 100 pi each: the flood gathers both across the seam's piece between
-    // them; the tool's faces cut at the seam are merged again, so the part
-    // has the same faces as above.
+    // them; the tool's redundant topology is deleted before the boolean,
+    // which merges the tool's faces the seam cut (12 faces without it), so
+    // the part has the same faces as above.
     {"protrusion across the seam", kNtfProtrude, true, 16000 + 645, 8},
     {"cutout across the seam", kNtfCut, true, 16000 - 555, 8},
 };
