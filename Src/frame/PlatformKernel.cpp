@@ -1093,4 +1093,6 @@ int BodyFindSelfInterference(int body, bool* found) {
     return err;
 }
 
+int BodyFindEnclosingBox(int body, GM_box_t* box) { return GM_TOPOL_find_enclosing_box(body, box); }
+
 }  // namespace pf

@@ -446,5 +446,8 @@ int EntityAskOwningBody(int entity, int* body);                             // G
 // Whether faces of the body cross or touch one another away from the edges
 // and vertices they share (the validity check does not look for this).
 int BodyFindSelfInterference(int body, bool* found);                       // GM_BODY_find_self_interference
+// GM_TOPOL_find_enclosing_box: a box sure to hold the body's faces, never
+// smaller than BodyFindBox's and cheaper on curved faces (for limit checks).
+int BodyFindEnclosingBox(int body, GM_box_t* box);
 
 }  // namespace pf

@@ -296,12 +296,22 @@ ResultCheck RecomputeFrame::CheckResultBody(int body) const {
         if (pf::BodyCheck(body, &faults) != 0 || faults != 0) return ResultCheck::Valid;
     }
     const double precision = pf::SessionPrecision();
-    GM_box_t box{};
-    if (pf::BodyFindBox(body, &box) != 0 || !FiniteBox(box)) return ResultCheck::ModelBox;
     // A box is as close as the edges lie to their curves and surfaces.
     const double slack = std::max(kBoxSlack * precision, LoosestPrecision(body));
     const GM_box_t model{{-GM_SIZE_BOX, -GM_SIZE_BOX, -GM_SIZE_BOX, GM_SIZE_BOX, GM_SIZE_BOX, GM_SIZE_BOX}};
-    if (!BoxInside(box, model, slack)) return ResultCheck::ModelBox;
+    // A box sure to hold the body, cheap on curved faces, settles every
+    // limit when it lies within them; the exact box is measured only when
+    // it does not.
+    GM_box_t loose{};
+    const bool looseInside = pf::BodyFindEnclosingBox(body, &loose) == 0 && FiniteBox(loose) &&
+                             BoxInside(loose, model, slack) &&
+                             (!haveReach_ || reachUnknown_ || BoxInside(loose, reach_, slack)) &&
+                             (!haveBound_ || boundUnknown_ || BoxInside(loose, bound_, slack));
+    GM_box_t box{};
+    if (!looseInside) {
+        if (pf::BodyFindBox(body, &box) != 0 || !FiniteBox(box)) return ResultCheck::ModelBox;
+        if (!BoxInside(box, model, slack)) return ResultCheck::ModelBox;
+    }
     if (solid) {
         // Only whether the solid encloses anything is asked here: a
         // fixed-order estimate tells that as well as the exact figure.
@@ -310,6 +320,7 @@ ResultCheck RecomputeFrame::CheckResultBody(int body) const {
             !(volume > precision * kHalf * area))
             return ResultCheck::Volume;
     }
+    if (looseInside) return ResultCheck::Passed;
     if (haveReach_ && !reachUnknown_ && !BoxInside(box, reach_, slack)) return ResultCheck::Reach;
     if (haveBound_ && !boundUnknown_ && !BoxInside(box, bound_, slack)) {
         beyondBound_ = true;

@@ -497,18 +497,33 @@ bool blendKeepsToBody(const TopoDS_Shape& before, const TopoDS_Shape& after, boo
     if (!anyMade) return true;
     // A blend's material lies between the faces it joins: the faces made
     // stay inside the box of the faces they replace.
-    Bnd_Box a, b;
+    Bnd_Box a;
     BRepBndLib::AddOptimal(gone, a, false, false);
-    BRepBndLib::AddOptimal(made, b, false, false);
-    if (a.IsVoid() || b.IsVoid()) return false;
+    if (a.IsVoid()) return false;
     double slack = kBlendBoxSlack;
     for (TopExp_Explorer x(made, TopAbs_EDGE); x.More(); x.Next())
         slack = std::max(slack, BRep_Tool::Tolerance(TopoDS::Edge(x.Current())));
-    double a0[3], a1[3], b0[3], b1[3];
+    double a0[3], a1[3];
     a.Get(a0[0], a0[1], a0[2], a1[0], a1[1], a1[2]);
-    b.Get(b0[0], b0[1], b0[2], b1[0], b1[1], b1[2]);
-    for (int k = 0; k < 3; ++k)
-        if (b0[k] < a0[k] - slack || b1[k] > a1[k] + slack) return false;
+    auto inside = [&](const Bnd_Box& b) {
+        if (b.IsVoid()) return false;
+        double b0[3], b1[3];
+        b.Get(b0[0], b0[1], b0[2], b1[0], b1[1], b1[2]);
+        for (int k = 0; k < 3; ++k)
+            if (b0[k] < a0[k] - slack || b1[k] > a1[k] + slack) return false;
+        return true;
+    };
+    // The tight box of the faces made costs surface extrema; a box that holds
+    // their geometry (from their analytic forms and control points) decides
+    // most blends at once, and only where it reaches out is the tight one
+    // asked.
+    Bnd_Box rough;
+    BRepBndLib::Add(made, rough, false);
+    if (!inside(rough)) {
+        Bnd_Box b;
+        BRepBndLib::AddOptimal(made, b, false, false);
+        if (!inside(b)) return false;
+    }
     if (!convexOnly || !ops::hasSolid(before)) return true;
     const double v0 = volumeOf(before), v1 = volumeOf(after);
     return v1 <= v0 + kBlendVolumeSlack * std::max(1.0, std::abs(v0));

@@ -15,3 +15,16 @@ extern "C" {
 int GM_BODY_estimate_volume_and_area(int body, double* volume, double* area);
 
 }  // extern "C"
+
+extern "C" {
+
+// A box that holds every face of the entity (enlarged by the faces'
+// tolerances), from the analytic forms of plane, cylinder, cone, sphere and
+// torus faces and the control points of spline faces: never smaller than
+// the box of GM_TOPOL_find_box, often a little larger, and much cheaper on
+// curved faces. For checks that a body stays inside limits: a loose box
+// inside them answers for the exact one. Entities with loose edges or
+// vertices, and faces of other surfaces, are measured exactly.
+int GM_TOPOL_find_enclosing_box(int topol, GM_box_t* box);
+
+}  // extern "C"
