@@ -25,6 +25,8 @@
 #include "pattern/OccurrenceCreation.h"
 #include "pattern/OccurrenceDrivers.h"
 #include "pattern/OccurrenceNameCleanup.h"
+#include "pattern/OccurrenceTransforms.h"
+#include "pattern/PatternAttributes.h"
 
 using namespace tbhost;
 
@@ -766,6 +768,89 @@ TEST_F(RcRecreationTest, PatternFollowsTheFirstObjectItOwns) {
     ASSERT_EQ(Smart(3, 2, 20, 20).status, JM_S_OCCURRENCES_CHANGED);
     EXPECT_EQ(ComIdentity(pattern_->previous()), block_->GetUnknown());
     EXPECT_NEAR(BodyVolume(Body()), 60000.0 - 6 * 144.0, 1e-6);
+}
+
+// The host records the pattern attributes of the smart pattern 3 x 2 on the
+// part: read back from each pocket's floor, the occurrence gives the five
+// faces of its own pocket and no other's (the parent's is occurrence 0), the
+// pattern gives all 30, and the stored data names the layout and each
+// occurrence's move.
+TEST_F(RcRecreationTest, PatternAttributesGiveEachOccurrenceItsOwnFaces) {
+    constexpr int kColumns = 2, kOccurrences = 6;
+    constexpr double kSpacing = 20.0;
+    auto definition = doc_->AddPatternFeature(kPatternKindRectangular, 0);
+    definition->AddParent(pocket_->GetUnknown());
+    definition->SetParameterObject(static_cast<IJPatternParameters*>(grid_.Get()), 0);
+    std::vector<std::vector<double>> matrices;
+    for (int i = 0; i < kOccurrences; ++i)
+        matrices.push_back({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, kSpacing * (i / kColumns),
+                            kSpacing * (i % kColumns), 0, 1});
+    definition->SetMatrices(matrices);
+    pattern_->definition = definition;
+    pattern_->namingId = doc_->Register(PatternUnknown(), CLSID_OccurrenceGroup);
+    ASSERT_GT(pattern_->namingId, 0);
+
+    const CopyPatternPass pass = Smart(3, 2, kSpacing, kSpacing);
+    ASSERT_EQ(pass.status, JM_S_OCCURRENCES_CHANGED);
+    EXPECT_EQ(pass.attributes, S_OK);
+    EXPECT_NEAR(BodyVolume(Body()), 60000.0 - 6 * 144.0, 1e-6);
+    EXPECT_EQ(BodyFaceCount(Body()), 36);
+    EXPECT_TRUE(Valid());
+
+    const auto facesOf = [](const TAG_LIST& entities) {
+        std::vector<int> faces;
+        for (int i = 0; i < entities.Count(); ++i) {
+            int cls = 0;
+            if (pf::AskClass(entities[i], &cls) == GM_ERR_OK && cls == GM_CLASS_face) faces.push_back(entities[i]);
+        }
+        return faces;
+    };
+    std::vector<int> seen(kOccurrences, 0);
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < kColumns; ++column) {
+            const double cx = kRcPocketCorner + 3 + kSpacing * row, cy = kRcPocketCorner + 3 + kSpacing * column;
+            const int floor = FaceAt(RcFace::kFloor, cx, cy, 6);
+            ASSERT_NE(floor, 0) << row << "," << column;
+            std::vector<PatternOccurrenceRecord> records;
+            ASSERT_EQ(QXGetPatternOccurrenceFromEntity(floor, &records), S_OK);
+            ASSERT_EQ(records.size(), 1u) << row << "," << column;
+            EXPECT_EQ(records[0].key, std::vector<int>{pattern_->namingId});
+            EXPECT_EQ(records[0].index, row * kColumns + column);
+            if (records[0].index >= 0 && records[0].index < kOccurrences) ++seen[static_cast<std::size_t>(records[0].index)];
+
+            TAG_LIST entities;
+            ASSERT_EQ(QXGetPatternOccurrenceEntitiesFromEntity(floor, &records[0], &entities), S_OK);
+            const std::vector<int> faces = facesOf(entities);
+            EXPECT_EQ(faces.size(), 5u) << row << "," << column;
+            EXPECT_NE(std::find(faces.begin(), faces.end(), floor), faces.end());
+            for (int f : faces) {
+                const GM_box_t b = BodyBox(f);
+                EXPECT_TRUE(b.coord[0] > cx - 3 - 1e-6 && b.coord[3] < cx + 3 + 1e-6 && b.coord[1] > cy - 3 - 1e-6 &&
+                            b.coord[4] < cy + 3 + 1e-6 && b.coord[2] > 6 - 1e-6)
+                    << "a face of another pocket in occurrence " << records[0].index;
+            }
+
+            TAG_LIST all;
+            ASSERT_EQ(QXGetPatternEntitiesFromEntity(floor, &records[0], &all), S_OK);
+            EXPECT_EQ(facesOf(all).size(), 30u);
+
+            std::vector<PatternDataRecord> data;
+            ASSERT_EQ(QXGetPatternDataFromEntity(floor, &data), S_OK);
+            ASSERT_EQ(data.size(), 1u);
+            EXPECT_EQ(data[0].values[0], kPatternKindRectangular);
+            EXPECT_EQ(data[0].values[4], kOccurrences);
+            ASSERT_EQ(data[0].transforms.size(), static_cast<std::size_t>(kOccurrences));
+            const tagGPosition moved = McTransformPosition(data[0].transforms[static_cast<std::size_t>(records[0].index)],
+                                                           tagGPosition{0, 0, 0});
+            EXPECT_NEAR(moved.x, kSpacing * row, 1e-12);
+            EXPECT_NEAR(moved.y, kSpacing * column, 1e-12);
+        }
+    EXPECT_EQ(seen, std::vector<int>(kOccurrences, 1));
+    // the copies are owned by the pattern only while they are recorded
+    void* owner = nullptr;
+    ASSERT_TRUE(CopyAt(2, 1));
+    EXPECT_EQ(ReGetContainerObject(CopyAt(2, 1)->GetUnknown(), ReContainerOwningFeature, IID_IUnknown, &owner),
+              S_FALSE);
 }
 
 }  // namespace
