@@ -853,4 +853,23 @@ TEST_F(RcRecreationTest, PatternAttributesGiveEachOccurrenceItsOwnFaces) {
               S_FALSE);
 }
 
+// A definition the writer cannot record (a kind no pattern has) leaves the
+// pass standing: the body is the pattern's, the failure is the pass's
+// attribute status and no data attribute is left on the part.
+TEST_F(RcRecreationTest, UnrecordablePatternKeepsItsBody) {
+    constexpr int kNoPatternKind = 99;
+    auto definition = doc_->AddPatternFeature(kNoPatternKind, 0);
+    definition->AddParent(pocket_->GetUnknown());
+    pattern_->definition = definition;
+    pattern_->namingId = doc_->Register(PatternUnknown(), CLSID_OccurrenceGroup);
+    const CopyPatternPass pass = Smart(3, 2, 20, 20);
+    EXPECT_EQ(pass.status, JM_S_OCCURRENCES_CHANGED);
+    EXPECT_EQ(pass.attributes, E_FAIL);
+    EXPECT_NEAR(BodyVolume(Body()), 60000.0 - 6 * 144.0, 1e-6);
+    EXPECT_TRUE(Valid());
+    std::vector<PatternDataRecord> data;
+    EXPECT_EQ(QXGetPatternDataFromEntity(FaceAt(RcFace::kFloor, 53, 33, 6), &data), S_OK);
+    for (const PatternDataRecord& d : data) EXPECT_TRUE(d.transforms.empty());
+}
+
 }  // namespace
