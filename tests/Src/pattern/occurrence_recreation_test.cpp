@@ -872,4 +872,76 @@ TEST_F(RcRecreationTest, UnrecordablePatternKeepsItsBody) {
     for (const PatternDataRecord& d : data) EXPECT_TRUE(d.transforms.empty());
 }
 
+// Two parents: each occurrence is a group of two copies, and each copy's
+// faces are recorded under the group's occurrence.
+TEST_F(RcRecreationTest, GroupedCopiesAreRecordedUnderTheirOccurrence) {
+    auto second = doc_->AddFeature("JMCutoutFunction", 1, 13);
+    auto profile = doc_->AddProfile(MakePlaneRecord({0, 0, 10.0}, {0, 0, 1}, {1, 0, 0}));
+    profile->Line({10, 40, 10}, {16, 40, 10}).Line({16, 40, 10}, {16, 46, 10});
+    profile->Line({16, 46, 10}, {10, 46, 10}).Line({10, 46, 10}, {10, 40, 10});
+    auto args = std::make_unique<ArgTable>(21);
+    args->Set(0, static_cast<IJFeature*>(second.Get()), IJFeature::iid);
+    args->Set(1, static_cast<IJBodyOwner*>(target_.Get()), IJBodyOwner::iid);
+    args->List(2, {{static_cast<IJProfileObject*>(profile.Get()), IJProfileObject::iid, 0}});
+    args->Value(3, 13).Value(4, 1).Value(6, 4.0);
+    args->Unhold(ComIdentity(second->GetUnknown()));
+    second->SetRecompute("JMCutoutFunction", std::move(args));
+    second->SetArgumentId(1, 1);
+    ASSERT_EQ(doc_->Recompute(second.Get()).status, S_OK);
+    ASSERT_EQ(ReSetContainerObject(second->GetUnknown(), 0, static_cast<IJFeature*>(part_.Get())), S_OK);
+    part_->AddObject(second->GetUnknown(), 0);
+
+    auto definition = doc_->AddPatternFeature(kPatternKindRectangular, 0);
+    definition->AddParent(pocket_->GetUnknown());
+    definition->AddParent(second->GetUnknown());
+    definition->SetParameterObject(static_cast<IJPatternParameters*>(grid_.Get()), 0);
+    definition->SetMatrices({{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
+                             {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 20, 0, 0, 1},
+                             {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 40, 0, 0, 1}});
+    pattern_->definition = definition;
+    pattern_->namingId = doc_->Register(PatternUnknown(), CLSID_OccurrenceGroup);
+
+    grid_->SetRectangular(3, 1, 20, 0);
+    inputs_ = std::make_unique<ArgTable>(7);
+    inputs_->Set(0, PatternUnknown(), IJFeature::iid, AssocArgModified);
+    inputs_->Set(1, static_cast<IJBodyOwner*>(target_.Get()), IJBodyOwner::iid);
+    inputs_->Set(2, static_cast<IJPatternParameters*>(grid_.Get()), IJPatternParameters::iid);
+    inputs_->List(4, {{pocket_->GetUnknown(), IJFeature::iid, 0}, {second->GetUnknown(), IJFeature::iid, 0}});
+    inputs_->Set(5, pocket_->GetUnknown(), IJFeature::iid);
+    output_->Clear();
+    const CopyPatternPass pass =
+        RecomputeCopyPattern(doc_.Get(), pattern_.Get(), "JMSmartPatternFunction", *inputs_, output_.Get());
+    ASSERT_EQ(pass.status, JM_S_OCCURRENCES_CHANGED);
+    EXPECT_EQ(pass.attributes, S_OK);
+    EXPECT_EQ(pass.recomputed, 4);
+    ComPtr<IJFeature> first = ComQuery<IJFeature>(OccurrenceAt(1, 0));
+    auto* group = first ? dynamic_cast<HostCopyPatternNode*>(first.Get()) : nullptr;
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->occurrences.size(), 2u);
+    EXPECT_NEAR(BodyVolume(Body()), 60000.0 - 6 * 144.0, 1e-6);
+    EXPECT_TRUE(Valid());
+    for (int k = 0; k < 3; ++k)
+        for (double cy : {13.0, 43.0}) {
+            const int floor = FaceAt(RcFace::kFloor, 13 + 20 * k, cy, 6);
+            ASSERT_NE(floor, 0) << k << " " << cy;
+            std::vector<PatternOccurrenceRecord> records;
+            ASSERT_EQ(QXGetPatternOccurrenceFromEntity(floor, &records), S_OK);
+            ASSERT_EQ(records.size(), 1u) << k << " " << cy;
+            EXPECT_EQ(records[0].index, k);
+            TAG_LIST entities;
+            ASSERT_EQ(QXGetPatternOccurrenceEntitiesFromEntity(floor, &records[0], &entities), S_OK);
+            int faces = 0;
+            for (int i = 0; i < entities.Count(); ++i) {
+                int cls = 0;
+                if (pf::AskClass(entities[i], &cls) != GM_ERR_OK || cls != GM_CLASS_face) continue;
+                ++faces;
+                const GM_box_t b = BodyBox(entities[i]);
+                EXPECT_TRUE(b.coord[0] > 10 + 20 * k - 1e-6 && b.coord[3] < 16 + 20 * k + 1e-6);
+            }
+            EXPECT_EQ(faces, 10) << k << " " << cy;
+        }
+    part_->RemoveObject(second->GetUnknown());
+    ReSetContainerObject(second->GetUnknown(), 0, nullptr);
+}
+
 }  // namespace
