@@ -5,7 +5,7 @@
 // Then the boss grows to 8 high and the pattern to four: the copies follow,
 // re-created in place, and occurrence 2 keeps the name of its top face.
 // The host records the smart pattern's attributes: read back from its top
-// face, occurrence 2 gives its own five faces.
+// face after each run, occurrence 2 gives its own five faces.
 // Each step prints status, feature error, faces, volume (with the volume
 // expected) and time.
 #include "example_output.h"
@@ -221,6 +221,7 @@ int RunCopyPatternScenario(const char* libraryPath, const std::string& outDir) {
     r = Timed(&ms, [&] { return doc->Regenerate(boss.Get()); });
     ok &= SUCCEEDED(r.status);
     runPattern("pattern, boss 8 high", false, 60000.0 + 3 * 288.0, 21);
+    ok &= ReportOccurrenceFaces(TopFace(doc->Part()->Body(), 53, 13, 18), 2, 5, 50, 56);
     runPattern("mirror, boss 8 high", true, 61152.0, 26);
     ok &= reportName(TopFaceName(doc->Part()->Body(), 53, 13, 18));
 
@@ -232,6 +233,7 @@ int RunCopyPatternScenario(const char* libraryPath, const std::string& outDir) {
     smartInputs->AddFlags(0, AssocArgModified);
     mirrorInputs->AddFlags(0, AssocArgModified);
     runPattern("pattern, count 4", false, 60000.0 + 4 * 288.0, 26);
+    ok &= ReportOccurrenceFaces(TopFace(doc->Part()->Body(), 53, 13, 18), 2, 5, 50, 56);
     runPattern("mirror, count 4", true, 61440.0, 31);
     ok &= reportName(TopFaceName(doc->Part()->Body(), 53, 13, 18));
 
