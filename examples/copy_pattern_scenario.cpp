@@ -4,6 +4,8 @@
 // the other half of the block (plane y = 30); the host recomputes the copies.
 // Then the boss grows to 8 high and the pattern to four: the copies follow,
 // re-created in place, and occurrence 2 keeps the name of its top face.
+// The host records the smart pattern's attributes: read back from its top
+// face after each run, occurrence 2 gives its own five faces.
 // Each step prints status, feature error, faces, volume (with the volume
 // expected) and time.
 #include "example_output.h"
@@ -14,6 +16,8 @@
 #include <host/host_pattern.h>
 #include <namingsvc/namingsvc.h>
 #include <relengine/relengine.h>
+
+#include "pattern/PatternAttributes.h"
 
 #include <cmath>
 #include <cstdio>
@@ -59,12 +63,21 @@ struct FaceName {
     bool operator==(const FaceName& o) const { return nameId == o.nameId && featureId == o.featureId; }
 };
 
-FaceName TopFaceName(int body, double cx, double cy, double z) {
+// The flat face of the part body at height z whose box is centred at
+// (cx, cy) (0: none).
+int TopFace(int body, double cx, double cy, double z) {
     for (int f : AskTags(GM_BODY_ask_faces, body)) {
         const GM_box_t b = BodyBox(f);
         if (std::fabs(b.coord[2] - z) > 1e-6 || std::fabs(b.coord[5] - z) > 1e-6) continue;
         if (std::fabs((b.coord[0] + b.coord[3]) / 2 - cx) > 1e-6 || std::fabs((b.coord[1] + b.coord[4]) / 2 - cy) > 1e-6)
             continue;
+        return f;
+    }
+    return 0;
+}
+
+FaceName TopFaceName(int body, double cx, double cy, double z) {
+    if (const int f = TopFace(body, cx, cy, z)) {
         FaceName name;
         int count = 0;
         if (NmAskNameIds(f, &name.nameId, 1, 1, nullptr, &count) != 0 || count == 0) return FaceName{};
@@ -72,6 +85,36 @@ FaceName TopFaceName(int body, double cx, double cy, double z) {
         return name;
     }
     return FaceName{};
+}
+
+// Reads back, through the library's exported readers, the occurrence whose
+// face is given and the faces it made; true when it is the expected
+// occurrence and its faces all lie within x0..x1.
+bool ReportOccurrenceFaces(int face, int expectedIndex, std::size_t expectedFaces, double x0, double x1) {
+    using FromEntity = HRESULT (*)(int, std::vector<PatternOccurrenceRecord>*);
+    using EntitiesOf = HRESULT (*)(int, const PatternOccurrenceRecord*, TAG_LIST*);
+    auto fromEntity = reinterpret_cast<FromEntity>(ReFindExport("QXGetPatternOccurrenceFromEntity"));
+    auto entitiesOf = reinterpret_cast<EntitiesOf>(ReFindExport("QXGetPatternOccurrenceEntitiesFromEntity"));
+    std::vector<PatternOccurrenceRecord> records;
+    TAG_LIST entities;
+    if (!face || !fromEntity || !entitiesOf || fromEntity(face, &records) != S_OK || records.size() != 1 ||
+        entitiesOf(face, &records[0], &entities) != S_OK) {
+        std::printf("  the pattern attributes give no occurrence  <-- FAILED\n");
+        return false;
+    }
+    std::size_t faces = 0;
+    bool inside = true;
+    for (int i = 0; i < entities.Count(); ++i) {
+        int cls = 0;
+        if (GM_ENTITY_ask_class(entities[i], &cls) != GM_ERR_OK || cls != GM_CLASS_face) continue;
+        ++faces;
+        const GM_box_t b = BodyBox(entities[i]);
+        inside &= b.coord[0] > x0 - 1e-6 && b.coord[3] < x1 + 1e-6;
+    }
+    const bool ok = records[0].index == expectedIndex && faces == expectedFaces && inside;
+    std::printf("  the pattern attributes give occurrence %d: %zu faces, %s x %g..%g%s\n", records[0].index, faces,
+                inside ? "all within" : "NOT all within", x0, x1, ok ? "" : "  <-- FAILED");
+    return ok;
 }
 
 }  // namespace
@@ -131,6 +174,19 @@ int RunCopyPatternScenario(const char* libraryPath, const std::string& outDir) {
     }
     auto grid = doc->AddPattern(MakePlaneRecord({0, 0, 10}, {0, 0, 1}, {1, 0, 0}));
     grid->SetRectangular(3, 1, 20.0, 0.0);
+    // The smart pattern's definition: the host records its pattern
+    // attributes (one move of 20 along x per occurrence).
+    auto definition = doc->AddPatternFeature(kPatternKindRectangular, 0);
+    definition->AddParent(boss->GetUnknown());
+    definition->SetParameterObject(static_cast<IJPatternParameters*>(grid.Get()), 0);
+    const auto setMoves = [&](int count) {
+        std::vector<std::vector<double>> moves;
+        for (int i = 0; i < count; ++i) moves.push_back({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 20.0 * i, 0, 0, 1});
+        definition->SetMatrices(moves);
+    };
+    setMoves(3);
+    smart->definition = definition;
+    smart->namingId = doc->Register(static_cast<IJFeature*>(smart.Get()), CLSID_OccurrenceGroup);
     auto plane = doc->AddRefPlane(MakePlaneRecord({0, 30, 0}, {0, 1, 0}, {1, 0, 0}));
     auto smartInputs = CopyPatternInputs(smart.Get(), target.Get(), static_cast<IJPatternParameters*>(grid.Get()),
                                          IJPatternParameters::iid, boss->GetUnknown(), 4, 5);
@@ -145,10 +201,11 @@ int RunCopyPatternScenario(const char* libraryPath, const std::string& outDir) {
             Timed(&ms, [&] { return RecomputeCopyPattern(doc.Get(), pattern, function, inputs, output.Get()); });
         ok &= ReportCopyStep(name, pass.status, pass.occurrence.featureError, doc->Part()->Body(), volume, faces, ms);
         std::printf("  %d occurrence features recomputed\n", pass.recomputed);
-        ok &= pass.status == JM_S_OCCURRENCES_CHANGED && pass.failedOccurrence < 0;
+        ok &= pass.status == JM_S_OCCURRENCES_CHANGED && pass.failedOccurrence < 0 && pass.attributes == S_OK;
     };
 
     runPattern("smart pattern 3 x 20", false, 60540.0, 21);
+    ok &= ReportOccurrenceFaces(TopFace(doc->Part()->Body(), 53, 13, 15), 2, 5, 50, 56);
     runPattern("mirror copy y = 30", true, 60720.0, 26);
     // occurrence 2 of the pattern: the boss copied to x 50..56
     const FaceName topName = TopFaceName(doc->Part()->Body(), 53, 13, 15);
@@ -164,6 +221,7 @@ int RunCopyPatternScenario(const char* libraryPath, const std::string& outDir) {
     r = Timed(&ms, [&] { return doc->Regenerate(boss.Get()); });
     ok &= SUCCEEDED(r.status);
     runPattern("pattern, boss 8 high", false, 60000.0 + 3 * 288.0, 21);
+    ok &= ReportOccurrenceFaces(TopFace(doc->Part()->Body(), 53, 13, 18), 2, 5, 50, 56);
     runPattern("mirror, boss 8 high", true, 61152.0, 26);
     ok &= reportName(TopFaceName(doc->Part()->Body(), 53, 13, 18));
 
@@ -171,9 +229,11 @@ int RunCopyPatternScenario(const char* libraryPath, const std::string& outDir) {
     GM_PMARK_goto(boss->EndMark());
     doc->Part()->SetBody(boss->ResultBody());
     grid->SetRectangular(4, 1, 20.0, 0.0);
+    setMoves(4);
     smartInputs->AddFlags(0, AssocArgModified);
     mirrorInputs->AddFlags(0, AssocArgModified);
     runPattern("pattern, count 4", false, 60000.0 + 4 * 288.0, 26);
+    ok &= ReportOccurrenceFaces(TopFace(doc->Part()->Body(), 53, 13, 18), 2, 5, 50, 56);
     runPattern("mirror, count 4", true, 61440.0, 31);
     ok &= reportName(TopFaceName(doc->Part()->Body(), 53, 13, 18));
 

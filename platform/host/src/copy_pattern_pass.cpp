@@ -22,6 +22,63 @@ void noGroupLock() {}
 constexpr int kOccurrenceBodyArgument = 1;
 constexpr int kPatternBaseInput = 1;
 
+// The library's exported writer of pattern attributes: (feature, body
+// count, bodies).
+constexpr const char* kPatternAttributeWriter = "QXCreatePatternAttributesForFeature";
+using PatternAttributeWriter = HRESULT (*)(IUnknown*, int, const int*);
+
+// Sets an object's owning feature for as long as it lives, then gives the
+// object back the owner it had (the relationship engine holds owners by
+// reference, and the pattern holds its occurrences: kept, that would be a
+// cycle).
+class ScopedOwner {
+public:
+    ScopedOwner(IUnknown* object, IUnknown* owner) : object_(object) {
+        void* previous = nullptr;
+        if (ReGetContainerObject(object_, ReContainerOwningFeature, IID_IUnknown, &previous) == S_OK)
+            previous_.Attach(static_cast<IUnknown*>(previous));
+        ReSetContainerObject(object_, ReContainerOwningFeature, owner);
+    }
+    ~ScopedOwner() { ReSetContainerObject(object_, ReContainerOwningFeature, previous_.Get()); }
+    ScopedOwner(const ScopedOwner&) = delete;
+    ScopedOwner& operator=(const ScopedOwner&) = delete;
+
+private:
+    IUnknown* object_;
+    ComPtr<IUnknown> previous_;
+};
+
+// Records the pattern attributes of each recomputed occurrence feature on
+// the part body; the first failure is returned and the rest still recorded.
+HRESULT recordPatternAttributes(HostCopyPatternNode* pattern, int body) {
+    auto write = reinterpret_cast<PatternAttributeWriter>(ReFindExport(kPatternAttributeWriter));
+    if (!write) return E_NOTIMPL;
+    IUnknown* patternFeature = static_cast<IJFeature*>(pattern);
+    HRESULT first = S_OK;
+    const auto record = [&](IUnknown* feature) {
+        ComPtr<IJFeature> asFeature = ComQuery<IJFeature>(feature);
+        auto* occurrence = asFeature ? dynamic_cast<HostFeature*>(asFeature.Get()) : nullptr;
+        if (!occurrence || occurrence->Deleted() || !occurrence->On()) return;
+        const HRESULT hr = write(static_cast<IJFeature*>(occurrence), 1, &body);
+        if (FAILED(hr) && SUCCEEDED(first)) first = hr;
+    };
+    for (const auto& o : pattern->occurrences) {
+        ComPtr<IJFeature> asFeature = ComQuery<IJFeature>(o.object.Get());
+        if (!asFeature) continue;
+        auto* group = dynamic_cast<HostCopyPatternNode*>(asFeature.Get());
+        ScopedOwner owned(asFeature.Get(), patternFeature);
+        if (!group) {
+            record(asFeature.Get());
+            continue;
+        }
+        for (const auto& m : group->occurrences) {
+            ScopedOwner member(m.object.Get(), static_cast<IJFeature*>(group));
+            record(m.object.Get());
+        }
+    }
+    return first;
+}
+
 class OccurrenceGroupFactory final : public JClassFactory {
 public:
     OccurrenceGroupFactory() : JClassFactory(&noGroupLock, &noGroupLock, 0, 0, 0) {}
@@ -119,6 +176,8 @@ CopyPatternPass RecomputeCopyPattern(HostDocument* document, HostCopyPatternNode
         }
         ++pass.recomputed;
     }
+    if (pass.failedOccurrence < 0 && ComQuery<IJPatternFeature>(static_cast<IJFeature*>(pattern)))
+        pass.attributes = recordPatternAttributes(pattern, document->Part()->Body());
     pass.occurrenceSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - called).count();
     GM_PMARK_delete(mark);
     output->DeleteCollected();

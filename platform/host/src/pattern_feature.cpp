@@ -34,7 +34,9 @@ bool sameObject(IUnknown* a, IUnknown* b) { return a && b && ComIdentity(a) == C
 HostCopyPatternNode::HostCopyPatternNode(std::string name, int version) : name_(std::move(name)), version_(version) {}
 
 HRESULT HostCopyPatternNode::QueryInterface(REFIID riid, void** ppv) {
-    if (ppv && std::find(refused.begin(), refused.end(), riid) != refused.end()) {
+    const bool refusedHere = std::find(refused.begin(), refused.end(), riid) != refused.end() ||
+                             (riid == IJPatternFeature::iid && !definition);
+    if (ppv && refusedHere) {
         *ppv = nullptr;
         return E_NOINTERFACE;
     }
@@ -49,8 +51,8 @@ HRESULT HostCopyPatternNode::GetFeatureType(int* type) {
 
 HRESULT HostCopyPatternNode::GetNamingId(int* id) {
     if (!id) return E_POINTER;
-    *id = 0;
-    return E_NOTIMPL;
+    *id = namingId;
+    return namingId ? S_OK : E_NOTIMPL;
 }
 
 HRESULT HostCopyPatternNode::GetMonikerTable(IUnknown** table) {
@@ -304,6 +306,72 @@ HRESULT HostCopyPatternNode::OnObjectEvent(int, int, const char* name) {
     if (!name) return E_POINTER;
     events.emplace_back(name);
     return S_OK;
+}
+
+HRESULT HostCopyPatternNode::GetPatternKind(int* kind) {
+    if (!kind) return E_POINTER;
+    *kind = 0;
+    return definition ? definition->GetPatternKind(kind) : E_FAIL;
+}
+
+HRESULT HostCopyPatternNode::GetParentCount(int* count) {
+    if (!count) return E_POINTER;
+    *count = 0;
+    return definition ? definition->GetParentCount(count) : E_FAIL;
+}
+
+HRESULT HostCopyPatternNode::GetParents(SAFEARRAY** parents) {
+    if (!parents) return E_POINTER;
+    *parents = nullptr;
+    return definition ? definition->GetParents(parents) : E_FAIL;
+}
+
+HRESULT HostCopyPatternNode::GetOccurrenceCount(int* count, int* second) {
+    if (!count || !second) return E_POINTER;
+    *count = *second = 0;
+    return definition ? definition->GetOccurrenceCount(count, second) : E_FAIL;
+}
+
+HRESULT HostCopyPatternNode::GetOccurrenceMatrices(VARIANT* matrices) {
+    if (!matrices) return E_POINTER;
+    return definition ? definition->GetOccurrenceMatrices(matrices) : E_FAIL;
+}
+
+HRESULT HostCopyPatternNode::GetOccurrenceIndex(IUnknown* feature, int* index) {
+    if (!index) return E_POINTER;
+    *index = 0;
+    if (!feature) return E_INVALIDARG;
+    if (!definition) return E_FAIL;
+    const int columns = record[2];
+    for (const Occurrence& o : occurrences) {
+        bool holds = sameObject(o.object.Get(), feature);
+        if (!holds) {
+            ComPtr<IJFeature> asFeature = ComQuery<IJFeature>(o.object.Get());
+            auto* group = asFeature ? dynamic_cast<HostCopyPatternNode*>(asFeature.Get()) : nullptr;
+            holds = group && group != this &&
+                    std::any_of(group->occurrences.begin(), group->occurrences.end(),
+                                [&](const Occurrence& m) { return sameObject(m.object.Get(), feature); });
+        }
+        if (!holds) continue;
+        if (columns <= 0 || o.row < 0 || o.column < 0 || o.column >= columns) return E_FAIL;
+        *index = o.row * columns + o.column;
+        return S_OK;
+    }
+    // not an occurrence: a parent gives 0, anything else fails
+    return definition->GetOccurrenceIndex(feature, index);
+}
+
+HRESULT HostCopyPatternNode::GetPatternOption(int* option) {
+    if (!option) return E_POINTER;
+    *option = 0;
+    return definition ? definition->GetPatternOption(option) : E_FAIL;
+}
+
+HRESULT HostCopyPatternNode::GetParameterObject(IUnknown** parameters, int* kind) {
+    if (!parameters || !kind) return E_POINTER;
+    *parameters = nullptr;
+    *kind = 0;
+    return definition ? definition->GetParameterObject(parameters, kind) : E_FAIL;
 }
 
 HRESULT HostCopyPatternNode::EnumerateProxies(IEnumUnknown** out) { return enumeratePatternHeld(propertyProxies, out); }

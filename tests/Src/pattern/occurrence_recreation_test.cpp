@@ -25,6 +25,8 @@
 #include "pattern/OccurrenceCreation.h"
 #include "pattern/OccurrenceDrivers.h"
 #include "pattern/OccurrenceNameCleanup.h"
+#include "pattern/OccurrenceTransforms.h"
+#include "pattern/PatternAttributes.h"
 
 using namespace tbhost;
 
@@ -766,6 +768,180 @@ TEST_F(RcRecreationTest, PatternFollowsTheFirstObjectItOwns) {
     ASSERT_EQ(Smart(3, 2, 20, 20).status, JM_S_OCCURRENCES_CHANGED);
     EXPECT_EQ(ComIdentity(pattern_->previous()), block_->GetUnknown());
     EXPECT_NEAR(BodyVolume(Body()), 60000.0 - 6 * 144.0, 1e-6);
+}
+
+// The host records the pattern attributes of the smart pattern 3 x 2 on the
+// part: read back from each pocket's floor, the occurrence gives the five
+// faces of its own pocket and no other's (the parent's is occurrence 0), the
+// pattern gives all 30, and the stored data names the layout and each
+// occurrence's move.
+TEST_F(RcRecreationTest, PatternAttributesGiveEachOccurrenceItsOwnFaces) {
+    constexpr int kColumns = 2, kOccurrences = 6;
+    constexpr double kSpacing = 20.0;
+    auto definition = doc_->AddPatternFeature(kPatternKindRectangular, 0);
+    definition->AddParent(pocket_->GetUnknown());
+    definition->SetParameterObject(static_cast<IJPatternParameters*>(grid_.Get()), 0);
+    std::vector<std::vector<double>> matrices;
+    for (int i = 0; i < kOccurrences; ++i)
+        matrices.push_back({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, kSpacing * (i / kColumns),
+                            kSpacing * (i % kColumns), 0, 1});
+    definition->SetMatrices(matrices);
+    pattern_->definition = definition;
+    pattern_->namingId = doc_->Register(PatternUnknown(), CLSID_OccurrenceGroup);
+    ASSERT_GT(pattern_->namingId, 0);
+
+    const CopyPatternPass pass = Smart(3, 2, kSpacing, kSpacing);
+    ASSERT_EQ(pass.status, JM_S_OCCURRENCES_CHANGED);
+    EXPECT_EQ(pass.attributes, S_OK);
+    EXPECT_NEAR(BodyVolume(Body()), 60000.0 - 6 * 144.0, 1e-6);
+    EXPECT_EQ(BodyFaceCount(Body()), 36);
+    EXPECT_TRUE(Valid());
+
+    const auto facesOf = [](const TAG_LIST& entities) {
+        std::vector<int> faces;
+        for (int i = 0; i < entities.Count(); ++i) {
+            int cls = 0;
+            if (pf::AskClass(entities[i], &cls) == GM_ERR_OK && cls == GM_CLASS_face) faces.push_back(entities[i]);
+        }
+        return faces;
+    };
+    std::vector<int> seen(kOccurrences, 0);
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < kColumns; ++column) {
+            const double cx = kRcPocketCorner + 3 + kSpacing * row, cy = kRcPocketCorner + 3 + kSpacing * column;
+            const int floor = FaceAt(RcFace::kFloor, cx, cy, 6);
+            ASSERT_NE(floor, 0) << row << "," << column;
+            std::vector<PatternOccurrenceRecord> records;
+            ASSERT_EQ(QXGetPatternOccurrenceFromEntity(floor, &records), S_OK);
+            ASSERT_EQ(records.size(), 1u) << row << "," << column;
+            EXPECT_EQ(records[0].key, std::vector<int>{pattern_->namingId});
+            EXPECT_EQ(records[0].index, row * kColumns + column);
+            if (records[0].index >= 0 && records[0].index < kOccurrences) ++seen[static_cast<std::size_t>(records[0].index)];
+
+            TAG_LIST entities;
+            ASSERT_EQ(QXGetPatternOccurrenceEntitiesFromEntity(floor, &records[0], &entities), S_OK);
+            const std::vector<int> faces = facesOf(entities);
+            EXPECT_EQ(faces.size(), 5u) << row << "," << column;
+            EXPECT_NE(std::find(faces.begin(), faces.end(), floor), faces.end());
+            for (int f : faces) {
+                const GM_box_t b = BodyBox(f);
+                EXPECT_TRUE(b.coord[0] > cx - 3 - 1e-6 && b.coord[3] < cx + 3 + 1e-6 && b.coord[1] > cy - 3 - 1e-6 &&
+                            b.coord[4] < cy + 3 + 1e-6 && b.coord[2] > 6 - 1e-6)
+                    << "a face of another pocket in occurrence " << records[0].index;
+            }
+
+            TAG_LIST all;
+            ASSERT_EQ(QXGetPatternEntitiesFromEntity(floor, &records[0], &all), S_OK);
+            EXPECT_EQ(facesOf(all).size(), 30u);
+
+            std::vector<PatternDataRecord> data;
+            ASSERT_EQ(QXGetPatternDataFromEntity(floor, &data), S_OK);
+            ASSERT_EQ(data.size(), 1u);
+            EXPECT_EQ(data[0].values[0], kPatternKindRectangular);
+            EXPECT_EQ(data[0].values[4], kOccurrences);
+            ASSERT_EQ(data[0].transforms.size(), static_cast<std::size_t>(kOccurrences));
+            const tagGPosition moved = McTransformPosition(data[0].transforms[static_cast<std::size_t>(records[0].index)],
+                                                           tagGPosition{0, 0, 0});
+            EXPECT_NEAR(moved.x, kSpacing * row, 1e-12);
+            EXPECT_NEAR(moved.y, kSpacing * column, 1e-12);
+        }
+    EXPECT_EQ(seen, std::vector<int>(kOccurrences, 1));
+    // the copies are owned by the pattern only while they are recorded
+    void* owner = nullptr;
+    ASSERT_TRUE(CopyAt(2, 1));
+    EXPECT_EQ(ReGetContainerObject(CopyAt(2, 1)->GetUnknown(), ReContainerOwningFeature, IID_IUnknown, &owner),
+              S_FALSE);
+}
+
+// A definition the writer cannot record (a kind no pattern has) leaves the
+// pass standing: the body is the pattern's, the failure is the pass's
+// attribute status and no data attribute is left on the part.
+TEST_F(RcRecreationTest, UnrecordablePatternKeepsItsBody) {
+    constexpr int kNoPatternKind = 99;
+    auto definition = doc_->AddPatternFeature(kNoPatternKind, 0);
+    definition->AddParent(pocket_->GetUnknown());
+    pattern_->definition = definition;
+    pattern_->namingId = doc_->Register(PatternUnknown(), CLSID_OccurrenceGroup);
+    const CopyPatternPass pass = Smart(3, 2, 20, 20);
+    EXPECT_EQ(pass.status, JM_S_OCCURRENCES_CHANGED);
+    EXPECT_EQ(pass.attributes, E_FAIL);
+    EXPECT_NEAR(BodyVolume(Body()), 60000.0 - 6 * 144.0, 1e-6);
+    EXPECT_TRUE(Valid());
+    std::vector<PatternDataRecord> data;
+    EXPECT_EQ(QXGetPatternDataFromEntity(FaceAt(RcFace::kFloor, 53, 33, 6), &data), S_OK);
+    for (const PatternDataRecord& d : data) EXPECT_TRUE(d.transforms.empty());
+}
+
+// Two parents: each occurrence is a group of two copies, and each copy's
+// faces are recorded under the group's occurrence.
+TEST_F(RcRecreationTest, GroupedCopiesAreRecordedUnderTheirOccurrence) {
+    auto second = doc_->AddFeature("JMCutoutFunction", 1, 13);
+    auto profile = doc_->AddProfile(MakePlaneRecord({0, 0, 10.0}, {0, 0, 1}, {1, 0, 0}));
+    profile->Line({10, 40, 10}, {16, 40, 10}).Line({16, 40, 10}, {16, 46, 10});
+    profile->Line({16, 46, 10}, {10, 46, 10}).Line({10, 46, 10}, {10, 40, 10});
+    auto args = std::make_unique<ArgTable>(21);
+    args->Set(0, static_cast<IJFeature*>(second.Get()), IJFeature::iid);
+    args->Set(1, static_cast<IJBodyOwner*>(target_.Get()), IJBodyOwner::iid);
+    args->List(2, {{static_cast<IJProfileObject*>(profile.Get()), IJProfileObject::iid, 0}});
+    args->Value(3, 13).Value(4, 1).Value(6, 4.0);
+    args->Unhold(ComIdentity(second->GetUnknown()));
+    second->SetRecompute("JMCutoutFunction", std::move(args));
+    second->SetArgumentId(1, 1);
+    ASSERT_EQ(doc_->Recompute(second.Get()).status, S_OK);
+    ASSERT_EQ(ReSetContainerObject(second->GetUnknown(), 0, static_cast<IJFeature*>(part_.Get())), S_OK);
+    part_->AddObject(second->GetUnknown(), 0);
+
+    auto definition = doc_->AddPatternFeature(kPatternKindRectangular, 0);
+    definition->AddParent(pocket_->GetUnknown());
+    definition->AddParent(second->GetUnknown());
+    definition->SetParameterObject(static_cast<IJPatternParameters*>(grid_.Get()), 0);
+    definition->SetMatrices({{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
+                             {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 20, 0, 0, 1},
+                             {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 40, 0, 0, 1}});
+    pattern_->definition = definition;
+    pattern_->namingId = doc_->Register(PatternUnknown(), CLSID_OccurrenceGroup);
+
+    grid_->SetRectangular(3, 1, 20, 0);
+    inputs_ = std::make_unique<ArgTable>(7);
+    inputs_->Set(0, PatternUnknown(), IJFeature::iid, AssocArgModified);
+    inputs_->Set(1, static_cast<IJBodyOwner*>(target_.Get()), IJBodyOwner::iid);
+    inputs_->Set(2, static_cast<IJPatternParameters*>(grid_.Get()), IJPatternParameters::iid);
+    inputs_->List(4, {{pocket_->GetUnknown(), IJFeature::iid, 0}, {second->GetUnknown(), IJFeature::iid, 0}});
+    inputs_->Set(5, pocket_->GetUnknown(), IJFeature::iid);
+    output_->Clear();
+    const CopyPatternPass pass =
+        RecomputeCopyPattern(doc_.Get(), pattern_.Get(), "JMSmartPatternFunction", *inputs_, output_.Get());
+    ASSERT_EQ(pass.status, JM_S_OCCURRENCES_CHANGED);
+    EXPECT_EQ(pass.attributes, S_OK);
+    EXPECT_EQ(pass.recomputed, 4);
+    ComPtr<IJFeature> first = ComQuery<IJFeature>(OccurrenceAt(1, 0));
+    auto* group = first ? dynamic_cast<HostCopyPatternNode*>(first.Get()) : nullptr;
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->occurrences.size(), 2u);
+    EXPECT_NEAR(BodyVolume(Body()), 60000.0 - 6 * 144.0, 1e-6);
+    EXPECT_TRUE(Valid());
+    for (int k = 0; k < 3; ++k)
+        for (double cy : {13.0, 43.0}) {
+            const int floor = FaceAt(RcFace::kFloor, 13 + 20 * k, cy, 6);
+            ASSERT_NE(floor, 0) << k << " " << cy;
+            std::vector<PatternOccurrenceRecord> records;
+            ASSERT_EQ(QXGetPatternOccurrenceFromEntity(floor, &records), S_OK);
+            ASSERT_EQ(records.size(), 1u) << k << " " << cy;
+            EXPECT_EQ(records[0].index, k);
+            TAG_LIST entities;
+            ASSERT_EQ(QXGetPatternOccurrenceEntitiesFromEntity(floor, &records[0], &entities), S_OK);
+            int faces = 0;
+            for (int i = 0; i < entities.Count(); ++i) {
+                int cls = 0;
+                if (pf::AskClass(entities[i], &cls) != GM_ERR_OK || cls != GM_CLASS_face) continue;
+                ++faces;
+                const GM_box_t b = BodyBox(entities[i]);
+                EXPECT_TRUE(b.coord[0] > 10 + 20 * k - 1e-6 && b.coord[3] < 16 + 20 * k + 1e-6);
+            }
+            EXPECT_EQ(faces, 10) << k << " " << cy;
+        }
+    part_->RemoveObject(second->GetUnknown());
+    ReSetContainerObject(second->GetUnknown(), 0, nullptr);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ namespace tbhost {
 class HostCopyPatternNode final
     : public ComObject<HostCopyPatternNode, IJFeature, IJFeatureContext, IJFeatureVersion, IJFeatureErrorStatus,
                        IJPatternOccurrence, IJBodyOwner, IJRelationStore, IJFeatureArguments, IJBodyFeature,
-                       IJResultBody, IJNamedObject, IJObjectEvents, IJPropertyProxies> {
+                       IJResultBody, IJNamedObject, IJObjectEvents, IJPropertyProxies, IJPatternFeature> {
 public:
     explicit HostCopyPatternNode(std::string name, int version = 5);
 
@@ -129,6 +129,23 @@ public:
     // occurrence 0 is the parent).
     int tableKind = 0;
 
+    // IJPatternFeature, answered once the host gave the node its pattern
+    // definition (`definition`: kind, parents, layout object, matrices;
+    // its feature type and naming id are not used). An occurrence's index
+    // is its cell in row-major order (0: a parent); a member of an
+    // occurrence group takes the group's.
+    ComPtr<HostPatternFeature> definition;
+    HRESULT GetPatternKind(int* kind) override;
+    HRESULT GetParentCount(int* count) override;
+    HRESULT GetParents(SAFEARRAY** parents) override;
+    HRESULT GetOccurrenceCount(int* count, int* second) override;
+    HRESULT GetOccurrenceMatrices(VARIANT* matrices) override;
+    HRESULT GetOccurrenceIndex(IUnknown* feature, int* index) override;
+    HRESULT GetPatternOption(int* option) override;
+    HRESULT GetParameterObject(IUnknown** parameters, int* kind) override;
+    // The naming id the node answers (0: none, E_NOTIMPL).
+    int namingId = 0;
+
 private:
     struct FiledKey {
         IUnknown* member;  // identity
@@ -177,14 +194,21 @@ struct CopyPatternPass {
     RecomputeResult occurrence;       // what the failing occurrence's recompute gave
     double patternSeconds = 0.0;      // time in the pattern's recompute function
     double occurrenceSeconds = 0.0;   // time in the occurrences' recomputes
+    // Recording the pattern attributes of the recomputed occurrences (for a
+    // pattern with a definition): the first failure of the library's writer,
+    // or E_NOTIMPL when the library gives none. The pass stands either way.
+    HRESULT attributes = S_OK;
 };
 
 // Calls the pattern's recompute function (by name) with the inputs and, when it
 // reports rebuilt occurrences, recomputes the occurrence features in chain
 // order on the part body (an occurrence switched off is passed over). When
 // one of them fails, the part goes back to where the pattern's pass started
-// and the pass reports the failing occurrence. Collected objects are deleted
-// after the pass.
+// and the pass reports the failing occurrence. When all of them succeed and
+// the pattern has a definition, the host records the pattern attributes of
+// every recomputed occurrence on the part body through the library's
+// exported writer, each occurrence owned by its group or the pattern while
+// it is recorded. Collected objects are deleted after the pass.
 CopyPatternPass RecomputeCopyPattern(HostDocument* document, HostCopyPatternNode* pattern, const char* function,
                                      ArgTable& inputs, HostOutput* output);
 
