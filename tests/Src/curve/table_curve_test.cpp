@@ -230,15 +230,33 @@ TEST_F(TableCurve, EqualEndsGetNoClosingPoint) {
     EXPECT_EQ(doc_->Recompute(g.Get()).featureError, 14);
 }
 
-TEST_F(TableCurve, VersionZeroNamesItsOneEdge) {
-    Setup s;
-    s.version = 0;
-    auto f = Curve(s);
-    const RecomputeResult r = doc_->Recompute(f.Get());
-    ASSERT_EQ(r.status, S_OK);
-    const auto edges = TbTopol(r.resultEntity, GM_CLASS_edge);
-    ASSERT_EQ(edges.size(), 1u);
-    EXPECT_TRUE(NmIsNamed(edges[0]));
+// The names' keys by version: version 0 names its one edge {1, 1}; later
+// versions name the edges {2, 1, k} from the start. The ends are {1, 2} and
+// {1, 3} in both.
+TEST_F(TableCurve, KeysByVersion) {
+    using Key = std::vector<unsigned char>;
+    struct Case {
+        int version;
+        Key edge;
+    };
+    const Case cases[] = {{0, {1, 1}}, {1, {2, 1, 0}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        Setup s;
+        s.version = c.version;
+        auto f = Curve(s);
+        const RecomputeResult r = doc_->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK);
+        const auto edges = TbTopol(r.resultEntity, GM_CLASS_edge);
+        ASSERT_EQ(edges.size(), 1u);
+        EXPECT_EQ(BoundNameKey(edges[0], "CurveByTableBndFunc"), c.edge);
+        const int first = TbVertexAt(r.resultEntity, 0, 0, 0);
+        const int last = TbVertexAt(r.resultEntity, 40 * kTbMm, 0, 0);
+        ASSERT_NE(first, 0);
+        ASSERT_NE(last, 0);
+        EXPECT_EQ(BoundNameKey(first, "CurveByTableBndFunc"), (Key{1, 2}));
+        EXPECT_EQ(BoundNameKey(last, "CurveByTableBndFunc"), (Key{1, 3}));
+    }
 }
 
 // A curve failing while its wire is named (a local 999 from the kernel)
