@@ -373,11 +373,11 @@ TEST_F(ContourCurve, EndCodesAsTheKernelGetsThem) {
     UseBody(block);
     auto face = doc_->AddSelection({CtFaceOfClass(block, GM_CLASS_plane, 10 * kCtMm - 1e-9)});
     const std::vector<tagGPosition> points = {Mm(10, 10, 10), Mm(30, 10, 10), Mm(30, 20, 10), Mm(10, 20, 10)};
-    const double periodic = CtSplineMm(points, GM_BCURVE_end_periodic, GM_BCURVE_end_periodic);
-    const double free = CtSplineMm(points, GM_BCURVE_end_free, GM_BCURVE_end_free);
-    ASSERT_GT(periodic, 0);
-    ASSERT_GT(free, 0);
-    ASSERT_GT(std::fabs(periodic - free), 1);
+    const double periodicMm = CtSplineMm(points, GM_BCURVE_end_periodic, GM_BCURVE_end_periodic);
+    const double freeMm = CtSplineMm(points, GM_BCURVE_end_free, GM_BCURVE_end_free);
+    ASSERT_GT(periodicMm, 0);
+    ASSERT_GT(freeMm, 0);
+    ASSERT_GT(std::fabs(periodicMm - freeMm), 1);
     struct Case {
         const char* what;
         double start, end, startMagnitude;
@@ -385,11 +385,11 @@ TEST_F(ContourCurve, EndCodesAsTheKernelGetsThem) {
         bool closed;
     };
     const Case cases[] = {
-        {"113 with 114", 113, 114, 1, periodic, true},
-        {"114 with 114", 114, 114, 1, periodic, true},
-        {"114 with 113", 114, 113, 1, free, false},
-        {"50 without an edge, magnitude 0", 50, 113, 0, free, false},
-        {"50 without an edge, magnitude NaN", 50, 113, std::nan(""), free, false},
+        {"113 with 114", 113, 114, 1, periodicMm, true},
+        {"114 with 114", 114, 114, 1, periodicMm, true},
+        {"114 with 113", 114, 113, 1, freeMm, false},
+        {"50 without an edge, magnitude 0", 50, 113, 0, freeMm, false},
+        {"50 without an edge, magnitude NaN", 50, 113, std::nan(""), freeMm, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

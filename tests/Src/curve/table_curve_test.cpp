@@ -335,7 +335,7 @@ TEST_F(TableCurve, StoredPathFollowsANewLastRow) {
     const std::string file = dir.File("table.csv");
     WriteText(file, "0,0,0\r\n10,5,0\r\n20,0,0\r\n30,5,0\r\n40,0,0\r\n");
     auto link = AddTableLink(doc_.Get(), file);
-    auto read = [&] {
+    auto readTable = [&] {
         ArgTable args(kTbReaderInputs);
         args.Set(0, store_->GetUnknown(), IJTablePoints::iid);
         args.Set(2, link->GetUnknown(), IJOleLink::iid);
@@ -346,7 +346,7 @@ TEST_F(TableCurve, StoredPathFollowsANewLastRow) {
         store_->GetCount(&n);
         return n;
     };
-    ASSERT_EQ(read(), 5);
+    ASSERT_EQ(readTable(), 5);
     Setup s;
     s.kind = 0;
     auto f = Curve(s);
@@ -359,7 +359,7 @@ TEST_F(TableCurve, StoredPathFollowsANewLastRow) {
     ASSERT_FALSE(path.empty());
 
     WriteText(file, "50,5,0\r\n", std::ios::binary | std::ios::app);
-    ASSERT_EQ(read(), 6);
+    ASSERT_EQ(readTable(), 6);
     r = doc_->Regenerate(f.Get());
     ASSERT_EQ(r.status, S_OK);
     EXPECT_NEAR(TbLengthMm(r.resultEntity), 5 * std::sqrt(125.0), 1e-6);
