@@ -118,3 +118,14 @@ inline std::vector<int> ExpectEachPathFindsItsOwnFace(const std::vector<std::vec
     EXPECT_TRUE(std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end()) << "two paths find one face";
     return found;
 }
+
+// The key bytes an entity's name was bound with under a bind function; empty
+// when it has none.
+inline std::vector<unsigned char> BoundNameKey(int entity, const char* bindFunction) {
+    int length = 0;
+    unsigned char* bytes = nullptr;
+    if (FAILED(NmAskBoundNameKey(entity, bindFunction, 0, &length, &bytes)) || !bytes) return {};
+    std::vector<unsigned char> key(bytes, bytes + length);
+    NmFreeBoundNameKey(bytes);
+    return key;
+}

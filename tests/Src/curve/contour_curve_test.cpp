@@ -81,17 +81,19 @@ protected:
         double startCode = 113, endCode = 113;
         IUnknown* startEdge = nullptr;
         double startMagnitude = 1, endMagnitude = 1;
-        bool withStartCode = true, withStartMagnitude = true;
+        bool withStartCode = true, withStartMagnitude = true, withFeature = true;
+        IUnknown* secondPoint = nullptr;  // in place of the second point's object
     };
     ComPtr<HostFeature> Contour(const Setup& s) {
         auto f = doc_->AddFeature("JMContourCurvesAssocFunc", 1, 1);
         auto args = std::make_unique<ArgTable>(kCtInputs);
-        args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+        if (s.withFeature) args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
         std::vector<ArgTable::Ref> list;
         for (const tagGPosition& p : s.points) {
             points_.push_back(doc_->AddPoint(p));
             list.push_back({static_cast<IJPoint*>(points_.back().Get()), IJPoint::iid, 0});
         }
+        if (s.secondPoint && list.size() > 1) list[1] = {s.secondPoint, IJPoint::iid, 0};
         if (s.withFace) list.push_back({s.face, IJTopoProxy::iid, 0});
         args->List(2, list);
         if (s.withStartCode) args->Value(3, s.startCode);
@@ -100,7 +102,7 @@ protected:
         if (s.withStartMagnitude) args->Value(7, s.startMagnitude);
         args->Value(8, s.endMagnitude);
         f->SetRecompute("JMContourCurvesAssocFunc", std::move(args));
-        f->Inputs()->Unhold(static_cast<IJFeature*>(f.Get()));
+        if (s.withFeature) f->Inputs()->Unhold(static_cast<IJFeature*>(f.Get()));
         features_.push_back(f);
         return f;
     }
@@ -221,21 +223,11 @@ TEST_F(ContourCurve, StartTangentFromAnEdgeAndTheSplineThroughItsPoints) {
     EXPECT_NEAR(std::fabs(at.coord[1] / n), 1.0, 1e-6);  // along the edge (y)
 }
 
-TEST_F(ContourCurve, ClosedContourAndManyPoints) {
+TEST_F(ContourCurve, ManyPoints) {
     int block = 0;
     ASSERT_EQ(GM_TEST_make_block(40 * kCtMm, 30 * kCtMm, 10 * kCtMm, &block), GM_ERR_OK);
     UseBody(block);
     auto face = doc_->AddSelection({CtFaceOfClass(block, GM_CLASS_plane, 10 * kCtMm - 1e-9)});
-    // 113 with 114: closed at both ends; only the edges are named.
-    Setup closed;
-    closed.points = {Mm(10, 10, 10), Mm(30, 10, 10), Mm(30, 20, 10), Mm(10, 20, 10)};
-    closed.face = face->GetUnknown();
-    closed.startCode = 113;
-    closed.endCode = 114;
-    RecomputeResult r = doc_->Recompute(Contour(closed).Get());
-    ASSERT_EQ(r.status, S_OK);
-    for (int e : CtTopol(r.resultEntity, GM_CLASS_edge)) EXPECT_TRUE(NmIsNamed(e));
-    for (int v : CtTopol(r.resultEntity, GM_CLASS_vertex)) EXPECT_FALSE(NmIsNamed(v));
     // 32 and 33 points along a wave across the top.
     for (int n : {32, 33}) {
         SCOPED_TRACE(n);
@@ -243,7 +235,7 @@ TEST_F(ContourCurve, ClosedContourAndManyPoints) {
         for (int i = 0; i < n; ++i)
             many.points.push_back(Mm(2 + 36.0 * i / (n - 1), 15 + 5 * std::sin(i * 0.4), 10));
         many.face = face->GetUnknown();
-        r = doc_->Recompute(Contour(many).Get());
+        const RecomputeResult r = doc_->Recompute(Contour(many).Get());
         ASSERT_EQ(r.status, S_OK);
         EXPECT_EQ(CtTopol(r.resultEntity, GM_CLASS_edge).size(), 1u);
     }
@@ -276,6 +268,8 @@ TEST_F(ContourCurve, InputErrorsAndACurveMissingTheFace) {
         void (*change)(Setup&, const Objects&);
     };
     const Case cases[] = {
+        {"no feature", 14, [](Setup& s, const Objects&) { s.withFeature = false; }},
+        {"a point selection of an edge", 295, [](Setup& s, const Objects& x) { s.secondPoint = x.edge; }},
         {"no points and no face", 294,
          [](Setup& s, const Objects&) {
              s.points.clear();
@@ -341,4 +335,138 @@ TEST_F(ContourCurve, InputErrorsAndACurveMissingTheFace) {
     EXPECT_EQ(r.featureError, 0);
     EXPECT_EQ(r.postings, 1);
     f->SetRecompute("", nullptr);
+}
+
+namespace {
+
+// The length in millimetres of the kernel's spline through the points with
+// the given end conditions (free or periodic).
+double CtSplineMm(const std::vector<tagGPosition>& points, int startCondition, int endCondition) {
+    std::vector<GM_vector_t> at;
+    for (const tagGPosition& p : points) at.push_back(GM_vector_t{{p.x, p.y, p.z}});
+    GM_BCURVE_splinewise_o_t o{};
+    o.o_t_version = 3;
+    o.n_positions = static_cast<int>(at.size());
+    o.positions = at.data();
+    o.start_condition = startCondition;
+    o.end_condition = endCondition;
+    o.parameterisation = GM_BCURVE_param_chord_length;
+    int curve = 0;
+    GM_interval_t t{};
+    double length = 0;
+    if (GM_BCURVE_create_splinewise(&o, &curve) != GM_ERR_OK || GM_CURVE_ask_interval(curve, &t) != GM_ERR_OK ||
+        GM_CURVE_find_length(curve, t, &length) != GM_ERR_OK)
+        length = -1;
+    GM_ENTITY_delete(1, &curve);
+    return length / kCtMm;
+}
+
+}  // namespace
+
+// The end codes as the kernel gets them, seen in the curve on the block top
+// (a plane keeps the spline): 114 at either end closes both ends unless the
+// end code is another, which frees the start; 50 without an edge is 113 and
+// its magnitude is never read (0 and NaN would be refused).
+TEST_F(ContourCurve, EndCodesAsTheKernelGetsThem) {
+    int block = 0;
+    ASSERT_EQ(GM_TEST_make_block(40 * kCtMm, 30 * kCtMm, 10 * kCtMm, &block), GM_ERR_OK);
+    UseBody(block);
+    auto face = doc_->AddSelection({CtFaceOfClass(block, GM_CLASS_plane, 10 * kCtMm - 1e-9)});
+    const std::vector<tagGPosition> points = {Mm(10, 10, 10), Mm(30, 10, 10), Mm(30, 20, 10), Mm(10, 20, 10)};
+    const double periodicMm = CtSplineMm(points, GM_BCURVE_end_periodic, GM_BCURVE_end_periodic);
+    const double freeMm = CtSplineMm(points, GM_BCURVE_end_free, GM_BCURVE_end_free);
+    ASSERT_GT(periodicMm, 0);
+    ASSERT_GT(freeMm, 0);
+    ASSERT_GT(std::fabs(periodicMm - freeMm), 1);
+    struct Case {
+        const char* what;
+        double start, end, startMagnitude;
+        double length;
+        bool closed;
+    };
+    const Case cases[] = {
+        {"113 with 114", 113, 114, 1, periodicMm, true},
+        {"114 with 114", 114, 114, 1, periodicMm, true},
+        {"114 with 113", 114, 113, 1, freeMm, false},
+        {"50 without an edge, magnitude 0", 50, 113, 0, freeMm, false},
+        {"50 without an edge, magnitude NaN", 50, 113, std::nan(""), freeMm, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Setup s;
+        s.points = points;
+        s.face = face->GetUnknown();
+        s.startCode = c.start;
+        s.endCode = c.end;
+        s.startMagnitude = c.startMagnitude;
+        const RecomputeResult r = doc_->Recompute(Contour(s).Get());
+        ASSERT_EQ(r.status, S_OK) << r.featureError;
+        EXPECT_EQ(r.featureError, 0);
+        EXPECT_NEAR(CtLengthMm(r.resultEntity), c.length, 1e-6);
+        const auto edges = CtTopol(r.resultEntity, GM_CLASS_edge);
+        ASSERT_EQ(edges.size(), 1u);
+        EXPECT_TRUE(NmIsNamed(edges[0]));
+        const auto vertices = CtTopol(r.resultEntity, GM_CLASS_vertex);
+        GM_vector_t a{}, at{}, b{}, bt{};
+        ASSERT_EQ(GM_EDGE_find_end_tangents(edges[0], &a, &at, &b, &bt), GM_ERR_OK);
+        if (c.closed) {
+            // A ring: no named vertex, and no kink where the ends meet.
+            EXPECT_LE(vertices.size(), 1u);
+            for (int v : vertices) EXPECT_FALSE(NmIsNamed(v));
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(at.coord[k], bt.coord[k], 1e-9);
+        } else {
+            EXPECT_EQ(vertices.size(), 2u);
+            for (int v : vertices) EXPECT_TRUE(NmIsNamed(v));
+        }
+    }
+}
+
+// A contour point at either end of its tangent edge takes the edge's tangent
+// at that end, along the edge. Both edges run against their curves, so the
+// curves' derivatives there point the other way.
+TEST_F(ContourCurve, PointAtAnEdgeEndTakesThatEndsTangent) {
+    int block = 0;
+    ASSERT_EQ(GM_TEST_make_block(40 * kCtMm, 30 * kCtMm, 10 * kCtMm, &block), GM_ERR_OK);
+    UseBody(block);
+    auto face = doc_->AddSelection({CtFaceOfClass(block, GM_CLASS_plane, 10 * kCtMm - 1e-9)});
+    const tagGPosition first = Mm(5, 5, 10);
+    const double u = 1 / std::sqrt(5.0);
+    const GM_vector_t along{{2 * u, u, 0}};  // into the face
+    struct Case {
+        const char* what;
+        GM_vector_t from, to;  // the edge after its reversal
+    };
+    const Case cases[] = {
+        {"the point at the edge's start", {{5 * kCtMm, 5 * kCtMm, 10 * kCtMm}}, {{15 * kCtMm, 10 * kCtMm, 10 * kCtMm}}},
+        {"the point at the edge's end", {{-5 * kCtMm, 0, 10 * kCtMm}}, {{5 * kCtMm, 5 * kCtMm, 10 * kCtMm}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const GM_vector_t ends[2] = {c.to, c.from};
+        int wire = 0;
+        ASSERT_EQ(GM_TEST_make_polyline(2, ends, &wire), GM_ERR_OK);
+        const int e = CtTopol(wire, GM_CLASS_edge).front();
+        ASSERT_EQ(GM_EDGE_reverse(e), GM_ERR_OK);
+        GM_tag_t curve = 0;
+        GM_logical_t sense = 1;
+        ASSERT_EQ(GM_EDGE_ask_oriented_curve(e, &curve, &sense), GM_ERR_OK);
+        ASSERT_FALSE(sense);
+        auto edge = doc_->AddSelection({e});
+        Setup s;
+        s.points = {first, Mm(20, 25, 10), Mm(35, 5, 10)};
+        s.face = face->GetUnknown();
+        s.startCode = 50;
+        s.startEdge = edge->GetUnknown();
+        const RecomputeResult r = doc_->Recompute(Contour(s).Get());
+        ASSERT_EQ(r.status, S_OK) << r.featureError;
+        const auto edges = CtTopol(r.resultEntity, GM_CLASS_edge);
+        ASSERT_EQ(edges.size(), 1u);
+        GM_vector_t a{}, at{}, b{}, bt{};
+        ASSERT_EQ(GM_EDGE_find_end_tangents(edges[0], &a, &at, &b, &bt), GM_ERR_OK);
+        // The contour leaves its first point along the edge, whichever way the wire runs.
+        const bool fromFirst = std::fabs(a.coord[0] - first.x) < 1e-9 && std::fabs(a.coord[1] - first.y) < 1e-9;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(fromFirst ? at.coord[k] : -bt.coord[k], along.coord[k], 1e-9);
+        GM_ENTITY_delete(1, &wire);
+    }
 }

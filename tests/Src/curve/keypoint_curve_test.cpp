@@ -131,6 +131,7 @@ double KpLengthMm(int body) {
 }  // namespace
 
 TEST_F(KeypointCurve, ThroughThreeTopCornersByEndCodes) {
+    constexpr const char* kBind = "CurveViaPointBndFunc";
     struct Case {
         const char* what;
         double start, end;
@@ -159,12 +160,18 @@ TEST_F(KeypointCurve, ThroughThreeTopCornersByEndCodes) {
         const auto edges = KpTopol(r.resultEntity, GM_CLASS_edge);
         ASSERT_EQ(edges.size(), 1u);
         EXPECT_TRUE(NmIsNamed(edges[0]));
+        // The edges by their index from the start, the ends by start and end.
+        EXPECT_EQ(BoundNameKey(edges[0], kBind), (std::vector<unsigned char>{1, 1, 0}));
         const auto vertices = KpTopol(r.resultEntity, GM_CLASS_vertex);
         if (c.open) {
             ASSERT_EQ(vertices.size(), 2u);
             for (int v : vertices) EXPECT_TRUE(NmIsNamed(v));
-            EXPECT_NE(KpVertexAt(r.resultEntity, 0, 0, 10 * kKpMm), 0);
-            EXPECT_NE(KpVertexAt(r.resultEntity, 40 * kKpMm, 30 * kKpMm, 10 * kKpMm), 0);
+            const int first = KpVertexAt(r.resultEntity, 0, 0, 10 * kKpMm);
+            const int last = KpVertexAt(r.resultEntity, 40 * kKpMm, 30 * kKpMm, 10 * kKpMm);
+            ASSERT_NE(first, 0);
+            ASSERT_NE(last, 0);
+            EXPECT_EQ(BoundNameKey(first, kBind), (std::vector<unsigned char>{1, 2}));
+            EXPECT_EQ(BoundNameKey(last, kBind), (std::vector<unsigned char>{1, 3}));
         } else {
             for (int v : vertices) EXPECT_FALSE(NmIsNamed(v));
         }

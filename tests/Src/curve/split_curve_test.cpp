@@ -154,12 +154,25 @@ protected:
     std::vector<ComPtr<IUnknown>> keep_;
 };
 
-void ExpectLengths(int body, std::vector<double> expected) {
+// The pieces' lengths in millimetres, whatever their order, and the split
+// body still valid. Exact figures are held to 1e-6; figures measured to three
+// decimals pass a looser tolerance and are checked otherwise as well.
+void ExpectLengths(int body, std::vector<double> expected, double tolerance = 1e-6) {
+    EXPECT_TRUE(KernelBodyValid(body));
     std::sort(expected.begin(), expected.end());
     const std::vector<double> got = ScSortedLengths(body);
     ASSERT_EQ(got.size(), expected.size());
-    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], expected[i], 5e-4);
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], expected[i], tolerance);
 }
+
+double ScTotalMm(int body) {
+    double total = 0;
+    for (double l : ScSortedLengths(body)) total += l;
+    return total;
+}
+
+// Three-decimal figures from a measurement elsewhere.
+constexpr double kScMeasured = 5e-4;
 
 }  // namespace
 
@@ -171,19 +184,25 @@ TEST_F(SplitCurve, PolylineSplineAndClosedSplineByPlanes) {
     auto ring = Table(corners, 1, true);
     auto x15 = PlaneX(15), x25 = PlaneX(25), x20 = PlaneX(20);
     auto y25 = doc_->AddRefPlane(MakePlaneRecord({0, 2.5 * kScMm, 0}, {0, 1, 0}, {1, 0, 0}));
+    const double r125 = std::sqrt(125.0);
+    // The splines' pieces, measured to three decimals, must also add up to the
+    // curve before the split; the zigzag's are symmetric about x = 20.
     struct Case {
         const char* what;
         HostFeature* owner;
         std::vector<ArgTable::Ref> splitters;
         std::vector<double> lengths;
+        double tolerance;
     };
     const Case cases[] = {
-        {"polyline by x = 15 and x = 25", polyline.Get(), {Ref(x15.Get()), Ref(x25.Get())}, {16.771, 11.180, 16.771}},
-        {"spline by y = 2.5", spline.Get(), {Ref(y25.Get())}, {3.057, 14.252, 12.796, 14.252, 3.057}},
-        {"closed spline by x = 20", ring.Get(), {Ref(x20.Get())}, {81.323, 78.036}},
+        {"polyline by x = 15 and x = 25", polyline.Get(), {Ref(x15.Get()), Ref(x25.Get())},
+         {1.5 * r125, r125, 1.5 * r125}, 1e-6},
+        {"spline by y = 2.5", spline.Get(), {Ref(y25.Get())}, {3.057, 14.252, 12.796, 14.252, 3.057}, kScMeasured},
+        {"closed spline by x = 20", ring.Get(), {Ref(x20.Get())}, {81.323, 78.036}, kScMeasured},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const double whole = ScTotalMm(c.owner->ResultBody());
         Setup s;
         s.owner = c.owner;
         s.splitters = c.splitters;
@@ -192,7 +211,13 @@ TEST_F(SplitCurve, PolylineSplineAndClosedSplineByPlanes) {
         ASSERT_EQ(r.status, S_OK);
         EXPECT_EQ(r.featureError, 0);
         EXPECT_EQ(r.resultEntity, c.owner->ResultBody());
-        ExpectLengths(r.resultEntity, c.lengths);
+        ExpectLengths(r.resultEntity, c.lengths, c.tolerance);
+        EXPECT_NEAR(ScTotalMm(r.resultEntity), whole, 1e-6);
+        if (c.owner == spline.Get()) {
+            const auto got = ScSortedLengths(r.resultEntity);  // a a b b c
+            EXPECT_NEAR(got[0], got[1], 1e-6);
+            EXPECT_NEAR(got[3], got[4], 1e-6);
+        }
         for (int e : ScTopol(r.resultEntity, GM_CLASS_edge)) EXPECT_TRUE(NmIsNamed(e));
     }
 }
@@ -417,7 +442,7 @@ TEST_F(SplitCurve, StoredPathsFollowAMovedPlane) {
     EXPECT_EQ(v[0], ScVertexAt(r.resultEntity, 30 * kScMm, 5 * kScMm, 0));
     const auto e = ResolveStoredPath(edgePath, r.resultEntity);
     ASSERT_EQ(e.size(), 1u);
-    EXPECT_NEAR(ScEdgeMm(e[0]), std::sqrt(125.0), 5e-4);  // the piece after x = 30
+    EXPECT_NEAR(ScEdgeMm(e[0]), std::sqrt(125.0), 1e-6);  // the piece after x = 30
 }
 
 TEST_F(SplitCurve, OrderFromTheReferenceEndAndSplittersAtOnePoint) {
@@ -459,6 +484,19 @@ TEST_F(SplitCurve, OrderFromTheReferenceEndAndSplittersAtOnePoint) {
     EXPECT_EQ(r.featureError, 0);
     EXPECT_EQ(ScTopol(r.resultEntity, GM_CLASS_vertex).size(), 3u);
     ExpectLengths(r.resultEntity, {1.5 * std::sqrt(125.0), 2.5 * std::sqrt(125.0)});
+    // The one vertex is keyed by both: the primary's token, then each
+    // splitter's kind, feature id and rank, in the order they were given.
+    int plane = 0, at = 0;
+    ASSERT_EQ(NmGetFeatureId(static_cast<IJRefPlane*>(x15.Get()), &plane), S_OK);
+    ASSERT_EQ(NmGetFeatureId(static_cast<IJPoint*>(point.Get()), &at), S_OK);
+    ASSERT_GT(plane, 0);
+    ASSERT_LT(plane, 256);
+    ASSERT_GT(at, 0);
+    ASSERT_LT(at, 256);
+    const std::vector<unsigned char> key = {1, 1, 1, 0, 0, 0,                               // primary token 1
+                                            3, static_cast<unsigned char>(plane), 0, 0, 0, 0,  // plane, rank 0
+                                            5, static_cast<unsigned char>(at), 0, 0, 0, 0};    // point, rank 0
+    EXPECT_EQ(BoundNameKey(ScVertexAt(r.resultEntity, 15 * kScMm, 2.5 * kScMm, 0, 1e-7), "SCVertexBndFunc"), key);
 }
 
 TEST_F(SplitCurve, ClosedPrimariesSplitTwiceGiveTwoEdgesBetweenTheSameVertices) {
@@ -468,22 +506,25 @@ TEST_F(SplitCurve, ClosedPrimariesSplitTwiceGiveTwoEdgesBetweenTheSameVertices) 
         const char* what;
         double kind;
         std::vector<double> lengths;
+        double tolerance;
     };
     const Case cases[] = {
-        {"closed polyline", 0, {70, 70}},
-        {"closed spline", 1, {81.323, 78.036}},
+        {"closed polyline", 0, {70, 70}, 1e-6},
+        {"closed spline", 1, {81.323, 78.036}, kScMeasured},
     };
     const std::vector<double> corners = {0, 0, 10 * kScMm, 40 * kScMm, 0, 10 * kScMm, 40 * kScMm, 30 * kScMm,
                                          10 * kScMm, 0, 30 * kScMm, 10 * kScMm};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto ring = Table(c.kind == 0 ? square : corners, c.kind, true);
+        const double whole = ScTotalMm(ring->ResultBody());
         Setup s;
         s.owner = ring.Get();
         s.splitters = {Ref(x20.Get())};
         const RecomputeResult r = doc_->Recompute(Split(s).Get());
         ASSERT_EQ(r.status, S_OK) << r.featureError;
-        ExpectLengths(r.resultEntity, c.lengths);
+        ExpectLengths(r.resultEntity, c.lengths, c.tolerance);
+        EXPECT_NEAR(ScTotalMm(r.resultEntity), whole, 1e-6);
         const auto edges = ScTopol(r.resultEntity, GM_CLASS_edge);
         ASSERT_EQ(edges.size(), 2u);
         EXPECT_EQ(ScTopol(r.resultEntity, GM_CLASS_vertex).size(), 2u);
@@ -500,17 +541,6 @@ TEST_F(SplitCurve, ClosedPrimariesSplitTwiceGiveTwoEdgesBetweenTheSameVertices) 
         EXPECT_NE(names[0], names[1]);
     }
 }
-
-namespace {
-std::vector<unsigned char> ScBoundKey(int entity, const char* bindFunction) {
-    int length = 0;
-    unsigned char* bytes = nullptr;
-    EXPECT_EQ(NmAskBoundNameKey(entity, bindFunction, 0, &length, &bytes), S_OK);
-    std::vector<unsigned char> key(bytes, bytes + length);
-    NmFreeBoundNameKey(bytes);
-    return key;
-}
-}  // namespace
 
 // The bound keys byte by byte, little endian: the spline split by y = 2.5 at
 // four places. The moniker table gives the primary token 1, its end vertices
@@ -550,7 +580,7 @@ TEST_F(SplitCurve, KeysByteByByte) {
         SCOPED_TRACE(c.x);
         const int v = ScVertexAt(body, c.x * kScMm, 2.5 * kScMm * (c.x > 0 && c.x < 40), 0, 1e-6);
         ASSERT_NE(v, 0);
-        EXPECT_EQ(ScBoundKey(v, "SCVertexBndFunc"), c.key);
+        EXPECT_EQ(BoundNameKey(v, "SCVertexBndFunc"), c.key);
     }
     struct EdgeCase {
         double fromX;
@@ -571,7 +601,7 @@ TEST_F(SplitCurve, KeysByteByByte) {
             if (std::fabs(ScPoint(v[0]).x / kScMm - c.fromX) < 1e-3) found = e;
         }
         ASSERT_NE(found, 0);
-        EXPECT_EQ(ScBoundKey(found, "SCEdgeBindFunc"), c.key);
+        EXPECT_EQ(BoundNameKey(found, "SCEdgeBindFunc"), c.key);
     }
 }
 

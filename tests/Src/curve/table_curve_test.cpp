@@ -11,16 +11,19 @@
 #include <host/host.h>
 #include <host/host_csys.h>
 #include <host/host_table.h>
+#include <tarnbrook/curve_interfaces.h>
 #include <namingsvc/namingsvc.h>
 #include <tarnbrook/codes.h>
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "body_checks.h"
 #include "partition_snapshot.h"
 #include "curve/TableCurve.h"
+#include "table_files.h"
 #include "test_numbers.h"
 
 using namespace tbhost;
@@ -29,6 +32,8 @@ namespace {
 
 constexpr double kTbMm = 1e-3;
 constexpr int kTbInputs = 13;
+constexpr int kTbReaderInputs = 8;
+constexpr double kTbMillimetres = 61;  // the reader's unit code
 
 std::vector<double> Zigzag() {
     std::vector<double> p;
@@ -230,15 +235,33 @@ TEST_F(TableCurve, EqualEndsGetNoClosingPoint) {
     EXPECT_EQ(doc_->Recompute(g.Get()).featureError, 14);
 }
 
-TEST_F(TableCurve, VersionZeroNamesItsOneEdge) {
-    Setup s;
-    s.version = 0;
-    auto f = Curve(s);
-    const RecomputeResult r = doc_->Recompute(f.Get());
-    ASSERT_EQ(r.status, S_OK);
-    const auto edges = TbTopol(r.resultEntity, GM_CLASS_edge);
-    ASSERT_EQ(edges.size(), 1u);
-    EXPECT_TRUE(NmIsNamed(edges[0]));
+// The names' keys by version: version 0 names its one edge {1, 1}; later
+// versions name the edges {2, 1, k} from the start. The ends are {1, 2} and
+// {1, 3} in both.
+TEST_F(TableCurve, KeysByVersion) {
+    using Key = std::vector<unsigned char>;
+    struct Case {
+        int version;
+        Key edge;
+    };
+    const Case cases[] = {{0, {1, 1}}, {1, {2, 1, 0}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        Setup s;
+        s.version = c.version;
+        auto f = Curve(s);
+        const RecomputeResult r = doc_->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK);
+        const auto edges = TbTopol(r.resultEntity, GM_CLASS_edge);
+        ASSERT_EQ(edges.size(), 1u);
+        EXPECT_EQ(BoundNameKey(edges[0], "CurveByTableBndFunc"), c.edge);
+        const int first = TbVertexAt(r.resultEntity, 0, 0, 0);
+        const int last = TbVertexAt(r.resultEntity, 40 * kTbMm, 0, 0);
+        ASSERT_NE(first, 0);
+        ASSERT_NE(last, 0);
+        EXPECT_EQ(BoundNameKey(first, "CurveByTableBndFunc"), (Key{1, 2}));
+        EXPECT_EQ(BoundNameKey(last, "CurveByTableBndFunc"), (Key{1, 3}));
+    }
 }
 
 // A curve failing while its wire is named (a local 999 from the kernel)
@@ -267,13 +290,14 @@ TEST_F(TableCurve, FailingAtNamingLeavesThePartAsBefore) {
 }
 
 TEST_F(TableCurve, MovedByACoordinateSystem) {
-    // At (0, 0, 10) mm turned 90 degrees about z.
+    // The system starts where the part's is, so the end's path is stored
+    // before the move; then it goes to (0, 0, 10) mm turned 90 degrees about z.
     ComPtr<HostCoordinateSystem> cs = AddCoordinateSystem(doc_.Get(), u"CS");
     {
         auto args = std::make_unique<ArgTable>(19);
         args->Set(0, cs->GetUnknown(), IJCoordinateSystem::iid);
         args->Unhold(cs->GetUnknown());
-        args->Value(2, 0).Value(3, 0).Value(4, kPi / 2).Value(5, 0).Value(6, 0).Value(7, 10 * kTbMm).Value(8, 0.0);
+        args->Value(2, 0).Value(3, 0).Value(4, 0).Value(5, 0).Value(6, 0).Value(7, 0).Value(8, 0.0);
         cs->Feature()->SetRecompute("JMCoordinateSystemAssocFunction", std::move(args));
     }
     systems_.push_back(cs);
@@ -282,22 +306,47 @@ TEST_F(TableCurve, MovedByACoordinateSystem) {
     s.kind = 0;
     s.system = cs->GetUnknown();
     auto f = Curve(s);
-    const RecomputeResult r = doc_->Recompute(f.Get());
+    RecomputeResult r = doc_->Recompute(f.Get());
     ASSERT_EQ(r.status, S_OK);
-    EXPECT_NEAR(TbLengthMm(r.resultEntity), 44.721, 5e-4);
+    const int unmoved = TbVertexAt(r.resultEntity, 40 * kTbMm, 0, 0);
+    ASSERT_NE(unmoved, 0);
+    const auto path = EntityPathBytes(unmoved, r.resultEntity, doc_->Domain());
+    ASSERT_FALSE(path.empty());
+
+    cs->Feature()->Inputs()->Value(4, kPi / 2).Value(7, 10 * kTbMm);
+    ASSERT_EQ(doc_->Regenerate(cs->Feature()).status, S_OK);
+    r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(TbLengthMm(r.resultEntity), 4 * std::sqrt(125.0), 1e-6);
+    EXPECT_TRUE(KernelBodyValid(r.resultEntity));
     const int start = TbVertexAt(r.resultEntity, 0, 0, 10 * kTbMm);
     const int end = TbVertexAt(r.resultEntity, 0, 40 * kTbMm, 10 * kTbMm);
     ASSERT_NE(start, 0);
     ASSERT_NE(end, 0);
-    // The names given before the move find the moved vertices.
-    const auto path = EntityPathBytes(end, r.resultEntity, doc_->Domain());
-    ASSERT_FALSE(path.empty());
     const auto found = ResolveStoredPath(path, r.resultEntity);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0], end);
 }
 
+// The file gains a sixth row; the reader reads it again and the curve
+// regenerates: the path to the {1, 3} vertex finds the new last point.
 TEST_F(TableCurve, StoredPathFollowsANewLastRow) {
+    TempDir dir;
+    const std::string file = dir.File("table.csv");
+    WriteText(file, "0,0,0\r\n10,5,0\r\n20,0,0\r\n30,5,0\r\n40,0,0\r\n");
+    auto link = AddTableLink(doc_.Get(), file);
+    auto readTable = [&] {
+        ArgTable args(kTbReaderInputs);
+        args.Set(0, store_->GetUnknown(), IJTablePoints::iid);
+        args.Set(2, link->GetUnknown(), IJOleLink::iid);
+        args.Value(3, kTbMillimetres);
+        ComPtr<HostOutput> out(new HostOutput());
+        EXPECT_EQ(args.Call("JMCurveByTableExcelAssocFunc", out.Get()), S_OK);
+        int n = 0;
+        store_->GetCount(&n);
+        return n;
+    };
+    ASSERT_EQ(readTable(), 5);
     Setup s;
     s.kind = 0;
     auto f = Curve(s);
@@ -305,17 +354,20 @@ TEST_F(TableCurve, StoredPathFollowsANewLastRow) {
     ASSERT_EQ(r.status, S_OK);
     const int last = TbVertexAt(r.resultEntity, 40 * kTbMm, 0, 0);
     ASSERT_NE(last, 0);
+    ASSERT_EQ(BoundNameKey(last, "CurveByTableBndFunc"), (std::vector<unsigned char>{1, 3}));
     const auto path = EntityPathBytes(last, r.resultEntity, doc_->Domain());
     ASSERT_FALSE(path.empty());
-    std::vector<double> six = Zigzag();
-    for (double v : {50 * kTbMm, 5 * kTbMm, 0.0}) six.push_back(v);
-    int n = 6;
-    store_->SetPoints(six.data(), &n);
+
+    WriteText(file, "50,5,0\r\n", std::ios::binary | std::ios::app);
+    ASSERT_EQ(readTable(), 6);
     r = doc_->Regenerate(f.Get());
     ASSERT_EQ(r.status, S_OK);
+    EXPECT_NEAR(TbLengthMm(r.resultEntity), 5 * std::sqrt(125.0), 1e-6);
+    const int moved = TbVertexAt(r.resultEntity, 50 * kTbMm, 5 * kTbMm, 0);
+    ASSERT_NE(moved, 0);
     const auto found = ResolveStoredPath(path, r.resultEntity);
     ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0], TbVertexAt(r.resultEntity, 50 * kTbMm, 5 * kTbMm, 0));
+    EXPECT_EQ(found[0], moved);
 }
 
 TEST_F(TableCurve, WrongCountPostsAndFails) {

@@ -20,6 +20,7 @@
 
 #include "curve/PointTableReader.h"
 #include "curve/TableCurve.h"
+#include "table_files.h"
 
 using namespace tbhost;
 
@@ -27,32 +28,6 @@ namespace {
 
 constexpr int kTrInputs = 8;
 constexpr double kTrMmCode = 61;
-
-// A private directory for the files of one test.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/tbtable-XXXXXX";
-        if (mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~TempDir() {
-        for (const std::string& f : files_) std::remove(f.c_str());
-        if (!path_.empty()) std::remove(path_.c_str());
-    }
-    std::string File(const std::string& name) {
-        files_.push_back(path_ + "/" + name);
-        return files_.back();
-    }
-
-private:
-    std::string path_;
-    std::vector<std::string> files_;
-};
-
-void WriteText(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
 
 // An XLSX workbook whose first sheet holds the given <sheetData> rows.
 struct XlsxParts {
