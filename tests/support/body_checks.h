@@ -118,3 +118,14 @@ inline std::vector<int> ExpectEachPathFindsItsOwnFace(const std::vector<std::vec
     EXPECT_TRUE(std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end()) << "two paths find one face";
     return found;
 }
+
+// The name ints (name id) of one face, edge or vertex; empty when it has
+// no name.
+inline std::vector<int> EntityNameInts(int entity) {
+    int count = 0;
+    int* ints = nullptr;
+    std::vector<int> out;
+    if (NmAskEntityNameInts(entity, &count, &ints) == S_OK && ints) out.assign(ints, ints + count);
+    NmFreeNameInts(ints);
+    return out;
+}
