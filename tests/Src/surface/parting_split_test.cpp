@@ -1,6 +1,7 @@
 // The parting split regenerated through the host stand-ins on bodies of
 // the part: a sphere (normal z or tilted), a torus, a cylinder lying across
-// the direction and one standing along it, and a block; the names and
+// the direction and one standing along it, a block, and a B-spline bump
+// sheet whose parting line is walked; the names and
 // no-merge marks of the parting edges, the token data of the names, the
 // input checks, and failures that leave the part as it was.
 #include <gtest/gtest.h>
