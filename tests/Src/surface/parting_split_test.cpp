@@ -648,3 +648,18 @@ TEST(PartingSplit, WalkedLineOnABSplineBump) {
     expected.insert(expected.end(), pieces.begin(), pieces.end());
     EXPECT_EQ(found, expected);
 }
+
+// The same bump whose boundary edges carry no names (a bare kernel sheet):
+// the split cannot key its tokens on them, fails with its own code and
+// leaves the part exactly as it was, rather than naming from nothing.
+TEST(PartingSplit, BumpWithUnnamedBoundaryFailsCleanly) {
+    PsPart part(PsBump);
+    auto f = part.Split({part.Picked({part.body})}, part.Plane({1, 0, 0.3}));
+    const PartitionFacts before = PartitionFacts::Of(part.doc->Partition());
+    const RecomputeResult r = part.doc->Recompute(f.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, pf::FeatureErrorFromKernelError(39));
+    ExpectSamePartition(before, PartitionFacts::Of(part.doc->Partition()));
+    EXPECT_EQ(part.Faces().size(), 1u);
+    EXPECT_EQ(PsTokenCount(part.body), 0);
+}
