@@ -129,3 +129,14 @@ inline std::vector<unsigned char> BoundNameKey(int entity, const char* bindFunct
     NmFreeBoundNameKey(bytes);
     return key;
 }
+
+// The name ints (name id) of one face, edge or vertex; empty when it has
+// no name.
+inline std::vector<int> EntityNameInts(int entity) {
+    int count = 0;
+    int* ints = nullptr;
+    std::vector<int> out;
+    if (NmAskEntityNameInts(entity, &count, &ints) == S_OK && ints) out.assign(ints, ints + count);
+    NmFreeNameInts(ints);
+    return out;
+}

@@ -1,11 +1,13 @@
 // The parting split regenerated through the host stand-ins on bodies of
 // the part: a sphere (normal z or tilted), a torus, a cylinder lying across
-// the direction and one standing along it, and a block; the names and
+// the direction and one standing along it, a block, and a B-spline bump
+// sheet whose parting line is walked; the names and
 // no-merge marks of the parting edges, the token data of the names, the
 // input checks, and failures that leave the part as it was.
 #include <gtest/gtest.h>
 #include <coreutil/diagnostics.h>
 #include <featsvc/featsvc.h>
+#include <featutil/featutil.h>
 #include <gmkernel/gm.h>
 #include <gmkernel/testkit.h>
 #include <host/body_facts.h>
@@ -155,6 +157,31 @@ public:
     std::vector<ComPtr<HostSelection>> held;
 };
 
+// A B-spline bump sheet 60 x 60, its middle raised 20 (cubic both ways, its
+// four inner control points lifted).
+GM_tag_t PsBump() {
+    std::vector<double> cv;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            const bool inner = (i == 1 || i == 2) && (j == 1 || j == 2);
+            cv.insert(cv.end(), {i * 20.0, j * 20.0, inner ? 20.0 : 0.0});
+        }
+    int mult[2] = {4, 4};
+    double knots[2] = {0, 1};
+    GM_BSURF_sf_t sf{};
+    sf.u_degree = sf.v_degree = 3;
+    sf.n_u_vertices = sf.n_v_vertices = 4;
+    sf.vertex_dim = 3;
+    sf.vertex = cv.data();
+    sf.n_u_knots = sf.n_v_knots = 2;
+    sf.u_knot_mult = sf.v_knot_mult = mult;
+    sf.u_knot = sf.v_knot = knots;
+    int surf = 0, sheet = 0;
+    EXPECT_EQ(GM_BSURF_create(&sf, &surf), GM_ERR_OK);
+    EXPECT_EQ(GM_SURF_make_sheet_body(surf, GM_uvbox_t{{0, 0, 1, 1}}, &sheet), GM_ERR_OK);
+    return sheet;
+}
+
 // The faces of the body that are not planes.
 std::vector<int> PsCurvedFaces(int body) {
     std::vector<int> out;
@@ -265,8 +292,10 @@ TEST(PartingSplit, InputCodes) {
     const struct {
         const char* name;
         int expected;
-        bool plane = true, nanPlane = false, faces = true, emptySelection = false, notAProxy = false;
+        bool plane = true, nanPlane = false, faces = true, emptySelection = false, notAProxy = false,
+             feature = true;
     } rows[] = {
+        {"no feature", 14, true, false, true, false, false, false},
         {"no faces", 3250, true, false, false},
         {"an element that is no proxy", 3250, true, false, true, false, true},
         {"a selection of nothing", 3251, true, false, true, true},
@@ -280,10 +309,14 @@ TEST(PartingSplit, InputCodes) {
         std::vector<ArgTable::Ref> faces;
         if (row.faces) faces.push_back(part.Picked(row.emptySelection ? std::vector<int>{} : part.Faces()));
         if (row.notAProxy) faces = {{static_cast<IJRefPlane*>(plane.Get()), IJRefPlane::iid, 0}};
-        auto f = part.Split(faces, row.plane ? plane : ComPtr<HostRefPlane>());
+        auto f = part.Split(faces, row.plane ? plane : ComPtr<HostRefPlane>(), [&](ArgTable& a) {
+            if (!row.feature) a.Absent(0);
+        });
         const RecomputeResult r = part.doc->Recompute(f.Get());
         EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
         EXPECT_EQ(r.featureError, row.expected);
+        EXPECT_EQ(r.postings, 1);
+        EXPECT_EQ(r.resultEntity, 0);
         EXPECT_EQ(part.Faces().size(), 1u);
         EXPECT_EQ(PsTokenCount(part.body), 0);
     }
@@ -537,4 +570,96 @@ TEST(PartingSplit, PathsFollowTheSphereWhenItsRadiusChanges) {
             EXPECT_EQ(PsNameInts(found[0]), sheetIds[i]) << "sheet path " << i;
         }
     }
+}
+
+// A B-spline bump picked whole, split for the direction (1, 0, 0.3): its
+// parting line is walked, not exact. The sheet is cut in two pieces that
+// keep its area (3,938.567 to 0.001), along marked and named edges on which
+// the surface's normal is square to the direction; the pieces look to
+// either side of it, stored paths to the edges and the pieces each find
+// their own, and no token is left on the part.
+TEST(PartingSplit, WalkedLineOnABSplineBump) {
+    PsPart part(PsBump);
+    // a surface feature names its sheet's boundary edges as well (one face
+    // alone does not tell them apart)
+    for (int e : AskTags(GM_BODY_ask_edges, part.body)) EXPECT_EQ(FuMarkEntity(e), GM_ERR_OK);
+    int ownerId = 0;
+    ASSERT_EQ(NmGetFeatureId(static_cast<IJFeature*>(part.owner.Get()), &ownerId), S_OK);
+    ASSERT_EQ(NmNameBodyEntities(part.doc->Domain(), part.body, ownerId), S_OK);
+    const int surf = [&] {
+        GM_tag_t s = 0;
+        EXPECT_EQ(GM_FACE_ask_surf(part.Faces().front(), &s), GM_ERR_OK);
+        return s;
+    }();
+    const double area = TopolAmount(part.body);
+    EXPECT_NEAR(area, 3938.567, 1e-2);  // the bump's area integrated by hand
+    const double norm = std::sqrt(1 + 0.09);
+    const GM_vector_t d{{1 / norm, 0, 0.3 / norm}};
+    auto f = part.Split({part.Picked({part.body})}, part.Plane({1, 0, 0.3}));
+    const RecomputeResult r = part.doc->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_EQ(r.resultEntity, part.body);
+    const std::vector<int> pieces = part.Faces();
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_NEAR(TopolAmount(part.body), area, 1e-3);
+    EXPECT_TRUE(KernelBodyValid(part.body));
+    EXPECT_EQ(PsTokenCount(part.body), 0);
+    // the normal . direction where the bump is at a point
+    auto facing = [&](const double at[3]) {
+        GM_uv_t uv{};
+        EXPECT_EQ(GM_SURF_parameterise_vector(surf, GM_vector_t{{at[0], at[1], at[2]}}, &uv), GM_ERR_OK);
+        GM_vector_t p{}, n{};
+        EXPECT_EQ(GM_SURF_eval_with_normal(surf, uv, 0, 0, 0, &p, &n), GM_ERR_OK);
+        return n.coord[0] * d.coord[0] + n.coord[1] * d.coord[1] + n.coord[2] * d.coord[2];
+    };
+    const std::vector<int> edges = PsPartingEdges(part.body);
+    ASSERT_GE(edges.size(), 1u);
+    std::vector<std::vector<std::uint8_t>> paths;
+    for (int e : edges) {
+        double mid[3];
+        ASSERT_EQ(pf::EdgeMidPoint(e, mid), GM_ERR_OK);
+        EXPECT_NEAR(facing(mid), 0, 1e-3) << "edge " << e;
+        EXPECT_GT(TopolAmount(e), 1.0);
+        paths.push_back(EntityPathBytes(e, part.body, part.doc->Domain()));
+    }
+    // one piece looks along the direction, the other against it
+    std::vector<double> sides;
+    for (int piece : pieces) {
+        GM_vector_t c{};
+        TopolAmount(piece, &c);
+        // the centre of a piece lies off the bump: take the bump's point
+        // above it
+        GM_uv_t uv{c.coord[0] / 60, c.coord[1] / 60};
+        GM_vector_t p{}, n{};
+        ASSERT_EQ(GM_SURF_eval_with_normal(surf, uv, 0, 0, 0, &p, &n), GM_ERR_OK);
+        const double at[3] = {p.coord[0], p.coord[1], p.coord[2]};
+        sides.push_back(facing(at));
+        paths.push_back(EntityPathBytes(piece, part.body, part.doc->Domain()));
+    }
+    EXPECT_LT(sides[0] * sides[1], 0);
+    std::vector<int> found;
+    for (const auto& path : paths) {
+        ASSERT_FALSE(path.empty());
+        const std::vector<int> each = ResolveStoredPath(path, part.body);
+        ASSERT_EQ(each.size(), 1u);
+        found.push_back(each[0]);
+    }
+    std::vector<int> expected = edges;
+    expected.insert(expected.end(), pieces.begin(), pieces.end());
+    EXPECT_EQ(found, expected);
+}
+
+// The same bump whose boundary edges carry no names (a bare kernel sheet):
+// the split cannot key its tokens on them, fails with its own code and
+// leaves the part exactly as it was, rather than naming from nothing.
+TEST(PartingSplit, BumpWithUnnamedBoundaryFailsCleanly) {
+    PsPart part(PsBump);
+    auto f = part.Split({part.Picked({part.body})}, part.Plane({1, 0, 0.3}));
+    const PartitionFacts before = PartitionFacts::Of(part.doc->Partition());
+    const RecomputeResult r = part.doc->Recompute(f.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, pf::FeatureErrorFromKernelError(39));
+    ExpectSamePartition(before, PartitionFacts::Of(part.doc->Partition()));
+    EXPECT_EQ(part.Faces().size(), 1u);
+    EXPECT_EQ(PsTokenCount(part.body), 0);
 }

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -277,6 +278,118 @@ TEST(PartingSurface, StripFacesAreNamedAfterTheirPartingEdges) {
     surface::PartingSurfaceKey(0x01020304, surface::kPsRoleFace, key);
     EXPECT_EQ(std::vector<unsigned char>(key, key + 16),
               (std::vector<unsigned char>{1, 0, 0, 0, 1, 0, 0, 0, 4, 3, 2, 1, 6, 0, 0, 0}));
+
+    // Byte by byte, the one key of each strip's face and of its four edges:
+    // {1, 1, token, role} little-endian, the token that of the strip's
+    // parting-line edge. The strip's edge on the outline (60 or 40) has role
+    // 2 and the outer edge, 10 off it, role 3, with the strip's token; a
+    // mitre edge (10 sqrt 2) two strips share is named once, by one of them,
+    // role 4 at the first end of that strip's parting edge, 5 at its second.
+    auto keysOf = [](int entity) {
+        std::vector<std::vector<unsigned char>> out;
+        for (int i = 0;; ++i) {
+            int length = 0;
+            unsigned char* bytes = nullptr;
+            if (NmAskBoundNameKey(entity, "PartingSurfaceTokenCompareFunc", i, &length, &bytes) != S_OK) break;
+            out.emplace_back(bytes, bytes + length);
+            NmFreeBoundNameKey(bytes);
+        }
+        return out;
+    };
+    auto expectedKey = [](std::uint32_t token, std::uint8_t role) {
+        return std::vector<unsigned char>{1,
+                                          0,
+                                          0,
+                                          0,
+                                          1,
+                                          0,
+                                          0,
+                                          0,
+                                          static_cast<unsigned char>(token & 0xff),
+                                          static_cast<unsigned char>((token >> 8) & 0xff),
+                                          static_cast<unsigned char>((token >> 16) & 0xff),
+                                          static_cast<unsigned char>(token >> 24),
+                                          role,
+                                          0,
+                                          0,
+                                          0};
+    };
+    auto tokenOf = [](const std::vector<unsigned char>& k) {
+        return static_cast<std::uint32_t>(k[8]) | static_cast<std::uint32_t>(k[9]) << 8 |
+               static_cast<std::uint32_t>(k[10]) << 16 | static_cast<std::uint32_t>(k[11]) << 24;
+    };
+    std::vector<std::uint32_t> tokens;
+    std::map<int, std::uint32_t> stripOfFace;
+    for (int face : faces) {
+        const auto faceKeys = keysOf(face);
+        ASSERT_EQ(faceKeys.size(), 1u) << "face " << face;
+        const std::uint32_t token = tokenOf(faceKeys[0]);
+        EXPECT_EQ(faceKeys[0], expectedKey(token, 6));
+        tokens.push_back(token);
+        stripOfFace[face] = token;
+    }
+    std::sort(tokens.begin(), tokens.end());
+    EXPECT_TRUE(std::adjacent_find(tokens.begin(), tokens.end()) == tokens.end()) << "two strips share a token";
+    int mitres = 0;
+    for (int face : faces) {
+        SCOPED_TRACE(face);
+        const std::uint32_t token = stripOfFace[face];
+        const std::vector<int> around = AskTags(GM_FACE_ask_edges, face);
+        ASSERT_EQ(around.size(), 4u);
+        int parting = 0;
+        std::vector<int> mitre;
+        for (int e : around) {
+            const auto k = keysOf(e);
+            ASSERT_EQ(k.size(), 1u) << "edge " << e;
+            const double length = TopolAmount(e);
+            if (std::fabs(length - 10 * std::sqrt(2.0)) < 1e-6) {
+                mitre.push_back(e);
+                continue;
+            }
+            // how far its middle lies from the block's bottom outline: on
+            // it, or 10 off
+            double mid[3];
+            ASSERT_EQ(pf::EdgeMidPoint(e, mid), GM_ERR_OK);
+            double off = 1e300;
+            for (int outline : edges) {
+                GM_range_o_t ro{};
+                ro.o_t_version = 1;
+                int found = 0;
+                GM_range_t range{};
+                ASSERT_EQ(GM_TOPOL_range_vector(outline, GM_vector_t{{mid[0], mid[1], mid[2]}}, &ro, &found, &range),
+                          GM_ERR_OK);
+                off = std::min(off, range.distance);
+            }
+            if (off < 1e-9) {
+                EXPECT_TRUE(std::fabs(length - 60) < 1e-6 || std::fabs(length - 40) < 1e-6) << length;
+                EXPECT_EQ(k[0], expectedKey(token, 2)) << "outline edge " << length;
+                parting = e;
+            } else {
+                EXPECT_NEAR(off, 10, 1e-6);
+                EXPECT_EQ(k[0], expectedKey(token, 3)) << "outer edge " << length;
+            }
+        }
+        ASSERT_NE(parting, 0);
+        ASSERT_EQ(mitre.size(), 2u);
+        GM_tag_t ends[2] = {0, 0};
+        ASSERT_EQ(GM_EDGE_ask_vertices(parting, ends), GM_ERR_OK);
+        for (int m : mitre) {
+            const auto k = keysOf(m)[0];
+            const std::vector<int> strips = AskTags(GM_EDGE_ask_faces, m);
+            ASSERT_EQ(strips.size(), 2u);
+            const int other = strips[0] == face ? strips[1] : strips[0];
+            if (tokenOf(k) != token) {
+                EXPECT_EQ(tokenOf(k), stripOfFace[other]) << "mitre named by a strip it does not bound";
+                continue;
+            }
+            ++mitres;
+            GM_tag_t at[2] = {0, 0};
+            ASSERT_EQ(GM_EDGE_ask_vertices(m, at), GM_ERR_OK);
+            const bool first = at[0] == ends[0] || at[1] == ends[0];
+            EXPECT_EQ(k, expectedKey(token, first ? 4 : 5));
+        }
+    }
+    EXPECT_EQ(mitres, 4);  // each of the four named once
 }
 
 // Input codes; each leaves the part as it was.

@@ -386,15 +386,25 @@ TEST_F(SweptSurface, StoredPathFollowsThePathEdit) {
     const std::vector<std::uint8_t> stored = EntityPathBytes(faces[0], r.resultEntity, doc_->Domain());
     ASSERT_FALSE(stored.empty());
     EXPECT_EQ(ResolveStoredPath(stored, r.resultEntity), faces);
+    const std::vector<int> nameId = EntityNameInts(faces[0]);
+    ASSERT_FALSE(nameId.empty());
+    // the face each step finds carries the name id it was stored with
+    auto expectSameFace = [&](const char* step) {
+        SCOPED_TRACE(step);
+        const std::vector<int> found = ResolveStoredPath(stored, r.resultEntity);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found, AskTags(GM_BODY_ask_faces, r.resultEntity));
+        EXPECT_EQ(EntityNameInts(found[0]), nameId);
+    };
     r = doc_->Regenerate(f.Get());
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
-    EXPECT_EQ(ResolveStoredPath(stored, r.resultEntity), AskTags(GM_BODY_ask_faces, r.resultEntity));
+    expectSameFace("regenerated");
     ASSERT_TRUE(path->Reshape(lineKey, {0, 0, 0}, {50, 0, 0}));
     r = doc_->Recompute(f.Get());
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
     EXPECT_NEAR(Area(r.resultEntity), 500 * kPi, 1e-3);
     EXPECT_TRUE(KernelBodyValid(r.resultEntity));
-    EXPECT_EQ(ResolveStoredPath(stored, r.resultEntity), AskTags(GM_BODY_ask_faces, r.resultEntity));
+    expectSameFace("path 40 -> 50");
 }
 
 // A circle r 5 along a quarter arc of radius 3 folds onto itself: the
@@ -600,10 +610,12 @@ TEST_F(SweptSurface, EndEdgePathsFindTheirOwnCircle) {
             return found;
         };
         std::vector<std::vector<std::uint8_t>> stored;
+        std::vector<std::vector<int>> ids;
         for (double x : {0.0, 40.0}) {
             const std::vector<int> end = endAt(r.resultEntity, x);
             ASSERT_EQ(end.size(), 1u) << x;
             stored.push_back(EntityPathBytes(end[0], r.resultEntity, doc_->Domain()));
+            ids.push_back(EntityNameInts(end[0]));
             ASSERT_FALSE(stored.back().empty());
             EXPECT_EQ(ResolveStoredPath(stored.back(), r.resultEntity), end) << x;
         }
@@ -621,6 +633,8 @@ TEST_F(SweptSurface, EndEdgePathsFindTheirOwnCircle) {
         ASSERT_EQ(end.size(), 1u);
         EXPECT_EQ(ResolveStoredPath(stored[0], r.resultEntity), start);
         EXPECT_EQ(ResolveStoredPath(stored[1], r.resultEntity), end);
+        EXPECT_EQ(EntityNameInts(start[0]), ids[0]);
+        EXPECT_EQ(EntityNameInts(end[0]), ids[1]);
     }
 }
 
