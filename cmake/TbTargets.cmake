@@ -85,6 +85,12 @@ endfunction()
 # precompiled header (tb_test_pch in tests/), which needs the same options.
 function(tb_test_compile_options name)
   target_compile_options(${name} PRIVATE ${TB_WARNINGS})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # gcc 12 at -O3 reports frees of non-heap objects inside the standard
+    # allocator where whole test batches are inlined together: a false report
+    # that comes and goes as the batches change.
+    target_compile_options(${name} PRIVATE -Wno-free-nonheap-object)
+  endif()
   if(TB_SANITIZE)
     target_compile_options(${name} PRIVATE -O0)
   endif()
