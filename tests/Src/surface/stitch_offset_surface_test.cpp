@@ -296,6 +296,7 @@ TEST(StitchSurface, InputChecks) {
         int count;
         HRESULT status;
         int featureError;
+        bool feature = true;
     };
     const Row rows[] = {
         {"a solid among the inputs", {part.ConstructionBody(sheet), part.ConstructionBody(part.body)}, 8,
@@ -303,10 +304,14 @@ TEST(StitchSurface, InputChecks) {
         {"no surfaces", {}, 8, JM_E_RECOMPUTE_FAILED, 2750},
         {"one sheet is the result with a warning", {part.ConstructionBody(sheet)}, 8, S_OK, 2789},
         {"a wrong count posts once without a body", {part.ConstructionBody(sheet)}, 7, JM_E_RECOMPUTE_FAILED, 0},
+        {"no feature", {part.ConstructionBody(sheet)}, 8, JM_E_RECOMPUTE_FAILED, kFeatureErrorInput0, false},
+        {"a surface that is not there", {part.ConstructionBody(sheet), nullptr}, 8, JM_E_RECOMPUTE_FAILED,
+         kFeatureErrorInput1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         auto f = StitchOf(part, row.inputs, row.count);
+        if (!row.feature) f->Inputs()->Absent(0, IJFeature::iid);
         const RecomputeResult r = part.doc->Recompute(f.Get());
         EXPECT_EQ(r.status, row.status);
         EXPECT_EQ(r.featureError, row.featureError);
@@ -320,6 +325,34 @@ TEST(StitchSurface, InputChecks) {
     f->Inputs()->List(3, {{static_cast<IJValue*>(nan.Get()), IJValue::iid, 0},
                           {static_cast<IJValue*>(nan.Get()), IJValue::iid, 0}});
     EXPECT_TRUE(FAILED(part.doc->Recompute(f.Get()).status));
+}
+
+// Sheets that carry no name and no token (made outside any feature) sew,
+// but the edge the sew makes of two has nothing to be named from: naming
+// fails (12) in every version and both sheets are back as they were.
+TEST(StitchSurface, SheetsWithoutNamesFailToBeNamed) {
+    const double m = kStitchOffsetMm;
+    for (const int version : {0, 1, 2}) {
+        SCOPED_TRACE(version);
+        StitchOffsetPart part(10 * m, 10 * m, 10 * m);
+        GM_tag_t a = 0, b = 0, move = 0;
+        ASSERT_EQ(GM_TEST_make_sheet(5 * m, 5 * m, 0, &a), GM_ERR_OK);
+        ASSERT_EQ(GM_TEST_make_sheet(5 * m, 5 * m, 0, &b), GM_ERR_OK);
+        ASSERT_EQ(GM_TEST_make_translation({5 * m, 0, 0}, &move), GM_ERR_OK);
+        ASSERT_EQ(GM_BODY_transform(b, move, 1e-6, nullptr, nullptr), GM_ERR_OK);
+        const std::vector<int> before = PartitionBodies(part.doc->Partition());
+        auto f = StitchOf(part, {part.ConstructionBody(a), part.ConstructionBody(b)}, 8, version);
+        const RecomputeResult r = part.doc->Recompute(f.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, kFeatureErrorNaming);
+        EXPECT_EQ(r.postings, 1);
+        EXPECT_EQ(PartitionBodies(part.doc->Partition()), before);
+        for (int sheet : {a, b}) {
+            EXPECT_EQ(StitchOffsetFaces(sheet).size(), 1u);
+            EXPECT_NEAR(BodyVolume(sheet), 25 * m * m, 1e-12);
+            EXPECT_EQ(StitchOffsetEdges(sheet).size(), 4u);
+        }
+    }
 }
 
 namespace {
