@@ -215,6 +215,24 @@ bool RunBracketMidSurface() {
     mid->SetRecompute("JMMidSurfaceAssocFunc", std::move(midArgs));
     r = Timed(&ms, [&] { return doc->Recompute(mid.Get()); });
     ok &= ReportSurface("mid surface", r, 2100.0 + 45.0 * 3.14159265358979323846, 3, false, ms);
+
+    // A construction surface built after the bracket (its bottom face, 40 x
+    // 30, offset down 5): a mid surface asked of it walks back to the
+    // bracket and gives the same sheet.
+    auto bottom = doc->AddSelection({SurfaceScenarioFace(body, 24 * m, -15 * m, 0)});
+    bottom->SetOwningFeature(static_cast<IJFeature*>(bracket.Get()));
+    auto below = SurfaceScenarioOffset(doc.Get(), "OffsetBracketBottom", bottom.Get(), 5 * m);
+    ok &= below->ConnectAfter(static_cast<IJFeature*>(bracket.Get()), 0, 0) == S_OK;
+    r = Timed(&ms, [&] { return doc->Recompute(below.Get()); });
+    ok &= ReportSurface("bracket bottom +5", r, 1200.0, 1, false, ms);
+    auto midAfter = doc->AddFeature("MidSurfaceAfterOffset", 0, 2);
+    auto midAfterArgs = std::make_unique<ArgTable>(12);
+    midAfterArgs->Set(0, static_cast<IJFeature*>(midAfter.Get()), IJFeature::iid);
+    midAfterArgs->Set(1, static_cast<IJBodyOwner*>(below.Get()), IJBodyOwner::iid);
+    midAfterArgs->Value(2, 0.5).Value(3, 1);
+    midAfter->SetRecompute("JMMidSurfaceAssocFunc", std::move(midAfterArgs));
+    r = Timed(&ms, [&] { return doc->Recompute(midAfter.Get()); });
+    ok &= ReportSurface("mid of the offset", r, 2100.0 + 45.0 * 3.14159265358979323846, 3, false, ms);
     return ok;
 }
 

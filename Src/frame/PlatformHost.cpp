@@ -117,6 +117,15 @@ HRESULT AskOwnerBodies(IUnknown* object, int kind, std::vector<int>& bodies) {
     bodies = TagsOf(list);
     return RefuseForeignEntities(bodies, hr, "AskOwnerBodies");
 }
+HRESULT AskOwnerBodiesToRead(IUnknown* object, int kind, std::vector<int>& bodies) {
+    ComPtr<IJBodyOwner> o;
+    HRESULT hr = QueryAs(object, &o);
+    if (FAILED(hr)) return hr;
+    TAG_LIST list;
+    hr = o->GetBodies(kind, &list);
+    bodies = TagsOf(list);
+    return hr;
+}
 HRESULT KeepOwnerBodies(IUnknown* object) {
     ComPtr<IJBodyOwner> o;
     HRESULT hr = QueryAs(object, &o);

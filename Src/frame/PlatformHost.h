@@ -178,4 +178,10 @@ HRESULT FeatureName(IUnknown* feature, std::string* name);
 // IJDocument::GetFileName); empty without a document or a name.
 std::string OwningDocumentFileName(IUnknown* domain);
 
+// ---- bodies read under a read-only bracket --------------------------------------------------
+// IJBodyOwner op 10 for a caller that only reads the bodies, inside a
+// ReadOnlyBracket opened on them: bodies of another partition are handed out
+// as they are (AskOwnerBodies refuses them).
+HRESULT AskOwnerBodiesToRead(IUnknown* object, int kind, std::vector<int>& bodies);
+
 }  // namespace pf

@@ -5,8 +5,10 @@
 #include <tarnbrook/codes.h>
 
 #include <cmath>
+#include <set>
 
 #include "frame/Platform.h"
+#include "frame/PlatformCopyPattern.h"
 #include "frame/RecomputeFrame.h"
 #include "frame/TokenAttributes.h"
 #include "surface/OffsetSurface.h"
@@ -21,12 +23,32 @@ constexpr int kMidOwnerBodyKind = 1;
 HRESULT JMFindSheetMetalSolidBody(IUnknown* bodyOwner, std::vector<int>& bodies) {
     bodies.clear();
     if (!bodyOwner) return E_POINTER;
-    // The owner interface answers no object before it: the walk stops at the
-    // owner given, with its bodies as they stand (a body that is no
-    // sheet-metal solid has no faces of either side).
-    const HRESULT hr = pf::AskOwnerBodies(bodyOwner, kMidOwnerBodyKind, bodies);
-    if (FAILED(hr)) return hr;
-    return S_OK;
+    // From the owner given back along the owners each builds on, until one
+    // whose first body is a sheet-metal solid; the start of the chain stops
+    // the walk with the bodies of the owner reached. Each owner is visited
+    // once, so a chain that comes back on itself ends too.
+    ComPtr<IUnknown> owner(bodyOwner);
+    std::set<IUnknown*> visited{ComIdentity(bodyOwner)};
+    for (;;) {
+        bodies.clear();
+        // The body may lie in another partition, which the mid surface only
+        // reads (its changes there are discarded).
+        HRESULT hr = pf::AskOwnerBodiesToRead(owner.Get(), kMidOwnerBodyKind, bodies);
+        if (FAILED(hr)) return hr;
+        if (bodies.empty()) return S_OK;
+        int sheetMetal = 0, type = 0;
+        pf::AskSheetMetalBodyData(bodies.front(), &sheetMetal);
+        if (sheetMetal != 0 && pf::BodyAskType(bodies.front(), &type) == GM_ERR_OK && type == GM_BODY_type_solid)
+            return S_OK;
+        ComPtr<IUnknown> previous;
+        hr = pf::PreviousBodyOwner(owner.Get(), previous);
+        if (FAILED(hr)) return hr;
+        if (!previous) return S_OK;
+        ComPtr<IJBodyOwner> next = ComQuery<IJBodyOwner>(previous.Get());
+        if (!next) return E_FAIL;
+        if (!visited.insert(ComIdentity(previous.Get())).second) return S_OK;
+        owner = previous;
+    }
 }
 
 namespace surface {
@@ -112,7 +134,9 @@ HRESULT MidSurfaceFeature::PrepareWork() {
     const HRESULT found = JMFindSheetMetalSolidBody(input1Typed_.Get(), bodies);
     if (FAILED(found)) return found;
     if (bodies.empty()) {
+        // Nothing to take a mid surface of is a failure, never an empty success.
         pf::ReportError(E_FAIL, "the body owner has no body", __FILE__, __LINE__, kMidFunction);
+        featureError_ = kMidErrorNoSideFaces;
         return E_FAIL;
     }
     body_ = bodies.front();

@@ -11,11 +11,15 @@
 #include <gmkernel/gm.h>
 #include <tarnbrook/records.h>
 
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <vector>
 
 namespace {
+
+// The buffer the library's body-identity records keep their text in.
+constexpr std::size_t kFsIdentityTextCapacity = 100;
 
 struct OpenBracket {
     int partition;
@@ -142,7 +146,11 @@ extern "C" void FsPostFeatureResult(HRESULT* status, IUnknown* input1, IUnknown*
             std::intptr_t value = r.namingMode == kNamingBodyIdentity
                                       ? reinterpret_cast<std::intptr_t>(r.namingValue.namingRecord)
                                       : static_cast<std::intptr_t>(r.namingValue.namingId);
-            FsPostedRecord posted{r.resultEntity, r.resultKind, r.namingMode, value, {}};
+            FsPostedRecord posted{r.resultEntity, r.resultKind, r.namingMode, value, {}, {}};
+            if (r.namingMode == kNamingBodyIdentity && r.namingValue.namingRecord) {
+                const char* text = static_cast<const char*>(r.namingValue.namingRecord);
+                posted.identityText.assign(text, strnlen(text, kFsIdentityTextCapacity - 1));
+            }
             if (r.intData && r.intSize > 0) posted.ints.assign(r.intData, r.intData + r.intSize);
             p.records.push_back(std::move(posted));
         }

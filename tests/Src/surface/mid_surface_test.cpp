@@ -14,6 +14,7 @@
 #include <namingsvc/namingsvc.h>
 #include <tarnbrook/codes.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -171,11 +172,24 @@ TEST(MidSurface, RefusedInputsLeaveThePartAsItWas) {
         EXPECT_EQ(PartitionBodies(plate.doc->Partition()), before);
         plate.ExpectPlateUntouched();
     }
+    // No feature in input 0: 14, nothing read.
+    MidPlate plate;
+    const std::vector<int> before = PartitionBodies(plate.doc->Partition());
+    auto f = plate.Mid(0.5, 1);
+    f->Inputs()->Absent(0, IJFeature::iid);
+    const RecomputeResult r = plate.doc->Recompute(f.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, kFeatureErrorInput0);
+    EXPECT_EQ(r.postings, 1);
+    EXPECT_EQ(r.resultEntity, 0);
+    EXPECT_EQ(PartitionBodies(plate.doc->Partition()), before);
+    plate.ExpectPlateUntouched();
 }
 
-TEST(MidSurface, SheetMetalBodyOutsideThePartIsRefused) {
-    // A sheet-metal plate of another partition is no body of the feature's
-    // part: nothing is made and that plate keeps its shape and faces.
+TEST(MidSurface, SheetMetalBodyOfNoFeatureIsRefused) {
+    // A sheet-metal plate in a partition of its own that no feature owns
+    // (the owner has no domain for its faces' tokens): nothing is
+    // made and that plate keeps its shape and faces.
     MidPlate plate(false);
     GM_tag_t other = 0, elsewhere = 0;
     ASSERT_EQ(GM_PARTITION_create_empty(&other), GM_ERR_OK);
@@ -204,6 +218,118 @@ TEST(MidSurface, SheetMetalBodyOutsideThePartIsRefused) {
     EXPECT_EQ(PartitionBodies(other), std::vector<int>{elsewhere});
     EXPECT_NEAR(BodyVolume(elsewhere), 60000 * kMidMm * kMidMm * kMidMm, 1e-15);
     EXPECT_EQ(MidFaces(elsewhere).size(), 6u);
+}
+
+namespace {
+
+// A construction surface built on the plate after it: the top face offset
+// 5 up by an offset-surface feature connected after the plate's feature.
+ComPtr<HostFeature> MidSurfaceAfterPlate(MidPlate& plate, bool recompute) {
+    auto surface = plate.doc->AddFeature("JMOffsetSurfaceAssocFunc", 0, 5);
+    auto selection = plate.doc->AddSelection({MidFaceAtHeight(plate.body, 10 * kMidMm)});
+    selection->SetOwningFeature(static_cast<IJFeature*>(plate.block.Get()));
+    auto args = std::make_unique<ArgTable>(kMidTestInputs);
+    args->Set(0, static_cast<IJFeature*>(surface.Get()), IJFeature::iid);
+    args->Set(2, static_cast<IJTopoProxy*>(selection.Get()), IJTopoProxy::iid);
+    args->Value(3, 2);
+    args->Value(4, 5 * kMidMm);
+    surface->SetRecompute("JMOffsetSurfaceAssocFunc", std::move(args));
+    EXPECT_EQ(surface->ConnectAfter(static_cast<IJFeature*>(plate.block.Get()), 0, 0), S_OK);
+    if (recompute) {
+        EXPECT_EQ(plate.doc->Recompute(surface.Get()).status, S_OK);
+    }
+    return surface;
+}
+
+}  // namespace
+
+// A mid surface whose body owner is a construction surface built after the
+// sheet-metal feature walks back to that feature and takes its plate: half
+// of 10 from the top, 6000 at z = 5, the offset sheet at z = 15 untouched.
+// A walk that reaches the start without a sheet-metal solid, and an owner
+// that has no body at all, fail with 277 and change nothing.
+TEST(MidSurface, WalksBackFromAConstructionSurfaceToTheSheetMetalFeature) {
+    struct Row {
+        const char* name;
+        bool sheetMetal, recomputeSurface;
+        int featureError;
+    };
+    const Row rows[] = {{"sheet-metal plate before the surface", true, true, 0},
+                        {"no sheet-metal body in the chain", false, true, 277},
+                        {"a surface with no body yet", true, false, 277}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        MidPlate plate(row.sheetMetal);
+        auto surface = MidSurfaceAfterPlate(plate, row.recomputeSurface);
+        std::vector<int> sheets;
+        for (int b : PartitionBodies(plate.doc->Partition()))
+            if (b != plate.body) sheets.push_back(b);
+        ASSERT_EQ(sheets.size(), row.recomputeSurface ? 1u : 0u);
+        const std::vector<int> before = PartitionBodies(plate.doc->Partition());
+
+        auto f = plate.doc->AddFeature("JMMidSurfaceAssocFunc", 0, 2);
+        auto args = std::make_unique<ArgTable>(kMidTestInputs);
+        args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+        args->Set(1, static_cast<IJBodyOwner*>(surface.Get()), IJBodyOwner::iid);
+        args->Value(2, 0.5);
+        args->Value(3, 1);
+        f->SetRecompute("JMMidSurfaceAssocFunc", std::move(args));
+        const RecomputeResult r = plate.doc->Recompute(f.Get());
+        EXPECT_EQ(r.featureError, row.featureError);
+        EXPECT_EQ(r.postings, 1);
+        plate.ExpectPlateUntouched();
+        for (int sheet : sheets) {
+            EXPECT_NEAR(BodyVolume(sheet), 6000 * kMidMm * kMidMm, 1e-12);
+            EXPECT_NEAR(BodyBox(sheet).coord[2], 15 * kMidMm, 1e-8);
+        }
+        if (row.featureError) {
+            EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+            EXPECT_EQ(r.resultEntity, 0);
+            EXPECT_EQ(PartitionBodies(plate.doc->Partition()), before);
+            continue;
+        }
+        ASSERT_EQ(r.status, S_OK);
+        ASSERT_NE(r.resultEntity, 0);
+        EXPECT_EQ(MidFaces(r.resultEntity).size(), 1u);
+        EXPECT_NEAR(BodyVolume(r.resultEntity), 6000 * kMidMm * kMidMm, 1e-12);
+        EXPECT_NEAR(BodyBox(r.resultEntity).coord[2], 5 * kMidMm, 1e-8);
+        EXPECT_NEAR(BodyBox(r.resultEntity).coord[5], 5 * kMidMm, 1e-8);
+        EXPECT_TRUE(KernelBodyValid(r.resultEntity));
+    }
+}
+
+// The sheet-metal feature of another document: its plate lives in another
+// partition, which the recompute only reads. The sheet is made in the
+// feature's own partition; the other partition keeps its one body, whole
+// and without a token, as the read-only bracket is discarded.
+TEST(MidSurface, SheetMetalBodyOfAnotherPartitionIsOnlyRead) {
+    MidPlate part(false);
+    MidPlate source;
+    ASSERT_NE(part.doc->Partition(), source.doc->Partition());
+    const std::vector<int> before = PartitionBodies(part.doc->Partition());
+    const std::vector<int> sourceBefore = PartitionBodies(source.doc->Partition());
+    auto f = part.doc->AddFeature("JMMidSurfaceAssocFunc", 0, 2);
+    auto args = std::make_unique<ArgTable>(kMidTestInputs);
+    args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+    args->Set(1, static_cast<IJBodyOwner*>(source.block.Get()), IJBodyOwner::iid);
+    args->Value(2, 0.5);
+    args->Value(3, 1);
+    f->SetRecompute("JMMidSurfaceAssocFunc", std::move(args));
+    const RecomputeResult r = part.doc->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    ASSERT_NE(r.resultEntity, 0);
+    EXPECT_NEAR(BodyVolume(r.resultEntity), 6000 * kMidMm * kMidMm, 1e-12);
+    EXPECT_NEAR(BodyBox(r.resultEntity).coord[2], 5 * kMidMm, 1e-8);
+    EXPECT_TRUE(KernelBodyValid(r.resultEntity));
+    std::vector<int> expected = before;
+    expected.push_back(r.resultEntity);
+    std::sort(expected.begin(), expected.end());
+    std::vector<int> after = PartitionBodies(part.doc->Partition());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, expected);
+    EXPECT_EQ(PartitionBodies(source.doc->Partition()), sourceBefore);
+    source.ExpectPlateUntouched();
+    part.ExpectPlateUntouched();
 }
 
 namespace {

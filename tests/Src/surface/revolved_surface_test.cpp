@@ -169,6 +169,51 @@ TEST(RevolvedSurface, InputChecksPostTheirCodes) {
         EXPECT_EQ(r.postings, 1);
         EXPECT_TRUE(PartitionBodies(scene.doc->Partition()).empty());
     }
+    // A profile with no elements becomes no named wire: 13, nothing made.
+    RvScene scene;
+    auto empty = scene.doc->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, -1, 0}, tagGVector{1, 0, 0}));
+    auto f = scene.Feature({}, 5, 18, [&](ArgTable& a) {
+        a.List(2, {{static_cast<IJProfile*>(empty.Get()), IJProfile::iid, 0}});
+    });
+    const RecomputeResult r = scene.doc->Recompute(f.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, kFeatureErrorProfileWire);
+    EXPECT_EQ(r.postings, 1);
+    EXPECT_TRUE(PartitionBodies(scene.doc->Partition()).empty());
+}
+
+// Two profiles on either side of the axis, each a quarter turn on side 2.
+// Up to version 3 both leave the profile plane towards the same side (y < 0),
+// so they turn opposite ways round the axis and lie side by side; from
+// version 4 the side of a profile lying across the axis from the first is
+// swapped, so both turn the same way round it and lie in opposite quadrants
+// (y from -20 to 20). The area is the same: two quarter turns of the open
+// profile, 4 faces.
+TEST(RevolvedSurface, SideSwappedAcrossTheAxisFromVersion4) {
+    for (const int version : {3, 4}) {
+        SCOPED_TRACE(version);
+        RvScene scene;
+        auto mirrored = scene.doc->AddProfile(
+            MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, -1, 0}, tagGVector{1, 0, 0}));
+        mirrored->Line({-10, 0, 0}, {-20, 0, 0});
+        mirrored->Line({-20, 0, 0}, {-20, 0, 30});
+        ComPtr<HostFeature> f;
+        f = scene.Feature({13, kPi / 2, 2}, version, 18, [&](ArgTable& a) {
+            a.List(2, {{static_cast<IJProfile*>(scene.profile.Get()), IJProfile::iid, 0},
+                       {static_cast<IJProfile*>(mirrored.Get()), IJProfile::iid, 0}});
+        });
+        const RecomputeResult r = scene.doc->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        ASSERT_NE(r.resultEntity, 0);
+        EXPECT_NEAR(RvArea(r.resultEntity), kRvFullArea / 2, 1e-6 * kRvFullArea);
+        EXPECT_TRUE(KernelBodyValid(r.resultEntity));
+        EXPECT_EQ(BodyFaceCount(r.resultEntity), 4);
+        const GM_box_t box = BodyBox(r.resultEntity);
+        EXPECT_NEAR(box.coord[0], -20, 1e-6);
+        EXPECT_NEAR(box.coord[3], 20, 1e-6);
+        EXPECT_NEAR(box.coord[1], -20, 1e-6);
+        EXPECT_NEAR(box.coord[4], version >= 4 ? 20 : 0, 1e-6);
+    }
 }
 
 // The angle value that cannot be read (18), the axis whose line cannot be

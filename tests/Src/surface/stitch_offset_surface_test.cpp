@@ -24,12 +24,15 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "base_block.h"
 #include "body_checks.h"
 #include "frame/TokenAttributes.h"
+#include "frame/TokenList.h"
 #include "surface/FaceIndexAttribute.h"
 #include "surface/OffsetSurface.h"
 #include "test_numbers.h"
@@ -293,6 +296,7 @@ TEST(StitchSurface, InputChecks) {
         int count;
         HRESULT status;
         int featureError;
+        bool feature = true;
     };
     const Row rows[] = {
         {"a solid among the inputs", {part.ConstructionBody(sheet), part.ConstructionBody(part.body)}, 8,
@@ -300,10 +304,14 @@ TEST(StitchSurface, InputChecks) {
         {"no surfaces", {}, 8, JM_E_RECOMPUTE_FAILED, 2750},
         {"one sheet is the result with a warning", {part.ConstructionBody(sheet)}, 8, S_OK, 2789},
         {"a wrong count posts once without a body", {part.ConstructionBody(sheet)}, 7, JM_E_RECOMPUTE_FAILED, 0},
+        {"no feature", {part.ConstructionBody(sheet)}, 8, JM_E_RECOMPUTE_FAILED, kFeatureErrorInput0, false},
+        {"a surface that is not there", {part.ConstructionBody(sheet), nullptr}, 8, JM_E_RECOMPUTE_FAILED,
+         kFeatureErrorInput1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         auto f = StitchOf(part, row.inputs, row.count);
+        if (!row.feature) f->Inputs()->Absent(0, IJFeature::iid);
         const RecomputeResult r = part.doc->Recompute(f.Get());
         EXPECT_EQ(r.status, row.status);
         EXPECT_EQ(r.featureError, row.featureError);
@@ -317,6 +325,34 @@ TEST(StitchSurface, InputChecks) {
     f->Inputs()->List(3, {{static_cast<IJValue*>(nan.Get()), IJValue::iid, 0},
                           {static_cast<IJValue*>(nan.Get()), IJValue::iid, 0}});
     EXPECT_TRUE(FAILED(part.doc->Recompute(f.Get()).status));
+}
+
+// Sheets that carry no name and no token (made outside any feature) sew,
+// but the edge the sew makes of two has nothing to be named from: naming
+// fails (12) in every version and both sheets are back as they were.
+TEST(StitchSurface, SheetsWithoutNamesFailToBeNamed) {
+    const double m = kStitchOffsetMm;
+    for (const int version : {0, 1, 2}) {
+        SCOPED_TRACE(version);
+        StitchOffsetPart part(10 * m, 10 * m, 10 * m);
+        GM_tag_t a = 0, b = 0, move = 0;
+        ASSERT_EQ(GM_TEST_make_sheet(5 * m, 5 * m, 0, &a), GM_ERR_OK);
+        ASSERT_EQ(GM_TEST_make_sheet(5 * m, 5 * m, 0, &b), GM_ERR_OK);
+        ASSERT_EQ(GM_TEST_make_translation({5 * m, 0, 0}, &move), GM_ERR_OK);
+        ASSERT_EQ(GM_BODY_transform(b, move, 1e-6, nullptr, nullptr), GM_ERR_OK);
+        const std::vector<int> before = PartitionBodies(part.doc->Partition());
+        auto f = StitchOf(part, {part.ConstructionBody(a), part.ConstructionBody(b)}, 8, version);
+        const RecomputeResult r = part.doc->Recompute(f.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, kFeatureErrorNaming);
+        EXPECT_EQ(r.postings, 1);
+        EXPECT_EQ(PartitionBodies(part.doc->Partition()), before);
+        for (int sheet : {a, b}) {
+            EXPECT_EQ(StitchOffsetFaces(sheet).size(), 1u);
+            EXPECT_NEAR(BodyVolume(sheet), 25 * m * m, 1e-12);
+            EXPECT_EQ(StitchOffsetEdges(sheet).size(), 4u);
+        }
+    }
 }
 
 namespace {
@@ -466,27 +502,179 @@ TEST(OffsetSurface, OffsetCallsAreJournalledUnderFlag5) {
     }
 }
 
-TEST(OffsetSurface, InputChecksBeforeAnyGeometry) {
-    StitchOffsetPart part(100 * kStitchOffsetMm, 60 * kStitchOffsetMm, 10 * kStitchOffsetMm);
-    const int top = StitchOffsetFaceNear(part.body, 50 * kStitchOffsetMm, 30 * kStitchOffsetMm, 10 * kStitchOffsetMm);
+namespace {
+
+// An offset feature whose side and distance may be absent, and whose input 0
+// may be missing.
+ComPtr<HostFeature> OffsetWith(StitchOffsetPart& part, IUnknown* faces, bool withFeature, std::optional<double> side,
+                               std::optional<double> distance, int version) {
+    auto f = part.doc->AddFeature("JMOffsetSurfaceAssocFunc", 0, version);
+    auto args = std::make_unique<ArgTable>(kOffsetTestInputs);
+    if (withFeature)
+        args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+    else
+        args->Absent(0, IJFeature::iid);
+    if (faces) args->Set(2, faces, IJTopoProxy::iid);
+    if (side) args->Value(3, *side);
+    if (distance) args->Value(4, *distance);
+    f->SetRecompute("JMOffsetSurfaceAssocFunc", std::move(args));
+    return f;
+}
+
+int StitchOffsetFirstEdge(int face) {
+    int n = 0;
+    GM_tag_t* a = nullptr;
+    int edge = 0;
+    if (GM_FACE_ask_edges(face, &n, &a) == GM_ERR_OK && a && n > 0) edge = a[0];
+    GM_MEMORY_free(a);
+    return edge;
+}
+
+}  // namespace
+
+// Every refusal posts once with its code and leaves the block as it was,
+// without a sheet and without a token, label or face index on the block:
+// the inputs in their order, then faces that make more than one sheet (the
+// top and the bottom of the block share no edge), in the oldest version and
+// the newest.
+TEST(OffsetSurface, RefusedInputsAndFacesThatMakeNoSingleSheet) {
+    const double m = kStitchOffsetMm;
+    StitchOffsetPart part(100 * m, 60 * m, 10 * m);
+    const int top = StitchOffsetFaceNear(part.body, 50 * m, 30 * m, 10 * m);
+    const int bottom = StitchOffsetFaceNear(part.body, 50 * m, 30 * m, 0);
+    const int edge = StitchOffsetFirstEdge(top);
+    ASSERT_NE(edge, 0);
     const std::vector<int> before = PartitionBodies(part.doc->Partition());
+    const std::vector<int> faces = StitchOffsetFaces(part.body);
+    const std::optional<double> none;
     struct Row {
         const char* name;
-        bool faces;
-        double side, distance;
+        std::vector<int> selected;  // empty: no faces input
+        bool feature;
+        std::optional<double> side, distance;
+        int version;
         int featureError;
     };
-    const Row rows[] = {{"no faces", false, 2, 5 * kStitchOffsetMm, 276},     {"side 3", true, 3, 5 * kStitchOffsetMm, 22},
-                        {"side not a number", true, kNaN, 5 * kStitchOffsetMm, 22}, {"distance not a number", true, 2, kNaN, 279},
-                        {"infinite distance", true, 2, kInf, 279},     {"distance beyond the model", true, 2, 1e9, 279}};
+    const Row rows[] = {
+        {"no feature", {top}, false, 2.0, 5 * m, 5, kFeatureErrorInput0},
+        {"no faces", {}, true, 2.0, 5 * m, 5, 276},
+        {"an edge for a face", {edge}, true, 2.0, 5 * m, 5, 277},
+        {"no side", {top}, true, none, 5 * m, 5, 21},
+        {"side 3", {top}, true, 3.0, 5 * m, 5, 22},
+        {"side not a number", {top}, true, kNaN, 5 * m, 5, 22},
+        {"no distance", {top}, true, 2.0, none, 5, 278},
+        {"distance not a number", {top}, true, 2.0, kNaN, 5, 279},
+        {"infinite distance", {top}, true, 2.0, kInf, 5, 279},
+        {"distance beyond the model", {top}, true, 2.0, 1e9, 5, 279},
+        {"top and bottom, version 0", {top, bottom}, true, 2.0, 5 * m, 0, 999},
+        {"top and bottom, version 5", {top, bottom}, true, 2.0, 5 * m, 5, 999},
+    };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        auto f = OffsetOf(part, row.faces ? part.Selection({top}) : nullptr, row.side, row.distance, 5);
+        auto f = OffsetWith(part, row.selected.empty() ? nullptr : part.Selection(row.selected), row.feature, row.side,
+                            row.distance, row.version);
         const RecomputeResult r = part.doc->Recompute(f.Get());
-        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_TRUE(FAILED(r.status));
         EXPECT_EQ(r.featureError, row.featureError);
         EXPECT_EQ(r.postings, 1);
+        EXPECT_EQ(r.resultEntity, 0);
         EXPECT_EQ(PartitionBodies(part.doc->Partition()), before);
+        EXPECT_EQ(StitchOffsetFaces(part.body), faces);
+        EXPECT_NEAR(BodyVolume(part.body), 60000 * m * m * m, 1e-15);
+        ExpectNoStitchOffsetAttributes(part.body);
+    }
+}
+
+namespace {
+
+std::vector<unsigned char> StitchOffsetBoundKey(int entity, const char* bindFunction) {
+    int length = 0;
+    unsigned char* bytes = nullptr;
+    std::vector<unsigned char> key;
+    if (NmAskBoundNameKey(entity, bindFunction, 0, &length, &bytes) == S_OK && bytes) key.assign(bytes, bytes + length);
+    NmFreeBoundNameKey(bytes);
+    return key;
+}
+
+std::vector<unsigned char> StitchOffsetTokenKey(int token) {
+    TokenList tokens;
+    tokens.AddTail(token);
+    return tb::frame::BuildTokenKey(&tokens, nullptr);
+}
+
+}  // namespace
+
+// What each version changes in the names of the top face's offset. Version
+// 0 binds the sheet's face and its four edges by the stored paths of their
+// sources ("OffSurfBndFunc": an int32 key length, the feature's key, the
+// path bytes) and leaves no face index behind; from version 1 they are named
+// by the sources' tokens instead.
+TEST(OffsetSurface, NamesOfEachVersion) {
+    const double m = kStitchOffsetMm;
+    for (const int version : {0, 1}) {
+        SCOPED_TRACE(version);
+        StitchOffsetPart part(100 * m, 60 * m, 10 * m);
+        const int top = StitchOffsetFaceNear(part.body, 50 * m, 30 * m, 10 * m);
+        const std::vector<std::uint8_t> topPath = EntityPathBytes(top, part.body, part.doc->Domain());
+        ASSERT_FALSE(topPath.empty());
+        auto f = OffsetOf(part, part.Selection({top}), 2, 5 * m, version);
+        const RecomputeResult r = part.doc->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        ASSERT_EQ(StitchOffsetFaces(r.resultEntity).size(), 1u);
+        const int face = StitchOffsetFaces(r.resultEntity).front();
+        std::vector<int> named = {face};
+        for (int e : StitchOffsetEdges(r.resultEntity)) named.push_back(e);
+        ASSERT_EQ(named.size(), 5u);
+        for (int e : named) {
+            const std::vector<unsigned char> byPath = StitchOffsetBoundKey(e, "OffSurfBndFunc");
+            const std::vector<unsigned char> byToken = StitchOffsetBoundKey(e, "OffSurfTokenBndFunc");
+            if (version == 0) {
+                ASSERT_GT(byPath.size(), sizeof(std::int32_t)) << e;
+                std::int32_t keyLength = 0;
+                std::memcpy(&keyLength, byPath.data(), sizeof(keyLength));
+                ASSERT_GT(keyLength, 0);
+                ASSERT_LT(sizeof(keyLength) + (size_t)keyLength, byPath.size());
+                EXPECT_TRUE(byToken.empty()) << e;
+                if (e == face) {
+                    const std::vector<std::uint8_t> tail(byPath.begin() + (long)sizeof(keyLength) + keyLength,
+                                                         byPath.end());
+                    EXPECT_EQ(tail, topPath);
+                }
+            } else {
+                EXPECT_TRUE(byPath.empty()) << e;
+                EXPECT_FALSE(byToken.empty()) << e;
+            }
+        }
+        ExpectNoStitchOffsetAttributes(r.resultEntity);
+        ExpectNoStitchOffsetAttributes(part.body);
+    }
+}
+
+// The naming of a sheet whose entities carry no source token, as from
+// version 2 (and the mid surface from its version 2) calls it: the faces get
+// the key of token -2, the edges of token -3; as version 1 calls it they keep
+// the names they had and get no token name.
+TEST(OffsetSurface, UntokenisedFacesAndEdgesFromVersion2) {
+    const double m = kStitchOffsetMm;
+    StitchOffsetPart part(100 * m, 60 * m, 10 * m);
+    auto f = part.doc->AddFeature("Offset", 0, 2);
+    for (const int nameUntokenised : {0, 1}) {
+        SCOPED_TRACE(nameUntokenised);
+        GM_tag_t sheet = 0;
+        ASSERT_EQ(GM_TEST_make_sheet(10 * m, 10 * m, 0, &sheet), GM_ERR_OK);
+        ASSERT_EQ(QX_BODY_CreateTokenBasedOffsetSurfaceMonikerAttributes(static_cast<IJFeature*>(f.Get()),
+                                                                         part.doc->Domain(), f->NamingId(), sheet,
+                                                                         nameUntokenised),
+                  S_OK);
+        const std::vector<int> edges = StitchOffsetEdges(sheet);
+        ASSERT_EQ(edges.size(), 4u);
+        for (int face : StitchOffsetFaces(sheet))
+            EXPECT_EQ(StitchOffsetBoundKey(face, "OffSurfTokenBndFunc"),
+                      nameUntokenised ? StitchOffsetTokenKey(-2) : std::vector<unsigned char>{});
+        for (int e : edges)
+            EXPECT_EQ(StitchOffsetBoundKey(e, "OffSurfTokenBndFunc"),
+                      nameUntokenised ? StitchOffsetTokenKey(-3) : std::vector<unsigned char>{});
+        GM_ENTITY_delete(1, &sheet);
     }
 }
 
@@ -535,9 +723,14 @@ TEST(OffsetSurface, FacesOfTwoBodiesGiveOneSheetEach) {
     ASSERT_EQ(records.size(), 2u);
     EXPECT_NE(records[0].entity, records[1].entity);
     const double zs[] = {15 * m, 110 * m};
+    // Each record's identity joins the offset's naming id and the feature
+    // that made the source body.
+    const std::string identities[] = {std::to_string(f->NamingId()) + "+" + std::to_string(part.block->NamingId()),
+                                      std::to_string(f->NamingId()) + "+" + std::to_string(other->NamingId())};
     for (size_t i = 0; i < 2; ++i) {
         EXPECT_EQ(records[i].kind, kResultKindConstruction);
         EXPECT_EQ(records[i].namingMode, kNamingBodyIdentity);
+        EXPECT_EQ(records[i].identityText, identities[i]);
         EXPECT_NEAR(BodyVolume(records[i].entity), 6000 * m * m, 1e-12);
         EXPECT_NEAR(BodyBox(records[i].entity).coord[2], zs[i], 1e-8);
     }

@@ -154,6 +154,10 @@ struct FsPostedRecord {
     int namingMode;
     std::intptr_t namingValue;
     std::vector<std::int32_t> ints;  // the record's integer data (body name ids in body naming mode)
+    // The identity text of a body-identity record (the library's records
+    // hold it in a 100-byte buffer), read up to its end at posting time;
+    // empty for other naming modes.
+    std::string identityText;
 };
 
 struct FsPosting {
