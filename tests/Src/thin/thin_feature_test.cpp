@@ -17,6 +17,7 @@
 #include <host/body_facts.h>
 #include <host/host.h>
 #include <namingsvc/namingsvc.h>
+#include <namingsvc/nm_testkit.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -1511,18 +1512,19 @@ TEST_F(ThinPart, DirectRouteOffsetsAClosedRegionAndTurnsNeighboursIntoCaps) {
 
 // ---- the frame's codes through the recompute -------------------------------------------------
 
-// A refused change bracket posts 11, a version that cannot be written back
-// (a version-0 feature that passed at the first stage) 50, and a body owner
-// listing two bodies the generic mapping of 3; the partition is as it was,
-// tag by tag with every attribute and name.
-TEST_F(ThinPart, BracketVersionWriteAndTwoBodiesFailWithTheirCodes) {
+// A refused change bracket posts 11, a result body that cannot be named 12,
+// a version that cannot be written back (a version-0 feature that passed at
+// the first stage) 50, and a body owner listing two bodies the generic
+// mapping of 3; the partition is as it was, tag by tag with every attribute
+// and name.
+TEST_F(ThinPart, BracketNamingVersionWriteAndTwoBodiesFailWithTheirCodes) {
     struct Row {
         const char* what;
         int version;
         int featureError;
     };
-    for (const Row& row : {Row{"change bracket refused", 1, 11}, Row{"version write refused", 0, 50},
-                           Row{"two bodies", 1, FsFeatureErrorFromKernelError(3)}}) {
+    for (const Row& row : {Row{"change bracket refused", 1, 11}, Row{"result naming refused", 1, 12},
+                           Row{"version write refused", 0, 50}, Row{"two bodies", 1, FsFeatureErrorFromKernelError(3)}}) {
         SCOPED_TRACE(row.what);
         doc = HostDocument::Create();
         boss = nullptr;
@@ -1531,7 +1533,8 @@ TEST_F(ThinPart, BracketVersionWriteAndTwoBodiesFailWithTheirCodes) {
         Inputs in = BossInputs();
         ComPtr<HostBodyOwner> owner;
         if (row.featureError == 11) GM_TEST_fail_next("GM_PARTITION_make_pmark", 1, GM_ERR_general);
-        if (row.featureError != 11 && row.featureError != 50) {
+        if (row.featureError == 12) NmTestFailNextResultNaming(1);
+        if (row.featureError != 11 && row.featureError != 12 && row.featureError != 50) {
             ASSERT_EQ(GM_TEST_make_block(0.01, 0.01, 0.01, &other), GM_ERR_OK);
             owner = doc->AddBodyOwner();
             owner->SetBodies(4, {Body(), other});
@@ -1550,6 +1553,7 @@ TEST_F(ThinPart, BracketVersionWriteAndTwoBodiesFailWithTheirCodes) {
         features.push_back(last);
         const RecomputeResult r = doc->Recompute(last.Get());
         GM_TEST_fail_next("GM_PARTITION_make_pmark", 0, 0);
+        NmTestFailNextResultNaming(0);
         EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
         EXPECT_EQ(r.featureError, row.featureError);
         EXPECT_NEAR(BodyVolume(Body()), kBossPart, 1e-6);
