@@ -1569,8 +1569,7 @@ TEST_F(ThinPart, BracketNamingVersionWriteAndTwoBodiesFailWithTheirCodes) {
 
 namespace {
 
-// The bodies saved under the name since `after` (a listing taken before),
-// their files' text.
+// The paths of the bodies saved under the name ("<counter>_<name>.<extension>").
 std::vector<std::string> SavedFiles(const std::string& name) {
     std::vector<std::string> out;
     std::error_code ec;
