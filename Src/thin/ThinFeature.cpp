@@ -211,8 +211,10 @@ private:
         if (FAILED(pf::AskFeatureVersion(feature_.Get(), &version))) return E_FAIL;
         storedVersion_ = static_cast<unsigned>(version);
         std::vector<int> bodies;
+        // a target of no body or of several is no part to hollow: the
+        // generic failure, not a failure without a reason
         if (FAILED(pf::AskOwnerBodies(input1Typed_.Get(), kBodiesOfTarget, bodies)) || bodies.size() != 1)
-            return E_FAIL;
+            return Fail(pf::FeatureErrorFromKernelError(kGenericFailure));
         target_ = bodies.front();
         return S_OK;
     }

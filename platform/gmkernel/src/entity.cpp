@@ -5,6 +5,7 @@
 #include "gmkernel/gm_wire_imprint.h"
 
 #include "ops.h"
+#include "test_failures.h"
 
 #include <algorithm>
 #include <cstring>
@@ -251,6 +252,7 @@ extern "C" int GM_TEST_hide_edge_no_merge_attdef(int hide) {
 
 int GM_ATTDEF_find(const char* name, GM_tag_t* attdef) {
     if (!name || !attdef) return GM_ERR_bad_argument;
+    if (int due = 0; failureDue("GM_ATTDEF_find", &due)) return due;
     if (gEdgeNoMergeHidden && std::string(name) == kEdgeNoMergeAttdefName) {
         *attdef = 0;
         return GM_ERR_OK;

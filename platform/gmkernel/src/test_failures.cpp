@@ -1,5 +1,6 @@
 #include "test_failures.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
@@ -23,12 +24,16 @@ std::map<std::string, DueFailure>& failures() {
     static std::map<std::string, DueFailure> f;
     return f;
 }
+// Whether any failure is registered: the hooked calls (some frequent, such
+// as finding an attribute definition) skip the lock when none is.
+std::atomic<bool> anyFailure{false};
 
 }  // namespace
 
 namespace gmk {
 
 bool failureDue(const char* function, int* code) {
+    if (!anyFailure.load(std::memory_order_acquire)) return false;
     std::lock_guard<std::mutex> g(failuresLock());
     auto& all = failures();
     if (all.empty() || !function) return false;
@@ -41,6 +46,7 @@ bool failureDue(const char* function, int* code) {
     if (--it->second.callsLeft > 0) return false;
     *code = it->second.code;
     all.erase(it);
+    anyFailure.store(!all.empty(), std::memory_order_release);
     return true;
 }
 
@@ -51,6 +57,7 @@ extern "C" int GM_TEST_fail_next(const char* function, int n, int code) {
     std::lock_guard<std::mutex> g(failuresLock());
     if (n == 0) failures().erase(function);
     else failures()[function] = DueFailure{n, code};
+    anyFailure.store(!failures().empty(), std::memory_order_release);
     return GM_ERR_OK;
 }
 
@@ -58,5 +65,6 @@ extern "C" int GM_TEST_fail_every(const char* function, int code) {
     if (!function || !*function || code == GM_ERR_OK) return GM_ERR_bad_argument;
     std::lock_guard<std::mutex> g(failuresLock());
     failures()[function] = DueFailure{1, code, true};
+    anyFailure.store(true, std::memory_order_release);
     return GM_ERR_OK;
 }

@@ -8,6 +8,7 @@
 #include "names.h"
 #include <namingsvc/nm_pattern.h>
 #include <namingsvc/nm_shared_names.h>
+#include <namingsvc/nm_testkit.h>
 #include "store.h"
 
 #include <entlist/taglist.h>
@@ -401,6 +402,16 @@ HRESULT addEntitiesOfFeature(int body, int featureId, std::initializer_list<int>
 std::mutex g_prepareLock;
 std::set<int> g_preparing;
 
+// Calls of NmNameResultBody left before one fails (0: none due).
+std::mutex g_failLock;
+int g_resultNamingCallsLeft = 0;
+
+bool resultNamingFailureDue() {
+    std::lock_guard<std::mutex> g(g_failLock);
+    if (g_resultNamingCallsLeft <= 0) return false;
+    return --g_resultNamingCallsLeft == 0;
+}
+
 }  // namespace
 
 extern "C" {
@@ -421,8 +432,16 @@ HRESULT NmInitDocumentNaming(IUnknown* domain, int) {
 
 int NmGetOwningBody(int entity) { return owningBody(entity); }
 
+HRESULT NmTestFailNextResultNaming(int n) {
+    if (n < 0) return E_INVALIDARG;
+    std::lock_guard<std::mutex> g(g_failLock);
+    g_resultNamingCallsLeft = n;
+    return S_OK;
+}
+
 HRESULT NmNameResultBody(IUnknown*, int body, int featureId, int faces, int) {
     if (classOf(body) != GM_CLASS_body) return E_INVALIDARG;
+    if (resultNamingFailureDue()) return E_FAIL;
     int err = addName(body, generated(featureId, NmRoleResultBody, 0));
     if (err != GM_ERR_OK) return E_FAIL;
     if (!faces) return S_OK;

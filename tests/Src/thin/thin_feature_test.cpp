@@ -17,6 +17,7 @@
 #include <host/body_facts.h>
 #include <host/host.h>
 #include <namingsvc/namingsvc.h>
+#include <namingsvc/nm_testkit.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,6 +34,7 @@
 
 #include "base_block.h"
 #include "body_checks.h"
+#include "partition_snapshot.h"
 #include "tag_lists.h"
 #include "frame/Platform.h"
 
@@ -1406,5 +1408,412 @@ TEST_F(ThinPart, CapsOfOneBodyThatMeetOrCrossFail) {
         int partition = 0;
         GM_ENTITY_ask_partition(Body(), &partition);
         EXPECT_EQ(PartitionBodies(partition).size(), 1u);
+    }
+}
+
+// ---- the direct route called directly ----------------------------------------------------
+
+namespace {
+
+// The part's faces marked as the sheet stage marks them: the thick faces
+// with their offsets (an open face 0), every face coded by its own tag, the
+// thick faces' neighbours flagged.
+void MarkForTheDirectRoute(const std::vector<int>& thick, int open, double t, TAG_LIST* thickList,
+                           TAG_LIST* neighbours) {
+    for (int f : thick) {
+        thickList->Add(f);
+        JMSetThinOffset(f, f == open ? 0.0 : -t);
+        JMSetThinCode(f, f);
+        JMSetThinFaceFlag(f);
+    }
+    JMCollectNeighbourFaces(*thickList, neighbours);
+    for (int f : pf::TagsOf(*neighbours)) {
+        JMSetThinCode(f, f);
+        JMSetThinNeighbourFlag(f);
+    }
+}
+
+// The face of the body whose box lies in the plane z = height, with its area.
+int FaceAtHeight(int body, double z) {
+    for (int f : AskTags(GM_BODY_ask_faces, body)) {
+        GM_box_t b{};
+        GM_TOPOL_find_box(f, &b);
+        if (std::fabs(b.coord[2] - z) < 1e-9 && std::fabs(b.coord[5] - z) < 1e-9) return f;
+    }
+    return 0;
+}
+
+}  // namespace
+
+// The boss's sides and open top close up with the base top's footprint: the
+// solid of the thick faces (8,000) passes at the first attempt, no hollow is
+// made, and only the sides move in by 2: 16 x 16 x 20 = 5,120, 6 faces. The
+// base top meets the walls at concave edges, so it is the cap candidate; the
+// neighbour left on the solid (the footprint closing it) is that candidate
+// and the solid is complete. The open top stays at z = 30.
+// The box's sides and top, all 2 thick, meet the bottom at convex edges: no
+// candidate. The bottom is still left on the solid of the thick faces (the
+// face closing it), so it becomes a cap and the route hands back the sheet
+// of the thick faces, each moved in by 2: 2 (36 + 26) 18 + 36 x 26 = 3,168,
+// the top at z = 18.
+TEST_F(ThinPart, DirectRouteOffsetsAClosedRegionAndTurnsNeighboursIntoCaps) {
+    struct Row {
+        bool boss;
+        std::size_t candidates;
+        bool done;
+        double amount;  // volume of a solid, area of a sheet
+        std::size_t faces;
+        double topZ, topArea;
+    };
+    for (const Row& row : {Row{true, 1, true, 16 * 16 * 20, 6, 30, 16 * 16},
+                           Row{false, 0, false, 2 * (36 + 26) * 18 + 36 * 26, 5, 18, 36 * 26}}) {
+        SCOPED_TRACE(row.boss ? "boss" : "open box");
+        doc = HostDocument::Create();
+        boss = nullptr;
+        if (row.boss) MakeBossPart();
+        else MakeBox();
+        std::vector<int> thick = row.boss ? BossSides() : BoxSides();
+        const int neighbour = row.boss ? BaseTop() : BoxBottom();
+        thick.push_back(row.boss ? BossTop() : BoxTop());
+        TAG_LIST thickList, neighbours, candidates, noCaps;
+        MarkForTheDirectRoute(thick, row.boss ? BossTop() : 0, 2.0, &thickList, &neighbours);
+        ASSERT_TRUE(neighbours.Contains(neighbour));
+
+        ASSERT_EQ(JMCollectNeighbourCapCandidates(Body(), &candidates), 0);
+        EXPECT_EQ(static_cast<std::size_t>(candidates.ValidCount()), row.candidates);
+        if (row.candidates) {
+            EXPECT_TRUE(candidates.Contains(neighbour));
+        }
+
+        bool done = false;
+        int result = 0;
+        GM_TEST_fail_every("GM_FACE_hollow", 1);  // the solid of the faces must do without it
+        const int err = JMMakeThinSolidDirect(Body(), thickList, neighbours, noCaps, &candidates, &done, &result);
+        GM_TEST_fail_next("GM_FACE_hollow", 0, 0);
+        ASSERT_EQ(err, 0);
+        ASSERT_NE(result, 0);
+        EXPECT_EQ(done, row.done);
+        EXPECT_TRUE(KernelBodyValid(result));
+        EXPECT_NEAR(row.done ? BodyVolume(result) : TopolAmount(result), row.amount, 1e-6);
+        EXPECT_EQ(AskTags(GM_BODY_ask_faces, result).size(), row.faces);
+        const int top = FaceAtHeight(result, row.topZ);
+        ASSERT_NE(top, 0);
+        EXPECT_NEAR(TopolAmount(top), row.topArea, 1e-6);
+        // the neighbour is a cap of the part now, and a candidate
+        EXPECT_TRUE(candidates.Contains(neighbour));
+        EXPECT_EQ(JMHasThinCapFlag(neighbour), 1);
+        for (int f : AskTags(GM_BODY_ask_faces, result)) EXPECT_EQ(JMHasThinNeighbourFlag(f), 0);
+        // the part body itself is untouched
+        EXPECT_NEAR(BodyVolume(Body()), row.boss ? kBossPart : kBox, 1e-6);
+        GM_ENTITY_delete(1, &result);
+        EXPECT_EQ(JMDeleteThinAttributes(Body()), 0);
+    }
+}
+
+// ---- the frame's codes through the recompute -------------------------------------------------
+
+// A refused change bracket posts 11, a result body that cannot be named 12,
+// a version that cannot be written back (a version-0 feature that passed at
+// the first stage) 50, and a body owner listing two bodies the generic
+// mapping of 3; the partition is as it was, tag by tag with every attribute
+// and name.
+TEST_F(ThinPart, BracketNamingVersionWriteAndTwoBodiesFailWithTheirCodes) {
+    struct Row {
+        const char* what;
+        int version;
+        int featureError;
+    };
+    for (const Row& row : {Row{"change bracket refused", 1, 11}, Row{"result naming refused", 1, 12},
+                           Row{"version write refused", 0, 50}, Row{"two bodies", 1, FsFeatureErrorFromKernelError(3)}}) {
+        SCOPED_TRACE(row.what);
+        doc = HostDocument::Create();
+        boss = nullptr;
+        MakeBossPart();
+        int other = 0;
+        Inputs in = BossInputs();
+        ComPtr<HostBodyOwner> owner;
+        if (row.featureError == 11) GM_TEST_fail_next("GM_PARTITION_make_pmark", 1, GM_ERR_general);
+        if (row.featureError == 12) NmTestFailNextResultNaming(1);
+        if (row.featureError != 11 && row.featureError != 12 && row.featureError != 50) {
+            ASSERT_EQ(GM_TEST_make_block(0.01, 0.01, 0.01, &other), GM_ERR_OK);
+            owner = doc->AddBodyOwner();
+            owner->SetBodies(4, {Body(), other});
+            HostBodyOwner* o = owner.Get();
+            in.patch = [o](ArgTable& a, ThinPart&) { a.Set(1, static_cast<IJBodyOwner*>(o), IJBodyOwner::iid); };
+        }
+        int partition = 0;
+        GM_ENTITY_ask_partition(Body(), &partition);
+        const PartitionSnapshot before = PartitionSnapshot::Of(partition);
+        last = doc->AddFeature("thinfeature", 0, row.version);
+        if (row.featureError == 50) last->RefuseVersionWrites(E_FAIL);
+        auto args = Args(in);
+        args->Set(0, last->GetUnknown(), IJFeature::iid);
+        if (in.patch) in.patch(*args, *this);
+        last->SetRecompute("JMThinFeatureAssocFunc", std::move(args));
+        features.push_back(last);
+        const RecomputeResult r = doc->Recompute(last.Get());
+        GM_TEST_fail_next("GM_PARTITION_make_pmark", 0, 0);
+        NmTestFailNextResultNaming(0);
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, row.featureError);
+        EXPECT_NEAR(BodyVolume(Body()), kBossPart, 1e-6);
+        ExpectPartitionAsBefore(before);
+        int version = -1;
+        last->GetVersion(&version);
+        EXPECT_EQ(version, row.version);
+        if (other) GM_ENTITY_delete(1, &other);
+    }
+}
+
+// ---- stage order ------------------------------------------------------------------------------
+
+namespace {
+
+// The paths of the bodies saved under the name ("<counter>_<name>.<extension>").
+std::vector<std::string> SavedFiles(const std::string& name) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(JDiagnosticsDirectory(), ec)) {
+        const std::string file = entry.path().filename().string();
+        const size_t at = file.find('_');
+        if (at != std::string::npos && file.compare(at + 1, name.size() + 1, name + ".") == 0)
+            out.push_back(entry.path().string());
+    }
+    return out;
+}
+
+std::string FileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+// The open box with its solids, hollows and sews all refused. Version 1
+// tries the sheet stage twice: the first attempt with its three offset
+// attempts, the second without them (one sheet copy), and no older stage:
+// it fails with the sew's reason and leaves the partition as it was.
+// Version 0 runs the sheet stage once, then the hollow stage (refused) and
+// the section stage, which closes the box as the sheet route does (8,088,
+// 11 faces); the feature stays at version 0. Each stage starts from the part
+// exactly as it was: the body each saves at its start, attributes and
+// identifiers included, is the part saved before the recompute, byte for
+// byte.
+TEST_F(ThinPart, StagesRunInOrderEachFromThePartAsItWas) {
+    struct Row {
+        int version;
+        std::size_t stageStarts;
+    };
+    for (const Row& row : {Row{1, 2}, Row{0, 3}}) {
+        SCOPED_TRACE(row.version);
+        doc = HostDocument::Create();
+        MakeBox();
+        std::error_code ec;
+        for (const char* name : {"ThinFeatBase", "ThinPartAsItWas", "CopySheet", "CopySheet_2", "CopySheet_3"})
+            for (const std::string& f : SavedFiles(name)) std::filesystem::remove(f, ec);
+        int partition = 0;
+        GM_ENTITY_ask_partition(Body(), &partition);
+        FuSetDebugFlag(3, 1);
+        FsDebugCheckBody(Body(), "ThinPartAsItWas");
+        const PartitionSnapshot before = PartitionSnapshot::Of(partition);
+        for (const char* f : {"GM_FACE_make_solid_bodies", "GM_FACE_hollow", "GM_BODY_sew_bodies"})
+            GM_TEST_fail_every(f, 1);
+        const RecomputeResult r = Run(BoxInputs(), row.version);
+        for (const char* f : {"GM_FACE_make_solid_bodies", "GM_FACE_hollow", "GM_BODY_sew_bodies"})
+            GM_TEST_fail_next(f, 0, 0);
+        FuSetDebugFlag(3, 0);
+        if (row.version == 1) {
+            EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+            EXPECT_EQ(r.featureError, 2555) << "the sew's reason";
+            ExpectPartitionAsBefore(before);
+        } else {
+            // the section stage needs none of the refused calls
+            ASSERT_EQ(r.status, S_OK) << r.featureError;
+            ExpectThinPartBody(Body(), kBoxHollowed, 11u);
+            ExpectNoThinAttributes(Body());
+        }
+
+        const std::vector<std::string> asItWas = SavedFiles("ThinPartAsItWas");
+        ASSERT_EQ(asItWas.size(), 1u);
+        const std::string part = FileText(asItWas.front());
+        ASSERT_FALSE(part.empty());
+        const std::vector<std::string> starts = SavedFiles("ThinFeatBase");
+        EXPECT_EQ(starts.size(), row.stageStarts);
+        for (const std::string& start : starts) EXPECT_EQ(FileText(start), part) << start;
+        // the three offset attempts belong to the first attempt alone
+        EXPECT_EQ(SavedFiles("CopySheet_2").size(), 1u);
+        EXPECT_EQ(SavedFiles("CopySheet_3").size(), 1u);
+        EXPECT_EQ(SavedFiles("CopySheet").size(), row.version == 1 ? 2u : 1u);
+        int version = -1;
+        last->GetVersion(&version);
+        EXPECT_EQ(version, row.version);
+    }
+}
+
+// ---- naming and re-attachment ----------------------------------------------------------------
+
+// A thin-body face with two codes is named after both base faces, one
+// without a code keeps no name (a name it was copied with goes); a face
+// the kernel made new that lies on no thick face takes the coincident
+// neighbour's attributes; a definition that cannot be had answers 3.
+TEST_F(ThinPart, NamesFollowEveryCodeAndReattachmentFallsBackToNeighbours) {
+    MakeBox();
+    const int top = BoxTop(), side = BoxSides()[0], bottom = BoxBottom();
+    int sheet = 0;
+    {
+        std::vector<int> faces{top, side};
+        ASSERT_EQ(GM_FACE_make_sheet_body(2, faces.data(), &sheet), 0);
+    }
+    int copyTop = 0, copySide = 0;
+    for (int f : AskTags(GM_BODY_ask_faces, sheet))
+        (JMAreFacesCoincident(f, top) ? copyTop : copySide) = f;
+    ASSERT_NE(copyTop, 0);
+    ASSERT_NE(copySide, 0);
+    JMDeleteThinFaceAttributes(copyTop);
+    JMDeleteThinFaceAttributes(copySide);
+    ASSERT_EQ(JMSetThinCode(copyTop, top), 0);
+    ASSERT_EQ(JMSetThinCode(copyTop, side), 0);
+    auto feature = doc->AddFeature("thinfeature", 0, 1);
+    features.push_back(feature);
+    int id = 0;
+    ASSERT_EQ(NmGetFeatureId(static_cast<IJFeature*>(feature.Get()), &id), S_OK);
+    ASSERT_EQ(JMNameThinFeatureTopology(doc->Domain(), id, Body(), sheet), 0);
+    std::vector<int> names;
+    pf::AskEntityNameInts(copyTop, names);
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_NE(names[0], names[1]);
+    pf::AskEntityNameInts(copySide, names);
+    EXPECT_TRUE(names.empty());
+    for (int e : AskTags(GM_BODY_ask_edges, sheet)) EXPECT_FALSE(pf::IsNamed(e));
+
+    // the top listed as thick, the bottom as neighbour: a copy of the bottom
+    // without attributes takes the bottom's code and flag
+    int bottomSheet = 0;
+    {
+        std::vector<int> faces{bottom};
+        ASSERT_EQ(GM_FACE_make_sheet_body(1, faces.data(), &bottomSheet), 0);
+    }
+    const int copyBottom = AskTags(GM_BODY_ask_faces, bottomSheet).front();
+    JMDeleteThinFaceAttributes(copyBottom);
+    for (int f : {top, bottom}) JMSetThinCode(f, f);
+    JMSetThinOffset(top, -2.0);
+    JMSetThinFaceFlag(top);
+    JMSetThinNeighbourFlag(bottom);
+    TAG_LIST thick, neighbours;
+    thick.Add(top);
+    neighbours.Add(bottom);
+    ASSERT_EQ(JMReattachThinAttributes(bottomSheet, thick, neighbours), 0);
+    int code = 0;
+    ASSERT_EQ(JMGetThinCode(copyBottom, &code), 0);
+    EXPECT_EQ(code, bottom);
+    EXPECT_EQ(JMHasThinNeighbourFlag(copyBottom), 1);
+    EXPECT_EQ(JMHasThinFaceFlag(copyBottom), 0);
+
+    // every reader and writer of an attribute answers 3 without its definition
+    GM_TEST_fail_every("GM_ATTDEF_find", GM_ERR_general);
+    double offset = 0;
+    const int set = JMSetThinOffset(side, -1.0), get = JMGetThinOffset(top, &offset), flag = JMSetThinCapFlag(side),
+              codeRead = JMGetThinCode(top, &code), deleted = JMDeleteThinAttributes(Body());
+    GM_TEST_fail_next("GM_ATTDEF_find", 0, 0);
+    EXPECT_EQ(set, kThinStatusMalformed);
+    EXPECT_EQ(get, kThinStatusMalformed);
+    EXPECT_EQ(flag, kThinStatusMalformed);
+    EXPECT_EQ(codeRead, kThinStatusMalformed);
+    EXPECT_EQ(deleted, kThinStatusMalformed);
+    EXPECT_EQ(JMHasThinCapFlag(side), 0);
+
+    for (int b : {sheet, bottomSheet}) GM_ENTITY_delete(1, &b);
+    EXPECT_EQ(JMDeleteThinAttributes(Body()), 0);
+    ExpectNoThinAttributes(Body());
+}
+
+// ---- persistent names on the open box ----------------------------------------------------------
+
+// The open box by stored paths as a host keeps them: walls, open top and
+// bottom cap. Paths to the cavity floor (z = 3) and an inner wall find the
+// same faces under the same name ids once the block goes 25 high (30,000 -
+// 36 x 26 x 22 = 9,408). A second feature made to fail then leaves the
+// partition as it was, every name and attribute included.
+TEST_F(ThinPart, OpenBoxCavityKeepsItsNamesAndAFailureLeavesThePartition) {
+    MakeBox();
+    auto pathTo = [&](int face) {
+        auto sel = doc->AddSelection({});
+        sel->SetPath(StoredPathOf(doc.Get(), face, Body()));
+        keep.push_back(ComPtr<IUnknown>(static_cast<IJTopoProxy*>(sel.Get())));
+        return static_cast<IUnknown*>(static_cast<IJTopoProxy*>(sel.Get()));
+    };
+    auto makeFeature = [&]() {
+        std::vector<int> walls = BoxSides();
+        walls.push_back(BoxTop());
+        auto a = std::make_unique<ArgTable>(11);
+        a->Set(1, static_cast<IJBodyOwner*>(base.Get()), IJBodyOwner::iid);
+        std::vector<ArgTable::Ref> values, groups;
+        for (int w : walls) {
+            groups.push_back({pathTo(w), IJTopoProxy::iid, 0});
+            values.push_back({Value(2.0), IJValue::iid, 0});
+        }
+        a->List(3, values).List(4, groups).Set(5, pathTo(BoxTop()), IJTopoProxy::iid);
+        a->List(6, {{Value(3.0), IJValue::iid, 0}}).List(7, {{pathTo(BoxBottom()), IJTopoProxy::iid, 0}});
+        auto f = doc->AddFeature("thinfeature", 0, 1);
+        a->Set(0, f->GetUnknown(), IJFeature::iid);
+        f->SetRecompute("JMThinFeatureAssocFunc", std::move(a));
+        features.push_back(f);
+        return f;
+    };
+    last = makeFeature();
+    ASSERT_EQ(doc->Recompute(last.Get()).status, S_OK);
+    ExpectThinPartBody(Body(), kBoxHollowed, 11u);
+    const int floor = FaceAtHeight(Body(), 3);
+    const int inner = FaceNear(2, 15, 11.5);
+    ASSERT_NEAR(TopolAmount(floor), 36 * 26, 1e-6);
+    ASSERT_NEAR(TopolAmount(inner), 26 * 17, 1e-6);
+    std::vector<int> floorIds, innerIds;
+    pf::AskEntityNameInts(floor, floorIds);
+    pf::AskEntityNameInts(inner, innerIds);
+    ASSERT_FALSE(floorIds.empty());
+    ASSERT_FALSE(innerIds.empty());
+    const std::vector<unsigned char> floorPath = StoredPathOf(doc.Get(), floor, Body());
+    const std::vector<unsigned char> innerPath = StoredPathOf(doc.Get(), inner, Body());
+
+    base->Inputs()->ValueAt(6)->SetValue(25.0);
+    ASSERT_EQ(doc->Regenerate(base.Get()).status, S_OK);
+    const RecomputeResult r = doc->Recompute(last.Get());
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    ExpectThinPartBody(Body(), 40 * 30 * 25 - 36 * 26 * 22, 11u);
+    ExpectNoThinAttributes(Body());
+    const std::vector<int> newFloor = ResolveStoredPath(floorPath, Body());
+    const std::vector<int> newInner = ResolveStoredPath(innerPath, Body());
+    ASSERT_EQ(newFloor.size(), 1u);
+    ASSERT_EQ(newInner.size(), 1u);
+    EXPECT_EQ(newFloor[0], FaceAtHeight(Body(), 3));
+    EXPECT_EQ(newInner[0], FaceNear(2, 15, 14));
+    EXPECT_NEAR(TopolAmount(newInner[0]), 26 * 22, 1e-6);
+    std::vector<int> ids;
+    pf::AskEntityNameInts(newFloor[0], ids);
+    EXPECT_EQ(ids, floorIds);
+    pf::AskEntityNameInts(newInner[0], ids);
+    EXPECT_EQ(ids, innerIds);
+
+    // a second feature on the hollowed box whose sew is refused
+    int partition = 0;
+    GM_ENTITY_ask_partition(Body(), &partition);
+    const PartitionSnapshot before = PartitionSnapshot::Of(partition);
+    auto failing = makeFeature();
+    GM_TEST_fail_every("GM_BODY_sew_bodies", 1);
+    GM_TEST_fail_every("GM_FACE_make_solid_bodies", 1);
+    const RecomputeResult failed = doc->Recompute(failing.Get());
+    GM_TEST_fail_next("GM_BODY_sew_bodies", 0, 0);
+    GM_TEST_fail_next("GM_FACE_make_solid_bodies", 0, 0);
+    EXPECT_EQ(failed.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_NE(failed.featureError, 0);
+    ExpectPartitionAsBefore(before);
+    // no mark made by the recompute or its stages is left in the partition
+    const int now = PartitionSnapshot::Of(partition).probe;
+    for (int t = before.probe + 1; t < now; ++t) {
+        GM_logical_t is = 0;
+        int cls = 0;
+        if (GM_ENTITY_is(t, &is) == GM_ERR_OK && is && GM_ENTITY_ask_class(t, &cls) == GM_ERR_OK) {
+            EXPECT_NE(cls, GM_CLASS_pmark) << "mark " << t << " left";
+        }
     }
 }

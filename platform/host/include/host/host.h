@@ -939,7 +939,11 @@ public:
     HRESULT GetMonikerTable(IUnknown** table) override;
     HRESULT GetName(const char** name) override;
     // IJFeatureVersion
-    HRESULT SetVersion(int version) override { version_ = version; return S_OK; }
+    HRESULT SetVersion(int version) override {
+        if (FAILED(versionRefusal_)) return versionRefusal_;
+        version_ = version;
+        return S_OK;
+    }
     HRESULT GetVersion(int* version) override;
     // IJFeatureErrorStatus
     HRESULT GetErrorStatus(void*, void*) override { return errorStatus_; }
@@ -1023,6 +1027,9 @@ public:
     // the feature replaces them.
     int EndMark() const { return endMark_; }
     void SetEndMark(int mark) { endMark_ = mark; }
+    // Makes SetVersion answer the status and keep the version (S_OK: it
+    // writes again).
+    void RefuseVersionWrites(HRESULT hr) { versionRefusal_ = hr; }
 
 private:
     std::string name_;
@@ -1054,6 +1061,7 @@ private:
     ComPtr<IUnknown> previous_;
     ComPtr<IUnknown> follower_;
     std::vector<ComPtr<IUnknown>> propertyProxies_;
+    HRESULT versionRefusal_ = S_OK;
 };
 
 // The result of one recompute as the host saw it.

@@ -1,0 +1,13 @@
+// Test seams of the naming services.
+#pragma once
+
+#include <com/com.h>
+
+extern "C" {
+
+// The n-th next call (n >= 1) of NmNameResultBody answers E_FAIL and names
+// nothing, so tests can reach their callers' naming failures; n = 0
+// withdraws a failure not yet due.
+HRESULT NmTestFailNextResultNaming(int n);
+
+}  // extern "C"
