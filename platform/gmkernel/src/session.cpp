@@ -3,6 +3,7 @@
 
 #include "kcore.h"
 #include "ops_common.h"
+#include "test_failures.h"
 
 #include <Standard_Version.hxx>
 
@@ -127,6 +128,7 @@ int GM_PARTITION_make_pmark(GM_tag_t partition, GM_tag_t* pmark) {
     *pmark = 0;
     Partition* p = partitionRecord(partition);
     if (!p) return find(partition) ? GM_ERR_wrong_class : GM_ERR_bad_tag;
+    if (int code = 0; gmk::failureDue("GM_PARTITION_make_pmark", &code)) return code;
     GM_GUARD_BEGIN
     Entity* e = create(GM_CLASS_pmark, 0);
     e->owner = partition;
