@@ -93,3 +93,13 @@ inline void ExpectSamePartition(const PartitionFacts& before, const PartitionFac
         EXPECT_EQ(b.vertices[1], a.vertices[1]);
     }
 }
+
+// The integers of an entity's persistent names (its name ids), in order.
+inline std::vector<int> EntityNameInts(int entity) {
+    std::vector<int> names;
+    int count = 0;
+    int* ints = nullptr;
+    if (NmAskEntityNameInts(entity, &count, &ints) == S_OK && ints) names.assign(ints, ints + count);
+    NmFreeNameInts(ints);
+    return names;
+}

@@ -466,10 +466,13 @@ TEST(ExtendSurfaceFeature, StoredPathsFollowTheRegeneratedWall) {
         };
         const std::vector<int> before = picks(body, 40);
         std::vector<std::vector<std::uint8_t>> paths;
+        std::vector<std::vector<int>> names;
         for (int e : before) {
             ASSERT_NE(e, 0);
             paths.push_back(EntityPathBytes(e, body, s.doc->Domain()));
             ASSERT_FALSE(paths.back().empty());
+            names.push_back(EntityNameInts(e));
+            ASSERT_FALSE(names.back().empty());
         }
         ASSERT_TRUE(s.profile->Reshape(1, {0, 0, 0}, {50, 0, 0}));
         r = s.doc->Recompute(s.sweep.Get());
@@ -490,6 +493,7 @@ TEST(ExtendSurfaceFeature, StoredPathsFollowTheRegeneratedWall) {
             SCOPED_TRACE(i);
             ASSERT_NE(after[i], 0);
             EXPECT_EQ(ResolveStoredPath(paths[i], body), std::vector<int>{after[i]});
+            EXPECT_EQ(EntityNameInts(after[i]), names[i]);
         }
     }
 }
@@ -647,8 +651,31 @@ TEST(ExtendSurfaceFeature, QuarterArcWallByTheKernel) {
         ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
         const int body = r.resultEntity;
         EXPECT_NEAR(ExfArea(body), c.area, c.areaTolerance);
-        EXPECT_EQ(ExfFaces(body).size(), 1u);
+        ASSERT_EQ(ExfFaces(body).size(), 1u);
         EXPECT_TRUE(KernelBodyValid(body));
+        GM_tag_t surf = 0;
+        ASSERT_EQ(GM_FACE_ask_surf(ExfFaces(body).front(), &surf), GM_ERR_OK);
+        if (c.type == surface::kExtendTypeNatural) {
+            // continued as itself: still the cylinder r 20 about the z axis
+            int cls = 0;
+            ASSERT_EQ(GM_ENTITY_ask_class(surf, &cls), GM_ERR_OK);
+            ASSERT_EQ(cls, GM_CLASS_cyl);
+            GM_CYL_sf_t cyl{};
+            ASSERT_EQ(GM_CYL_ask(surf, &cyl), GM_ERR_OK);
+            EXPECT_NEAR(cyl.radius, 20, 1e-9);
+            EXPECT_NEAR(std::fabs(cyl.basis_set.axis.coord[2]), 1, 1e-12);
+        }
+        // tangent across the old edge: the normals just inside and just
+        // beyond it agree to within the turn of the arc between them
+        constexpr double kStep = 1e-4;
+        const tagGPosition inside = c.top ? tagGPosition{20 * std::sqrt(0.5), 20 * std::sqrt(0.5), 30 - kStep}
+                                          : tagGPosition{20 * std::cos(kStep / 20), 20 * std::sin(kStep / 20), 15};
+        const tagGPosition beyond = c.top ? tagGPosition{20 * std::sqrt(0.5), 20 * std::sqrt(0.5), 30 + kStep}
+                                          : tagGPosition{20, -kStep, 15};
+        tagGUnitVector nIn{}, nOut{};
+        ASSERT_EQ(pf::SurfNormalAt(surf, inside, &nIn), 0);
+        ASSERT_EQ(pf::SurfNormalAt(surf, beyond, &nOut), 0);
+        EXPECT_GT(std::fabs(nIn.x * nOut.x + nIn.y * nOut.y + nIn.z * nOut.z), std::cos(4 * kStep / 20));
         if (c.far > 0) {
             // the far straight edge: vertical, 30 long, off the old reach
             double far = 0;
@@ -832,9 +859,11 @@ TEST(ExtendSurfaceFeature, LateralEdgesKeepTheirOwnPaths) {
     };
     const std::vector<int> before = laterals(body, 40);
     std::vector<std::vector<std::uint8_t>> paths;
+    std::vector<std::vector<int>> names;
     for (int e : before) {
         ASSERT_NE(e, 0);
         EXPECT_TRUE(pf::IsNamed(e));
+        names.push_back(EntityNameInts(e));
         paths.push_back(EntityPathBytes(e, body, s.doc->Domain()));
         ASSERT_FALSE(paths.back().empty());
         EXPECT_EQ(ResolveStoredPath(paths.back(), body), std::vector<int>{e});
@@ -850,10 +879,13 @@ TEST(ExtendSurfaceFeature, LateralEdgesKeepTheirOwnPaths) {
     body = r.resultEntity;
     EXPECT_NEAR(ExfArea(body), 2000, 1e-6);
     const std::vector<int> after = laterals(body, 50);
+    // the two lateral edges are told apart by their names
+    EXPECT_NE(names[0], names[1]);
     for (size_t i = 0; i < after.size(); ++i) {
         SCOPED_TRACE(i);
         ASSERT_NE(after[i], 0);
         EXPECT_EQ(ResolveStoredPath(paths[i], body), std::vector<int>{after[i]});
+        EXPECT_EQ(EntityNameInts(after[i]), names[i]);
     }
 }
 
