@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "body_checks.h"
+#include "partition_facts.h"
 #include "frame/Platform.h"
 #include "surface/ExtendBoundaryRoute.h"
 #include "surface/ExtendSurfaceFeature.h"
@@ -283,8 +284,12 @@ TEST(ExtendBsurfRoute, RefusalsLeaveTheSheetAsItWas) {
         list.Add(edge);
         int body = sheet, error = 0;
         bool passed = true;
+        GM_tag_t partition = 0;
+        ASSERT_EQ(GM_ENTITY_ask_partition(sheet, &partition), GM_ERR_OK);
+        const PartitionFacts facts = PartitionFacts::Of(partition);
         EXPECT_EQ(QXModifyBoundaries(nullptr, &body, -1, 1, &error, &list, row.distance, row.type, false, &passed),
                   E_FAIL);
+        ExpectSamePartition(facts, PartitionFacts::Of(partition));
         EXPECT_EQ(error, row.featureError);
         EXPECT_NEAR(TopolAmount(face), area, 1e-9 * area);
         EXPECT_NEAR(TopolAmount(edge), length, 1e-9 * length);

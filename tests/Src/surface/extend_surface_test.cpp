@@ -823,7 +823,9 @@ TEST(ExtendSurfaceFeature, OlderFeaturesOnBSurfaceFaces) {
                                         centre.coord[2] - c.edgeAt[2]);
             if (d < best) best = d, edge = e;
         }
+        const PartitionFacts partition = PartitionFacts::Of(s.doc->Partition());
         const RecomputeResult r = s.Run(edge, 10, c.type);
+        if (c.featureError) ExpectSamePartition(partition, PartitionFacts::Of(s.doc->Partition()));
         EXPECT_EQ(ExfFaces(s.body), std::vector<int>{face});
         EXPECT_EQ(ExfEdges(s.body), edges);
         EXPECT_TRUE(KernelBodyValid(s.body));

@@ -467,11 +467,15 @@ TEST(ReplaceSurfaceFeature, PathsToTheNewTopSurviveARegeneration) {
     const std::vector<int> before = picks(s.body);
     ASSERT_EQ(before.size(), 5u);
     std::vector<std::vector<unsigned char>> paths;
+    std::vector<std::vector<int>> names;
     for (int e : before) {
+        names.push_back(EntityNameInts(e));
         paths.push_back(EntityPathBytes(e, s.body, s.doc->Domain()));
         ASSERT_FALSE(paths.back().empty());
         EXPECT_EQ(ResolveStoredPath(paths.back(), s.body), std::vector<int>{e});
     }
+    // the top face carries names; its edges are found through the faces
+    EXPECT_FALSE(names.front().empty());
     s.block->Inputs()->Value(6, 12);
     ASSERT_EQ(s.doc->Recompute(s.block.Get()).status, S_OK);
     s.body = s.doc->Part()->Body();
@@ -483,5 +487,6 @@ TEST(ReplaceSurfaceFeature, PathsToTheNewTopSurviveARegeneration) {
     for (size_t i = 0; i < after.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(ResolveStoredPath(paths[i], s.body), std::vector<int>{after[i]});
+        EXPECT_EQ(EntityNameInts(after[i]), names[i]);
     }
 }
