@@ -238,9 +238,9 @@ TEST(ReplaceSurfaceFeature, RefusalsLeaveTheBlockAsItWas) {
         const char* name;
         int version;
         std::function<std::unique_ptr<ArgTable>(RplScene&)> args;
-        int error;  // kAnyKernelError: any mapped kernel error; kNoFeatureError: the status alone
+        int error;  // kAnyKernelError: any mapped kernel error; kInvalidArgument: E_INVALIDARG, no feature error
     };
-    constexpr int kAnyKernelError = -1, kNoFeatureError = -2;
+    constexpr int kAnyKernelError = -1, kInvalidArgument = -2;
     // the engine's refusal of its input, mapped as any kernel error is
     const int kReplaceBadInputError = pf::FeatureErrorFromKernelError(surface::kReplaceBadInput);
     const Row rows[] = {
@@ -304,7 +304,7 @@ TEST(ReplaceSurfaceFeature, RefusalsLeaveTheBlockAsItWas) {
              s.walls.push_back(RplWall(s.doc.Get(), 60, true, &far));
              return s.Args({s.Top()}, s.Selection({near, far}));
          },
-         kNoFeatureError},
+         kInvalidArgument},
         {"the bracket cannot be opened", 1,
          [](RplScene& s) {
              EXPECT_EQ(GM_TEST_fail_next("GM_PARTITION_make_pmark", 1, GM_ERR_general), GM_ERR_OK);
@@ -328,6 +328,10 @@ TEST(ReplaceSurfaceFeature, RefusalsLeaveTheBlockAsItWas) {
             EXPECT_EQ(r.featureError, row.error);
         } else if (row.error == kAnyKernelError) {
             EXPECT_NE(r.featureError, 0);
+        } else {
+            EXPECT_EQ(r.featureError, 0);
+            ASSERT_FALSE(FsGetPostings().empty());
+            EXPECT_EQ(FsGetPostings().back().statusIn, E_INVALIDARG);
         }
         ExpectSamePartition(partition, PartitionFacts::Of(s.doc->Partition()));
         EXPECT_EQ(RplLooseSurfaces(firstTag), std::vector<int>{});
