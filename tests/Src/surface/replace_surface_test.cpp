@@ -305,6 +305,12 @@ TEST(ReplaceSurfaceFeature, RefusalsLeaveTheBlockAsItWas) {
              return s.Args({s.Top()}, s.Selection({near, far}));
          },
          kInvalidArgument},
+        {"the faces cannot be named, face by face", 0,
+         [](RplScene& s) {
+             EXPECT_EQ(GM_TEST_fail_every("GM_ATTRIB_create_empty", GM_ERR_general), GM_ERR_OK);
+             return s.Args({s.Top()}, s.Plane(15, 0, 1));
+         },
+         kFeatureErrorNaming},
         {"the bracket cannot be opened", 1,
          [](RplScene& s) {
              EXPECT_EQ(GM_TEST_fail_next("GM_PARTITION_make_pmark", 1, GM_ERR_general), GM_ERR_OK);
@@ -323,6 +329,7 @@ TEST(ReplaceSurfaceFeature, RefusalsLeaveTheBlockAsItWas) {
         const int firstTag = RplNextTag();
         const RecomputeResult r = s.Run(std::move(args));
         GM_TEST_fail_next("GM_PARTITION_make_pmark", 0, 0);
+        GM_TEST_fail_next("GM_ATTRIB_create_empty", 0, 0);
         EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
         if (row.error >= 0) {
             EXPECT_EQ(r.featureError, row.error);
