@@ -914,4 +914,20 @@ int EdgeImprintPoints(int edge, const std::vector<int>& points, std::vector<int>
     return err;
 }
 
+int SurfAskFaces(int surface, std::vector<int>& faces) {
+    int n = 0;
+    KernelArray a;
+    faces.clear();
+    const int err = GM_SURF_ask_faces(surface, &n, a.As<GM_tag_t>());
+    if (!err && a && n > 0) faces.assign(a.Get<GM_tag_t>(), a.Get<GM_tag_t>() + n);
+    return err;
+}
+
+int DeleteSurfIfUnused(int surface) {
+    if (!IsEntity(surface)) return GM_ERR_OK;
+    std::vector<int> faces;
+    if (int err = SurfAskFaces(surface, faces)) return err;
+    return faces.empty() ? Delete(surface) : GM_ERR_OK;
+}
+
 }  // namespace pf

@@ -365,4 +365,11 @@ int FitPlaneOfCurves(const std::vector<GcGeometryHandle>& curves, double fitTole
 // existing vertex or an earlier point), pieces the new edges along the edge.
 int EdgeImprintPoints(int edge, const std::vector<int>& points, std::vector<int>& vertices, std::vector<int>& pieces);
 
+// ---- surfaces a face may no longer carry
+// GM_SURF_ask_faces: the faces lying on the surface.
+int SurfAskFaces(int surface, std::vector<int>& faces);
+// Deletes the surface when it is an entity that no face lies on (a template
+// or a copy the kernel only read); 0 otherwise.
+int DeleteSurfIfUnused(int surface);
+
 }  // namespace pf

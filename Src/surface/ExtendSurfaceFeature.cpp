@@ -1,6 +1,7 @@
 // The extend surface on the recompute skeleton, and its auto-dimension.
 #include "surface/ExtendSurfaceFeature.h"
 
+#include <coreutil/errors.h>
 #include <entlist/taglist.h>
 #include <gmkernel/gm.h>
 #include <tarnbrook/codes.h>
@@ -262,10 +263,12 @@ private:
 
 HRESULT ExtendSurfaceDimension::CheckInputs() {
     ComPtr<IJLine> line;
-    if (FAILED(pf::QueryAs(featureTyped_.Get(), line.ReleaseAndGetAddressOf())) || !line) return E_POINTER;
+    if (FAILED(pf::QueryAs(featureTyped_.Get(), line.ReleaseAndGetAddressOf())) || !line)
+        return HRerrEx(E_POINTER, "the dimension is not a line", __FILE__, __LINE__, kExtendDimensionFunction);
     int n = 0;
     JIDREF* edges = List(kExtendDimensionInEdges, &n);
-    if (!edges || n <= 0) return E_FAIL;
+    if (!edges || n <= 0)
+        return HRerrEx(E_FAIL, "no edges to dimension", __FILE__, __LINE__, kExtendDimensionFunction);
     JIDREF* distance = Input(kExtendDimensionInDistance);
     if (!distance) return E_POINTER;
     if (HRESULT hr = pf::ReadValueInput(distance, &distance_); FAILED(hr)) return hr;

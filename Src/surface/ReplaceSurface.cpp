@@ -31,6 +31,18 @@ double ReplaceDot(const tagGUnitVector& a, const tagGUnitVector& b) { return a.x
 
 bool ReplaceListHas(const TAG_LIST& list, int tag) { return list.Find(tag) >= 0; }
 
+// The sense that keeps the face's outward side when it goes onto the surface:
+// 1 when the surface's normal at the face's point runs with the face's
+// normal, 0 against it.
+int ReplaceKeptSense(int face, int surface, char* sense) {
+    tagGPosition point{};
+    tagGUnitVector faceNormal{}, surfaceNormal{};
+    if (int err = pf::AskFacePointAndNormal(face, &point, &faceNormal)) return err;
+    if (int err = pf::SurfNormalAt(surface, point, &surfaceNormal)) return err;
+    *sense = ReplaceDot(faceNormal, surfaceNormal) < kReplaceOpposedDot ? 0 : 1;
+    return 0;
+}
+
 }  // namespace
 }  // namespace surface
 
@@ -58,13 +70,20 @@ int ReplaceFacesBySingleSurface(IUnknown* domain, int body, int featureId, TAG_L
         }
         int status = 0;
         const int copy = copies[static_cast<size_t>(i)];
-        const int e = pf::FaceReplaceSurfs({face}, {copy}, surface::kReplaceFaceTolerance, &status);
+        // Each face keeps its sense: a face facing away from the first one
+        // takes the surface the other way round.
+        char sense = 1;
+        int e = surface::ReplaceKeptSense(face, copy, &sense);
+        if (!e) e = pf::FaceReplaceSurfs({face}, {copy}, {sense}, surface::kReplaceFaceTolerance, &status);
         if (e || status == GM_replace_failed) {
             ++failed;
             if (!remembered) remembered = e ? e : surface::kReplaceFaceNotReplaced;
             continue;
         }
-        copies[static_cast<size_t>(i)] = 0;  // taken by the face
+        // the face took the surface's geometry; the copy goes unless the
+        // face carries it itself
+        if (int d = pf::DeleteSurfIfUnused(copy); d && !err) err = d;
+        copies[static_cast<size_t>(i)] = 0;
         ++replaced;
         for (int f : touched)
             if (pf::IsEntity(f) && FAILED(pf::NameModifiedFace(domain, f, f, featureId, 1, body))) {
@@ -289,7 +308,7 @@ HRESULT ReplaceSurfaceFeature::Work() {
             kernelStatus_ = err;
             return E_FAIL;
         }
-        if (OlderEngine()) made_.push_back(plane);
+        made_.push_back(plane);
         (OlderEngine() ? surfaces_ : replacing_).Add(plane);
     }
     if (sheet_) {
@@ -334,10 +353,9 @@ HRESULT ReplaceSurfaceFeature::Work() {
 }
 
 void ReplaceSurfaceFeature::Cleanup(HRESULT /*status*/) {
-    // The first version's plane and reversed copies were only templates:
-    // each face took a copy of its own.
-    for (int e : made_)
-        if (pf::IsEntity(e)) pf::Delete(e);
+    // The plane and the first version's reversed copies were only templates:
+    // the faces took their geometry (a surface a face still lies on stays).
+    for (int e : made_) pf::DeleteSurfIfUnused(e);
     made_.clear();
     if (sheetCopy_ && pf::IsEntity(sheetCopy_)) pf::Delete(sheetCopy_);
     sheetCopy_ = 0;

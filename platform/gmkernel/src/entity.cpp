@@ -284,6 +284,7 @@ int GM_ATTRIB_create_empty(GM_tag_t owner, GM_tag_t attdef, GM_tag_t* attrib) {
     if (!o) return GM_ERR_bad_tag;
     const AttdefData* d = attdefOf(attdef);
     if (!d) return find(attdef) ? GM_ERR_wrong_class : GM_ERR_bad_tag;
+    if (int code = 0; gmk::failureDue("GM_ATTRIB_create_empty", &code)) return code;
     if (!d->ownerClasses.empty() &&
         std::find(d->ownerClasses.begin(), d->ownerClasses.end(), o->cls) == d->ownerClasses.end())
         return GM_ERR_wrong_class;

@@ -16,12 +16,16 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
+#include <string>
 #include <sstream>
 #include <vector>
 
 #include "body_checks.h"
+#include "partition_facts.h"
 #include "frame/Platform.h"
 #include "surface/ExtendBoundaryRoute.h"
+#include "surface/ExtendDiagnostics.h"
 #include "surface/ExtendSurfaceFeature.h"
 #include "test_numbers.h"
 
@@ -283,8 +287,12 @@ TEST(ExtendBsurfRoute, RefusalsLeaveTheSheetAsItWas) {
         list.Add(edge);
         int body = sheet, error = 0;
         bool passed = true;
+        GM_tag_t partition = 0;
+        ASSERT_EQ(GM_ENTITY_ask_partition(sheet, &partition), GM_ERR_OK);
+        const PartitionFacts facts = PartitionFacts::Of(partition);
         EXPECT_EQ(QXModifyBoundaries(nullptr, &body, -1, 1, &error, &list, row.distance, row.type, false, &passed),
                   E_FAIL);
+        ExpectSamePartition(facts, PartitionFacts::Of(partition));
         EXPECT_EQ(error, row.featureError);
         EXPECT_NEAR(TopolAmount(face), area, 1e-9 * area);
         EXPECT_NEAR(TopolAmount(edge), length, 1e-9 * length);
@@ -430,3 +438,160 @@ TEST(ExtendBsurfRoute, InteriorIsoLineEdges) {
         }
     }
 }
+
+namespace {
+
+std::set<std::string> XbsDiagnosticFiles() {
+    std::set<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(JDiagnosticsDirectory()))
+        out.insert(e.path().filename().string());
+    return out;
+}
+
+std::string XbsReadDiagnostic(const std::string& name) {
+    std::ifstream in(std::filesystem::path(JDiagnosticsDirectory()) / name);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// 40 x 30 in z = 0 as two B-surface faces meeting at x = 20.
+int XbsTwoFaceSheet() {
+    GM_PLANE_sf_t sf{XbsZAxis()};
+    GM_tag_t plane = 0;
+    EXPECT_EQ(GM_PLANE_create(&sf, &plane), GM_ERR_OK);
+    GM_tag_t halves[2] = {XbsBsurfSheet(plane, 0, 0, 20, 30), XbsBsurfSheet(plane, 20, 0, 40, 30)};
+    GM_tag_t sewn = 0;
+    int unsewn = 0;
+    GM_tag_t* left = nullptr;
+    EXPECT_EQ(GM_BODY_sew_bodies(2, halves, 1e-6, &sewn, &unsewn, &left), GM_ERR_OK);
+    GM_MEMORY_free(left);
+    return sewn;
+}
+
+}  // namespace
+
+// Under debug flag 5, edges of two B-surface faces extended naturally make
+// a case named "Natural<nnn>" whose comments name both faces "bsurf".
+TEST(ExtendBsurfRoute, TestCaseOfTwoBSurfaceFacesIsNatural) {
+    const int sheet = XbsTwoFaceSheet();
+    ASSERT_NE(sheet, 0);
+    std::vector<int> faces;
+    ASSERT_EQ(pf::BodyAskFaces(sheet, faces), 0);
+    ASSERT_EQ(faces.size(), 2u);
+    TAG_LIST edges;
+    edges.Add(XbsEdgeNear(sheet, 0, 15, 0));
+    edges.Add(XbsEdgeNear(sheet, 40, 15, 0));
+    const std::set<std::string> before = XbsDiagnosticFiles();
+    FuSetDebugFlag(5, 1);
+    surface::QXGenerateATPInfoForExtendSurface(&edges, 10, surface::kExtendTypeOlderNatural);
+    FuResetDebugFlag(5);
+    std::vector<std::string> cases;
+    for (const std::string& f : XbsDiagnosticFiles())
+        if (!before.count(f) && f.rfind("Natural", 0) == 0 && f.size() == 13 && f.substr(10) == ".in")
+            cases.push_back(f);
+    ASSERT_EQ(cases.size(), 1u);
+    const std::string text = XbsReadDiagnostic(cases.front());
+    EXPECT_NE(text.find("numberofedges: 2\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("extensiontype: 113\n"), std::string::npos) << text;
+    const std::string comments = "[COMMENTS]\nbsurf\nbsurf\n";
+    ASSERT_GE(text.size(), comments.size());
+    EXPECT_EQ(text.substr(text.size() - comments.size()), comments);
+    const std::string name = cases.front().substr(0, 10);
+    std::filesystem::remove(std::filesystem::path(JDiagnosticsDirectory()) / cases.front());
+    std::filesystem::remove(std::filesystem::path(JDiagnosticsDirectory()) / (name + ".kxt"));
+}
+
+// With every case number of the prefix taken, no test case, body file or
+// catalogue line is written (not even under an empty name).
+TEST(ExtendBsurfRoute, EveryCaseNumberTakenWritesNothing) {
+    namespace fs = std::filesystem;
+    const fs::path dir = JDiagnosticsDirectory();
+    std::vector<fs::path> made;
+    for (int i = 1; i <= 999; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "Natural%03d.in", i);
+        const fs::path p = dir / name;
+        if (fs::exists(p)) continue;
+        std::ofstream(p).put('\n');
+        made.push_back(p);
+    }
+    const int sheet = XbsPlaneSheet();
+    TAG_LIST edges;
+    edges.Add(XbsEdgeNear(sheet, 40, 15, 0));
+    const std::set<std::string> before = XbsDiagnosticFiles();
+    const std::string catalogue = XbsReadDiagnostic("extendsurfATPentry.txt");
+    FuSetDebugFlag(5, 1);
+    surface::QXGenerateATPInfoForExtendSurface(&edges, 10, surface::kExtendTypeOlderNatural);
+    FuResetDebugFlag(5);
+    EXPECT_EQ(XbsDiagnosticFiles(), before);
+    EXPECT_EQ(XbsReadDiagnostic("extendsurfATPentry.txt"), catalogue);
+    for (const fs::path& p : made) fs::remove(p);
+    // a free number is taken again
+    FuSetDebugFlag(5, 1);
+    surface::QXGenerateATPInfoForExtendSurface(&edges, 10, surface::kExtendTypeOlderNatural);
+    FuResetDebugFlag(5);
+    std::vector<std::string> added;
+    for (const std::string& f : XbsDiagnosticFiles())
+        if (!before.count(f)) added.push_back(f);
+    EXPECT_FALSE(added.empty());
+    for (const std::string& f : added)
+        if (f != "extendsurfATPentry.txt") fs::remove(dir / f);
+}
+
+// Under debug flag 3 the library's extension of a B-surface face saves the
+// surface before and after ("original", "xtended") and its new iso-curves
+// ("isoparamcurve_<n>"); a plane face saves its new edge curve
+// ("tranfcurve"). With the flag off nothing is saved; the result is the same.
+TEST(ExtendBsurfRoute, DebugBodiesOnlyUnderTheirFlag) {
+    struct Case {
+        const char* name;
+        bool bsurf;
+        std::vector<std::string> saved;
+    };
+    const Case cases[] = {{"B-surface", true, {"_original.kxt_txt", "_xtended.kxt_txt", "_isoparamcurve_"}},
+                          {"plane", false, {"_tranfcurve.kxt_txt"}}};
+    for (const Case& c : cases) {
+        for (const bool on : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (on ? " flag on" : " flag off"));
+            int sheet = 0;
+            if (c.bsurf) {
+                sheet = XbsPlaneSheet();
+            } else {
+                ASSERT_EQ(GM_TEST_make_sheet(40, 30, 0, &sheet), GM_ERR_OK);
+            }
+            ASSERT_NE(sheet, 0);
+            GM_box_t box{};
+            ASSERT_EQ(GM_TOPOL_find_box(sheet, &box), GM_ERR_OK);
+            const int edge = XbsEdgeNear(sheet, box.coord[3], 0.5 * (box.coord[1] + box.coord[4]), 0);
+            const double area = TopolAmount(XbsFace(sheet));
+            TAG_LIST list;
+            list.Add(edge);
+            const std::set<std::string> before = XbsDiagnosticFiles();
+            if (on) FuSetDebugFlag(3, 1);
+            int body = sheet, error = 0;
+            bool passed = false;
+            const HRESULT hr = QXModifyBoundaries(nullptr, &body, -1, 1, &error, &list, 10,
+                                                  surface::kExtendTypeOlderNatural, false, &passed);
+            if (on) FuResetDebugFlag(3);
+            ASSERT_EQ(hr, S_OK) << "error " << error;
+            EXPECT_NEAR(TopolAmount(XbsFace(sheet)), area + 300, 1e-6);
+            std::vector<std::string> added;
+            for (const std::string& f : XbsDiagnosticFiles())
+                if (!before.count(f)) added.push_back(f);
+            if (!on) {
+                EXPECT_EQ(added, std::vector<std::string>{});
+                continue;
+            }
+            for (const std::string& want : c.saved) {
+                const bool found = std::any_of(added.begin(), added.end(), [&](const std::string& f) {
+                    return f.find(want) != std::string::npos;
+                });
+                EXPECT_TRUE(found) << want;
+            }
+            const std::filesystem::path dir = JDiagnosticsDirectory();
+            for (const std::string& f : added) std::filesystem::remove(dir / f);
+        }
+    }
+}
+

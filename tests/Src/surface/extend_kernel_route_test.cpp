@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "partition_facts.h"
 #include "frame/Platform.h"
 #include "surface/ExtendKernelRoute.h"
 
@@ -151,18 +152,22 @@ TEST(ExtendKernelRoute, RefusalsLeaveTheWallAsItWas) {
     const std::vector<int> edges = ExtRouteEdges(box.body);
     const int corner = ExtRouteEdgeAt(box.body, 40, 0, 15);
     int fe = 0;
+    const PartitionFacts boxFacts = PartitionFacts::Of(box.doc->Partition());
     EXPECT_EQ(box.Extend(surface::kExtendTypeNatural, {corner}, 10, &fe), E_FAIL);
     EXPECT_EQ(fe, surface::kExtendEdgeNotLaminar);
     EXPECT_NEAR(ExtRouteArea(box.body), area, 1e-9);
     EXPECT_EQ(ExtRouteEdges(box.body), edges);
+    ExpectSamePartition(boxFacts, PartitionFacts::Of(box.doc->Partition()));
     // a type of no shape
     ExtRouteScene wall;
     const int top = ExtRouteEdgeAt(wall.body, 20, 0, 30);
+    const PartitionFacts wallFacts = PartitionFacts::Of(wall.doc->Partition());
     EXPECT_EQ(wall.Extend(186, {top}, 10, &fe), E_INVALIDARG);
     // a trim through the whole wall: the kernel's refusal as a feature error
     EXPECT_EQ(wall.Extend(surface::kExtendTypeNatural, {top}, -30, &fe), E_FAIL);
     EXPECT_NE(fe, 0);
     EXPECT_NEAR(ExtRouteArea(wall.body), 1200, 1e-9);
+    ExpectSamePartition(wallFacts, PartitionFacts::Of(wall.doc->Partition()));
 }
 
 // An edge whose names carry more ids than one buffer holds keeps them all.

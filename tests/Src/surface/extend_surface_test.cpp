@@ -11,6 +11,7 @@
 #include <featsvc/featsvc.h>
 #include <gmkernel/extend_testkit.h>
 #include <gmkernel/gm.h>
+#include <gmkernel/testkit.h>
 #include <host/body_facts.h>
 #include <host/host.h>
 #include <tarnbrook/codes.h>
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "body_checks.h"
+#include "partition_facts.h"
 #include "frame/Platform.h"
 #include "surface/ExtendBoundaryRoute.h"
 #include "surface/ExtendKernelRoute.h"
@@ -264,6 +266,34 @@ TEST(ExtendSurfaceFeature, RefusalsLeaveTheWallAsItWas) {
          },
          surface::kExtendEdgeNotLaminar},
         // trimmed back through the whole wall: the replacement is refused
+        {"no feature", 2, false,
+         [&](ExfScene& s) {
+             auto a = s.Args({s.Top()}, 10, natural);
+             a->Set(0, nullptr, IJFeature::iid);
+             return a;
+         },
+         kFeatureErrorInput0},
+        {"no input 1", 2, false,
+         [&](ExfScene& s) {
+             auto a = s.Args({s.Top()}, 10, natural);
+             a->Set(1, nullptr, IJFeature::iid);
+             return a;
+         },
+         kFeatureErrorInput1},
+        {"the bracket cannot be opened", 2, false,
+         [&](ExfScene& s) {
+             EXPECT_EQ(GM_TEST_fail_next("GM_PARTITION_make_pmark", 1, GM_ERR_general), GM_ERR_OK);
+             return s.Args({s.Top()}, 10, natural);
+         },
+         kFeatureErrorBracket},
+        {"older feature, the bracket cannot be opened", 1, false,
+         [&](ExfScene& s) {
+             auto a = s.Args({s.Top()}, 10, older);
+             a->List(2, {s.Proxy({ExfFaces(s.body).front()})});
+             EXPECT_EQ(GM_TEST_fail_next("GM_PARTITION_make_pmark", 1, GM_ERR_general), GM_ERR_OK);
+             return a;
+         },
+         kFeatureErrorBracket},
         {"older feature trimmed through the wall", 0, false,
          [&](ExfScene& s) {
              auto a = s.Args({s.Top()}, -30, older);
@@ -278,7 +308,11 @@ TEST(ExtendSurfaceFeature, RefusalsLeaveTheWallAsItWas) {
         ASSERT_NE(s.body, 0);
         const double area = ExfArea(s.body);
         const std::vector<int> edges = ExfEdges(s.body), faces = ExfFaces(s.body);
-        const RecomputeResult r = s.Run(row.args(s));
+        std::unique_ptr<ArgTable> args = row.args(s);
+        const PartitionFacts partition = PartitionFacts::Of(s.doc->Partition());
+        const RecomputeResult r = s.Run(std::move(args));
+        GM_TEST_fail_next("GM_PARTITION_make_pmark", 0, 0);
+        ExpectSamePartition(partition, PartitionFacts::Of(s.doc->Partition()));
         EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
         if (row.error >= 0) EXPECT_EQ(r.featureError, row.error);
         else EXPECT_NE(r.featureError, 0);
@@ -303,6 +337,41 @@ TEST(ExtendSurfaceFeature, WrongInputCountPostsOneEmptyRecord) {
     EXPECT_EQ(postings.back().featureError, 0);
     EXPECT_TRUE(log.Contains("Wrong number of inputs to QXExtendSurfaceAssocFunction!"));
     EXPECT_NEAR(ExfArea(s.body), 1200, 1e-9);
+}
+
+// A list element that does not answer its interface is E_POINTER, one that
+// stands for nothing E_INVALIDARG; neither has a feature error, and the
+// wall stays as it was.
+TEST(ExtendSurfaceFeature, ListElementsReportTheirOwnStatus) {
+    struct Row {
+        const char* name;
+        int version;
+        int input;     // the list the element is in
+        bool answers;  // the element's object answers its interface
+        HRESULT status;
+    };
+    const Row rows[] = {{"edge element not a proxy", 2, 3, false, E_POINTER},
+                        {"edge proxy of nothing", 2, 3, true, E_INVALIDARG},
+                        {"face element not a proxy", 1, 2, false, E_POINTER},
+                        {"face proxy of nothing", 1, 2, true, E_INVALIDARG}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ExfScene s(row.version);
+        auto value = s.doc->AddValue(1.0);
+        const double type = row.version >= 2 ? surface::kExtendTypeNatural : surface::kExtendTypeOlderNatural;
+        auto a = s.Args({s.Top()}, 10, type);
+        if (row.version < 2) a->List(2, {s.Proxy({ExfFaces(s.body).front()})});
+        const ArgTable::Ref bad = row.answers ? s.Proxy({}) : ArgTable::Ref{static_cast<IJValue*>(value.Get()), IJTopoProxy::iid, 0};
+        a->List(row.input, {bad});
+        const PartitionFacts partition = PartitionFacts::Of(s.doc->Partition());
+        const RecomputeResult r = s.Run(std::move(a));
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, 0);
+        const auto postings = FsGetPostings();
+        ASSERT_FALSE(postings.empty());
+        EXPECT_EQ(postings.back().statusIn, row.status);
+        ExpectSamePartition(partition, PartitionFacts::Of(s.doc->Partition()));
+    }
 }
 
 // The dimension runs from a point of the top edge straight up by d; its
@@ -349,11 +418,21 @@ TEST(ExtendSurfaceFeature, AutoDimensionLineAndPlane) {
     noLine->Set(0, static_cast<IJValue*>(value.Get()), IJValue::iid);
     noLine->List(1, {s.Proxy({s.Top()})});
     noLine->Value(2, 10);
+    // the status each refusal reports: E_POINTER without a line, E_FAIL
+    // without edges
+    auto reported = [&](HRESULT hr) {
+        for (const JLogEntry& e : log.Entries())
+            if (e.kind == JLogKind::HResult && e.code == hr && e.function == kExfDimensionFunction) return true;
+        return false;
+    };
     EXPECT_EQ(run(std::move(noLine)), JM_E_RECOMPUTE_FAILED);
+    EXPECT_TRUE(reported(E_POINTER));
+    EXPECT_FALSE(reported(E_FAIL));
     auto noEdges = std::make_unique<ArgTable>(kExfDimensionInputs);
     noEdges->Set(0, static_cast<IJLine*>(dimension.Get()), IJLine::iid);
     noEdges->Value(2, 10);
     EXPECT_EQ(run(std::move(noEdges)), JM_E_RECOMPUTE_FAILED);
+    EXPECT_TRUE(reported(E_FAIL));
     auto wrongCount = std::make_unique<ArgTable>(kExfDimensionInputs + 1);
     wrongCount->Set(0, static_cast<IJLine*>(dimension.Get()), IJLine::iid);
     wrongCount->List(1, {s.Proxy({s.Top()})});
@@ -387,10 +466,13 @@ TEST(ExtendSurfaceFeature, StoredPathsFollowTheRegeneratedWall) {
         };
         const std::vector<int> before = picks(body, 40);
         std::vector<std::vector<std::uint8_t>> paths;
+        std::vector<std::vector<int>> names;
         for (int e : before) {
             ASSERT_NE(e, 0);
             paths.push_back(EntityPathBytes(e, body, s.doc->Domain()));
             ASSERT_FALSE(paths.back().empty());
+            names.push_back(EntityNameInts(e));
+            ASSERT_FALSE(names.back().empty());
         }
         ASSERT_TRUE(s.profile->Reshape(1, {0, 0, 0}, {50, 0, 0}));
         r = s.doc->Recompute(s.sweep.Get());
@@ -411,6 +493,7 @@ TEST(ExtendSurfaceFeature, StoredPathsFollowTheRegeneratedWall) {
             SCOPED_TRACE(i);
             ASSERT_NE(after[i], 0);
             EXPECT_EQ(ResolveStoredPath(paths[i], body), std::vector<int>{after[i]});
+            EXPECT_EQ(EntityNameInts(after[i]), names[i]);
         }
     }
 }
@@ -568,8 +651,31 @@ TEST(ExtendSurfaceFeature, QuarterArcWallByTheKernel) {
         ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
         const int body = r.resultEntity;
         EXPECT_NEAR(ExfArea(body), c.area, c.areaTolerance);
-        EXPECT_EQ(ExfFaces(body).size(), 1u);
+        ASSERT_EQ(ExfFaces(body).size(), 1u);
         EXPECT_TRUE(KernelBodyValid(body));
+        GM_tag_t surf = 0;
+        ASSERT_EQ(GM_FACE_ask_surf(ExfFaces(body).front(), &surf), GM_ERR_OK);
+        if (c.type == surface::kExtendTypeNatural) {
+            // continued as itself: still the cylinder r 20 about the z axis
+            int cls = 0;
+            ASSERT_EQ(GM_ENTITY_ask_class(surf, &cls), GM_ERR_OK);
+            ASSERT_EQ(cls, GM_CLASS_cyl);
+            GM_CYL_sf_t cyl{};
+            ASSERT_EQ(GM_CYL_ask(surf, &cyl), GM_ERR_OK);
+            EXPECT_NEAR(cyl.radius, 20, 1e-9);
+            EXPECT_NEAR(std::fabs(cyl.basis_set.axis.coord[2]), 1, 1e-12);
+        }
+        // tangent across the old edge: the normals just inside and just
+        // beyond it agree to within the turn of the arc between them
+        constexpr double kStep = 1e-4;
+        const tagGPosition inside = c.top ? tagGPosition{20 * std::sqrt(0.5), 20 * std::sqrt(0.5), 30 - kStep}
+                                          : tagGPosition{20 * std::cos(kStep / 20), 20 * std::sin(kStep / 20), 15};
+        const tagGPosition beyond = c.top ? tagGPosition{20 * std::sqrt(0.5), 20 * std::sqrt(0.5), 30 + kStep}
+                                          : tagGPosition{20, -kStep, 15};
+        tagGUnitVector nIn{}, nOut{};
+        ASSERT_EQ(pf::SurfNormalAt(surf, inside, &nIn), 0);
+        ASSERT_EQ(pf::SurfNormalAt(surf, beyond, &nOut), 0);
+        EXPECT_GT(std::fabs(nIn.x * nOut.x + nIn.y * nOut.y + nIn.z * nOut.z), std::cos(4 * kStep / 20));
         if (c.far > 0) {
             // the far straight edge: vertical, 30 long, off the old reach
             double far = 0;
@@ -717,7 +823,9 @@ TEST(ExtendSurfaceFeature, OlderFeaturesOnBSurfaceFaces) {
                                         centre.coord[2] - c.edgeAt[2]);
             if (d < best) best = d, edge = e;
         }
+        const PartitionFacts partition = PartitionFacts::Of(s.doc->Partition());
         const RecomputeResult r = s.Run(edge, 10, c.type);
+        if (c.featureError) ExpectSamePartition(partition, PartitionFacts::Of(s.doc->Partition()));
         EXPECT_EQ(ExfFaces(s.body), std::vector<int>{face});
         EXPECT_EQ(ExfEdges(s.body), edges);
         EXPECT_TRUE(KernelBodyValid(s.body));
@@ -753,9 +861,11 @@ TEST(ExtendSurfaceFeature, LateralEdgesKeepTheirOwnPaths) {
     };
     const std::vector<int> before = laterals(body, 40);
     std::vector<std::vector<std::uint8_t>> paths;
+    std::vector<std::vector<int>> names;
     for (int e : before) {
         ASSERT_NE(e, 0);
         EXPECT_TRUE(pf::IsNamed(e));
+        names.push_back(EntityNameInts(e));
         paths.push_back(EntityPathBytes(e, body, s.doc->Domain()));
         ASSERT_FALSE(paths.back().empty());
         EXPECT_EQ(ResolveStoredPath(paths.back(), body), std::vector<int>{e});
@@ -771,10 +881,13 @@ TEST(ExtendSurfaceFeature, LateralEdgesKeepTheirOwnPaths) {
     body = r.resultEntity;
     EXPECT_NEAR(ExfArea(body), 2000, 1e-6);
     const std::vector<int> after = laterals(body, 50);
+    // the two lateral edges are told apart by their names
+    EXPECT_NE(names[0], names[1]);
     for (size_t i = 0; i < after.size(); ++i) {
         SCOPED_TRACE(i);
         ASSERT_NE(after[i], 0);
         EXPECT_EQ(ResolveStoredPath(paths[i], body), std::vector<int>{after[i]});
+        EXPECT_EQ(EntityNameInts(after[i]), names[i]);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <coreutil/errors.h>
 #include <featsvc/featsvc.h>
 #include <gmkernel/gm.h>
+#include <gmkernel/testkit.h>
 #include <host/body_facts.h>
 #include <host/host.h>
 #include <tarnbrook/codes.h>
@@ -20,6 +21,7 @@
 
 #include "base_block.h"
 #include "body_checks.h"
+#include "partition_facts.h"
 #include "frame/Platform.h"
 #include "surface/ReplaceSurface.h"
 
@@ -49,12 +51,62 @@ size_t RplFaceCount(int body) {
     return faces.size();
 }
 
+// A one-face wall x = at (or a two-face wall bent at x = at, y = 15 up to
+// x = at + 10) made by the extruded surface, 10 high.
+ComPtr<HostFeature> RplWall(HostDocument* doc, double at, bool bent, int* body) {
+    auto profile = doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+    if (bent) {
+        profile->Line({at, 30, 0}, {at, 15, 0});
+        profile->Line({at, 15, 0}, {at + 10, 0, 0});
+    } else {
+        profile->Line({at, 30, 0}, {at, 0, 0});
+    }
+    auto wall = doc->AddFeature("JMExtrudedSurfaceAssocFunc", 33, 5);
+    auto wallArgs = std::make_unique<ArgTable>(21);
+    wallArgs->Set(0, static_cast<IJFeature*>(wall.Get()), IJFeature::iid);
+    wallArgs->Value(3, kExtentFinite).Value(4, kSideRight).Value(5, 10).Value(10, 170);
+    wallArgs->List(2, {{static_cast<IJProfile*>(profile.Get()), IJProfile::iid, 0}});
+    wall->SetRecompute("JMExtrudedSurfaceAssocFunc", std::move(wallArgs));
+    const RecomputeResult w = doc->Recompute(wall.Get());
+    EXPECT_EQ(w.status, S_OK);
+    *body = w.resultEntity;
+    return wall;
+}
+
+// A tag the kernel has not given yet: tags only grow, so every entity made
+// after this call has a larger one.
+int RplNextTag() {
+    GM_tag_t body = 0;
+    EXPECT_EQ(GM_TEST_make_point_body(GM_vector_t{{0, 0, 0}}, &body), GM_ERR_OK);
+    GM_ENTITY_delete(1, &body);
+    return body;
+}
+
+// Surfaces made from tag `from` on that no face carries: planes and copies a
+// recompute left behind.
+std::vector<int> RplLooseSurfaces(int from) {
+    std::vector<int> loose;
+    const int to = RplNextTag();
+    for (int t = from; t < to; ++t) {
+        GM_logical_t is = 0, surf = 0;
+        if (GM_ENTITY_is(t, &is) != GM_ERR_OK || !is) continue;
+        if (GM_ENTITY_is_surf(t, &surf) != GM_ERR_OK || !surf) continue;
+        int n = 0;
+        GM_tag_t* faces = nullptr;
+        GM_SURF_ask_faces(t, &n, &faces);
+        GM_MEMORY_free(faces);
+        if (n == 0) loose.push_back(t);
+    }
+    return loose;
+}
+
 // A block 40 x 30 x 10 and a replace-surface feature of a version.
 struct RplScene {
     ComPtr<HostDocument> doc = HostDocument::Create();
     ComPtr<HostFeature> block = AddBaseBlock(doc.Get(), 40, 30, 10);
     ComPtr<HostFeature> replace;
     std::vector<ComPtr<IUnknown>> held;
+    std::vector<ComPtr<HostFeature>> walls;
     int body = 0;
 
     explicit RplScene(int version) {
@@ -116,7 +168,9 @@ TEST(ReplaceSurfaceFeature, BlockTopOntoPlanes) {
         const int top = s.Top();
         ASSERT_NE(top, 0);
         const size_t before = FsGetPostings().size();
-        const RecomputeResult r = s.Run(s.Args({top}, s.Plane(c.z0, c.nx, c.nz)));
+        auto args = s.Args({top}, s.Plane(c.z0, c.nx, c.nz));
+        const int firstTag = RplNextTag();
+        const RecomputeResult r = s.Run(std::move(args));
         ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
         EXPECT_EQ(r.featureError, 0);
         const auto postings = FsGetPostings();
@@ -129,6 +183,52 @@ TEST(ReplaceSurfaceFeature, BlockTopOntoPlanes) {
         EXPECT_TRUE(KernelBodyValid(s.body));
         EXPECT_TRUE(pf::IsEntity(top));
         EXPECT_EQ(PartitionBodies(s.doc->Partition()), std::vector<int>{s.body});
+        // neither the plane nor a reversed copy of it stays behind
+        EXPECT_EQ(RplLooseSurfaces(firstTag), std::vector<int>{});
+    }
+}
+
+// The face-by-face engine keeps the faces it could replace: the top goes
+// onto z = 15 (18000), the bottom cannot follow it there; 139 with the
+// block 15 high.
+TEST(ReplaceSurfaceFeature, FaceByFaceKeepsTheFacesItReplaced) {
+    RplScene s(0);
+    const int bottom = RplFaceAt(s.body, 0);
+    ASSERT_NE(bottom, 0);
+    auto args = s.Args({s.Top(), bottom}, s.Plane(15, 0, 1));
+    const int firstTag = RplNextTag();
+    const RecomputeResult r = s.Run(std::move(args));
+    EXPECT_EQ(r.featureError, surface::kReplaceErrorSomeNotReplaced);
+    EXPECT_NEAR(BodyVolume(s.body), 18000, 1e-6);
+    EXPECT_EQ(RplFaceCount(s.body), 6u);
+    EXPECT_TRUE(KernelBodyValid(s.body));
+    EXPECT_NE(RplFaceAt(s.body, 15), 0);
+    EXPECT_EQ(RplLooseSurfaces(firstTag), std::vector<int>{});
+}
+
+// The top and the side x = 40 both onto the plane x + z = 50 become one
+// slanted face of a prism 30 (50 x 50 / 2) = 37500 with five faces; from
+// version 7 the feature checks its named faces, and the merged face is one.
+TEST(ReplaceSurfaceFeature, MergedFacesAreCheckedFromVersion7) {
+    for (int version : {1, 7}) {
+        SCOPED_TRACE(testing::Message() << "version " << version);
+        RplScene s(version);
+        int side = 0;
+        std::vector<int> faces;
+        ASSERT_EQ(pf::BodyAskFaces(s.body, faces), 0);
+        for (int f : faces) {
+            GM_box_t b{};
+            GM_TOPOL_find_box(f, &b);
+            if (std::fabs(b.coord[0] - 40) < 1e-6 && std::fabs(b.coord[3] - 40) < 1e-6) side = f;
+        }
+        ASSERT_NE(side, 0);
+        const RecomputeResult r = s.Run(s.Args({s.Top(), side}, s.Plane(50, 1, 1)));
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        // the slanted face carries the feature's name: no 137
+        EXPECT_EQ(r.featureError, 0);
+        EXPECT_NEAR(BodyVolume(s.body), 37500, 1e-6);
+        EXPECT_EQ(RplFaceCount(s.body), 5u);
+        EXPECT_TRUE(KernelBodyValid(s.body));
     }
 }
 
@@ -138,8 +238,11 @@ TEST(ReplaceSurfaceFeature, RefusalsLeaveTheBlockAsItWas) {
         const char* name;
         int version;
         std::function<std::unique_ptr<ArgTable>(RplScene&)> args;
-        int error;  // -1: any mapped kernel error
+        int error;  // kAnyKernelError: any mapped kernel error; kInvalidArgument: E_INVALIDARG, no feature error
     };
+    constexpr int kAnyKernelError = -1, kInvalidArgument = -2;
+    // the engine's refusal of its input, mapped as any kernel error is
+    const int kReplaceBadInputError = pf::FeatureErrorFromKernelError(surface::kReplaceBadInput);
     const Row rows[] = {
         {"no faces", 1, [](RplScene& s) { return s.Args({}, s.Plane(15, 0, 1)); }, surface::kReplaceErrorNoFaces},
         {"an edge among the faces", 1,
@@ -167,6 +270,53 @@ TEST(ReplaceSurfaceFeature, RefusalsLeaveTheBlockAsItWas) {
         {"plane below the bottom", 1, [](RplScene& s) { return s.Args({s.Top()}, s.Plane(-5, 0, 1)); }, -1},
         {"plane below the bottom, face by face", 0, [](RplScene& s) { return s.Args({s.Top()}, s.Plane(-5, 0, 1)); },
          -1},
+        {"no feature", 1,
+         [](RplScene& s) {
+             auto a = s.Args({s.Top()}, s.Plane(15, 0, 1));
+             a->Set(0, nullptr, IJFeature::iid);
+             return a;
+         },
+         kFeatureErrorInput0},
+        {"no part", 1,
+         [](RplScene& s) {
+             auto a = s.Args({s.Top()}, s.Plane(15, 0, 1));
+             a->Set(1, nullptr, IJBodyOwner::iid);
+             return a;
+         },
+         kFeatureErrorInput1},
+        // the face-by-face engine takes exactly one surface
+        {"two replacing faces, face by face", 0,
+         [](RplScene& s) {
+             int near = 0, far = 0;
+             s.walls.push_back(RplWall(s.doc.Get(), 50, false, &near));
+             s.walls.push_back(RplWall(s.doc.Get(), 60, false, &far));
+             std::vector<int> a, b;
+             EXPECT_EQ(pf::BodyAskFaces(near, a), 0);
+             EXPECT_EQ(pf::BodyAskFaces(far, b), 0);
+             return s.Args({s.Top()}, s.Selection({a.front(), b.front()}));
+         },
+         kReplaceBadInputError},
+        // a sheet of several faces must be the one replacing entity
+        {"two sheets of several faces", 1,
+         [](RplScene& s) {
+             int near = 0, far = 0;
+             s.walls.push_back(RplWall(s.doc.Get(), 50, true, &near));
+             s.walls.push_back(RplWall(s.doc.Get(), 60, true, &far));
+             return s.Args({s.Top()}, s.Selection({near, far}));
+         },
+         kInvalidArgument},
+        {"the faces cannot be named, face by face", 0,
+         [](RplScene& s) {
+             EXPECT_EQ(GM_TEST_fail_every("GM_ATTRIB_create_empty", GM_ERR_general), GM_ERR_OK);
+             return s.Args({s.Top()}, s.Plane(15, 0, 1));
+         },
+         kFeatureErrorNaming},
+        {"the bracket cannot be opened", 1,
+         [](RplScene& s) {
+             EXPECT_EQ(GM_TEST_fail_next("GM_PARTITION_make_pmark", 1, GM_ERR_general), GM_ERR_OK);
+             return s.Args({s.Top()}, s.Plane(15, 0, 1));
+         },
+         kFeatureErrorBracket},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -174,10 +324,24 @@ TEST(ReplaceSurfaceFeature, RefusalsLeaveTheBlockAsItWas) {
         const int top = s.Top();
         std::vector<int> facesBefore;
         ASSERT_EQ(pf::BodyAskFaces(s.body, facesBefore), 0);
-        const RecomputeResult r = s.Run(row.args(s));
+        std::unique_ptr<ArgTable> args = row.args(s);
+        const PartitionFacts partition = PartitionFacts::Of(s.doc->Partition());
+        const int firstTag = RplNextTag();
+        const RecomputeResult r = s.Run(std::move(args));
+        GM_TEST_fail_next("GM_PARTITION_make_pmark", 0, 0);
+        GM_TEST_fail_next("GM_ATTRIB_create_empty", 0, 0);
         EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
-        if (row.error >= 0) EXPECT_EQ(r.featureError, row.error);
-        else EXPECT_NE(r.featureError, 0);
+        if (row.error >= 0) {
+            EXPECT_EQ(r.featureError, row.error);
+        } else if (row.error == kAnyKernelError) {
+            EXPECT_NE(r.featureError, 0);
+        } else {
+            EXPECT_EQ(r.featureError, 0);
+            ASSERT_FALSE(FsGetPostings().empty());
+            EXPECT_EQ(FsGetPostings().back().statusIn, E_INVALIDARG);
+        }
+        ExpectSamePartition(partition, PartitionFacts::Of(s.doc->Partition()));
+        EXPECT_EQ(RplLooseSurfaces(firstTag), std::vector<int>{});
         EXPECT_NEAR(BodyVolume(s.body), 12000, 1e-6);
         std::vector<int> facesAfter;
         ASSERT_EQ(pf::BodyAskFaces(s.body, facesAfter), 0);
@@ -314,11 +478,15 @@ TEST(ReplaceSurfaceFeature, PathsToTheNewTopSurviveARegeneration) {
     const std::vector<int> before = picks(s.body);
     ASSERT_EQ(before.size(), 5u);
     std::vector<std::vector<unsigned char>> paths;
+    std::vector<std::vector<int>> names;
     for (int e : before) {
+        names.push_back(EntityNameInts(e));
         paths.push_back(EntityPathBytes(e, s.body, s.doc->Domain()));
         ASSERT_FALSE(paths.back().empty());
         EXPECT_EQ(ResolveStoredPath(paths.back(), s.body), std::vector<int>{e});
     }
+    // the top face carries names; its edges are found through the faces
+    EXPECT_FALSE(names.front().empty());
     s.block->Inputs()->Value(6, 12);
     ASSERT_EQ(s.doc->Recompute(s.block.Get()).status, S_OK);
     s.body = s.doc->Part()->Body();
@@ -330,5 +498,6 @@ TEST(ReplaceSurfaceFeature, PathsToTheNewTopSurviveARegeneration) {
     for (size_t i = 0; i < after.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(ResolveStoredPath(paths[i], s.body), std::vector<int>{after[i]});
+        EXPECT_EQ(EntityNameInts(after[i]), names[i]);
     }
 }

@@ -45,8 +45,9 @@ int GM_TEST_topology_is_derived(GM_tag_t body, GM_logical_t* same);
 // two faces are no calls of GM_FACE_check. GM_FACE_make_solid_bodies and
 // GM_FACE_hollow take part as well, and GM_EDGE_propagate_orientation (its
 // failure answered after the edge was checked). GM_PARTITION_make_pmark
-// takes part too (no mark is made), and GM_ATTDEF_find (a definition that
-// cannot be found or made).
+// takes part too (no mark is made), so a recompute's bracket can be refused,
+// GM_ATTDEF_find (a definition that cannot be found or made) and
+// GM_ATTRIB_create_empty (no attribute made), so naming can fail.
 int GM_TEST_fail_next(const char* function, int n, int code);
 // Every call of the named function from now on answers `code`, until
 // GM_TEST_fail_next(function, 0, 0) withdraws it: a fault that a retry
