@@ -116,13 +116,22 @@ HRESULT BuildEdgeSequencesForDerivedCurve(int wire, double tolerance, EdgeSequen
     std::vector<int> edges;
     if (pf::BodyAskEdges(wire, edges) != 0 || edges.empty()) return E_FAIL;
     std::sort(edges.begin(), edges.end());
+    // The chain maker compares the edges' curve ends; ends that meet only
+    // within a vertex's precision (wider than the tolerance) still belong to
+    // one run, so chains are found with the widest vertex tolerance.
+    double chainTolerance = tolerance;
+    for (int edge : edges) {
+        double t = tolerance;
+        if (GetEdgeVertexTolerance(edge, tolerance, &t) != 0) return E_FAIL;
+        chainTolerance = std::max(chainTolerance, t);
+    }
     TAG_LIST work(static_cast<int>(edges.size()), edges.data());
     while (work.ValidCount() > 0) {
         TAG_LIST ordered;
         for (int i = 0; i < work.Count(); ++i)
             if (work[i]) ordered.AddNoCheck(work[i]);
         TAG_LIST chain;
-        pf::ExtractEdgeChain(&ordered, &chain, 1, tolerance);
+        pf::ExtractEdgeChain(&ordered, &chain, 1, chainTolerance);
         if (chain.ValidCount() == 0) return E_FAIL;  // the chain maker moved nothing
         EdgeSequence sequence;
         EdgeEnds previous;
