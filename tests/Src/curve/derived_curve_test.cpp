@@ -917,26 +917,51 @@ int Relation(int picked, int wire) {
 
 }  // namespace
 
-// Three top edges of the block, picked in different orders: the wire maker
-// hands the wire back running either way, and each record holds the wire's
-// real relation to its edge, before and after a regeneration.
+// Runs of three block edges (40 x 30 x 10, edges as the kernel orients
+// them): along the top loop, where every edge runs on from the one before,
+// and up a side and back along the top, where the wire must run against
+// some of the picked edges. Each record holds the wire's real relation to
+// its edge, before and after a regeneration, whatever order the edges are
+// picked in.
 TEST_F(DerivedCurve, DirectionRecordsFollowEachEdgesSense) {
     auto block = Block();
     ASSERT_EQ(doc_->Recompute(block.Get()).status, S_OK);
-    std::vector<int> top = EdgesAtHeight(block->ResultBody(), 10);
-    ASSERT_EQ(top.size(), 4u);
-    std::sort(top.begin(), top.end(), [](int a, int b) { return DcEdgeMm(a) > DcEdgeMm(b); });
-    // Two 40 mm sides and one 30 mm end between them: an open run of three.
-    const int longA = top[0], longB = top[1], end = top[2];
-    const std::vector<std::vector<int>> orders = {{longA, end, longB}, {longB, longA, end}, {end, longB, longA}};
-    for (const auto& order : orders) {
-        auto f = Derived({Pick(block.Get(), order)}, 1);
+    const int body = block->ResultBody();
+    // The edge between two corners (mm).
+    auto between = [body](std::array<double, 3> a, std::array<double, 3> b) {
+        const GM_vector_t p{{a[0] * kDcMm, a[1] * kDcMm, a[2] * kDcMm}}, q{{b[0] * kDcMm, b[1] * kDcMm, b[2] * kDcMm}};
+        for (int e : DcTopol(body, GM_CLASS_edge)) {
+            const auto ends = RunningEnds(e);
+            if (std::min(Gap(ends[0], p) + Gap(ends[1], q), Gap(ends[0], q) + Gap(ends[1], p)) < 1e-9) return e;
+        }
+        return 0;
+    };
+    const int topFront = between({0, 0, 10}, {40, 0, 10}), topRight = between({40, 0, 10}, {40, 30, 10});
+    const int topBack = between({40, 30, 10}, {0, 30, 10}), upLeft = between({0, 0, 0}, {0, 0, 10});
+    const int upRight = between({40, 0, 0}, {40, 0, 10}), bottomFront = between({0, 0, 0}, {40, 0, 0});
+    for (int e : {topFront, topRight, topBack, upLeft, upRight, bottomFront}) ASSERT_NE(e, 0);
+    struct Case {
+        const char* what;
+        std::vector<int> edges;
+    };
+    const Case cases[] = {
+        {"along the top", {topFront, topRight, topBack}},
+        {"along the top, picked out of order", {topBack, topFront, topRight}},
+        {"up, along and down", {upLeft, topFront, upRight}},
+        {"round the front face", {bottomFront, upRight, topFront}},
+        {"round the front face, picked out of order", {topFront, bottomFront, upRight}},
+    };
+    std::vector<int> againstPerCase;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto f = Derived({Pick(block.Get(), c.edges)}, 1);
+        std::vector<std::int32_t> first;
         for (int pass = 0; pass < 2; ++pass) {
             SCOPED_TRACE(pass);
             const RecomputeResult r = pass == 0 ? doc_->Recompute(f.Get()) : doc_->Regenerate(f.Get());
             ASSERT_EQ(r.status, S_OK);
             int against = 0;
-            for (int e : order) {
+            for (int e : c.edges) {
                 const int relation = Relation(e, r.resultEntity);
                 ASSERT_NE(relation, 0);
                 against += relation < 0;
@@ -946,8 +971,20 @@ TEST_F(DerivedCurve, DirectionRecordsFollowEachEdgesSense) {
             int recorded = 0;
             for (int i = 0; i < list.count; ++i) recorded += (list.data[i].second & curve::kDerivedCurveAgainst) != 0;
             EXPECT_EQ(recorded, against);
+            // Regenerated, the curve keeps its direction.
+            if (pass == 0) {
+                againstPerCase.push_back(against);
+                first = Flags(list);
+            } else {
+                EXPECT_EQ(Flags(list), first);
+            }
         }
     }
+    // The top loop runs head to tail: all with the wire or all against it;
+    // the runs round a corner turn the wire against one or two edges.
+    ASSERT_EQ(againstPerCase.size(), 5u);
+    for (std::size_t i : {0u, 1u}) EXPECT_TRUE(againstPerCase[i] == 0 || againstPerCase[i] == 3);
+    for (std::size_t i : {2u, 3u, 4u}) EXPECT_TRUE(againstPerCase[i] == 1 || againstPerCase[i] == 2);
 }
 
 // Three edges meeting at a corner of the block, merged: the chain of two
