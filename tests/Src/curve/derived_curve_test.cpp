@@ -799,6 +799,20 @@ TEST(DerivedCurveSequences, EndsWithinAVertexPrecisionMeet) {
     const GM_vector_t farA{{0.01, 0, 0}}, farB{{0, 0.01 + kGap, 0}};
     EXPECT_NEAR(std::min(Gap(first[0], farA) + Gap(second[1], farB), Gap(first[0], farB) + Gap(second[1], farA)), 0,
                 1e-12);
+    // Merged, the run is one curve from one far end to the other, the gap
+    // closed.
+    std::vector<int> curves;
+    std::vector<GM_interval_t> intervals;
+    seqs.clear();
+    ASSERT_EQ(curve::MergeByModification(wire, 1e-6, seqs, curves, intervals), S_OK);
+    ASSERT_EQ(curves.size(), 1u);
+    GM_vector_t p{}, q{};
+    ASSERT_EQ(GM_CURVE_eval(curves.front(), intervals.front().value[0], 0, &p), GM_ERR_OK);
+    ASSERT_EQ(GM_CURVE_eval(curves.front(), intervals.front().value[1], 0, &q), GM_ERR_OK);
+    EXPECT_NEAR(std::min(Gap(p, farA) + Gap(q, farB), Gap(p, farB) + Gap(q, farA)), 0, 1e-12);
+    double length = 0;
+    ASSERT_EQ(GM_CURVE_find_length(curves.front(), intervals.front(), &length), GM_ERR_OK);
+    EXPECT_NEAR(length, 0.02, 2 * kGap);
     GM_ENTITY_delete(1, &wire);
 }
 
