@@ -70,6 +70,36 @@ std::vector<std::vector<int>> PickedChains(const std::vector<int>& edges) {
     return chains;
 }
 
+// The piece as a B-curve whose start lies on the end of the one before: its
+// first pole moved there when the two lie apart by no more than reach (a
+// clamped piece starts at its first pole). *moved is 0 when nothing needed
+// moving or the piece is periodic; the caller owns a new curve.
+int StartOnEndOf(int previous, int piece, double reach, int* moved) {
+    *moved = 0;
+    GM_interval_t a{}, b{};
+    tagGPosition end{}, start{};
+    if (int err = pf::CurveAskInterval(previous, &a)) return err;
+    if (int err = pf::CurveAskInterval(piece, &b)) return err;
+    if (int err = pf::CurveEval(previous, a.value[1], &end)) return err;
+    if (int err = pf::CurveEval(piece, b.value[0], &start)) return err;
+    const double gap = std::hypot(end.x - start.x, end.y - start.y, end.z - start.z);
+    if (gap == 0 || gap > reach) return 0;
+    GM_BCURVE_sf_t sf{};
+    if (int err = pf::BCurveAsk(piece, &sf)) return err;
+    int err = 0;
+    if (!sf.is_periodic && sf.vertex && sf.n_vertices > 0) {
+        const double w = sf.is_rational ? sf.vertex[3] : 1.0;
+        sf.vertex[0] = end.x * w;
+        sf.vertex[1] = end.y * w;
+        sf.vertex[2] = end.z * w;
+        err = pf::BCurveCreate(sf, moved);
+    }
+    GM_MEMORY_free(sf.vertex);
+    GM_MEMORY_free(sf.knot);
+    GM_MEMORY_free(sf.knot_mult);
+    return err;
+}
+
 int TokenOf(int entity, int* token) {
     int tagged = 0;
     return JMAttributeHasTokenAttribute(entity, token, &tagged);
@@ -116,13 +146,22 @@ HRESULT BuildEdgeSequencesForDerivedCurve(int wire, double tolerance, EdgeSequen
     std::vector<int> edges;
     if (pf::BodyAskEdges(wire, edges) != 0 || edges.empty()) return E_FAIL;
     std::sort(edges.begin(), edges.end());
+    // The chain maker compares the edges' curve ends; ends that meet only
+    // within a vertex's precision (wider than the tolerance) still belong to
+    // one run, so chains are found with the widest vertex tolerance.
+    double chainTolerance = tolerance;
+    for (int edge : edges) {
+        double t = tolerance;
+        if (GetEdgeVertexTolerance(edge, tolerance, &t) != 0) return E_FAIL;
+        chainTolerance = std::max(chainTolerance, t);
+    }
     TAG_LIST work(static_cast<int>(edges.size()), edges.data());
     while (work.ValidCount() > 0) {
         TAG_LIST ordered;
         for (int i = 0; i < work.Count(); ++i)
             if (work[i]) ordered.AddNoCheck(work[i]);
         TAG_LIST chain;
-        pf::ExtractEdgeChain(&ordered, &chain, 1, tolerance);
+        pf::ExtractEdgeChain(&ordered, &chain, 1, chainTolerance);
         if (chain.ValidCount() == 0) return E_FAIL;  // the chain maker moved nothing
         EdgeSequence sequence;
         EdgeEnds previous;
@@ -227,6 +266,22 @@ HRESULT MergeByModification(int wire, double tolerance, EdgeSequenceList& sequen
                 piece = reversed;
             }
             pieces.push_back(piece);
+        }
+        // Edges of a run meet within their vertices' precision, not always
+        // exactly: each piece starts where the one before ends, so the join
+        // closes such gaps instead of refusing them.
+        for (std::size_t j = 1; j < pieces.size(); ++j) {
+            double reach = tolerance;
+            int moved = 0;
+            if (GetEdgeVertexTolerance(seq[j], tolerance, &reach) != 0 ||
+                StartOnEndOf(pieces[j - 1], pieces[j], reach, &moved) != 0) {
+                drop();
+                return fail("a piece cannot be joined to the one before", __LINE__);
+            }
+            if (moved) {
+                pf::DeleteIfAlive(pieces[j]);
+                pieces[j] = moved;
+            }
         }
         int merged = 0;
         const int err = pf::BCurveCombine(pieces, &merged);

@@ -8,6 +8,7 @@
 #include <com/com.h>
 #include <coreutil/diagnostics.h>
 #include <gmkernel/gm.h>
+#include <gmkernel/gm_wire.h>
 #include <host/host.h>
 #include <host/host_table.h>
 #include <namingsvc/namingsvc.h>
@@ -29,6 +30,7 @@
 #include "body_checks.h"
 #include "curve/DerivedCurve.h"
 #include "frame/TokenAttributes.h"
+#include "partition_facts.h"
 
 using namespace tbhost;
 
@@ -107,6 +109,51 @@ void CurveForm(int edge, int* cls, int* degree, bool* rational) {
     GM_MEMORY_free(sf.knot_mult);
 }
 
+// A free wire of the curves over their intervals, pieces closer than the
+// tolerance joined.
+int CurvesWire(const std::vector<int>& curves, const std::vector<GM_interval_t>& intervals, double tolerance) {
+    const GM_CURVE_make_wire_body_o_t options{1, tolerance, 1, 0, 1, 0, 0};
+    int wire = 0, n = 0;
+    int* edges = nullptr;
+    int* index = nullptr;
+    if (GM_CURVE_make_wire_body_2(static_cast<int>(curves.size()), curves.data(), intervals.data(), &options, &wire,
+                                  &n, &edges, &index) != GM_ERR_OK)
+        wire = 0;
+    GM_MEMORY_free(edges);
+    GM_MEMORY_free(index);
+    return wire;
+}
+
+int LineCurve(const GM_vector_t& at, const GM_vector_t& direction) {
+    GM_LINE_sf_t sf{};
+    sf.basis_set.location = at;
+    sf.basis_set.axis = direction;
+    int line = 0;
+    GM_LINE_create(&sf, &line);
+    return line;
+}
+
+int CircleCurve(double radius, const GM_vector_t& axis) {
+    GM_CIRCLE_sf_t sf{};
+    sf.basis_set = GM_axis2_t{{{0, 0, 0}}, axis, {{1, 0, 0}}};
+    sf.radius = radius;
+    int circle = 0;
+    GM_CIRCLE_create(&sf, &circle);
+    return circle;
+}
+
+// The edge's start and end as it runs.
+std::array<GM_vector_t, 2> RunningEnds(int edge) {
+    GM_vector_t ends[2]{};
+    GM_logical_t sense = 1;
+    GM_EDGE_ask_geometry(edge, 0, nullptr, nullptr, ends, nullptr, &sense);
+    return sense ? std::array<GM_vector_t, 2>{ends[0], ends[1]} : std::array<GM_vector_t, 2>{ends[1], ends[0]};
+}
+
+double Gap(const GM_vector_t& a, const GM_vector_t& b) {
+    return std::hypot(a.coord[0] - b.coord[0], a.coord[1] - b.coord[1], a.coord[2] - b.coord[2]);
+}
+
 int FirstFace(int body) {
     int face = 0;
     GM_BODY_ask_first_face(body, &face);
@@ -158,10 +205,10 @@ protected:
         return {static_cast<IJTopoProxy*>(s.Get()), IJTopoProxy::iid, 0};
     }
     ComPtr<HostFeature> Derived(const std::vector<ArgTable::Ref>& picked, double mode, int version = 1,
-                                int count = kDcInputs) {
+                                int count = kDcInputs, bool withFeature = true) {
         auto f = doc_->AddFeature("DerivedCurve", 1, version);
         auto args = std::make_unique<ArgTable>(count);
-        args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+        if (withFeature) args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
         if (!picked.empty()) args->List(3, picked);
         if (!std::isnan(mode) && count > 4) args->Value(4, mode);
         f->SetRecompute("QXDerivedCurveAssocFunction", std::move(args));
@@ -264,30 +311,34 @@ TEST_F(DerivedCurve, InputErrorsPostTheirCodesAndLeaveThePart) {
     ASSERT_EQ(doc_->Recompute(block.Get()).status, S_OK);
     const int body = block->ResultBody();
     const std::vector<int> top = EdgesAtHeight(body, 10);
+    enum class Picked { kNothing, kTopEdges, kFace, kEmptySelection };
     struct Case {
         const char* what;
-        bool pick;
+        Picked pick;
         double mode;
         int count;
         int featureError;
+        bool withFeature = true;
     };
     const double none = std::nan("");
     const Case cases[] = {
-        {"no picked edges", false, 1, kDcInputs, 3100},
-        {"no mode", true, none, kDcInputs, 3101},
-        {"mode 0.5 truncated to 0", true, 0.5, kDcInputs, 3102},
-        {"mode 3", true, 3, kDcInputs, 3102},
-        {"nine inputs", true, 1, 9, 0},
-        {"eleven inputs", true, 1, 11, 0},
-        {"a picked face", true, 1, kDcInputs, 0},
+        {"no picked edges", Picked::kNothing, 1, kDcInputs, 3100},
+        {"no mode", Picked::kTopEdges, none, kDcInputs, 3101},
+        {"mode 0.5 truncated to 0", Picked::kTopEdges, 0.5, kDcInputs, 3102},
+        {"mode 3", Picked::kTopEdges, 3, kDcInputs, 3102},
+        {"nine inputs", Picked::kTopEdges, 1, 9, 0},
+        {"eleven inputs", Picked::kTopEdges, 1, 11, 0},
+        {"a picked face", Picked::kFace, 1, kDcInputs, 0},
+        {"a selection resolving to no edge", Picked::kEmptySelection, 1, kDcInputs, 0},
+        {"no feature input", Picked::kTopEdges, 1, kDcInputs, 14, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<ArgTable::Ref> picked;
-        if (c.pick) picked.push_back(Pick(block.Get(), c.featureError == 0 && c.count == kDcInputs
-                                                           ? std::vector<int>{FirstFace(body)}
-                                                           : top));
-        auto f = Derived(picked, c.mode, 1, c.count);
+        if (c.pick == Picked::kTopEdges) picked.push_back(Pick(block.Get(), top));
+        if (c.pick == Picked::kFace) picked.push_back(Pick(block.Get(), {FirstFace(body)}));
+        if (c.pick == Picked::kEmptySelection) picked.push_back(Pick(block.Get(), {}));
+        auto f = Derived(picked, c.mode, 1, c.count, c.withFeature);
         const RecomputeResult r = doc_->Recompute(f.Get());
         EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
         EXPECT_EQ(r.featureError, c.featureError);
@@ -653,23 +704,29 @@ TEST_F(DerivedCurve, CrossingAndOverlappingEdgesAreRefused) {
         const char* what;
         std::vector<int> stadiumEdges, blockEdges;
         int featureError;
+        double mode;
     };
     const Case cases[] = {
-        {"a shorter edge lying along a longer", {stadiumFront}, {blockFront}, 3107},
-        {"an end on the middle of another edge", {stadiumBack}, {blockLeft}, 3106},
+        {"a shorter edge lying along a longer", {stadiumFront}, {blockFront}, 3107, 1},
+        {"an end on the middle of another edge", {stadiumBack}, {blockLeft}, 3106, 1},
+        {"merged, a shorter edge lying along a longer", {stadiumFront}, {blockFront}, 3107, 2},
+        {"merged, an end on the middle of another edge", {stadiumBack}, {blockLeft}, 3106, 2},
     };
+    int partition = 0;
+    ASSERT_EQ(GM_ENTITY_ask_partition(stadiumBody, &partition), GM_ERR_OK);
+    const PartitionFacts before = PartitionFacts::Of(partition);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<ArgTable::Ref> picked;
         if (!c.stadiumEdges.empty()) picked.push_back(Pick(stadium.Get(), c.stadiumEdges));
         if (!c.blockEdges.empty()) picked.push_back(Pick(block.Get(), c.blockEdges));
-        auto f = Derived(picked, 1);
+        auto f = Derived(picked, c.mode);
         const RecomputeResult r = doc_->Recompute(f.Get());
         EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
         EXPECT_EQ(r.featureError, c.featureError);
         EXPECT_EQ(r.resultEntity, 0);
-        EXPECT_EQ(DcTopol(stadiumBody, GM_CLASS_edge).size(), 12u);
-        EXPECT_EQ(DcTopol(blockBody, GM_CLASS_edge).size(), 12u);
+        // Tags, amounts, attributes (no token left) and names of both bodies.
+        ExpectSamePartition(before, PartitionFacts::Of(partition));
     }
 }
 
@@ -720,4 +777,264 @@ TEST_F(DerivedCurve, EdgesShorterThanTheToleranceAreDegenerate) {
         EXPECT_EQ(PartitionBodies(partition), bodiesBefore);
         f->SetRecompute("", nullptr);
     }
+}
+
+// Ends farther apart than the caller's tolerance but within the precision of
+// the vertex they share still meet: the first edge, met start to start, is
+// turned and the sequence runs head to tail within that precision.
+TEST(DerivedCurveSequences, EndsWithinAVertexPrecisionMeet) {
+    constexpr double kGap = 5e-6, kPrecision = 1e-5;
+    const int a = LineCurve(GM_vector_t{{0, 0, 0}}, GM_vector_t{{1, 0, 0}});
+    const int b = LineCurve(GM_vector_t{{0, kGap, 0}}, GM_vector_t{{0, 1, 0}});
+    const int wire = CurvesWire({a, b}, {GM_interval_t{{0, 0.01}}, GM_interval_t{{0, 0.01}}}, kPrecision);
+    ASSERT_NE(wire, 0);
+    for (int v : DcTopol(wire, GM_CLASS_vertex)) ASSERT_EQ(GM_VERTEX_set_precision(v, kPrecision), GM_ERR_OK);
+    curve::EdgeSequenceList seqs;
+    ASSERT_EQ(curve::BuildEdgeSequencesForDerivedCurve(wire, 1e-6, seqs), S_OK);
+    ASSERT_EQ(seqs.size(), 1u);
+    ASSERT_EQ(seqs.front().size(), 2u);
+    const auto first = RunningEnds(seqs.front()[0]), second = RunningEnds(seqs.front()[1]);
+    EXPECT_LE(Gap(first[1], second[0]), kPrecision);
+    // The run goes from one far end to the other.
+    const GM_vector_t farA{{0.01, 0, 0}}, farB{{0, 0.01 + kGap, 0}};
+    EXPECT_NEAR(std::min(Gap(first[0], farA) + Gap(second[1], farB), Gap(first[0], farB) + Gap(second[1], farA)), 0,
+                1e-12);
+    // Merged, the run is one curve from one far end to the other, the gap
+    // closed.
+    std::vector<int> curves;
+    std::vector<GM_interval_t> intervals;
+    seqs.clear();
+    ASSERT_EQ(curve::MergeByModification(wire, 1e-6, seqs, curves, intervals), S_OK);
+    ASSERT_EQ(curves.size(), 1u);
+    GM_vector_t p{}, q{};
+    ASSERT_EQ(GM_CURVE_eval(curves.front(), intervals.front().value[0], 0, &p), GM_ERR_OK);
+    ASSERT_EQ(GM_CURVE_eval(curves.front(), intervals.front().value[1], 0, &q), GM_ERR_OK);
+    EXPECT_NEAR(std::min(Gap(p, farA) + Gap(q, farB), Gap(p, farB) + Gap(q, farA)), 0, 1e-12);
+    double length = 0;
+    ASSERT_EQ(GM_CURVE_find_length(curves.front(), intervals.front(), &length), GM_ERR_OK);
+    EXPECT_NEAR(length, 0.02, 2 * kGap);
+    GM_ENTITY_delete(1, &wire);
+}
+
+// A straight one-edge sequence keeps its line and interval (nothing merged);
+// two quarter arcs, the second running against its circle, merge into one
+// curve that stays on the circle from end to end.
+TEST(DerivedCurveMerge, OneLineKeptAndArcsAgainstTheirCircleMerged) {
+    {
+        const int line = LineCurve(GM_vector_t{{0, 0, 0}}, GM_vector_t{{0, 0, 1}});
+        const int wire = CurvesWire({line}, {GM_interval_t{{0, 0.02}}}, 1e-6);
+        ASSERT_NE(wire, 0);
+        int edgeCurve = 0;
+        ASSERT_EQ(GM_EDGE_ask_curve(DcTopol(wire, GM_CLASS_edge).front(), &edgeCurve), GM_ERR_OK);
+        curve::EdgeSequenceList seqs;
+        std::vector<int> curves;
+        std::vector<GM_interval_t> intervals;
+        ASSERT_EQ(curve::MergeByModification(wire, 1e-6, seqs, curves, intervals), S_OK);
+        ASSERT_EQ(curves.size(), 1u);
+        EXPECT_EQ(curves.front(), edgeCurve);
+        EXPECT_NEAR(intervals.front().value[1] - intervals.front().value[0], 0.02, 1e-12);
+        GM_ENTITY_delete(1, &wire);
+    }
+    constexpr double kR = 0.01;
+    const double pi = std::numbers::pi;
+    // Counter-clockwise (1, 0) -> (0, 1); the second circle runs clockwise,
+    // so its arc from (-1, 0) to (0, 1) is joined against it.
+    const int up = CircleCurve(kR, GM_vector_t{{0, 0, 1}});
+    const int down = CircleCurve(kR, GM_vector_t{{0, 0, -1}});
+    const int wire = CurvesWire({up, down}, {GM_interval_t{{0, pi / 2}}, GM_interval_t{{pi, 1.5 * pi}}}, 1e-6);
+    ASSERT_NE(wire, 0);
+    ASSERT_EQ(DcTopol(wire, GM_CLASS_edge).size(), 2u);
+    curve::EdgeSequenceList seqs;
+    std::vector<int> curves;
+    std::vector<GM_interval_t> intervals;
+    ASSERT_EQ(curve::MergeByModification(wire, 1e-6, seqs, curves, intervals), S_OK);
+    ASSERT_EQ(seqs.size(), 1u);
+    ASSERT_EQ(curves.size(), 1u);
+    int cls = 0;
+    GM_ENTITY_ask_class(curves.front(), &cls);
+    EXPECT_EQ(cls, GM_CLASS_bcurve);
+    const GM_interval_t t = intervals.front();
+    double length = 0;
+    ASSERT_EQ(GM_CURVE_find_length(curves.front(), t, &length), GM_ERR_OK);
+    EXPECT_NEAR(length, pi * kR, 1e-9);
+    // On the circle throughout, the ends at (±R, 0), the middle at (0, R).
+    for (int i = 0; i <= 16; ++i) {
+        GM_vector_t p{};
+        ASSERT_EQ(GM_CURVE_eval(curves.front(), t.value[0] + (t.value[1] - t.value[0]) * i / 16, 0, &p), GM_ERR_OK);
+        EXPECT_NEAR(std::hypot(p.coord[0], p.coord[1]), kR, 1e-9) << i;
+        EXPECT_GE(p.coord[1], -1e-12) << i;
+    }
+    GM_vector_t a{}, b{};
+    GM_CURVE_eval(curves.front(), t.value[0], 0, &a);
+    GM_CURVE_eval(curves.front(), t.value[1], 0, &b);
+    EXPECT_NEAR(std::fabs(a.coord[0]), kR, 1e-9);
+    EXPECT_NEAR(a.coord[0] + b.coord[0], 0, 1e-9);
+    GM_ENTITY_delete(1, &wire);
+}
+
+// A dot product of exactly 1e-8 between the picked edge's tangent and the
+// wire's turns nothing, whichever relation the record holds; a wire running
+// plainly against a record that says "with" is turned.
+TEST_F(DerivedCurve, DirectionAtTheLimitTurnsNothing) {
+    struct Case {
+        const char* what;
+        GM_vector_t direction;
+        std::int32_t flags;
+        bool turned;
+    };
+    const std::int32_t with = curve::kDerivedCurveDirectionBase;
+    const std::int32_t against = with | curve::kDerivedCurveAgainst;
+    const Case cases[] = {
+        {"dot 1e-8, recorded with", {{1e-8, 1, 0}}, with, false},
+        {"dot 1e-8, recorded against", {{1e-8, 1, 0}}, against, false},
+        {"running against, recorded with", {{-1, 0, 0}}, with, true},
+        {"running against, recorded against", {{-1, 0, 0}}, against, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int picked = CurvesWire({LineCurve(GM_vector_t{{0, 0, 0}}, GM_vector_t{{1, 0, 0}})},
+                                      {GM_interval_t{{0, 0.01}}}, 1e-6);
+        // The wire crosses the picked edge's middle.
+        const int wire = CurvesWire({LineCurve(GM_vector_t{{0.005, 0, 0}}, c.direction)},
+                                    {GM_interval_t{{-0.002, 0.002}}}, 1e-6);
+        ASSERT_TRUE(picked && wire);
+        const int edge = DcTopol(wire, GM_CLASS_edge).front();
+        const auto before = RunningEnds(edge);
+        PersistentPairList list;
+        ASSERT_TRUE(list.Append(PersistentIntPair{-1, c.flags}));
+        ASSERT_EQ(curve::MatchDerivedCurveDirections(DcTopol(picked, GM_CLASS_edge), &list, wire), 1);
+        const auto after = RunningEnds(edge);
+        EXPECT_EQ(Gap(before[0], after[0]) > 1e-9, c.turned);
+        ASSERT_EQ(list.count, 1);
+        GM_ENTITY_delete(1, &wire);
+        GM_ENTITY_delete(1, &picked);
+    }
+}
+
+namespace {
+
+// +1 when the wire runs with the straight picked edge at its middle, -1
+// against, 0 when no wire edge passes there.
+int Relation(int picked, int wire) {
+    const auto p = RunningEnds(picked);
+    const GM_vector_t m{{0.5 * (p[0].coord[0] + p[1].coord[0]), 0.5 * (p[0].coord[1] + p[1].coord[1]),
+                         0.5 * (p[0].coord[2] + p[1].coord[2])}};
+    for (int e : DcTopol(wire, GM_CLASS_edge)) {
+        const auto w = RunningEnds(e);
+        if (std::fabs(Gap(w[0], m) + Gap(m, w[1]) - Gap(w[0], w[1])) > 1e-9) continue;
+        double dot = 0;
+        for (int k = 0; k < 3; ++k) dot += (p[1].coord[k] - p[0].coord[k]) * (w[1].coord[k] - w[0].coord[k]);
+        return dot > 0 ? 1 : -1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+// Runs of three block edges (40 x 30 x 10, edges as the kernel orients
+// them): along the top loop, where every edge runs on from the one before,
+// and up a side and back along the top, where the wire must run against
+// some of the picked edges. Each record holds the wire's real relation to
+// its edge, before and after a regeneration, whatever order the edges are
+// picked in.
+TEST_F(DerivedCurve, DirectionRecordsFollowEachEdgesSense) {
+    auto block = Block();
+    ASSERT_EQ(doc_->Recompute(block.Get()).status, S_OK);
+    const int body = block->ResultBody();
+    // The edge between two corners (mm).
+    auto between = [body](std::array<double, 3> a, std::array<double, 3> b) {
+        const GM_vector_t p{{a[0] * kDcMm, a[1] * kDcMm, a[2] * kDcMm}}, q{{b[0] * kDcMm, b[1] * kDcMm, b[2] * kDcMm}};
+        for (int e : DcTopol(body, GM_CLASS_edge)) {
+            const auto ends = RunningEnds(e);
+            if (std::min(Gap(ends[0], p) + Gap(ends[1], q), Gap(ends[0], q) + Gap(ends[1], p)) < 1e-9) return e;
+        }
+        return 0;
+    };
+    const int topFront = between({0, 0, 10}, {40, 0, 10}), topRight = between({40, 0, 10}, {40, 30, 10});
+    const int topBack = between({40, 30, 10}, {0, 30, 10}), upLeft = between({0, 0, 0}, {0, 0, 10});
+    const int upRight = between({40, 0, 0}, {40, 0, 10}), bottomFront = between({0, 0, 0}, {40, 0, 0});
+    for (int e : {topFront, topRight, topBack, upLeft, upRight, bottomFront}) ASSERT_NE(e, 0);
+    struct Case {
+        const char* what;
+        std::vector<int> edges;
+    };
+    const Case cases[] = {
+        {"along the top", {topFront, topRight, topBack}},
+        {"along the top, picked out of order", {topBack, topFront, topRight}},
+        {"up, along and down", {upLeft, topFront, upRight}},
+        {"round the front face", {bottomFront, upRight, topFront}},
+        {"round the front face, picked out of order", {topFront, bottomFront, upRight}},
+    };
+    std::vector<int> againstPerCase;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto f = Derived({Pick(block.Get(), c.edges)}, 1);
+        std::vector<std::int32_t> first;
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass);
+            const RecomputeResult r = pass == 0 ? doc_->Recompute(f.Get()) : doc_->Regenerate(f.Get());
+            ASSERT_EQ(r.status, S_OK);
+            int against = 0;
+            for (int e : c.edges) {
+                const int relation = Relation(e, r.resultEntity);
+                ASSERT_NE(relation, 0);
+                against += relation < 0;
+            }
+            const PersistentPairList& list = f->PersistentPairs();
+            ASSERT_EQ(list.count, 3);
+            int recorded = 0;
+            for (int i = 0; i < list.count; ++i) recorded += (list.data[i].second & curve::kDerivedCurveAgainst) != 0;
+            EXPECT_EQ(recorded, against);
+            // Regenerated, the curve keeps its direction.
+            if (pass == 0) {
+                againstPerCase.push_back(against);
+                first = Flags(list);
+            } else {
+                EXPECT_EQ(Flags(list), first);
+            }
+        }
+    }
+    // The top loop runs head to tail: all with the wire or all against it;
+    // the runs round a corner turn the wire against one or two edges.
+    ASSERT_EQ(againstPerCase.size(), 5u);
+    for (std::size_t i : {0u, 1u}) EXPECT_TRUE(againstPerCase[i] == 0 || againstPerCase[i] == 3);
+    for (std::size_t i : {2u, 3u, 4u}) EXPECT_TRUE(againstPerCase[i] == 1 || againstPerCase[i] == 2);
+}
+
+// Three edges meeting at a corner of the block, merged: the chain of two
+// becomes one curve through the corner and the third edge its own, 80 mm in
+// all; the block keeps its faces, edges, attributes and names.
+TEST_F(DerivedCurve, ThreeEdgesAtACornerMergeIntoTwoCurves) {
+    auto block = Block();
+    ASSERT_EQ(doc_->Recompute(block.Get()).status, S_OK);
+    const int body = block->ResultBody();
+    const int side = EdgesAtHeight(body, 10).front();
+    int v[2] = {0, 0};
+    ASSERT_EQ(GM_EDGE_ask_vertices(side, v), GM_ERR_OK);
+    std::vector<int> picked{side};
+    for (int e : DcTopol(body, GM_CLASS_edge)) {
+        int w[2] = {0, 0};
+        GM_EDGE_ask_vertices(e, w);
+        if (e != side && (w[0] == v[0] || w[1] == v[0])) picked.push_back(e);
+    }
+    ASSERT_EQ(picked.size(), 3u);
+    double pickedMm = 0;
+    for (int e : picked) pickedMm += DcEdgeMm(e);
+    int partition = 0;
+    ASSERT_EQ(GM_ENTITY_ask_partition(body, &partition), GM_ERR_OK);
+    PartitionFacts before = PartitionFacts::Of(partition);
+    auto f = Derived({Pick(block.Get(), picked)}, 2);
+    const RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK);
+    EXPECT_EQ(DcTopol(r.resultEntity, GM_CLASS_edge).size(), 2u);
+    EXPECT_NEAR(DcWireMm(r.resultEntity), pickedMm, 1e-6);
+    PartitionFacts after = PartitionFacts::Of(partition);
+    const auto wire = std::find(after.bodies.begin(), after.bodies.end(), r.resultEntity);
+    ASSERT_NE(wire, after.bodies.end());
+    after.bodies.erase(wire);
+    const std::vector<int> wireEdges = DcTopol(r.resultEntity, GM_CLASS_edge);
+    std::erase_if(after.entities, [&](const EntityFacts& e) {
+        return std::find(wireEdges.begin(), wireEdges.end(), e.tag) != wireEdges.end();
+    });
+    ExpectSamePartition(before, after);
 }
