@@ -253,7 +253,9 @@ public:
         c0_ = Between(plain0, p.q0);
         c1_ = Between(plain1, p.q1);
     }
-    // 0, a kernel error, or kPfOwnFailure where the edge runs along the direction.
+    // 0, a kernel error, or kPfOwnFailure where the edge runs along the
+    // direction or the outer point is not out on the strip's side of the
+    // edge (a mitre correction cancelling the offset).
     int At(double u, tagGPosition* inner, tagGPosition* outer) const {
         const double t = p_.ta + u * (p_.tb - p_.ta);
         tagGVector tangent{};
@@ -265,6 +267,7 @@ public:
         const tagGVector c = McMakeVector((1 - u) * c0_.x + u * c1_.x, (1 - u) * c0_.y + u * c1_.y,
                                           (1 - u) * c0_.z + u * c1_.z);
         *outer = Moved(Moved(*inner, m, sense * length_), c);
+        if (sense * DotProduct(Between(*inner, *outer), m) <= McGetDistanceTolerance()) return kPfOwnFailure;
         return 0;
     }
 

@@ -697,3 +697,79 @@ TEST(PartingSurface, CurvedOffsetTurningBackFails) {
     ExpectSamePartition(before, PartitionFacts::Of(part.doc->Partition()));
     EXPECT_EQ(PfTokenCount(part.doc->Part()->Body()), 0);
 }
+
+// A line from (-20, 0) to (20, 0) closed by the major arc over it about
+// (0, 10): the corners are mitred and the arc's offset takes the mitre
+// corrections linearly along its angle. The sheet is plane: its area is the
+// one between the outline and the outer outline (the outer segment between
+// the mitre points, the arc R +/- 5 moved by the corrections), by the
+// shoelace formula; two faces in one valid sheet, 5 out and 5 in.
+TEST(PartingSurface, ArcMitredWithALine) {
+    const double radius = std::sqrt(500.0), length = 5;
+    const tagGVector centre{0, 10, 0};
+    const double a0 = std::atan2(-10.0, 20.0), a1 = std::atan2(-10.0, -20.0) + 2 * kPi;
+    auto shoelace = [](const std::vector<tagGVector>& p) {
+        double a = 0;
+        for (size_t i = 0; i < p.size(); ++i) {
+            const tagGVector& u = p[i];
+            const tagGVector& v = p[(i + 1) % p.size()];
+            a += u.x * v.y - v.x * u.y;
+        }
+        return std::fabs(a) / 2;
+    };
+    // the outline (s 0) and its outer outline 5 out (s 1) or in (s -1)
+    auto outline = [&](double s) {
+        const double l = s * length;
+        auto corner = [&](double x, double angle) {  // the mitre correction at (x, 0)
+            const tagGVector n1{0, -1, 0}, n2{std::cos(angle), std::sin(angle), 0};
+            const double c = 1 + n1.x * n2.x + n1.y * n2.y;
+            return tagGVector{x + l * (n1.x + n2.x) / c - (x + l * n2.x), l * (n1.y + n2.y) / c - l * n2.y, 0};
+        };
+        const tagGVector c0 = corner(20, a0), c1 = corner(-20, a1);
+        std::vector<tagGVector> p;
+        constexpr int kSteps = 200000;
+        for (int i = 0; i <= kSteps; ++i) {
+            const double u = static_cast<double>(i) / kSteps, t = a0 + u * (a1 - a0);
+            p.push_back({centre.x + (radius + l) * std::cos(t) + (1 - u) * c0.x + u * c1.x,
+                         centre.y + (radius + l) * std::sin(t) + (1 - u) * c0.y + u * c1.y, 0});
+        }
+        return p;  // closed by the segment between its ends
+    };
+    const double inner = shoelace(outline(0));
+    const double expected[2] = {inner - shoelace(outline(-1)), shoelace(outline(1)) - inner};
+    std::vector<double> areas;
+    for (double side : {1.0, 2.0}) {
+        PfProfilePart part([](HostProfile& p) { p.Line({-20, 0, 0}, {20, 0, 0}).Arc({20, 0, 0}, {-20, 0, 0}, {0, 10, 0}); });
+        const std::vector<int> edges = part.EdgesAt(0);
+        ASSERT_EQ(edges.size(), 2u);
+        auto f = part.Surface(edges, edges[0], 0, side, length);
+        const RecomputeResult r = part.doc->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        areas.push_back(PfArea(r.resultEntity));
+        EXPECT_EQ(AskTags(GM_BODY_ask_faces, r.resultEntity).size(), 2u);
+        EXPECT_TRUE(KernelBodyValid(r.resultEntity));
+        EXPECT_EQ(PfTokenCount(part.doc->Part()->Body()), 0);
+    }
+    std::sort(areas.begin(), areas.end());
+    EXPECT_NEAR(areas[0], expected[0], 1e-3);
+    EXPECT_NEAR(areas[1], expected[1], 1e-3);
+}
+
+// A half disc R 20 (a line and the arc over it at right angles): the mitre
+// corrections move the arc's offset by L across the line's side, which
+// brings it back onto the arc at its top: no strip there, 948 either way,
+// the part as it was.
+TEST(PartingSurface, ArcOffsetCancelledByItsMitresFails) {
+    for (double side : {1.0, 2.0}) {
+        PfProfilePart part([](HostProfile& p) { p.Line({-20, 0, 0}, {20, 0, 0}).Arc({20, 0, 0}, {-20, 0, 0}, {0, 0, 0}); });
+        const std::vector<int> edges = part.EdgesAt(0);
+        ASSERT_EQ(edges.size(), 2u);
+        auto f = part.Surface(edges, edges[0], 0, side, 5);
+        const PartitionFacts before = PartitionFacts::Of(part.doc->Partition());
+        const RecomputeResult r = part.doc->Recompute(f.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, pf::FeatureErrorFromKernelError(948));
+        ExpectSamePartition(before, PartitionFacts::Of(part.doc->Partition()));
+        EXPECT_EQ(PfTokenCount(part.doc->Part()->Body()), 0);
+    }
+}
