@@ -350,7 +350,8 @@ int FittedOuterCurve(const PfPiece& p, const tagGVector& d, double length, int s
             tagGPosition mid{};
             double gap = 0;
             int err = pf::CurveEval(fitted, 0.5 * (chord[k] + chord[k + 1]), &mid);
-            if (!err) err = DistanceToOffset(offset, static_cast<double>(i) / n, static_cast<double>(i + 1) / n, mid, &gap);
+            if (!err)
+                err = DistanceToOffset(offset, static_cast<double>(i) / n, static_cast<double>(i + 1) / n, mid, &gap);
             if (err) {
                 pf::Delete(fitted);
                 return err;

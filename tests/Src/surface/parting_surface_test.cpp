@@ -576,7 +576,8 @@ std::vector<int> PfSharedEdges(int body) {
 // summed over the edges, by quadrature: the figure a strip of each side must have.
 double PfRuledArea(const std::vector<int>& edges, const tagGVector& d, double length, double side) {
     constexpr int kSteps = 4000;
-    const double gauss[3][2] = {{0.5 - 0.3872983346207417 , 5.0 / 18}, {0.5, 8.0 / 18}, {0.5 + 0.3872983346207417, 5.0 / 18}};
+    const double gauss[3][2] = {
+        {0.5 - 0.3872983346207417, 5.0 / 18}, {0.5, 8.0 / 18}, {0.5 + 0.3872983346207417, 5.0 / 18}};
     double area = 0;
     for (int edge : edges) {
         int curve = 0;
@@ -739,7 +740,8 @@ TEST(PartingSurface, ArcMitredWithALine) {
     const double expected[2] = {inner - shoelace(outline(-1)), shoelace(outline(1)) - inner};
     std::vector<double> areas;
     for (double side : {1.0, 2.0}) {
-        PfProfilePart part([](HostProfile& p) { p.Line({-20, 0, 0}, {20, 0, 0}).Arc({20, 0, 0}, {-20, 0, 0}, {0, 10, 0}); });
+        PfProfilePart part(
+            [](HostProfile& p) { p.Line({-20, 0, 0}, {20, 0, 0}).Arc({20, 0, 0}, {-20, 0, 0}, {0, 10, 0}); });
         const std::vector<int> edges = part.EdgesAt(0);
         ASSERT_EQ(edges.size(), 2u);
         auto f = part.Surface(edges, edges[0], 0, side, length);
@@ -761,7 +763,8 @@ TEST(PartingSurface, ArcMitredWithALine) {
 // the part as it was.
 TEST(PartingSurface, ArcOffsetCancelledByItsMitresFails) {
     for (double side : {1.0, 2.0}) {
-        PfProfilePart part([](HostProfile& p) { p.Line({-20, 0, 0}, {20, 0, 0}).Arc({20, 0, 0}, {-20, 0, 0}, {0, 0, 0}); });
+        PfProfilePart part(
+            [](HostProfile& p) { p.Line({-20, 0, 0}, {20, 0, 0}).Arc({20, 0, 0}, {-20, 0, 0}, {0, 0, 0}); });
         const std::vector<int> edges = part.EdgesAt(0);
         ASSERT_EQ(edges.size(), 2u);
         auto f = part.Surface(edges, edges[0], 0, side, 5);
