@@ -6,7 +6,8 @@
 // lofted into a loft-based surface. Parting surfaces run 10 out from a
 // sphere's equator, a rounded plate's and a block's bottom outlines; a
 // sphere made by a revolve is split, given its parting surface and
-// regenerated at R 25. Each feature's status, feature error, faces,
+// regenerated at R 25; an elliptic parting line gets its strip 10 out
+// along a fitted offset. Each feature's status, feature error, faces,
 // parting edges and areas are printed with the figures expected.
 #include "example_output.h"
 
@@ -205,13 +206,18 @@ RecomputeResult PartingSurface(HostDocument* doc, HostFeature* owner, const std:
     return doc->Recompute(f.Get());
 }
 
-bool ReportSurface(const char* name, const RecomputeResult& r, int faces, double expected, double ms) {
+// Within tolerance mm² of the expected area (a fitted outer curve keeps
+// within the fit tolerance, 0.001 mm, of the offset: its strip's area within
+// 0.001 mm times the curve's length).
+bool ReportSurface(const char* name, const RecomputeResult& r, int faces, double expected, double ms,
+                   double tolerance = 1e-3) {
     const int body = r.resultEntity;
     double area = 0.0;
     if (body)
         for (int f : AskTags(GM_BODY_ask_faces, body)) area += BodyVolume(f) / (kPartMm * kPartMm);
     const int n = body ? BodyFaceCount(body) : 0;
-    const bool ok = SUCCEEDED(r.status) && r.featureError == 0 && n == faces && std::fabs(area - expected) < 1e-3;
+    const bool ok =
+        SUCCEEDED(r.status) && r.featureError == 0 && n == faces && std::fabs(area - expected) < tolerance;
     std::printf("%-26s status 0x%08x, feature error %3d, %2d faces, area %10.3f (expected %10.3f, %d faces), "
                 "%7.1f ms%s\n",
                 name, static_cast<unsigned>(r.status), r.featureError, n, area, expected, faces, ms,
@@ -404,6 +410,58 @@ bool SphereRegenerated(const std::string& outDir) {
     return ok;
 }
 
+// An elliptic tube from z = -10 to 10 mm swept in two steps along x = 30:
+// the edge between them is the ellipse 30 x 20 mm in z = 0 (running
+// counter-clockwise about +z), and its parting surface 10 out follows a
+// fitted offset: 10 P + 100 pi, P the ellipse's perimeter.
+bool EllipseSurface(const std::string& outDir) {
+    const double m = kPartMm;
+    ComPtr<HostDocument> doc = HostDocument::Create();
+    GM_PARTITION_set_current(doc->Partition());
+    GM_ELLIPSE_sf_t sf{};
+    sf.basis_set = GM_axis2_t{{{0, 0, -10 * m}}, {{0, 0, 1}}, {{1, 0, 0}}};
+    sf.R1 = 30 * m;
+    sf.R2 = 20 * m;
+    int curve = 0;
+    GM_tag_t wire = 0, path = 0;
+    const GM_vector_t run[3] = {{{30 * m, 0, -10 * m}}, {{30 * m, 0, 0}}, {{30 * m, 0, 10 * m}}};
+    GM_swept_body_r_t swept{};
+    if (GM_ELLIPSE_create(&sf, &curve) != GM_ERR_OK ||
+        GM_CURVE_make_wire_body(curve, GM_interval_t{{0, 2 * kPartPi}}, &wire) != GM_ERR_OK ||
+        GM_TEST_make_polyline(3, run, &path) != GM_ERR_OK ||
+        GM_BODY_make_swept_body(wire, path, 0, nullptr, &swept) != GM_ERR_OK || !swept.body)
+        return false;
+    const int body = swept.body;
+    GM_swept_body_r_f(&swept);
+    doc->Part()->SetBody(body);
+    auto owner = doc->AddFeature("Body", 1, 1);
+    int id = 0;
+    if (FAILED(NmGetFeatureId(static_cast<IJFeature*>(owner.Get()), &id)) ||
+        NmNameResultBody(doc->Domain(), body, id, 1, 1) < 0)
+        return false;
+    int edge = 0;
+    for (int e : AskTags(GM_BODY_ask_edges, body)) {
+        const GM_box_t b = BodyBox(e);
+        if (std::fabs(b.coord[2]) < 1e-12 && std::fabs(b.coord[5]) < 1e-12) edge = e;
+    }
+    if (!edge) return false;
+    // the perimeter by quadrature
+    double perimeter = 0;
+    constexpr int kSteps = 200000;
+    for (int i = 0; i < kSteps; ++i) {
+        const double t = (i + 0.5) * 2 * kPartPi / kSteps;
+        perimeter += std::hypot(30 * std::sin(t), 20 * std::cos(t)) * 2 * kPartPi / kSteps;
+    }
+    std::vector<ComPtr<IUnknown>> keep;
+    double ms = 0.0;
+    const RecomputeResult r =
+        Timed(&ms, [&] { return PartingSurface(doc.Get(), owner.Get(), {edge}, edge, 0, 10 * m, keep); });
+    bool ok = ReportSurface("ellipse 30 x 20 10 out", r, 1, 10 * perimeter + 100 * kPartPi, ms,
+                            1e-3 * (perimeter + 2 * kPartPi * 10));
+    ok &= SaveBody(outDir, "parting-surface-ellipse", r.resultEntity);
+    return ok;
+}
+
 }  // namespace
 
 int RunPartingScenario(const char* libraryPath, const std::string& outDir) {
@@ -421,6 +479,7 @@ int RunPartingScenario(const char* libraryPath, const std::string& outDir) {
     if (ReFindExport("JMPartingSurfaceAssocFunc")) {
         ok &= PartingSurfaces(outDir);
         ok &= SphereRegenerated(outDir);
+        ok &= EllipseSurface(outDir);
     }
     return ok ? 0 : 1;
 }

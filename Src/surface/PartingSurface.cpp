@@ -6,8 +6,12 @@
 // between its mitre points, where the outer curves of neighbouring edges
 // meet at a corner (p + L (n1 + n2) / (1 + n1 . n2)); an arc in a plane
 // square to the direction gives the concentric arc r +/- L, or a point when
-// that radius is zero. The strips are lofted (ruled) and sewn into one
-// sheet; each strip is named from the token of its parting-line edge.
+// that radius is zero. Any other edge (an arc meeting a neighbour at a
+// corner, an arc out of that plane, an ellipse, a B-curve) gets a B-curve
+// through its offset points, the mitre corrections spread linearly along its
+// parameter, refined until it keeps within the fit tolerance between them.
+// The strips are lofted (ruled) and sewn into one sheet; each strip is named
+// from the token of its parting-line edge.
 #include "surface/PartingSurface.h"
 
 #include <gmkernel/gm.h>
@@ -23,6 +27,7 @@
 #include "frame/GeometryQueries.h"
 #include "frame/Platform.h"
 #include "frame/PlatformSheets.h"
+#include "frame/PlatformSplines.h"
 #include "frame/RecomputeFrame.h"
 #include "frame/TokenAttributes.h"
 #include "frame/Vectors.h"
@@ -77,7 +82,10 @@ tagGVector Unit(const tagGVector& v) {
 // One parting-line edge as the chain runs along it.
 struct PfPiece {
     int edge = 0;
-    bool arc = false;               // else a line
+    bool arc = false;               // else a line, unless general
+    bool general = false;           // neither: the outer curve is fitted
+    int curve = 0;                  // the edge's curve
+    double ta = 0, tb = 0;          // its parameters at the start and end along the chain
     tagGPosition p0{}, p1{};        // start and end along the chain
     tagGVector t0{}, t1{};          // unit tangents there, along the chain
     tagGPosition centre{};          // arc
@@ -96,7 +104,6 @@ int ReadPiece(int edge, bool forward, PfPiece* piece) {
     if (int err = pf::EdgeAskGeometry(edge, &curve, &interval, &sense)) return err;
     int cls = 0;
     if (int err = pf::AskClass(curve, &cls)) return err;
-    if (cls != GM_CLASS_line && cls != GM_CLASS_circle) return kPfOwnFailure;
     tagGPosition a{}, b{};
     tagGVector ta{}, tb{};
     if (int err = pf::CurveEvalWithTangent(curve, interval.value[0], &a, &ta)) return err;
@@ -104,6 +111,10 @@ int ReadPiece(int edge, bool forward, PfPiece* piece) {
     // the curve's own direction, turned to the edge's and then the chain's
     const bool along = sense == forward;
     piece->edge = edge;
+    piece->general = cls != GM_CLASS_line && cls != GM_CLASS_circle;
+    piece->curve = curve;
+    piece->ta = interval.value[along ? 0 : 1];
+    piece->tb = interval.value[along ? 1 : 0];
     piece->p0 = along ? a : b;
     piece->p1 = along ? b : a;
     piece->t0 = Unit(along ? ta : tagGVector{-tb.x, -tb.y, -tb.z});
@@ -191,9 +202,10 @@ int MitreEnds(std::vector<PfPiece>& pieces, bool closed, const tagGVector& d, do
         if (VectorLength(a) < tol || VectorLength(b) < tol) return kPfOwnFailure;  // runs along the direction
         p.n0 = Unit(sideFlag ? tagGVector{-a.x, -a.y, -a.z} : a);
         p.n1 = Unit(sideFlag ? tagGVector{-b.x, -b.y, -b.z} : b);
-        if (p.arc) {
-            // only arcs in planes square to the direction, turning the one way
-            if (std::fabs(std::fabs(DotProduct(p.axis, d)) - 1.0) > 1e-9) return kPfOwnFailure;
+        if (p.arc && std::fabs(std::fabs(DotProduct(p.axis, d)) - 1.0) > 1e-9) {
+            // an arc out of the plane square to the direction: no concentric offset
+            p.arc = false;
+            p.general = true;
         }
         p.q0 = Moved(p.p0, p.n0, length);
         p.q1 = Moved(p.p1, p.n1, length);
@@ -231,19 +243,150 @@ int StartVertexOf(int section, const tagGPosition& start, int* vertex) {
     return *vertex ? 0 : kPfOwnFailure;
 }
 
+// Where the outer curve of a general piece runs: the offset of the edge at
+// the chain parameter u in [0, 1], its mitre corrections spread linearly.
+class PfOffset {
+public:
+    PfOffset(const PfPiece& p, const tagGVector& d, double length, int sideFlag)
+        : p_(p), d_(d), length_(length), side_(sideFlag ? -1.0 : 1.0) {
+        const tagGPosition plain0 = Moved(p.p0, p.n0, length), plain1 = Moved(p.p1, p.n1, length);
+        c0_ = Between(plain0, p.q0);
+        c1_ = Between(plain1, p.q1);
+    }
+    // 0, a kernel error, or kPfOwnFailure where the edge runs along the
+    // direction or the outer point is not out on the strip's side of the
+    // edge (a mitre correction cancelling the offset).
+    int At(double u, tagGPosition* inner, tagGPosition* outer) const {
+        const double t = p_.ta + u * (p_.tb - p_.ta);
+        tagGVector tangent{};
+        if (int err = pf::CurveEvalWithTangent(p_.curve, t, inner, &tangent)) return err;
+        const double sense = p_.tb >= p_.ta ? side_ : -side_;
+        const tagGVector n = CrossProduct(tangent, d_);
+        if (VectorLength(n) < McGetDistanceTolerance()) return kPfOwnFailure;
+        const tagGVector m = Unit(n);
+        const tagGVector c = McMakeVector((1 - u) * c0_.x + u * c1_.x, (1 - u) * c0_.y + u * c1_.y,
+                                          (1 - u) * c0_.z + u * c1_.z);
+        *outer = Moved(Moved(*inner, m, sense * length_), c);
+        if (sense * DotProduct(Between(*inner, *outer), m) <= McGetDistanceTolerance()) return kPfOwnFailure;
+        return 0;
+    }
+
+private:
+    const PfPiece& p_;
+    tagGVector d_;
+    double length_, side_;
+    tagGVector c0_{}, c1_{};
+};
+
+constexpr int kPfFitFirstSamples = 16;
+constexpr int kPfFitMostSamples = 4096;
+constexpr int kPfFitSearchSteps = 40;
+
+// The distance from a position to the outer curve between u0 and u1 (a
+// golden-section search, the curve being near the position there).
+int DistanceToOffset(const PfOffset& offset, double u0, double u1, const tagGPosition& x, double* distance) {
+    constexpr double kGolden = 0.6180339887498949;
+    double a = u0, b = u1;
+    tagGPosition inner{}, at{};
+    auto gap = [&](double u, double* g) {
+        if (int err = offset.At(u, &inner, &at)) return err;
+        *g = Distance(at, x);
+        return 0;
+    };
+    double c = b - kGolden * (b - a), e = a + kGolden * (b - a), gc = 0, ge = 0;
+    if (int err = gap(c, &gc)) return err;
+    if (int err = gap(e, &ge)) return err;
+    for (int i = 0; i < kPfFitSearchSteps; ++i) {
+        if (gc < ge) {
+            b = e, e = c, ge = gc;
+            c = b - kGolden * (b - a);
+            if (int err = gap(c, &gc)) return err;
+        } else {
+            a = c, c = e, gc = ge;
+            e = a + kGolden * (b - a);
+            if (int err = gap(e, &ge)) return err;
+        }
+    }
+    *distance = std::min(gc, ge);
+    return 0;
+}
+
+// The outer curve of a general piece: a B-curve through its offset points
+// (periodic for a ring), refined until the curve keeps within the fit
+// tolerance of the offset midway between them. An offset that turns back
+// against the edge (an inward length beyond the edge's curvature) or
+// collapses answers kPfOwnFailure.
+int FittedOuterCurve(const PfPiece& p, const tagGVector& d, double length, int sideFlag, bool ring, int* curve,
+                     GM_interval_t* interval) {
+    *curve = 0;
+    const double tol = McGetDistanceTolerance();
+    const PfOffset offset(p, d, length, sideFlag);
+    for (int n = kPfFitFirstSamples; n <= kPfFitMostSamples; n *= 2) {
+        std::vector<tagGPosition> inner(static_cast<size_t>(n) + 1), outer(static_cast<size_t>(n) + 1);
+        for (int i = 0; i <= n; ++i)
+            if (int err = offset.At(static_cast<double>(i) / n, &inner[static_cast<size_t>(i)],
+                                    &outer[static_cast<size_t>(i)]))
+                return err;
+        std::vector<double> chord(1, 0.0);
+        for (size_t i = 0; i + 1 < outer.size(); ++i) {
+            const tagGVector run = Between(outer[i], outer[i + 1]);
+            if (VectorLength(run) <= tol || DotProduct(run, Between(inner[i], inner[i + 1])) <= 0)
+                return kPfOwnFailure;
+            chord.push_back(chord.back() + VectorLength(run));
+        }
+        // unit end derivatives along the offset, from a short step inside
+        constexpr double kStep = 1e-6;
+        tagGPosition ignored{}, near0{}, near1{};
+        if (int err = offset.At(kStep, &ignored, &near0)) return err;
+        if (int err = offset.At(1 - kStep, &ignored, &near1)) return err;
+        const tagGVector d0 = Unit(Between(outer.front(), near0)), d1 = Unit(Between(near1, outer.back()));
+        if (VectorLength(d0) == 0 || VectorLength(d1) == 0) return kPfOwnFailure;
+        const int condition = ring ? GM_BCURVE_end_periodic : GM_BCURVE_end_derivative;
+        int fitted = 0;
+        if (int err = pf::BCurveCreateSplinewise(outer, condition, condition, d0, d1, &fitted)) return err;
+        double worst = 0;
+        for (int i = 0; i < n && worst <= McGetFitTolerance(); ++i) {
+            const size_t k = static_cast<size_t>(i);
+            tagGPosition mid{};
+            double gap = 0;
+            int err = pf::CurveEval(fitted, 0.5 * (chord[k] + chord[k + 1]), &mid);
+            if (!err)
+                err = DistanceToOffset(offset, static_cast<double>(i) / n, static_cast<double>(i + 1) / n, mid, &gap);
+            if (err) {
+                pf::Delete(fitted);
+                return err;
+            }
+            worst = std::max(worst, gap);
+        }
+        if (worst <= McGetFitTolerance()) {
+            if (int err = pf::CurveAskInterval(fitted, interval)) {
+                pf::Delete(fitted);
+                return err;
+            }
+            *curve = fitted;
+            return 0;
+        }
+        pf::Delete(fitted);
+    }
+    return kPfOwnFailure;
+}
+
 // The section at the outer side of a piece: a wire of its outer segment or
 // arc from q0, or a point body (*point set). 0, a kernel error or 948.
-int OuterSection(const PfPiece& p, double length, int* wire, int* startVertex, bool* point) {
+int OuterSection(const PfPiece& p, const tagGVector& d, double length, int sideFlag, bool ring, int* wire,
+                 int* startVertex, bool* point) {
     const double tol = McGetDistanceTolerance();
     *wire = *startVertex = 0;
     *point = false;
     int curve = 0;
     GM_interval_t interval{};
     tagGPosition start = p.q0;
-    if (p.arc) {
-        // the corrections of the mitres must vanish (tangent neighbours)
-        const tagGPosition plain0 = Moved(p.p0, p.n0, length), plain1 = Moved(p.p1, p.n1, length);
-        if (Distance(plain0, p.q0) > tol || Distance(plain1, p.q1) > tol) return kPfOwnFailure;
+    // an arc is offset exactly where its neighbours meet it tangentially
+    const tagGPosition plain0 = Moved(p.p0, p.n0, length), plain1 = Moved(p.p1, p.n1, length);
+    const bool mitred = Distance(plain0, p.q0) > tol || Distance(plain1, p.q1) > tol;
+    if (p.general || (p.arc && mitred)) {
+        if (int err = FittedOuterCurve(p, d, length, sideFlag, ring, &curve, &interval)) return err;
+    } else if (p.arc) {
         const double outward = DotProduct(p.n0, Between(p.centre, p.p0)) > 0 ? 1.0 : -1.0;
         const double radius = p.radius + outward * length;
         if (radius < -tol) return kPfOwnFailure;
@@ -282,7 +425,7 @@ int OuterSection(const PfPiece& p, double length, int* wire, int* startVertex, b
 }
 
 // The ruled strip of one piece.
-int Strip(const PfPiece& p, double length, int* strip) {
+int Strip(const PfPiece& p, const tagGVector& d, double length, int sideFlag, bool ring, int* strip) {
     *strip = 0;
     GM_EDGE_make_wire_body_o_t wireOptions{};
     wireOptions.o_t_version = 1;
@@ -295,7 +438,7 @@ int Strip(const PfPiece& p, double length, int* strip) {
     if (int err = StartVertexOf(inner, p.p0, &innerStart)) return err;
     int outer = 0, outerStart = 0;
     bool point = false;
-    if (int err = OuterSection(p, length, &outer, &outerStart, &point)) {
+    if (int err = OuterSection(p, d, length, sideFlag, ring, &outer, &outerStart, &point)) {
         if (outer) pf::Delete(outer);
         return err;
     }
@@ -517,7 +660,7 @@ int JMPartingSurfCreateLoft(TAG_LIST* edges, int startEdge, int startVertex, con
     std::vector<int> strips;
     for (const PfPiece& p : pieces) {
         int strip = 0;
-        if (int code = Strip(p, length, &strip)) {
+        if (int code = Strip(p, d, length, sideFlag, closed && pieces.size() == 1, &strip)) {
             for (int s : strips) pf::Delete(s);
             return code;
         }

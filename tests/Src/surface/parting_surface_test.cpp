@@ -582,10 +582,8 @@ TEST(PartingSurface, EdgesThatMakeNoOneChainFail) {
     EXPECT_EQ(PfTokenCount(part.body), 0);
 }
 
-// Parting lines the strips are not built for fail cleanly with 948: an
-// edge along the draw direction (a block's vertical edge) and an arc whose
-// plane is not square to the direction (the equator under a direction 30
-// degrees off its axis).
+// A parting line the strips are not built for fails cleanly with 948: an
+// edge along the draw direction (a block's vertical edge).
 TEST(PartingSurface, UnbuiltPiecesFailCleanly) {
     const struct {
         const char* name;
@@ -594,7 +592,6 @@ TEST(PartingSurface, UnbuiltPiecesFailCleanly) {
         bool vertical;  // pick a vertical edge, else the edges in z = 0
     } rows[] = {
         {"vertical edge", PfBox, {0, 0, 1}, true},
-        {"tilted arc", PfSphere, {0, 0.5, 0.8660254037844386}, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -622,5 +619,273 @@ TEST(PartingSurface, UnbuiltPiecesFailCleanly) {
         EXPECT_EQ(r.featureError, pf::FeatureErrorFromKernelError(948));
         EXPECT_EQ(r.resultEntity, 0);
         EXPECT_EQ(PfTokenCount(part.body), 0);
+    }
+}
+
+namespace {
+
+// An elliptic tube from z = -10 to 10 swept in two steps: the edge between
+// them is the ellipse 30 x 20 in z = 0, the parting line of an elliptic boss.
+GM_tag_t PfEllipse() {
+    GM_ELLIPSE_sf_t sf{};
+    sf.basis_set = GM_axis2_t{{{0, 0, -10}}, {{0, 0, 1}}, {{1, 0, 0}}};
+    sf.R1 = 30;
+    sf.R2 = 20;
+    int curve = 0;
+    EXPECT_EQ(GM_ELLIPSE_create(&sf, &curve), GM_ERR_OK);
+    GM_tag_t wire = 0;
+    EXPECT_EQ(GM_CURVE_make_wire_body(curve, GM_interval_t{{0, 2 * kPi}}, &wire), GM_ERR_OK);
+    const GM_vector_t run[3] = {{{30, 0, -10}}, {{30, 0, 0}}, {{30, 0, 10}}};
+    GM_tag_t path = 0;
+    EXPECT_EQ(GM_TEST_make_polyline(3, run, &path), GM_ERR_OK);
+    GM_swept_body_r_t r{};
+    EXPECT_EQ(GM_BODY_make_swept_body(wire, path, 0, nullptr, &r), GM_ERR_OK);
+    const GM_tag_t tube = r.body;
+    GM_swept_body_r_f(&r);
+    return tube;
+}
+
+// A B-spline bump 60 x 60, 20 high, split at its parting line for the
+// direction (1, 0, 0.3): a walked line.
+GM_tag_t PfBump() {
+    std::vector<double> cv;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            const bool inner = (i == 1 || i == 2) && (j == 1 || j == 2);
+            cv.insert(cv.end(), {i * 20.0, j * 20.0, inner ? 20.0 : 0.0});
+        }
+    int mult[2] = {4, 4};
+    double knots[2] = {0, 1};
+    GM_BSURF_sf_t sf{};
+    sf.u_degree = sf.v_degree = 3;
+    sf.n_u_vertices = sf.n_v_vertices = 4;
+    sf.vertex_dim = 3;
+    sf.vertex = cv.data();
+    sf.n_u_knots = sf.n_v_knots = 2;
+    sf.u_knot_mult = sf.v_knot_mult = mult;
+    sf.u_knot = sf.v_knot = knots;
+    int surf = 0;
+    EXPECT_EQ(GM_BSURF_create(&sf, &surf), GM_ERR_OK);
+    GM_tag_t sheet = 0;
+    EXPECT_EQ(GM_SURF_make_sheet_body(surf, GM_uvbox_t{{0, 0, 1, 1}}, &sheet), GM_ERR_OK);
+    int face = AskTags(GM_BODY_ask_faces, sheet).front();
+    int n = 0;
+    GM_tag_t* e = nullptr;
+    EXPECT_EQ(GM_FACE_imprint_silhouette(1, &face, GM_vector_t{{1, 0, 0.3}}, 0.0, 1e-8, &n, &e), GM_ERR_OK);
+    EXPECT_GE(n, 1);
+    GM_MEMORY_free(e);
+    return sheet;
+}
+
+// The edges of a body that bound two of its faces (a split sheet's parting line).
+std::vector<int> PfSharedEdges(int body) {
+    std::vector<int> out;
+    for (int e : AskTags(GM_BODY_ask_edges, body))
+        if (AskTags(GM_EDGE_ask_faces, e).size() == 2) out.push_back(e);
+    return out;
+}
+
+// The area of the ruled strip p(t) + s L n(t), s in [0, 1], n = +/-unit(T x d),
+// summed over the edges, by quadrature: the figure a strip of each side must have.
+double PfRuledArea(const std::vector<int>& edges, const tagGVector& d, double length, double side) {
+    constexpr int kSteps = 4000;
+    const double gauss[3][2] = {
+        {0.5 - 0.3872983346207417, 5.0 / 18}, {0.5, 8.0 / 18}, {0.5 + 0.3872983346207417, 5.0 / 18}};
+    double area = 0;
+    for (int edge : edges) {
+        int curve = 0;
+        GM_interval_t iv{};
+        bool sense = true;
+        EXPECT_EQ(pf::EdgeAskGeometry(edge, &curve, &iv, &sense), 0);
+        const double sign = sense ? side : -side;  // T along the edge
+        auto at = [&](double t, tagGVector* p, tagGVector* n) {
+            tagGPosition q{};
+            tagGVector tan{};
+            EXPECT_EQ(pf::CurveEvalWithTangent(curve, t, &q, &tan), 0);
+            *p = tagGVector{q.x, q.y, q.z};
+            const tagGVector c{tan.y * d.z - tan.z * d.y, tan.z * d.x - tan.x * d.z, tan.x * d.y - tan.y * d.x};
+            const double l = std::sqrt(c.x * c.x + c.y * c.y + c.z * c.z) * sign;
+            *n = tagGVector{c.x / l, c.y / l, c.z / l};
+        };
+        const double h = (iv.value[1] - iv.value[0]) / kSteps;
+        for (int i = 0; i < kSteps; ++i) {
+            tagGVector p0{}, n0{}, p1{}, n1{};
+            at(iv.value[0] + i * h, &p0, &n0);
+            at(iv.value[0] + (i + 1) * h, &p1, &n1);
+            for (const auto& g : gauss) {
+                const double s = g[0] * length;
+                // r_t dt and r_s ds over this step
+                const tagGVector rt{p1.x - p0.x + s * (n1.x - n0.x), p1.y - p0.y + s * (n1.y - n0.y),
+                                    p1.z - p0.z + s * (n1.z - n0.z)};
+                const tagGVector rs{0.5 * (n0.x + n1.x), 0.5 * (n0.y + n1.y), 0.5 * (n0.z + n1.z)};
+                const tagGVector c{rt.y * rs.z - rt.z * rs.y, rt.z * rs.x - rt.x * rs.z, rt.x * rs.y - rt.y * rs.x};
+                area += g[1] * length * std::sqrt(c.x * c.x + c.y * c.y + c.z * c.z);
+            }
+        }
+    }
+    return area;
+}
+
+}  // namespace
+
+// Parting lines that are neither lines nor arcs square to the direction get
+// strips out to a fitted offset: an ellipse 30 x 20 10 out and in (the offset
+// ring L P + pi L^2 and L P - pi L^2, P its perimeter), the sphere's equator
+// under a direction 30 degrees off its axis (a twisted strip), and the walked
+// parting line of a B-spline bump; each against the ruled strip's area by
+// quadrature, one valid sheet with a face per edge, no token left.
+TEST(PartingSurface, StripsAlongCurvedPartingLines) {
+    const double s30 = 0.5, c30 = 0.8660254037844386;
+    const double nb = std::sqrt(1 + 0.09);
+    const struct {
+        const char* name;
+        GM_tag_t (*make)();
+        tagGVector normal;
+        bool shared;  // the parting line is the split's edges, else the edges in z = 0
+    } rows[] = {
+        {"tilted equator", PfSphere, {0, s30, c30}, false},
+        {"bump", PfBump, {1 / nb, 0, 0.3 / nb}, true},
+        {"ellipse", PfEllipse, {0, 0, 1}, false},
+    };
+    constexpr double kLength = 10;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<double> areas, expected;
+        for (double side : {1.0, 2.0}) {
+            PfPart part(row.make);
+            const std::vector<int> edges = row.shared ? PfSharedEdges(part.body) : part.EdgesAt(0);
+            ASSERT_GE(edges.size(), 1u);
+            expected.push_back(PfRuledArea(edges, row.normal, kLength, side == 1.0 ? 1.0 : -1.0));
+            auto f = part.Surface(edges, edges[0], 0, side, kLength, [&](ArgTable& a) {
+                auto plane =
+                    part.doc->AddRefPlane(MakePlaneRecord(tagGPosition{0, 0, 0}, row.normal, tagGVector{0, 1, 0}));
+                part.planes.push_back(plane);
+                a.Set(3, static_cast<IJRefPlane*>(plane.Get()), IJRefPlane::iid);
+            });
+            const RecomputeResult r = part.doc->Recompute(f.Get());
+            ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+            areas.push_back(PfArea(r.resultEntity));
+            EXPECT_EQ(AskTags(GM_BODY_ask_faces, r.resultEntity).size(), edges.size());
+            EXPECT_TRUE(KernelBodyValid(r.resultEntity));
+            EXPECT_EQ(PfTokenCount(part.doc->Part()->Body()), 0);
+        }
+        for (size_t i = 0; i < 2; ++i) EXPECT_NEAR(areas[i], expected[i], 1e-3 * expected[i]) << i;
+        if (std::string(row.name) == "ellipse") {
+            // the perimeter of the ellipse by quadrature
+            double perimeter = 0;
+            constexpr int kSteps = 100000;
+            for (int i = 0; i < kSteps; ++i) {
+                const double t = (i + 0.5) * 2 * kPi / kSteps;
+                perimeter += std::hypot(30 * std::sin(t), 20 * std::cos(t)) * 2 * kPi / kSteps;
+            }
+            std::sort(areas.begin(), areas.end());
+            EXPECT_NEAR(areas[0], kLength * perimeter - kPi * kLength * kLength, 1e-3);
+            EXPECT_NEAR(areas[1], kLength * perimeter + kPi * kLength * kLength, 1e-3);
+        }
+    }
+}
+
+// Inside the ellipse 15 in passes its smallest radius of curvature (20^2 /
+// 30 = 13.3): the offset turns back on itself, 948, the part as it was.
+TEST(PartingSurface, CurvedOffsetTurningBackFails) {
+    // the inward side is the one whose strip 1 in is the smaller (L P - pi, not L P + pi)
+    double side = 0, smallest = 0;
+    for (double probeSide : {1.0, 2.0}) {
+        PfPart part(PfEllipse);
+        const std::vector<int> edges = part.EdgesAt(0);
+        ASSERT_EQ(edges.size(), 1u);
+        auto probe = part.Surface(edges, edges[0], 0, probeSide, 1.0);
+        const RecomputeResult p = part.doc->Recompute(probe.Get());
+        ASSERT_EQ(p.status, S_OK) << "feature error " << p.featureError;
+        if (side == 0 || PfArea(p.resultEntity) < smallest) side = probeSide, smallest = PfArea(p.resultEntity);
+    }
+    PfPart part(PfEllipse);
+    const std::vector<int> edges = part.EdgesAt(0);
+    ASSERT_EQ(edges.size(), 1u);
+    auto f = part.Surface(edges, edges[0], 0, side, 15.0);
+    const PartitionFacts before = PartitionFacts::Of(part.doc->Partition());
+    const RecomputeResult r = part.doc->Recompute(f.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, pf::FeatureErrorFromKernelError(948));
+    EXPECT_EQ(r.resultEntity, 0);
+    ExpectSamePartition(before, PartitionFacts::Of(part.doc->Partition()));
+    EXPECT_EQ(PfTokenCount(part.doc->Part()->Body()), 0);
+}
+
+// A line from (-20, 0) to (20, 0) closed by the major arc over it about
+// (0, 10): the corners are mitred and the arc's offset takes the mitre
+// corrections linearly along its angle. The sheet is plane: its area is the
+// one between the outline and the outer outline (the outer segment between
+// the mitre points, the arc R +/- 5 moved by the corrections), by the
+// shoelace formula; two faces in one valid sheet, 5 out and 5 in.
+TEST(PartingSurface, ArcMitredWithALine) {
+    const double radius = std::sqrt(500.0), length = 5;
+    const tagGVector centre{0, 10, 0};
+    const double a0 = std::atan2(-10.0, 20.0), a1 = std::atan2(-10.0, -20.0) + 2 * kPi;
+    auto shoelace = [](const std::vector<tagGVector>& p) {
+        double a = 0;
+        for (size_t i = 0; i < p.size(); ++i) {
+            const tagGVector& u = p[i];
+            const tagGVector& v = p[(i + 1) % p.size()];
+            a += u.x * v.y - v.x * u.y;
+        }
+        return std::fabs(a) / 2;
+    };
+    // the outline (s 0) and its outer outline 5 out (s 1) or in (s -1)
+    auto outline = [&](double s) {
+        const double l = s * length;
+        auto corner = [&](double x, double angle) {  // the mitre correction at (x, 0)
+            const tagGVector n1{0, -1, 0}, n2{std::cos(angle), std::sin(angle), 0};
+            const double c = 1 + n1.x * n2.x + n1.y * n2.y;
+            return tagGVector{x + l * (n1.x + n2.x) / c - (x + l * n2.x), l * (n1.y + n2.y) / c - l * n2.y, 0};
+        };
+        const tagGVector c0 = corner(20, a0), c1 = corner(-20, a1);
+        std::vector<tagGVector> p;
+        constexpr int kSteps = 200000;
+        for (int i = 0; i <= kSteps; ++i) {
+            const double u = static_cast<double>(i) / kSteps, t = a0 + u * (a1 - a0);
+            p.push_back({centre.x + (radius + l) * std::cos(t) + (1 - u) * c0.x + u * c1.x,
+                         centre.y + (radius + l) * std::sin(t) + (1 - u) * c0.y + u * c1.y, 0});
+        }
+        return p;  // closed by the segment between its ends
+    };
+    const double inner = shoelace(outline(0));
+    const double expected[2] = {inner - shoelace(outline(-1)), shoelace(outline(1)) - inner};
+    std::vector<double> areas;
+    for (double side : {1.0, 2.0}) {
+        PfProfilePart part(
+            [](HostProfile& p) { p.Line({-20, 0, 0}, {20, 0, 0}).Arc({20, 0, 0}, {-20, 0, 0}, {0, 10, 0}); });
+        const std::vector<int> edges = part.EdgesAt(0);
+        ASSERT_EQ(edges.size(), 2u);
+        auto f = part.Surface(edges, edges[0], 0, side, length);
+        const RecomputeResult r = part.doc->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        areas.push_back(PfArea(r.resultEntity));
+        EXPECT_EQ(AskTags(GM_BODY_ask_faces, r.resultEntity).size(), 2u);
+        EXPECT_TRUE(KernelBodyValid(r.resultEntity));
+        EXPECT_EQ(PfTokenCount(part.doc->Part()->Body()), 0);
+    }
+    std::sort(areas.begin(), areas.end());
+    EXPECT_NEAR(areas[0], expected[0], 1e-3);
+    EXPECT_NEAR(areas[1], expected[1], 1e-3);
+}
+
+// A half disc R 20 (a line and the arc over it at right angles): the mitre
+// corrections move the arc's offset by L across the line's side, which
+// brings it back onto the arc at its top: no strip there, 948 either way,
+// the part as it was.
+TEST(PartingSurface, ArcOffsetCancelledByItsMitresFails) {
+    for (double side : {1.0, 2.0}) {
+        PfProfilePart part(
+            [](HostProfile& p) { p.Line({-20, 0, 0}, {20, 0, 0}).Arc({20, 0, 0}, {-20, 0, 0}, {0, 0, 0}); });
+        const std::vector<int> edges = part.EdgesAt(0);
+        ASSERT_EQ(edges.size(), 2u);
+        auto f = part.Surface(edges, edges[0], 0, side, 5);
+        const PartitionFacts before = PartitionFacts::Of(part.doc->Partition());
+        const RecomputeResult r = part.doc->Recompute(f.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, pf::FeatureErrorFromKernelError(948));
+        ExpectSamePartition(before, PartitionFacts::Of(part.doc->Partition()));
+        EXPECT_EQ(PfTokenCount(part.doc->Part()->Body()), 0);
     }
 }
