@@ -21,6 +21,8 @@
 #include "frame/GeometryQueries.h"
 #include "frame/Platform.h"
 #include "frame/PlatformBsurfExtend.h"
+#include "frame/PlatformExtendCurves.h"
+#include "frame/PlatformIntersections.h"
 #include "frame/PlatformCsys.h"
 #include "frame/PlatformHoles.h"
 #include "frame/PlatformSurfaces.h"
@@ -403,8 +405,11 @@ int QXGetNewEdgeCurveForAnalytics(const ExtendFaceRecord& record, int edge, doub
                 if (int err = made.Then(translation, scale, &transform)) return TB_KERNEL_REPORT(err, nullptr, kFn);
             } else {
                 // turned about the axis of the great circle along e
-                V3 radial, w;
-                if (!Unit(Sub(p, centre), &radial) || !Unit(Cross(radial, e), &w)) return kBoundaryFailed;
+                tagGUnitVector axis{};
+                if (int err = pf::AskAnalyticAxis(record.surface, Pos(p), &axis))
+                    return TB_KERNEL_REPORT(err, nullptr, kFn);
+                V3 w;
+                if (!Unit(Cross(V3{axis.x, axis.y, axis.z}, e), &w)) return kBoundaryFailed;
                 CommonMove m;
                 m.cls = record.cls;
                 m.axisPoint = centre;
@@ -662,15 +667,24 @@ extern "C" HRESULT QXModifyBoundaries(IUnknown* domain, int* body, int featureId
     joined.tolerances.insert(joined.tolerances.end(), analyticSet.tolerances.begin(), analyticSet.tolerances.end());
     std::vector<ExtendFaceRecord> all = analytic;
     all.insert(all.end(), other.begin(), other.end());
+    // new B-curves that belong to no part join the body's part
+    for (size_t i = 0; !err && i < joined.curves.size(); ++i) {
+        int cls = 0, part = 0;
+        int e2 = pf::AskClass(joined.curves[i], &cls);
+        if (!e2 && cls == GM_CLASS_bcurve) e2 = pf::CurveAskPart(joined.curves[i], &part);
+        if (!e2 && cls == GM_CLASS_bcurve && part == 0) e2 = pf::PartAddGeom(*body, joined.curves[i]);
+        if (e2) err = TB_KERNEL_REPORT(e2, nullptr, "QXModifyBoundaries");
+    }
     if (!err) err = QXExtendReplaceSurfs(all, joined, version);
-    // the new curves and surfaces were copied onto the edges and faces; the
-    // temporary ones go
-    pf::DeleteEntities(analyticSet.made);
-    pf::DeleteEntities(bsurfSet.made);
+    // the new curves and surfaces were copied onto the edges and faces: they
+    // leave the part and go
     std::vector<int> bsurfs;
     for (const ExtendFaceRecord& r : other)
         if (r.bsurf) bsurfs.push_back(r.bsurf);
-    pf::DeleteEntities(bsurfs);
+    for (const std::vector<int>* made : {&analyticSet.made, &bsurfSet.made, &bsurfs}) {
+        pf::PartRemoveGeoms(*body, *made);
+        pf::DeleteEntities(*made);
+    }
     if (err) {
         if (err == kBoundaryNotSmooth && featureError) *featureError = kExtendErrorNotSmooth;
         return E_FAIL;

@@ -20,6 +20,7 @@
 #include "frame/GeometryQueries.h"
 #include "frame/Platform.h"
 #include "frame/PlatformBsurfExtend.h"
+#include "frame/PlatformExtendCurves.h"
 #include "frame/PlatformProjection.h"
 #include "frame/PlatformSurfaces.h"
 
@@ -29,7 +30,7 @@ namespace {
 constexpr double kSideTolerance = 1e-8;
 constexpr double kRecordTolerance = 1e-6;
 constexpr double kBCurveTolerance = 1e-6;
-constexpr int kBisections = 100;
+constexpr double kApproxTolerance = 1e-6;
 constexpr int kSurfaceDumpFlag = 5;
 constexpr int kBCurveOptionsVersion = 1;
 
@@ -83,20 +84,6 @@ void DumpSurfaceData(const std::string& debugName, int side, double distance, bo
 int CrossCurve(int bsurf, int side, const double uv[2], int* curve) {
     return side == 4 ? pf::SurfMakeCurveVIsoparam(bsurf, uv[1], curve)
                      : pf::SurfMakeCurveUIsoparam(bsurf, uv[0], curve);
-}
-
-// The parameter on the curve `distance` along it from t towards `far`.
-int ParameterAtLength(int curve, double t, double far, double distance, double* out) {
-    double lo = 0.0, hi = 1.0;
-    for (int i = 0; i < kBisections; ++i) {
-        const double mid = 0.5 * (lo + hi);
-        const double s = t + mid * (far - t);
-        double length = 0;
-        if (int err = pf::CurveFindLength(curve, std::min(t, s), std::max(t, s), &length)) return err;
-        (length < distance ? lo : hi) = mid;
-    }
-    *out = t + 0.5 * (lo + hi) * (far - t);
-    return GM_ERR_OK;
 }
 
 }  // namespace
@@ -220,17 +207,37 @@ int IsExtensionNeeded(const ExtendFaceRecord& record, int edge, double distance,
             return done(TB_KERNEL_REPORT(err, nullptr, kFn));
     *needed = length < distance;
     if (!curve) return done(GM_ERR_OK);
-    // the new iso line where the cross curve has run the distance
+    // the new iso line where the cross curve has run the distance: the
+    // point that far along it (on its approximation by arc length), back
+    // on the surface
     if (*needed) return done(TB_KERNEL_REPORT(kBoundaryFailed, "the surface does not reach the distance", kFn));
-    double s = t;
-    if (int err = ParameterAtLength(cross, t, far, distance, &s)) return done(TB_KERNEL_REPORT(err, nullptr, kFn));
-    const double moved[2] = {side == 4 ? s : uv[0], side == 4 ? uv[1] : s};
+    int approx = 0;
+    if (int err = pf::CurveMakeApprox(cross, interval, GM_approx_param_arc_length, kApproxTolerance, &approx))
+        return done(TB_KERNEL_REPORT(err, nullptr, kFn));
+    const auto doneApprox = [&](int err) {
+        pf::DeleteEntities({approx});
+        return done(err);
+    };
+    GM_interval_t span{};
+    double s = 0;
+    if (int err = pf::CurveAskInterval(approx, &span)) return doneApprox(TB_KERNEL_REPORT(err, nullptr, kFn));
+    // the approximation's parameter at the point: the length up to it
+    if (t > interval.value[0] + kSideTolerance)
+        if (int err = pf::CurveFindLength(cross, interval.value[0], t, &s))
+            return doneApprox(TB_KERNEL_REPORT(err, nullptr, kFn));
+    s = std::clamp(*atMaximum ? s + distance : s - distance, span.value[0], span.value[1]);
+    tagGPosition reached{};
+    if (int err = pf::CurveEval(approx, s, &reached)) return doneApprox(TB_KERNEL_REPORT(err, nullptr, kFn));
+    const double q[3] = {reached.x, reached.y, reached.z};
+    double moved[2] = {0, 0};
+    if (int err = JMProjectToSurf(q, record.bsurf, foot, normal, moved, nullptr, nullptr))
+        return doneApprox(TB_KERNEL_REPORT(err, nullptr, kFn));
     int iso = 0;
     const int err = side == 4 ? pf::SurfMakeCurveUIsoparam(record.bsurf, moved[0], &iso)
                               : pf::SurfMakeCurveVIsoparam(record.bsurf, moved[1], &iso);
-    if (err) return done(TB_KERNEL_REPORT(err, nullptr, kFn));
+    if (err) return doneApprox(TB_KERNEL_REPORT(err, nullptr, kFn));
     *curve = iso;
-    return done(GM_ERR_OK);
+    return doneApprox(GM_ERR_OK);
 }
 
 int GetIsoParamCurve(const ExtendFaceRecord& record, int edge, int side, int* curve) {
@@ -297,6 +304,9 @@ int QXComputeNewEdgeDataForBSurfs(std::vector<ExtendFaceRecord>& records, const 
         if (checksPassed) *checksPassed = allPassed;
         pf::DeleteEntities({r.bsurf});
         r.bsurf = grown;
+        // the grown surface belongs to the body's part until it is copied
+        // onto the face
+        if (int err = pf::PartAddGeom(pf::GetOwningBody(r.face), grown)) return TB_KERNEL_REPORT(err, nullptr, kFn);
         GM_uvbox_t box{};
         if (int err = pf::SurfAskUvbox(grown, &box)) return TB_KERNEL_REPORT(err, nullptr, kFn);
         std::copy(box.param, box.param + 4, r.extendedBox);

@@ -105,6 +105,12 @@ GM_vector_t FsBuildGMUnitVector(const tagGUnitVector* vector);
 // Non-zero when the unit vectors point the same way (within the angular
 // tolerance of the math library).
 int FsAreVectorsParallel(const tagGUnitVector* a, const tagGUnitVector* b);
+// The unit axis direction of an analytic surface at a point: a plane's
+// normal, the axis of a cylinder, cone or torus, and for a sphere the radial
+// direction from its centre through the point. GM_ERR_bad_argument for a
+// null or non-finite argument or a point at the sphere's centre;
+// GM_ERR_wrong_class for a surface that is not analytic. Kernel error.
+int FsAskAnalyticAxis(int surface, const tagGPosition* point, tagGUnitVector* axis);
 
 // ---- attribute presence ------------------------------------------------------------------
 

@@ -89,6 +89,10 @@ int GM_TOPOL_ask_entities_by_attdef(GM_tag_t body, int entity_class, GM_logical_
 // Attaches free geometry to a body so that it travels with it when the body
 // is transmitted; the geometry keeps its tags.
 int GM_PART_add_geoms(GM_tag_t part, int n_geoms, const GM_tag_t* geoms);
+// The part (body) a curve belongs to: the body it was added to with
+// GM_PART_add_geoms, or the body of the edge it is attached to; 0 for a
+// free curve. GM_ERR_wrong_class for an entity that is not a curve.
+int GM_CURVE_ask_part(GM_tag_t curve, GM_tag_t* part);
 
 enum { GM_transmit_format_text = 18220 };
 typedef struct GM_PART_transmit_o_s {

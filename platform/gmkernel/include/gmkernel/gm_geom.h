@@ -204,6 +204,25 @@ int GM_CURVE_make_bcurve(int curve, GM_interval_t interval, const GM_CURVE_make_
 // a reversed B-curve.
 int GM_CURVE_make_curve_reversed(int curve, int* reversed);
 
+// How the B-curve of GM_CURVE_make_approx is parameterised.
+enum {
+    GM_approx_param_curve = 0,           // as the curve, over the interval
+    GM_approx_param_arc_length = 22120,  // by length along the curve, 0 at the interval's start
+};
+typedef struct GM_CURVE_make_approx_o_s {
+    int o_t_version;               // 1
+    int param;                     // GM_approx_param_*
+} GM_CURVE_make_approx_o_t;
+// A new B-curve within tolerance of the curve (or an edge's curve) over the
+// interval, running the same way. By arc length its parameter range is
+// [0, length of the interval]: the point at s lies s along the curve from
+// the interval's start. options null: GM_approx_param_curve. GM_ERR_bad_argument
+// for a null output, an empty or non-finite interval, an interval beyond the
+// ends of a curve that is not periodic, a tolerance out of range or unknown
+// options; GM_ERR_no_solution when no B-curve within the tolerance is found.
+int GM_CURVE_make_approx(int curve, GM_interval_t interval, const GM_CURVE_make_approx_o_t* options,
+                         double tolerance, int* bcurve);
+
 // A wire body of one edge on the curve over the interval.
 int GM_CURVE_make_wire_body(int curve, GM_interval_t interval, int* body);
 
