@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr double kMm = 1e-3;
+constexpr double kWrapMm = 1e-3;
 constexpr double kFit = 1e-6;
 
 GM_vector_t V(double x, double y, double z) { return GM_vector_t{{x, y, z}}; }
@@ -60,12 +60,12 @@ double Dist(const GM_vector_t& a, const GM_vector_t& b) {
 class SurfWrap : public ::testing::Test {
 protected:
     void SetUp() override {
-        GM_CYL_sf_t cyl{{V(0, 0, 0), V(0, 0, 1), V(1, 0, 0)}, 20 * kMm};
+        GM_CYL_sf_t cyl{{V(0, 0, 0), V(0, 0, 1), V(1, 0, 0)}, 20 * kWrapMm};
         ASSERT_EQ(GM_CYL_create(&cyl, &cylinder_), GM_ERR_OK);
     }
     int cylinder_ = 0;
     // Touching the cylinder along x = 20, x across the axis.
-    GM_axis2_t touching_{V(20 * kMm, 0, 0), V(1, 0, 0), V(0, 1, 0)};
+    GM_axis2_t touching_{V(20 * kWrapMm, 0, 0), V(1, 0, 0), V(0, 1, 0)};
 };
 
 }  // namespace
@@ -80,13 +80,13 @@ TEST_F(SurfWrap, CylinderKeepsLengthsAlongTheSheet) {
         int cls;
     };
     const Case cases[] = {
-        {"line across the axis: an arc", Line(V(20 * kMm, 0, 0), V(0, 1, 0)), {{0, 10 * kMm}}, 10, GM_CLASS_circle},
-        {"line back across the axis", Line(V(20 * kMm, 0, 0), V(0, -1, 0)), {{0, 10 * kMm}}, 10, GM_CLASS_circle},
-        {"line along the axis", Line(V(20 * kMm, 0, 0), V(0, 0, 1)), {{0, 6 * kMm}}, 6, GM_CLASS_line},
-        {"45 degree line: a helix", Line(V(20 * kMm, 0, 0), V(0, s, s)), {{0, std::sqrt(200.0) * kMm}},
+        {"line across the axis: an arc", Line(V(20 * kWrapMm, 0, 0), V(0, 1, 0)), {{0, 10 * kWrapMm}}, 10, GM_CLASS_circle},
+        {"line back across the axis", Line(V(20 * kWrapMm, 0, 0), V(0, -1, 0)), {{0, 10 * kWrapMm}}, 10, GM_CLASS_circle},
+        {"line along the axis", Line(V(20 * kWrapMm, 0, 0), V(0, 0, 1)), {{0, 6 * kWrapMm}}, 6, GM_CLASS_line},
+        {"45 degree line: a helix", Line(V(20 * kWrapMm, 0, 0), V(0, s, s)), {{0, std::sqrt(200.0) * kWrapMm}},
          std::sqrt(200.0), GM_CLASS_bcurve},
         {"circle of radius 3: on an ellipse of the surface",
-         Circle(V(20 * kMm, 5 * kMm, 10 * kMm), V(1, 0, 0), V(0, 1, 0), 3 * kMm), {{0, 2 * std::numbers::pi}},
+         Circle(V(20 * kWrapMm, 5 * kWrapMm, 10 * kWrapMm), V(1, 0, 0), V(0, 1, 0), 3 * kWrapMm), {{0, 2 * std::numbers::pi}},
          6 * std::numbers::pi, GM_CLASS_bcurve},
     };
     for (const Case& c : cases) {
@@ -95,32 +95,32 @@ TEST_F(SurfWrap, CylinderKeepsLengthsAlongTheSheet) {
         ASSERT_EQ(w.err, GM_ERR_OK);
         ASSERT_EQ(w.status, GM_WRAP_status_ok);
         EXPECT_EQ(gmtest::cls(w.curve), c.cls);
-        EXPECT_NEAR(w.length / kMm, c.length, 1e-6);
+        EXPECT_NEAR(w.length / kWrapMm, c.length, 1e-6);
         // On the surface everywhere.
         for (int i = 0; i <= 8; ++i) {
             const GM_vector_t p = At(w.curve, w.interval.value[0] + (w.interval.value[1] - w.interval.value[0]) * i / 8);
-            EXPECT_NEAR(std::hypot(p.coord[0], p.coord[1]), 20 * kMm, 1e-8);
+            EXPECT_NEAR(std::hypot(p.coord[0], p.coord[1]), 20 * kWrapMm, 1e-8);
         }
     }
     // The 45 degree line ends half a radian round, 10 up.
-    const Wrapped helix = Wrap(cylinder_, touching_, Line(V(20 * kMm, 0, 0), V(0, s, s)),
-                               GM_interval_t{{0, std::sqrt(200.0) * kMm}});
+    const Wrapped helix = Wrap(cylinder_, touching_, Line(V(20 * kWrapMm, 0, 0), V(0, s, s)),
+                               GM_interval_t{{0, std::sqrt(200.0) * kWrapMm}});
     const GM_vector_t end = At(helix.curve, helix.interval.value[1]);
-    EXPECT_LT(Dist(end, V(20 * kMm * std::cos(0.5), 20 * kMm * std::sin(0.5), 10 * kMm)), 1e-8);
+    EXPECT_LT(Dist(end, V(20 * kWrapMm * std::cos(0.5), 20 * kWrapMm * std::sin(0.5), 10 * kWrapMm)), 1e-8);
 }
 
 TEST_F(SurfWrap, PlaneMovesAndUnfitSheetsAreRefused) {
     // A parallel plane: the curve moved along the normal, same class and length.
-    GM_PLANE_sf_t plane{{V(0, 0, 50 * kMm), V(0, 0, -1), V(1, 0, 0)}};
+    GM_PLANE_sf_t plane{{V(0, 0, 50 * kWrapMm), V(0, 0, -1), V(1, 0, 0)}};
     int pl = 0;
     ASSERT_EQ(GM_PLANE_create(&plane, &pl), GM_ERR_OK);
-    const int circle = Circle(V(0, 0, 0), V(0, 0, 1), V(1, 0, 0), 3 * kMm);
+    const int circle = Circle(V(0, 0, 0), V(0, 0, 1), V(1, 0, 0), 3 * kWrapMm);
     const GM_axis2_t sketch{V(0, 0, 0), V(0, 0, 1), V(1, 0, 0)};
     const Wrapped moved = Wrap(pl, sketch, circle, GM_interval_t{{0, 2 * std::numbers::pi}});
     ASSERT_EQ(moved.status, GM_WRAP_status_ok);
     EXPECT_EQ(gmtest::cls(moved.curve), GM_CLASS_circle);
-    EXPECT_NEAR(moved.length / kMm, 6 * std::numbers::pi, 1e-9);
-    EXPECT_NEAR(At(moved.curve, 1.0).coord[2], 50 * kMm, 1e-12);
+    EXPECT_NEAR(moved.length / kWrapMm, 6 * std::numbers::pi, 1e-9);
+    EXPECT_NEAR(At(moved.curve, 1.0).coord[2], 50 * kWrapMm, 1e-12);
 
     struct Case {
         const char* what;
@@ -129,14 +129,14 @@ TEST_F(SurfWrap, PlaneMovesAndUnfitSheetsAreRefused) {
     };
     const Case unfit[] = {
         {"plane at an angle", pl, {V(0, 0, 0), V(0, 1, 1), V(1, 0, 0)}},
-        {"cylinder axis across the sheet", cylinder_, {V(0, 0, 20 * kMm), V(0, 0, 1), V(1, 0, 0)}},
-        {"cylinder axis inclined to the sheet", cylinder_, {V(20 * kMm, 0, 0), V(1, 0, 0.1), V(0, 1, 0)}},
+        {"cylinder axis across the sheet", cylinder_, {V(0, 0, 20 * kWrapMm), V(0, 0, 1), V(1, 0, 0)}},
+        {"cylinder axis inclined to the sheet", cylinder_, {V(20 * kWrapMm, 0, 0), V(1, 0, 0.1), V(0, 1, 0)}},
     };
     for (const Case& c : unfit) {
         SCOPED_TRACE(c.what);
         const GM_vector_t o = c.plane.location;
         const int line = Line(o, c.plane.ref_direction);
-        const Wrapped w = Wrap(c.surf, c.plane, line, GM_interval_t{{0, 5 * kMm}});
+        const Wrapped w = Wrap(c.surf, c.plane, line, GM_interval_t{{0, 5 * kWrapMm}});
         EXPECT_EQ(w.err, GM_ERR_OK);
         EXPECT_EQ(w.status, GM_WRAP_status_not_developed);
         EXPECT_EQ(w.curve, 0);
@@ -145,12 +145,12 @@ TEST_F(SurfWrap, PlaneMovesAndUnfitSheetsAreRefused) {
     const double nan = std::nan("");
     int out = 0, status = 0;
     GM_interval_t wi{};
-    const int line = Line(V(20 * kMm, 0, 0), V(0, 1, 0));
+    const int line = Line(V(20 * kWrapMm, 0, 0), V(0, 1, 0));
     EXPECT_EQ(GM_SURF_wrap_planar_curve(cylinder_, &touching_, line, GM_interval_t{{0, nan}}, kFit, &out, &wi, &status),
               GM_ERR_bad_argument);
     EXPECT_EQ(GM_SURF_wrap_planar_curve(cylinder_, &touching_, line, GM_interval_t{{0, 1e-3}}, 0, &out, &wi, &status),
               GM_ERR_bad_argument);
-    const int off = Line(V(21 * kMm, 0, 0), V(0, 1, 0));
+    const int off = Line(V(21 * kWrapMm, 0, 0), V(0, 1, 0));
     EXPECT_EQ(GM_SURF_wrap_planar_curve(cylinder_, &touching_, off, GM_interval_t{{0, 1e-3}}, kFit, &out, &wi, &status),
               GM_ERR_bad_argument);
 }
@@ -159,15 +159,15 @@ TEST(SurfWrapCone, TouchingSheetUnrollsExactly) {
     // Radius 20 at the base, 10 at height 30: the apex at 60. The axis runs
     // down from the base so that the radius grows along it.
     const double sinA = 20 / std::hypot(20.0, 60.0), cosA = 60 / std::hypot(20.0, 60.0);
-    GM_CONE_sf_t sf{{V(0, 0, 0), V(0, 0, -1), V(1, 0, 0)}, 20 * kMm, sinA, cosA};
+    GM_CONE_sf_t sf{{V(0, 0, 0), V(0, 0, -1), V(1, 0, 0)}, 20 * kWrapMm, sinA, cosA};
     int cone = 0;
     ASSERT_EQ(GM_CONE_create(&sf, &cone), GM_ERR_OK);
     // The sheet touches along the generator in the x-z plane.
     const double gl = std::hypot(20.0, 60.0);
     const GM_vector_t up = V(-20 / gl, 0, 60 / gl);  // along the contact generator, towards the apex
-    const GM_axis2_t sheet{V(20 * kMm, 0, 0), V(60 / gl, 0, 20 / gl), V(0, 1, 0)};
+    const GM_axis2_t sheet{V(20 * kWrapMm, 0, 0), V(60 / gl, 0, 20 / gl), V(0, 1, 0)};
     auto onGenerator = [&](double fromBaseMm) {
-        return V(20 * kMm + up.coord[0] * fromBaseMm * kMm, 0, up.coord[2] * fromBaseMm * kMm);
+        return V(20 * kWrapMm + up.coord[0] * fromBaseMm * kWrapMm, 0, up.coord[2] * fromBaseMm * kWrapMm);
     };
     struct Case {
         const char* what;
@@ -176,10 +176,10 @@ TEST(SurfWrapCone, TouchingSheetUnrollsExactly) {
         double length;
     };
     GM_vector_t start = onGenerator(10);
-    start.coord[1] = -5 * kMm;
+    start.coord[1] = -5 * kWrapMm;
     const Case cases[] = {
-        {"line across the generator", Line(start, V(0, 1, 0)), {{0, 10 * kMm}}, 10},
-        {"circle of radius 3", Circle(onGenerator(15), sheet.axis, V(0, 1, 0), 3 * kMm),
+        {"line across the generator", Line(start, V(0, 1, 0)), {{0, 10 * kWrapMm}}, 10},
+        {"circle of radius 3", Circle(onGenerator(15), sheet.axis, V(0, 1, 0), 3 * kWrapMm),
          {{0, 2 * std::numbers::pi}}, 6 * std::numbers::pi},
     };
     for (const Case& c : cases) {
@@ -187,23 +187,23 @@ TEST(SurfWrapCone, TouchingSheetUnrollsExactly) {
         const Wrapped w = Wrap(cone, sheet, c.curve, c.t);
         ASSERT_EQ(w.err, GM_ERR_OK);
         ASSERT_EQ(w.status, GM_WRAP_status_ok);
-        EXPECT_NEAR(w.length / kMm, c.length, 1e-6);
+        EXPECT_NEAR(w.length / kWrapMm, c.length, 1e-6);
         // On the cone: the radius at each height.
         for (int i = 0; i <= 8; ++i) {
             const GM_vector_t p = At(w.curve, w.interval.value[0] + (w.interval.value[1] - w.interval.value[0]) * i / 8);
-            EXPECT_NEAR(std::hypot(p.coord[0], p.coord[1]), 20 * kMm - p.coord[2] / 3, 1e-8);
+            EXPECT_NEAR(std::hypot(p.coord[0], p.coord[1]), 20 * kWrapMm - p.coord[2] / 3, 1e-8);
         }
     }
     // A sheet through the apex at another angle does not touch.
-    const GM_axis2_t cutting{V(0, 0, 60 * kMm), V(1, 0, 0), V(0, 1, 0)};
-    const Wrapped w = Wrap(cone, cutting, Line(V(0, 0, 60 * kMm), V(0, 1, 0)), GM_interval_t{{0, 5 * kMm}});
+    const GM_axis2_t cutting{V(0, 0, 60 * kWrapMm), V(1, 0, 0), V(0, 1, 0)};
+    const Wrapped w = Wrap(cone, cutting, Line(V(0, 0, 60 * kWrapMm), V(0, 1, 0)), GM_interval_t{{0, 5 * kWrapMm}});
     EXPECT_EQ(w.status, GM_WRAP_status_not_developed);
 }
 
 TEST(FacePeriodic, CylinderSideIsPeriodicItsCapsAreNot) {
-    GM_CYL_sf_t cyl{{V(0, 0, 0), V(0, 0, 1), V(1, 0, 0)}, 20 * kMm};
+    GM_CYL_sf_t cyl{{V(0, 0, 0), V(0, 0, 1), V(1, 0, 0)}, 20 * kWrapMm};
     int body = 0;
-    ASSERT_EQ(GM_BODY_create_solid_cyl(&cyl, GM_interval_t{{0, 40 * kMm}}, &body), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_create_solid_cyl(&cyl, GM_interval_t{{0, 40 * kWrapMm}}, &body), GM_ERR_OK);
     int periodic = 0, plain = 0;
     for (int f : gmtest::list(GM_BODY_ask_faces, body)) {
         int answer = 0;
@@ -232,7 +232,7 @@ namespace {
 int BSurface(const std::vector<GM_vector_t>& poles, int nV) {
     std::vector<double> vertex;
     for (const GM_vector_t& p : poles)
-        for (double c : p.coord) vertex.push_back(c * kMm);
+        for (double c : p.coord) vertex.push_back(c * kWrapMm);
     int uMult[] = {4, 1, 4};
     int vMult[] = {nV, nV};
     double uKnots[] = {0, 1, 2}, vKnots[] = {0, 1};
@@ -278,7 +278,7 @@ GM_vector_t OnPlane(const GM_axis2_t& p, double a, double b) {
                             n.coord[2] * x.coord[0] - n.coord[0] * x.coord[2],
                             n.coord[0] * x.coord[1] - n.coord[1] * x.coord[0]);
     GM_vector_t out{};
-    for (int k = 0; k < 3; ++k) out.coord[k] = p.location.coord[k] + (a * x.coord[k] + b * y.coord[k]) * kMm;
+    for (int k = 0; k < 3; ++k) out.coord[k] = p.location.coord[k] + (a * x.coord[k] + b * y.coord[k]) * kWrapMm;
     return out;
 }
 
@@ -296,11 +296,11 @@ std::vector<SketchCurve> SketchOn(const GM_axis2_t& p) {
         const GM_vector_t dir =
             V((to.coord[0] - from.coord[0]) / length, (to.coord[1] - from.coord[1]) / length,
               (to.coord[2] - from.coord[2]) / length);
-        return SketchCurve{what, Line(from, dir), GM_interval_t{{0, length}}, length / kMm};
+        return SketchCurve{what, Line(from, dir), GM_interval_t{{0, length}}, length / kWrapMm};
     };
     return {line("across, 10", 0, 0, 10, 0), line("back across, 10", 0, 0, -10, 0),
             line("up, 10", 0, -5, 0, 5), line("45 degrees", -5, -5, 5, 5),
-            SketchCurve{"circle of radius 3", Circle(OnPlane(p, 2, 4), p.axis, p.ref_direction, 3 * kMm),
+            SketchCurve{"circle of radius 3", Circle(OnPlane(p, 2, 4), p.axis, p.ref_direction, 3 * kWrapMm),
                         GM_interval_t{{0, 2 * std::numbers::pi}}, 6 * std::numbers::pi}};
 }
 
@@ -322,7 +322,7 @@ TEST(SurfWrapBSurface, ExtrudedProfileKeepsLengths) {
         const Wrapped w = Wrap(surf, plane, c.curve, c.t);
         ASSERT_EQ(w.err, GM_ERR_OK);
         ASSERT_EQ(w.status, GM_WRAP_status_ok);
-        EXPECT_NEAR(w.length / kMm, c.length, 1e-6);
+        EXPECT_NEAR(w.length / kWrapMm, c.length, 1e-6);
         // On the surface along its whole length.
         for (int i = 0; i <= 8; ++i) {
             const GM_vector_t p = At(w.curve, w.interval.value[0] + (w.interval.value[1] - w.interval.value[0]) * i / 8);
@@ -356,7 +356,7 @@ TEST(SurfWrapBSurface, ExtrudedProfileKeepsLengths) {
                              plane.ref_direction.coord[1] * 0.8 - 0.6 * plane.axis.coord[1],
                              plane.ref_direction.coord[2] * 0.8 - 0.6 * plane.axis.coord[2]);
     const GM_vector_t o = tilted.location;
-    EXPECT_EQ(Wrap(surf, tilted, Line(o, tilted.ref_direction), GM_interval_t{{0, 5 * kMm}}).status,
+    EXPECT_EQ(Wrap(surf, tilted, Line(o, tilted.ref_direction), GM_interval_t{{0, 5 * kWrapMm}}).status,
               GM_WRAP_status_not_developed);
 }
 
@@ -382,7 +382,7 @@ TEST(SurfWrapBSurface, BumpChangesLengthsALittle) {
         const Wrapped w = Wrap(surf, plane, c.curve, c.t);
         ASSERT_EQ(w.err, GM_ERR_OK);
         ASSERT_EQ(w.status, GM_WRAP_status_ok);
-        EXPECT_NEAR(w.length / kMm, measured[i], 1e-5);
-        EXPECT_LT(std::fabs(w.length / kMm - c.length) / c.length, 1e-3);
+        EXPECT_NEAR(w.length / kWrapMm, measured[i], 1e-5);
+        EXPECT_LT(std::fabs(w.length / kWrapMm - c.length) / c.length, 1e-3);
     }
 }
