@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <memory>
 
 #include "frame/Platform.h"
+#include "frame/PlatformCurveMerge.h"
 #include "frame/PlatformGeometry.h"
 #include "frame/PlatformIntersections.h"
 #include "frame/PlatformKernel.h"
@@ -25,6 +28,8 @@ constexpr const char* kDrvBindFunction = "DrvdCrvBndFunc";
 constexpr unsigned char kDrvKeyHead = 1;
 constexpr unsigned char kDrvKeyToken = 2;
 constexpr int kNullPointer = 9999;
+// The largest gap closed between consecutive pieces of a merged sequence.
+constexpr double kDrvMergeGap = 0.01;
 // Tangents whose dot product is below this run against each other.
 constexpr double kDrvSenseLimit = 1e-8;
 // The tolerance chains of picked edges are found with.
@@ -68,36 +73,6 @@ std::vector<std::vector<int>> PickedChains(const std::vector<int>& edges) {
         work = std::move(rest);
     }
     return chains;
-}
-
-// The piece as a B-curve whose start lies on the end of the one before: its
-// first pole moved there when the two lie apart by no more than reach (a
-// clamped piece starts at its first pole). *moved is 0 when nothing needed
-// moving or the piece is periodic; the caller owns a new curve.
-int StartOnEndOf(int previous, int piece, double reach, int* moved) {
-    *moved = 0;
-    GM_interval_t a{}, b{};
-    tagGPosition end{}, start{};
-    if (int err = pf::CurveAskInterval(previous, &a)) return err;
-    if (int err = pf::CurveAskInterval(piece, &b)) return err;
-    if (int err = pf::CurveEval(previous, a.value[1], &end)) return err;
-    if (int err = pf::CurveEval(piece, b.value[0], &start)) return err;
-    const double gap = std::hypot(end.x - start.x, end.y - start.y, end.z - start.z);
-    if (gap == 0 || gap > reach) return 0;
-    GM_BCURVE_sf_t sf{};
-    if (int err = pf::BCurveAsk(piece, &sf)) return err;
-    int err = 0;
-    if (!sf.is_periodic && sf.vertex && sf.n_vertices > 0) {
-        const double w = sf.is_rational ? sf.vertex[3] : 1.0;
-        sf.vertex[0] = end.x * w;
-        sf.vertex[1] = end.y * w;
-        sf.vertex[2] = end.z * w;
-        err = pf::BCurveCreate(sf, moved);
-    }
-    GM_MEMORY_free(sf.vertex);
-    GM_MEMORY_free(sf.knot);
-    GM_MEMORY_free(sf.knot_mult);
-    return err;
 }
 
 int TokenOf(int entity, int* token) {
@@ -203,10 +178,9 @@ HRESULT MergeByModification(int wire, double tolerance, EdgeSequenceList& sequen
         pf::ReportError(E_FAIL, "the wire's edge sequences cannot be found", kDrvSource, __LINE__, kFn);
         return E_FAIL;
     }
-    if (std::FILE* f = OpenDerivedCurveDump(false)) {
-        std::fputs("BSP Curve information\n", f);
-        std::fclose(f);
-    }
+    // The dump stays open over the whole merge (null when it is off).
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> dump(OpenDerivedCurveDump(false), &std::fclose);
+    if (dump) std::fputs("BSP Curve information\n", dump.get());
     curves.assign(sequences.size(), 0);
     intervals.assign(sequences.size(), GM_interval_t{});
     const GM_CURVE_make_bcurve_o_t options{1, 0};
@@ -235,12 +209,14 @@ HRESULT MergeByModification(int wire, double tolerance, EdgeSequenceList& sequen
             continue;
         }
         // Each edge's piece of its curve as a B-curve running with the wire,
-        // then the pieces joined end to start.
-        std::vector<int> pieces;
+        // its record cut to the part the edge uses, then the pieces merged
+        // end to start into one record and made a kernel curve again.
+        std::vector<SgCurveData> pieces;
         auto drop = [&pieces] {
-            for (int p : pieces) pf::DeleteIfAlive(p);
+            for (SgCurveData& p : pieces) GcFreeCurveData(&p);
         };
-        for (int edge : seq) {
+        for (std::size_t j = 0; j < seq.size(); ++j) {
+            const int edge = seq[j];
             int curve = 0, cls = 0;
             GM_vector_t ends[2]{};
             GM_interval_t t{};
@@ -253,7 +229,7 @@ HRESULT MergeByModification(int wire, double tolerance, EdgeSequenceList& sequen
             GM_logical_t exact = 0;
             if (pf::CurveMakeBCurve(curve, t, options, tolerance, &piece, &exact) != 0 || !piece) {
                 drop();
-                return fail("a piece cannot be cut to its edge", __LINE__);
+                return fail("an edge's curve cannot be made a B-curve", __LINE__);
             }
             if (!sense) {
                 int reversed = 0;
@@ -265,30 +241,42 @@ HRESULT MergeByModification(int wire, double tolerance, EdgeSequenceList& sequen
                 }
                 piece = reversed;
             }
-            pieces.push_back(piece);
-        }
-        // Edges of a run meet within their vertices' precision, not always
-        // exactly: each piece starts where the one before ends, so the join
-        // closes such gaps instead of refusing them.
-        for (std::size_t j = 1; j < pieces.size(); ++j) {
-            double reach = tolerance;
-            int moved = 0;
-            if (GetEdgeVertexTolerance(seq[j], tolerance, &reach) != 0 ||
-                StartOnEndOf(pieces[j - 1], pieces[j], reach, &moved) != 0) {
+            GM_interval_t range{};
+            SgCurveData whole{};
+            int err = pf::CurveAskInterval(piece, &range);
+            if (err == 0) err = pf::CurveRecordFromBCurve(piece, &whole);
+            pf::DeleteIfAlive(piece);
+            SgCurveData cut{};
+            if (err == 0) err = pf::CutCurveRecord(whole, range.value[0], range.value[1], &cut);
+            if (err != 0) {
+                if (dump) {
+                    std::fprintf(dump.get(), "\nCurve set %d curve %d - could not extract partial curve\n",
+                                 static_cast<int>(k), static_cast<int>(j));
+                    std::fprintf(dump.get(), "interval %18.12f %18.12f\n", range.value[0], range.value[1]);
+                    pf::WriteCurveRecord(dump.get(), whole);
+                }
+                GcFreeCurveData(&whole);
                 drop();
-                return fail("a piece cannot be joined to the one before", __LINE__);
+                return fail("a piece cannot be cut to its edge", __LINE__);
             }
-            if (moved) {
-                pf::DeleteIfAlive(pieces[j]);
-                pieces[j] = moved;
+            GcFreeCurveData(&whole);
+            if (dump) {
+                std::fprintf(dump.get(), "\nCurve set %d curve %d\n", static_cast<int>(k), static_cast<int>(j));
+                pf::WriteCurveRecord(dump.get(), cut);
             }
+            pieces.push_back(cut);
         }
-        int merged = 0;
-        const int err = pf::BCurveCombine(pieces, &merged);
+        SgCurveData merged{};
+        int err = pf::MergeCurveRecords(pieces, kDrvMergeGap, &merged);
         drop();
-        if (err != 0 || !merged || pf::CurveAskInterval(merged, &intervals[k]) != 0)
-            return fail("the pieces of a sequence cannot be merged", __LINE__);
-        curves[k] = merged;
+        if (err == 0 && dump) {
+            std::fprintf(dump.get(), "\n\nCurve set %d merged curve\n", static_cast<int>(k));
+            pf::WriteCurveRecord(dump.get(), merged);
+            std::fputs("\n", dump.get());
+        }
+        if (err == 0) err = pf::MakeKernelCurveOverRecord(merged, SG_CURVE_clamped_bspline, &curves[k], &intervals[k]);
+        GcFreeCurveData(&merged);
+        if (err != 0 || !curves[k]) return fail("the pieces of a sequence cannot be merged", __LINE__);
     }
     return S_OK;
 }

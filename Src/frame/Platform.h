@@ -54,3 +54,4 @@
 #include "frame/PlatformThin.h"
 #include "frame/PlatformTrace.h"
 #include "frame/PlatformEdgeCurves.h"
+#include "frame/PlatformCurveMerge.h"

@@ -44,7 +44,7 @@ constexpr int kFaceBlendWallLeft = 594;    // attached walls: the left wall cann
 constexpr int kFaceBlendWallRight = 595;   // attached walls: the right wall cannot carry the blend
 constexpr int kFaceBlendWallBoth = 596;    // attached walls: neither wall can carry the blend
 // Edges the edge wire maker refuses (its version 2).
-constexpr int kWireDegenerate = 3105;      // an edge collapses, or a closed wire touches itself
+constexpr int kWireDegenerate = 3105;      // an edge collapses, or a closed wire touches itself; curves overlap or cross
 constexpr int kWireCrossing = 3106;        // two edges cross
 constexpr int kWireOverlap = 3107;         // two edges run along each other
 
@@ -66,7 +66,9 @@ constexpr KernelRow kKernelStatuses[] = {
     {GM_ERR_curve_not_on_surf, kGeneric},
     {GM_ERR_bad_body_type, kGeneric},
     {GM_ERR_curve_in_use, kGeneric},
-    {GM_ERR_imprint_overlap, kGeneric},
+    // The curve wire maker's pieces that overlap or cross (the imprint's
+    // overlap is handled by its callers before it reaches the mapping).
+    {GM_ERR_imprint_overlap, kWireDegenerate},
     {GM_ERR_no_intersection, kOperandsDoNotMeet},
     {GM_ERR_wire_overlap, kWireOverlap},
     {GM_ERR_wire_crossing, kWireCrossing},

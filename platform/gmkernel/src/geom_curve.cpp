@@ -3,6 +3,8 @@
 #include "geom_util.h"
 #include "numbers.h"
 
+#include "gmkernel/gm_wire_imprint.h"
+
 #include <Bnd_Box.hxx>
 #include <BndLib_Add3dCurve.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
@@ -356,6 +358,41 @@ int GM_CURVE_make_wire_body(int curve, GM_interval_t interval, int* body) {
     GM_GUARD_END
 }
 
+namespace {
+
+// Option version of the curve wire maker from which pieces are checked for
+// crossings.
+constexpr int kWireCurvesChecked = 2;
+
+// Whether two pieces meet anywhere but at an end of both: they cross, or
+// the end of one touches the other inside.
+bool piecesCross(const Handle(Geom_Curve)& a, double a0, double a1, const Handle(Geom_Curve)& b, double b0,
+                 double b1, double gap) {
+    const gp_Pnt aEnds[2] = {a->Value(a0), a->Value(a1)}, bEnds[2] = {b->Value(b0), b->Value(b1)};
+    auto atEnd = [gap](const gp_Pnt (&ends)[2], const gp_Pnt& p) {
+        return ends[0].Distance(p) <= gap || ends[1].Distance(p) <= gap;
+    };
+    // An end of one lying on the other away from its ends.
+    for (int k = 0; k < 2; ++k) {
+        double t = 0, d = 0;
+        if (projectOnCurve(b, aEnds[k], b0, b1, t, d) && d <= gap && !atEnd(bEnds, b->Value(t))) return true;
+        if (projectOnCurve(a, bEnds[k], a0, a1, t, d) && d <= gap && !atEnd(aEnds, a->Value(t))) return true;
+    }
+    // Points where the two come closest inside both.
+    GeomAdaptor_Curve ca(a, a0, a1), cb(b, b0, b1);
+    Extrema_ExtCC ext(ca, cb, a0, a1, b0, b1);
+    if (!ext.IsDone() || ext.IsParallel()) return false;
+    for (int k = 1; k <= ext.NbExt(); ++k) {
+        if (std::sqrt(ext.SquareDistance(k)) > gap) continue;
+        Extrema_POnCurv pa, pb;
+        ext.Points(k, pa, pb);
+        if (!atEnd(aEnds, pa.Value()) || !atEnd(bEnds, pb.Value())) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 int GM_CURVE_make_wire_body_2(int n_curves, const int* curves, const GM_interval_t* intervals,
                               const GM_CURVE_make_wire_body_o_t* options, int* body, int* n_new_edges,
                               int** new_edges, int** edge_index) {
@@ -368,6 +405,7 @@ int GM_CURVE_make_wire_body_2(int n_curves, const int* curves, const GM_interval
     double gap = options ? std::max(options->tolerance, GM_LINEAR_TOLERANCE) : GM_LINEAR_TOLERANCE;
     bool allowDisjoint = options && options->allow_disjoint;
     bool allowGeneral = options && options->allow_general;
+    const bool checkCrossing = options && options->o_t_version >= kWireCurvesChecked;
 
     // Curve pieces and their end points.
     struct Piece {
@@ -409,7 +447,9 @@ int GM_CURVE_make_wire_body_2(int n_curves, const int* curves, const GM_interval
                 double t = 0, d = 0;
                 if (projectOnCurve(b.c, q, b.t0, b.t1, t, d) && d <= gap) ++on;
             }
-            if (on >= 2) return GM_ERR_bad_argument;
+            if (on >= 2) return GM_ERR_imprint_overlap;
+            if (checkCrossing && j > i && piecesCross(a.c, a.t0, a.t1, b.c, b.t0, b.t1, gap))
+                return GM_ERR_imprint_overlap;
         }
 
     // Shared vertices: end points closer than the gap tolerance meet.

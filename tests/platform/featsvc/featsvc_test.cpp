@@ -92,6 +92,7 @@ TEST_F(FeatSvc, KernelErrorsMapToFeatureErrors) {
         {"face blend left wall", GM_blend_status_wall_left_c, 594},
         {"face blend right wall", GM_blend_status_wall_right_c, 595},
         {"face blend both walls", GM_blend_status_wall_both_c, 596},
+        {"curves of a wire overlap or cross", GM_ERR_imprint_overlap, 3105},
     };
     for (const Case& c : cases) EXPECT_EQ(FsFeatureErrorFromKernelError(c.kernel), c.feature) << c.name;
 }
@@ -103,7 +104,7 @@ TEST_F(FeatSvc, NoKernelStatusReachesTheHostAsAFeatureError) {
                             GM_ERR_imprint_missed,   GM_ERR_curve_not_on_surf, GM_ERR_curve_in_use,
                             GM_ERR_faces_do_not_meet, GM_ERR_bad_body_type,   GM_ERR_sew_failed,
                             GM_ERR_sweep_failed,     GM_ERR_replace_failed,   GM_ERR_check_failed,
-                            GM_boolean_result_failed, GM_ERR_imprint_overlap};
+                            GM_boolean_result_failed};
     for (int s : statuses) EXPECT_EQ(FsFeatureErrorFromKernelError(s), 3) << s;
     // Operands that do not meet keep their own code.
     EXPECT_EQ(FsFeatureErrorFromKernelError(GM_ERR_no_intersection), 35);

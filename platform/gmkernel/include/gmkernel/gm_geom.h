@@ -227,7 +227,7 @@ int GM_CURVE_make_approx(int curve, GM_interval_t interval, const GM_CURVE_make_
 int GM_CURVE_make_wire_body(int curve, GM_interval_t interval, int* body);
 
 typedef struct GM_CURVE_make_wire_body_o_s {
-    int o_t_version;          // +0   1
+    int o_t_version;          // +0   1, or 2: pieces also checked for crossings
     double tolerance;         // +8   gaps up to this close
     GM_byte_t allow_disjoint; // +16  several wires in one body
     GM_byte_t allow_general;  // +17  branching (non-manifold) wires
@@ -237,8 +237,9 @@ typedef struct GM_CURVE_make_wire_body_o_s {
 } GM_CURVE_make_wire_body_o_t;
 // A wire body from several curves over their intervals. With want_edges the
 // new edges come out (new_edges[i] made from curve edge_index[i]). Pieces
-// that run along each other over a stretch (coincident edges) give
-// GM_ERR_bad_argument.
+// that run along each other over a stretch (coincident edges) give 942
+// (GM_ERR_imprint_overlap, gm_wire_imprint.h); with option version 2 so do
+// pieces that cross, or where the end of one touches another inside it.
 int GM_CURVE_make_wire_body_2(int n_curves, const int* curves, const GM_interval_t* intervals,
                               const GM_CURVE_make_wire_body_o_t* options, int* body, int* n_new_edges,
                               int** new_edges, int** edge_index);
