@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "body_checks.h"
+#include "bsurf_fixtures.h"
 #include "partition_facts.h"
 #include "frame/Platform.h"
 #include "surface/ExtendBoundaryRoute.h"
@@ -86,31 +87,10 @@ int XbsQuarterCylinderSheet() {
     return XbsBsurfSheet(cyl, 0, 0, kPi / 2, 30);
 }
 
-// A sheet folded along x = 20: flat to there, then rising at 45 degrees
-// (a double knot of a quadratic in u), 30 wide in y.
+// A sheet folded along x = 20: flat to there, then rising at 45 degrees,
+// 30 wide in y.
 int XbsCreasedSheet() {
-    const double poles[5][3] = {{0, 0, 0}, {10, 0, 0}, {20, 0, 0}, {30, 0, 10}, {40, 0, 20}};
-    std::vector<double> vertex;
-    for (const auto& p : poles)
-        for (double y : {0.0, 30.0}) vertex.insert(vertex.end(), {p[0], y, p[2]});
-    int uMult[] = {3, 2, 3}, vMult[] = {2, 2};
-    double uKnots[] = {0, 1, 2}, vKnots[] = {0, 1};
-    GM_BSURF_sf_t sf{};
-    sf.u_degree = 2;
-    sf.v_degree = 1;
-    sf.n_u_vertices = 5;
-    sf.n_v_vertices = 2;
-    sf.vertex_dim = 3;
-    sf.vertex = vertex.data();
-    sf.form = GM_BSURF_form_unset_c;
-    sf.n_u_knots = 3;
-    sf.n_v_knots = 2;
-    sf.u_knot_mult = uMult;
-    sf.v_knot_mult = vMult;
-    sf.u_knot = uKnots;
-    sf.v_knot = vKnots;
-    GM_tag_t bsurf = 0;
-    EXPECT_EQ(GM_BSURF_create(&sf, &bsurf), GM_ERR_OK);
+    const GM_tag_t bsurf = FoldedBSurface(10);
     GM_tag_t sheet = 0;
     EXPECT_EQ(GM_SURF_make_sheet_body(bsurf, GM_uvbox_t{{0, 0, 2, 1}}, &sheet), GM_ERR_OK);
     return sheet;

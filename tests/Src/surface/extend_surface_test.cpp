@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "body_checks.h"
+#include "bsurf_fixtures.h"
 #include "partition_facts.h"
 #include "frame/Platform.h"
 #include "surface/ExtendBoundaryRoute.h"
@@ -754,33 +755,6 @@ int ExfPlaneSurface() {
     return plane;
 }
 
-// A quadratic in u folded along x = 20 (a double knot), 30 wide in y.
-int ExfCreasedSurface() {
-    const double poles[5][3] = {{0, 0, 0}, {10, 0, 0}, {20, 0, 0}, {30, 0, 10}, {40, 0, 20}};
-    std::vector<double> vertex;
-    for (const auto& p : poles)
-        for (double y : {0.0, 30.0}) vertex.insert(vertex.end(), {p[0], y, p[2]});
-    int uMult[] = {3, 2, 3}, vMult[] = {2, 2};
-    double uKnots[] = {0, 1, 2}, vKnots[] = {0, 1};
-    GM_BSURF_sf_t sf{};
-    sf.u_degree = 2;
-    sf.v_degree = 1;
-    sf.n_u_vertices = 5;
-    sf.n_v_vertices = 2;
-    sf.vertex_dim = 3;
-    sf.vertex = vertex.data();
-    sf.form = GM_BSURF_form_unset_c;
-    sf.n_u_knots = 3;
-    sf.n_v_knots = 2;
-    sf.u_knot_mult = uMult;
-    sf.v_knot_mult = vMult;
-    sf.u_knot = uKnots;
-    sf.v_knot = vKnots;
-    GM_tag_t bsurf = 0;
-    EXPECT_EQ(GM_BSURF_create(&sf, &bsurf), GM_ERR_OK);
-    return bsurf;
-}
-
 }  // namespace
 
 // Older features on faces of B-surfaces: the quarter cylinder r 20, h 30
@@ -804,7 +778,7 @@ TEST(ExtendSurfaceFeature, OlderFeaturesOnBSurfaceFaces) {
         {"quarter cylinder natural", 1, ExfCylinderSurface, {{0, 0, kPi / 2, 30}}, {20, 0, 15}, 113, natural, 0},
         {"quarter cylinder linear", 1, ExfCylinderSurface, {{0, 0, kPi / 2, 30}}, {20, 0, 15}, 31, natural, 0},
         {"plane at version 0", 0, ExfPlaneSurface, {{0, 0, 40, 30}}, {40, 15, 0}, 113, 1500, 0},
-        {"folded surface", 1, ExfCreasedSurface, {{0, 0, 2, 1}}, {40, 15, 20}, 113, 0,
+        {"folded surface", 1, []() -> int { return FoldedBSurface(10); }, {{0, 0, 2, 1}}, {40, 15, 20}, 113, 0,
          surface::kExtendErrorNotSmooth},
     };
     for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 // Iso curves in u, creases of B-surfaces and faces put back onto planes.
 
 #include "ops_fixture.h"
+#include "bsurf_fixtures.h"
 
 #include <gmkernel/gm_bsurf_extend.h>
 
@@ -17,35 +18,6 @@ GM_tag_t BxPlaneBsurf(double u1, double v1) {
     EXPECT_EQ(GM_PLANE_create(&sf, &plane), GM_ERR_OK);
     GM_logical_t exact = 0;
     EXPECT_EQ(GM_SURF_make_bsurf(plane, GM_uvbox_t{{0, 0, u1, v1}}, 1e-6, &bsurf, &exact), GM_ERR_OK);
-    return bsurf;
-}
-
-// A quadratic in u with a double knot at u = 1: flat, then rising at 45
-// degrees from x = 20 when folded, or going straight on when not.
-GM_tag_t BxFolded(bool folded) {
-    const double rise = folded ? 10 : 0;
-    const double poles[5][3] = {{0, 0, 0}, {10, 0, 0}, {20, 0, 0}, {30, 0, rise}, {40, 0, 2 * rise}};
-    std::vector<double> vertex;
-    for (const auto& p : poles)
-        for (double y : {0.0, 30.0}) vertex.insert(vertex.end(), {p[0], y, p[2]});
-    int uMult[] = {3, 2, 3}, vMult[] = {2, 2};
-    double uKnots[] = {0, 1, 2}, vKnots[] = {0, 1};
-    GM_BSURF_sf_t sf{};
-    sf.u_degree = 2;
-    sf.v_degree = 1;
-    sf.n_u_vertices = 5;
-    sf.n_v_vertices = 2;
-    sf.vertex_dim = 3;
-    sf.vertex = vertex.data();
-    sf.form = GM_BSURF_form_unset_c;
-    sf.n_u_knots = 3;
-    sf.n_v_knots = 2;
-    sf.u_knot_mult = uMult;
-    sf.v_knot_mult = vMult;
-    sf.u_knot = uKnots;
-    sf.v_knot = vKnots;
-    GM_tag_t bsurf = 0;
-    EXPECT_EQ(GM_BSURF_create(&sf, &bsurf), GM_ERR_OK);
     return bsurf;
 }
 
@@ -101,7 +73,7 @@ TEST(BsurfExtendKernel, CreasesAtKnots) {
         int nu = -1, nv = -1;
         double* us = nullptr;
         double* vs = nullptr;
-        ASSERT_EQ(GM_BSURF_find_g1_discontinuity(BxFolded(row.folded), &nu, &us, &nv, &vs), GM_ERR_OK);
+        ASSERT_EQ(GM_BSURF_find_g1_discontinuity(FoldedBSurface(row.folded ? 10 : 0), &nu, &us, &nv, &vs), GM_ERR_OK);
         EXPECT_EQ(nu, row.nU);
         EXPECT_EQ(nv, 0);
         if (nu == 1) {
@@ -128,7 +100,7 @@ TEST(BsurfExtendKernel, FacesSimplifyOntoPlanes) {
         int classAfter;
         int changed;
     };
-    const Row rows[] = {{BxPlaneBsurf(40, 30), GM_CLASS_plane, 1}, {BxFolded(true), GM_CLASS_bsurf, 0}};
+    const Row rows[] = {{BxPlaneBsurf(40, 30), GM_CLASS_plane, 1}, {FoldedBSurface(10), GM_CLASS_bsurf, 0}};
     for (const Row& row : rows) {
         GM_uvbox_t box{};
         ASSERT_EQ(GM_SURF_ask_uvbox(row.surface, &box), GM_ERR_OK);
