@@ -1,14 +1,14 @@
-// Several curve pieces lying on one face imprinted along normals in one
-// call: they go in with one split of the body, each piece's edges handed
-// back in its own record; a piece off the face sends the call the
-// piece-by-piece way.
+// Several curves lying on one face imprinted along normals in one call:
+// they go in with one split of the body, each curve's edges handed back in
+// its own record; a curve off the face sends the call the one-at-a-time
+// way.
 #include "ops_fixture.h"
 
 #include <gmkernel/gm_topol.h>
 
 namespace {
 
-GM_tag_t piecesLine(double x0, double y0, double z0, double dx, double dy) {
+GM_tag_t oneFaceLine(double x0, double y0, double z0, double dx, double dy) {
     const double len = std::sqrt(dx * dx + dy * dy);
     GM_LINE_sf_t sf{GM_axis1_t{GM_vector_t{{x0, y0, z0}}, GM_vector_t{{dx / len, dy / len, 0}}}};
     GM_tag_t line = 0;
@@ -17,7 +17,7 @@ GM_tag_t piecesLine(double x0, double y0, double z0, double dx, double dy) {
 }
 
 // Imprints the lines (each over [0, 10]) on the face; the edges per line.
-std::vector<std::vector<GM_tag_t>> piecesImprint(GM_tag_t face, const std::vector<GM_tag_t>& lines, int* status) {
+std::vector<std::vector<GM_tag_t>> oneFaceImprint(GM_tag_t face, const std::vector<GM_tag_t>& lines, int* status) {
     const std::vector<GM_interval_t> iv(lines.size(), GM_interval_t{{0.0, 10.0}});
     const GM_imprint_normal_o_t options{4, {GM_option_token_a, GM_imprint_normal_token_b, GM_imprint_normal_token_c}};
     GM_imprint_normal_r_t* results = nullptr;
@@ -36,14 +36,14 @@ std::vector<std::vector<GM_tag_t>> piecesImprint(GM_tag_t face, const std::vecto
 // The square 10..20 x 10..20 on the top of a 40 x 30 x 20 block as four
 // lines: one edge of 10 each, the top split into the square (100) and the
 // rest (1100, keeping the top's tag); the lines are left as they were.
-TEST(ImprintPieces, SquareOnTheTopSplitsItOnce) {
+TEST(ImprintCurvesOnOneFace, SquareOnTheTopSplitsItOnce) {
     GM_tag_t block = 0;
     ASSERT_EQ(GM_TEST_make_block(40, 30, 20, &block), GM_ERR_OK);
     const GM_tag_t top = opsfx::faceAt(block, 20, 15, 20);
-    const std::vector<GM_tag_t> lines = {piecesLine(10, 10, 20, 1, 0), piecesLine(20, 10, 20, 0, 1),
-                                         piecesLine(20, 20, 20, -1, 0), piecesLine(10, 20, 20, 0, -1)};
+    const std::vector<GM_tag_t> lines = {oneFaceLine(10, 10, 20, 1, 0), oneFaceLine(20, 10, 20, 0, 1),
+                                         oneFaceLine(20, 20, 20, -1, 0), oneFaceLine(10, 20, 20, 0, -1)};
     int status = -1;
-    const std::vector<std::vector<GM_tag_t>> made = piecesImprint(top, lines, &status);
+    const std::vector<std::vector<GM_tag_t>> made = oneFaceImprint(top, lines, &status);
     ASSERT_EQ(status, GM_ERR_OK);
     ASSERT_EQ(made.size(), 4u);
     for (const auto& m : made) {
@@ -61,14 +61,14 @@ TEST(ImprintPieces, SquareOnTheTopSplitsItOnce) {
 
 // One of the lines 1 above the top: the lines go in one by one, the three
 // on the face as edges, the one above projected onto it.
-TEST(ImprintPieces, PieceOffTheFaceGoesInOnItsOwn) {
+TEST(ImprintCurvesOnOneFace, CurveOffTheFaceGoesInOnItsOwn) {
     GM_tag_t block = 0;
     ASSERT_EQ(GM_TEST_make_block(40, 30, 20, &block), GM_ERR_OK);
     const GM_tag_t top = opsfx::faceAt(block, 20, 15, 20);
-    const std::vector<GM_tag_t> lines = {piecesLine(10, 10, 20, 1, 0), piecesLine(20, 10, 20, 0, 1),
-                                         piecesLine(20, 20, 20, -1, 0), piecesLine(10, 20, 21, 0, -1)};
+    const std::vector<GM_tag_t> lines = {oneFaceLine(10, 10, 20, 1, 0), oneFaceLine(20, 10, 20, 0, 1),
+                                         oneFaceLine(20, 20, 20, -1, 0), oneFaceLine(10, 20, 21, 0, -1)};
     int status = -1;
-    const std::vector<std::vector<GM_tag_t>> made = piecesImprint(top, lines, &status);
+    const std::vector<std::vector<GM_tag_t>> made = oneFaceImprint(top, lines, &status);
     ASSERT_EQ(status, GM_ERR_OK);
     ASSERT_EQ(made.size(), 4u);
     for (const auto& m : made) EXPECT_EQ(m.size(), 1u);
