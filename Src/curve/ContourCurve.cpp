@@ -92,10 +92,6 @@ protected:
     HRESULT Work() override;
 
 private:
-    HRESULT Fail(int error) {
-        featureError_ = error;
-        return E_FAIL;
-    }
     HRESULT ReadCode(int input, int* code);
     HRESULT ReadEnd(int edgeInput, int magnitudeInput, const tagGPosition& point, int* code, tagGVector* tangent,
                     double* magnitude);

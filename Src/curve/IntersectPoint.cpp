@@ -444,11 +444,6 @@ protected:
     }
 
 private:
-    HRESULT Fail(int error) {
-        featureError_ = error;
-        return E_FAIL;
-    }
-
     HRESULT ReadProxy(JIDREF* ref, IntersectOperand& op, int queryError, int readError) {
         ComPtr<IJTopoProxy> proxy;
         if (FAILED(ref->object->QueryInterface(IJTopoProxy::iid, proxy.AsOut())) || !proxy) return Fail(queryError);

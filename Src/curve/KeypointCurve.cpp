@@ -233,10 +233,6 @@ protected:
     HRESULT Work() override;
 
 private:
-    HRESULT Fail(int error) {
-        featureError_ = error;
-        return E_FAIL;
-    }
     HRESULT ReadKeypoint(JIDREF* ref, tagGPosition* position, ComPtr<IUnknown>& proxy);
     HRESULT ReadEnd(int referenceInput, int magnitudeInput, const tagGPosition& keypoint, IUnknown* keypointProxy,
                     int* code, tagGVector* direction, double* magnitude);

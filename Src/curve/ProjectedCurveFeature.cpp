@@ -160,11 +160,6 @@ protected:
     }
 
 private:
-    HRESULT Fail(int error) {
-        featureError_ = error;
-        return E_FAIL;
-    }
-
     // The point to project: input 2 as a point, or inputs 8 to 10.
     HRESULT ReadPoint() {
         JIDREF* element = Input(kInputElement);

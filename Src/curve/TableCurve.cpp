@@ -86,10 +86,6 @@ protected:
     HRESULT Work() override;
 
 private:
-    HRESULT Fail(int error) {
-        featureError_ = error;
-        return E_FAIL;
-    }
     HRESULT Local(int code) {
         kernelStatus_ = code;
         return E_FAIL;

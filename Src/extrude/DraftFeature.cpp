@@ -140,11 +140,6 @@ protected:
         return S_OK;
     }
 
-    HRESULT Fail(int featureError) {
-        featureError_ = featureError;
-        return E_FAIL;
-    }
-
     // The draft inside the bracket.
     // A drafted face turns about its pivot: no point of a body moves farther
     // than the body's diagonal times the tangent of the largest angle.

@@ -255,6 +255,12 @@ protected:
     JIDREF* FeatureRef() const { return featureRef_; }
     JIDREF* Input1Ref() const { return input1Ref_; }
 
+    // A step failing with its own feature error.
+    HRESULT Fail(int error) {
+        featureError_ = error;
+        return E_FAIL;
+    }
+
     const RecomputeOptions& options_;
     const int count_;
     AssocArg* const inputs_;

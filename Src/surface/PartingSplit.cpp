@@ -80,10 +80,6 @@ protected:
     void Cleanup(HRESULT status) override;
 
 private:
-    HRESULT Fail(int code) {
-        featureError_ = code;
-        return E_FAIL;
-    }
     TAG_LIST entities_;
     ComPtr<IUnknown> plane_;
     ComPtr<IUnknown> owner_;  // input 1 as IUnknown (null when absent)

@@ -501,10 +501,6 @@ protected:
     }
 
 private:
-    HRESULT Fail(int code) {
-        featureError_ = code;
-        return E_FAIL;
-    }
     HRESULT Refuse(HRESULT hr, const char* message) {
         pf::ReportError(hr, message, "PartingSurf", __LINE__, kPfFunction);
         return hr;

@@ -252,11 +252,6 @@ protected:
     HRESULT FinalStatus(HRESULT hr) override;
 
 private:
-    HRESULT Fail(int code) {
-        featureError_ = code;
-        return E_FAIL;
-    }
-
     std::vector<std::unique_ptr<ProxyFacesRecord>> sets_;
     int boundaryMode_ = 0, copyKind_ = 0;
     ComPtr<IUnknown> table_;

@@ -138,10 +138,6 @@ protected:
     void Cleanup(HRESULT status) override;
 
 private:
-    HRESULT Fail(int code) {
-        featureError_ = code;
-        return E_FAIL;
-    }
     // The kernel status of a builder or driver: its own feature error for a
     // failed treatment, the mapped one otherwise.
     HRESULT FailKernel(int status) {

@@ -42,11 +42,6 @@ protected:
         return S_OK;
     }
 
-    HRESULT Fail(int error) {
-        featureError_ = error;
-        return E_FAIL;
-    }
-
     ComPtr<IUnknown> tubeData_;
 };
 

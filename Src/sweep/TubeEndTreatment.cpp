@@ -320,10 +320,6 @@ protected:
     }
 
 private:
-    HRESULT Fail(int error) {
-        featureError_ = error;
-        return E_FAIL;
-    }
     HRESULT KernelFailure(int err, const char* what, const char* fn) {
         pf::ReportKernelError(err, what, kSource, __LINE__, fn);
         featureError_ = kFeTubeOther;

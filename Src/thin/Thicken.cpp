@@ -319,10 +319,6 @@ private:
         if (unread) return Fail(kThickenErrorThicknessUnread);
         return S_OK;
     }
-    HRESULT Fail(int featureError) {
-        featureError_ = featureError;
-        return E_FAIL;
-    }
     HRESULT PrepareWork() override {
         if (input1Typed_) {
             std::vector<int> bodies;

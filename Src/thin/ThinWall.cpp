@@ -453,10 +453,6 @@ private:
         }
         return S_OK;
     }
-    HRESULT Fail(int featureError) {
-        featureError_ = featureError;
-        return E_FAIL;
-    }
     HRESULT GetDomain(IUnknown** domain) override { return pf::GetFeatureDomain(input1Typed_.Get(), domain); }
     HRESULT PrepareWork() override {
         std::vector<int> bodies;
