@@ -185,7 +185,13 @@ int sheetOfFaces(int body, const std::vector<int>& faces, std::vector<int>* copi
         made = shell;
     }
     const int sheet = newBody(made, find(body)->partition);
-    carryOver(body, sheet, [&](const TopoDS_Shape& s) { return copied(copier, s); }, nullptr);
+    // Only the faces' own edges and vertices have copies: the copier answers
+    // any other shape of the body by throwing, so those are told apart first
+    // (a body may hold many more shapes than the faces taken).
+    TopTools_IndexedMapOfShape taken;
+    TopExp::MapShapes(comp, taken);
+    carryOver(body, sheet,
+              [&](const TopoDS_Shape& s) { return taken.Contains(s) ? copied(copier, s) : TopoDS_Shape(); }, nullptr);
     // the copied body's own attributes and region are not the sheet's: drop
     // what carryOver put on the body and regions
     for (int a : attribsOf(sheet, 0)) erase(a);
