@@ -40,6 +40,15 @@ int bodyCount() {
     return n;
 }
 
+// How many entities a body's asking function lists.
+int copiedCount(int (*ask)(GM_tag_t, int*, GM_tag_t**), GM_tag_t body) {
+    int n = 0;
+    GM_tag_t* tags = nullptr;
+    EXPECT_EQ(ask(body, &n, &tags), GM_ERR_OK);
+    GM_MEMORY_free(tags);
+    return n;
+}
+
 int marksOn(GM_tag_t entity) {
     int n = 0;
     GM_tag_t* attribs = nullptr;
@@ -153,8 +162,8 @@ TEST(CopyTransformed, EqualsACopyThenATransformOnATableOfBodiesAndMotions) {
                 EXPECT_EQ(marksOn(f1[i]), marksOn(f2[i])) << "face " << i;
                 EXPECT_EQ(marksOn(f1[i]), marksOn(f0[i])) << "face " << i;
             }
-            EXPECT_EQ(list(GM_BODY_ask_edges, one).size(), list(GM_BODY_ask_edges, two).size());
-            EXPECT_EQ(list(GM_BODY_ask_vertices, one).size(), list(GM_BODY_ask_vertices, two).size());
+            EXPECT_EQ(copiedCount(GM_BODY_ask_edges, one), copiedCount(GM_BODY_ask_edges, two));
+            EXPECT_EQ(copiedCount(GM_BODY_ask_vertices, one), copiedCount(GM_BODY_ask_vertices, two));
             double v1 = 0, a1 = 0, v2 = 0, a2 = 0;
             ASSERT_EQ(GM_BODY_estimate_volume_and_area(one, &v1, &a1), GM_ERR_OK);
             ASSERT_EQ(GM_BODY_estimate_volume_and_area(two, &v2, &a2), GM_ERR_OK);
