@@ -13,6 +13,7 @@
 #include "featutil/fu_pattern.h"
 
 #include <gmkernel/gm.h>
+#include <gmkernel/gm_copy_moved.h>
 #include <gmkernel/gm_face_pattern.h>
 #include <gmkernel/gm_topol.h>
 
@@ -95,9 +96,7 @@ struct PatternRound {
         for (int k = 0; k < nTransforms; ++k) {
             if (status[size_t(k)]) continue;
             int copy = 0;
-            if (GM_ENTITY_copy(volume, &copy) != GM_ERR_OK ||
-                GM_BODY_transform(copy, transforms[k], kPatternMoveTolerance, nullptr, nullptr) != GM_ERR_OK) {
-                if (copy) GM_ENTITY_delete(1, &copy);
+            if (GM_BODY_copy_transformed(volume, transforms[k], kPatternMoveTolerance, &copy) != GM_ERR_OK) {
                 status[size_t(k)] = FuPatternEntryFailed;
                 failed = true;
                 continue;

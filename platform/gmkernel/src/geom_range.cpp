@@ -5,6 +5,7 @@
 #include "numbers.h"
 #include "point_class.h"
 
+#include "analytic_figures.h"
 #include "face_memo.h"
 #include "topology.h"
 
@@ -428,6 +429,28 @@ bool polygonalSolidAmounts(const TopoDS_Shape& solid, double& volume, double& ar
     return polygonal;
 }
 
+// The volume and boundary area of a solid whose every face has figures in
+// closed form (plane faces with straight and circular edges, cylinder faces
+// bounded by lines of their parameters: see analyticFaceFigures), from its
+// faces' figures, each remembered. Exact where the fixed-order integration
+// of such faces is within its percent, and a sum over the faces' edges
+// where it integrates over every face. False for a solid with any other
+// face.
+bool analyticSolidAmounts(const TopoDS_Shape& solid, double& volume, double& area) {
+    thread_local FaceMemo<AnalyticFigures> memo;
+    volume = area = 0.0;
+    int n = 0;
+    bool known = true;
+    for (TopExp_Explorer f(solid, TopAbs_FACE); f.More() && known; f.Next(), ++n) {
+        const AnalyticFigures& k = memo.of(f.Current(), analyticFaceFigures);
+        known = k.known;
+        volume += k.volume;
+        area += k.area;
+    }
+    memo.settle(n);
+    return known && n > 0;
+}
+
 void massVolumeProps(const TopoDS_Shape& s, GProp_GProps& props) {
     if (massPropsPolygonal(s))
         BRepGProp::VolumeProperties(s, props);
@@ -574,7 +597,7 @@ int GM_BODY_estimate_volume_and_area(int body, double* volume, double* area) {
         // (a solid of plane faces bounded by straight edges: the exact sums
         // of its faces' figures, only the faces not met before integrated)
         double v0 = 0.0, a0 = 0.0;
-        if (polygonalSolidAmounts(solids(k), v0, a0)) {
+        if (polygonalSolidAmounts(solids(k), v0, a0) || analyticSolidAmounts(solids(k), v0, a0)) {
             *volume += v0;
             *area += a0;
             continue;

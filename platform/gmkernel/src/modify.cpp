@@ -240,23 +240,36 @@ double tolOf(const TopoDS_Shape& s) {
 
 namespace gmk {
 
-int copyBody(int body, int partition, std::map<int, int>* copyOf) {
+namespace {
+
+int copyBodyPlaced(int body, int partition, std::map<int, int>* copyOf, const TopLoc_Location& move,
+                   bool* outside = nullptr) {
     const Entity* e = find(body);
     if (!e || e->cls != GM_CLASS_body) return 0;
     if (!partition) partition = e->partition;
     BRepBuilderAPI_Copy copier(e->shape, true, false);
-    const int copy = newBody(copier.Shape(), partition);
+    // a moved copy must stay inside the model box, as GM_BODY_transform asks
+    if (!move.IsIdentity() && !insideModelBox(copier.Shape().Moved(move))) {
+        if (outside) *outside = true;
+        return 0;
+    }
+    // (the copy's sub-shapes, placed as the copy is)
+    auto placed = [&](const TopoDS_Shape& s) {
+        const TopoDS_Shape c = copied(copier, s);
+        return move.IsIdentity() || c.IsNull() ? c : c.Moved(move);
+    };
+    const int copy = newBody(move.IsIdentity() ? copier.Shape() : copier.Shape().Moved(move), partition);
     if (!copy) return 0;
     // seams kept as edges stay edges in the copy, before the copy takes
     // over the originals' tags and attributes
     if (const std::vector<TopoDS_Shape>& seams = find(body)->keptSeams; !seams.empty()) {
         std::vector<TopoDS_Shape> kept;
-        for (const TopoDS_Shape& s : seams) kept.push_back(copied(copier, s));
+        for (const TopoDS_Shape& s : seams) kept.push_back(placed(s));
         mut(copy)->keptSeams = kept;
         setBodyShape(copy, find(copy)->shape, Handle(BRepTools_History)());
     }
     std::map<int, int> map;
-    carryOver(body, copy, [&](const TopoDS_Shape& s) { return copied(copier, s); }, &map);
+    carryOver(body, copy, placed, &map);
     // The copy's topology answers the identifiers of its originals (as a
     // body written and read back does), so that either body finds the
     // other's entities by identifier; its own new entities count on from
@@ -271,14 +284,42 @@ int copyBody(int body, int partition, std::map<int, int>* copyOf) {
     if (!src->realVertices.empty()) {
         std::vector<TopoDS_Shape> real;
         for (const TopoDS_Shape& v : src->realVertices)
-            real.push_back(copied(copier, v));
+            real.push_back(placed(v));
         mut(copy)->realVertices = real;
         TopoDS_Shape s = find(copy)->shape;
         setBodyShape(copy, s, Handle(BRepTools_History)());
     }
-    // An exact copy of a shape that passed the check passes it too.
+    // An exact copy of a shape that passed the check passes it too, and so
+    // does the copy moved rigidly.
     if (ops::knownValid(src->shape)) ops::noteValid(find(copy)->shape);
     return copy;
+}
+
+}  // namespace
+
+int copyBody(int body, int partition, std::map<int, int>* copyOf) {
+    return copyBodyPlaced(body, partition, copyOf, TopLoc_Location());
+}
+
+int copyBodyMoved(int body, const TopLoc_Location& move, bool* outside) {
+    return copyBodyPlaced(body, 0, nullptr, move, outside);
+}
+
+bool insideModelBox(const TopoDS_Shape& shape) {
+    Bnd_Box box;
+    BRepBndLib::Add(shape, box);
+    if (box.IsVoid()) return true;
+    double lo[3], hi[3];
+    box.Get(lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]);
+    for (int i = 0; i < 3; ++i) {
+        const double gap = box.GetGap();
+        if (!(std::fabs(lo[i] + gap) <= num::kBox) || !(std::fabs(hi[i] - gap) <= num::kBox)) return false;
+    }
+    return true;
+}
+
+bool rigidMotion(const gp_Trsf& trsf) {
+    return trsf.Form() != gp_Other && !trsf.IsNegative() && std::abs(trsf.ScaleFactor() - 1.0) <= 1e-12;
 }
 
 }  // namespace gmk
@@ -303,19 +344,7 @@ int GM_BODY_transform(GM_tag_t body, GM_tag_t transf, double tolerance, const vo
     if (!mover.IsDone()) return GM_ERR_general;
     // The moved body must stay inside the model box (the body is unchanged
     // otherwise).
-    {
-        Bnd_Box moved;
-        BRepBndLib::Add(mover.Shape(), moved);
-        if (!moved.IsVoid()) {
-            double lo[3], hi[3];
-            moved.Get(lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]);
-            for (int i = 0; i < 3; ++i) {
-                const double gap = moved.GetGap();
-                if (!(std::fabs(lo[i] + gap) <= num::kBox) || !(std::fabs(hi[i] - gap) <= num::kBox))
-                    return GM_ERR_bad_argument;
-            }
-        }
-    }
+    if (!insideModelBox(mover.Shape())) return GM_ERR_bad_argument;
     TopTools_ListOfShape args;
     args.Append(shape);
     Handle(BRepTools_History) h = new BRepTools_History(args, mover);
@@ -326,8 +355,7 @@ int GM_BODY_transform(GM_tag_t body, GM_tag_t transf, double tolerance, const vo
     for (const TopoDS_Shape& e : find(body)->keptSeams) seams.push_back(mover.ModifiedShape(e));
     if (!seams.empty()) mut(body)->keptSeams = seams;
     // A rigid motion keeps a shape that passed the check valid.
-    const bool rigid = trsf.Form() != gp_Other && !trsf.IsNegative() && std::abs(trsf.ScaleFactor() - 1.0) <= 1e-12;
-    const bool wasValid = rigid && knownValid(shape);
+    const bool wasValid = rigidMotion(trsf) && knownValid(shape);
     if (int err = setBodyShape(body, mover.Shape(), h)) return err;
     if (wasValid) noteValid(mover.Shape());
     return GM_ERR_OK;

@@ -16,6 +16,15 @@ std::vector<int> allTopology(const BodyTopology& t);
 // attributes and edge directions. copyOf, when given, receives for every
 // topological tag of the source the tag of its copy.
 int copyBody(int body, int partition, std::map<int, int>* copyOf = nullptr);
+// The same copy placed by a rigid motion (the copy's shape moved by move):
+// what a copy and then GM_BODY_transform by that motion give, built once.
+// 0 with outside set when the moved copy would leave the model box.
+int copyBodyMoved(int body, const TopLoc_Location& move, bool* outside);
+// Whether a shape's box lies inside the model box (a body moved there is
+// refused otherwise).
+bool insideModelBox(const TopoDS_Shape& shape);
+// Whether a transform moves without scaling or mirroring.
+bool rigidMotion(const gp_Trsf& trsf);
 
 // Attributes of an entity of one definition (0: all).
 std::vector<int> attribsOf(int entity, int attdef);

@@ -866,12 +866,13 @@ bool plainClosedShell(const TopoDS_Shape& solid) {
 // (crossing, one inside another, the sense of each against the others);
 // two loops whose boxes in the plane lie apart neither cross nor hold one
 // another, so their pair tells nothing. A face whose outer loop's box holds
-// every other loop's box is checked as one face per group of inner loops
-// (boxes overlapping in chains), each with the outer loop: every loop alone
+// every other loop's box is checked as faces of a few groups of inner loops
+// (boxes overlapping in chains) each, with the outer loop: every loop alone
 // and every pair that could meet are checked as in the whole face. A face
 // holding hundreds of new holes then costs their number, not its square.
 // Any other face is checked whole.
 constexpr size_t kLoopGroupsFrom = 3;
+constexpr size_t kLoopGroupsPerPiece = 8;
 std::vector<TopoDS_Shape> loopGroups(const TopoDS_Shape& shape) {
     const TopoDS_Face& face = TopoDS::Face(shape);
     TopLoc_Location loc;
@@ -920,16 +921,29 @@ std::vector<TopoDS_Shape> loopGroups(const TopoDS_Shape& shape) {
     std::vector<std::vector<size_t>> members(wires.size());
     for (size_t i = 0; i < wires.size(); ++i)
         if (i != outer) members[root(i)].push_back(i);
+    // A piece takes up to kLoopGroupsPerPiece groups: the outer loop is
+    // then checked once per few groups, not once per group. Loops of
+    // different groups in one piece lie apart, so their pairs pass; a fault
+    // a piece shows is one of the whole face.
     std::vector<TopoDS_Shape> pieces;
     BRep_Builder bb;
+    TopoDS_Shape piece;
+    size_t groupsInPiece = 0;
     for (const std::vector<size_t>& loops : members) {
         if (loops.empty()) continue;
         // each piece takes the loops as the face uses them
-        TopoDS_Shape piece = face.EmptyCopied();
-        bb.Add(piece, wires[outer]);
+        if (piece.IsNull()) {
+            piece = face.EmptyCopied();
+            bb.Add(piece, wires[outer]);
+        }
         for (size_t i : loops) bb.Add(piece, wires[i]);
-        pieces.push_back(piece);
+        if (++groupsInPiece == kLoopGroupsPerPiece) {
+            pieces.push_back(piece);
+            piece.Nullify();
+            groupsInPiece = 0;
+        }
     }
+    if (!piece.IsNull()) pieces.push_back(piece);
     if (pieces.size() < 2) return {shape};
     return pieces;
 }

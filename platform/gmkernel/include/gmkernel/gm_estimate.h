@@ -11,7 +11,10 @@ extern "C" {
 // percent on faces bounded by spline edges, and many times faster than
 // GM_TOPOL_eval_mass_props on curved faces. Enough to tell an empty or
 // inside-out solid from a sound one; not a figure to report. A body
-// without solids answers 0 for both.
+// without solids answers 0 for both. A solid whose every face is a plane
+// bounded by straight and circular edges or a cylinder bounded by lines of
+// its parameters (circles, seams, axis-parallel lines) is summed from its
+// faces' figures in closed form, exact to rounding.
 int GM_BODY_estimate_volume_and_area(int body, double* volume, double* area);
 
 }  // extern "C"

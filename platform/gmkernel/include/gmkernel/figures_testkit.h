@@ -1,0 +1,16 @@
+// Test access to the closed-form face figures behind the volume and area
+// estimate (GM_BODY_estimate_volume_and_area).
+#pragma once
+
+#include "gmkernel/gm_types.h"
+
+extern "C" {
+
+// A face's closed-form figures as its body uses it: known is 1 when the
+// face is of a kind they cover (a plane bounded by straight and circular
+// edges, a cylinder bounded by lines of its parameters), else 0 with both
+// figures 0; volume is the cone from the origin to the face along its
+// outward normal (the faces' cones sum to the solid's volume), area its area.
+int GM_TEST_closed_form_face_figures(GM_tag_t face, int* known, double* volume, double* area);
+
+}  // extern "C"

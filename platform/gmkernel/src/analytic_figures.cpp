@@ -1,0 +1,177 @@
+// Closed-form face figures (see analytic_figures.h). Each face's area and
+// its cone volume are integrals over its region in the surface's
+// parameters, turned by Green's theorem into integrals along its loops:
+// for a region D, the double integral of g(u) over D is the loop integral
+// of G(u) dv, G' = g, the loops taken the way the face uses them (its
+// region on their left). On a plane the loops are followed along their 3D
+// curves; on a cylinder along their parameter-space lines.
+#include "analytic_figures.h"
+
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepAdaptor_Surface.hxx>
+#include <BRep_Tool.hxx>
+#include <Geom2dAdaptor_Curve.hxx>
+#include <Geom2d_Curve.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <gp_Circ.hxx>
+#include <gp_Cylinder.hxx>
+#include <gp_Lin2d.hxx>
+#include <gp_Pln.hxx>
+
+#include <cmath>
+
+namespace gmk {
+
+namespace {
+
+// Below this slope of u along a parameter line the line is taken as one of
+// constant u over its span (the error is of the order of the slope squared).
+constexpr double kSteepLine = 1e-9;
+
+// The loop integral of u dv along one edge of a plane face, the plane's
+// frame at o with axes x, y; false for an edge neither straight nor circular.
+bool planeEdgeIntegral(const TopoDS_Edge& edge, const gp_Pnt& o, const gp_Dir& x, const gp_Dir& y, double& sum) {
+    if (BRep_Tool::Degenerated(edge)) return false;
+    const BRepAdaptor_Curve curve(edge);
+    const double t0 = curve.FirstParameter(), t1 = curve.LastParameter();
+    if (!std::isfinite(t0) || !std::isfinite(t1)) return false;
+    double part = 0.0;
+    switch (curve.GetType()) {
+        case GeomAbs_Line: {
+            const gp_Vec p(o, curve.Value(t0)), q(o, curve.Value(t1));
+            const double u0 = p.Dot(gp_Vec(x)), v0 = p.Dot(gp_Vec(y)), u1 = q.Dot(gp_Vec(x)), v1 = q.Dot(gp_Vec(y));
+            part = 0.5 * (u0 + u1) * (v1 - v0);
+            break;
+        }
+        case GeomAbs_Circle: {
+            // u = a0 + R (a1 cos t + a2 sin t), v = b0 + R (b1 cos t + b2 sin t)
+            const gp_Circ c = curve.Circle();
+            const double r = c.Radius();
+            const gp_Vec centre(o, c.Location());
+            const gp_Vec cx(c.XAxis().Direction()), cy(c.YAxis().Direction());
+            const double a0 = centre.Dot(gp_Vec(x)), a1 = cx.Dot(gp_Vec(x)), a2 = cy.Dot(gp_Vec(x));
+            const double b1 = cx.Dot(gp_Vec(y)), b2 = cy.Dot(gp_Vec(y));
+            const double s0 = std::sin(t0), s1 = std::sin(t1), c0 = std::cos(t0), c1 = std::cos(t1);
+            const double span = t1 - t0, twice = std::sin(2 * t1) - std::sin(2 * t0);
+            part = a0 * r * (b1 * (c1 - c0) + b2 * (s1 - s0)) +
+                   r * r *
+                       ((a2 * b2 - a1 * b1) * (s1 * s1 - s0 * s0) / 2 + a1 * b2 * (span / 2 + twice / 4) -
+                        a2 * b1 * (span / 2 - twice / 4));
+            break;
+        }
+        default:
+            return false;
+    }
+    sum += edge.Orientation() == TopAbs_REVERSED ? -part : part;
+    return true;
+}
+
+// The loop integrals of u dv and of (ox sin u - oy cos u) dv along one edge
+// of a cylinder's face; false for an edge whose parameter curve is no line.
+bool cylinderEdgeIntegrals(const TopoDS_Edge& edge, const TopoDS_Face& face, double ox, double oy, double& uSum,
+                           double& trigSum) {
+    double f = 0.0, l = 0.0;
+    const Handle(Geom2d_Curve) pcurve = BRep_Tool::CurveOnSurface(edge, face, f, l);
+    if (pcurve.IsNull() || !std::isfinite(f) || !std::isfinite(l)) return false;
+    const Geom2dAdaptor_Curve adaptor(pcurve, f, l);
+    if (adaptor.GetType() != GeomAbs_Line) return false;
+    const gp_Lin2d line = adaptor.Line();
+    const double u0 = line.Location().X();
+    const double du = line.Direction().X(), dv = line.Direction().Y();
+    // u(t) = u0 + du t, v(t) = v0 + dv t over [f, l]
+    double uPart = dv * (u0 * (l - f) + du * (l * l - f * f) / 2);
+    double trigPart = 0.0;
+    const double ua = u0 + du * f, ub = u0 + du * l;
+    if (std::abs(du) > kSteepLine)
+        trigPart = dv / du * (ox * (std::cos(ua) - std::cos(ub)) + oy * (std::sin(ua) - std::sin(ub)));
+    else {
+        const double um = (ua + ub) / 2;
+        trigPart = dv * (l - f) * (ox * std::sin(um) - oy * std::cos(um));
+    }
+    if (edge.Orientation() == TopAbs_REVERSED) {
+        uPart = -uPart;
+        trigPart = -trigPart;
+    }
+    uSum += uPart;
+    trigSum += trigPart;
+    return true;
+}
+
+// An edge the loops follow one way (not an internal or external edge).
+bool followed(const TopoDS_Shape& edge) {
+    return edge.Orientation() == TopAbs_FORWARD || edge.Orientation() == TopAbs_REVERSED;
+}
+
+double sideOf(const TopoDS_Shape& face) { return face.Orientation() == TopAbs_REVERSED ? -1.0 : 1.0; }
+
+}  // namespace
+
+AnalyticFigures analyticFaceFigures(const TopoDS_Shape& shape) {
+    AnalyticFigures out;
+    if (shape.IsNull() || shape.ShapeType() != TopAbs_FACE) return out;
+    const TopAbs_Orientation way = shape.Orientation();
+    if (way != TopAbs_FORWARD && way != TopAbs_REVERSED) return out;
+    // The region is read on the face taken forward; the orientation in the
+    // solid then says which side is out.
+    const TopoDS_Face face = TopoDS::Face(shape.Oriented(TopAbs_FORWARD));
+    const BRepAdaptor_Surface surface(face, Standard_False);
+    bool anyEdge = false;
+    if (surface.GetType() == GeomAbs_Plane) {
+        // P = o + u x + v y, natural normal x ^ y, area the region's in (u, v)
+        const gp_Pln plane = surface.Plane();
+        const gp_Pnt o = plane.Location();
+        const gp_Dir x = plane.Position().XDirection(), y = plane.Position().YDirection();
+        double area = 0.0;
+        for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next(), anyEdge = true)
+            if (!followed(e.Current()) || !planeEdgeIntegral(TopoDS::Edge(e.Current()), o, x, y, area)) return out;
+        if (!anyEdge) return out;
+        const gp_Vec normal = gp_Vec(x).Crossed(gp_Vec(y)) * sideOf(shape);
+        out.known = true;
+        out.area = area;
+        out.volume = normal.Dot(gp_Vec(o.XYZ())) * area / 3.0;
+        return out;
+    }
+    if (surface.GetType() == GeomAbs_Cylinder) {
+        // P = o + r e(u) + v z, e(u) = cos u x + sin u y; |Pu ^ Pv| = r and
+        // Pu ^ Pv = s r e(u), s the sense of the frame (x ^ y against z).
+        // P . e(u) = o . e(u) + r, so the cone volume is
+        // s r / 3 times the region's integral of (r + ox cos u + oy sin u).
+        const gp_Cylinder cylinder = surface.Cylinder();
+        const gp_Ax3& frame = cylinder.Position();
+        const double r = cylinder.Radius();
+        const gp_Vec o(cylinder.Location().XYZ());
+        const gp_Vec x(frame.XDirection()), y(frame.YDirection()), z(frame.Direction());
+        const double s = x.Crossed(y).Dot(z) > 0 ? 1.0 : -1.0;
+        const double ox = o.Dot(x), oy = o.Dot(y);
+        double uSum = 0.0, trigSum = 0.0;
+        for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next(), anyEdge = true)
+            if (!followed(e.Current()) || !cylinderEdgeIntegrals(TopoDS::Edge(e.Current()), face, ox, oy, uSum, trigSum)) return out;
+        if (!anyEdge) return out;
+        out.known = true;
+        out.area = r * uSum;
+        out.volume = sideOf(shape) * s * r * (r * uSum + trigSum) / 3.0;
+        return out;
+    }
+    return out;
+}
+
+}  // namespace gmk
+
+#include "gmkernel/figures_testkit.h"
+#include "geom_util.h"
+#include "kcore.h"
+
+extern "C" int GM_TEST_closed_form_face_figures(GM_tag_t face, int* known, double* volume, double* area) {
+    GM_GUARD_BEGIN
+    if (!known || !volume || !area) return GM_ERR_bad_argument;
+    TopoDS_Shape shape;
+    if (int err = gmk::geo::shapeForEntity(face, shape)) return err;
+    if (shape.ShapeType() != TopAbs_FACE) return GM_ERR_wrong_class;
+    const gmk::AnalyticFigures f = gmk::analyticFaceFigures(shape);
+    *known = f.known ? 1 : 0;
+    *volume = f.volume;
+    *area = f.area;
+    return GM_ERR_OK;
+    GM_GUARD_END
+}

@@ -1,0 +1,176 @@
+// The volume and area estimate of a solid whose faces are planes bounded by
+// straight and circular edges and cylinders bounded by their circles,
+// seams and axis-parallel lines is summed from closed-form face figures.
+// On each part of a table it must equal OCCT's adaptive integration of the
+// whole shape to a billionth; parts with other faces keep the integration.
+
+#include <gmkernel/figures_testkit.h>
+#include <gmkernel/gm_estimate.h>
+#include <gmkernel/ops_testkit.h>
+#include <gmkernel/testkit.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "ops_fixture.h"
+
+using namespace opsfx;
+
+namespace {
+
+constexpr double kClosedFormShare = 1e-9;  // relative agreement with the adaptive integration
+
+GM_tag_t figCylinderAt(double r, double h, GM_vector_t at) {
+    GM_tag_t c = 0, move = 0;
+    EXPECT_EQ(GM_TEST_make_cylinder(r, h, &c), GM_ERR_OK);
+    EXPECT_EQ(GM_TEST_make_translation(at, &move), GM_ERR_OK);
+    EXPECT_EQ(GM_BODY_transform(c, move, 1e-8, nullptr, nullptr), GM_ERR_OK);
+    return c;
+}
+
+// body op tools (the tools consumed)
+GM_tag_t figCombined(GM_tag_t body, int function, std::vector<GM_tag_t> tools) {
+    GM_boolean_o10_t o = options10(function);
+    GM_track_r_t track{};
+    GM_boolean_r_t res{};
+    EXPECT_EQ(GM_BODY_boolean(body, int(tools.size()), tools.data(), &o, &track, &res), GM_ERR_OK);
+    GM_track_r_f(&track);
+    GM_boolean_r_f(&res);
+    return body;
+}
+
+GM_tag_t figMoved(GM_tag_t body, const GM_TRANSF_sf_t& m) {
+    GM_tag_t t = 0;
+    EXPECT_EQ(GM_TRANSF_create(&m, &t), GM_ERR_OK);
+    EXPECT_EQ(GM_BODY_transform(body, t, 1e-8, nullptr, nullptr), GM_ERR_OK);
+    return body;
+}
+
+GM_tag_t figTurned(GM_tag_t body) {
+    GM_tag_t t = 0;
+    EXPECT_EQ(GM_TRANSF_create_rotation(GM_vector_t{{3, -2, 1}}, GM_vector_t{{1, 2, 0.5}}, 0.7, &t), GM_ERR_OK);
+    EXPECT_EQ(GM_BODY_transform(body, t, 1e-8, nullptr, nullptr), GM_ERR_OK);
+    return body;
+}
+
+GM_TRANSF_sf_t figMirrorInX(double x) {
+    GM_TRANSF_sf_t m{};
+    m.matrix[0][0] = -1;
+    m.matrix[1][1] = m.matrix[2][2] = m.matrix[3][3] = 1;
+    m.matrix[0][3] = 2 * x;
+    return m;
+}
+
+struct FigurePart {
+    const char* name;
+    std::function<GM_tag_t()> make;
+    double volume;  // by hand
+    bool closedForm;  // summed from closed-form figures (else integrated)
+};
+
+TEST(AnalyticFigures, EqualTheAdaptiveIntegrationOnATableOfParts) {
+    const double pi = M_PI;
+    const FigurePart parts[] = {
+        {"cylinder", [] { return figCylinderAt(1.5, 5, GM_vector_t{{0, 0, 0}}); }, pi * 2.25 * 5, true},
+        {"cylinder far off and turned", [] { return figTurned(figCylinderAt(2, 3, GM_vector_t{{40, -70, 9}})); },
+         pi * 12, true},
+        {"cylinder mirrored", [] { return figMoved(figCylinderAt(2, 3, GM_vector_t{{5, 1, 0}}), figMirrorInX(-4)); },
+         pi * 12, true},
+        {"block with a hole through",
+         [] { return figCombined(box(0, 0, 0, 20, 20, 10), GM_boolean_subtract, {figCylinderAt(4, 30, {{10, 10, -10}})}); },
+         4000 - pi * 160, true},
+        {"block with nine blind holes",
+         [] {
+             std::vector<GM_tag_t> tools;
+             for (int i = 0; i < 9; ++i) tools.push_back(figCylinderAt(1.5, 5, {{5.0 + 10 * (i % 3), 5.0 + 10 * (i / 3), 15}}));
+             return figTurned(figCombined(box(0, 0, 0, 30, 30, 20), GM_boolean_subtract, tools));
+         },
+         18000 - 9 * pi * 2.25 * 5, true},
+        {"block with a boss",
+         [] { return figCombined(box(0, 0, 0, 20, 20, 10), GM_boolean_unite, {figCylinderAt(3, 6, {{10, 10, 10}})}); },
+         4000 + pi * 54, true},
+        {"half a cylinder",
+         [] {
+             return figTurned(
+                 figCombined(figCylinderAt(2, 4, {{7, 3, 1}}), GM_boolean_subtract, {box(2, 3, 0, 10, 5, 6)}));
+         },
+         pi * 8, true},
+        {"block with a hole at a corner",
+         [] {
+             // the hole's circles start off the block's axes
+             const GM_tag_t hole = figCylinderAt(3, 30, {{20, 0, -10}});
+             GM_tag_t spin = 0;
+             EXPECT_EQ(GM_TRANSF_create_rotation(GM_vector_t{{20, 0, 0}}, GM_vector_t{{0, 0, 1}}, 0.4, &spin), GM_ERR_OK);
+             EXPECT_EQ(GM_BODY_transform(hole, spin, 1e-8, nullptr, nullptr), GM_ERR_OK);
+             return figCombined(box(0, 0, 0, 20, 20, 10), GM_boolean_subtract, {hole});
+         },
+         4000 - pi * 22.5, true},
+        {"block with a hole across an edge",
+         [] { return figCombined(box(0, 0, 0, 20, 20, 10), GM_boolean_subtract, {figCylinderAt(3, 30, {{0, 10, -10}})}); },
+         4000 - pi * 45, true},
+        {"mirrored block with a hole",
+         [] {
+             return figMoved(figCombined(box(0, 0, 0, 20, 20, 10), GM_boolean_subtract, {figCylinderAt(4, 30, {{10, 10, -10}})}),
+                          figMirrorInX(30));
+         },
+         4000 - pi * 160, true},
+        {"sphere (integrated)",
+         [] {
+             GM_tag_t s = 0;
+             EXPECT_EQ(GM_TEST_make_sphere(2, &s), GM_ERR_OK);
+             return s;
+         },
+         32.0 / 3 * pi, false},
+    };
+    for (const FigurePart& p : parts) {
+        SCOPED_TRACE(p.name);
+        const GM_tag_t body = p.make();
+        ASSERT_EQ(nFaults(body), 0);
+        double rawVolume = 0, rawArea = 0;
+        GM_box_t rawBox{};
+        ASSERT_EQ(GM_TEST_raw_solid_figures(body, &rawVolume, &rawArea, &rawBox), GM_ERR_OK);
+        EXPECT_NEAR(rawVolume, p.volume, 1e-6 * p.volume);
+        // each face's closed-form figures: its area as integrated alone,
+        // the cones summing to the solid's volume
+        double coneSum = 0;
+        int knownFaces = 0;
+        const std::vector<GM_tag_t> all = faces(body);
+        for (GM_tag_t f : all) {
+            int known = 0;
+            double cone = 0, faceArea = 0;
+            ASSERT_EQ(GM_TEST_closed_form_face_figures(f, &known, &cone, &faceArea), GM_ERR_OK);
+            knownFaces += known;
+            coneSum += cone;
+            if (known) {
+                EXPECT_NEAR(faceArea, amount(f), kClosedFormShare * amount(f)) << "face " << f;
+            }
+        }
+        EXPECT_EQ(knownFaces, p.closedForm ? int(all.size()) : 0);
+        if (p.closedForm) {
+            EXPECT_NEAR(coneSum, rawVolume, kClosedFormShare * rawVolume);
+        }
+        double volume = 0, area = 0;
+        ASSERT_EQ(GM_BODY_estimate_volume_and_area(body, &volume, &area), GM_ERR_OK);
+        const double share = p.closedForm ? kClosedFormShare : 1e-2;
+        EXPECT_NEAR(volume, rawVolume, share * rawVolume);
+        EXPECT_NEAR(area, rawArea, share * rawArea);
+        // asked again (from the remembered faces): the very same figures
+        double again = 0, againArea = 0;
+        ASSERT_EQ(GM_BODY_estimate_volume_and_area(body, &again, &againArea), GM_ERR_OK);
+        EXPECT_EQ(again, volume);
+        EXPECT_EQ(againArea, area);
+        // turned inside out: the volume negative, the area the same
+        ASSERT_EQ(GM_TEST_arm_result_fault(4, nullptr), GM_ERR_OK);
+        int applied = 0;
+        ASSERT_EQ(GM_TEST_apply_result_fault(body, &applied), GM_ERR_OK);
+        ASSERT_EQ(applied, 1);
+        double inverted = 0, invertedArea = 0;
+        ASSERT_EQ(GM_BODY_estimate_volume_and_area(body, &inverted, &invertedArea), GM_ERR_OK);
+        EXPECT_NEAR(inverted, -rawVolume, share * rawVolume);
+        EXPECT_NEAR(invertedArea, rawArea, share * rawArea);
+        GM_ENTITY_delete(1, const_cast<GM_tag_t*>(&body));
+    }
+}
+
+}  // namespace
