@@ -6,6 +6,7 @@
 #include "point_class.h"
 
 #include "face_memo.h"
+#include "faces_hold_all.h"
 #include "topology.h"
 
 #include <BRepAdaptor_Curve.hxx>
@@ -350,9 +351,7 @@ bool massPropsPolygonal(const TopoDS_Shape& s) {
 // the union of its faces' optimal boxes, each remembered. False, and the
 // box untouched, for other shapes (loose edges or vertices).
 bool facesBox(const TopoDS_Shape& s, Bnd_Box& box) {
-    if (s.IsNull() || TopExp_Explorer(s, TopAbs_EDGE, TopAbs_FACE).More() ||
-        TopExp_Explorer(s, TopAbs_VERTEX, TopAbs_EDGE).More())
-        return false;
+    if (!facesHoldAll(s)) return false;
     thread_local FaceMemo<Bnd_Box> memo;
     Bnd_Box all;
     int n = 0;
