@@ -1095,4 +1095,6 @@ int BodyFindSelfInterference(int body, bool* found) {
 
 int BodyFindEnclosingBox(int body, GM_box_t* box) { return GM_TOPOL_find_enclosing_box(body, box); }
 
+int BodyAskLoosestPrecision(int body, double* precision) { return GM_BODY_ask_loosest_precision(body, precision); }
+
 }  // namespace pf

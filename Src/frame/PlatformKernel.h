@@ -449,5 +449,8 @@ int BodyFindSelfInterference(int body, bool* found);                       // GM
 // GM_TOPOL_find_enclosing_box: a box sure to hold the body's faces, never
 // smaller than BodyFindBox's and cheaper on curved faces (for limit checks).
 int BodyFindEnclosingBox(int body, GM_box_t* box);
+// GM_BODY_ask_loosest_precision: the largest precision of the body's edges
+// and vertices, asked in one call (0 when it has none).
+int BodyAskLoosestPrecision(int body, double* precision);
 
 }  // namespace pf

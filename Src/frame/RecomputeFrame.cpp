@@ -75,17 +75,8 @@ constexpr double kBoxSlack = 100.0;
 // session's.
 double LoosestPrecision(int body) {
     double loosest = pf::SessionPrecision();
-    std::vector<int> edges, vertices;
-    pf::BodyAskEdges(body, edges);
-    pf::BodyAskVertices(body, vertices);
-    for (int e : edges) {
-        double p = 0.0;
-        if (pf::EdgeAskPrecision(e, &p) == 0 && std::isfinite(p)) loosest = std::max(loosest, p);
-    }
-    for (int v : vertices) {
-        double p = 0.0;
-        if (pf::VertexAskPrecision(v, &p) == 0 && std::isfinite(p)) loosest = std::max(loosest, p);
-    }
+    double p = 0.0;
+    if (pf::BodyAskLoosestPrecision(body, &p) == 0 && std::isfinite(p)) loosest = std::max(loosest, p);
     return loosest;
 }
 

@@ -1,5 +1,6 @@
 // GM_TOPOL_find_enclosing_box: a cheap box sure to hold an entity's faces.
 #include "face_memo.h"
+#include "faces_hold_all.h"
 #include "geom_util.h"
 #include "gmkernel/gm_estimate.h"
 #include "kcore.h"
@@ -47,8 +48,7 @@ int GM_TOPOL_find_enclosing_box(int topol, GM_box_t* box) {
     TopoDS_Shape s;
     if (int err = shapeForEntity(topol, s)) return err;
     Bnd_Box b;
-    if (s.IsNull() || TopExp_Explorer(s, TopAbs_EDGE, TopAbs_FACE).More() ||
-        TopExp_Explorer(s, TopAbs_VERTEX, TopAbs_EDGE).More()) {
+    if (!facesHoldAll(s)) {
         BRepBndLib::AddOptimal(s, b, false, false);
     } else {
         // Each face's box is remembered: a body the last feature changed

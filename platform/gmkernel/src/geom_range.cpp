@@ -7,6 +7,7 @@
 
 #include "analytic_figures.h"
 #include "face_memo.h"
+#include "faces_hold_all.h"
 #include "topology.h"
 
 #include <BRepAdaptor_Curve.hxx>
@@ -351,9 +352,7 @@ bool massPropsPolygonal(const TopoDS_Shape& s) {
 // the union of its faces' optimal boxes, each remembered. False, and the
 // box untouched, for other shapes (loose edges or vertices).
 bool facesBox(const TopoDS_Shape& s, Bnd_Box& box) {
-    if (s.IsNull() || TopExp_Explorer(s, TopAbs_EDGE, TopAbs_FACE).More() ||
-        TopExp_Explorer(s, TopAbs_VERTEX, TopAbs_EDGE).More())
-        return false;
+    if (!facesHoldAll(s)) return false;
     thread_local FaceMemo<Bnd_Box> memo;
     Bnd_Box all;
     int n = 0;
@@ -369,15 +368,23 @@ bool facesBox(const TopoDS_Shape& s, Bnd_Box& box) {
     return true;
 }
 
-// Whether a face is planar and bounded by straight edges only.
+// Whether a face is planar and bounded by straight edges only. Whether each
+// edge is straight is remembered: a face a cut made keeps most of the edges
+// of the face it replaced (a plane face with many loops).
 bool polygonalFace(const TopoDS_Face& face) {
     if (BRepAdaptor_Surface(face, Standard_False).GetType() != GeomAbs_Plane) return false;
-    for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next()) {
+    thread_local FaceMemo<bool> straight;
+    int n = 0;
+    bool all = true;
+    for (TopExp_Explorer e(face, TopAbs_EDGE); e.More() && all; e.Next(), ++n) {
         const TopoDS_Edge& edge = TopoDS::Edge(e.Current());
         if (BRep_Tool::Degenerated(edge)) continue;
-        if (BRepAdaptor_Curve(edge).GetType() != GeomAbs_Line) return false;
+        all = straight.of(edge, [](const TopoDS_Shape& s) {
+            return BRepAdaptor_Curve(TopoDS::Edge(s)).GetType() == GeomAbs_Line;
+        });
     }
-    return true;
+    straight.settle(n);
+    return all;
 }
 
 // What a face adds to the volume and the boundary area of the solid it

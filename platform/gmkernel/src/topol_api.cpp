@@ -9,6 +9,7 @@
 #include <TopoDS.hxx>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace gmk;
 
@@ -632,6 +633,26 @@ int GM_VERTEX_ask_precision(GM_tag_t vertex, double* precision) {
     if (!precision) return GM_ERR_bad_argument;
     return withNode(vertex, GM_CLASS_vertex, [&](const BodyTopology&, const TNode& v) -> int {
         *precision = reported(BRep_Tool::Tolerance(TopoDS::Vertex(v.shape)));
+        return GM_ERR_OK;
+    });
+}
+
+int GM_BODY_ask_loosest_precision(GM_tag_t body, double* precision) {
+    if (!precision) return GM_ERR_bad_argument;
+    return withBody(body, [&](const BodyTopology& t) -> int {
+        // What GM_EDGE_ask_precision and GM_VERTEX_ask_precision answer, in
+        // one pass over the body's own lists.
+        double loosest = 0.0;
+        auto take = [&loosest](double p) {
+            if (std::isfinite(p)) loosest = std::max(loosest, p);
+        };
+        for (int tag : t.edges)
+            if (const TNode* n = t.node(tag); n && n->cls == GM_CLASS_edge)
+                take(reported(BRep_Tool::Tolerance(TopoDS::Edge(n->shape))));
+        for (int tag : t.vertices)
+            if (const TNode* n = t.node(tag); n && n->cls == GM_CLASS_vertex)
+                take(reported(BRep_Tool::Tolerance(TopoDS::Vertex(n->shape))));
+        *precision = loosest;
         return GM_ERR_OK;
     });
 }

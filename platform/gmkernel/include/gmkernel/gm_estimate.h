@@ -31,3 +31,12 @@ extern "C" {
 int GM_TOPOL_find_enclosing_box(int topol, GM_box_t* box);
 
 }  // extern "C"
+
+extern "C" {
+
+// The loosest precision of a body's edges and vertices: the largest figure
+// GM_EDGE_ask_precision or GM_VERTEX_ask_precision gives for any of them, in
+// one pass (0 for a body without edges and vertices).
+int GM_BODY_ask_loosest_precision(int body, double* precision);
+
+}  // extern "C"

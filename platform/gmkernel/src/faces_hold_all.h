@@ -1,0 +1,16 @@
+// Whether a shape is made of faces alone: every edge lies in a face and
+// every vertex on an edge. Private to platform/gmkernel/src.
+#pragma once
+
+#include <TopoDS_Shape.hxx>
+
+namespace gmk {
+
+// The same answer as asking OCCT's explorer for an edge outside the faces
+// and a vertex outside the edges, false for a null shape. Each face's own
+// part of the answer is remembered, so asking again about a body that
+// shares most of its faces with one asked about lately walks only its new
+// faces (and the solids and shells above them).
+bool facesHoldAll(const TopoDS_Shape& s);
+
+}  // namespace gmk
