@@ -215,6 +215,19 @@ extern "C" HRESULT QXCreateDerivedCurve(IUnknown* domain, int namingId, TAG_LIST
     EdgeSequenceList sequences;
     std::vector<int> curves;
     std::vector<GM_interval_t> intervals;
+    // The curves the merge made (B-curves of merged runs, converted single
+    // edges) are free geometry the new wire's edges copy; they go on every
+    // exit. A kept edge's own curve belongs to the joined wire and goes with
+    // it.
+    struct FreeCurves {
+        std::vector<int>* curves;
+        ~FreeCurves() {
+            for (int c : *curves) {
+                std::vector<int> owners;
+                if (c && pf::IsEntity(c) && pf::CurveAskEdges(c, owners) == 0 && owners.empty()) pf::DeleteIfAlive(c);
+            }
+        }
+    } freeCurves{&curves};
     if (HRESULT hr = MergeByModification(joined, tolerance, sequences, curves, intervals); FAILED(hr)) {
         dropJoined();
         return hr;

@@ -1,7 +1,8 @@
 // The names of a merged derived curve made straight by the worker: a run of
 // picked zigzag edges, each carrying its token, merged into one edge that
 // takes one name per picked edge in run order (a token met twice named
-// once), the wire's ends named after the picked vertices there.
+// once), the wire's ends named after the picked vertices there, and nothing
+// made on the way left behind.
 #include <gtest/gtest.h>
 
 #include <com/com.h>
@@ -17,6 +18,7 @@
 
 #include "curve/DerivedCurve.h"
 #include "frame/TokenAttributes.h"
+#include "partition_snapshot.h"
 
 using namespace tbhost;
 
@@ -122,6 +124,9 @@ TEST(DerivedCurveMergeNames, OneNamePerPickedEdgeInRunOrder) {
             vertexList.AddNoCheck(v[0]);
             vertexList.AddNoCheck(v[1]);
         }
+        GM_tag_t partition = 0;
+        ASSERT_EQ(GM_ENTITY_ask_partition(picked, &partition), GM_ERR_OK);
+        const PartitionSnapshot before = PartitionSnapshot::Of(partition);
         int wire = 0, error = 0;
         ASSERT_EQ(QXCreateDerivedCurve(doc->Domain(), 9, &edgeList, &vertexList, 1e-6, curve::kDerivedCurveMerge,
                                        &wire, &error),
@@ -145,7 +150,16 @@ TEST(DerivedCurveMergeNames, OneNamePerPickedEdgeInRunOrder) {
         EXPECT_EQ(got.size(), keysOf(tokens).size());
         // The wire's two ends are named after the picked vertices there.
         for (int v : ZzTopol(wire, GM_CLASS_vertex)) EXPECT_FALSE(BoundKeys(v).empty());
+        // Nothing else made on the way (pieces, merged curves, the joined
+        // wire) is left.
         GM_ENTITY_delete(1, &wire);
+        // (Point entities the kernel made for vertex positions it was asked
+        // are not counted.)
+        for (int t : before.MadeSinceAndAlive()) {
+            int cls = 0;
+            GM_ENTITY_ask_class(t, &cls);
+            EXPECT_EQ(cls, GM_CLASS_point) << "left: " << t;
+        }
         GM_ENTITY_delete(1, &picked);
     }
 }
