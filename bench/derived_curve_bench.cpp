@@ -1,8 +1,11 @@
 // The derived curve's merge beside raw OCCT in one run: N picked edges of a
 // zigzag polyline (segments of 1 mm rising and falling 0.5 mm) joined into
 // a wire, named and merged into one curve by the library's worker
-// (QXCreateDerivedCurve, mode 2), beside the same segments joined by
-// GeomConvert_CompCurveToBSplineCurve and made an edge.
+// (QXCreateDerivedCurve, mode 2), beside OCCT doing the same geometric job
+// on the same edges: each edge's curve cut to its range, the pieces joined by
+// GeomConvert_CompCurveToBSplineCurve, the result made an edge and a wire
+// (BM_RawMergeEdges). BM_RawJoinSegments is the earlier counterpart: the
+// segments made afresh from the points and joined, and the length measured.
 #include "bench_common.h"
 
 #include <benchmark/benchmark.h>
@@ -108,5 +111,22 @@ void BM_RawJoinSegments(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RawJoinSegments)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_RawMergeEdges(benchmark::State& state) {
+    const int picked = ZigzagWire(Zigzag(static_cast<int>(state.range(0))));
+    int n = 0;
+    GM_tag_t* edges = nullptr;
+    GM_BODY_ask_edges(picked, &n, &edges);
+    const std::vector<int> list(edges, edges + n);
+    GM_MEMORY_free(edges);
+    for (auto _ : state) {
+        int poles = 0;
+        if (GM_TEST_raw_merge_edges(static_cast<int>(list.size()), list.data(), &poles) != GM_ERR_OK)
+            state.SkipWithError("raw merge failed");
+        benchmark::DoNotOptimize(poles);
+    }
+    GM_ENTITY_delete(1, &picked);
+}
+BENCHMARK(BM_RawMergeEdges)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -358,18 +358,33 @@ HRESULT ProcessEdgeInformationForDerivedCurve(const EdgeSequenceList& sequences,
     static const char* const kFn = "ProcessEdgeInformationForDerivedCurve";
     HRESULT status = S_OK;
     int token = 0;
+    // A merged edge takes one name per edge of its sequence: their keys are
+    // made in turn and handed to the naming service in one call, which reads
+    // the edge's names once rather than once per name.
+    std::vector<std::vector<unsigned char>> keys;
+    auto name = [&](int entity) {
+        if (keys.empty()) return S_OK;
+        const HRESULT hr = pf::CreateBoundNames(domain, entity, kDrvBindFunction, GUID_NULL, namingId, keys, 0, 0);
+        keys.clear();
+        if (FAILED(hr))
+            pf::ReportError(hr, "the name cannot be made", kDrvSource, __LINE__,
+                            "JMCreateTokenBasedUnknownAttributeForDerivedCurve");
+        return hr;
+    };
     for (std::size_t i = 0; i < newEdges.size() && i < edgeIndex.size(); ++i) {
         const int k = edgeIndex[i];
         if (k < 0 || static_cast<std::size_t>(k) >= sequences.size()) return E_UNEXPECTED;
         for (int edge : sequences[static_cast<std::size_t>(k)]) {
             const int got = TokenOf(edge, &token);
             if (got < 0) {
+                if (HRESULT hr = name(newEdges[i]); FAILED(hr)) return hr;
                 pf::ReportError(got, "the token of a wire edge cannot be read", kDrvSource, __LINE__, kFn);
                 return got;
             }
-            status = JMCreateTokenBasedUnknownAttributeForDerivedCurve(domain, newEdges[i], namingId, {token});
-            if (FAILED(status)) return status;
+            keys.push_back(DerivedCurveNameKey({token}));
         }
+        status = name(newEdges[i]);
+        if (FAILED(status)) return status;
     }
     return status;
 }
@@ -400,12 +415,40 @@ HRESULT ProcessVertexInformation(int wire, double tolerance, const std::vector<i
         }
         picked.push_back(Picked{w, q, std::max(tolerance, precision)});
     }
+    // The picked vertices in order of x, to find those within reach of a
+    // wire vertex without measuring to every one; the candidates are then
+    // taken in list order, so the names are made as by the whole scan (which
+    // stays for positions or reaches that are not finite).
+    double widest = 0;
+    bool finite = true;
+    for (const Picked& w : picked) {
+        widest = std::max(widest, w.reach);
+        finite = finite && std::isfinite(w.at.x) && std::isfinite(w.at.y) && std::isfinite(w.at.z) &&
+                 std::isfinite(w.reach);
+    }
+    std::vector<std::size_t> byX(picked.size());
+    for (std::size_t i = 0; i < byX.size(); ++i) byX[i] = i;
+    std::sort(byX.begin(), byX.end(), [&picked](std::size_t a, std::size_t b) { return picked[a].at.x < picked[b].at.x; });
+    std::vector<std::size_t> near;
+    const auto within = [&](const tagGPosition& p) {
+        near.clear();
+        if (!finite || !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
+            for (std::size_t i = 0; i < picked.size(); ++i) near.push_back(i);
+            return;
+        }
+        auto it = std::lower_bound(byX.begin(), byX.end(), p.x - widest,
+                                   [&picked](std::size_t i, double x) { return picked[i].at.x < x; });
+        for (; it != byX.end() && picked[*it].at.x <= p.x + widest; ++it) near.push_back(*it);
+        std::sort(near.begin(), near.end());
+    };
     HRESULT status = S_OK;
     int token = 0;
     for (int v : vertices) {
         tagGPosition p{};
         if (pf::VertexPosition(v, &p) != 0) return E_FAIL;
-        for (const Picked& w : picked) {
+        within(p);
+        for (std::size_t i : near) {
+            const Picked& w = picked[i];
             const double d = std::hypot(p.x - w.at.x, p.y - w.at.y, p.z - w.at.z);
             if (d > w.reach) continue;
             const int got = TokenOf(w.vertex, &token);

@@ -118,6 +118,14 @@ int PickedEdgesFault(const std::vector<int>& edges, double tolerance) {
         return std::hypot(p.x - q.x, p.y - q.y, p.z - q.z) <= tolerance;
     };
     const auto midOn = [tolerance](const Item& a, const Item& b) {
+        // A middle well beyond b's box (by the tolerance and a hundredth of
+        // the box's diagonal, against a box measured a little short) lies
+        // farther than the tolerance from b: no need to measure.
+        const double margin =
+            tolerance + 0.01 * std::hypot(b.high.x - b.low.x, b.high.y - b.low.y, b.high.z - b.low.z);
+        if (a.mid[0] < b.low.x - margin || a.mid[0] > b.high.x + margin || a.mid[1] < b.low.y - margin ||
+            a.mid[1] > b.high.y + margin || a.mid[2] < b.low.z - margin || a.mid[2] > b.high.z + margin)
+            return false;
         bool found = false;
         double d = 0;
         tagGPosition nearest{};
@@ -207,6 +215,19 @@ extern "C" HRESULT QXCreateDerivedCurve(IUnknown* domain, int namingId, TAG_LIST
     EdgeSequenceList sequences;
     std::vector<int> curves;
     std::vector<GM_interval_t> intervals;
+    // The curves the merge made (B-curves of merged runs, converted single
+    // edges) are free geometry the new wire's edges copy; they go on every
+    // exit. A kept edge's own curve belongs to the joined wire and goes with
+    // it.
+    struct FreeCurves {
+        std::vector<int>* curves;
+        ~FreeCurves() {
+            for (int c : *curves) {
+                std::vector<int> owners;
+                if (c && pf::IsEntity(c) && pf::CurveAskEdges(c, owners) == 0 && owners.empty()) pf::DeleteIfAlive(c);
+            }
+        }
+    } freeCurves{&curves};
     if (HRESULT hr = MergeByModification(joined, tolerance, sequences, curves, intervals); FAILED(hr)) {
         dropJoined();
         return hr;

@@ -117,6 +117,19 @@ HRESULT CreateBoundName(IUnknown* domain, int entity, const char* bindFunction, 
                         int keyLength, const unsigned char* key, int flags, int body) {
     return NmCreateBoundName(domain, entity, bindFunction, server, featureId, keyLength, key, flags, body);
 }
+HRESULT CreateBoundNames(IUnknown* domain, int entity, const char* bindFunction, const GUID& server, int featureId,
+                         const std::vector<std::vector<unsigned char>>& keys, int flags, int body) {
+    std::vector<int> lengths;
+    std::vector<const unsigned char*> bytes;
+    lengths.reserve(keys.size());
+    bytes.reserve(keys.size());
+    for (const std::vector<unsigned char>& key : keys) {
+        lengths.push_back(static_cast<int>(key.size()));
+        bytes.push_back(key.data());
+    }
+    return NmCreateBoundNames(domain, entity, bindFunction, server, featureId, static_cast<int>(keys.size()),
+                              lengths.data(), bytes.data(), flags, body);
+}
 bool IsNamed(int entity) { return NmIsNamed(entity) != 0; }
 HRESULT EntityPathBytes(int entity, int body, IUnknown* domain, std::vector<unsigned char>& bytes) {
     bytes.clear();

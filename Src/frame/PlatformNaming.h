@@ -48,6 +48,10 @@ HRESULT NameModifiedFace(IUnknown* domain, int face, int source, int featureId, 
                                                                          // NmNameModifiedFace
 HRESULT CreateBoundName(IUnknown* domain, int entity, const char* bindFunction, const GUID& server, int featureId,
                         int keyLength, const unsigned char* key, int flags, int body);  // NmCreateBoundName
+// NmCreateBoundNames: one bound name per key, in order, as CreateBoundName
+// for each (S_OK for no keys).
+HRESULT CreateBoundNames(IUnknown* domain, int entity, const char* bindFunction, const GUID& server, int featureId,
+                         const std::vector<std::vector<unsigned char>>& keys, int flags, int body);
 bool IsNamed(int entity);                                                // NmIsNamed
 // NmCreateEntityPath (entity, body, domain, out, null, 1) and its bytes
 // (NmGetPathBytes); the path and the bytes are freed here.

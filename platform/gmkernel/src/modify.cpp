@@ -45,9 +45,11 @@
 #include <TopoDS_Wire.hxx>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <numeric>
 #include <set>
+#include <unordered_map>
 #include "test_failures.h"
 
 using namespace gmk;
@@ -868,12 +870,50 @@ int GM_EDGE_make_wire_body(int n_edges, const GM_tag_t* edges, const GM_EDGE_mak
     const bool disjoint = options ? options->allow_disjoint != 0 : true;
     const bool general = (options ? options->allow_general != 0 : false) || session().generalTopology;
     GM_GUARD_BEGIN
-    // vertices closer than the tolerance become one
+    // vertices closer than the tolerance become one: the first vertex made
+    // within the tolerance of a point, found among those in the cells around
+    // it of a grid twice the tolerance wide (so that rounding never puts one
+    // within the tolerance two cells away); every vertex made is in the grid
+    // until a point too far out for its cells comes, and from then on all
+    // are scanned
     std::vector<gp_Pnt> reps;
     std::vector<TopoDS_Vertex> repVertex;
+    struct CellHash {
+        size_t operator()(const std::array<long long, 3>& c) const {
+            const auto u = [&c](size_t k) { return static_cast<unsigned long long>(c[k]); };
+            return std::hash<unsigned long long>()(u(0) * 73856093ULL ^ u(1) * 19349663ULL ^ u(2) * 83492791ULL);
+        }
+    };
+    std::unordered_map<std::array<long long, 3>, std::vector<size_t>, CellHash> cells;
+    bool gridded = true;
+    const double cell = 2 * tolerance;
+    const auto cellOf = [cell](const gp_Pnt& p, std::array<long long, 3>& c) {
+        const double x[3] = {p.X() / cell, p.Y() / cell, p.Z() / cell};
+        for (int k = 0; k < 3; ++k) {
+            if (!(std::fabs(x[k]) < 1e15)) return false;
+            c[(size_t)k] = (long long)std::floor(x[k]);
+        }
+        return true;
+    };
     auto vertexAt = [&](const gp_Pnt& p) {
-        for (size_t i = 0; i < reps.size(); ++i)
-            if (reps[i].Distance(p) <= tolerance) return repVertex[i];
+        std::array<long long, 3> c{};
+        gridded = gridded && cellOf(p, c);
+        if (gridded) {
+            size_t first = reps.size();
+            for (long long dx = -1; dx <= 1; ++dx)
+                for (long long dy = -1; dy <= 1; ++dy)
+                    for (long long dz = -1; dz <= 1; ++dz) {
+                        const auto it = cells.find({c[0] + dx, c[1] + dy, c[2] + dz});
+                        if (it == cells.end()) continue;
+                        for (size_t i : it->second)
+                            if (i < first && reps[i].Distance(p) <= tolerance) first = i;
+                    }
+            if (first < reps.size()) return repVertex[first];
+            cells[c].push_back(reps.size());
+        } else {
+            for (size_t i = 0; i < reps.size(); ++i)
+                if (reps[i].Distance(p) <= tolerance) return repVertex[i];
+        }
         reps.push_back(p);
         repVertex.push_back(BRepBuilderAPI_MakeVertex(p));
         return repVertex.back();

@@ -104,8 +104,32 @@ SurfaceKind surfaceKind(const TopoDS_Face& face, gp_Dir* normal) {
     return SurfaceKind::Other;
 }
 
+// The quick test for a shape of edges alone (wires): edges merge only
+// across a vertex where exactly two of them meet; nothing merges when every
+// such vertex joins two straight edges at an angle. Any other edge there (a
+// curve, which may run on along its neighbour's curve) and a degenerate edge
+// leave it to the merge.
+bool nothingToMergeOnEdges(const TopoDS_Shape& shape) {
+    for (TopExp_Explorer e(shape, TopAbs_EDGE); e.More(); e.Next())
+        if (BRep_Tool::Degenerated(TopoDS::Edge(e.Current()))) return false;
+    TopTools_IndexedDataMapOfShapeListOfShape vertexEdges;
+    TopExp::MapShapesAndUniqueAncestors(shape, TopAbs_VERTEX, TopAbs_EDGE, vertexEdges);
+    for (int i = 1; i <= vertexEdges.Extent(); ++i) {
+        if (vertexEdges(i).Extent() != 2) continue;  // a free end, or where three or more meet
+        gp_Dir along[2];
+        int k = 0;
+        for (const TopoDS_Shape& e : vertexEdges(i)) {
+            if (!straightEdge(TopoDS::Edge(e), along[k])) return false;
+            ++k;
+        }
+        if (along[0].XYZ().Crossed(along[1].XYZ()).Modulus() < 1e-3) return false;
+    }
+    return true;
+}
+
 bool nothingToMerge(const TopoDS_Shape& shape) {
-    if (!hasFace(shape) || TopExp_Explorer(shape, TopAbs_EDGE, TopAbs_FACE).More()) return false;
+    if (!hasFace(shape)) return nothingToMergeOnEdges(shape);
+    if (TopExp_Explorer(shape, TopAbs_EDGE, TopAbs_FACE).More()) return false;
     TopTools_IndexedMapOfShape faces;
     TopExp::MapShapes(shape, TopAbs_FACE, faces);
     std::vector<gp_Dir> normals(static_cast<size_t>(faces.Extent()) + 1);

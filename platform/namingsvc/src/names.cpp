@@ -175,11 +175,11 @@ int clearRenameMarks(int entity) {
     return mark ? GM_ENTITY_delete_attribs(entity, mark, &n) : GM_ERR_OK;
 }
 
-int addName(int entity, const Name& n) {
-    dropResolutionBatch();
-    if (int err = applyRenameMark(entity, n.featureId)) return err;
-    for (const Name& have : namesOf(entity))
-        if (have == n) return GM_ERR_OK;
+namespace {
+
+// Writes the name onto the entity as a new attribute (no check that it is
+// there already).
+int writeName(int entity, const Name& n) {
     Attdefs d = attdefs();
     GM_tag_t a = 0;
     if (n.kind == KindGenerated) {
@@ -198,6 +198,16 @@ int addName(int entity, const Name& n) {
     std::vector<int> key(n.keyBytes.begin(), n.keyBytes.end());
     if (!key.empty()) err = GM_ATTRIB_set_ints(a, 2, static_cast<int>(key.size()), key.data());
     return err;
+}
+
+}  // namespace
+
+int addName(int entity, const Name& n) {
+    dropResolutionBatch();
+    if (int err = applyRenameMark(entity, n.featureId)) return err;
+    for (const Name& have : namesOf(entity))
+        if (have == n) return GM_ERR_OK;
+    return writeName(entity, n);
 }
 
 int removeNames(int entity) {
@@ -758,6 +768,47 @@ HRESULT NmCreateBoundName(IUnknown*, int entity, const char* bindFunction, const
     n.bindFunction = bindFunction;
     if (keyLength > 0) n.keyBytes.assign(key, key + keyLength);
     return toHr(addName(entity, n));
+}
+
+HRESULT NmCreateBoundNames(IUnknown*, int entity, const char* bindFunction, const GUID&, int featureId, int count,
+                           const int* keyLengths, const unsigned char* const* keys, int, int) {
+    if (count < 0 || (count > 0 && (!keyLengths || !keys))) return E_INVALIDARG;
+    if (count == 0) return S_OK;
+    if (!bindFunction || !validBindFunction(bindFunction, std::char_traits<char>::length(bindFunction)))
+        return E_INVALIDARG;
+    if (classOf(entity) == 0) return E_INVALIDARG;
+    // As many NmCreateBoundName calls in a row: the entity's names are read
+    // once (after the renaming mark has had its effect, which only the first
+    // call can have), and a key already there under this function and
+    // feature, or made earlier in the row, is passed over.
+    std::set<std::string> made;  // key bytes
+    const auto keyText = [](const Name& n) { return std::string(n.keyBytes.begin(), n.keyBytes.end()); };
+    bool read = false;
+    for (int i = 0; i < count; ++i) {
+        const int length = keyLengths[i];
+        const unsigned char* key = keys[i];
+        if (length < 0 || length > kMaxKeyBytes || (length > 0 && !key)) return E_INVALIDARG;
+        Name n;
+        n.kind = KindBound;
+        n.featureId = featureId;
+        n.role = NmRoleBound;
+        n.bindFunction = bindFunction;
+        if (length > 0) n.keyBytes.assign(key, key + length);
+        dropResolutionBatch();
+        if (int err = applyRenameMark(entity, featureId)) return toHr(err);
+        if (!read) {
+            for (const Name& have : namesOf(entity))
+                if (have.kind == KindBound && have.featureId == featureId && have.role == NmRoleBound &&
+                    have.bindFunction == n.bindFunction)
+                    made.insert(keyText(have));
+            read = true;
+        }
+        std::string text = keyText(n);
+        if (made.count(text)) continue;
+        if (int err = writeName(entity, n)) return toHr(err);
+        made.insert(std::move(text));
+    }
+    return S_OK;
 }
 
 HRESULT NmRemoveNames(int entity, int) {

@@ -1,4 +1,5 @@
 #include <namingsvc/namingsvc.h>
+#include <namingsvc/nm_face_roles.h>
 
 #include <featsvc/featsvc.h>
 #include <gmkernel/gm.h>
@@ -908,4 +909,78 @@ TEST(NamingBytes, PlacedPathBytesAreCheckedStrictly) {
     }
     EXPECT_EQ(resolve(placed, block), std::vector<int>{faceAtX(block, 1.0)});
     GM_ENTITY_delete(1, &block);
+}
+
+// Many bound names on one entity in one call are the names the same calls of
+// NmCreateBoundName one by one make: a key the entity carries already, a key
+// twice in the row, a name of another feature, a renaming mark, a bad key
+// that stops the row after the names before it.
+TEST(NamingAttributes, BoundNamesInOneCallAreThoseMadeOneByOne) {
+    int block = 0;
+    ASSERT_EQ(GM_TEST_make_block(1, 1, 1, &block), GM_ERR_OK);
+    const std::vector<int> f = AskTags(GM_BODY_ask_faces, block);
+    ASSERT_GE(f.size(), 4u);
+    const char* fn = "DrvdCrvBndFunc";
+    const std::vector<std::vector<unsigned char>> keys = {
+        {1, 2, 5, 0, 0, 0}, {1, 2, 6, 0, 0, 0}, {1, 2, 5, 0, 0, 0}, {1, 2, 9, 0, 0, 0}, {}, {1, 2, 6, 0, 0, 0}};
+    const auto names = [&](int face) {
+        std::vector<std::vector<unsigned char>> out;
+        for (int i = 0;; ++i) {
+            int length = 0;
+            unsigned char* bytes = nullptr;
+            if (NmAskBoundNameKey(face, fn, i, &length, &bytes) != S_OK) break;
+            out.emplace_back(bytes, bytes + length);
+            NmFreeBoundNameKey(bytes);
+        }
+        int n = 0;
+        int* ids = nullptr;
+        EXPECT_EQ(NmAskEntityNameInts(face, &n, &ids), S_OK);
+        std::vector<int> all(ids, ids + n);
+        NmFreeNameInts(ids);
+        return std::make_pair(out, all);
+    };
+    // Each pair of faces starts alike: f[0] and f[1] with a name of this
+    // feature (key 9) and one of another; f[2] and f[3] besides marked for
+    // renaming, so that feature 7's names give way to the first new one.
+    const unsigned char nine[] = {1, 2, 9, 0, 0, 0};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const int face = f[i];
+        ASSERT_EQ(NmCreateBoundName(nullptr, face, fn, GUID_NULL, 7, 6, nine, 0, 0), S_OK);
+        ASSERT_EQ(NmCreateBoundName(nullptr, face, fn, GUID_NULL, 8, 6, nine, 0, 0), S_OK);
+    }
+    ASSERT_EQ(NmMarkForRenaming(f[2]), S_OK);
+    ASSERT_EQ(NmMarkForRenaming(f[3]), S_OK);
+    std::vector<int> lengths;
+    std::vector<const unsigned char*> bytes;
+    for (const auto& k : keys) {
+        lengths.push_back(static_cast<int>(k.size()));
+        bytes.push_back(k.data());
+    }
+    for (int pair : {0, 2}) {
+        SCOPED_TRACE(pair);
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            ASSERT_EQ(NmCreateBoundName(nullptr, f[pair], fn, GUID_NULL, 7, lengths[i], bytes[i], 0, 0), S_OK);
+        ASSERT_EQ(NmCreateBoundNames(nullptr, f[pair + 1], fn, GUID_NULL, 7, static_cast<int>(keys.size()),
+                                     lengths.data(), bytes.data(), 0, 0),
+                  S_OK);
+        const auto one = names(f[pair]);
+        EXPECT_EQ(one, names(f[pair + 1]));
+        // Three new keys beside the two names of key 9; with the mark, feature
+        // 7's key 9 gives way and comes back from the row.
+        EXPECT_EQ(one.first.size(), 5u);
+        EXPECT_EQ(one.second.size(), 5u);
+    }
+    // A bad key stops the row: the names before it are made.
+    int block2 = 0;
+    ASSERT_EQ(GM_TEST_make_block(1, 1, 1, &block2), GM_ERR_OK);
+    const std::vector<int> g = AskTags(GM_BODY_ask_faces, block2);
+    const int badLengths[] = {6, -1, 6};
+    const unsigned char* badKeys[] = {bytes[0], bytes[1], bytes[3]};
+    EXPECT_EQ(NmCreateBoundNames(nullptr, g[0], fn, GUID_NULL, 7, 3, badLengths, badKeys, 0, 0), E_INVALIDARG);
+    EXPECT_EQ(names(g[0]).first, std::vector<std::vector<unsigned char>>{keys[0]});
+    EXPECT_EQ(NmCreateBoundNames(nullptr, g[1], "", GUID_NULL, 7, 1, badLengths, badKeys, 0, 0), E_INVALIDARG);
+    EXPECT_EQ(NmCreateBoundNames(nullptr, g[1], fn, GUID_NULL, 7, 0, nullptr, nullptr, 0, 0), S_OK);
+    EXPECT_TRUE(names(g[1]).first.empty());
+    GM_ENTITY_delete(1, &block);
+    GM_ENTITY_delete(1, &block2);
 }

@@ -315,4 +315,13 @@ void NmFreeBoundNameKey(unsigned char* bytes);
 void NmBeginResolveBatch(void);
 void NmEndResolveBatch(void);
 
+// Bound names on one entity under one bind function and feature id, one per
+// key in order, each exactly as NmCreateBoundName would make it (a name the
+// entity already carries is not made again), with the entity's names read
+// once rather than once per name. Stops at the first failure, the names
+// before it made; S_OK for none.
+HRESULT NmCreateBoundNames(IUnknown* domain, int entity, const char* bindFunction, const GUID& server,
+                           int featureId, int count, const int* keyLengths, const unsigned char* const* keys,
+                           int flags, int body);
+
 }  // extern "C"
