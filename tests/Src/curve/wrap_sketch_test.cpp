@@ -12,6 +12,7 @@
 #include <host/host.h>
 #include <host/host_table.h>
 #include <namingsvc/namingsvc.h>
+#include <stgutil/sg_wrap.h>
 #include <tarnbrook/codes.h>
 
 #include <algorithm>
@@ -518,12 +519,24 @@ TEST_F(WrapSketch, MergedSurfaceOfTheTargets) {
         SCOPED_TRACE(c.what);
         TAG_LIST faces;
         for (int f : c.faces) faces.Add(f);
-        int surface = -7, status = -7;
-        JMGetMergedSurfface(&faces, &surface, &status);
+        GcGeometryHandle record{nullptr, 0, 0};
+        int status = -7;
+        JMGetMergedSurfface(&faces, &record, &status);
         EXPECT_EQ(status, c.status);
         if (c.status == curve::kMergedOk) {
-            EXPECT_EQ(surface, c.surface);
+            // The analytic record of the side's own cylinder.
+            GM_CYL_sf_t sf{};
+            ASSERT_EQ(GM_CYL_ask(c.surface, &sf), GM_ERR_OK);
+            ASSERT_EQ(record.type, GcRecordAnalyticSurface);
+            const auto& r = *static_cast<const GcAnalyticSurfaceRecord*>(record.record);
+            EXPECT_EQ(r.kind, GC_SURFACE_cylinder);
+            EXPECT_DOUBLE_EQ(r.radius, sf.radius);
+            EXPECT_DOUBLE_EQ(r.origin.z, sf.basis_set.location.coord[2]);
+            EXPECT_DOUBLE_EQ(r.axis.z, sf.basis_set.axis.coord[2]);
+        } else {
+            EXPECT_EQ(record.record, nullptr);
         }
+        SgFreeSurfaceRecord(&record);
     }
 }
 

@@ -102,3 +102,22 @@ void GcWrapOp552(const SgCurveData* wrapped, int clamp, double tolerance, int* c
 void GcFreeWrapData(GcWrapData* data);
 
 }  // extern "C"
+
+extern "C" {
+
+// The exact kernel line or circle a kernel curve is over the interval, when
+// it is one: a B-curve of degree 1 whose vertices lie on one straight line
+// in order becomes a line (interval [0, length]); a rational B-curve of
+// degree 2 whose every span lies on one circle (each span is a conic, so
+// points on the circle at more than five places of a span prove it) and
+// runs one way round becomes a circle starting at the interval's start
+// (interval [0, angle], 2 pi when closed). The records of the geometry
+// library hold lines and arcs as such B-curves; this turns them back, so a
+// curve that went through a record keeps its class. *exact is 0 (and
+// *exactInterval untouched) for any other curve. tolerance: how far a point
+// may lie off the line or circle (finite, positive). Answers the kernel
+// error.
+int SgExactCurveOfBCurve(int curve, const GM_interval_t* interval, double tolerance, int* exact,
+                         GM_interval_t* exactInterval);
+
+}  // extern "C"
