@@ -12,6 +12,8 @@
 #include <host/host.h>
 #include <host/host_table.h>
 #include <namingsvc/namingsvc.h>
+#include <gmkernel/gm_wrap.h>
+#include <mathcore/mathcore.h>
 #include <stgutil/sg_wrap.h>
 #include <tarnbrook/codes.h>
 
@@ -818,4 +820,131 @@ TEST_F(WrapSketch, BSurfaceFaceKeepsLengthsAlongItsIsoCurves) {
     EXPECT_EQ(featureError, curve::kWrapErrorWrap);
     EXPECT_EQ(wire, 0);
     EXPECT_EQ(PartitionBodies(partition), beforeBeyond);
+}
+
+namespace {
+
+int CurveClassOf(int curve) {
+    int cls = 0;
+    GM_ENTITY_ask_class(curve, &cls);
+    return cls;
+}
+
+double CurveLengthMm(int curve, const GM_interval_t& t) {
+    double length = 0;
+    GM_CURVE_find_length(curve, t, &length);
+    return length / kWsMm;
+}
+
+// The tool curves of the sketch wrapped by the engine onto the targets,
+// each set beside the kernel's own wrap of the item's curve: the curve that
+// went through the records has the class, the length and the ends of the
+// kernel's exact one.
+void ExpectWrapsAsTheKernel(TAG_LIST* sketchEdges, TAG_LIST* targets, const HostPlaneRecord& plane, int surface,
+                            const std::vector<std::pair<double, int>>& expected) {
+    int count = 0, featureError = 0, wire = 0;
+    curve::ToolCurveInfo* infos = nullptr;
+    ASSERT_EQ(curve::JMBuildToolCurveInfo(sketchEdges, &plane, &count, &infos, &featureError), 0);
+    curve::WrappedEdgeMap map;
+    EXPECT_EQ(curve::JMWrapWireToTargets(nullptr, targets, &plane, count, infos, &wire, &map, &featureError), 0);
+    EXPECT_EQ(featureError, 0);
+    const GM_axis2_t sketch{{{plane.origin[0], plane.origin[1], plane.origin[2]}},
+                            {{plane.normal[0], plane.normal[1], plane.normal[2]}},
+                            {{plane.xDirection[0], plane.xDirection[1], plane.xDirection[2]}}};
+    std::vector<std::pair<double, int>> got;
+    for (int c = 0; c < count; ++c)
+        for (int k = 0; k < infos[c].count; ++k) {
+            const curve::ToolCurveItem& item = infos[c].items[k];
+            ASSERT_NE(item.wrapped, 0);
+            int direct = 0, status = -1;
+            GM_interval_t directInterval{};
+            ASSERT_EQ(GM_SURF_wrap_planar_curve(surface, &sketch, item.curve, item.interval, McGetFitTolerance(),
+                                                &direct, &directInterval, &status),
+                      GM_ERR_OK);
+            ASSERT_EQ(status, GM_WRAP_status_ok);
+            const double length = CurveLengthMm(item.wrapped, item.wrappedInterval);
+            EXPECT_EQ(CurveClassOf(item.wrapped), CurveClassOf(direct)) << length;
+            EXPECT_NEAR(length, CurveLengthMm(direct, directInterval), 1e-9);
+            for (int end = 0; end < 2; ++end) {
+                GM_vector_t a{}, b{};
+                GM_CURVE_eval(item.wrapped, item.wrappedInterval.value[end], 0, &a);
+                GM_CURVE_eval(direct, directInterval.value[end], 0, &b);
+                EXPECT_NEAR(std::hypot(a.coord[0] - b.coord[0], a.coord[1] - b.coord[1], a.coord[2] - b.coord[2]), 0,
+                            1e-12);
+            }
+            got.emplace_back(length, CurveClassOf(item.wrapped));
+            GM_ENTITY_delete(1, &direct);
+        }
+    curve::FreeToolCurveInfo(count, infos);
+    std::sort(got.begin(), got.end());
+    std::vector<std::pair<double, int>> want = expected;
+    std::sort(want.begin(), want.end());
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_NEAR(got[i].first, want[i].first, 1e-6) << i;
+        EXPECT_EQ(got[i].second, want[i].second) << i;
+    }
+    EXPECT_TRUE(KernelBodyValid(wire));
+    if (wire) GM_ENTITY_delete(1, &wire);
+}
+
+}  // namespace
+
+// Curves reach the surface through the geometry library's records: a line
+// along the cylinder's axis stays a line and one across it a circle, a line
+// and a circle moved onto a plane keep their class, everything else is the
+// kernel's B-curve, each with the kernel's own length and ends.
+TEST_F(WrapSketch, RecordsKeepTheWrappedCurvesExact) {
+    auto cylinder = Cylinder(20, 40);
+    ASSERT_EQ(doc_->Recompute(cylinder.Get()).status, S_OK);
+    const int side = FaceOfClass(cylinder->ResultBody(), GM_CLASS_cyl);
+    int sideSurface = 0;
+    ASSERT_EQ(GM_FACE_ask_surf(side, &sideSurface), GM_ERR_OK);
+    auto sketch = Sketch(20);
+    DrawFigures(sketch.Get());
+    TAG_LIST edges, targets;
+    for (int e : WsTopol(sketch->Wire(), GM_CLASS_edge)) edges.Add(e);
+    targets.Add(side);
+    const HostPlaneRecord plane = MakePlaneRecord(P(20, 0, 0), tagGVector{1, 0, 0}, tagGVector{0, 1, 0});
+    const double helix = std::sqrt(200.0), circle = 6 * std::numbers::pi;
+    {
+        SCOPED_TRACE("cylinder");
+        ExpectWrapsAsTheKernel(&edges, &targets, plane, sideSurface,
+                               {{10, GM_CLASS_circle},
+                                {10, GM_CLASS_circle},
+                                {6, GM_CLASS_line},
+                                {6, GM_CLASS_line},
+                                {helix, GM_CLASS_bcurve},
+                                {circle, GM_CLASS_bcurve}});
+    }
+    // A plane face: the top of a block, the sketch 10 above it.
+    auto block = AddBaseBlock(doc_.Get(), 40 * kWsMm, 30 * kWsMm, 10 * kWsMm);
+    features_.push_back(block);
+    ASSERT_EQ(doc_->Recompute(block.Get()).status, S_OK);
+    int top = 0, topSurface = 0;
+    for (int f : WsTopol(block->ResultBody(), GM_CLASS_face)) {
+        int s = 0;
+        GM_FACE_ask_surf(f, &s);
+        GM_PLANE_sf_t sf{};
+        if (CurveClassOf(s) == GM_CLASS_plane && GM_PLANE_ask(s, &sf) == GM_ERR_OK &&
+            std::fabs(sf.basis_set.location.coord[2] - 10 * kWsMm) < 1e-12 &&
+            std::fabs(std::fabs(sf.basis_set.axis.coord[2]) - 1) < 1e-12)
+            top = f, topSurface = s;
+    }
+    ASSERT_NE(top, 0);
+    const double z = 20 * kWsMm;
+    auto flat = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, z}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+    flat->Line({5 * kWsMm, 5 * kWsMm, z}, {15 * kWsMm, 5 * kWsMm, z});
+    const tagGPosition c{25 * kWsMm, 15 * kWsMm, z};
+    flat->Arc({c.x + 4 * kWsMm, c.y, z}, {c.x + 4 * kWsMm, c.y, z}, c);
+    flat->Arc({c.x - 8 * kWsMm, c.y, z}, {c.x - 8 * kWsMm, c.y - 2 * kWsMm, z}, {c.x - 8 * kWsMm, c.y - 1 * kWsMm, z});
+    TAG_LIST flatEdges, tops;
+    for (int e : WsTopol(flat->Wire(), GM_CLASS_edge)) flatEdges.Add(e);
+    tops.Add(top);
+    {
+        SCOPED_TRACE("plane");
+        ExpectWrapsAsTheKernel(
+            &flatEdges, &tops, MakePlaneRecord(tagGPosition{0, 0, z}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}),
+            topSurface, {{10, GM_CLASS_line}, {8 * std::numbers::pi, GM_CLASS_circle}, {std::numbers::pi, GM_CLASS_circle}});
+    }
 }
