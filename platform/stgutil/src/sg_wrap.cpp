@@ -82,7 +82,7 @@ bool flatRecordPlane(const GcBSurfaceRecord& r, GM_axis2_t* plane) {
             const GM_vector_t p = pole(i, j);
             const double off = (p.coord[0] - o.coord[0]) * n[0] + (p.coord[1] - o.coord[1]) * n[1] +
                                (p.coord[2] - o.coord[2]) * n[2];
-            if (std::fabs(off) > kFlatTolerance) return false;
+            if (!(std::fabs(off) <= kFlatTolerance)) return false;
         }
     *plane = GM_axis2_t{o, vec(n[0], n[1], n[2]), vec(du[0] / lu, du[1] / lu, du[2] / lu)};
     return true;

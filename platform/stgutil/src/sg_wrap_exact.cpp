@@ -60,7 +60,7 @@ int asLine(int curve, const AskedBCurve& b, double t0, double t1, double tol, in
         if (!(w > 0)) return GM_ERR_OK;
         const V3 q = V3{p[0] / w, p[1] / w, p[2] / w} - a;
         const double along = dot(q, d);
-        if (norm(q - along * d) > tol || along < last - tol) return GM_ERR_OK;
+        if (!(norm(q - along * d) <= tol) || !(along >= last - tol)) return GM_ERR_OK;
         last = along;
     }
     const GM_LINE_sf_t sf{GM_axis1_t{gv(a), gv(d)}};
@@ -104,13 +104,13 @@ int asCircle(int curve, const AskedBCurve& b, double t0, double t1, double tol, 
         V3 p;
         if (int err = pointAt(curve, params[i], &p)) return err;
         const V3 q = p - centre;
-        if (std::fabs(norm(q) - radius) > tol || std::fabs(dot(q, axis)) > tol) return GM_ERR_OK;
+        if (!(std::fabs(norm(q) - radius) <= tol) || !(std::fabs(dot(q, axis)) <= tol)) return GM_ERR_OK;
         double angle = std::atan2(dot(q, y), dot(q, x));
         if (angle < 0) angle += kTwoPi;
         const bool last = i + 1 == params.size();
         // Back at the start: a whole turn.
         if (last && norm(p - a) <= tol && previous > kTwoPi / 2) angle = kTwoPi;
-        if (angle < previous - tol / radius) return GM_ERR_OK;
+        if (!(angle >= previous - tol / radius)) return GM_ERR_OK;
         previous = angle;
     }
     if (!(previous > tol / radius)) return GM_ERR_OK;
