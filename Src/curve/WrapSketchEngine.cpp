@@ -245,6 +245,59 @@ int JoinSeamPieces(int count, ToolCurveInfo* infos, int tagAttdef, std::vector<i
     return GM_ERR_OK;
 }
 
+// Points of each wrapped curve tested for a missing piece on a sheet of
+// several faces.
+constexpr int kWrapCoverSamples = 16;
+
+// A sheet of several faces takes the curves one face and one curve after
+// another. Every point of a wrapped curve that lies on such a sheet must lie
+// on an edge carrying the curve's tool id; a point that does not means a
+// piece went missing on the way, and the wire would have a gap posted as a
+// success. *covered false then.
+int WrappedCurvesCovered(const std::vector<int>& sheets, const std::vector<const ToolCurveItem*>& items,
+                         const std::vector<int>& collected, int tagAttdef, bool* covered) {
+    *covered = true;
+    std::vector<int> several;
+    for (int s : sheets) {
+        std::vector<int> faces;
+        if (int err = pf::BodyAskFaces(s, faces)) return err;
+        if (faces.size() > 1) several.push_back(s);
+    }
+    if (several.empty()) return GM_ERR_OK;
+    std::map<int, std::vector<int>> edgesOf;
+    for (int e : collected) edgesOf[TrackingId(e, tagAttdef)].push_back(e);
+    const double reach = kWrapOverlapFactor * McGetFitTolerance();
+    for (const ToolCurveItem* item : items) {
+        const GM_interval_t& t = item->wrappedInterval;
+        const std::vector<int>& edges = edgesOf[item->toolId];
+        for (int k = 0; k < kWrapCoverSamples; ++k) {
+            tagGPosition p{};
+            const double at = t.value[0] + (t.value[1] - t.value[0]) * (k + 0.5) / kWrapCoverSamples;
+            if (int err = pf::CurveEval(item->wrapped, at, &p)) return err;
+            bool onSheet = false;
+            for (int s : several) {
+                bool found = false;
+                double d = 0;
+                if (int err = pf::TopolRangeVector(s, p, &found, &d)) return err;
+                onSheet = onSheet || (found && d <= reach);
+            }
+            if (!onSheet) continue;
+            bool onEdge = false;
+            for (std::size_t i = 0; i < edges.size() && !onEdge; ++i) {
+                bool found = false;
+                double d = 0;
+                if (int err = pf::TopolRangeVector(edges[i], p, &found, &d)) return err;
+                onEdge = found && d <= reach;
+            }
+            if (!onEdge) {
+                *covered = false;
+                return GM_ERR_OK;
+            }
+        }
+    }
+    return GM_ERR_OK;
+}
+
 }  // namespace
 
 void FreeToolCurveInfo(int count, ToolCurveInfo* infos) {
@@ -666,6 +719,13 @@ int JMWrapWireToTargets(IUnknown* feature, TAG_LIST* targets, const HostPlaneRec
             if (TrackingId(e, tagAttdef) != 0) collected.push_back(e);
     }
     if (collected.empty()) {
+        setError(kWrapErrorWire);
+        return GM_ERR_general;
+    }
+    bool covered = true;
+    if (int err = WrappedCurvesCovered(sheets.sheets, wrapped, collected, tagAttdef, &covered)) return err;
+    if (!covered) {
+        pf::ReportError(E_FAIL, "a wrapped curve lost a piece on the targets", kWrapSource, __LINE__, kFn);
         setError(kWrapErrorWire);
         return GM_ERR_general;
     }

@@ -1132,5 +1132,28 @@ TEST_F(WrapSketch, PatchesJoinedAlongAnIsoCurveWrapAsOneSurface) {
         EXPECT_EQ(after, before);
         GM_ENTITY_delete(1, &wire);
     }
+    // A 45 degree line starting inside the first patch and crossing the
+    // line along the profile there: the split of the B-surface face loses
+    // the piece before the crossing, so the wrap refuses (2092) rather than
+    // post a wire with a gap, the sheet unchanged.
+    auto crossing = doc_->AddProfile(MakePlaneRecord(o, n, x));
+    crossing->Line(at(-5, 0), at(toJoin + 10, 0));
+    crossing->Line(at(0, -15), at(toJoin + 12, toJoin - 3));
+    TAG_LIST crossingEdges, both;
+    for (int e : WsTopol(crossing->Wire(), GM_CLASS_edge)) crossingEdges.Add(e);
+    both.Add(fa);
+    both.Add(fb);
+    int count = 0, featureError = 0, wire = 0;
+    curve::ToolCurveInfo* infos = nullptr;
+    ASSERT_EQ(curve::JMBuildToolCurveInfo(&crossingEdges, &plane, &count, &infos, &featureError), 0);
+    const std::vector<int> before = PartitionBodies(partition);
+    curve::WrappedEdgeMap map;
+    const int result = curve::JMWrapWireToTargets(nullptr, &both, &plane, count, infos, &wire, &map, &featureError);
+    curve::FreeToolCurveInfo(count, infos);
+    EXPECT_NE(result, 0);
+    EXPECT_EQ(featureError, curve::kWrapErrorWire);
+    EXPECT_EQ(wire, 0);
+    EXPECT_EQ(PartitionBodies(partition), before);
+    EXPECT_EQ(WsTopol(a, GM_CLASS_face), (std::vector<int>{fa, fb}));
     GM_ENTITY_delete(1, &edgeCurve);
 }
