@@ -344,3 +344,63 @@ TEST_F(WrapRecords, ExactLinesAndCirclesComeBackFromTheirBCurves) {
     EXPECT_EQ(SgExactCurveOfBCurve(line, &ok, 1e-10, &exact, &out), GM_ERR_OK);  // not a B-curve: left
     EXPECT_EQ(exact, 0);
 }
+
+// A plane face reaches the wrap as its B-spline form (degree 1 both ways):
+// the wrap data treat it as its plane, a sketch above it parallel moves a
+// line onto it keeping its 10, a sketch plane tilted to it is refused (5).
+TEST_F(WrapRecords, FlatRecordIsWrappedOntoAsItsPlane) {
+    GcGeometryHandle record{};
+    ASSERT_EQ(SgSurfaceRecordFromFace(cap_, 0, 1, 1e-6, &record), GM_ERR_OK);
+    ASSERT_EQ(record.type, GcRecordBSurface);
+    const auto* flat = static_cast<const GcBSurfaceRecord*>(record.record);
+    ASSERT_EQ(flat->uDegree, 1);
+    ASSERT_EQ(flat->vDegree, 1);
+    GM_vector_t capPoint{};
+    {
+        int surf = 0;
+        GM_FACE_ask_surf(cap_, &surf);
+        GM_PLANE_sf_t sf{};
+        ASSERT_EQ(GM_PLANE_ask(surf, &sf), GM_ERR_OK);
+        capPoint = sf.basis_set.location;
+    }
+    const double above = capPoint.coord[2] + 10 * kMm;
+    const GM_axis2_t parallel{V(0, 0, above), V(0, 0, 1), V(1, 0, 0)};
+    GcWrapData data{};
+    GcBSurfaceRecord* spline = nullptr;
+    int status = -1;
+    GcWrapOp620(&record, &parallel, &data, &spline, &status);
+    ASSERT_EQ(status, GC_STATUS_OK);
+    ASSERT_NE(spline, nullptr);
+    int cls = 0;
+    GM_ENTITY_ask_class(data.surface, &cls);
+    EXPECT_EQ(cls, GM_CLASS_plane);
+    GcGeometryHandle line = lineRecord(V(-5 * kMm, 2 * kMm, above), V(1, 0, 0), 10 * kMm);
+    SgCurveData wrapped{};
+    GcWrapOp622(spline, &line, &data, &wrapped, &status);
+    ASSERT_EQ(status, GC_STATUS_OK);
+    int kcurve = 0;
+    GM_interval_t t{};
+    ASSERT_EQ(SgMakeKernelCurve(&wrapped, SG_CURVE_bspline, &kcurve, &t), GM_ERR_OK);
+    double length = 0;
+    ASSERT_EQ(GM_CURVE_find_length(kcurve, t, &length), GM_ERR_OK);
+    EXPECT_NEAR(length / kMm, 10, 1e-9);
+    for (int end = 0; end < 2; ++end) {
+        GM_vector_t p{};
+        GM_CURVE_eval(kcurve, t.value[end], 0, &p);
+        EXPECT_NEAR(p.coord[2], capPoint.coord[2], 1e-12);
+    }
+    GM_ENTITY_delete(1, &kcurve);
+    GcFreeCurveData(&wrapped);
+    GcFreeWrapData(&data);
+    GcFreeSurfaceData(spline);
+    // Tilted by a degree: not parallel, nothing handed out.
+    const double a = std::acos(-1.0) / 180;
+    const GM_axis2_t tilted{V(0, 0, above), V(0, std::sin(a), std::cos(a)), V(1, 0, 0)};
+    spline = nullptr;
+    GcWrapOp620(&record, &tilted, &data, &spline, &status);
+    EXPECT_EQ(status, GC_WRAP_not_developed);
+    EXPECT_EQ(spline, nullptr);
+    EXPECT_EQ(data.surface, 0);
+    SgFreeSurfaceRecord(&record);
+    SgFreeGeometryRecord(&line);
+}

@@ -66,8 +66,10 @@ typedef struct GcWrapData_s {
 
 // Wrap data of a target record (analytic or B-spline) and a sketch plane:
 // a B-spline target also hands out a copy of its spline surface in *spline
-// (release with GcFreeSurfaceData; null for analytic targets). *status:
-// GC_STATUS_OK; GC_WRAP_not_developed for a plane not parallel to the
+// (release with GcFreeSurfaceData; null for analytic targets); a flat one
+// (degree 1 both ways, its poles on one plane: a plane face's B-spline
+// form) is wrapped onto as that plane, which must face the sketch. *status:
+// GC_STATUS_OK; GC_WRAP_not_developed for a plane (or flat record) not parallel to the
 // sketch or a cylinder whose axis is not parallel to it (cones and
 // B-surfaces are tried curve by curve); GC_STATUS_BAD_ARGUMENT for null
 // arguments, unknown records or a sketch plane that is not a finite frame;
