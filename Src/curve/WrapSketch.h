@@ -8,6 +8,7 @@
 
 #include <com/com.h>
 #include <entlist/taglist.h>
+#include <geomcore/gc_curves.h>
 #include <gmkernel/gm.h>
 #include <tarnbrook/host_interfaces.h>
 
@@ -79,10 +80,15 @@ HRESULT JMFindMatchFace(int edge, TAG_LIST* faces, int* face);
 }  // namespace curve
 
 extern "C" {
-// The one surface of the target faces: a cylinder's or cone's own surface,
-// the surface several faces share (the same or coincident surfaces), a
-// plane for flat faces on one plane; *status as kMerged*.
-void JMGetMergedSurfface(TAG_LIST* faces, int* surface, int* status);
+// The one surface record of the target faces: a cylinder's or cone's face
+// its own analytic record; several faces on one surface (the same entity or
+// coincident surfaces) that surface over the faces' box (an analytic record
+// for planes, cylinders and cones); otherwise the faces' B-spline forms,
+// all flat or all curved (else kMergedMixedDegree), several merged along
+// whole common iso-boundaries (else kMergedFailed). *status as kMerged*;
+// on kMergedOk the caller frees *record with SgFreeSurfaceRecord, otherwise
+// it is empty.
+void JMGetMergedSurfface(TAG_LIST* faces, GcGeometryHandle* record, int* status);
 // The wrap sketch's recompute (9 inputs).
 HRESULT JMWrapSketchAssocFunc(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output, IUnknown** copy,
                               void* pass);

@@ -35,6 +35,9 @@ constexpr double kWrapOverlapFactor = 10.0;
 constexpr double kWrapParallel = 1e-9;
 // Chains are sampled this many times per edge for the plane of a chain.
 constexpr int kWrapChainSamples = 16;
+// A wrapped record stands for a line or a circle when no point of it lies
+// further off than this (metres; exact conversions are within rounding).
+constexpr double kWrapExactTolerance = 1e-10;
 // The wire of the imprinted edges: ends closer than this are joined.
 constexpr double kWrapWireTolerance = 1e-5;
 // Imprint tokens of the wrapped curves.
@@ -242,6 +245,59 @@ int JoinSeamPieces(int count, ToolCurveInfo* infos, int tagAttdef, std::vector<i
     return GM_ERR_OK;
 }
 
+// Points of each wrapped curve tested for a missing piece on a sheet of
+// several faces.
+constexpr int kWrapCoverSamples = 16;
+
+// A sheet of several faces takes the curves one face and one curve after
+// another. Every point of a wrapped curve that lies on such a sheet must lie
+// on an edge carrying the curve's tool id; a point that does not means a
+// piece went missing on the way, and the wire would have a gap posted as a
+// success. *covered false then.
+int WrappedCurvesCovered(const std::vector<int>& sheets, const std::vector<const ToolCurveItem*>& items,
+                         const std::vector<int>& collected, int tagAttdef, bool* covered) {
+    *covered = true;
+    std::vector<int> several;
+    for (int s : sheets) {
+        std::vector<int> faces;
+        if (int err = pf::BodyAskFaces(s, faces)) return err;
+        if (faces.size() > 1) several.push_back(s);
+    }
+    if (several.empty()) return GM_ERR_OK;
+    std::map<int, std::vector<int>> edgesOf;
+    for (int e : collected) edgesOf[TrackingId(e, tagAttdef)].push_back(e);
+    const double reach = kWrapOverlapFactor * McGetFitTolerance();
+    for (const ToolCurveItem* item : items) {
+        const GM_interval_t& t = item->wrappedInterval;
+        const std::vector<int>& edges = edgesOf[item->toolId];
+        for (int k = 0; k < kWrapCoverSamples; ++k) {
+            tagGPosition p{};
+            const double at = t.value[0] + (t.value[1] - t.value[0]) * (k + 0.5) / kWrapCoverSamples;
+            if (int err = pf::CurveEval(item->wrapped, at, &p)) return err;
+            bool onSheet = false;
+            for (int s : several) {
+                bool found = false;
+                double d = 0;
+                if (int err = pf::TopolRangeVector(s, p, &found, &d)) return err;
+                onSheet = onSheet || (found && d <= reach);
+            }
+            if (!onSheet) continue;
+            bool onEdge = false;
+            for (std::size_t i = 0; i < edges.size() && !onEdge; ++i) {
+                bool found = false;
+                double d = 0;
+                if (int err = pf::TopolRangeVector(edges[i], p, &found, &d)) return err;
+                onEdge = found && d <= reach;
+            }
+            if (!onEdge) {
+                *covered = false;
+                return GM_ERR_OK;
+            }
+        }
+    }
+    return GM_ERR_OK;
+}
+
 }  // namespace
 
 void FreeToolCurveInfo(int count, ToolCurveInfo* infos) {
@@ -315,39 +371,116 @@ int JMBuildToolCurveInfo(TAG_LIST* sketchEdges, const HostPlaneRecord* plane, in
 
 }  // namespace curve
 
-extern "C" void JMGetMergedSurfface(TAG_LIST* faces, int* surface, int* status) {
+namespace curve {
+namespace {
+
+// The analytic record of a cylinder's or cone's face.
+constexpr double kMergedAnalyticTolerance = 0.001;
+
+bool Analytic(int cls) { return cls == GM_CLASS_plane || cls == GM_CLASS_cyl || cls == GM_CLASS_cone; }
+
+// Frees the B-spline work of JMGetMergedSurfface on every path.
+struct MergeWork {
+    std::vector<GcGeometryHandle> records;
+    std::vector<GcBSurfaceRecord*> splines;
+    GcBSurfaceRecord* merged = nullptr;
+    ~MergeWork() {
+        for (GcGeometryHandle& r : records) pf::FreeSurfaceRecord(&r);
+        for (GcBSurfaceRecord* s : splines) pf::FreeSplineSurface(s);
+        pf::FreeSplineSurface(merged);
+    }
+};
+
+// Faces on different surfaces: their B-spline forms, all flat (degree at
+// most 1 both ways) or all curved, merged into one.
+int MergedBSplineRecord(const std::vector<int>& faces, GcGeometryHandle* record) {
+    const double fit = McGetFitTolerance();
+    MergeWork work;
+    bool firstFlat = false;
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+        GcGeometryHandle r{nullptr, 0, 0};
+        if (pf::BSplineSurfaceRecordOfFace(faces[i], fit, &r) != GM_ERR_OK || !r.record) return kMergedNoFace;
+        work.records.push_back(r);
+        GcBSurfaceRecord* spline = nullptr;
+        if (pf::SplineSurfaceOfRecord(r, &spline) != GC_STATUS_OK || !spline) return kMergedNoFace;
+        work.splines.push_back(spline);
+        const bool flat = spline->uDegree <= 1 && spline->vDegree <= 1;
+        if (i == 0) firstFlat = flat;
+        else if (flat != firstFlat) return kMergedMixedDegree;
+    }
+    const GcBSurfaceRecord* one = work.splines.front();
+    if (work.splines.size() > 1) {
+        if (pf::MergeSplineSurfaces(work.splines, fit, &work.merged) != GC_STATUS_OK || !work.merged)
+            return kMergedFailed;
+        one = work.merged;
+    }
+    return pf::RecordOfSplineSurface(one, record) == GC_STATUS_OK && record->record ? kMergedOk : kMergedNoFace;
+}
+
+}  // namespace
+}  // namespace curve
+
+extern "C" void JMGetMergedSurfface(TAG_LIST* faces, GcGeometryHandle* record, int* status) {
     using namespace curve;
     if (!status) return;
     *status = kMergedNoFace;
-    if (!surface || !faces || faces->Count() <= 0) return;
-    *surface = 0;
-    std::vector<int> surfaces;
-    std::vector<int> classes;
+    if (!record) return;
+    *record = GcGeometryHandle{nullptr, 0, 0};
+    if (!faces || faces->Count() <= 0) return;
+    std::vector<int> list, surfaces, classes;
     for (int i = 0; i < faces->Count(); ++i) {
         int s = 0, cls = 0;
         if (pf::FaceAskSurface((*faces)[i], &s) != GM_ERR_OK || !s || pf::AskClass(s, &cls) != GM_ERR_OK) return;
+        list.push_back((*faces)[i]);
         surfaces.push_back(s);
         classes.push_back(cls);
     }
-    // Flat faces do not mix with curved ones.
-    const bool flat = classes.front() == GM_CLASS_plane;
-    for (int cls : classes)
-        if ((cls == GM_CLASS_plane) != flat) {
-            *status = kMergedMixedDegree;
-            return;
-        }
-    // One surface: the same entity, or one every other coincides with.
-    for (std::size_t i = 1; i < surfaces.size(); ++i) {
-        if (surfaces[i] == surfaces.front()) continue;
-        bool coincident = false;
-        if (pf::GeomIsCoincident(surfaces.front(), surfaces[i], &coincident) != GM_ERR_OK) return;
-        if (!coincident) {
-            *status = kMergedFailed;
+    // 1. One cylinder or cone face: its own surface.
+    if (list.size() == 1 && (classes.front() == GM_CLASS_cyl || classes.front() == GM_CLASS_cone)) {
+        bool periodic = false;
+        if (pf::FaceIsPeriodic(list.front(), &periodic) == GM_ERR_OK && periodic) {
+            if (pf::AnalyticSurfaceRecordOfFace(list.front(), kMergedAnalyticTolerance, record) == GM_ERR_OK)
+                *status = kMergedOk;
             return;
         }
     }
-    *surface = surfaces.front();
-    *status = kMergedOk;
+    // 2. Several faces on one surface (the same entity, or surfaces that
+    // coincide, as faces of one surface made by different operations may
+    // carry different entities): that surface over the faces' box.
+    bool oneSurface = list.size() > 1;
+    for (std::size_t i = 1; i < surfaces.size() && oneSurface; ++i) {
+        if (surfaces[i] == surfaces.front()) continue;
+        bool coincident = false;
+        if (classes[i] != classes.front() ||
+            pf::GeomIsCoincident(surfaces.front(), surfaces[i], &coincident) != GM_ERR_OK)
+            coincident = false;
+        oneSurface = coincident;
+    }
+    if (oneSurface) {
+        // The box of the faces on the first one's own surface entity.
+        GM_uvbox_t box{};
+        if (pf::FaceFindUvbox(list.front(), &box) != GM_ERR_OK) return;
+        for (std::size_t i = 1; i < list.size(); ++i) {
+            GM_uvbox_t b{};
+            if (surfaces[i] != surfaces.front()) continue;
+            if (pf::FaceFindUvbox(list[i], &b) != GM_ERR_OK) return;
+            for (int k = 0; k < 2; ++k) box.param[k] = std::min(box.param[k], b.param[k]);
+            for (int k = 2; k < 4; ++k) box.param[k] = std::max(box.param[k], b.param[k]);
+        }
+        int err = GM_ERR_OK;
+        if (Analytic(classes.front())) {
+            err = pf::AnalyticSurfaceRecordOfFace(list.front(), kMergedAnalyticTolerance, record);
+            if (err == GM_ERR_OK)
+                std::copy(box.param, box.param + 4, static_cast<GcAnalyticSurfaceRecord*>(record->record)->box);
+        } else {
+            err = pf::SurfaceRecordOfKernelSurface(surfaces.front(), box.param, McGetFitTolerance(), record);
+        }
+        if (err == GM_ERR_OK && record->record) *status = kMergedOk;
+        return;
+    }
+    // 3. One face of another kind, or faces on different surfaces: their
+    // B-spline forms, merged when several.
+    *status = MergedBSplineRecord(list, record);
 }
 
 namespace curve {
@@ -377,6 +510,71 @@ int PlaceWrapTrackingAttribute(int toolId, int edge) {
 }
 
 namespace {
+
+// The records of one wrap, freed on every path.
+struct WrapRecords {
+    GcGeometryHandle target{nullptr, 0, 0};
+    GcWrapData data{};
+    GcBSurfaceRecord* spline = nullptr;
+    ~WrapRecords() {
+        pf::FreeWrapData(&data);
+        pf::FreeSplineSurface(spline);
+        pf::FreeSurfaceRecord(&target);
+    }
+};
+
+// A curve record and the records the wrap makes of it.
+struct ItemRecords {
+    GcGeometryHandle curve{nullptr, 0, 0};
+    SgCurveData wrapped{};
+    SgCurveData clamped{};
+    ~ItemRecords() {
+        pf::FreeGeometryRecord(&curve);
+        pf::FreeWrappedRecord(&wrapped);
+        pf::FreeWrappedRecord(&clamped);
+    }
+};
+
+// Wraps one item through the records: its curve over its interval as a
+// record, wrapped onto the spline surface or the analytic target, made
+// clamped when the wrap hands out a record still to be clamped, and made
+// the item's wrapped curve. A record that is exactly a line or a circle
+// becomes that kernel curve, so the wrapped curve keeps the class the
+// wrap gave it. *status is the library's status (the item untouched unless
+// GC_STATUS_OK); the answer the kernel error.
+int WrapItem(const WrapRecords& records, ToolCurveItem& item, double fit, int* status) {
+    ItemRecords work;
+    if (int err = pf::CurveRecordOfKernelCurve(item.curve, item.interval, fit, &work.curve)) return err;
+    *status = pf::WrapCurveRecord(records.target, records.spline, work.curve, records.data, &work.wrapped);
+    if (*status != GC_STATUS_OK) return GM_ERR_OK;
+    int kind = 0;
+    const SgCurveData* made = &work.wrapped;
+    int type = SG_CURVE_clamped_bspline;
+    if (pf::WrappedRecordKind(work.wrapped, &kind) == GC_STATUS_OK && kind == GC_WRAPPED_spline) {
+        int converted = 0;
+        *status = pf::ClampWrappedRecord(work.wrapped, fit, &converted, &work.clamped);
+        if (*status != GC_STATUS_OK) return GM_ERR_OK;
+        if (converted) made = &work.clamped;
+        else type = SG_CURVE_bspline;
+    }
+    int curve = 0;
+    GM_interval_t interval{};
+    if (int err = pf::MakeKernelCurveOverRecord(*made, type, &curve, &interval)) return err;
+    int exact = 0;
+    GM_interval_t exactInterval{};
+    if (int err = pf::ExactCurveOfBCurve(curve, interval, kWrapExactTolerance, &exact, &exactInterval)) {
+        pf::DeleteIfAlive(curve);
+        return err;
+    }
+    if (exact) {
+        pf::DeleteIfAlive(curve);
+        curve = exact;
+        interval = exactInterval;
+    }
+    item.wrapped = curve;
+    item.wrappedInterval = interval;
+    return GM_ERR_OK;
+}
 
 // Imprints the wrapped curves of the items on the sheet in one call and
 // marks the new edges on each item's curve with its tool id. When the
@@ -438,9 +636,11 @@ int JMWrapWireToTargets(IUnknown* feature, TAG_LIST* targets, const HostPlaneRec
     const auto setError = [featureError](int code) {
         if (*featureError == 0) *featureError = code;
     };
-    // 1. The one surface of the targets.
-    int surface = 0, status = 0;
-    JMGetMergedSurfface(targets, &surface, &status);
+    // 1. The one surface record of the targets, and the wrap data of it
+    // and the sketch plane.
+    WrapRecords records;
+    int status = 0;
+    JMGetMergedSurfface(targets, &records.target, &status);
     if (status == kMergedMixedDegree) {
         setError(kWrapErrorMerge);
         return kWrapResultGeometry;
@@ -453,6 +653,17 @@ int JMWrapWireToTargets(IUnknown* feature, TAG_LIST* targets, const HostPlaneRec
     const GM_axis2_t sketch{{{plane->origin[0], plane->origin[1], plane->origin[2]}},
                             {{plane->normal[0], plane->normal[1], plane->normal[2]}},
                             {{plane->xDirection[0], plane->xDirection[1], plane->xDirection[2]}}};
+    status = pf::PrepareWrap(records.target, sketch, &records.data, &records.spline);
+    if (status != GC_STATUS_OK) {
+        setError(status == GC_WRAP_not_developed ? kWrapErrorWrap : kWrapErrorGeometry);
+        return kWrapResultGeometry;
+    }
+    // Without a spline surface the target must be an analytic record.
+    if (!records.spline && records.target.type != GcRecordAnalyticSurface) {
+        pf::ReportError(E_FAIL, "the targets' surface cannot be wrapped onto", kWrapSource, __LINE__, kFn);
+        setError(kWrapErrorWrap);
+        return kWrapResultGeometry;
+    }
     // 2. The sheets: every connected set of the targets, without the tag
     // attributes their faces' edges may carry (the wrap's tracking uses them).
     SheetsGuard sheets;
@@ -469,20 +680,22 @@ int JMWrapWireToTargets(IUnknown* feature, TAG_LIST* targets, const HostPlaneRec
         if (int err = pf::BodyAskEdges(s, edges)) return err;
         for (int e : edges) pf::DeleteAttribs(e, tagAttdef);
     }
-    // 3. Each item wrapped; a curve wholly outside the targets is skipped.
+    // 3. Each item wrapped as a record; a curve wholly outside the targets
+    // is skipped.
     std::vector<const ToolCurveItem*> wrapped;
     for (int c = 0; c < count; ++c)
         for (int k = 0; k < infos[c].count; ++k) {
             ToolCurveItem& item = infos[c].items[k];
-            int wrapStatus = 0;
-            if (int err = pf::SurfWrapPlanarCurve(surface, sketch, item.curve, item.interval, fit, &item.wrapped,
-                                                  &item.wrappedInterval, &wrapStatus)) {
+            int wrapStatus = GC_STATUS_OK;
+            if (int err = WrapItem(records, item, fit, &wrapStatus)) {
                 pf::ReportError(E_FAIL, "a sketch curve cannot be wrapped", kWrapSource, __LINE__, kFn);
                 return err;
             }
-            if (wrapStatus == GM_WRAP_status_outside) continue;
-            if (wrapStatus != GM_WRAP_status_ok || !item.wrapped) {
-                setError(wrapStatus == GM_WRAP_status_not_developed ? kWrapErrorWrap : kWrapErrorGeometry);
+            if (wrapStatus == GC_WRAP_outside) continue;
+            if (wrapStatus != GC_STATUS_OK || !item.wrapped) {
+                pf::ReportError(wrapStatus == GC_WRAP_no_memory ? E_OUTOFMEMORY : E_FAIL,
+                                "a sketch curve cannot be wrapped", kWrapSource, __LINE__, kFn);
+                setError(wrapStatus == GC_WRAP_not_developed ? kWrapErrorWrap : kWrapErrorGeometry);
                 return kWrapResultGeometry;
             }
             wrapped.push_back(&item);
@@ -506,6 +719,13 @@ int JMWrapWireToTargets(IUnknown* feature, TAG_LIST* targets, const HostPlaneRec
             if (TrackingId(e, tagAttdef) != 0) collected.push_back(e);
     }
     if (collected.empty()) {
+        setError(kWrapErrorWire);
+        return GM_ERR_general;
+    }
+    bool covered = true;
+    if (int err = WrappedCurvesCovered(sheets.sheets, wrapped, collected, tagAttdef, &covered)) return err;
+    if (!covered) {
+        pf::ReportError(E_FAIL, "a wrapped curve lost a piece on the targets", kWrapSource, __LINE__, kFn);
         setError(kWrapErrorWire);
         return GM_ERR_general;
     }

@@ -55,3 +55,4 @@
 #include "frame/PlatformTrace.h"
 #include "frame/PlatformEdgeCurves.h"
 #include "frame/PlatformCurveMerge.h"
+#include "frame/PlatformWrapRecords.h"

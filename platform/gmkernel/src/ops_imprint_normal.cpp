@@ -15,6 +15,7 @@
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Edge.hxx>
+#include <Precision.hxx>
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +24,7 @@
 
 #include "gmkernel/gm_entity.h"
 #include "gmkernel/gm_geom.h"
+#include "gmkernel/gm_topol.h"
 #include "ops.h"
 #include "ops_common.h"
 
@@ -220,6 +222,67 @@ void keepFirst(std::vector<int>& edges) {
     edges.swap(out);
 }
 
+std::vector<int> edgesNow(int body) {
+    const BodyTopology* t = body ? topologyOf(body) : nullptr;
+    return t ? t->edges : std::vector<int>{};
+}
+
+// Whether the middle of the edge lies on the curve over the interval,
+// within the tolerance (at least the kernel's linear precision).
+bool edgeOnCurve(int edge, int curve, const GM_interval_t* interval, double tolerance) {
+    int edgeCurve = 0;
+    GM_interval_t t{};
+    GM_vector_t mid{}, on{};
+    double u = 0;
+    if (GM_EDGE_ask_curve(edge, &edgeCurve) != GM_ERR_OK || !edgeCurve || GM_EDGE_find_interval(edge, &t) != GM_ERR_OK ||
+        GM_CURVE_eval(edgeCurve, 0.5 * (t.value[0] + t.value[1]), 0, &mid) != GM_ERR_OK ||
+        GM_CURVE_parameterise_vector(curve, mid, &u) != GM_ERR_OK || GM_CURVE_eval(curve, u, 0, &on) != GM_ERR_OK)
+        return false;
+    if (interval) {
+        const double slack = Precision::PConfusion();
+        GM_CURVE_param_sf_t param{};
+        const bool periodic = GM_CURVE_ask_param(curve, &param) == GM_ERR_OK && param.periodic == GM_PARAM_periodic_yes;
+        if (!periodic && (u < interval->value[0] - slack || u > interval->value[1] + slack)) return false;
+    }
+    const double d = std::hypot(mid.coord[0] - on.coord[0], mid.coord[1] - on.coord[1], mid.coord[2] - on.coord[2]);
+    return d <= std::max(tolerance, Precision::Confusion());
+}
+
+// After curve i went in: an edge of an earlier curve's record that curve i
+// cut is gone or shortened, its other pieces new edges; and a piece of
+// curve i itself between two edges it crossed may be missing from its own
+// record. Each earlier record drops the edges no longer on the body, and
+// every record up to i takes the new edges lying on its curve, so every
+// record names its curve's final pieces, as one split of all the curves
+// would.
+int followCutEdges(int body, const std::vector<int>& edgesBefore, int i, const GM_tag_t* curves,
+                   const GM_interval_t* intervals, double tolerance, std::vector<std::vector<int>>& made) {
+    if (!body) return GM_ERR_OK;
+    std::vector<int> now = edgesNow(body);
+    std::vector<int> before = edgesBefore;
+    std::sort(before.begin(), before.end());
+    std::vector<int> fresh;
+    for (int e : now)
+        if (!std::binary_search(before.begin(), before.end(), e) &&
+            std::find(made[(size_t)i].begin(), made[(size_t)i].end(), e) == made[(size_t)i].end())
+            fresh.push_back(e);
+    std::sort(now.begin(), now.end());
+    for (int j = 0; j <= i; ++j) {
+        std::vector<int>& record = made[(size_t)j];
+        if (j < i) {
+            if (record.empty()) continue;
+            record.erase(std::remove_if(record.begin(), record.end(),
+                                        [&now](int e) { return !std::binary_search(now.begin(), now.end(), e); }),
+                         record.end());
+        }
+        for (int e : fresh)
+            if (edgeOnCurve(e, curves[j], intervals ? &intervals[j] : nullptr, tolerance)) record.push_back(e);
+        keepFirst(record);
+    }
+    return GM_ERR_OK;
+}
+
+
 // nearestOnly: a curve that lies on a face is imprinted there and nowhere
 // else; one that lies on none goes, along the normals, onto the face (or
 // faces) it is nearest to. Otherwise every face takes the curve as it lies
@@ -247,6 +310,8 @@ int imprintCurves(std::vector<int> faces, int n_curves, const GM_tag_t* curves, 
         if (!std::isfinite(iv.value[0]) || !std::isfinite(iv.value[1])) return GM_ERR_bad_argument;
         std::vector<int>& out = made[(size_t)i];
         if (!nearestOnly) {
+            const int sheetBody = faces.empty() ? 0 : bodyOf(faces.front());
+            const std::vector<int> edgesBefore = edgesNow(sheetBody);
             for (size_t k = 0; k < faces.size(); ++k) {
                 if (!gmk::find(faces[k])) continue;
                 const int body = bodyOf(faces[k]);
@@ -257,6 +322,9 @@ int imprintCurves(std::vector<int> faces, int n_curves, const GM_tag_t* curves, 
                 addNewFaces(body, before, faces);
             }
             keepFirst(out);
+            // The records follow the edges this curve cut (its own pieces
+            // too): each names its curve's pieces as they are now.
+            if (int err = followCutEdges(sheetBody, edgesBefore, i, curves, intervals, tolerance, made)) return err;
             continue;
         }
         bool lies = false;

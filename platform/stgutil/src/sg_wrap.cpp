@@ -15,6 +15,13 @@ namespace {
 // A plane target must face the sketch, a cylinder's axis lie along it, to
 // this much of the cosine between the directions.
 constexpr double kParallel = 1e-9;
+// A record stands for a line or a circle when no point of it lies further
+// off than this (metres: rounding of exact conversions, far below any
+// modelling tolerance).
+constexpr double kExactTolerance = 1e-10;
+// A B-spline record of degree 1 both ways whose poles lie this close to one
+// plane is taken as that plane.
+constexpr double kFlatTolerance = 1e-10;
 
 tagGPosition pos(const GM_vector_t& v) { return tagGPosition{v.coord[0], v.coord[1], v.coord[2]}; }
 tagGUnitVector dir(const GM_vector_t& v) { return tagGUnitVector{v.coord[0], v.coord[1], v.coord[2]}; }
@@ -53,21 +60,60 @@ bool copyRecord(const SgCurveData& from, SgCurveData* to) {
     return true;
 }
 
+// The plane of a flat B-spline record (degree 1 both ways, every pole on
+// one plane): its first pole, the normal of its first corner and the
+// direction of its first row; false for any other record.
+bool flatRecordPlane(const GcBSurfaceRecord& r, GM_axis2_t* plane) {
+    if (r.uDegree != 1 || r.vDegree != 1 || r.nU < 2 || r.nV < 2 || !r.poles) return false;
+    const auto pole = [&r](int i, int j) {
+        const double* p = r.poles + 4 * (static_cast<std::ptrdiff_t>(i) * r.nV + j);
+        return GM_vector_t{{p[0], p[1], p[2]}};
+    };
+    const GM_vector_t o = pole(0, 0), pu = pole(r.nU - 1, 0), pv = pole(0, r.nV - 1);
+    const double du[3] = {pu.coord[0] - o.coord[0], pu.coord[1] - o.coord[1], pu.coord[2] - o.coord[2]};
+    const double dv[3] = {pv.coord[0] - o.coord[0], pv.coord[1] - o.coord[1], pv.coord[2] - o.coord[2]};
+    double n[3] = {du[1] * dv[2] - du[2] * dv[1], du[2] * dv[0] - du[0] * dv[2], du[0] * dv[1] - du[1] * dv[0]};
+    const double nn = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    const double lu = std::sqrt(du[0] * du[0] + du[1] * du[1] + du[2] * du[2]);
+    if (!(nn > 0) || !(lu > 0) || !std::isfinite(nn)) return false;
+    for (double& c : n) c /= nn;
+    for (int i = 0; i < r.nU; ++i)
+        for (int j = 0; j < r.nV; ++j) {
+            const GM_vector_t p = pole(i, j);
+            const double off = (p.coord[0] - o.coord[0]) * n[0] + (p.coord[1] - o.coord[1]) * n[1] +
+                               (p.coord[2] - o.coord[2]) * n[2];
+            if (!(std::fabs(off) <= kFlatTolerance)) return false;
+        }
+    *plane = GM_axis2_t{o, vec(n[0], n[1], n[2]), vec(du[0] / lu, du[1] / lu, du[2] / lu)};
+    return true;
+}
+
 // The kernel's wrap of a curve record through the wrap data, as a B-curve
 // record of the spline library (type SG_CURVE_bspline, clamped).
 int wrapRecord(const GcGeometryHandle& curve, const GcWrapData& data, SgCurveData* wrapped) {
     int source = 0, onSurface = 0, bcurve = 0;
     double range[2] = {0, 0};
     int st = SgKernelCurveFromRecord(&curve, &source, range);
+    GM_interval_t sourceInterval{{range[0], range[1]}};
+    // A record of a line or an arc is wrapped as that line or circle (the
+    // wrap keeps such curves exact: a line along a cylinder's axis stays a
+    // line, one across it becomes a circle).
+    int exact = 0;
+    if (st == GM_ERR_OK && range[1] > range[0])
+        st = SgExactCurveOfBCurve(source, &sourceInterval, kExactTolerance, &exact, &sourceInterval);
+    if (exact) {
+        GM_ENTITY_delete(1, &source);
+        source = exact;
+    }
     int wrapStatus = GC_STATUS_OK;
     GM_interval_t wrappedInterval{};
     if (st == GM_ERR_OK)
-        st = GM_SURF_wrap_planar_curve(data.surface, &data.plane, source, GM_interval_t{{range[0], range[1]}},
-                                       data.fitTolerance, &onSurface, &wrappedInterval, &wrapStatus);
+        st = GM_SURF_wrap_planar_curve(data.surface, &data.plane, source, sourceInterval, data.fitTolerance,
+                                       &onSurface, &wrappedInterval, &wrapStatus);
     if (st == GM_ERR_OK && wrapStatus != GM_WRAP_status_ok) st = wrapStatus;
-    GM_logical_t exact = 0;
+    GM_logical_t madeExactly = 0;
     if (st == GM_ERR_OK)
-        st = GM_CURVE_make_bcurve(onSurface, wrappedInterval, nullptr, data.fitTolerance, &bcurve, &exact);
+        st = GM_CURVE_make_bcurve(onSurface, wrappedInterval, nullptr, data.fitTolerance, &bcurve, &madeExactly);
     if (st == GM_ERR_OK) st = SgCurveRecordFromBCurve(bcurve, wrapped);
     if (st == GM_ERR_OK) wrapped->type = SG_CURVE_bspline;
     for (int* t : {&bcurve, &onSurface, &source})
@@ -135,8 +181,19 @@ void GcWrapOp620(const GcGeometryHandle* target, const GM_axis2_t* sketchPlane, 
         data->fitTolerance = McGetFitTolerance();
         data->kind = target->type;
         if (target->type == GcRecordBSurface) {
-            st = SgMakeKernelSurface(target, &data->surface);
-            if (st == GM_ERR_OK) st = GcCopySplineSurface(static_cast<const GcBSurfaceRecord*>(target->record), spline);
+            const auto& r = *static_cast<const GcBSurfaceRecord*>(target->record);
+            GM_axis2_t flat{};
+            if (flatRecordPlane(r, &flat)) {
+                // A flat record (a plane face's B-spline form) is wrapped onto
+                // as its plane, which must face the sketch.
+                const GM_PLANE_sf_t sf{flat};
+                const double facing = std::fabs(dot(sketchPlane->axis, dir(flat.axis)));
+                st = facing < 1 - kParallel ? static_cast<int>(GC_WRAP_not_developed)
+                                            : GM_PLANE_create(&sf, &data->surface);
+            } else {
+                st = SgMakeKernelSurface(target, &data->surface);
+            }
+            if (st == GM_ERR_OK) st = GcCopySplineSurface(&r, spline);
         } else if (target->type == GcRecordAnalyticSurface) {
             const auto& r = *static_cast<const GcAnalyticSurfaceRecord*>(target->record);
             const GM_axis2_t frame{vec(r.origin.x, r.origin.y, r.origin.z), vec(r.axis.x, r.axis.y, r.axis.z),

@@ -12,10 +12,14 @@
 #include <host/host.h>
 #include <host/host_table.h>
 #include <namingsvc/namingsvc.h>
+#include <gmkernel/gm_wrap.h>
+#include <mathcore/mathcore.h>
+#include <stgutil/sg_wrap.h>
 #include <tarnbrook/codes.h>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -518,12 +522,24 @@ TEST_F(WrapSketch, MergedSurfaceOfTheTargets) {
         SCOPED_TRACE(c.what);
         TAG_LIST faces;
         for (int f : c.faces) faces.Add(f);
-        int surface = -7, status = -7;
-        JMGetMergedSurfface(&faces, &surface, &status);
+        GcGeometryHandle record{nullptr, 0, 0};
+        int status = -7;
+        JMGetMergedSurfface(&faces, &record, &status);
         EXPECT_EQ(status, c.status);
         if (c.status == curve::kMergedOk) {
-            EXPECT_EQ(surface, c.surface);
+            // The analytic record of the side's own cylinder.
+            GM_CYL_sf_t sf{};
+            ASSERT_EQ(GM_CYL_ask(c.surface, &sf), GM_ERR_OK);
+            ASSERT_EQ(record.type, GcRecordAnalyticSurface);
+            const auto& r = *static_cast<const GcAnalyticSurfaceRecord*>(record.record);
+            EXPECT_EQ(r.kind, GC_SURFACE_cylinder);
+            EXPECT_DOUBLE_EQ(r.radius, sf.radius);
+            EXPECT_DOUBLE_EQ(r.origin.z, sf.basis_set.location.coord[2]);
+            EXPECT_DOUBLE_EQ(r.axis.z, sf.basis_set.axis.coord[2]);
+        } else {
+            EXPECT_EQ(record.record, nullptr);
         }
+        SgFreeSurfaceRecord(&record);
     }
 }
 
@@ -805,4 +821,339 @@ TEST_F(WrapSketch, BSurfaceFaceKeepsLengthsAlongItsIsoCurves) {
     EXPECT_EQ(featureError, curve::kWrapErrorWrap);
     EXPECT_EQ(wire, 0);
     EXPECT_EQ(PartitionBodies(partition), beforeBeyond);
+}
+
+namespace {
+
+int CurveClassOf(int curve) {
+    int cls = 0;
+    GM_ENTITY_ask_class(curve, &cls);
+    return cls;
+}
+
+double CurveLengthMm(int curve, const GM_interval_t& t) {
+    double length = 0;
+    GM_CURVE_find_length(curve, t, &length);
+    return length / kWsMm;
+}
+
+// The tool curves of the sketch wrapped by the engine onto the targets,
+// each set beside the kernel's own wrap of the item's curve: the curve that
+// went through the records has the class, the length and the ends of the
+// kernel's exact one.
+void ExpectWrapsAsTheKernel(TAG_LIST* sketchEdges, TAG_LIST* targets, const HostPlaneRecord& plane, int surface,
+                            const std::vector<std::pair<double, int>>& expected) {
+    int count = 0, featureError = 0, wire = 0;
+    curve::ToolCurveInfo* infos = nullptr;
+    ASSERT_EQ(curve::JMBuildToolCurveInfo(sketchEdges, &plane, &count, &infos, &featureError), 0);
+    curve::WrappedEdgeMap map;
+    EXPECT_EQ(curve::JMWrapWireToTargets(nullptr, targets, &plane, count, infos, &wire, &map, &featureError), 0);
+    EXPECT_EQ(featureError, 0);
+    const GM_axis2_t sketch{{{plane.origin[0], plane.origin[1], plane.origin[2]}},
+                            {{plane.normal[0], plane.normal[1], plane.normal[2]}},
+                            {{plane.xDirection[0], plane.xDirection[1], plane.xDirection[2]}}};
+    std::vector<std::pair<double, int>> got;
+    for (int c = 0; c < count; ++c)
+        for (int k = 0; k < infos[c].count; ++k) {
+            const curve::ToolCurveItem& item = infos[c].items[k];
+            ASSERT_NE(item.wrapped, 0);
+            int direct = 0, status = -1;
+            GM_interval_t directInterval{};
+            ASSERT_EQ(GM_SURF_wrap_planar_curve(surface, &sketch, item.curve, item.interval, McGetFitTolerance(),
+                                                &direct, &directInterval, &status),
+                      GM_ERR_OK);
+            ASSERT_EQ(status, GM_WRAP_status_ok);
+            const double length = CurveLengthMm(item.wrapped, item.wrappedInterval);
+            EXPECT_EQ(CurveClassOf(item.wrapped), CurveClassOf(direct)) << length;
+            EXPECT_NEAR(length, CurveLengthMm(direct, directInterval), 1e-9);
+            for (int end = 0; end < 2; ++end) {
+                GM_vector_t a{}, b{};
+                GM_CURVE_eval(item.wrapped, item.wrappedInterval.value[end], 0, &a);
+                GM_CURVE_eval(direct, directInterval.value[end], 0, &b);
+                EXPECT_NEAR(std::hypot(a.coord[0] - b.coord[0], a.coord[1] - b.coord[1], a.coord[2] - b.coord[2]), 0,
+                            1e-12);
+            }
+            got.emplace_back(length, CurveClassOf(item.wrapped));
+            GM_ENTITY_delete(1, &direct);
+        }
+    curve::FreeToolCurveInfo(count, infos);
+    std::sort(got.begin(), got.end());
+    std::vector<std::pair<double, int>> want = expected;
+    std::sort(want.begin(), want.end());
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_NEAR(got[i].first, want[i].first, 1e-6) << i;
+        EXPECT_EQ(got[i].second, want[i].second) << i;
+    }
+    EXPECT_TRUE(KernelBodyValid(wire));
+    if (wire) GM_ENTITY_delete(1, &wire);
+}
+
+}  // namespace
+
+// Curves reach the surface through the geometry library's records: a line
+// along the cylinder's axis stays a line and one across it a circle, a line
+// and a circle moved onto a plane keep their class, everything else is the
+// kernel's B-curve, each with the kernel's own length and ends.
+TEST_F(WrapSketch, RecordsKeepTheWrappedCurvesExact) {
+    auto cylinder = Cylinder(20, 40);
+    ASSERT_EQ(doc_->Recompute(cylinder.Get()).status, S_OK);
+    const int side = FaceOfClass(cylinder->ResultBody(), GM_CLASS_cyl);
+    int sideSurface = 0;
+    ASSERT_EQ(GM_FACE_ask_surf(side, &sideSurface), GM_ERR_OK);
+    auto sketch = Sketch(20);
+    DrawFigures(sketch.Get());
+    TAG_LIST edges, targets;
+    for (int e : WsTopol(sketch->Wire(), GM_CLASS_edge)) edges.Add(e);
+    targets.Add(side);
+    const HostPlaneRecord plane = MakePlaneRecord(P(20, 0, 0), tagGVector{1, 0, 0}, tagGVector{0, 1, 0});
+    const double helix = std::sqrt(200.0), circle = 6 * std::numbers::pi;
+    {
+        SCOPED_TRACE("cylinder");
+        ExpectWrapsAsTheKernel(&edges, &targets, plane, sideSurface,
+                               {{10, GM_CLASS_circle},
+                                {10, GM_CLASS_circle},
+                                {6, GM_CLASS_line},
+                                {6, GM_CLASS_line},
+                                {helix, GM_CLASS_bcurve},
+                                {circle, GM_CLASS_bcurve}});
+    }
+    // A plane face: the top of a block, the sketch 10 above it.
+    auto block = AddBaseBlock(doc_.Get(), 40 * kWsMm, 30 * kWsMm, 10 * kWsMm);
+    features_.push_back(block);
+    ASSERT_EQ(doc_->Recompute(block.Get()).status, S_OK);
+    int top = 0, topSurface = 0;
+    for (int f : WsTopol(block->ResultBody(), GM_CLASS_face)) {
+        int s = 0;
+        GM_FACE_ask_surf(f, &s);
+        GM_PLANE_sf_t sf{};
+        if (CurveClassOf(s) == GM_CLASS_plane && GM_PLANE_ask(s, &sf) == GM_ERR_OK &&
+            std::fabs(sf.basis_set.location.coord[2] - 10 * kWsMm) < 1e-12 &&
+            std::fabs(std::fabs(sf.basis_set.axis.coord[2]) - 1) < 1e-12)
+            top = f, topSurface = s;
+    }
+    ASSERT_NE(top, 0);
+    const double z = 20 * kWsMm;
+    auto flat = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, z}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+    flat->Line({5 * kWsMm, 5 * kWsMm, z}, {15 * kWsMm, 5 * kWsMm, z});
+    const tagGPosition c{25 * kWsMm, 15 * kWsMm, z};
+    flat->Arc({c.x + 4 * kWsMm, c.y, z}, {c.x + 4 * kWsMm, c.y, z}, c);
+    flat->Arc({c.x - 8 * kWsMm, c.y, z}, {c.x - 8 * kWsMm, c.y - 2 * kWsMm, z}, {c.x - 8 * kWsMm, c.y - 1 * kWsMm, z});
+    TAG_LIST flatEdges, tops;
+    for (int e : WsTopol(flat->Wire(), GM_CLASS_edge)) flatEdges.Add(e);
+    tops.Add(top);
+    {
+        SCOPED_TRACE("plane");
+        ExpectWrapsAsTheKernel(
+            &flatEdges, &tops, MakePlaneRecord(tagGPosition{0, 0, z}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}),
+            topSurface, {{10, GM_CLASS_line}, {8 * std::numbers::pi, GM_CLASS_circle}, {std::numbers::pi, GM_CLASS_circle}});
+    }
+}
+
+namespace {
+
+// A cubic Bezier profile in the x-y plane (mm) extruded from z = 0 to 40 as
+// a B-surface sheet; shift moves it along y.
+int ExtrudedPatch(const double (&profile)[4][2], double shift = 0) {
+    std::vector<double> vertex;
+    for (const auto& w : profile)
+        for (double z : {0.0, 40.0}) vertex.insert(vertex.end(), {w[0] * kWsMm, (w[1] + shift) * kWsMm, z * kWsMm});
+    int uMult[] = {4, 4}, vMult[] = {2, 2};
+    double uKnots[] = {0, 1}, vKnots[] = {0, 1};
+    GM_BSURF_sf_t sf{};
+    sf.u_degree = 3;
+    sf.v_degree = 1;
+    sf.n_u_vertices = 4;
+    sf.n_v_vertices = 2;
+    sf.vertex_dim = 3;
+    sf.vertex = vertex.data();
+    sf.form = GM_BSURF_form_unset_c;
+    sf.n_u_knots = 2;
+    sf.n_v_knots = 2;
+    sf.u_knot_mult = uMult;
+    sf.v_knot_mult = vMult;
+    sf.u_knot = uKnots;
+    sf.v_knot = vKnots;
+    int surf = 0, sheet = 0;
+    GM_uvbox_t box{};
+    if (GM_BSURF_create(&sf, &surf) != GM_ERR_OK || GM_SURF_ask_uvbox(surf, &box) != GM_ERR_OK ||
+        GM_SURF_make_sheet_body(surf, box, &sheet) != GM_ERR_OK)
+        return 0;
+    return sheet;
+}
+
+}  // namespace
+
+// Two B-surface patches of one extruded wave meeting along a whole iso-curve
+// (their common side x = 30) are merged into one surface and wrapped across:
+// a line across the join and a 45 degree line over it keep their lengths to
+// 1e-6, each as two wire edges, one on each patch, meeting at the join; a
+// line up the first patch stays one edge. The
+// second patch moved 1 off the first meets it nowhere: 900 with feature
+// error 51, no wire, the sheets as they were.
+TEST_F(WrapSketch, PatchesJoinedAlongAnIsoCurveWrapAsOneSurface) {
+    const double left[4][2] = {{0, 0}, {10, 8}, {20, 8}, {30, 0}};
+    const double right[4][2] = {{30, 0}, {40, -8}, {50, -8}, {60, 0}};
+    const int a = ExtrudedPatch(left), b = ExtrudedPatch(right), apart = ExtrudedPatch(right, 1);
+    ASSERT_NE(a, 0);
+    ASSERT_NE(b, 0);
+    ASSERT_NE(apart, 0);
+    const int fa = WsTopol(a, GM_CLASS_face).front();
+    const int fApart = WsTopol(apart, GM_CLASS_face).front();
+    // The two patches one sheet, as the faces of one part are.
+    {
+        const int pair[2] = {a, b};
+        int n = 0;
+        GM_tag_t* out = nullptr;
+        ASSERT_EQ(GM_BODY_sew_connected(2, pair, 1e-6, &n, &out), GM_ERR_OK);
+        GM_MEMORY_free(out);
+        ASSERT_EQ(n, 1);
+    }
+    const std::vector<int> sheetFaces = WsTopol(a, GM_CLASS_face);
+    ASSERT_EQ(sheetFaces.size(), 2u);
+    ASSERT_EQ(sheetFaces.front(), fa);
+    const int fb = sheetFaces.back();
+    // The plane tangent to the left patch at its middle (u 0.5, z 20), x
+    // along the profile.
+    int surf = 0;
+    ASSERT_EQ(GM_FACE_ask_surf(fa, &surf), GM_ERR_OK);
+    GM_vector_t d[4]{};
+    ASSERT_EQ(GM_SURF_eval(surf, GM_uv_t{{0.5, 0.5}}, 1, 1, false, d), GM_ERR_OK);
+    const double nu = std::hypot(d[1].coord[0], d[1].coord[1], d[1].coord[2]);
+    const tagGVector x{d[1].coord[0] / nu, d[1].coord[1] / nu, d[1].coord[2] / nu};
+    const tagGVector n{x.y, -x.x, 0};  // x turned in the x-y plane; z is the other tangent
+    const tagGPosition o{d[0].coord[0], d[0].coord[1], d[0].coord[2]};
+    const auto at = [&](double s, double t) {
+        return tagGPosition{o.x + s * kWsMm * x.x, o.y + s * kWsMm * x.y, o.z + t * kWsMm};
+    };
+    // The arc length from the tangent point to the join along the profile.
+    int edgeCurve = 0;
+    double toJoin = 0;
+    {
+        GM_vector_t mid{}, end{};
+        GM_SURF_eval(surf, GM_uv_t{{0.5, 0.5}}, 0, 0, false, &mid);
+        GM_SURF_eval(surf, GM_uv_t{{1.0, 0.5}}, 0, 0, false, &end);
+        ASSERT_NEAR(end.coord[0], 30 * kWsMm, 1e-12);
+        int iso = 0;
+        // Half of the left profile's length, by symmetry of its poles.
+        std::vector<double> poles;
+        for (const auto& p : left) poles.insert(poles.end(), {p[0] * kWsMm, p[1] * kWsMm, 0});
+        int mult[] = {4, 4};
+        double knots[] = {0, 1};
+        GM_BCURVE_sf_t cf{};
+        cf.degree = 3;
+        cf.n_vertices = 4;
+        cf.vertex_dim = 3;
+        cf.vertex = poles.data();
+        cf.n_knots = 2;
+        cf.knot_mult = mult;
+        cf.knot = knots;
+        ASSERT_EQ(GM_BCURVE_create(&cf, &iso), GM_ERR_OK);
+        GM_CURVE_find_length(iso, GM_interval_t{{0.5, 1}}, &toJoin);
+        toJoin /= kWsMm;
+        edgeCurve = iso;
+    }
+    EXPECT_GT(toJoin, 15.0);
+    EXPECT_LT(toJoin, 25.0);
+    auto sketch = doc_->AddProfile(MakePlaneRecord(o, n, x));
+    sketch->Line(at(-5, -10), at(toJoin + 10, -10));      // 15 + toJoin, across the join
+    sketch->Line(at(0, -5), at(toJoin + 8, toJoin + 3));  // 45 degrees, across the join
+    sketch->Line(at(-5, 5), at(-5, 15));           // up the left patch only
+    const HostPlaneRecord plane = MakePlaneRecord(o, n, x);
+    TAG_LIST edges;
+    for (int e : WsTopol(sketch->Wire(), GM_CLASS_edge)) edges.Add(e);
+    int partition = 0;
+    GM_ENTITY_ask_partition(a, &partition);
+    struct Case {
+        const char* what;
+        std::vector<int> targets;
+        int result, featureError;
+    };
+    const Case cases[] = {
+        {"the two patches", {fa, fb}, 0, 0},
+        {"the two patches the other way round", {fb, fa}, 0, 0},
+        {"a patch 1 off the other", {fa, fApart}, curve::kWrapResultGeometry, curve::kWrapErrorGeometry},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TAG_LIST targets;
+        for (int f : c.targets) targets.Add(f);
+        GcGeometryHandle merged{nullptr, 0, 0};
+        int mergeStatus = -1;
+        JMGetMergedSurfface(&targets, &merged, &mergeStatus);
+        EXPECT_EQ(mergeStatus, c.result == 0 ? curve::kMergedOk : curve::kMergedFailed);
+        if (c.result == 0) {
+            ASSERT_EQ(merged.type, GcRecordBSurface);
+        }
+        SgFreeSurfaceRecord(&merged);
+        int count = 0, featureError = 0, wire = 0;
+        curve::ToolCurveInfo* infos = nullptr;
+        ASSERT_EQ(curve::JMBuildToolCurveInfo(&edges, &plane, &count, &infos, &featureError), 0);
+        std::map<int, double> wanted;  // tool id -> length
+        int alongId = 0;
+        for (int i = 0; i < count; ++i)
+            for (int k = 0; k < infos[i].count; ++k) {
+                GM_vector_t p0{}, p1{};
+                const curve::ToolCurveItem& item = infos[i].items[k];
+                GM_CURVE_eval(item.curve, item.interval.value[0], 0, &p0);
+                GM_CURVE_eval(item.curve, item.interval.value[1], 0, &p1);
+                wanted[item.toolId] =
+                    std::hypot(p1.coord[0] - p0.coord[0], p1.coord[1] - p0.coord[1], p1.coord[2] - p0.coord[2]) /
+                    kWsMm;
+                if (std::fabs(p1.coord[2] - p0.coord[2]) < 1e-12) alongId = item.toolId;
+            }
+        const std::vector<int> before = PartitionBodies(partition);
+        curve::WrappedEdgeMap map;
+        EXPECT_EQ(curve::JMWrapWireToTargets(nullptr, &targets, &plane, count, infos, &wire, &map, &featureError),
+                  c.result);
+        curve::FreeToolCurveInfo(count, infos);
+        EXPECT_EQ(featureError, c.featureError);
+        if (c.result != 0) {
+            EXPECT_EQ(wire, 0);
+            EXPECT_EQ(PartitionBodies(partition), before);
+            continue;
+        }
+        ASSERT_NE(wire, 0);
+        EXPECT_TRUE(KernelBodyValid(wire));
+        ASSERT_EQ(map.size(), 3u);
+        for (const auto& entry : map) {
+            double total = 0;
+            for (int e : entry.second) total += WsEdgeMm(e);
+            // The line along the profile to 1e-6; the 45 degree one, whose
+            // curve on the surface is fitted, measured 6.9e-6 short.
+            const bool along = entry.first == alongId;
+            EXPECT_NEAR(total, wanted[entry.first], along ? 1e-6 : 1e-5) << entry.first;
+            // Across the join: one piece on each patch; up the left patch: one.
+            EXPECT_EQ(entry.second.size(), wanted[entry.first] > 12 ? 2u : 1u) << entry.first;
+        }
+        EXPECT_EQ(WsTopol(a, GM_CLASS_face), (std::vector<int>{fa, fb}));
+        std::vector<int> after = PartitionBodies(partition);
+        after.erase(std::remove(after.begin(), after.end(), wire), after.end());
+        EXPECT_EQ(after, before);
+        GM_ENTITY_delete(1, &wire);
+    }
+    // A 45 degree line starting inside the first patch and crossing the
+    // line along the profile there: the split of the B-surface face loses
+    // the piece before the crossing, so the wrap refuses (2092) rather than
+    // post a wire with a gap, the sheet unchanged.
+    auto crossing = doc_->AddProfile(MakePlaneRecord(o, n, x));
+    crossing->Line(at(-5, 0), at(toJoin + 10, 0));
+    crossing->Line(at(0, -15), at(toJoin + 12, toJoin - 3));
+    TAG_LIST crossingEdges, both;
+    for (int e : WsTopol(crossing->Wire(), GM_CLASS_edge)) crossingEdges.Add(e);
+    both.Add(fa);
+    both.Add(fb);
+    int count = 0, featureError = 0, wire = 0;
+    curve::ToolCurveInfo* infos = nullptr;
+    ASSERT_EQ(curve::JMBuildToolCurveInfo(&crossingEdges, &plane, &count, &infos, &featureError), 0);
+    const std::vector<int> before = PartitionBodies(partition);
+    curve::WrappedEdgeMap map;
+    const int result = curve::JMWrapWireToTargets(nullptr, &both, &plane, count, infos, &wire, &map, &featureError);
+    curve::FreeToolCurveInfo(count, infos);
+    EXPECT_NE(result, 0);
+    EXPECT_EQ(featureError, curve::kWrapErrorWire);
+    EXPECT_EQ(wire, 0);
+    EXPECT_EQ(PartitionBodies(partition), before);
+    EXPECT_EQ(WsTopol(a, GM_CLASS_face), (std::vector<int>{fa, fb}));
+    GM_ENTITY_delete(1, &edgeCurve);
 }

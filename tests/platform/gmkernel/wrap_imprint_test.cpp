@@ -130,3 +130,78 @@ TEST(WrapImprint, OneCallMatchesOneCurveAtATime) {
         EXPECT_TRUE(valid);
     }
 }
+
+// On a sheet of two faces (a block's top and front) the curves go in one
+// after another; each curve's record still names its final pieces: a line
+// across the top cut by a later line across it lists both halves, the later
+// one both of its own, a line on the front its one edge; the sheet is the
+// one the curves make one at a time. (Curves imprinted where they lie: the
+// normal imprint would also project each line onto the other face's rim.)
+TEST(WrapImprint, RecordsOnASheetOfSeveralFacesFollowLaterCuts) {
+    const GM_tag_t block = opsfx::box(0, 0, 0, 40 * kWiMm, 30 * kWiMm, 20 * kWiMm);
+    const GM_tag_t faces[2] = {opsfx::faceAt(block, 20 * kWiMm, 15 * kWiMm, 20 * kWiMm),
+                               opsfx::faceAt(block, 20 * kWiMm, 0, 10 * kWiMm)};
+    const auto line = [](GM_vector_t a, GM_vector_t b) {
+        const double length = std::hypot(b.coord[0] - a.coord[0], b.coord[1] - a.coord[1], b.coord[2] - a.coord[2]);
+        GM_LINE_sf_t sf{{a, WiV((b.coord[0] - a.coord[0]) / length, (b.coord[1] - a.coord[1]) / length,
+                                (b.coord[2] - a.coord[2]) / length)}};
+        int c = 0;
+        EXPECT_EQ(GM_LINE_create(&sf, &c), GM_ERR_OK);
+        return std::make_pair(c, GM_interval_t{{0, length}});
+    };
+    const double z = 20 * kWiMm;
+    const std::vector<std::pair<int, GM_interval_t>> sketch = {
+        line(WiV(0, 15 * kWiMm, z), WiV(40 * kWiMm, 15 * kWiMm, z)),                   // across the top, 40
+        line(WiV(20 * kWiMm, 0, z), WiV(20 * kWiMm, 30 * kWiMm, z)),                   // across it, 30
+        line(WiV(10 * kWiMm, 0, 10 * kWiMm), WiV(30 * kWiMm, 0, 10 * kWiMm))};         // on the front, 20
+    std::vector<int> curves;
+    std::vector<GM_interval_t> intervals;
+    for (const auto& [c, t] : sketch) curves.push_back(c), intervals.push_back(t);
+    const int n = static_cast<int>(curves.size());
+    const GM_imprint_normal_o_t options{4, {GM_option_token_a, GM_imprint_normal_token_b, GM_imprint_normal_token_c}};
+    GM_tag_t together = 0, apart = 0;
+    ASSERT_EQ(GM_FACE_make_sheet_body(2, faces, &together), GM_ERR_OK);
+    ASSERT_EQ(GM_FACE_make_sheet_body(2, faces, &apart), GM_ERR_OK);
+    GM_imprint_normal_r_t* all = nullptr;
+    const auto sheetFaces = [](GM_tag_t body) { return opsfx::faces(body); };
+    std::vector<GM_tag_t> on = sheetFaces(together);
+    ASSERT_EQ(GM_FACE_imprint_cus_on_face(static_cast<int>(on.size()), on.data(), n, curves.data(), intervals.data(),
+                                          kWiFit, &options, &all),
+              GM_ERR_OK);
+    ASSERT_NE(all, nullptr);
+    for (int i = 0; i < n; ++i) {
+        GM_imprint_normal_r_t* one = nullptr;
+        on = sheetFaces(apart);
+        ASSERT_EQ(GM_FACE_imprint_cus_on_face(static_cast<int>(on.size()), on.data(), 1,
+                                              &curves[static_cast<size_t>(i)], &intervals[static_cast<size_t>(i)],
+                                              kWiFit, &options, &one),
+                  GM_ERR_OK);
+        GM_imprint_normal_r_f(1, one);
+    }
+    const std::vector<int> pieces = {2, 2, 1};
+    const std::vector<double> lengths = {40, 30, 20};
+    for (int i = 0; i < n; ++i) {
+        SCOPED_TRACE(i);
+        double sum = 0;
+        for (int k = 0; k < all[i].n_entities; ++k) {
+            EXPECT_TRUE(opsfx::alive(all[i].entities[k]));
+            sum += opsfx::amount(all[i].entities[k]) / kWiMm;
+        }
+        EXPECT_EQ(all[i].n_entities, pieces[static_cast<size_t>(i)]);
+        EXPECT_NEAR(sum, lengths[static_cast<size_t>(i)], 1e-9);
+    }
+    GM_imprint_normal_r_f(n, all);
+    EXPECT_EQ(opsfx::faces(together).size(), 5u);  // the top in four, the front whole
+    EXPECT_EQ(opsfx::faces(apart).size(), opsfx::faces(together).size());
+    const std::vector<double> a = WiSortedLengths(together), b = WiSortedLengths(apart);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(a[i], b[i], 1e-9) << i;
+    for (GM_tag_t body : {together, apart}) {
+        double area = 0;
+        for (GM_tag_t f : opsfx::faces(body)) area += opsfx::amount(f);
+        EXPECT_NEAR(area / (kWiMm * kWiMm), 40 * 30 + 40 * 20, 1e-6);
+        GM_logical_t valid = 0;
+        ASSERT_EQ(GM_TEST_check_body(body, &valid), GM_ERR_OK);
+        EXPECT_TRUE(valid);
+    }
+}

@@ -3,6 +3,7 @@
 // the sketch; planes and cylinders that cannot take the sketch are refused.
 #include <stgutil/sg_record_ops.h>
 #include <stgutil/sg_wrap.h>
+#include <stgutil/stgutil.h>
 
 #include <gmkernel/gm.h>
 #include <gmkernel/testkit.h>
@@ -237,4 +238,169 @@ TEST_F(WrapRecords, TargetsThatCannotTakeTheSketchAreRefused) {
     EXPECT_EQ(SgSurfaceRecordFromPeriodicFace(side_, NAN, &none), GM_ERR_bad_argument);
     SgFreeSurfaceRecord(&cylinder);
     SgFreeSurfaceRecord(&cap);
+}
+
+namespace {
+
+// A kernel B-curve (SgMakeKernelCurve of the record) of a kernel curve over
+// an interval, as a wrapped record becomes one.
+int bcurveOf(int curve, GM_interval_t t, GM_interval_t* made) {
+    GcGeometryHandle record{};
+    EXPECT_EQ(SgProjectCurveRecord(curve, &t, 1e-9, &record), GM_ERR_OK);
+    SgCurveData* data = nullptr;
+    EXPECT_EQ(GcCurveRecordFromHandle(&record, &data), GC_STATUS_OK);
+    int bcurve = 0;
+    EXPECT_EQ(SgMakeKernelCurve(data, SG_CURVE_bspline, &bcurve, made), GM_ERR_OK);
+    GcFreeRecord(data);
+    SgFreeGeometryRecord(&record);
+    return bcurve;
+}
+
+}  // namespace
+
+// Lines and circles held as B-curves become the exact kernel curve again,
+// starting where the B-curve starts and as long; anything else stays as it
+// is: a polyline with a corner, an arc of an ellipse, a non-rational curve.
+TEST_F(WrapRecords, ExactLinesAndCirclesComeBackFromTheirBCurves) {
+    struct Case {
+        const char* what;
+        int curve;
+        GM_interval_t interval;
+        int cls;        // of the exact curve, 0: none
+        double length;  // mm
+    };
+    int line = 0, circle = 0, ellipse = 0, corner = 0;
+    GM_LINE_sf_t lsf{{V(1 * kMm, 2 * kMm, 3 * kMm), V(0.6, 0.8, 0)}};
+    ASSERT_EQ(GM_LINE_create(&lsf, &line), GM_ERR_OK);
+    GM_CIRCLE_sf_t csf{{V(0, 0, 5 * kMm), V(0, 0, 1), V(1, 0, 0)}, 3 * kMm};
+    ASSERT_EQ(GM_CIRCLE_create(&csf, &circle), GM_ERR_OK);
+    GM_ELLIPSE_sf_t esf{{V(0, 0, 0), V(0, 0, 1), V(1, 0, 0)}, 3 * kMm, 2.9 * kMm};
+    ASSERT_EQ(GM_ELLIPSE_create(&esf, &ellipse), GM_ERR_OK);
+    {
+        double poles[] = {0, 0, 0, 10 * kMm, 0, 0, 10 * kMm, 10 * kMm, 0};
+        int mult[] = {2, 1, 2};
+        double knots[] = {0, 1, 2};
+        GM_BCURVE_sf_t sf{};
+        sf.degree = 1;
+        sf.n_vertices = 3;
+        sf.vertex_dim = 3;
+        sf.vertex = poles;
+        sf.n_knots = 3;
+        sf.knot_mult = mult;
+        sf.knot = knots;
+        ASSERT_EQ(GM_BCURVE_create(&sf, &corner), GM_ERR_OK);
+    }
+    const double pi = std::acos(-1.0);
+    const Case cases[] = {
+        {"a line", line, {{0, 10 * kMm}}, GM_CLASS_line, 10},
+        {"a whole circle", circle, {{0, 2 * pi}}, GM_CLASS_circle, 6 * pi},
+        {"an arc of three quarters from 1", circle, {{1, 1 + 1.5 * pi}}, GM_CLASS_circle, 4.5 * pi},
+        {"a small arc", circle, {{0.2, 0.3}}, GM_CLASS_circle, 0.3},
+        {"an ellipse's arc", ellipse, {{0, 2}}, 0, 0},
+        {"a polyline with a corner", corner, {{0, 2}}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GM_interval_t made{};
+        const int bcurve = bcurveOf(c.curve, c.interval, &made);
+        ASSERT_NE(bcurve, 0);
+        int exact = -1;
+        GM_interval_t exactInterval{{-7, -7}};
+        ASSERT_EQ(SgExactCurveOfBCurve(bcurve, &made, 1e-10, &exact, &exactInterval), GM_ERR_OK);
+        if (!c.cls) {
+            EXPECT_EQ(exact, 0);
+            EXPECT_EQ(exactInterval.value[0], -7);
+        } else {
+            ASSERT_NE(exact, 0);
+            int cls = 0;
+            GM_ENTITY_ask_class(exact, &cls);
+            EXPECT_EQ(cls, c.cls);
+            double length = 0;
+            ASSERT_EQ(GM_CURVE_find_length(exact, exactInterval, &length), GM_ERR_OK);
+            EXPECT_NEAR(length / kMm, c.length, 1e-9);
+            // The same ends and the same middle.
+            for (double f : {0.0, 0.5, 1.0}) {
+                GM_vector_t p{}, q{};
+                GM_CURVE_eval(bcurve, made.value[0] + f * (made.value[1] - made.value[0]), 0, &p);
+                GM_CURVE_eval(exact, exactInterval.value[0] + f * (exactInterval.value[1] - exactInterval.value[0]), 0,
+                              &q);
+                if (c.cls == GM_CLASS_line || f != 0.5) {
+                    EXPECT_NEAR(std::hypot(p.coord[0] - q.coord[0], p.coord[1] - q.coord[1], p.coord[2] - q.coord[2]),
+                                0, 1e-12)
+                        << f;
+                }
+            }
+            GM_ENTITY_delete(1, &exact);
+        }
+        GM_ENTITY_delete(1, &bcurve);
+    }
+    // Bad numbers are refused.
+    int exact = 0;
+    GM_interval_t out{};
+    const GM_interval_t nan{{std::nan(""), 1}};
+    EXPECT_EQ(SgExactCurveOfBCurve(line, &nan, 1e-10, &exact, &out), GM_ERR_bad_argument);
+    const GM_interval_t ok{{0, 1e-3}};
+    EXPECT_EQ(SgExactCurveOfBCurve(line, &ok, std::nan(""), &exact, &out), GM_ERR_bad_argument);
+    EXPECT_EQ(SgExactCurveOfBCurve(line, &ok, 1e-10, &exact, &out), GM_ERR_OK);  // not a B-curve: left
+    EXPECT_EQ(exact, 0);
+}
+
+// A plane face reaches the wrap as its B-spline form (degree 1 both ways):
+// the wrap data treat it as its plane, a sketch above it parallel moves a
+// line onto it keeping its 10, a sketch plane tilted to it is refused (5).
+TEST_F(WrapRecords, FlatRecordIsWrappedOntoAsItsPlane) {
+    GcGeometryHandle record{};
+    ASSERT_EQ(SgSurfaceRecordFromFace(cap_, 0, 1, 1e-6, &record), GM_ERR_OK);
+    ASSERT_EQ(record.type, GcRecordBSurface);
+    const auto* flat = static_cast<const GcBSurfaceRecord*>(record.record);
+    ASSERT_EQ(flat->uDegree, 1);
+    ASSERT_EQ(flat->vDegree, 1);
+    GM_vector_t capPoint{};
+    {
+        int surf = 0;
+        GM_FACE_ask_surf(cap_, &surf);
+        GM_PLANE_sf_t sf{};
+        ASSERT_EQ(GM_PLANE_ask(surf, &sf), GM_ERR_OK);
+        capPoint = sf.basis_set.location;
+    }
+    const double above = capPoint.coord[2] + 10 * kMm;
+    const GM_axis2_t parallel{V(0, 0, above), V(0, 0, 1), V(1, 0, 0)};
+    GcWrapData data{};
+    GcBSurfaceRecord* spline = nullptr;
+    int status = -1;
+    GcWrapOp620(&record, &parallel, &data, &spline, &status);
+    ASSERT_EQ(status, GC_STATUS_OK);
+    ASSERT_NE(spline, nullptr);
+    int cls = 0;
+    GM_ENTITY_ask_class(data.surface, &cls);
+    EXPECT_EQ(cls, GM_CLASS_plane);
+    GcGeometryHandle line = lineRecord(V(-5 * kMm, 2 * kMm, above), V(1, 0, 0), 10 * kMm);
+    SgCurveData wrapped{};
+    GcWrapOp622(spline, &line, &data, &wrapped, &status);
+    ASSERT_EQ(status, GC_STATUS_OK);
+    int kcurve = 0;
+    GM_interval_t t{};
+    ASSERT_EQ(SgMakeKernelCurve(&wrapped, SG_CURVE_bspline, &kcurve, &t), GM_ERR_OK);
+    double length = 0;
+    ASSERT_EQ(GM_CURVE_find_length(kcurve, t, &length), GM_ERR_OK);
+    EXPECT_NEAR(length / kMm, 10, 1e-9);
+    for (int end = 0; end < 2; ++end) {
+        GM_vector_t p{};
+        GM_CURVE_eval(kcurve, t.value[end], 0, &p);
+        EXPECT_NEAR(p.coord[2], capPoint.coord[2], 1e-12);
+    }
+    GM_ENTITY_delete(1, &kcurve);
+    GcFreeCurveData(&wrapped);
+    GcFreeWrapData(&data);
+    GcFreeSurfaceData(spline);
+    // Tilted by a degree: not parallel, nothing handed out.
+    const double a = std::acos(-1.0) / 180;
+    const GM_axis2_t tilted{V(0, 0, above), V(0, std::sin(a), std::cos(a)), V(1, 0, 0)};
+    spline = nullptr;
+    GcWrapOp620(&record, &tilted, &data, &spline, &status);
+    EXPECT_EQ(status, GC_WRAP_not_developed);
+    EXPECT_EQ(spline, nullptr);
+    EXPECT_EQ(data.surface, 0);
+    SgFreeSurfaceRecord(&record);
+    SgFreeGeometryRecord(&line);
 }

@@ -66,8 +66,10 @@ typedef struct GcWrapData_s {
 
 // Wrap data of a target record (analytic or B-spline) and a sketch plane:
 // a B-spline target also hands out a copy of its spline surface in *spline
-// (release with GcFreeSurfaceData; null for analytic targets). *status:
-// GC_STATUS_OK; GC_WRAP_not_developed for a plane not parallel to the
+// (release with GcFreeSurfaceData; null for analytic targets); a flat one
+// (degree 1 both ways, its poles on one plane: a plane face's B-spline
+// form) is wrapped onto as that plane, which must face the sketch. *status:
+// GC_STATUS_OK; GC_WRAP_not_developed for a plane (or flat record) not parallel to the
 // sketch or a cylinder whose axis is not parallel to it (cones and
 // B-surfaces are tried curve by curve); GC_STATUS_BAD_ARGUMENT for null
 // arguments, unknown records or a sketch plane that is not a finite frame;
@@ -100,5 +102,24 @@ void GcWrapOp552(const SgCurveData* wrapped, int clamp, double tolerance, int* c
                  int* status);
 // Deletes the kernel surface of the wrap data and clears it.
 void GcFreeWrapData(GcWrapData* data);
+
+}  // extern "C"
+
+extern "C" {
+
+// The exact kernel line or circle a kernel curve is over the interval, when
+// it is one: a B-curve of degree 1 whose vertices lie on one straight line
+// in order becomes a line (interval [0, length]); a rational B-curve of
+// degree 2 whose every span lies on one circle (each span is a conic, so
+// points on the circle at more than five places of a span prove it) and
+// runs one way round becomes a circle starting at the interval's start
+// (interval [0, angle], 2 pi when closed). The records of the geometry
+// library hold lines and arcs as such B-curves; this turns them back, so a
+// curve that went through a record keeps its class. *exact is 0 (and
+// *exactInterval untouched) for any other curve. tolerance: how far a point
+// may lie off the line or circle (finite, positive). Answers the kernel
+// error.
+int SgExactCurveOfBCurve(int curve, const GM_interval_t* interval, double tolerance, int* exact,
+                         GM_interval_t* exactInterval);
 
 }  // extern "C"
