@@ -524,7 +524,7 @@ int GM_CURVE_make_wire_body_2(int n_curves, const int* curves, const GM_interval
         }
         ++nGroups;
     }
-    if (nGroups > 1 && !allowDisjoint) return GM_ERR_bad_argument;
+    if (nGroups > 1 && !allowDisjoint) return GM_ERR_not_connected;
     std::vector<TopoDS_Wire> wires((size_t)nGroups);
     for (auto& w : wires) bb.MakeWire(w);
     for (int g = 0; g < nGroups; ++g) {
