@@ -3,7 +3,8 @@
 // intersection curve; picked alone and merged it becomes one B-curve of
 // the same length lying on both cylinders, joined it stays as it is.
 // Pieces of a merge that cannot be cut fail the recompute and leave the
-// part as it was.
+// part as it was. On a block, the direction records hold each picked edge's
+// own relation to the wire and turn it when the deciding one is flipped.
 #include <gtest/gtest.h>
 
 #include <com/com.h>
@@ -16,6 +17,7 @@
 #include <namingsvc/namingsvc.h>
 #include <tarnbrook/codes.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "base_block.h"
 #include "body_checks.h"
 #include "partition_snapshot.h"
 
@@ -234,4 +237,104 @@ TEST_F(DerivedCurveEdges, APieceThatCannotBeCutFailsTheMerge) {
     EXPECT_NE(text.find("Curve set 0 curve 0 - could not extract partial curve\n"), std::string::npos);
     EXPECT_EQ(text.find("just verifying the end result"), std::string::npos);
     std::remove(file.c_str());
+}
+
+namespace {
+
+// The edge's start and end as it runs (mm).
+std::vector<GM_vector_t> Running(int edge) {
+    GM_vector_t ends[2]{};
+    GM_logical_t sense = 1;
+    GM_EDGE_ask_geometry(edge, 0, nullptr, nullptr, ends, nullptr, &sense);
+    if (!sense) std::swap(ends[0], ends[1]);
+    return {ends[0], ends[1]};
+}
+
+double Apart(const GM_vector_t& a, const GM_vector_t& b) {
+    return std::hypot(a.coord[0] - b.coord[0], a.coord[1] - b.coord[1], a.coord[2] - b.coord[2]);
+}
+
+// +1 when the wire edge through the straight picked edge's middle runs with
+// it, -1 against, 0 when none passes there.
+int Sense(int picked, int wire) {
+    const std::vector<GM_vector_t> p = Running(picked);
+    GM_vector_t m{};
+    for (int k = 0; k < 3; ++k) m.coord[k] = 0.5 * (p[0].coord[k] + p[1].coord[k]);
+    for (int e : DeTopol(wire, GM_CLASS_edge)) {
+        const std::vector<GM_vector_t> w = Running(e);
+        if (std::fabs(Apart(w[0], m) + Apart(m, w[1]) - Apart(w[0], w[1])) > 1e-9) continue;
+        double dot = 0;
+        for (int k = 0; k < 3; ++k) dot += (p[1].coord[k] - p[0].coord[k]) * (w[1].coord[k] - w[0].coord[k]);
+        return dot > 0 ? 1 : -1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+// Up a side of a 40 x 30 x 10 block, along its top and down the other side,
+// joined: the first regeneration writes one record per picked edge (in
+// chain order, here the pick order), each holding that edge's own relation
+// to the wire. Regenerated as it is, every wire edge keeps its sense. A
+// flipped bit 0 in the middle edge's record turns nothing (the chain's
+// first record decides) and is written back; with the first record's bit
+// flipped in the host's store, the next regeneration turns the wire (every
+// edge's relation to its picked edge reversed, the wire still one valid run
+// of 60) and rewrites every record to the relation it now holds.
+TEST_F(DerivedCurveEdges, DirectionKeptEdgeByEdge) {
+    auto block = AddBaseBlock(doc_.Get(), 40 * kDeMm, 30 * kDeMm, 10 * kDeMm);
+    features_.push_back(block);
+    ASSERT_EQ(doc_->Recompute(block.Get()).status, S_OK);
+    const int body = block->ResultBody();
+    auto between = [body](double ax, double az, double bx, double bz) {
+        const GM_vector_t a{{ax * kDeMm, 0, az * kDeMm}}, b{{bx * kDeMm, 0, bz * kDeMm}};
+        for (int e : DeTopol(body, GM_CLASS_edge)) {
+            const std::vector<GM_vector_t> w = Running(e);
+            if (std::min(Apart(w[0], a) + Apart(w[1], b), Apart(w[0], b) + Apart(w[1], a)) < 1e-9) return e;
+        }
+        return 0;
+    };
+    const std::vector<int> picked = {between(0, 0, 0, 10), between(0, 10, 40, 10), between(40, 0, 40, 10)};
+    for (int e : picked) ASSERT_NE(e, 0);
+    base_ = block;
+    auto f = Derived({Pick(picked)}, kDeJoin);
+    const PersistentPairList& list = f->PersistentPairs();
+    // Each record against its own picked edge (records in pick order).
+    auto expectRecordsHoldTheWire = [&](int wire) {
+        ASSERT_EQ(list.count, 3);
+        for (int i = 0; i < list.count; ++i) {
+            const int sense = Sense(picked[static_cast<std::size_t>(i)], wire);
+            ASSERT_NE(sense, 0) << "edge " << i;
+            EXPECT_EQ((list.data[i].second & 1) != 0, sense < 0) << "edge " << i;
+        }
+    };
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK);
+    expectRecordsHoldTheWire(r.resultEntity);
+    std::vector<int> senses;
+    for (int e : picked) senses.push_back(Sense(e, r.resultEntity));
+
+    r = doc_->Regenerate(f.Get());
+    ASSERT_EQ(r.status, S_OK);
+    expectRecordsHoldTheWire(r.resultEntity);
+    for (std::size_t i = 0; i < picked.size(); ++i) EXPECT_EQ(Sense(picked[i], r.resultEntity), senses[i]) << i;
+
+    // The middle record flipped: the chain's first record decides, nothing
+    // turns and the record is written back as the wire holds it.
+    f->PersistentPairs().data[1].second ^= 1;
+    r = doc_->Regenerate(f.Get());
+    ASSERT_EQ(r.status, S_OK);
+    for (std::size_t i = 0; i < picked.size(); ++i) EXPECT_EQ(Sense(picked[i], r.resultEntity), senses[i]) << i;
+    expectRecordsHoldTheWire(r.resultEntity);
+
+    // The first record flipped: the wire turns.
+    f->PersistentPairs().data[0].second ^= 1;
+    r = doc_->Regenerate(f.Get());
+    ASSERT_EQ(r.status, S_OK);
+    EXPECT_TRUE(KernelBodyValid(r.resultEntity));
+    double length = 0;
+    for (int e : DeTopol(r.resultEntity, GM_CLASS_edge)) length += DeEdgeMm(e);
+    EXPECT_NEAR(length, 60, 1e-9);
+    for (std::size_t i = 0; i < picked.size(); ++i) EXPECT_EQ(Sense(picked[i], r.resultEntity), -senses[i]) << i;
+    expectRecordsHoldTheWire(r.resultEntity);
 }
