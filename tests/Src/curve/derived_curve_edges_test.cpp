@@ -338,3 +338,75 @@ TEST_F(DerivedCurveEdges, DirectionKeptEdgeByEdge) {
     for (std::size_t i = 0; i < picked.size(); ++i) EXPECT_EQ(Sense(picked[i], r.resultEntity), -senses[i]) << i;
     expectRecordsHoldTheWire(r.resultEntity);
 }
+
+namespace {
+
+std::size_t Occurrences(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
+
+}  // namespace
+
+// The stadium's top edges merged under debug flag 23: the dump in the
+// private diagnostics directory opens with the algorithm line, gives the
+// one sequence edge by edge (identifier, start, end and both tangents),
+// the angle at each of the four tangent joints as 0 degrees and
+// G1-continuous, closes the loop, then the merged B-curve block and the
+// check of the end result. With the flag off the file is not written.
+TEST_F(DerivedCurveEdges, StadiumDumpEdgeByEdge) {
+    const double mm = kDeMm, r = 5 * mm, s = 20 * mm;
+    auto p = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+    p->Line({0, 0, 0}, {s, 0, 0});
+    p->Arc({s, 0, 0}, {s, 2 * r, 0}, {s, r, 0});
+    p->Line({s, 2 * r, 0}, {0, 2 * r, 0});
+    p->Arc({0, 2 * r, 0}, {0, 0, 0}, {0, r, 0});
+    auto stadium = doc_->AddFeature("JMProtrusionFunction", 1, 13);
+    auto args = std::make_unique<ArgTable>(21);
+    args->Set(0, static_cast<IJFeature*>(stadium.Get()), IJFeature::iid);
+    args->List(2, {{static_cast<IJProfile*>(p.Get()), IJProfile::iid, 0}});
+    args->Value(3, 13).Value(4, 2).Value(6, 10 * mm);
+    stadium->SetRecompute("JMProtrusionFunction", std::move(args));
+    features_.push_back(stadium);
+    ASSERT_EQ(doc_->Recompute(stadium.Get()).status, S_OK);
+    base_ = stadium;
+    std::vector<int> top;
+    for (int e : DeTopol(stadium->ResultBody(), GM_CLASS_edge)) {
+        bool atTop = true;
+        for (const GM_vector_t& q : Samples(e, 2)) atTop = atTop && std::fabs(q.coord[2] - 10) < 1e-9;
+        if (atTop) top.push_back(e);
+    }
+    ASSERT_EQ(top.size(), 4u);
+    const std::string file = JDiagnosticsDirectory() + "/DerivedCurveInfo.txt";
+    std::remove(file.c_str());
+    unsetenv("TARNBROOK_DEBUG_FLAGS");
+    ASSERT_EQ(doc_->Recompute(Derived({Pick(top)}, kDeMerge).Get()).status, S_OK);
+    EXPECT_FALSE(std::ifstream(file).good());
+
+    setenv("TARNBROOK_DEBUG_FLAGS", "23", 1);
+    const RecomputeResult merged = doc_->Recompute(Derived({Pick(top)}, kDeMerge).Get());
+    unsetenv("TARNBROOK_DEBUG_FLAGS");
+    ASSERT_EQ(merged.status, S_OK);
+    std::ifstream in(file);
+    ASSERT_TRUE(in.good());
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(file.c_str());
+    EXPECT_EQ(text.rfind("Derived Curve Information - algorithm 7 - Curve Modification Merge\n", 0), 0u) << text;
+    // The picked wire's sequence, before the merged block.
+    const std::size_t block = text.find("BSP Curve information\n");
+    ASSERT_NE(block, std::string::npos);
+    const std::string picked = text.substr(0, block);
+    EXPECT_EQ(Occurrences(picked, "Edge Sequence: 1\n"), 1u);
+    EXPECT_EQ(Occurrences(picked, "Edge Sequence: 2\n"), 0u);
+    EXPECT_EQ(Occurrences(picked, "\tEdgeId: "), 4u);
+    for (const char* label : {"       start (", "   start tan (", "         end (", "     end tan ("})
+        EXPECT_EQ(Occurrences(picked, std::string("\t") + label), 4u) << label;
+    EXPECT_EQ(Occurrences(picked, " 0.000000000000 degrees g1 continuous\n"), 4u) << picked;
+    EXPECT_NE(picked.find("\tEdge set is closed.\n"), std::string::npos);
+    EXPECT_EQ(Occurrences(picked, "Unexpected case"), 0u);
+    const std::string rest = text.substr(block);
+    EXPECT_NE(rest.find("B-Curve\nDegree 2\n"), std::string::npos);
+    EXPECT_NE(rest.find("Rational: yes\n"), std::string::npos);
+    EXPECT_NE(rest.find("just verifying the end result"), std::string::npos);
+}
