@@ -7,7 +7,7 @@
 // departure from a developable one, by the measured amount. The sheet is
 // left as it was; the paths to the wrapped edges resolve after the loft is
 // edited and recomputed; a curve running past the sheet fails with the
-// partition untouched.
+// partition untouched, one wholly beyond it is skipped.
 #include <gtest/gtest.h>
 
 #include <com/com.h>
@@ -353,4 +353,22 @@ TEST_F(WrapOnLoft, LinePastTheBarrelLeavesThePartition) {
     EXPECT_EQ(r.featureError, kLwWrapBeyond);
     EXPECT_EQ(r.resultEntity, 0);
     ExpectPartitionAsBefore(snapshot);
+}
+
+// A sketch line wholly above the barrel (from 25 to 35 over the touching
+// point, the barrel ending 20 above it) is skipped; the line along the
+// waist beside it still wraps to its 10: one wire edge.
+TEST_F(WrapOnLoft, LineWhollyBeyondTheBarrelIsSkipped) {
+    auto loft = Barrel();
+    ASSERT_EQ(doc_->Recompute(loft.Get()).status, S_OK);
+    auto sketch = Sketch(kLwWaist, 20);
+    sketch->Line(S(kLwWaist, 20, 1, 0), S(kLwWaist, 20, 11, 0));
+    sketch->Line(S(kLwWaist, 20, 0, 25), S(kLwWaist, 20, 0, 35));
+    auto f = Wrap(Face(loft.Get(), false), sketch.Get());
+    const RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_EQ(r.featureError, kLwWrapDone);
+    const std::vector<int> edges = LwTopol(r.resultEntity, GM_CLASS_edge);
+    ASSERT_EQ(edges.size(), 1u);
+    EXPECT_NEAR(LwEdgeMm(edges.front()), 10, 1e-6);
 }
