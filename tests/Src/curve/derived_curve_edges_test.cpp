@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <com/com.h>
+#include <featsvc/featsvc.h>
 #include <coreutil/diagnostics.h>
 #include <gmkernel/gm.h>
 #include <gmkernel/gm_pick.h>
@@ -149,7 +150,8 @@ protected:
 
 // One edge where the cylinders meet, picked alone: merged, it is made a
 // B-curve of the same length whose points lie on both cylinders; joined, it
-// keeps its length. Both wires valid and named, the part untouched.
+// keeps its length. Both wires valid, named and posted as construction
+// bodies under the feature's naming id, the part untouched.
 TEST_F(DerivedCurveEdges, OneIntersectionEdgeMergedIntoABCurve) {
     Tee();
     ASSERT_FALSE(meeting_.empty());
@@ -167,10 +169,20 @@ TEST_F(DerivedCurveEdges, OneIntersectionEdgeMergedIntoABCurve) {
         ASSERT_EQ(GM_ENTITY_ask_partition(part_, &partition), GM_ERR_OK);
         const PartitionSnapshot before = PartitionSnapshot::Of(partition);
         auto f = Derived({Pick({edge})}, c.mode);
+        FsClearPostings();
         const RecomputeResult r = doc_->Recompute(f.Get());
         ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
         EXPECT_EQ(r.featureError, 0);
         ASSERT_NE(r.resultEntity, 0);
+        // One construction record: the wire, under the feature's naming id.
+        const std::vector<FsPosting> postings = FsGetPostings();
+        ASSERT_EQ(postings.size(), 1u);
+        ASSERT_EQ(postings.front().records.size(), 1u);
+        EXPECT_EQ(postings.front().records.front().entity, r.resultEntity);
+        EXPECT_EQ(postings.front().records.front().kind, kResultKindConstruction);
+        int id = 0;
+        ASSERT_EQ(NmGetFeatureId(static_cast<IJFeature*>(f.Get()), &id), S_OK);
+        EXPECT_EQ(postings.front().records.front().namingValue, id);
         EXPECT_TRUE(KernelBodyValid(r.resultEntity));
         const std::vector<int> edges = DeTopol(r.resultEntity, GM_CLASS_edge);
         ASSERT_EQ(edges.size(), 1u);

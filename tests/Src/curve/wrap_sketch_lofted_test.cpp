@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <com/com.h>
+#include <featsvc/featsvc.h>
 #include <gmkernel/gm.h>
 #include <host/host.h>
 #include <host/host_table.h>
@@ -261,7 +262,7 @@ struct BarrelEdges {
 // line (14.142) comes out 13.860 (-1.99 %) and the circle (6 pi, 18.850)
 // 18.273 (-3.06 %): the map runs along the waist, then up the meridians,
 // which spread apart away from the waist. Every edge is named, the wire is
-// valid, 137 is posted; the sheet keeps its tags, area and names and no copy
+// valid and posted as a construction body with 137; the sheet keeps its tags, area and names and no copy
 // of it is left. The target is held by its stored path; paths to the waist
 // line and the circle resolve after the end half circles grow from 10 to 12
 // and the loft is recomputed with its map made anew, the waist line
@@ -282,10 +283,20 @@ TEST_F(WrapOnLoft, BarrelKeepsItsIsoCurvesThroughAnEdit) {
     ASSERT_NE(sketch->Wire(), 0);
     const SheetState before = SheetState::Of(sheet);
     auto f = Wrap(Face(loft.Get(), true), sketch.Get());
+    FsClearPostings();
     RecomputeResult r = doc_->Recompute(f.Get());
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
     EXPECT_EQ(r.featureError, kLwWrapDone);
     ASSERT_NE(r.resultEntity, 0);
+    // One construction record: the wire, under the feature's naming id.
+    const std::vector<FsPosting> postings = FsGetPostings();
+    ASSERT_EQ(postings.size(), 1u);
+    ASSERT_EQ(postings.front().records.size(), 1u);
+    EXPECT_EQ(postings.front().records.front().entity, r.resultEntity);
+    EXPECT_EQ(postings.front().records.front().kind, kResultKindConstruction);
+    int wrapId = 0;
+    ASSERT_EQ(NmGetFeatureId(static_cast<IJFeature*>(f.Get()), &wrapId), S_OK);
+    EXPECT_EQ(postings.front().records.front().namingValue, wrapId);
     int type = 0;
     ASSERT_EQ(GM_BODY_ask_type(r.resultEntity, &type), GM_ERR_OK);
     EXPECT_EQ(type, GM_BODY_type_wire);
