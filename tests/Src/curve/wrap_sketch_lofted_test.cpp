@@ -383,3 +383,29 @@ TEST_F(WrapOnLoft, LineWhollyBeyondTheBarrelIsSkipped) {
     ASSERT_EQ(edges.size(), 1u);
     EXPECT_NEAR(LwEdgeMm(edges.front()), 10, 1e-6);
 }
+
+// Without input 0 (the feature) nothing is read: 14, one record posted
+// without a body, the partition as it was.
+TEST_F(WrapOnLoft, NoFeatureInputPosts14) {
+    auto loft = Barrel();
+    ASSERT_EQ(doc_->Recompute(loft.Get()).status, S_OK);
+    auto sketch = Figures();
+    ASSERT_NE(sketch->Wire(), 0);
+    const ArgTable::Ref target = Face(loft.Get(), false);
+    auto f = doc_->AddFeature("WrapSketch", 1, 1);
+    auto args = std::make_unique<ArgTable>(kLwWrapInputs);
+    args->Set(1, static_cast<IJBodyOwner*>(owner_.Get()), IJBodyOwner::iid);
+    args->List(2, {target});
+    args->List(3, {{static_cast<IJProfile*>(sketch.Get()), IJProfile::iid, 0}});
+    f->SetRecompute("JMWrapSketchAssocFunc", std::move(args));
+    features_.push_back(f);
+    int partition = 0;
+    ASSERT_EQ(GM_ENTITY_ask_partition(loft->ResultBody(), &partition), GM_ERR_OK);
+    const PartitionSnapshot snapshot = PartitionSnapshot::Of(partition);
+    const RecomputeResult r = doc_->Recompute(f.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, 14);
+    EXPECT_EQ(r.resultEntity, 0);
+    EXPECT_EQ(r.postings, 1);
+    ExpectPartitionAsBefore(snapshot);
+}
