@@ -8,7 +8,15 @@
 //    the rectangle's top edge still finds it (0.4 rad of the larger side);
 //  - a cone (radius 20 at the base, 10 at height 30) revolved from its
 //    section; a sketch on the plane touching it along a generator: a line
-//    across the generator and a circle of radius 3 wrap to 10.000 and 18.850.
+//    across the generator and a circle of radius 3 wrap to 10.000 and 18.850;
+//  - a lofted surface through half circles of radii 10, 14, 10 at heights
+//    0, 20, 40 (a barrel, one B-surface face) picked by a stored path; a
+//    sketch on the plane touching its waist: a line along the waist and one
+//    up the meridian keep their 10.000 and 12.000, a 45 degree line and a
+//    circle of radius 3 come out 13.860 and 18.273 (the barrel is curved
+//    both ways); the end half circles grown to radius 12 and the loft
+//    recomputed: the waist line's stored path finds it, 10.000; the meridian
+//    line 12.000, the 45 degree line 13.999, the circle 18.557.
 #include "example_output.h"
 
 #include <gmkernel/gm.h>
@@ -108,6 +116,137 @@ ComPtr<HostFeature> WsxWrap(HostDocument* doc, HostBodyOwner* owner, HostSelecti
     args->List(3, {{static_cast<IJProfile*>(sketch), IJProfile::iid, 0}});
     f->SetRecompute("JMWrapSketchAssocFunc", std::move(args));
     return f;
+}
+
+using WsxVertexProxyFn = HRESULT (*)(IUnknown*, int, int, IUnknown**);
+using WsxVertexMapFn = HRESULT (*)(IUnknown*, int, IUnknown**, IUnknown**, IUnknown**);
+
+// One vertex map starting each half circle at its first end, made anew
+// after the sections are edited.
+bool WsxSetStartMap(HostFeature* loft, const std::vector<ComPtr<HostProfile>>& sections, ArgTable& args) {
+    auto vertexProxy = reinterpret_cast<WsxVertexProxyFn>(ReFindExport("JMCreateProfileVertexProxyFromSidAndRef"));
+    auto vertexMap = reinterpret_cast<WsxVertexMapFn>(ReFindExport("JMCreateVertexMap"));
+    if (!vertexProxy || !vertexMap) return false;
+    std::vector<IUnknown*> none(sections.size(), nullptr), starts(sections.size(), nullptr);
+    bool ok = true;
+    for (std::size_t i = 0; i < sections.size(); ++i)
+        ok &= SUCCEEDED(vertexProxy(static_cast<IJProfile*>(sections[i].Get()), sections[i]->LastKey(), 29, &starts[i]));
+    IUnknown* map = nullptr;
+    if (ok)
+        ok = SUCCEEDED(vertexMap(static_cast<IJFeature*>(loft), static_cast<int>(sections.size()), none.data(),
+                                 starts.data(), &map)) &&
+             map;
+    for (IUnknown* v : starts)
+        if (v) v->Release();
+    if (!ok) return false;
+    args.List(3, {{map, IJLoftSweepData::iid, 0}});
+    map->Release();
+    return true;
+}
+
+// The barrel: the lofted surface through half circles of radii 10, 14, 10
+// at heights 0, 20, 40 (one B-surface face); figures wrapped from the plane
+// touching its waist, then the ends grown to 12.
+bool WsxBarrel(const std::string& outDir) {
+    if (!ReFindExport("JMLoftedSurfaceAssocFunc")) {
+        std::printf("  (the lofted surface is not in this build: no barrel)\n");
+        return true;
+    }
+    ComPtr<HostDocument> doc = HostDocument::Create();
+    if (!doc) return false;
+    const double mm = kWsxMm;
+    auto owner = doc->AddPartTarget();
+    std::vector<ComPtr<HostProfile>> sections;
+    const double radii[3] = {10, 14, 10}, heights[3] = {0, 20, 40};
+    for (int i = 0; i < 3; ++i) {
+        const double r = radii[i] * mm, z = heights[i] * mm;
+        auto p = doc->AddProfile(MakePlaneRecord({0, 0, z}, {0, 0, 1}, {1, 0, 0}));
+        p->Arc({r, 0, z}, {-r, 0, z}, {0, 0, z});
+        sections.push_back(p);
+    }
+    auto loft = doc->AddFeature("LoftedSurface", 42, 28);
+    auto args = std::make_unique<ArgTable>(18);
+    args->Set(0, static_cast<IJFeature*>(loft.Get()), IJFeature::iid);
+    std::vector<ArgTable::Ref> refs;
+    for (auto& p : sections) refs.push_back({static_cast<IJProfile*>(p.Get()), IJProfile::iid, 0});
+    args->List(2, refs);
+    if (!WsxSetStartMap(loft.Get(), sections, *args)) return false;
+    args->Value(4, 0).Value(5, 0).Value(6, 0).List(7, {}).List(8, {}).Value(9, 0).List(10, {}).List(11, {});
+    args->Value(12, 0).List(17, {});
+    loft->SetRecompute("JMLoftedSurfaceAssocFunc", std::move(args));
+    if (FAILED(doc->Recompute(loft.Get()).status)) return false;
+    int sheet = loft->ResultBody();
+    const int face = WsxFaceOfClass(sheet, GM_CLASS_bsurf);
+    std::printf("  barrel lofted through radii 10, 14, 10: a B-surface face: %s\n", face ? "yes" : "no  <-- FAILED");
+    if (!face) return false;
+    // The face by its stored path, searched for in the loft's sheet.
+    auto target = doc->AddSelection({});
+    target->SetPath(WsxPath(doc.Get(), face, sheet));
+    target->SetSearchBodies({sheet});
+    target->SetOwningFeature(static_cast<IJFeature*>(loft.Get()));
+    // The sketch on the plane y = 14 (x along -x): point (a, b) at (-a, 14, 20 + b).
+    auto at = [mm](double a, double b) { return tagGPosition{-a * mm, 14 * mm, (20 + b) * mm}; };
+    auto sketch = doc->AddProfile(MakePlaneRecord(at(0, 0), {0, 1, 0}, {-1, 0, 0}));
+    sketch->Line(at(1, 0), at(11, 0));
+    sketch->Line(at(0, -6), at(0, 6));
+    sketch->Line(at(3, -12), at(13, -2));
+    sketch->Arc(at(-3, 9), at(-3, 9), at(-6, 9));
+    auto wrap = WsxWrap(doc.Get(), owner.Get(), target.Get(), sketch.Get());
+    RecomputeResult r = doc->Recompute(wrap.Get());
+    // The lines along the iso-curves are exact; the others measured.
+    const auto near = [](const std::vector<double>& got, const std::vector<double>& want) {
+        bool same = got.size() == want.size();
+        for (std::size_t i = 0; same && i < got.size(); ++i) same = std::fabs(got[i] - want[i]) < 1e-3;
+        return same;
+    };
+    std::vector<double> lengths = WsxLengths(r.resultEntity);
+    std::printf("  figures on the barrel: status 0x%08x, feature error %d, %zu edges:", static_cast<unsigned>(r.status),
+                r.featureError, lengths.size());
+    for (double l : lengths) std::printf(" %.3f", l);
+    std::printf(" mm\n");
+    const int waist = WsxEdgeNear(r.resultEntity, -14 * std::sin(6.0 / 14), 14 * std::cos(6.0 / 14), 20);
+    const int meridian = WsxEdgeNear(r.resultEntity, 0, 14, 20);
+    bool ok = SUCCEEDED(r.status) && r.featureError == kWsxDone && near(lengths, {10, 12, 13.860, 18.273}) &&
+              std::fabs(WsxEdgeMm(waist) - 10) < 1e-6 && std::fabs(WsxEdgeMm(meridian) - 12) < 1e-6;
+    if (!ok) std::printf("    expected 10, 12 (within 1e-6), 13.860, 18.273 and feature error %d  <-- FAILED\n", kWsxDone);
+    const std::vector<std::uint8_t> waistPath = WsxPath(doc.Get(), waist, r.resultEntity);
+
+    // The end half circles grown to radius 12; the loft recomputed with its
+    // map made anew, the target searched for in its new sheet.
+    for (int i : {0, 2}) {
+        const double r12 = 12 * mm, z = heights[i] * mm;
+        ok &= sections[(std::size_t)i]->Reshape(sections[(std::size_t)i]->LastKey(), {r12, 0, z}, {-r12, 0, z},
+                                                {0, 0, z});
+    }
+    if (!WsxSetStartMap(loft.Get(), sections, *loft->Inputs())) return false;
+    if (FAILED(doc->Recompute(loft.Get()).status)) return false;
+    sheet = loft->ResultBody();
+    target->SetSearchBodies({sheet});
+    r = doc->Recompute(wrap.Get());
+    lengths = WsxLengths(r.resultEntity);
+    std::printf("  ends grown to radius 12: status 0x%08x, feature error %d, %zu edges:", static_cast<unsigned>(r.status),
+                r.featureError, lengths.size());
+    for (double l : lengths) std::printf(" %.3f", l);
+    std::printf(" mm\n");
+    const bool again = SUCCEEDED(r.status) && r.featureError == kWsxDone && near(lengths, {10, 12, 13.999, 18.557});
+    if (!again) std::printf("    expected 10, 12, 13.999, 18.557  <-- FAILED\n");
+    ok &= again;
+    NmPath* path = nullptr;
+    TAG_LIST bodies, found;
+    bodies.Add(r.resultEntity);
+    if (!waistPath.empty() &&
+        NmLoadPath(static_cast<int>(waistPath.size()), waistPath.data(), doc->Domain(), &path, 0, 0) == S_OK) {
+        NmResolvePath(path, &bodies, doc->Domain(), &found, 0, 0, 0, 0, 0, 1);
+        NmFreePath(path);
+    }
+    const bool resolved = found.Count() == 1 && std::fabs(WsxEdgeMm(found[0]) - 10) < 1e-6;
+    std::printf("    stored path of the waist line finds it, 10 long: %s\n", resolved ? "yes" : "no  <-- FAILED");
+    ok &= resolved;
+    if (r.resultEntity) ok &= SaveBody(outDir, "wrap-sketch-barrel", r.resultEntity);
+    ok &= SaveBody(outDir, "wrap-sketch-barrel-sheet", sheet);
+    wrap->SetRecompute("", nullptr);
+    loft->SetRecompute("", nullptr);
+    return ok;
 }
 
 }  // namespace
@@ -213,6 +352,7 @@ int RunWrapSketchScenario(const char* libraryPath, const std::string& outDir) {
     r = coneDoc->Recompute(coneWrap.Get());
     ok &= WsxReport("line and circle on the cone", r, {10, 6 * kWsxPi});
     if (r.resultEntity) ok &= SaveBody(outDir, "wrap-sketch-cone", r.resultEntity);
+    ok &= WsxBarrel(outDir);
 
     coneWrap->SetRecompute("", nullptr);
     cone->SetRecompute("", nullptr);

@@ -430,8 +430,13 @@ HRESULT DerivedCurveFeature::CheckResult() {
 }
 
 void DerivedCurveFeature::Cleanup(HRESULT /*status*/) {
+    // The picked vertices got tokens beside the edges: theirs go too, or
+    // every regeneration would leave one more on the part.
     for (PickedElement& p : picked_)
-        if (!p.entities.empty() && p.body) JMDeleteTemporaryAttributeTokens(p.body);
+        if (!p.entities.empty() && p.body) {
+            JMDeleteTemporaryAttributeTokens(p.body);
+            JMDeleteVertexTokenAttributes(p.body);
+        }
 }
 
 }  // namespace

@@ -183,6 +183,7 @@ extern "C" int JMMonikerTableCopyAttributes(int fromEntity, int toEntity) {
 
 HRESULT JMDeleteEdgeTokenAttributes(int body) { return DeleteTokensOfClass(body, GM_CLASS_edge); }
 HRESULT JMDeleteFaceTokenAttributes(int body) { return DeleteTokensOfClass(body, GM_CLASS_face); }
+HRESULT JMDeleteVertexTokenAttributes(int body) { return DeleteTokensOfClass(body, GM_CLASS_vertex); }
 
 HRESULT JMDeleteTemporaryAttributeTokens(int body) {
     HRESULT hr = JMDeleteEdgeTokenAttributes(body);

@@ -45,6 +45,9 @@ HRESULT JMGetEntityTokenOrNameId(int entity, char* kind, int* value);
 int JMHasTokenOrNameId(int entity);
 HRESULT JMDeleteEdgeTokenAttributes(int body);
 HRESULT JMDeleteFaceTokenAttributes(int body);
+// The vertices' tokens, for features that give tokens to picked vertices
+// (the edge and face forms above leave them).
+HRESULT JMDeleteVertexTokenAttributes(int body);
 HRESULT JMDeleteTemporaryAttributeTokens(int body);
 HRESULT JMMonikerTableUpdate(IUnknown* table, IUnknown* feature, IUnknown* domain, TAG_LIST* entities);
 HRESULT JMMonikerTableAttributeEntities(IUnknown* table, IUnknown* feature, IUnknown* domain, TAG_LIST* entities);

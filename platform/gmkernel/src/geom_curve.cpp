@@ -2,6 +2,7 @@
 // intersection, B-curve conversion and reversal, and wire bodies from curves.
 #include "geom_util.h"
 #include "numbers.h"
+#include "test_failures.h"
 
 #include "gmkernel/gm_wire_imprint.h"
 
@@ -296,6 +297,7 @@ int GM_CURVE_intersect_curve(int curve_1, GM_interval_t interval_1, int curve_2,
 int GM_CURVE_make_bcurve(int curve, GM_interval_t interval, const GM_CURVE_make_bcurve_o_t* options,
                          double tolerance, int* bcurve, GM_logical_t* exact) {
     GM_GUARD_BEGIN
+    if (int due = 0; gmk::failureDue("GM_CURVE_make_bcurve", &due)) return due;
     if (!bcurve || !exact || !validInterval(interval) || interval.value[0] == interval.value[1] ||
         !num::tolerance(tolerance))
         return GM_ERR_bad_argument;
@@ -522,7 +524,7 @@ int GM_CURVE_make_wire_body_2(int n_curves, const int* curves, const GM_interval
         }
         ++nGroups;
     }
-    if (nGroups > 1 && !allowDisjoint) return GM_ERR_bad_argument;
+    if (nGroups > 1 && !allowDisjoint) return GM_ERR_not_connected;
     std::vector<TopoDS_Wire> wires((size_t)nGroups);
     for (auto& w : wires) bb.MakeWire(w);
     for (int g = 0; g < nGroups; ++g) {

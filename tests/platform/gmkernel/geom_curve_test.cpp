@@ -431,7 +431,7 @@ TEST(GeomCurve, WireBodiesFromCurvesJoinAtTheirEnds) {
     GM_interval_t ivs2[2] = {{{0, 1}}, {{0, 1}}};
     o.want_edges = 0;
     EXPECT_EQ(GM_CURVE_make_wire_body_2(2, apart, ivs2, &o, &body, nullptr, nullptr, nullptr),
-              GM_ERR_bad_argument);
+              GM_ERR_not_connected);
     o.allow_disjoint = 1;
     EXPECT_EQ(GM_CURVE_make_wire_body_2(2, apart, ivs2, &o, &body, nullptr, nullptr, nullptr), GM_ERR_OK);
 

@@ -240,6 +240,10 @@ typedef struct GM_CURVE_make_wire_body_o_s {
 // that run along each other over a stretch (coincident edges) give 942
 // (GM_ERR_imprint_overlap, gm_wire_imprint.h); with option version 2 so do
 // pieces that cross, or where the end of one touches another inside it.
+// Pieces that do not connect, where disjoint pieces are refused, give
+// GM_ERR_not_connected. Every piece makes one edge, never split where
+// another touches or crosses it; only a piece of no parameter length makes
+// none.
 int GM_CURVE_make_wire_body_2(int n_curves, const int* curves, const GM_interval_t* intervals,
                               const GM_CURVE_make_wire_body_o_t* options, int* body, int* n_new_edges,
                               int** new_edges, int** edge_index);

@@ -48,6 +48,8 @@ int GM_TEST_topology_is_derived(GM_tag_t body, GM_logical_t* same);
 // takes part too (no mark is made), so a recompute's bracket can be refused,
 // GM_ATTDEF_find (a definition that cannot be found or made) and
 // GM_ATTRIB_create_empty (no attribute made), so naming can fail.
+// GM_CURVE_make_bcurve takes part (no B-curve made), so a curve that
+// cannot be cut to an interval can be met.
 int GM_TEST_fail_next(const char* function, int n, int code);
 // Every call of the named function from now on answers `code`, until
 // GM_TEST_fail_next(function, 0, 0) withdraws it: a fault that a retry
