@@ -10,16 +10,19 @@
 #include "ops_common.h"
 #include "point_class.h"
 
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepGProp.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
-#include <Geom_Plane.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
-#include <gp_Pln.hxx>
+#include <TopoDS_Iterator.hxx>
+#include <gp_Cylinder.hxx>
+#include <gp_Lin.hxx>
+#include <gp_Sphere.hxx>
 
 #include <algorithm>
 #include <cmath>
@@ -29,7 +32,6 @@ namespace gmk {
 namespace {
 
 using ops::bodyShape;
-using ops::hasSolid;
 
 bool quickVerdicts = true;
 
@@ -41,11 +43,16 @@ constexpr double kBallOverShare = 1e3;
 // The ball stays this far inside the faces it is measured from.
 constexpr double kBallInset = 10.0 * GM_LINEAR_TOLERANCE;
 
-// A body that is solids only: no face, edge or vertex outside a solid.
+// A body that is solids only: a solid, or compounds of nothing but solids.
 bool onlySolids(const TopoDS_Shape& s) {
-    return hasSolid(s) && !TopExp_Explorer(s, TopAbs_FACE, TopAbs_SOLID).More() &&
-           !TopExp_Explorer(s, TopAbs_EDGE, TopAbs_FACE).More() &&
-           !TopExp_Explorer(s, TopAbs_VERTEX, TopAbs_EDGE).More();
+    if (s.ShapeType() == TopAbs_SOLID) return true;
+    if (s.ShapeType() != TopAbs_COMPOUND) return false;
+    bool any = false;
+    for (TopoDS_Iterator it(s); it.More(); it.Next()) {
+        if (!onlySolids(it.Value())) return false;
+        any = true;
+    }
+    return any;
 }
 
 Bnd_Box enclosingBox(const TopoDS_Shape& s) {
@@ -54,27 +61,47 @@ Bnd_Box enclosingBox(const TopoDS_Shape& s) {
     return b;
 }
 
-// The distance from p to the nearest face of s where that is below `bound`,
-// else `bound`; negative when a distance cannot be measured. Faces whose box
-// or plane lies `bound` or more away are not measured.
+// The distance from p to the whole surface of a plane, cylinder or sphere
+// face (never more than the distance to the face itself); negative for
+// other surfaces.
+double surfaceDistance(const TopoDS_Face& face, const gp_Pnt& p) {
+    const BRepAdaptor_Surface surface(face);
+    switch (surface.GetType()) {
+    case GeomAbs_Plane: return surface.Plane().Distance(p);
+    case GeomAbs_Cylinder: {
+        const gp_Cylinder c = surface.Cylinder();
+        return std::abs(gp_Lin(c.Axis()).Distance(p) - c.Radius());
+    }
+    case GeomAbs_Sphere: {
+        const gp_Sphere sp = surface.Sphere();
+        return std::abs(sp.Location().Distance(p) - sp.Radius());
+    }
+    default: return -1.0;
+    }
+}
+
+// A distance from p to the faces of s no greater than the true one where
+// that is below `bound`, else `bound`; negative when a distance cannot be
+// measured. A face whose box lies `bound` or more away is passed over; a
+// plane, cylinder or sphere face counts at its whole surface's distance; other
+// faces are measured.
 double clearance(const TopoDS_Shape& s, const gp_Pnt& p, double bound) {
     Bnd_Box at;
     at.Add(p);
     bool failed = false;
     forEachEnclosingFaceBox(s, [&](const TopoDS_Face& face, const Bnd_Box& box) {
         if (failed || box.Distance(at) >= bound) return;
-        TopLoc_Location where;
-        const Handle(Geom_Surface) surface = BRep_Tool::Surface(face, where);
-        if (const Handle(Geom_Plane) plane = Handle(Geom_Plane)::DownCast(surface)) {
-            const gp_Pln pln = plane->Pln().Transformed(where.Transformation());
-            if (pln.Distance(p) - BRep_Tool::Tolerance(face) >= bound) return;
+        const double tol = BRep_Tool::Tolerance(face);
+        double d = surfaceDistance(face, p);
+        if (d < 0.0) {
+            BRepExtrema_DistShapeShape dist(BRepBuilderAPI_MakeVertex(p).Vertex(), face, Extrema_ExtFlag_MIN);
+            if (!dist.IsDone() || dist.NbSolution() == 0) {
+                failed = true;
+                return;
+            }
+            d = dist.Value();
         }
-        BRepExtrema_DistShapeShape dist(BRepBuilderAPI_MakeVertex(p).Vertex(), face, Extrema_ExtFlag_MIN);
-        if (!dist.IsDone() || dist.NbSolution() == 0) {
-            failed = true;
-            return;
-        }
-        bound = std::min(bound, dist.Value() - BRep_Tool::Tolerance(face));
+        bound = std::min(bound, d - tol);
     });
     return failed ? -1.0 : bound;
 }
