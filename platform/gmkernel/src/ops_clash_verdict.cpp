@@ -138,7 +138,10 @@ int verdictOf(const TopoDS_Shape& a, const TopoDS_Shape& b) {
     const double reach = std::sqrt(boxA.SquareExtent());
     double radius = clearance(a, centre, reach);
     if (radius > 0.0) radius = clearance(b, centre, radius);
-    radius -= kBallInset;
+    // Edges and vertices reach as far from their faces as their tolerances.
+    const double reachOfEdges =
+        std::max(BRep_Tool::MaxTolerance(a, TopAbs_VERTEX), BRep_Tool::MaxTolerance(b, TopAbs_VERTEX));
+    radius -= kBallInset + reachOfEdges;
     if (!(radius > 0.0)) return GM_TOPOL_clash_undecided;
     const double ball = 4.0 / 3.0 * M_PI * radius * radius * radius;
     const double unit = std::max(1.0, whole);
