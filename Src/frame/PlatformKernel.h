@@ -449,9 +449,9 @@ int BodyFindSelfInterference(int body, bool* found);                       // GM
 // GM_TOPOL_find_enclosing_box: a box sure to hold the body's faces, never
 // smaller than BodyFindBox's and cheaper on curved faces (for limit checks).
 int BodyFindEnclosingBox(int body, GM_box_t* box);
-// GM_TOPOL_decide_clash: GM_TOPOL_clash_apart, _shared or _sticks_out where
-// boxes or a ball about a's centre settle how solid a meets solid b,
-// GM_TOPOL_clash_undecided where only TopolClash can tell.
+// GM_TOPOL_decide_clash: GM_TOPOL_clash_verdict_apart, _shared or _sticks_out
+// where boxes or a ball about a's centre settle how solid a meets solid b,
+// GM_TOPOL_clash_verdict_undecided where only TopolClash can tell.
 int TopolDecideClash(int a, int b, int* verdict);
 
 }  // namespace pf

@@ -120,21 +120,21 @@ TopAbs_State stateIn(const TopoDS_Shape& s, const gp_Pnt& p) {
 
 int verdictOf(const TopoDS_Shape& a, const TopoDS_Shape& b) {
     const Bnd_Box boxA = enclosingBox(a), boxB = enclosingBox(b);
-    if (boxA.IsVoid() || boxB.IsVoid()) return GM_TOPOL_clash_undecided;
+    if (boxA.IsVoid() || boxB.IsVoid()) return GM_TOPOL_clash_verdict_undecided;
     Bnd_Box wide = boxA;
     wide.Enlarge(kBoxesApart);
-    if (wide.IsOut(boxB)) return GM_TOPOL_clash_apart;
+    if (wide.IsOut(boxB)) return GM_TOPOL_clash_verdict_apart;
 
     // A ball about the first body's centre of volume that lies inside it
     // and either inside or outside the second body.
     GProp_GProps props;
     BRepGProp::VolumeProperties(a, props);
     const double whole = std::abs(props.Mass());
-    if (!(whole > 0.0)) return GM_TOPOL_clash_undecided;
+    if (!(whole > 0.0)) return GM_TOPOL_clash_verdict_undecided;
     const gp_Pnt centre = props.CentreOfMass();
-    if (stateIn(a, centre) != TopAbs_IN) return GM_TOPOL_clash_undecided;
+    if (stateIn(a, centre) != TopAbs_IN) return GM_TOPOL_clash_verdict_undecided;
     const TopAbs_State inB = stateIn(b, centre);
-    if (inB != TopAbs_IN && inB != TopAbs_OUT) return GM_TOPOL_clash_undecided;
+    if (inB != TopAbs_IN && inB != TopAbs_OUT) return GM_TOPOL_clash_verdict_undecided;
     const double reach = std::sqrt(boxA.SquareExtent());
     double radius = clearance(a, centre, reach);
     if (radius > 0.0) radius = clearance(b, centre, radius);
@@ -142,15 +142,16 @@ int verdictOf(const TopoDS_Shape& a, const TopoDS_Shape& b) {
     const double reachOfEdges =
         std::max(BRep_Tool::MaxTolerance(a, TopAbs_VERTEX), BRep_Tool::MaxTolerance(b, TopAbs_VERTEX));
     radius -= kBallInset + reachOfEdges;
-    if (!(radius > 0.0)) return GM_TOPOL_clash_undecided;
+    if (!(radius > 0.0)) return GM_TOPOL_clash_verdict_undecided;
     const double ball = 4.0 / 3.0 * M_PI * radius * radius * radius;
     const double unit = std::max(1.0, whole);
     // Inside both: the common part holds the ball, far above touching.
-    if (inB == TopAbs_IN && ball > kBallOverShare * kClashTouchShare * unit) return GM_TOPOL_clash_shared;
+    if (inB == TopAbs_IN && ball > kBallOverShare * kClashTouchShare * unit) return GM_TOPOL_clash_verdict_shared;
     // Outside the second: the first body keeps the ball beyond the common
     // part, far above what containment allows.
-    if (inB == TopAbs_OUT && ball > kBallOverShare * kClashContainedShare * unit) return GM_TOPOL_clash_sticks_out;
-    return GM_TOPOL_clash_undecided;
+    if (inB == TopAbs_OUT && ball > kBallOverShare * kClashContainedShare * unit)
+        return GM_TOPOL_clash_verdict_sticks_out;
+    return GM_TOPOL_clash_verdict_undecided;
 }
 
 }  // namespace
@@ -163,7 +164,7 @@ int GM_TOPOL_decide_clash(GM_tag_t a, GM_tag_t b, int* verdict) {
     using ops::bodyShape;
     GM_GUARD_BEGIN
     if (!verdict) return GM_ERR_bad_argument;
-    *verdict = GM_TOPOL_clash_undecided;
+    *verdict = GM_TOPOL_clash_verdict_undecided;
     TopoDS_Shape sa, sb;
     if (int err = bodyShape(a, sa)) return err;
     if (int err = bodyShape(b, sb)) return err;

@@ -50,25 +50,26 @@ struct ClashVerdictCase {
 
 TEST(ClashVerdict, AgreesWithTheWholeClashTest) {
     const ClashVerdictCase cases[] = {
-        {"apart", [] { return box(20, 20, 20, 5, 5, 5); }, GM_TOPOL_clash_apart, 0},
-        {"apart by a hair beyond the boxes", [] { return box(10.001, 0, 0, 5, 5, 5); }, GM_TOPOL_clash_apart, 0},
-        {"sharing a face from outside", [] { return box(10, 0, 0, 10, 10, 10); }, GM_TOPOL_clash_sticks_out,
+        {"apart", [] { return box(20, 20, 20, 5, 5, 5); }, GM_TOPOL_clash_verdict_apart, 0},
+        {"apart by a hair beyond the boxes", [] { return box(10.001, 0, 0, 5, 5, 5); },
+         GM_TOPOL_clash_verdict_apart, 0},
+        {"sharing a face from outside", [] { return box(10, 0, 0, 10, 10, 10); }, GM_TOPOL_clash_verdict_sticks_out,
          GM_TOPOL_clash_touch},
         {"half in, centre on the block's face", [] { return box(5, 0, 0, 10, 10, 10); },
-         GM_TOPOL_clash_undecided, GM_TOPOL_clash_interference},
-        {"a pocket tool through the top", [] { return box(2, 2, 2, 6, 6, 12); }, GM_TOPOL_clash_shared,
+         GM_TOPOL_clash_verdict_undecided, GM_TOPOL_clash_interference},
+        {"a pocket tool through the top", [] { return box(2, 2, 2, 6, 6, 12); }, GM_TOPOL_clash_verdict_shared,
          GM_TOPOL_clash_interference},
-        {"inside", [] { return box(2, 2, 2, 3, 3, 3); }, GM_TOPOL_clash_shared, GM_TOPOL_clash_containment},
-        {"around", [] { return box(-1, -1, -1, 12, 12, 12); }, GM_TOPOL_clash_shared,
+        {"inside", [] { return box(2, 2, 2, 3, 3, 3); }, GM_TOPOL_clash_verdict_shared, GM_TOPOL_clash_containment},
+        {"around", [] { return box(-1, -1, -1, 12, 12, 12); }, GM_TOPOL_clash_verdict_shared,
          GM_TOPOL_clash_interference},
-        {"overlapping by 1e-5", [] { return box(9.99999, 0, 0, 10, 10, 10); }, GM_TOPOL_clash_sticks_out,
+        {"overlapping by 1e-5", [] { return box(9.99999, 0, 0, 10, 10, 10); }, GM_TOPOL_clash_verdict_sticks_out,
          GM_TOPOL_clash_interference},
         {"a thin slab inside: too thin a ball", [] { return box(2, 2, 5, 6, 6, 1e-5); },
-         GM_TOPOL_clash_undecided, GM_TOPOL_clash_containment},
-        {"a cylinder through the block", [] { return verdictCylinder(5, 5, -5, 2, 20); }, GM_TOPOL_clash_shared,
-         GM_TOPOL_clash_interference},
-        {"a cylinder standing on the top", [] { return verdictCylinder(5, 5, 10, 2, 5); }, GM_TOPOL_clash_sticks_out,
-         GM_TOPOL_clash_touch},
+         GM_TOPOL_clash_verdict_undecided, GM_TOPOL_clash_containment},
+        {"a cylinder through the block", [] { return verdictCylinder(5, 5, -5, 2, 20); },
+         GM_TOPOL_clash_verdict_shared, GM_TOPOL_clash_interference},
+        {"a cylinder standing on the top", [] { return verdictCylinder(5, 5, 10, 2, 5); },
+         GM_TOPOL_clash_verdict_sticks_out, GM_TOPOL_clash_touch},
     };
     for (const ClashVerdictCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -78,20 +79,20 @@ TEST(ClashVerdict, AgreesWithTheWholeClashTest) {
         const int clash = wholeClashType(tool, target);
         EXPECT_EQ(verdict, c.verdict);
         EXPECT_EQ(clash, c.clash);
-        if (verdict == GM_TOPOL_clash_apart) {
+        if (verdict == GM_TOPOL_clash_verdict_apart) {
             EXPECT_EQ(clash, 0);
         }
-        if (verdict == GM_TOPOL_clash_shared) {
+        if (verdict == GM_TOPOL_clash_verdict_shared) {
             EXPECT_TRUE(clash == GM_TOPOL_clash_interference || clash == GM_TOPOL_clash_containment);
         }
-        if (verdict == GM_TOPOL_clash_sticks_out) {
+        if (verdict == GM_TOPOL_clash_verdict_sticks_out) {
             EXPECT_NE(clash, GM_TOPOL_clash_containment);
         }
         // Switched off, every verdict is left to the whole test.
         int previous = -1;
         GM_TEST_quick_clash(0, &previous);
         EXPECT_EQ(previous, 1);
-        EXPECT_EQ(quickClashVerdict(tool, target), GM_TOPOL_clash_undecided);
+        EXPECT_EQ(quickClashVerdict(tool, target), GM_TOPOL_clash_verdict_undecided);
         GM_TEST_quick_clash(1, nullptr);
     }
 }
@@ -100,10 +101,10 @@ TEST(ClashVerdict, SheetsAndBadTagsAreLeftToTheWholeTest) {
     const GM_tag_t target = box(0, 0, 0, 10, 10, 10);
     GM_tag_t sheet = 0;
     ASSERT_EQ(GM_TEST_make_sheet(4, 4, 1, &sheet), GM_ERR_OK);
-    EXPECT_EQ(quickClashVerdict(sheet, target), GM_TOPOL_clash_undecided);
-    EXPECT_EQ(quickClashVerdict(target, sheet), GM_TOPOL_clash_undecided);
+    EXPECT_EQ(quickClashVerdict(sheet, target), GM_TOPOL_clash_verdict_undecided);
+    EXPECT_EQ(quickClashVerdict(target, sheet), GM_TOPOL_clash_verdict_undecided);
     int verdict = -1;
     EXPECT_EQ(GM_TOPOL_decide_clash(target, 999999, &verdict), GM_ERR_bad_tag);
-    EXPECT_EQ(verdict, GM_TOPOL_clash_undecided);
+    EXPECT_EQ(verdict, GM_TOPOL_clash_verdict_undecided);
     EXPECT_EQ(GM_TOPOL_decide_clash(target, target, nullptr), GM_ERR_bad_argument);
 }
