@@ -125,6 +125,16 @@ void BM_PlaneToPlanePocketOnBlockWithNPockets(benchmark::State& state) {
         state.SkipWithError("pocket grid failed");
         return;
     }
+    // A part whose pockets features cut has had every result checked; the
+    // grid cut at once on the kernel layer is checked here the same way.
+    int faults = 0;
+    GM_check_fault_t* found = nullptr;
+    const bool valid = GM_BODY_check(block, &faults, &found) == GM_ERR_OK && faults == 0;
+    GM_MEMORY_free(found);
+    if (!valid) {
+        state.SkipWithError("pocket grid invalid");
+        return;
+    }
     auto extra = part.Pocket(CellCorner(n, columns, false), CellCorner(n, columns, true), kPocketSize, kPocketSize,
                              kBlockHeight + 1, kBlockHeight - kPocketDepth);
     for (auto _ : state) {

@@ -588,6 +588,13 @@ int ClosedToolChangesNothing(int tool, int target, bool isProtrusion) {
     int type = 0, toolType = 0;
     if (pf::BodyAskType(target, &type) != 0 || type != GM_BODY_type_solid) return 0;
     if (pf::BodyAskType(tool, &toolType) != 0 || toolType != GM_BODY_type_solid) return 0;
+    // Boxes apart, or a ball about the tool's centre inside or outside the
+    // part, answer as the whole clash test would; it runs where they cannot.
+    int verdict = GM_TOPOL_clash_verdict_undecided;
+    if (pf::TopolDecideClash(tool, target, &verdict) != 0) verdict = GM_TOPOL_clash_verdict_undecided;
+    if (verdict == GM_TOPOL_clash_verdict_apart) return isProtrusion ? 0 : kFeToolMissesCut;
+    if (isProtrusion && verdict == GM_TOPOL_clash_verdict_sticks_out) return 0;
+    if (!isProtrusion && verdict == GM_TOPOL_clash_verdict_shared) return 0;
     bool clash = false;
     int clashType = 0;
     if (pf::TopolClash(tool, target, &clash, &clashType) != 0) return 0;

@@ -174,11 +174,11 @@ extern "C" int QX_from_RP_to_RP_tool(int* profileBody, int* targetBody, ExtentPr
     err = pf::AskThroughAllDistanceBox(*profileBody, *targetBody, &throughAll, &box);
     if (!err) err = pf::MakeSheetCoveringBox(fromPlane, box, &fromSheet.tag);
     if (!err) {
-        pf::DebugCheckBody(fromSheet.tag, "from_sheet");
+        pf::DebugCheckBodyUnused(fromSheet.tag, "from_sheet");
         err = pf::MakeSheetCoveringBox(toPlane, box, &toSheet.tag);
     }
     if (!err) {
-        pf::DebugCheckBody(toSheet.tag, "to_sheet");
+        pf::DebugCheckBodyUnused(toSheet.tag, "to_sheet");
         err = OffsetLimitSheets(fromOffset, toOffset, &fromSheet.tag, &toSheet.tag);
     }
     if (err) return Mapped(err);
@@ -220,7 +220,7 @@ extern "C" int QX_from_RP_to_RP_tool(int* profileBody, int* targetBody, ExtentPr
     LongToolFaces tool;
     err = MakeLongTool(*profileBody, d, half, domain, featureId, *targetBody, 1, &tool);
     if (err) return Mapped(err);
-    pf::DebugCheckBody(*profileBody, "swept_tool");
+    pf::DebugCheckBodyUnused(*profileBody, "swept_tool");
     const bool treat = TreatmentsApply(startTreatment, endTreatment);
     if (treat) {
         std::vector<int> chosen = tool.sideFaces;

@@ -1094,6 +1094,7 @@ int BodyFindSelfInterference(int body, bool* found) {
 }
 
 int BodyFindEnclosingBox(int body, GM_box_t* box) { return GM_TOPOL_find_enclosing_box(body, box); }
+int TopolDecideClash(int a, int b, int* verdict) { return GM_TOPOL_decide_clash(a, b, verdict); }
 
 int BodyAskLoosestPrecision(int body, double* precision) { return GM_BODY_ask_loosest_precision(body, precision); }
 

@@ -453,4 +453,9 @@ int BodyFindEnclosingBox(int body, GM_box_t* box);
 // and vertices, asked in one call (0 when it has none).
 int BodyAskLoosestPrecision(int body, double* precision);
 
+// GM_TOPOL_decide_clash: GM_TOPOL_clash_verdict_apart, _shared or _sticks_out
+// where boxes or a ball about a's centre settle how solid a meets solid b,
+// GM_TOPOL_clash_verdict_undecided where only TopolClash can tell.
+int TopolDecideClash(int a, int b, int* verdict);
+
 }  // namespace pf

@@ -1,4 +1,5 @@
 // GM_TOPOL_find_enclosing_box: a cheap box sure to hold an entity's faces.
+#include "enclosing_box.h"
 #include "face_memo.h"
 #include "faces_hold_all.h"
 #include "geom_util.h"
@@ -36,6 +37,27 @@ bool enclosedByRoughBox(GeomAbs_SurfaceType type) {
 }
 
 }  // namespace
+
+void forEachEnclosingFaceBox(const TopoDS_Shape& s,
+                             const std::function<void(const TopoDS_Face&, const Bnd_Box&)>& each) {
+    thread_local FaceMemo<Bnd_Box> memo;
+    int n = 0;
+    for (TopExp_Explorer f(s, TopAbs_FACE); f.More(); f.Next(), ++n) {
+        const TopoDS_Face& face = TopoDS::Face(f.Current());
+        each(face, memo.of(face, [](const TopoDS_Shape& shape) {
+            const TopoDS_Face& one = TopoDS::Face(shape);
+            Bnd_Box fb;
+            const BRepAdaptor_Surface surface(one);
+            if (enclosedByRoughBox(surface.GetType()))
+                BndLib_AddSurface::Add(surface, BRep_Tool::Tolerance(one), fb);
+            else
+                BRepBndLib::AddOptimal(one, fb, false, false);
+            return fb;
+        }));
+    }
+    memo.settle(n);
+}
+
 }  // namespace gmk
 
 extern "C" {
@@ -53,20 +75,7 @@ int GM_TOPOL_find_enclosing_box(int topol, GM_box_t* box) {
     } else {
         // Each face's box is remembered: a body the last feature changed
         // costs the work of its new faces only.
-        thread_local FaceMemo<Bnd_Box> memo;
-        int n = 0;
-        for (TopExp_Explorer f(s, TopAbs_FACE); f.More(); f.Next(), ++n)
-            b.Add(memo.of(f.Current(), [](const TopoDS_Shape& shape) {
-                const TopoDS_Face& face = TopoDS::Face(shape);
-                Bnd_Box fb;
-                const BRepAdaptor_Surface surface(face);
-                if (enclosedByRoughBox(surface.GetType()))
-                    BndLib_AddSurface::Add(surface, BRep_Tool::Tolerance(face), fb);
-                else
-                    BRepBndLib::AddOptimal(face, fb, false, false);
-                return fb;
-            }));
-        memo.settle(n);
+        forEachEnclosingFaceBox(s, [&b](const TopoDS_Face&, const Bnd_Box& fb) { b.Add(fb); });
     }
     if (b.IsVoid()) return GM_ERR_general;
     b.Get(box->coord[0], box->coord[1], box->coord[2], box->coord[3], box->coord[4], box->coord[5]);

@@ -23,6 +23,7 @@
 #include <cstring>
 #include <numeric>
 
+#include "clash_figures.h"
 #include "ops_common.h"
 #include "numbers.h"
 
@@ -372,9 +373,9 @@ int GM_TOPOL_clash(int n_a, const GM_tag_t* a, const GM_tag_t* transforms_a, int
                     BRepGProp::LinearProperties(common.Shape(), pc);
                 }
                 const double whole = std::abs(pa.Mass());
-                if (whole > 0 && std::abs(std::abs(pc.Mass()) - whole) <= 1e-9 * std::max(1.0, whole))
+                if (whole > 0 && std::abs(std::abs(pc.Mass()) - whole) <= kClashContainedShare * std::max(1.0, whole))
                     type = GM_TOPOL_clash_containment;
-                else if (std::abs(pc.Mass()) <= 1e-12 * std::max(1.0, whole))
+                else if (std::abs(pc.Mass()) <= kClashTouchShare * std::max(1.0, whole))
                     type = GM_TOPOL_clash_touch;
             } else {
                 BRepExtrema_DistShapeShape dist(sa, sb);

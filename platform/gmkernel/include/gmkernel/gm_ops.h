@@ -554,6 +554,18 @@ int GM_TOPOL_clash(int n_a, const GM_tag_t* a, const GM_tag_t* transforms_a, int
                    const GM_tag_t* transforms_b, const GM_TOPOL_clash_o_t* options, int* n_clashes,
                    GM_TOPOL_clash_t** clashes);
 
+// A cheap verdict on how the solid body a meets the solid body b, given only
+// where the bodies' boxes or a ball about a's centre of volume settle it far
+// beyond rounding; it never contradicts GM_TOPOL_clash of a against b.
+enum {
+    GM_TOPOL_clash_verdict_undecided = 0,   // only GM_TOPOL_clash can tell
+    GM_TOPOL_clash_verdict_apart = 1,       // boxes apart: no clash at all
+    GM_TOPOL_clash_verdict_shared = 2,      // a ball lies in both: interference or containment
+    GM_TOPOL_clash_verdict_sticks_out = 3,  // a ball lies in a outside b: no containment
+    // (verdicts, not GM_TOPOL_clash types: the numbers mean other things)
+};
+int GM_TOPOL_decide_clash(GM_tag_t a, GM_tag_t b, int* verdict);
+
 // ---- clean-up and checks --------------------------------------------------------
 
 // Merges faces that lie on the same surface and edges that lie on the same

@@ -91,5 +91,9 @@ int GM_TEST_hide_edge_no_merge_attdef(int hide);
 // derived only what changed / everything; mismatches: compared rebuilds that
 // differed. Any output may be null.
 int GM_TEST_topology_rebuild(int mode, int* previous, int* incremental, int* whole, int* mismatches);
+// With on 0, GM_TOPOL_decide_clash answers undecided every time (the callers
+// take the whole clash test); 1 restores it, -1 leaves it. previous: the
+// setting before the call.
+int GM_TEST_quick_clash(int on, int* previous);
 
 }  // extern "C"
