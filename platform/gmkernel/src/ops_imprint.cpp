@@ -143,6 +143,45 @@ int splitByEach(const TopoDS_Shape& shape, const TopTools_ListOfShape& toolList,
 // How far apart an edge end and a wire vertex may be to be one vertex.
 constexpr double kJoinGap = 1e-7;
 
+// Whether the edge is a seam of one of the shape's faces (the face uses it
+// both ways round).
+bool isSeamIn(const TopoDS_Shape& shape, const TopoDS_Shape& edge) {
+    for (TopExp_Explorer f(shape, TopAbs_FACE); f.More(); f.Next())
+        for (TopExp_Explorer e(f.Current(), TopAbs_EDGE); e.More(); e.Next())
+            if (e.Current().IsSame(edge) && BRep_Tool::IsClosed(TopoDS::Edge(e.Current()), TopoDS::Face(f.Current())))
+                return true;
+    return false;
+}
+
+// Gives the body its new shape after an imprint. A face's seam is no edge
+// of the model, so an imprinted curve running along one would leave no
+// edge: the seam pieces among the curve's products stay edges of the body
+// (kept seams), and the seams it kept before follow the change. The kept
+// list is as it was when the change fails.
+int setShapeKeepingSeams(int body, const TopoDS_Shape& result, const Handle(BRepTools_History)& history,
+                         const std::vector<TopoDS_Shape>& products) {
+    const std::vector<TopoDS_Shape> before = find(body)->keptSeams;
+    std::vector<TopoDS_Shape> kept;
+    TopTools_IndexedMapOfShape resultEdges;
+    TopExp::MapShapes(result, TopAbs_EDGE, resultEdges);
+    std::vector<TopoDS_Shape> images;
+    for (const TopoDS_Shape& seam : before) {
+        imagesOf(history, seam, resultEdges, images);
+        kept.insert(kept.end(), images.begin(), images.end());
+    }
+    for (const TopoDS_Shape& p : products)
+        if (std::none_of(kept.begin(), kept.end(), [&p](const TopoDS_Shape& k) { return k.IsSame(p); }) &&
+            isSeamIn(result, p))
+            kept.push_back(p);
+    if (kept.empty() && before.empty()) return setBodyShape(body, result, history);
+    mut(body)->keptSeams = kept;
+    if (int err = setBodyShape(body, result, history)) {
+        mut(body)->keptSeams = before;
+        return err;
+    }
+    return GM_ERR_OK;
+}
+
 // Imprints an edge on a body (restricted to one face when face is given).
 int imprintEdge(int body, int face, const TopoDS_Edge& edge, std::vector<int>& newEdges) {
     TopoDS_Shape shape;
@@ -190,7 +229,12 @@ int imprintEdge(int body, int face, const TopoDS_Edge& edge, std::vector<int>& n
         if (!liesOn(edge, TopoDS::Face(faceShape))) return GM_ERR_curve_not_on_surf;
         const TopoDS_Edge covered = coveredEdgeOf(edge, TopoDS::Face(faceShape));
         if (!covered.IsNull()) {
-            const int tag = tagOf(body, covered);
+            int tag = tagOf(body, covered);
+            // the face's hidden seam, run along end to end, becomes an edge
+            if (!tag && isSeamIn(shape, covered)) {
+                if (int err = setShapeKeepingSeams(body, shape, Handle(BRepTools_History)(), {covered})) return err;
+                tag = tagOf(body, covered);
+            }
             if (tag) {
                 newEdges.push_back(tag);
                 return GM_ERR_OK;
@@ -222,7 +266,7 @@ int imprintEdge(int body, int face, const TopoDS_Edge& edge, std::vector<int>& n
     for (const auto& p : pieces)
         if (!oldEdges.Contains(p)) fresh.push_back(p);
     if (fresh.empty()) return statusOf(OpKind::CurveImprint, Failure::Missed);
-    if (int err = setBodyShape(body, s.result, s.history)) return err;
+    if (int err = setShapeKeepingSeams(body, s.result, s.history, fresh)) return err;
     for (const auto& p : fresh) newEdges.push_back(tagOf(body, p));
     return GM_ERR_OK;
 }
@@ -445,6 +489,7 @@ int imprintPiecesOnFace(int face, int n, const GM_tag_t* curves, const GM_interv
     std::vector<bool> split(static_cast<size_t>(n), false);
     TopTools_ListOfShape tools;
     bool anyTool = false;
+    std::vector<std::pair<int, TopoDS_Shape>> wholeSeams;
     for (int i = 0; i < n; ++i) {
         if (!num::interval(intervals[i])) return GM_ERR_bad_argument;
         Handle(Geom_Curve) c;
@@ -462,12 +507,35 @@ int imprintPiecesOnFace(int face, int n, const GM_tag_t* curves, const GM_interv
                 made[(size_t)i].push_back(tag);
                 continue;
             }
+            // the hidden seam, run along end to end: kept as an edge below
+            if (isSeamIn(shape, covered)) {
+                wholeSeams.emplace_back(i, covered);
+                continue;
+            }
         }
         tools.Append(edges[(size_t)i]);
         split[(size_t)i] = true;
         anyTool = true;
     }
-    if (!anyTool) return GM_ERR_OK;
+    // Whole seams taken without a split: kept on the body as it is.
+    const auto keepWholeSeams = [&](const TopoDS_Shape& result, const Handle(BRepTools_History)& history,
+                                    std::vector<TopoDS_Shape> products) -> int {
+        TopTools_IndexedMapOfShape resultEdges;
+        TopExp::MapShapes(result, TopAbs_EDGE, resultEdges);
+        std::vector<TopoDS_Shape> images;
+        for (const auto& [i, seam] : wholeSeams) {
+            imagesOf(history, seam, resultEdges, images);
+            products.insert(products.end(), images.begin(), images.end());
+        }
+        if (int err = setShapeKeepingSeams(body, result, history, products)) return err;
+        for (const auto& [i, seam] : wholeSeams) {
+            imagesOf(history, seam, resultEdges, images);
+            for (const TopoDS_Shape& im : images)
+                if (const int tag = tagOf(body, im)) made[(size_t)i].push_back(tag);
+        }
+        return GM_ERR_OK;
+    };
+    if (!anyTool) return wholeSeams.empty() ? GM_ERR_OK : keepWholeSeams(shape, Handle(BRepTools_History)(), {});
     Split s;
     if (int err = splitByEach(shape, tools, s)) return err;
     TopTools_IndexedMapOfShape resultEdges, oldEdges, resultFaces, faceEdges;
@@ -488,8 +556,10 @@ int imprintPiecesOnFace(int face, int n, const GM_tag_t* curves, const GM_interv
             if (faceEdges.Contains(p) && !oldEdges.Contains(p)) fresh[(size_t)i].push_back(p);
         anyFresh = anyFresh || !fresh[(size_t)i].empty();
     }
-    if (!anyFresh) return GM_ERR_OK;
-    if (int err = setBodyShape(body, s.result, s.history)) return err;
+    if (!anyFresh) return wholeSeams.empty() ? GM_ERR_OK : keepWholeSeams(shape, Handle(BRepTools_History)(), {});
+    std::vector<TopoDS_Shape> products;
+    for (const auto& f : fresh) products.insert(products.end(), f.begin(), f.end());
+    if (int err = keepWholeSeams(s.result, s.history, products)) return err;
     for (int i = 0; i < n; ++i)
         for (const auto& p : fresh[(size_t)i]) made[(size_t)i].push_back(tagOf(body, p));
     return GM_ERR_OK;

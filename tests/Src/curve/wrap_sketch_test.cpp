@@ -679,6 +679,59 @@ TEST_F(WrapSketch, AcrossTheSeam) {
     for (int e : WsTopol(r.resultEntity, GM_CLASS_edge)) EXPECT_TRUE(NmIsNamed(e));
 }
 
+// Upright lines on the plane x = 20 touching the cylinder along its seam
+// (the circle starts at +x): the line lying on the seam gets its own wire
+// edge, as the line 5 beside it does, each 20 long and named; the part is
+// left as it was. A line covering the whole seam and a circle across it
+// keep theirs too.
+TEST_F(WrapSketch, LineAlongTheSeam) {
+    auto cylinder = Cylinder(20, 40, true);
+    ASSERT_EQ(doc_->Recompute(cylinder.Get()).status, S_OK);
+    const int part = cylinder->ResultBody();
+    const int side = FaceOfClass(part, GM_CLASS_cyl);
+    struct Case {
+        const char* what;
+        double seamFrom, seamTo;  // the line on the seam
+        bool circle;              // and a circle of radius 3 about (0, 25) across it
+        std::vector<double> lengths;
+    };
+    const Case cases[] = {
+        {"a stretch of the seam", 10, 30, false, {20, 20}},
+        {"the whole seam", 0, 40, false, {20, 40}},
+        {"the seam and a circle across it", 5, 15, true, {10, 20, 6 * std::numbers::pi}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto sketch = Sketch(20);
+        sketch->Line(P(20, 0, c.seamFrom), P(20, 0, c.seamTo));
+        sketch->Line(P(20, 5, 10), P(20, 5, 30));
+        if (c.circle) sketch->Arc(P(20, 3, 25), P(20, 3, 25), P(20, 0, 25));
+        ASSERT_NE(sketch->Wire(), 0);  // the sketch's own body, made before the state is taken
+        const PartState before = PartState::Of(part);
+        auto f = Wrap({Pick(static_cast<IJFeature*>(cylinder.Get()), {side})}, {Whole(sketch.Get())});
+        const RecomputeResult r = doc_->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK);
+        EXPECT_EQ(r.featureError, kWsDone);
+        ASSERT_NE(r.resultEntity, 0);
+        EXPECT_TRUE(KernelBodyValid(r.resultEntity));
+        const std::vector<double> lengths = SortedLengths(r.resultEntity);
+        ASSERT_EQ(lengths.size(), c.lengths.size());
+        std::vector<double> wanted = c.lengths;
+        std::sort(wanted.begin(), wanted.end());
+        for (size_t i = 0; i < lengths.size(); ++i) EXPECT_NEAR(lengths[i], wanted[i], 1e-6) << i;
+        for (int e : WsTopol(r.resultEntity, GM_CLASS_edge)) {
+            EXPECT_TRUE(NmIsNamed(e));
+            EXPECT_FALSE(WrapKey(e).empty());
+        }
+        // the seam's edge lies on the seam, at y = 0
+        const int onSeam = EdgeNear(r.resultEntity, 20, 0, 0.5 * (c.seamFrom + c.seamTo));
+        EXPECT_NEAR(WsEdgeMm(onSeam), c.seamTo - c.seamFrom, 1e-6);
+        PartState after = PartState::Of(part);
+        std::erase(after.bodies, r.resultEntity);
+        after.ExpectSame(before);
+    }
+}
+
 // A plane face: a sketch on a parallel plane above the block is moved onto
 // its top, lengths and shape kept.
 TEST_F(WrapSketch, PlaneFaceTakesTheSketchAlongItsNormal) {
