@@ -182,6 +182,9 @@ int setShapeKeepingSeams(int body, const TopoDS_Shape& result, const Handle(BRep
     return GM_ERR_OK;
 }
 
+int splitKeepingPieces(int body, const TopoDS_Shape& shape, const TopoDS_Edge& edge,
+                       const std::vector<TopoDS_Shape>& within, std::vector<int>& newEdges);
+
 // Imprints an edge on a body (restricted to one face when face is given).
 int imprintEdge(int body, int face, const TopoDS_Edge& edge, std::vector<int>& newEdges) {
     TopoDS_Shape shape;
@@ -241,6 +244,15 @@ int imprintEdge(int body, int face, const TopoDS_Edge& edge, std::vector<int>& n
             }
         }
     }
+    std::vector<TopoDS_Shape> within;
+    if (face) within.push_back(faceShape);
+    return splitKeepingPieces(body, shape, edge, within, newEdges);
+}
+
+// Splits the body's shape by an edge lying on it and hands out the new
+// pieces of the edge (only those on the given faces, when there are any).
+int splitKeepingPieces(int body, const TopoDS_Shape& shape, const TopoDS_Edge& edge,
+                       const std::vector<TopoDS_Shape>& within, std::vector<int>& newEdges) {
     Split s;
     if (int err = splitBy(shape, edge, s)) return err;
     TopTools_IndexedMapOfShape resultEdges, oldEdges;
@@ -248,14 +260,16 @@ int imprintEdge(int body, int face, const TopoDS_Edge& edge, std::vector<int>& n
     TopExp::MapShapes(shape, TopAbs_EDGE, oldEdges);
     std::vector<TopoDS_Shape> pieces;
     imagesOf(s.history, edge, resultEdges, pieces);
-    // only pieces on the face (when one is given) count
-    if (face) {
+    // only pieces on the faces (when they are given) count
+    if (!within.empty()) {
         std::vector<TopoDS_Shape> images;
         TopTools_IndexedMapOfShape resultFaces;
         TopExp::MapShapes(s.result, TopAbs_FACE, resultFaces);
-        imagesOf(s.history, faceShape, resultFaces, images);
         TopTools_IndexedMapOfShape onFace;
-        for (const auto& f : images) TopExp::MapShapes(f, TopAbs_EDGE, onFace);
+        for (const TopoDS_Shape& faceShape : within) {
+            imagesOf(s.history, faceShape, resultFaces, images);
+            for (const auto& f : images) TopExp::MapShapes(f, TopAbs_EDGE, onFace);
+        }
         std::vector<TopoDS_Shape> kept;
         for (const auto& p : pieces)
             if (onFace.Contains(p)) kept.push_back(p);
@@ -473,6 +487,35 @@ int facesShape(int n, const GM_tag_t* faces, int& body, TopoDS_Shape& out) {
 }
 
 }  // namespace
+
+int imprintAcrossFaces(const std::vector<int>& faces, int curve, const GM_interval_t& interval,
+                       std::vector<int>& made) {
+    if (faces.empty()) return GM_ERR_bad_argument;
+    if (!num::interval(interval)) return GM_ERR_bad_argument;
+    const int body = bodyOf(faces.front());
+    TopoDS_Shape shape;
+    if (int err = bodyShape(body, shape)) return err;
+    if (!hasFace(shape)) return GM_ERR_curve_not_on_surf;
+    std::vector<TopoDS_Shape> within;
+    for (int f : faces) {
+        if (bodyOf(f) != body) return GM_ERR_bad_argument;
+        TopoDS_Shape fs;
+        if (int err = shapeOf(f, fs)) return err;
+        within.push_back(fs);
+    }
+    Handle(Geom_Curve) c;
+    if (int err = curveOf(curve, c)) return err;
+    if (c.IsNull()) return GM_ERR_wrong_class;
+    BRepBuilderAPI_MakeEdge mk(Handle(Geom_Curve)::DownCast(c->Copy()), interval.value[0], interval.value[1]);
+    if (!mk.IsDone()) return GM_ERR_bad_argument;
+    return splitKeepingPieces(body, shape, mk.Edge(), within, made);
+}
+
+bool curveLiesOnFace(const Handle(Geom_Curve)& curve, double t0, double t1, const TopoDS_Face& face) {
+    if (curve.IsNull() || !(t1 > t0)) return false;
+    BRepBuilderAPI_MakeEdge mk(curve, t0, t1);
+    return mk.IsDone() && liesOn(mk.Edge(), face);
+}
 
 int imprintPiecesOnFace(int face, int n, const GM_tag_t* curves, const GM_interval_t* intervals,
                         std::vector<std::vector<int>>& made) {
