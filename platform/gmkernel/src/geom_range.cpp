@@ -16,6 +16,11 @@
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepClass3d_SolidClassifier.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
+#include <BRepClass_FaceClassifier.hxx>
+#include <Extrema_GenLocateExtPS.hxx>
+#include <Extrema_POnSurf.hxx>
+#include <Precision.hxx>
+#include <gp_Pnt2d.hxx>
 #include <BRepGProp.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
@@ -37,6 +42,9 @@ namespace {
 // Room added round a shape's box before a point outside it is taken as clear
 // of the shape (the box is computed in floating point).
 constexpr double kBoxMargin = 1e-6;
+// How much nearer than OCCT's answer a face's own foot must be to replace it
+// (answers as near as OCCT's stay OCCT's).
+constexpr double kNearerFoot = 1e-9;
 
 bool isGeometry(int cls) { return GM_CLASS_is_curve(cls) || GM_CLASS_is_surface(cls) || cls == GM_CLASS_point; }
 
@@ -91,6 +99,85 @@ GM_range_end_t endFor(int tag, const TopoDS_Shape& support, const gp_Pnt& p) {
     return end;
 }
 
+// The face's own feet are sought from a grid of this many cells a side over
+// its parameter box: every cell corner nearer than its neighbours starts a
+// local search (at most kFootSeeds of them, nearest first).
+constexpr int kFootGrid = 24;
+constexpr int kFootSeeds = 8;
+
+// The nearest point of a free-form face (a B-surface or other surface that
+// is no plane, cylinder, cone, sphere or torus) to a position, when it is
+// nearer than `within`: a foot inside the face. OCCT's distance between
+// shapes asks the surface's global extremum search, which on some
+// B-surfaces reports no answer with the minimum asked for (a loft of half
+// circles, degree 8 by 2, from any point) or a wrong one (a bicubic bump
+// seen from far above), and misses the interior minimum with all extrema
+// asked for; the distance then falls back to the face's edges, far from the
+// true foot. Here the distance is sampled over the face's parameter box and
+// each local minimum of the samples refined by a local search of the
+// distance, kept when it lies inside the face. False when no foot is nearer.
+bool nearerFreeFormFoot(const TopoDS_Shape& shape, const gp_Pnt& p, double within, gp_Pnt& foot, TopoDS_Shape& face) {
+    bool found = false;
+    Bnd_Box point;
+    point.Add(p);
+    for (TopExp_Explorer x(shape, TopAbs_FACE); x.More(); x.Next()) {
+        const TopoDS_Face& f = TopoDS::Face(x.Current());
+        const BRepAdaptor_Surface surface(f, Standard_True);
+        const GeomAbs_SurfaceType type = surface.GetType();
+        if (type == GeomAbs_Plane || type == GeomAbs_Cylinder || type == GeomAbs_Cone || type == GeomAbs_Sphere ||
+            type == GeomAbs_Torus)
+            continue;
+        Bnd_Box box;
+        BRepBndLib::Add(f, box);
+        if (box.IsVoid() || box.Distance(point) >= within + kBoxMargin) continue;
+        const double u0 = surface.FirstUParameter(), u1 = surface.LastUParameter();
+        const double v0 = surface.FirstVParameter(), v1 = surface.LastVParameter();
+        if (!std::isfinite(u0) || !std::isfinite(u1) || !std::isfinite(v0) || !std::isfinite(v1) || !(u1 > u0) ||
+            !(v1 > v0))
+            continue;
+        constexpr int n = kFootGrid;
+        std::vector<double> d((n + 1) * (n + 1));
+        const auto uAt = [&](int i) { return u0 + (u1 - u0) * i / n; };
+        const auto vAt = [&](int j) { return v0 + (v1 - v0) * j / n; };
+        for (int i = 0; i <= n; ++i)
+            for (int j = 0; j <= n; ++j) d[(size_t)(i * (n + 1) + j)] = surface.Value(uAt(i), vAt(j)).Distance(p);
+        std::vector<std::pair<double, std::pair<int, int>>> seeds;
+        for (int i = 0; i <= n; ++i)
+            for (int j = 0; j <= n; ++j) {
+                const double here = d[(size_t)(i * (n + 1) + j)];
+                bool least = true;
+                for (int di = -1; di <= 1 && least; ++di)
+                    for (int dj = -1; dj <= 1 && least; ++dj) {
+                        const int a = i + di, b = j + dj;
+                        if ((di || dj) && a >= 0 && a <= n && b >= 0 && b <= n)
+                            least = here <= d[(size_t)(a * (n + 1) + b)];
+                    }
+                if (least) seeds.push_back({here, {i, j}});
+            }
+        std::sort(seeds.begin(), seeds.end());
+        if (seeds.size() > static_cast<size_t>(kFootSeeds)) seeds.resize(kFootSeeds);
+        const double tol = std::max(BRep_Tool::Tolerance(f), Precision::Confusion());
+        Extrema_GenLocateExtPS locate(surface, Precision::PConfusion(), Precision::PConfusion());
+        for (const auto& seed : seeds) {
+            double u = uAt(seed.second.first), v = vAt(seed.second.second);
+            locate.Perform(p, u, v, Standard_True);
+            if (locate.IsDone()) locate.Point().Parameter(u, v);
+            u = std::clamp(u, u0, u1);
+            v = std::clamp(v, v0, v1);
+            const gp_Pnt q = surface.Value(u, v);
+            const double dq = q.Distance(p);
+            if (!(dq < within)) continue;
+            BRepClass_FaceClassifier inside(f, gp_Pnt2d(u, v), tol);
+            if (inside.State() != TopAbs_IN && inside.State() != TopAbs_ON) continue;
+            within = dq;
+            foot = q;
+            face = f;
+            found = true;
+        }
+    }
+    return found;
+}
+
 // Minimum between two shapes standing for entities (tag2 0: shape2 is a position).
 int rangeShapes(int tag1, const TopoDS_Shape& s1, int tag2, const TopoDS_Shape& s2, const GM_range_o_t* o,
                 int* result, GM_range_t* range) {
@@ -99,9 +186,21 @@ int rangeShapes(int tag1, const TopoDS_Shape& s1, int tag2, const TopoDS_Shape& 
     BRepExtrema_DistShapeShape dss(s1, s2, Extrema_ExtFlag_MIN);
     if (!dss.IsDone() || dss.NbSolution() < 1) return GM_ERR_OK;
     double d = dss.Value();
+    gp_Pnt on1 = dss.PointOnShape1(1);
+    TopoDS_Shape support1 = dss.SupportOnShape1(1);
+    // a position: a free-form face may hold a nearer foot than OCCT found
+    if (!tag2 && s2.ShapeType() == TopAbs_VERTEX) {
+        gp_Pnt foot;
+        TopoDS_Shape face;
+        if (nearerFreeFormFoot(s1, BRep_Tool::Pnt(TopoDS::Vertex(s2)), d - kNearerFoot, foot, face)) {
+            d = foot.Distance(BRep_Tool::Pnt(TopoDS::Vertex(s2)));
+            on1 = foot;
+            support1 = face;
+        }
+    }
     if (o && o->have_max && d > o->max_distance) return GM_ERR_OK;
     range->distance = d;
-    range->end[0] = endFor(tag1, dss.SupportOnShape1(1), dss.PointOnShape1(1));
+    range->end[0] = endFor(tag1, support1, on1);
     if (tag2)
         range->end[1] = endFor(tag2, dss.SupportOnShape2(1), dss.PointOnShape2(1));
     else

@@ -137,6 +137,15 @@ bool hasFace(const TopoDS_Shape& s);
 // when some piece does not lie on the face or the body has no faces.
 int imprintPiecesOnFace(int face, int n, const GM_tag_t* curves, const GM_interval_t* intervals,
                         std::vector<std::vector<int>>& made);
+// Imprints a curve piece lying on the faces (of one body) across them in one
+// split of the body: made receives its new edges on those faces (nothing
+// when it imprints nothing new: GM_ERR_imprint_missed's kernel status). The
+// curve is not used up.
+int imprintAcrossFaces(const std::vector<int>& faces, int curve, const GM_interval_t& interval,
+                       std::vector<int>& made);
+// Whether a curve over [t0, t1] lies on the face's surface closely enough
+// for GM_FACE_imprint_curve to take it as it lies.
+bool curveLiesOnFace(const Handle(Geom_Curve)& curve, double t0, double t1, const TopoDS_Face& face);
 bool hasEdge(const TopoDS_Shape& s);
 TopoDS_Shape compoundOf(const std::vector<TopoDS_Shape>& shapes);
 // A large face on a surface (planes: well beyond `size` around `near`;

@@ -143,6 +143,48 @@ int splitByEach(const TopoDS_Shape& shape, const TopTools_ListOfShape& toolList,
 // How far apart an edge end and a wire vertex may be to be one vertex.
 constexpr double kJoinGap = 1e-7;
 
+// Whether the edge is a seam of one of the shape's faces (the face uses it
+// both ways round).
+bool isSeamIn(const TopoDS_Shape& shape, const TopoDS_Shape& edge) {
+    for (TopExp_Explorer f(shape, TopAbs_FACE); f.More(); f.Next())
+        for (TopExp_Explorer e(f.Current(), TopAbs_EDGE); e.More(); e.Next())
+            if (e.Current().IsSame(edge) && BRep_Tool::IsClosed(TopoDS::Edge(e.Current()), TopoDS::Face(f.Current())))
+                return true;
+    return false;
+}
+
+// Gives the body its new shape after an imprint. A face's seam is no edge
+// of the model, so an imprinted curve running along one would leave no
+// edge: the seam pieces among the curve's products stay edges of the body
+// (kept seams), and the seams it kept before follow the change. The kept
+// list is as it was when the change fails.
+int setShapeKeepingSeams(int body, const TopoDS_Shape& result, const Handle(BRepTools_History)& history,
+                         const std::vector<TopoDS_Shape>& products) {
+    const std::vector<TopoDS_Shape> before = find(body)->keptSeams;
+    std::vector<TopoDS_Shape> kept;
+    TopTools_IndexedMapOfShape resultEdges;
+    TopExp::MapShapes(result, TopAbs_EDGE, resultEdges);
+    std::vector<TopoDS_Shape> images;
+    for (const TopoDS_Shape& seam : before) {
+        imagesOf(history, seam, resultEdges, images);
+        kept.insert(kept.end(), images.begin(), images.end());
+    }
+    for (const TopoDS_Shape& p : products)
+        if (std::none_of(kept.begin(), kept.end(), [&p](const TopoDS_Shape& k) { return k.IsSame(p); }) &&
+            isSeamIn(result, p))
+            kept.push_back(p);
+    if (kept.empty() && before.empty()) return setBodyShape(body, result, history);
+    mut(body)->keptSeams = kept;
+    if (int err = setBodyShape(body, result, history)) {
+        mut(body)->keptSeams = before;
+        return err;
+    }
+    return GM_ERR_OK;
+}
+
+int splitKeepingPieces(int body, const TopoDS_Shape& shape, const TopoDS_Edge& edge,
+                       const std::vector<TopoDS_Shape>& within, std::vector<int>& newEdges);
+
 // Imprints an edge on a body (restricted to one face when face is given).
 int imprintEdge(int body, int face, const TopoDS_Edge& edge, std::vector<int>& newEdges) {
     TopoDS_Shape shape;
@@ -190,13 +232,27 @@ int imprintEdge(int body, int face, const TopoDS_Edge& edge, std::vector<int>& n
         if (!liesOn(edge, TopoDS::Face(faceShape))) return GM_ERR_curve_not_on_surf;
         const TopoDS_Edge covered = coveredEdgeOf(edge, TopoDS::Face(faceShape));
         if (!covered.IsNull()) {
-            const int tag = tagOf(body, covered);
+            int tag = tagOf(body, covered);
+            // the face's hidden seam, run along end to end, becomes an edge
+            if (!tag && isSeamIn(shape, covered)) {
+                if (int err = setShapeKeepingSeams(body, shape, Handle(BRepTools_History)(), {covered})) return err;
+                tag = tagOf(body, covered);
+            }
             if (tag) {
                 newEdges.push_back(tag);
                 return GM_ERR_OK;
             }
         }
     }
+    std::vector<TopoDS_Shape> within;
+    if (face) within.push_back(faceShape);
+    return splitKeepingPieces(body, shape, edge, within, newEdges);
+}
+
+// Splits the body's shape by an edge lying on it and hands out the new
+// pieces of the edge (only those on the given faces, when there are any).
+int splitKeepingPieces(int body, const TopoDS_Shape& shape, const TopoDS_Edge& edge,
+                       const std::vector<TopoDS_Shape>& within, std::vector<int>& newEdges) {
     Split s;
     if (int err = splitBy(shape, edge, s)) return err;
     TopTools_IndexedMapOfShape resultEdges, oldEdges;
@@ -204,14 +260,16 @@ int imprintEdge(int body, int face, const TopoDS_Edge& edge, std::vector<int>& n
     TopExp::MapShapes(shape, TopAbs_EDGE, oldEdges);
     std::vector<TopoDS_Shape> pieces;
     imagesOf(s.history, edge, resultEdges, pieces);
-    // only pieces on the face (when one is given) count
-    if (face) {
+    // only pieces on the faces (when they are given) count
+    if (!within.empty()) {
         std::vector<TopoDS_Shape> images;
         TopTools_IndexedMapOfShape resultFaces;
         TopExp::MapShapes(s.result, TopAbs_FACE, resultFaces);
-        imagesOf(s.history, faceShape, resultFaces, images);
         TopTools_IndexedMapOfShape onFace;
-        for (const auto& f : images) TopExp::MapShapes(f, TopAbs_EDGE, onFace);
+        for (const TopoDS_Shape& faceShape : within) {
+            imagesOf(s.history, faceShape, resultFaces, images);
+            for (const auto& f : images) TopExp::MapShapes(f, TopAbs_EDGE, onFace);
+        }
         std::vector<TopoDS_Shape> kept;
         for (const auto& p : pieces)
             if (onFace.Contains(p)) kept.push_back(p);
@@ -222,7 +280,7 @@ int imprintEdge(int body, int face, const TopoDS_Edge& edge, std::vector<int>& n
     for (const auto& p : pieces)
         if (!oldEdges.Contains(p)) fresh.push_back(p);
     if (fresh.empty()) return statusOf(OpKind::CurveImprint, Failure::Missed);
-    if (int err = setBodyShape(body, s.result, s.history)) return err;
+    if (int err = setShapeKeepingSeams(body, s.result, s.history, fresh)) return err;
     for (const auto& p : fresh) newEdges.push_back(tagOf(body, p));
     return GM_ERR_OK;
 }
@@ -430,6 +488,35 @@ int facesShape(int n, const GM_tag_t* faces, int& body, TopoDS_Shape& out) {
 
 }  // namespace
 
+int imprintAcrossFaces(const std::vector<int>& faces, int curve, const GM_interval_t& interval,
+                       std::vector<int>& made) {
+    if (faces.empty()) return GM_ERR_bad_argument;
+    if (!num::interval(interval)) return GM_ERR_bad_argument;
+    const int body = bodyOf(faces.front());
+    TopoDS_Shape shape;
+    if (int err = bodyShape(body, shape)) return err;
+    if (!hasFace(shape)) return GM_ERR_curve_not_on_surf;
+    std::vector<TopoDS_Shape> within;
+    for (int f : faces) {
+        if (bodyOf(f) != body) return GM_ERR_bad_argument;
+        TopoDS_Shape fs;
+        if (int err = shapeOf(f, fs)) return err;
+        within.push_back(fs);
+    }
+    Handle(Geom_Curve) c;
+    if (int err = curveOf(curve, c)) return err;
+    if (c.IsNull()) return GM_ERR_wrong_class;
+    BRepBuilderAPI_MakeEdge mk(Handle(Geom_Curve)::DownCast(c->Copy()), interval.value[0], interval.value[1]);
+    if (!mk.IsDone()) return GM_ERR_bad_argument;
+    return splitKeepingPieces(body, shape, mk.Edge(), within, made);
+}
+
+bool curveLiesOnFace(const Handle(Geom_Curve)& curve, double t0, double t1, const TopoDS_Face& face) {
+    if (curve.IsNull() || !(t1 > t0)) return false;
+    BRepBuilderAPI_MakeEdge mk(curve, t0, t1);
+    return mk.IsDone() && liesOn(mk.Edge(), face);
+}
+
 int imprintPiecesOnFace(int face, int n, const GM_tag_t* curves, const GM_interval_t* intervals,
                         std::vector<std::vector<int>>& made) {
     made.assign(static_cast<size_t>(n), {});
@@ -445,6 +532,7 @@ int imprintPiecesOnFace(int face, int n, const GM_tag_t* curves, const GM_interv
     std::vector<bool> split(static_cast<size_t>(n), false);
     TopTools_ListOfShape tools;
     bool anyTool = false;
+    std::vector<std::pair<int, TopoDS_Shape>> wholeSeams;
     for (int i = 0; i < n; ++i) {
         if (!num::interval(intervals[i])) return GM_ERR_bad_argument;
         Handle(Geom_Curve) c;
@@ -462,12 +550,35 @@ int imprintPiecesOnFace(int face, int n, const GM_tag_t* curves, const GM_interv
                 made[(size_t)i].push_back(tag);
                 continue;
             }
+            // the hidden seam, run along end to end: kept as an edge below
+            if (isSeamIn(shape, covered)) {
+                wholeSeams.emplace_back(i, covered);
+                continue;
+            }
         }
         tools.Append(edges[(size_t)i]);
         split[(size_t)i] = true;
         anyTool = true;
     }
-    if (!anyTool) return GM_ERR_OK;
+    // Whole seams taken without a split: kept on the body as it is.
+    const auto keepWholeSeams = [&](const TopoDS_Shape& result, const Handle(BRepTools_History)& history,
+                                    std::vector<TopoDS_Shape> products) -> int {
+        TopTools_IndexedMapOfShape resultEdges;
+        TopExp::MapShapes(result, TopAbs_EDGE, resultEdges);
+        std::vector<TopoDS_Shape> images;
+        for (const auto& [i, seam] : wholeSeams) {
+            imagesOf(history, seam, resultEdges, images);
+            products.insert(products.end(), images.begin(), images.end());
+        }
+        if (int err = setShapeKeepingSeams(body, result, history, products)) return err;
+        for (const auto& [i, seam] : wholeSeams) {
+            imagesOf(history, seam, resultEdges, images);
+            for (const TopoDS_Shape& im : images)
+                if (const int tag = tagOf(body, im)) made[(size_t)i].push_back(tag);
+        }
+        return GM_ERR_OK;
+    };
+    if (!anyTool) return wholeSeams.empty() ? GM_ERR_OK : keepWholeSeams(shape, Handle(BRepTools_History)(), {});
     Split s;
     if (int err = splitByEach(shape, tools, s)) return err;
     TopTools_IndexedMapOfShape resultEdges, oldEdges, resultFaces, faceEdges;
@@ -488,8 +599,10 @@ int imprintPiecesOnFace(int face, int n, const GM_tag_t* curves, const GM_interv
             if (faceEdges.Contains(p) && !oldEdges.Contains(p)) fresh[(size_t)i].push_back(p);
         anyFresh = anyFresh || !fresh[(size_t)i].empty();
     }
-    if (!anyFresh) return GM_ERR_OK;
-    if (int err = setBodyShape(body, s.result, s.history)) return err;
+    if (!anyFresh) return wholeSeams.empty() ? GM_ERR_OK : keepWholeSeams(shape, Handle(BRepTools_History)(), {});
+    std::vector<TopoDS_Shape> products;
+    for (const auto& f : fresh) products.insert(products.end(), f.begin(), f.end());
+    if (int err = keepWholeSeams(s.result, s.history, products)) return err;
     for (int i = 0; i < n; ++i)
         for (const auto& p : fresh[(size_t)i]) made[(size_t)i].push_back(tagOf(body, p));
     return GM_ERR_OK;

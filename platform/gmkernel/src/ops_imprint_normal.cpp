@@ -108,21 +108,43 @@ int imprintProjection(int face, const Projection& projection, std::vector<int>& 
 // The least accuracy asked of a projection fitted again.
 constexpr double kLeastProjectionAccuracy = 1e-7;
 
+// Whether every projected piece lies on the face closely enough to be
+// imprinted as it is.
+bool piecesLieOnFace(int face, const Projection& projection) {
+    TopoDS_Shape fs;
+    if (shapeOf(face, fs) != GM_ERR_OK || fs.IsNull() || fs.ShapeType() != TopAbs_FACE) return false;
+    for (const auto& [pc, iv] : projection.pieces)
+        if (!curveLiesOnFace(pc, iv.value[0], iv.value[1], TopoDS::Face(fs))) return false;
+    return true;
+}
+
 // Imprints one curve piece on one face: as it lies when it lies on the
 // face, else its projection along the face's normals. A projection fitted
 // at OCCT's default accuracy can stray off a curved face by more than the
-// imprint accepts (a line tangent to a cylinder): it is fitted again within
-// the tolerance before the curve counts as missing the face.
+// imprint accepts (a line tangent to a cylinder; on a B-surface face the
+// piece of a curve on one side of an edge it crosses, while the piece on
+// the other side lies close enough): when any piece strays, the projection
+// is fitted again within the tolerance, so that no piece is left out while
+// the others go in; a projection of which nothing goes in is fitted again
+// too before the curve counts as missing the face.
 int imprintOnFace(int face, int curve, const GM_interval_t& interval, double tolerance, std::vector<int>& made) {
     const int err = imprintAsItLies(face, curve, interval, made);
     if (err != GM_ERR_curve_not_on_surf) return err;
     Projection projection;
     if (int e2 = projectOnFace(face, curve, interval, projection)) return e2;
+    const double accuracy = std::max(tolerance, kLeastProjectionAccuracy);
+    bool refitted = false;
+    if (!piecesLieOnFace(face, projection)) {
+        Projection fine;
+        if (projectOnFace(face, curve, interval, fine, accuracy) == GM_ERR_OK && piecesLieOnFace(face, fine)) {
+            projection = std::move(fine);
+            refitted = true;
+        }
+    }
     const int e3 = imprintProjection(face, projection, made);
-    if (e3 != GM_ERR_imprint_missed) return e3;
+    if (e3 != GM_ERR_imprint_missed || refitted) return e3;
     Projection fine;
-    if (projectOnFace(face, curve, interval, fine, std::max(tolerance, kLeastProjectionAccuracy)) != GM_ERR_OK)
-        return e3;
+    if (projectOnFace(face, curve, interval, fine, accuracy) != GM_ERR_OK) return e3;
     return imprintProjection(face, fine, made);
 }
 
@@ -197,6 +219,32 @@ int imprintStretchesOnFace(int face, int curve, const GM_interval_t& interval, d
     }
     if (!any) return GM_ERR_imprint_missed;
     return GM_ERR_OK;
+}
+
+// Whether every sample of a curve piece lies on the surface of one of the
+// faces (within the tolerance): a curve lying on a sheet across several of
+// its faces, which no single face holds whole.
+bool liesOnFaces(const std::vector<int>& faces, int curve, const GM_interval_t& interval, double tolerance) {
+    Handle(Geom_Curve) c;
+    if (curveOf(curve, c) != GM_ERR_OK || c.IsNull()) return false;
+    std::vector<Handle(Geom_Surface)> surfaces;
+    for (int f : faces) {
+        TopoDS_Shape fs;
+        if (!gmk::find(f) || shapeOf(f, fs) != GM_ERR_OK || fs.IsNull() || fs.ShapeType() != TopAbs_FACE) continue;
+        const Handle(Geom_Surface) s = BRep_Tool::Surface(TopoDS::Face(fs));
+        if (!s.IsNull()) surfaces.push_back(s);
+    }
+    if (surfaces.size() < 2) return false;
+    const double tol = std::max(tolerance, kOnFaceLeastTolerance);
+    const double t0 = interval.value[0], t1 = interval.value[1];
+    if (!(t1 > t0)) return false;
+    for (int i = 0; i <= kOnFaceSamples; ++i) {
+        const double t = t0 + (t1 - t0) * i / kOnFaceSamples;
+        if (std::none_of(surfaces.begin(), surfaces.end(),
+                         [&](const Handle(Geom_Surface)& s) { return pointOnSurface(s, c, t, tol); }))
+            return false;
+    }
+    return true;
 }
 
 // Faces split as curves are imprinted: the new pieces of a face's body join
@@ -312,14 +360,29 @@ int imprintCurves(std::vector<int> faces, int n_curves, const GM_tag_t* curves, 
         if (!nearestOnly) {
             const int sheetBody = faces.empty() ? 0 : bodyOf(faces.front());
             const std::vector<int> edgesBefore = edgesNow(sheetBody);
-            for (size_t k = 0; k < faces.size(); ++k) {
-                if (!gmk::find(faces[k])) continue;
-                const int body = bodyOf(faces[k]);
-                const std::vector<int> before = facesNow(body);
-                const int err = onFaceOnly ? imprintStretchesOnFace(faces[k], curves[i], iv, tolerance, out)
-                                           : imprintOnFace(faces[k], curves[i], iv, tolerance, out);
+            // A curve lying on the faces across several of them goes in as
+            // it lies, in one split that cuts it where it crosses from face
+            // to face: projecting it face by face would fit its pieces again
+            // (their lengths no longer the curve's, a piece lost where the
+            // fit strays off the face).
+            std::vector<int> live;
+            for (int f : faces)
+                if (gmk::find(f)) live.push_back(f);
+            if (!onFaceOnly && liesOnFaces(live, curves[i], iv, tolerance)) {
+                const std::vector<int> before = facesNow(sheetBody);
+                const int err = imprintAcrossFaces(live, curves[i], iv, out);
                 if (err && err != GM_ERR_imprint_missed && err != GM_ERR_curve_not_on_surf) return err;
-                addNewFaces(body, before, faces);
+                addNewFaces(sheetBody, before, faces);
+            } else {
+                for (size_t k = 0; k < faces.size(); ++k) {
+                    if (!gmk::find(faces[k])) continue;
+                    const int body = bodyOf(faces[k]);
+                    const std::vector<int> before = facesNow(body);
+                    const int err = onFaceOnly ? imprintStretchesOnFace(faces[k], curves[i], iv, tolerance, out)
+                                               : imprintOnFace(faces[k], curves[i], iv, tolerance, out);
+                    if (err && err != GM_ERR_imprint_missed && err != GM_ERR_curve_not_on_surf) return err;
+                    addNewFaces(body, before, faces);
+                }
             }
             keepFirst(out);
             // The records follow the edges this curve cut (its own pieces

@@ -409,3 +409,84 @@ TEST_F(WrapOnLoft, NoFeatureInputPosts14) {
     EXPECT_EQ(r.postings, 1);
     ExpectPartitionAsBefore(snapshot);
 }
+
+// The nearest point of the barrel's B-surface face (and of its sheet) to
+// points on it, off it along its normal and beside it: the distance the
+// kernel finds matches a dense sampling of the face, and a point on the face
+// is found at distance 0 where it lies.
+TEST_F(WrapOnLoft, RangeToTheBarrelFindsTheNearestPointOfItsFace) {
+    auto loft = Barrel();
+    ASSERT_EQ(doc_->Recompute(loft.Get()).status, S_OK);
+    const int sheet = loft->ResultBody();
+    const std::vector<int> faces = LwTopol(sheet, GM_CLASS_face);
+    ASSERT_EQ(faces.size(), 1u);
+    int surface = 0;
+    ASSERT_EQ(GM_FACE_ask_surf(faces[0], &surface), GM_ERR_OK);
+    GM_uvbox_t box{};
+    ASSERT_EQ(GM_FACE_find_uvbox(faces[0], &box), GM_ERR_OK);
+    // A dense sampling of the face (it fills its surface's box).
+    constexpr int kSamples = 400;
+    std::vector<GM_vector_t> dense;
+    for (int i = 0; i <= kSamples; ++i)
+        for (int j = 0; j <= kSamples; ++j) {
+            GM_uv_t uv{{box.param[0] + (box.param[2] - box.param[0]) * i / kSamples,
+                        box.param[1] + (box.param[3] - box.param[1]) * j / kSamples}};
+            GM_vector_t p{};
+            ASSERT_EQ(GM_SURF_eval(surface, uv, 0, 0, false, &p), GM_ERR_OK);
+            dense.push_back(p);
+        }
+    const auto sampled = [&](const GM_vector_t& q) {
+        double best = 1e300;
+        for (const GM_vector_t& p : dense)
+            best = std::min(best, std::hypot(p.coord[0] - q.coord[0], p.coord[1] - q.coord[1], p.coord[2] - q.coord[2]));
+        return best / kLwMm;
+    };
+    const auto mm = [](double x, double y, double z) { return GM_vector_t{{x * kLwMm, y * kLwMm, z * kLwMm}}; };
+    const struct {
+        const char* what;
+        GM_vector_t at;
+        double distance;  // mm, < 0: by the sampling
+    } cases[] = {
+        {"the waist's touching point", mm(0, kLwWaist, 20), 0},
+        {"in front of the face low down", mm(0, 13, 10), -1},
+        {"outside the waist", mm(0, kLwWaist + 3, 20), 3},
+        {"inside the waist", mm(0, kLwWaist - 4, 20), 4},
+        {"beside the face, past its open side", mm(20, -5, 20), -1},
+        {"above the top", mm(0, 10, 45), 5},
+        {"on the axis", mm(0, 0, 20), -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int entity : {faces[0], sheet}) {
+            GM_range_o_t o{};
+            int result = 0;
+            GM_range_t r{};
+            ASSERT_EQ(GM_TOPOL_range_vector(entity, c.at, &o, &result, &r), GM_ERR_OK);
+            ASSERT_EQ(result, GM_RESULT_range_found);
+            const double d = r.distance / kLwMm;
+            const double expected = c.distance >= 0 ? c.distance : sampled(c.at);
+            // the sampling's spacing bounds how far above the truth it lies
+            EXPECT_NEAR(d, expected, c.distance >= 0 ? 1e-3 : 0.05) << entity;
+            EXPECT_LE(d, sampled(c.at) + 1e-6);
+            const GM_vector_t& p = r.end[0].vector;
+            EXPECT_NEAR(std::hypot(p.coord[0] - c.at.coord[0], p.coord[1] - c.at.coord[1], p.coord[2] - c.at.coord[2]),
+                        r.distance, 1e-9);
+        }
+    }
+    // Points of the face itself, over its box: found where they are.
+    for (double a : {0.1, 0.37, 0.5, 0.83})
+        for (double b : {0.05, 0.5, 0.71, 0.95}) {
+            GM_uv_t uv{{box.param[0] + (box.param[2] - box.param[0]) * a,
+                        box.param[1] + (box.param[3] - box.param[1]) * b}};
+            GM_vector_t on{};
+            ASSERT_EQ(GM_SURF_eval(surface, uv, 0, 0, false, &on), GM_ERR_OK);
+            for (int entity : {faces[0], sheet}) {
+                GM_range_o_t o{};
+                int result = 0;
+                GM_range_t r{};
+                ASSERT_EQ(GM_TOPOL_range_vector(entity, on, &o, &result, &r), GM_ERR_OK);
+                ASSERT_EQ(result, GM_RESULT_range_found);
+                EXPECT_LT(r.distance / kLwMm, 1e-6) << a << " " << b << " " << entity;
+            }
+        }
+}

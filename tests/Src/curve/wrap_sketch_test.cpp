@@ -679,6 +679,59 @@ TEST_F(WrapSketch, AcrossTheSeam) {
     for (int e : WsTopol(r.resultEntity, GM_CLASS_edge)) EXPECT_TRUE(NmIsNamed(e));
 }
 
+// Upright lines on the plane x = 20 touching the cylinder along its seam
+// (the circle starts at +x): the line lying on the seam gets its own wire
+// edge, as the line 5 beside it does, each 20 long and named; the part is
+// left as it was. A line covering the whole seam and a circle across it
+// keep theirs too.
+TEST_F(WrapSketch, LineAlongTheSeam) {
+    auto cylinder = Cylinder(20, 40, true);
+    ASSERT_EQ(doc_->Recompute(cylinder.Get()).status, S_OK);
+    const int part = cylinder->ResultBody();
+    const int side = FaceOfClass(part, GM_CLASS_cyl);
+    struct Case {
+        const char* what;
+        double seamFrom, seamTo;  // the line on the seam
+        bool circle;              // and a circle of radius 3 about (0, 25) across it
+        std::vector<double> lengths;
+    };
+    const Case cases[] = {
+        {"a stretch of the seam", 10, 30, false, {20, 20}},
+        {"the whole seam", 0, 40, false, {20, 40}},
+        {"the seam and a circle across it", 5, 15, true, {10, 20, 6 * std::numbers::pi}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto sketch = Sketch(20);
+        sketch->Line(P(20, 0, c.seamFrom), P(20, 0, c.seamTo));
+        sketch->Line(P(20, 5, 10), P(20, 5, 30));
+        if (c.circle) sketch->Arc(P(20, 3, 25), P(20, 3, 25), P(20, 0, 25));
+        ASSERT_NE(sketch->Wire(), 0);  // the sketch's own body, made before the state is taken
+        const PartState before = PartState::Of(part);
+        auto f = Wrap({Pick(static_cast<IJFeature*>(cylinder.Get()), {side})}, {Whole(sketch.Get())});
+        const RecomputeResult r = doc_->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK);
+        EXPECT_EQ(r.featureError, kWsDone);
+        ASSERT_NE(r.resultEntity, 0);
+        EXPECT_TRUE(KernelBodyValid(r.resultEntity));
+        const std::vector<double> lengths = SortedLengths(r.resultEntity);
+        ASSERT_EQ(lengths.size(), c.lengths.size());
+        std::vector<double> wanted = c.lengths;
+        std::sort(wanted.begin(), wanted.end());
+        for (size_t i = 0; i < lengths.size(); ++i) EXPECT_NEAR(lengths[i], wanted[i], 1e-6) << i;
+        for (int e : WsTopol(r.resultEntity, GM_CLASS_edge)) {
+            EXPECT_TRUE(NmIsNamed(e));
+            EXPECT_FALSE(WrapKey(e).empty());
+        }
+        // the seam's edge lies on the seam, at y = 0
+        const int onSeam = EdgeNear(r.resultEntity, 20, 0, 0.5 * (c.seamFrom + c.seamTo));
+        EXPECT_NEAR(WsEdgeMm(onSeam), c.seamTo - c.seamFrom, 1e-6);
+        PartState after = PartState::Of(part);
+        std::erase(after.bodies, r.resultEntity);
+        after.ExpectSame(before);
+    }
+}
+
 // A plane face: a sketch on a parallel plane above the block is moved onto
 // its top, lengths and shape kept.
 TEST_F(WrapSketch, PlaneFaceTakesTheSketchAlongItsNormal) {
@@ -1133,9 +1186,10 @@ TEST_F(WrapSketch, PatchesJoinedAlongAnIsoCurveWrapAsOneSurface) {
         GM_ENTITY_delete(1, &wire);
     }
     // A 45 degree line starting inside the first patch and crossing the
-    // line along the profile there: the split of the B-surface face loses
-    // the piece before the crossing, so the wrap refuses (2092) rather than
-    // post a wire with a gap, the sheet unchanged.
+    // line along the profile there (drawn first): every piece of both is a
+    // wire edge, the line along the profile cut in three (two on the first
+    // patch), the 45 degree line in three (two on the first patch), each
+    // line's pieces as long as its wrapped curve; the sheet unchanged.
     auto crossing = doc_->AddProfile(MakePlaneRecord(o, n, x));
     crossing->Line(at(-5, 0), at(toJoin + 10, 0));
     crossing->Line(at(0, -15), at(toJoin + 12, toJoin - 3));
@@ -1149,11 +1203,81 @@ TEST_F(WrapSketch, PatchesJoinedAlongAnIsoCurveWrapAsOneSurface) {
     const std::vector<int> before = PartitionBodies(partition);
     curve::WrappedEdgeMap map;
     const int result = curve::JMWrapWireToTargets(nullptr, &both, &plane, count, infos, &wire, &map, &featureError);
+    std::map<int, double> wrappedLength;  // tool id -> length of its wrapped curve
+    std::vector<int> wrappedCurves;
+    std::vector<GM_interval_t> wrappedIntervals;
+    for (int i = 0; i < count; ++i)
+        for (int k = 0; k < infos[i].count; ++k) {
+            const curve::ToolCurveItem& item = infos[i].items[k];
+            double length = 0;
+            if (item.wrapped && GM_CURVE_find_length(item.wrapped, item.wrappedInterval, &length) == GM_ERR_OK)
+                wrappedLength[item.toolId] = length / kWsMm;
+            int copy = 0;
+            if (item.wrapped && GM_ENTITY_copy(item.wrapped, &copy) == GM_ERR_OK) {
+                wrappedCurves.push_back(copy);
+                wrappedIntervals.push_back(item.wrappedInterval);
+            }
+        }
     curve::FreeToolCurveInfo(count, infos);
-    EXPECT_NE(result, 0);
-    EXPECT_EQ(featureError, curve::kWrapErrorWire);
-    EXPECT_EQ(wire, 0);
-    EXPECT_EQ(PartitionBodies(partition), before);
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(featureError, 0);
+    ASSERT_NE(wire, 0);
+    EXPECT_TRUE(KernelBodyValid(wire));
+    ASSERT_EQ(map.size(), 2u);
+    ASSERT_EQ(wrappedLength.size(), 2u);
+    for (const auto& entry : map) {
+        double total = 0;
+        for (int e : entry.second) total += WsEdgeMm(e);
+        EXPECT_NEAR(total, wrappedLength[entry.first], 1e-6) << entry.first;
+        EXPECT_EQ(entry.second.size(), 3u) << entry.first;
+    }
     EXPECT_EQ(WsTopol(a, GM_CLASS_face), (std::vector<int>{fa, fb}));
+    std::vector<int> after = PartitionBodies(partition);
+    after.erase(std::remove(after.begin(), after.end(), wire), after.end());
+    EXPECT_EQ(after, before);
+    GM_ENTITY_delete(1, &wire);
+    // The same curves imprinted along the normals on the first patch alone
+    // (a copy of the sheet): neither lies whole on that face, so each goes
+    // in as its projection, which the crossing cuts in two. Both pieces of
+    // the 45 degree line go in (the one before the crossing, fitted at the
+    // default accuracy, strays off the face and is fitted again), together
+    // as long as its stretch over the first patch.
+    ASSERT_EQ(wrappedCurves.size(), 2u);
+    int copy = 0;
+    const int pairFaces[2] = {fa, fb};
+    ASSERT_EQ(GM_FACE_make_sheet_body(2, pairFaces, &copy), GM_ERR_OK);
+    const int firstPatch = WsTopol(copy, GM_CLASS_face).front();
+    const GM_imprint_normal_o_t normalOptions{4, {GM_option_token_a, GM_imprint_normal_token_b,
+                                                  GM_imprint_normal_token_c}};
+    GM_imprint_normal_r_t* records = nullptr;
+    ASSERT_EQ(GM_FACE_imprint_cus_normal(1, &firstPatch, 2, wrappedCurves.data(), wrappedIntervals.data(), 1e-6,
+                                         &normalOptions, &records),
+              GM_ERR_OK);
+    ASSERT_NE(records, nullptr);
+    // the stretch of each wrapped curve over the first patch (x up to 30)
+    const auto stretchOverFirst = [](int curve, GM_interval_t t) {
+        constexpr int kSteps = 20000;
+        double length = 0;
+        GM_vector_t previous{};
+        for (int k = 0; k <= kSteps; ++k) {
+            GM_vector_t p{};
+            GM_CURVE_eval(curve, t.value[0] + (t.value[1] - t.value[0]) * k / kSteps, 0, &p);
+            if (k > 0 && p.coord[0] <= 30 * kWsMm && previous.coord[0] <= 30 * kWsMm)
+                length += std::hypot(p.coord[0] - previous.coord[0], p.coord[1] - previous.coord[1],
+                                     p.coord[2] - previous.coord[2]);
+            previous = p;
+        }
+        return length / kWsMm;
+    };
+    for (int i = 0; i < 2; ++i) {
+        double total = 0;
+        for (int k = 0; k < records[i].n_entities; ++k) total += WsEdgeMm(records[i].entities[k]);
+        EXPECT_EQ(records[i].n_entities, 2) << i;
+        EXPECT_NEAR(total, stretchOverFirst(wrappedCurves[(size_t)i], wrappedIntervals[(size_t)i]), 1e-3) << i;
+    }
+    GM_imprint_normal_r_f(2, records);
+    EXPECT_TRUE(KernelBodyValid(copy));
+    GM_ENTITY_delete(1, &copy);
+    GM_ENTITY_delete(static_cast<int>(wrappedCurves.size()), wrappedCurves.data());
     GM_ENTITY_delete(1, &edgeCurve);
 }

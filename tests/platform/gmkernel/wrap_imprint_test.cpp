@@ -32,6 +32,14 @@ std::vector<double> WiSortedLengths(GM_tag_t body) {
     return out;
 }
 
+size_t WiEdgeCount(GM_tag_t body) {
+    int n = 0;
+    GM_tag_t* edges = nullptr;
+    EXPECT_EQ(GM_BODY_ask_edges(body, &n, &edges), GM_ERR_OK);
+    GM_MEMORY_free(edges);
+    return static_cast<size_t>(n);
+}
+
 }  // namespace
 
 TEST(WrapImprint, OneCallMatchesOneCurveAtATime) {
@@ -202,6 +210,87 @@ TEST(WrapImprint, RecordsOnASheetOfSeveralFacesFollowLaterCuts) {
         EXPECT_NEAR(area / (kWiMm * kWiMm), 40 * 30 + 40 * 20, 1e-6);
         GM_logical_t valid = 0;
         ASSERT_EQ(GM_TEST_check_body(body, &valid), GM_ERR_OK);
+        EXPECT_TRUE(valid);
+    }
+}
+
+// Curves lying along the hidden seam of a cylinder's side (the circle
+// starts at +x, so the seam is the line x = 20, y = 0): the seam, or the
+// stretch of it the curve covers, becomes an edge of the sheet and is the
+// curve's product, whether the curves go in together or one at a time.
+TEST(WrapImprint, CurveAlongTheSeamKeepsItAsAnEdge) {
+    GM_CYL_sf_t cyl{{WiV(0, 0, 0), WiV(0, 0, 1), WiV(1, 0, 0)}, 20 * kWiMm};
+    GM_tag_t solid = 0;
+    ASSERT_EQ(GM_BODY_create_solid_cyl(&cyl, GM_interval_t{{0, 40 * kWiMm}}, &solid), GM_ERR_OK);
+    GM_tag_t side = 0;
+    for (GM_tag_t f : opsfx::faces(solid)) {
+        GM_tag_t s = 0;
+        int cls = 0;
+        if (GM_FACE_ask_surf(f, &s) == GM_ERR_OK && GM_ENTITY_ask_class(s, &cls) == GM_ERR_OK && cls == GM_CLASS_cyl)
+            side = f;
+    }
+    ASSERT_NE(side, 0);
+    const auto upright = [](double y, double z0, double z1) {
+        const double x = std::sqrt(20.0 * 20.0 - y * y);
+        GM_LINE_sf_t sf{{WiV(x * kWiMm, y * kWiMm, z0 * kWiMm), WiV(0, 0, 1)}};
+        int c = 0;
+        EXPECT_EQ(GM_LINE_create(&sf, &c), GM_ERR_OK);
+        return std::make_pair(c, GM_interval_t{{0, (z1 - z0) * kWiMm}});
+    };
+    const GM_imprint_normal_o_t options{4, {GM_option_token_a, GM_imprint_normal_token_b, GM_imprint_normal_token_c}};
+    struct Case {
+        const char* what;
+        double z0, z1;  // the line on the seam
+        bool beside;    // a line at y = 5 too
+        bool together;  // the curves in one call
+    };
+    const std::vector<Case> cases = {
+        {"a stretch of the seam with a line beside it, together", 10, 30, true, true},
+        {"a stretch of the seam with a line beside it, one at a time", 10, 30, true, false},
+        {"the whole seam with a line beside it", 0, 40, true, true},
+        {"the whole seam alone", 0, 40, false, false},
+        {"a stretch from the bottom", 0, 25, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::pair<int, GM_interval_t>> sketch = {upright(0, c.z0, c.z1)};
+        if (c.beside) sketch.push_back(upright(5, 10, 30));
+        GM_tag_t sheet = 0;
+        ASSERT_EQ(GM_FACE_make_sheet_body(1, &side, &sheet), GM_ERR_OK);
+        const size_t edgesBefore = WiEdgeCount(sheet);
+        std::vector<std::vector<GM_tag_t>> records;
+        if (c.together) {
+            std::vector<int> curves;
+            std::vector<GM_interval_t> intervals;
+            for (const auto& [curve, t] : sketch) curves.push_back(curve), intervals.push_back(t);
+            GM_imprint_normal_r_t* all = nullptr;
+            ASSERT_EQ(GM_BODY_imprint_cus_normal(sheet, static_cast<int>(curves.size()), curves.data(),
+                                                 intervals.data(), kWiFit, &options, &all),
+                      GM_ERR_OK);
+            for (size_t i = 0; i < curves.size(); ++i)
+                records.emplace_back(all[i].entities, all[i].entities + all[i].n_entities);
+            GM_imprint_normal_r_f(static_cast<int>(curves.size()), all);
+        } else {
+            for (auto& [curve, t] : sketch) {
+                GM_imprint_normal_r_t* one = nullptr;
+                ASSERT_EQ(GM_BODY_imprint_cus_normal(sheet, 1, &curve, &t, kWiFit, &options, &one), GM_ERR_OK);
+                records.emplace_back(one[0].entities, one[0].entities + one[0].n_entities);
+                GM_imprint_normal_r_f(1, one);
+            }
+        }
+        ASSERT_EQ(records.size(), sketch.size());
+        for (size_t i = 0; i < sketch.size(); ++i) {
+            ASSERT_EQ(records[i].size(), 1u) << i;
+            EXPECT_TRUE(opsfx::alive(records[i][0]));
+            EXPECT_NEAR(opsfx::amount(records[i][0]) / kWiMm, sketch[i].second.value[1] / kWiMm, 1e-6) << i;
+        }
+        // the seam's edge is one more edge of the sheet; so is the line beside it
+        EXPECT_EQ(WiEdgeCount(sheet), edgesBefore + sketch.size());
+        double area = 0;
+        for (GM_tag_t f : opsfx::faces(sheet)) area += opsfx::amount(f);
+        EXPECT_NEAR(area / (kWiMm * kWiMm), 2 * std::numbers::pi * 20 * 40, 1e-6);
+        GM_logical_t valid = 0;
+        ASSERT_EQ(GM_TEST_check_body(sheet, &valid), GM_ERR_OK);
         EXPECT_TRUE(valid);
     }
 }
