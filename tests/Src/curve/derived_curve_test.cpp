@@ -12,6 +12,7 @@
 #include <host/host.h>
 #include <host/host_table.h>
 #include <namingsvc/namingsvc.h>
+#include <featutil/fu_geometry.h>
 #include <namingsvc/nm_testkit.h>
 #include <tarnbrook/codes.h>
 
@@ -1238,4 +1239,69 @@ TEST_F(DerivedCurve, RingEdgeLineInTheDump) {
     EXPECT_NE(text.find("Edge Sequence: 1\n\tEdgeId: 1\nedge is a ring edge - no vertices\n"), std::string::npos)
         << text;
     EXPECT_EQ(text.find("when calling GM_EDGE_find_end_tangents"), std::string::npos);
+}
+
+// The direction record's range from a picked edge's middle may meet a wire
+// vertex rather than an edge: the tangent then comes from the vertex's edge
+// that spans the picked edge's two ends. No wire made from picked edges puts
+// a vertex there, so the records are asked of wires made here: a picked
+// polyline of six unit steps that passes back through its start at its
+// middle, against a wire line from its start to its end (the line spans its
+// ends: recorded with it, token -1 as it has none); and a straight picked
+// edge against a wire of two lines meeting at its middle (no edge there spans
+// its ends: E_FAIL, nothing recorded).
+TEST_F(DerivedCurve, DirectionRangeMeetingAWireVertex) {
+    auto polyline = [](const std::vector<std::array<double, 2>>& at) {
+        std::vector<double> poles;
+        for (const auto& p : at) poles.insert(poles.end(), {p[0] * kDcMm, p[1] * kDcMm, 0});
+        std::vector<double> knots;
+        std::vector<int> mult;
+        for (std::size_t i = 0; i < at.size(); ++i) {
+            knots.push_back(static_cast<double>(i));
+            mult.push_back(i == 0 || i + 1 == at.size() ? 2 : 1);
+        }
+        GM_BCURVE_sf_t sf{};
+        sf.degree = 1;
+        sf.n_vertices = static_cast<int>(at.size());
+        sf.vertex_dim = 3;
+        sf.vertex = poles.data();
+        sf.n_knots = static_cast<int>(knots.size());
+        sf.knot_mult = mult.data();
+        sf.knot = knots.data();
+        int curve = 0, body = 0;
+        EXPECT_EQ(GM_BCURVE_create(&sf, &curve), GM_ERR_OK);
+        EXPECT_EQ(GM_CURVE_make_wire_body(curve, GM_interval_t{{0, static_cast<double>(at.size() - 1)}}, &body),
+                  GM_ERR_OK);
+        return body;
+    };
+    auto lineWire = [](const std::vector<std::array<double, 4>>& lines) {
+        std::vector<int> curves;
+        std::vector<GM_interval_t> intervals;
+        for (const auto& l : lines) {
+            const double len = std::hypot(l[2] - l[0], l[3] - l[1]);
+            curves.push_back(LineCurve(GM_vector_t{{l[0] * kDcMm, l[1] * kDcMm, 0}},
+                                       GM_vector_t{{(l[2] - l[0]) / len, (l[3] - l[1]) / len, 0}}));
+            intervals.push_back(GM_interval_t{{0, len * kDcMm}});
+        }
+        return CurvesWire(curves, intervals, 1e-6);
+    };
+    // Every tangent of the polyline at its start and middle runs with the
+    // line from (0, 0) to (5, 0).
+    const int loop = polyline({{0, 0}, {1, 1}, {-1, 1}, {0, 0}, {1, -1}, {3, -1}, {5, 0}});
+    const int spanning = lineWire({{0, 0, 5, 0}});
+    const int straight = lineWire({{0, 0, 2, 0}});
+    const int split = lineWire({{0, 0, 1, 0}, {1, 0, 2, 0}});
+    ASSERT_TRUE(loop && spanning && straight && split);
+    tagGPosition m{};
+    const int loopEdge = DcTopol(loop, GM_CLASS_edge).front();
+    ASSERT_EQ(FuEdgeMidPoint(loopEdge, &m), GM_ERR_OK);
+    ASSERT_LT(std::hypot(m.x, m.y, m.z), 1e-12);
+    PersistentPairList list;
+    EXPECT_EQ(curve::RecordDerivedCurveDirections({loopEdge}, &list, spanning), 1);
+    ASSERT_EQ(list.count, 1);
+    EXPECT_EQ(list.data[0].first, -1);
+    EXPECT_EQ(list.data[0].second, curve::kDerivedCurveDirectionBase);
+    EXPECT_EQ(curve::RecordDerivedCurveDirections({DcTopol(straight, GM_CLASS_edge).front()}, &list, split), E_FAIL);
+    EXPECT_EQ(list.count, 0);
+    for (int body : {loop, spanning, straight, split}) GM_ENTITY_delete(1, &body);
 }
