@@ -18,6 +18,7 @@
 #include "frame/PlatformNaming.h"
 #include "frame/PlatformUtilities.h"
 #include "frame/TokenAttributes.h"
+#include "frame/Vectors.h"
 
 namespace curve {
 
@@ -78,6 +79,22 @@ std::vector<std::vector<int>> PickedChains(const std::vector<int>& edges) {
 int TokenOf(int entity, int* token) {
     int tagged = 0;
     return JMAttributeHasTokenAttribute(entity, token, &tagged);
+}
+
+// The token a name is made from. Every entity named after carries one (the
+// picked ones from the recompute, the joined wire's edges a copy of theirs):
+// one without is a fault, never named after a token read before.
+HRESULT NamingToken(int entity, int* token, const char* what, int line, const char* fn) {
+    const HRESULT got = TokenOf(entity, token);
+    if (FAILED(got)) {
+        pf::ReportError(got, what, kDrvSource, line, fn);
+        return got;
+    }
+    if (got != S_OK) {
+        pf::ReportError(kDerivedCurveNoToken, "an entity the wire is named after has no token", kDrvSource, line, fn);
+        return kDerivedCurveNoToken;
+    }
+    return S_OK;
 }
 
 }  // namespace
@@ -321,13 +338,12 @@ HRESULT ProcessTrackingInformationForDerivedCurve(const GM_TOPOL_track_r_t* trac
         return E_INVALIDARG;
     }
     HRESULT status = S_OK;
-    int token = 0;  // a source without a token takes the one read last
     for (int r = 0; r < tracking->n_track_records; ++r) {
         const GM_TOPOL_track_t& rec = tracking->track_records[r];
-        if (rec.track != GM_TRACK_created) {
-            status = E_UNEXPECTED;
-            continue;
-        }
+        // The edge wire maker makes each wire edge from its picked edges and
+        // reports nothing else; a record of any other kind names nothing and
+        // is passed over (never a status a later name would overwrite).
+        if (rec.track != GM_TRACK_created) continue;
         if (rec.n_product_topols != 1) {
             pf::ReportError(E_UNEXPECTED, "a wire edge made of several products", kDrvSource, __LINE__, kFn);
             return E_UNEXPECTED;
@@ -337,11 +353,9 @@ HRESULT ProcessTrackingInformationForDerivedCurve(const GM_TOPOL_track_r_t* trac
             const int source = rec.original_topols[s];
             int cls = 0;
             if (pf::AskClass(source, &cls) != 0 || cls != GM_CLASS_edge) continue;
-            status = TokenOf(source, &token);
-            if (FAILED(status)) {
-                pf::ReportError(status, "the token of a picked edge cannot be read", kDrvSource, __LINE__, kFn);
-                return status;
-            }
+            int token = 0;
+            status = NamingToken(source, &token, "the token of a picked edge cannot be read", __LINE__, kFn);
+            if (FAILED(status)) return status;
             if (merge && JMMonikerTableCopyAttributes(source, product) != 0) {
                 pf::ReportError(E_FAIL, "the token cannot be copied", kDrvSource, __LINE__, kFn);
                 return E_FAIL;
@@ -357,7 +371,6 @@ HRESULT ProcessEdgeInformationForDerivedCurve(const EdgeSequenceList& sequences,
                                               const std::vector<int>& edgeIndex, IUnknown* domain, int namingId) {
     static const char* const kFn = "ProcessEdgeInformationForDerivedCurve";
     HRESULT status = S_OK;
-    int token = 0;
     // A merged edge takes one name per edge of its sequence: their keys are
     // made in turn and handed to the naming service in one call, which reads
     // the edge's names once rather than once per name.
@@ -375,10 +388,12 @@ HRESULT ProcessEdgeInformationForDerivedCurve(const EdgeSequenceList& sequences,
         const int k = edgeIndex[i];
         if (k < 0 || static_cast<std::size_t>(k) >= sequences.size()) return E_UNEXPECTED;
         for (int edge : sequences[static_cast<std::size_t>(k)]) {
-            const int got = TokenOf(edge, &token);
-            if (got < 0) {
+            int token = 0;
+            const HRESULT got = NamingToken(edge, &token, "the token of a wire edge cannot be read", __LINE__, kFn);
+            if (FAILED(got)) {
+                // The names of the sequence's edges before it are made, as
+                // one name at a time would have left them.
                 if (HRESULT hr = name(newEdges[i]); FAILED(hr)) return hr;
-                pf::ReportError(got, "the token of a wire edge cannot be read", kDrvSource, __LINE__, kFn);
                 return got;
             }
             keys.push_back(DerivedCurveNameKey({token}));
@@ -442,7 +457,6 @@ HRESULT ProcessVertexInformation(int wire, double tolerance, const std::vector<i
         std::sort(near.begin(), near.end());
     };
     HRESULT status = S_OK;
-    int token = 0;
     for (int v : vertices) {
         tagGPosition p{};
         if (pf::VertexPosition(v, &p) != 0) return E_FAIL;
@@ -451,11 +465,11 @@ HRESULT ProcessVertexInformation(int wire, double tolerance, const std::vector<i
             const Picked& w = picked[i];
             const double d = std::hypot(p.x - w.at.x, p.y - w.at.y, p.z - w.at.z);
             if (d > w.reach) continue;
-            const int got = TokenOf(w.vertex, &token);
-            if (got < 0) {
-                pf::ReportError(got, "the token of a picked vertex cannot be read", kDrvSource, __LINE__, kFn);
+            int token = 0;
+            if (HRESULT got =
+                    NamingToken(w.vertex, &token, "the token of a picked vertex cannot be read", __LINE__, kFn);
+                FAILED(got))
                 return got;
-            }
             status = JMCreateTokenBasedUnknownAttributeForDerivedCurve(domain, v, namingId, {token});
             if (FAILED(status)) return status;
         }
@@ -465,7 +479,8 @@ HRESULT ProcessVertexInformation(int wire, double tolerance, const std::vector<i
 
 namespace {
 
-// The wire edge nearest the point and its tangent there.
+// The wire edge nearest the point (the nearest of the wire's edges) and its
+// tangent there.
 int NearestWireTangent(int wire, const tagGPosition& m, int* nearest, tagGUnitVector* b) {
     std::vector<int> edges;
     if (pf::BodyAskEdges(wire, edges) != 0 || edges.empty()) return GM_ERR_general;
@@ -476,6 +491,51 @@ int NearestWireTangent(int wire, const tagGPosition& m, int* nearest, tagGUnitVe
     int cls = 0;
     if (pf::AskClass(*nearest, &cls) != 0) return GM_ERR_general;
     if (cls == GM_CLASS_edge) return pf::EdgeTangentAtPoint(*nearest, m, b);
+    return GM_ERR_general;
+}
+
+// The wire entity nearest the point, an edge or a vertex where the range
+// meets one (the local range over the wire; the nearest of its edges when
+// that names no entity).
+int NearestWireEntity(int wire, const tagGPosition& m, int* nearest) {
+    *nearest = 0;
+    const GM_range_local_o_t local{2, 1, kDrvSenseLimit, GM_RANGE_topology_all, 0, GM_RANGE_bound_none};
+    std::vector<GM_range_t> ranges;
+    if (int err = pf::TopolRangeLocalVector(wire, m, local, ranges)) return err;
+    if (!ranges.empty()) *nearest = ranges.front().end[0].topology;
+    if (*nearest) return GM_ERR_OK;
+    std::vector<int> edges;
+    if (pf::BodyAskEdges(wire, edges) != 0 || edges.empty()) return GM_ERR_general;
+    bool found = false;
+    if (int err = pf::TopolRangeArrayVector(edges, m, &found, nearest)) return err;
+    return found && *nearest ? GM_ERR_OK : GM_ERR_general;
+}
+
+// The wire's tangent at m, the point of the picked edge's middle, from the
+// entity the range met there. At a vertex: the tangent of its first edge
+// whose two ends lie where the picked edge's ends lie (either way round).
+int WireTangentAt(int entity, const tagGPosition& m, int picked, tagGUnitVector* b) {
+    const int got = pf::EdgeTangentAtPoint(entity, m, b);
+    if (got != pf::kTangentAtVertex) return got;
+    int cls = 0;
+    if (pf::AskClass(entity, &cls) != 0 || cls != GM_CLASS_vertex) return GM_ERR_general;
+    std::vector<int> edges;
+    if (pf::AskTopolOfClass(entity, GM_CLASS_edge, edges) != 0 || edges.empty()) return GM_ERR_general;
+    // The positions of an edge's two vertices (a ring edge has none).
+    const auto ends = [](int edge, tagGPosition out[2]) {
+        int v[2] = {0, 0};
+        if (pf::EdgeAskVertices(edge, v) != 0 || !v[0] || !v[1]) return false;
+        return pf::VertexPosition(v[0], &out[0]) == 0 && pf::VertexPosition(v[1], &out[1]) == 0;
+    };
+    tagGPosition p[2]{};
+    if (!ends(picked, p)) return GM_ERR_general;
+    for (int edge : edges) {
+        tagGPosition q[2]{};
+        if (!ends(edge, q)) continue;
+        if ((tb::frame::IsSamePosition(p[0], q[0]) && tb::frame::IsSamePosition(p[1], q[1])) ||
+            (tb::frame::IsSamePosition(p[0], q[1]) && tb::frame::IsSamePosition(p[1], q[0])))
+            return pf::EdgeTangentAtPoint(edge, m, b);
+    }
     return GM_ERR_general;
 }
 
@@ -502,7 +562,9 @@ HRESULT RecordDerivedCurveDirections(const std::vector<int>& pickedEdges, Persis
             tagGPosition m{};
             tagGUnitVector a{}, b{};
             int w = 0;
-            if (PickedMiddle(e, &m, &a) != 0 || NearestWireTangent(wire, m, &w, &b) != 0) return E_FAIL;
+            if (PickedMiddle(e, &m, &a) != 0 || NearestWireEntity(wire, m, &w) != 0 ||
+                WireTangentAt(w, m, e, &b) != 0)
+                return E_FAIL;
             const std::int32_t flags =
                 kDerivedCurveDirectionBase | (Dot(a, b) < kDrvSenseLimit ? kDerivedCurveAgainst : 0);
             if (!list->Append(PersistentIntPair{token, flags})) return E_OUTOFMEMORY;

@@ -61,7 +61,11 @@ void WriteMergedCurveInformation(const std::vector<int>& curves);
 HRESULT MergeByModification(int wire, double tolerance, EdgeSequenceList& sequences, std::vector<int>& curves,
                             std::vector<GM_interval_t>& intervals);
 
-// Naming.
+// Naming. Every picked edge and vertex carries its token while the wire is
+// named (and the joined wire's edges a copy of theirs in a merge): an entity
+// found without one is reported and its naming operation answers
+// kDerivedCurveNoToken, which the derived curve posts as a naming failure.
+inline constexpr HRESULT kDerivedCurveNoToken = MakeHresult(0x80040250u);
 int CleanNewBodyOfAttributes(int body);
 // The key of a derived-curve name: 1, then 2 and the token (little endian)
 // per token.

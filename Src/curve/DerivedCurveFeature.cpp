@@ -187,16 +187,22 @@ extern "C" HRESULT QXCreateDerivedCurve(IUnknown* domain, int namingId, TAG_LIST
         return E_FAIL;
     }
     auto dropJoined = [&joined] { pf::DeleteIfAlive(joined); };
+    // A picked entity found without its token fails the names.
+    auto named = [&setError](HRESULT hr) {
+        if (hr == kDerivedCurveNoToken) setError(kFeatureErrorNaming);
+        return hr;
+    };
     if (CleanNewBodyOfAttributes(joined) != 0) {
         dropJoined();
         return E_FAIL;
     }
-    if (HRESULT hr = ProcessTrackingInformationForDerivedCurve(&tracking.r, domain, namingId, mode == kDerivedCurveMerge);
+    if (HRESULT hr = named(
+            ProcessTrackingInformationForDerivedCurve(&tracking.r, domain, namingId, mode == kDerivedCurveMerge));
         FAILED(hr)) {
         dropJoined();
         return hr;
     }
-    if (HRESULT hr = ProcessVertexInformation(joined, tolerance, vertices, domain, namingId); FAILED(hr)) {
+    if (HRESULT hr = named(ProcessVertexInformation(joined, tolerance, vertices, domain, namingId)); FAILED(hr)) {
         dropJoined();
         return hr;
     }
@@ -264,8 +270,9 @@ extern "C" HRESULT QXCreateDerivedCurve(IUnknown* domain, int namingId, TAG_LIST
         return E_FAIL;
     }
     HRESULT hr = CleanNewBodyOfAttributes(merged) != 0 ? E_FAIL : S_OK;
-    if (SUCCEEDED(hr)) hr = ProcessEdgeInformationForDerivedCurve(sequences, newEdges, edgeIndex, domain, namingId);
-    if (SUCCEEDED(hr)) hr = ProcessVertexInformation(merged, tolerance, vertices, domain, namingId);
+    if (SUCCEEDED(hr))
+        hr = named(ProcessEdgeInformationForDerivedCurve(sequences, newEdges, edgeIndex, domain, namingId));
+    if (SUCCEEDED(hr)) hr = named(ProcessVertexInformation(merged, tolerance, vertices, domain, namingId));
     if (FAILED(hr)) {
         pf::DeleteIfAlive(merged);
         dropJoined();
@@ -397,8 +404,8 @@ HRESULT DerivedCurveFeature::PrepareWork() {
     hr = QX_GetMonikerTableForTheGivenFeature(domain_.Get(), feature_.Get(), table_.ReleaseAndGetAddressOf());
     if (FAILED(hr)) return hr;
     if (!table_) {
-        featureError_ = kFeatureErrorNaming;
-        return E_FAIL;
+        pf::ReportError(E_POINTER, "the feature has no moniker table", kDrvSource, __LINE__, kDrvFunction);
+        return E_POINTER;
     }
     return S_OK;
 }

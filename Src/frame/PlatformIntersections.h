@@ -5,6 +5,7 @@
 #pragma once
 
 #include <featsvc/fs_intersection.h>
+#include <featutil/fu_geometry.h>
 #include <gmkernel/gm.h>
 #include <tarnbrook/host_interfaces.h>
 
@@ -31,6 +32,8 @@ HRESULT ComputeIntersectionInput(const std::vector<FsIntersectionEdgeInput>& edg
 // FuEdgeMidPoint, FuEdgeTangentAtPoint.
 int EdgeMidPointOf(int edge, tagGPosition* point);
 int EdgeTangentAtPoint(int edge, const tagGPosition& point, tagGUnitVector* tangent);
+// EdgeTangentAtPoint's answer for a vertex (which has no tangent of its own).
+inline constexpr int kTangentAtVertex = FU_TANGENT_at_vertex;
 // FuAskTagAttdef: 1 with *attdef set, 0 when the definition cannot be had.
 int AskTagAttdef(int* attdef);
 // GM_FACE_section_by_plane: the pieces of the line where a plane face with

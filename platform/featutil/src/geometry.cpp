@@ -176,6 +176,8 @@ int FuEdgeEndPositions(int edge, tagGPosition* start, tagGPosition* end) {
 
 int FuEdgeTangentAtPoint(int edge, const tagGPosition* point, tagGUnitVector* tangent) {
     if (!point || !tangent) return GM_ERR_bad_argument;
+    int cls = 0;
+    if (GM_ENTITY_ask_class(edge, &cls) == GM_ERR_OK && cls == GM_CLASS_vertex) return FU_TANGENT_at_vertex;
     double t = 0;
     int err = nearestOnEdge(edge, *point, nullptr, &t);
     V d;

@@ -8,6 +8,7 @@
 #include <tarnbrook/records.h>
 
 #include <map>
+#include <mutex>
 #include <new>
 #include <set>
 #include <string>
@@ -34,21 +35,41 @@ const char* roleText(int role) {
     return "";
 }
 
+std::mutex g_unresolveLock;
+int g_checkCallsLeft = 0;
+
+bool unresolveDue() {
+    std::lock_guard<std::mutex> g(g_unresolveLock);
+    if (g_checkCallsLeft <= 0) return false;
+    return --g_checkCallsLeft == 0;
+}
+
 }  // namespace
+
+extern "C" HRESULT NmTestUnresolveNextCheck(int n) {
+    if (n < 0) return E_INVALIDARG;
+    std::lock_guard<std::mutex> g(g_unresolveLock);
+    g_checkCallsLeft = n;
+    return S_OK;
+}
 
 extern "C" HRESULT NmValidateBodyNames(TAG_LIST* bodies, int, IUnknown*, NmCheckResult* result) {
     if (!bodies || !result) return E_POINTER;
     result->items = nullptr;
     result->count = 0;
     std::vector<int> faces;
+    int firstBody = 0;
     for (int i = 0; i < bodies->Count(); ++i) {
         int body = (*bodies)[i];
         if (body == 0) continue;
         if (classOf(body) != GM_CLASS_body) return E_INVALIDARG;
+        if (!firstBody) firstBody = body;
         for (int f : entitiesOfClass(body, GM_CLASS_face)) faces.push_back(f);
     }
-    if (faces.empty()) return S_OK;
-    auto* items = new (std::nothrow) NmCheckResultItem[faces.size()];
+    // A test seam's unresolved item for the first body, after the faces'.
+    const bool unresolve = unresolveDue() && firstBody;
+    if (faces.empty() && !unresolve) return S_OK;
+    auto* items = new (std::nothrow) NmCheckResultItem[faces.size() + (unresolve ? 1 : 0)];
     if (!items) return E_OUTOFMEMORY;
     // Faces by the names they carry: a name on more than one face does not
     // tell them apart.
@@ -101,8 +122,12 @@ extern "C" HRESULT NmValidateBodyNames(TAG_LIST* bodies, int, IUnknown*, NmCheck
         }
         item.valid = usable ? 1 : 0;
     }
+    if (unresolve) {
+        items[faces.size()].value0 = firstBody;
+        items[faces.size()].valid = 0;
+    }
     result->items = items;
-    result->count = static_cast<std::int32_t>(faces.size());
+    result->count = static_cast<std::int32_t>(faces.size() + (unresolve ? 1 : 0));
     return S_OK;
 }
 

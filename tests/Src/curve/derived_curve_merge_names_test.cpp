@@ -1,8 +1,8 @@
 // The names of a merged derived curve made straight by the worker: a run of
-// picked zigzag edges, each carrying its token, merged into one edge that
-// takes one name per picked edge in run order (a token met twice named
-// once), the wire's ends named after the picked vertices there, and nothing
-// made on the way left behind.
+// picked zigzag edges, each carrying its token (and its vertices theirs),
+// merged into one edge that takes one name per picked edge in run order (a
+// token met twice named once), the wire's ends named after the picked
+// vertices there, and nothing made on the way left behind.
 #include <gtest/gtest.h>
 
 #include <com/com.h>
@@ -123,6 +123,13 @@ TEST(DerivedCurveMergeNames, OneNamePerPickedEdgeInRunOrder) {
             GM_EDGE_ask_vertices(edges[static_cast<std::size_t>(i)], v);
             vertexList.AddNoCheck(v[0]);
             vertexList.AddNoCheck(v[1]);
+        }
+        // The picked vertices carry tokens too, as the recompute gives them.
+        for (int i = 0; i < vertexList.Count(); ++i) {
+            int token = 0, tagged = 0;
+            if (JMAttributeHasTokenAttribute(vertexList[i], &token, &tagged) == 1) {
+                ASSERT_EQ(JMMonikerTableSetToken(vertexList[i], 500 + i), 0);
+            }
         }
         GM_tag_t partition = 0;
         ASSERT_EQ(GM_ENTITY_ask_partition(picked, &partition), GM_ERR_OK);

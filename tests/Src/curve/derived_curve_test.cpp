@@ -12,6 +12,8 @@
 #include <host/host.h>
 #include <host/host_table.h>
 #include <namingsvc/namingsvc.h>
+#include <featutil/fu_geometry.h>
+#include <namingsvc/nm_testkit.h>
 #include <tarnbrook/codes.h>
 
 #include <algorithm>
@@ -250,6 +252,14 @@ TEST_F(DerivedCurve, StadiumAndBlockTopEdgesJoinedAndMerged) {
         const std::vector<int> edges = DcTopol(r.resultEntity, GM_CLASS_edge);
         EXPECT_EQ(edges.size(), c.edges);
         EXPECT_NEAR(DcWireMm(r.resultEntity), stadiumLength, 1e-6);
+        EXPECT_TRUE(KernelBodyValid(r.resultEntity));
+        // The loop stays closed: the merged edge starts where it ends.
+        const std::vector<int> ends = DcTopol(r.resultEntity, GM_CLASS_vertex);
+        EXPECT_LE(ends.size(), c.edges);
+        if (c.edges == 1) {
+            const std::array<GM_vector_t, 2> run = RunningEnds(edges.front());
+            EXPECT_LT(Gap(run[0], run[1]), 1e-9);
+        }
         if (c.cls) {
             int cls = 0, degree = 0;
             bool rational = false;
@@ -1037,4 +1047,261 @@ TEST_F(DerivedCurve, ThreeEdgesAtACornerMergeIntoTwoCurves) {
         return std::find(wireEdges.begin(), wireEdges.end(), e.tag) != wireEdges.end();
     });
     ExpectSamePartition(before, after);
+}
+
+// Every picked edge and vertex carries its token while the wire is named: an
+// entity found without one (its token gone before the names are made) fails
+// the names with 12 in both modes, and the worker leaves the part as it was
+// (the joined wire deleted). With every token there the same picks succeed.
+TEST_F(DerivedCurve, AnEntityWithoutItsTokenFailsTheNames) {
+    auto block = Block();
+    ASSERT_EQ(doc_->Recompute(block.Get()).status, S_OK);
+    const int body = block->ResultBody();
+    const std::vector<int> top = EdgesAtHeight(body, 10);
+    ASSERT_EQ(top.size(), 4u);
+    int partition = 0;
+    ASSERT_EQ(GM_ENTITY_ask_partition(body, &partition), GM_ERR_OK);
+    struct Case {
+        const char* what;
+        int mode;
+        bool edgeToken, vertexToken;
+        HRESULT status;
+        int featureError;
+    };
+    const Case cases[] = {
+        {"joined, every token there", 1, true, true, S_OK, 0},
+        {"joined, an edge without its token", 1, false, true, curve::kDerivedCurveNoToken, 12},
+        {"joined, a vertex without its token", 1, true, false, curve::kDerivedCurveNoToken, 12},
+        {"merged, every token there", 2, true, true, S_OK, 0},
+        {"merged, an edge without its token", 2, false, true, curve::kDerivedCurveNoToken, 12},
+        {"merged, a vertex without its token", 2, true, false, curve::kDerivedCurveNoToken, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TAG_LIST edges, vertices;
+        std::vector<int> tokened;
+        for (std::size_t i = 0; i < top.size(); ++i) {
+            edges.AddNoCheck(top[i]);
+            if (i > 0 || c.edgeToken) {
+                ASSERT_EQ(JMMonikerTableSetToken(top[i], 10 + static_cast<int>(i)), 0);
+            }
+            int v[2] = {0, 0};
+            ASSERT_EQ(GM_EDGE_ask_vertices(top[i], v), GM_ERR_OK);
+            for (int vertex : v) {
+                vertices.AddNoCheck(vertex);
+                if (std::find(tokened.begin(), tokened.end(), vertex) != tokened.end()) continue;
+                tokened.push_back(vertex);
+                if (tokened.size() > 1 || c.vertexToken) {
+                    ASSERT_EQ(JMMonikerTableSetToken(vertex, 20 + static_cast<int>(tokened.size())), 0);
+                }
+            }
+        }
+        const PartitionFacts before = PartitionFacts::Of(partition);
+        int wire = 0, error = 0;
+        EXPECT_EQ(QXCreateDerivedCurve(doc_->Domain(), 7, &edges, &vertices, 1e-6, c.mode, &wire, &error), c.status);
+        EXPECT_EQ(error, c.featureError);
+        if (c.status == S_OK) {
+            ASSERT_NE(wire, 0);
+            EXPECT_NEAR(DcWireMm(wire), 140, 1e-6);
+            for (int e : DcTopol(wire, GM_CLASS_edge)) EXPECT_TRUE(NmIsNamed(e));
+            GM_ENTITY_delete(1, &wire);
+        } else {
+            EXPECT_EQ(wire, 0);
+        }
+        ExpectSamePartition(before, PartitionFacts::Of(partition));
+        JMDeleteTemporaryAttributeTokens(body);
+        JMDeleteVertexTokenAttributes(body);
+    }
+}
+
+// The edge wire maker makes only wire edges from picked edges (kind 21502);
+// a record of another kind names nothing and never sets a status that a
+// later name would overwrite, wherever it stands.
+TEST_F(DerivedCurve, TrackingOfAnotherKindIsPassedOver) {
+    auto block = Block();
+    ASSERT_EQ(doc_->Recompute(block.Get()).status, S_OK);
+    const int body = block->ResultBody();
+    int source = EdgesAtHeight(body, 10).front();
+    ASSERT_EQ(JMMonikerTableSetToken(source, 41), 0);
+    struct Case {
+        const char* what;
+        std::vector<int> kinds;
+        std::size_t names;
+    };
+    const Case cases[] = {
+        {"another kind after the named edge", {GM_TRACK_created, GM_TRACK_modified}, 1},
+        {"another kind before it", {GM_TRACK_split, GM_TRACK_created}, 1},
+        {"another kind alone", {GM_TRACK_merged}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int wire = 0;
+        ASSERT_EQ(GM_CURVE_make_wire_body(LineCurve(GM_vector_t{{0, 0, 0}}, GM_vector_t{{1, 0, 0}}),
+                                          GM_interval_t{{0, 0.01}}, &wire),
+                  GM_ERR_OK);
+        int product = DcTopol(wire, GM_CLASS_edge).front();
+        std::vector<GM_TOPOL_track_t> records;
+        for (int kind : c.kinds) records.push_back(GM_TOPOL_track_t{kind, 1, &source, 0, 1, &product});
+        const GM_TOPOL_track_r_t tracking{static_cast<int>(records.size()), records.data()};
+        EXPECT_EQ(curve::ProcessTrackingInformationForDerivedCurve(&tracking, doc_->Domain(), 1, false), S_OK);
+        std::size_t names = 0;
+        for (int i = 0;; ++i) {
+            int length = 0;
+            unsigned char* bytes = nullptr;
+            if (NmAskBoundNameKey(product, "DrvdCrvBndFunc", i, &length, &bytes) != S_OK) break;
+            EXPECT_EQ(std::vector<unsigned char>(bytes, bytes + length), curve::DerivedCurveNameKey({41}));
+            NmFreeBoundNameKey(bytes);
+            ++names;
+        }
+        EXPECT_EQ(names, c.names);
+        GM_ENTITY_delete(1, &wire);
+    }
+    JMDeleteTemporaryAttributeTokens(body);
+}
+
+// Name checks and the moniker table through the recompute: a result-name
+// check item left unresolved (the naming service's test seam) fails with 12;
+// a feature object without a moniker table fails before any work with no
+// feature error. Either way no wire is left and the part is as it was.
+TEST_F(DerivedCurve, UnresolvedNameCheckAndNoMonikerTable) {
+    auto block = Block();
+    ASSERT_EQ(doc_->Recompute(block.Get()).status, S_OK);
+    const int body = block->ResultBody();
+    const std::vector<int> top = EdgesAtHeight(body, 10);
+    int partition = 0;
+    ASSERT_EQ(GM_ENTITY_ask_partition(body, &partition), GM_ERR_OK);
+    const PartitionFacts before = PartitionFacts::Of(partition);
+    struct Case {
+        const char* what;
+        double mode;
+        bool unresolved;
+        int featureError;
+    };
+    const Case cases[] = {
+        {"joined, an unresolved check item", 1, true, 12},
+        {"merged, an unresolved check item", 2, true, 12},
+        {"no moniker table", 1, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto f = Derived({Pick(block.Get(), top)}, c.mode);
+        if (c.unresolved) ASSERT_EQ(NmTestUnresolveNextCheck(1), S_OK);
+        else f->SetMonikerTable(nullptr);
+        const RecomputeResult r = doc_->Recompute(f.Get());
+        NmTestUnresolveNextCheck(0);
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, c.featureError);
+        // The record names the wire made before the check (none without a
+        // table); the bracket took it back.
+        GM_logical_t alive = 0;
+        if (c.unresolved) {
+            EXPECT_EQ(GM_ENTITY_is(r.resultEntity, &alive), GM_ERR_OK);
+            EXPECT_FALSE(alive);
+        } else {
+            EXPECT_EQ(r.resultEntity, 0);
+        }
+        EXPECT_EQ(r.postings, 1);
+        EXPECT_EQ(f->PersistentPairs().count, 0);
+        ExpectSamePartition(before, PartitionFacts::Of(partition));
+    }
+}
+
+// A cylinder's rim is a ring edge (no vertices): with debug flag 23 the merge
+// writes its sequence with the ring line in place of the end tangents.
+TEST_F(DerivedCurve, RingEdgeLineInTheDump) {
+    auto p = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+    p->Arc({10 * kDcMm, 0, 0}, {-10 * kDcMm, 0, 0}, {0, 0, 0}).Arc({-10 * kDcMm, 0, 0}, {10 * kDcMm, 0, 0}, {0, 0, 0});
+    auto cylinder = doc_->AddFeature("JMProtrusionFunction", 1, 13);
+    auto args = std::make_unique<ArgTable>(21);
+    args->Set(0, static_cast<IJFeature*>(cylinder.Get()), IJFeature::iid);
+    args->List(2, {{static_cast<IJProfile*>(p.Get()), IJProfile::iid, 0}});
+    args->Value(3, 13).Value(4, 2).Value(6, 20 * kDcMm);
+    cylinder->SetRecompute("JMProtrusionFunction", std::move(args));
+    features_.push_back(cylinder);
+    ASSERT_EQ(doc_->Recompute(cylinder.Get()).status, S_OK);
+    const std::vector<int> rim = EdgesAtHeight(cylinder->ResultBody(), 20);
+    ASSERT_EQ(rim.size(), 1u);
+    int v[2] = {-1, -1};
+    ASSERT_EQ(GM_EDGE_ask_vertices(rim.front(), v), GM_ERR_OK);
+    ASSERT_EQ(v[0], 0);
+    ASSERT_EQ(v[1], 0);
+    const std::string file = JDiagnosticsDirectory() + "/DerivedCurveInfo.txt";
+    std::remove(file.c_str());
+    setenv("TARNBROOK_DEBUG_FLAGS", "23", 1);
+    const RecomputeResult r = doc_->Recompute(Derived({Pick(cylinder.Get(), rim)}, 2).Get());
+    unsetenv("TARNBROOK_DEBUG_FLAGS");
+    ASSERT_EQ(r.status, S_OK);
+    EXPECT_NEAR(DcWireMm(r.resultEntity), 20 * std::numbers::pi, 1e-6);
+    std::ifstream in(file);
+    ASSERT_TRUE(in.good());
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(file.c_str());
+    EXPECT_NE(text.find("Edge Sequence: 1\n\tEdgeId: 1\nedge is a ring edge - no vertices\n"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("when calling GM_EDGE_find_end_tangents"), std::string::npos);
+}
+
+// The direction record's range from a picked edge's middle may meet a wire
+// vertex rather than an edge: the tangent then comes from the vertex's edge
+// that spans the picked edge's two ends. No wire made from picked edges puts
+// a vertex there, so the records are asked of wires made here: a picked
+// polyline of six unit steps that passes back through its start at its
+// middle, against a wire line from its start to its end (the line spans its
+// ends: recorded with it, token -1 as it has none); and a straight picked
+// edge against a wire of two lines meeting at its middle (no edge there spans
+// its ends: E_FAIL, nothing recorded).
+TEST_F(DerivedCurve, DirectionRangeMeetingAWireVertex) {
+    auto polyline = [](const std::vector<std::array<double, 2>>& at) {
+        std::vector<double> poles;
+        for (const auto& p : at) poles.insert(poles.end(), {p[0] * kDcMm, p[1] * kDcMm, 0});
+        std::vector<double> knots;
+        std::vector<int> mult;
+        for (std::size_t i = 0; i < at.size(); ++i) {
+            knots.push_back(static_cast<double>(i));
+            mult.push_back(i == 0 || i + 1 == at.size() ? 2 : 1);
+        }
+        GM_BCURVE_sf_t sf{};
+        sf.degree = 1;
+        sf.n_vertices = static_cast<int>(at.size());
+        sf.vertex_dim = 3;
+        sf.vertex = poles.data();
+        sf.n_knots = static_cast<int>(knots.size());
+        sf.knot_mult = mult.data();
+        sf.knot = knots.data();
+        int curve = 0, body = 0;
+        EXPECT_EQ(GM_BCURVE_create(&sf, &curve), GM_ERR_OK);
+        EXPECT_EQ(GM_CURVE_make_wire_body(curve, GM_interval_t{{0, static_cast<double>(at.size() - 1)}}, &body),
+                  GM_ERR_OK);
+        return body;
+    };
+    auto lineWire = [](const std::vector<std::array<double, 4>>& lines) {
+        std::vector<int> curves;
+        std::vector<GM_interval_t> intervals;
+        for (const auto& l : lines) {
+            const double len = std::hypot(l[2] - l[0], l[3] - l[1]);
+            curves.push_back(LineCurve(GM_vector_t{{l[0] * kDcMm, l[1] * kDcMm, 0}},
+                                       GM_vector_t{{(l[2] - l[0]) / len, (l[3] - l[1]) / len, 0}}));
+            intervals.push_back(GM_interval_t{{0, len * kDcMm}});
+        }
+        return CurvesWire(curves, intervals, 1e-6);
+    };
+    // Every tangent of the polyline at its start and middle runs with the
+    // line from (0, 0) to (5, 0).
+    const int loop = polyline({{0, 0}, {1, 1}, {-1, 1}, {0, 0}, {1, -1}, {3, -1}, {5, 0}});
+    const int spanning = lineWire({{0, 0, 5, 0}});
+    const int straight = lineWire({{0, 0, 2, 0}});
+    const int split = lineWire({{0, 0, 1, 0}, {1, 0, 2, 0}});
+    ASSERT_TRUE(loop && spanning && straight && split);
+    tagGPosition m{};
+    const int loopEdge = DcTopol(loop, GM_CLASS_edge).front();
+    ASSERT_EQ(FuEdgeMidPoint(loopEdge, &m), GM_ERR_OK);
+    ASSERT_LT(std::hypot(m.x, m.y, m.z), 1e-12);
+    PersistentPairList list;
+    EXPECT_EQ(curve::RecordDerivedCurveDirections({loopEdge}, &list, spanning), 1);
+    ASSERT_EQ(list.count, 1);
+    EXPECT_EQ(list.data[0].first, -1);
+    EXPECT_EQ(list.data[0].second, curve::kDerivedCurveDirectionBase);
+    EXPECT_EQ(curve::RecordDerivedCurveDirections({DcTopol(straight, GM_CLASS_edge).front()}, &list, split), E_FAIL);
+    EXPECT_EQ(list.count, 0);
+    for (int body : {loop, spanning, straight, split}) GM_ENTITY_delete(1, &body);
 }

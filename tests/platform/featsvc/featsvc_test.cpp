@@ -93,6 +93,9 @@ TEST_F(FeatSvc, KernelErrorsMapToFeatureErrors) {
         {"face blend right wall", GM_blend_status_wall_right_c, 595},
         {"face blend both walls", GM_blend_status_wall_both_c, 596},
         {"curves of a wire overlap or cross", GM_ERR_imprint_overlap, 3105},
+        {"edges of a wire run along each other", GM_ERR_wire_overlap, 3107},
+        {"edges of a wire cross inside", GM_ERR_wire_crossing, 3106},
+        {"a wire edge collapses or the wire touches itself", GM_ERR_wire_degenerate, 3105},
     };
     for (const Case& c : cases) EXPECT_EQ(FsFeatureErrorFromKernelError(c.kernel), c.feature) << c.name;
 }

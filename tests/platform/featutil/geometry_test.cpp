@@ -41,6 +41,25 @@ TEST_F(Geometry, BlockEdgesAreConvexAndLinear) {
     for (int f : AskTags(GM_BODY_ask_faces, block)) EXPECT_TRUE(FuIsPlanarFace(f));
 }
 
+// A vertex has no tangent of its own: the tangent query answers so by its
+// own code (its caller takes one of the vertex's edges); a face is no edge
+// and gets the kernel's error.
+TEST_F(Geometry, TangentAtAVertexAnswersItsCode) {
+    GM_tag_t block = 0;
+    ASSERT_EQ(GM_TEST_make_block(1, 2, 3, &block), GM_ERR_OK);
+    const int vertex = AskTags(GM_BODY_ask_vertices, block).front();
+    const int face = AskTags(GM_BODY_ask_faces, block).front();
+    const tagGPosition at{0, 0, 0};
+    tagGUnitVector t{7, 7, 7};
+    EXPECT_EQ(FU_TANGENT_at_vertex, 10);
+    EXPECT_EQ(FuEdgeTangentAtPoint(vertex, &at, &t), FU_TANGENT_at_vertex);
+    EXPECT_EQ(t.x, 7);  // nothing written
+    const int onFace = FuEdgeTangentAtPoint(face, &at, &t);
+    EXPECT_NE(onFace, GM_ERR_OK);
+    EXPECT_NE(onFace, FU_TANGENT_at_vertex);
+    EXPECT_EQ(FuEdgeTangentAtPoint(vertex, nullptr, &t), GM_ERR_bad_argument);
+}
+
 // Points along an edge, seen from either face of it, run from one end of
 // the edge to the other, spaced as the parameters are. An edge of another
 // face or a parameter that is not a number is refused.

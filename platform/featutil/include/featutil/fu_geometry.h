@@ -23,8 +23,12 @@ int FuCurvesToBCurves(int n_edges, const int* edges, int bcurve);
 int FuEdgeMidPoint(int edge, tagGPosition* point);
 // The start and end positions of the edge (along the edge). Kernel error.
 int FuEdgeEndPositions(int edge, tagGPosition* start, tagGPosition* end);
+// The answer of FuEdgeTangentAtPoint for a vertex: a vertex has no tangent
+// of its own, its edges have (callers take the edge they need from it).
+enum { FU_TANGENT_at_vertex = 10 };
 // The unit tangent of the edge (along the edge) at the point nearest to
-// the given one. Kernel error.
+// the given one. FU_TANGENT_at_vertex when the entity is a vertex; else the
+// kernel error.
 int FuEdgeTangentAtPoint(int edge, const tagGPosition* point, tagGUnitVector* tangent);
 // The unit tangent at one of the edge's vertices, pointing along the edge.
 int FuEdgeTangentAtVertex(int edge, int vertex, tagGUnitVector* tangent);
