@@ -30,6 +30,7 @@
 
 #include "base_block.h"
 #include "body_checks.h"
+#include "edge_figures.h"
 #include "partition_snapshot.h"
 
 using namespace tbhost;
@@ -41,23 +42,10 @@ constexpr int kDeInputs = 10;
 constexpr double kDeJoin = 1, kDeMerge = 2;
 
 std::vector<int> DeTopol(int body, int cls) {
-    int n = 0;
-    GM_tag_t* a = nullptr;
-    std::vector<int> out;
-    const int err = cls == GM_CLASS_edge ? GM_BODY_ask_edges(body, &n, &a) : GM_BODY_ask_vertices(body, &n, &a);
-    if (err == GM_ERR_OK && a) out.assign(a, a + n);
-    GM_MEMORY_free(a);
-    return out;
+    return AskTags(cls == GM_CLASS_edge ? GM_BODY_ask_edges : GM_BODY_ask_vertices, body);
 }
 
-double DeEdgeMm(int e) {
-    int curve = 0;
-    GM_interval_t t{};
-    double length = 0;
-    if (GM_EDGE_ask_curve(e, &curve) == GM_ERR_OK && GM_EDGE_find_interval(e, &t) == GM_ERR_OK)
-        GM_CURVE_find_length(curve, t, &length);
-    return length / kDeMm;
-}
+double DeEdgeMm(int e) { return EdgeLengthIn(e, kDeMm); }
 
 // The class the kernel reads for the edge's curve (an intersection curve
 // where two faces meet along a fitted curve).

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "body_checks.h"
+#include "edge_figures.h"
 #include "gmkernel/gm_pick.h"
 
 using namespace tbhost;
@@ -26,50 +27,14 @@ constexpr int kWfInputs = 9;
 constexpr int kWfDone = 137;
 
 std::vector<int> WfTopol(int body, int cls) {
-    int n = 0;
-    GM_tag_t* a = nullptr;
-    std::vector<int> out;
-    const int err = cls == GM_CLASS_edge ? GM_BODY_ask_edges(body, &n, &a) : GM_BODY_ask_faces(body, &n, &a);
-    if (err == GM_ERR_OK && a) out.assign(a, a + n);
-    GM_MEMORY_free(a);
-    return out;
+    return AskTags(cls == GM_CLASS_edge ? GM_BODY_ask_edges : GM_BODY_ask_faces, body);
 }
 
-double WfEdgeMm(int e) {
-    int curve = 0;
-    GM_interval_t t{};
-    double length = 0;
-    if (GM_EDGE_ask_curve(e, &curve) == GM_ERR_OK && GM_EDGE_find_interval(e, &t) == GM_ERR_OK)
-        GM_CURVE_find_length(curve, t, &length);
-    return length / kWfMm;
-}
+double WfEdgeMm(int e) { return EdgeLengthIn(e, kWfMm); }
 
-// The wire edge whose middle lies nearest the point (mm).
-int WfEdgeNear(int body, double x, double y, double z) {
-    int best = 0;
-    double bestD = 1e300;
-    for (int e : WfTopol(body, GM_CLASS_edge)) {
-        int curve = 0;
-        GM_interval_t t{};
-        GM_vector_t p{};
-        GM_EDGE_ask_curve(e, &curve);
-        GM_EDGE_find_interval(e, &t);
-        GM_CURVE_eval(curve, 0.5 * (t.value[0] + t.value[1]), 0, &p);
-        const double d = std::hypot(p.coord[0] / kWfMm - x, p.coord[1] / kWfMm - y, p.coord[2] / kWfMm - z);
-        if (d < bestD) bestD = d, best = e;
-    }
-    return best;
-}
+int WfEdgeNear(int body, double x, double y, double z) { return EdgeNearestIn(body, x, y, z, kWfMm); }
 
-std::vector<unsigned char> WfKey(int edge) {
-    int length = 0;
-    unsigned char* bytes = nullptr;
-    std::vector<unsigned char> out;
-    if (NmAskBoundNameKey(edge, "WrapSketchTokenCompareFunc", 0, &length, &bytes) == S_OK && bytes)
-        out.assign(bytes, bytes + length);
-    NmFreeBoundNameKey(bytes);
-    return out;
-}
+std::vector<unsigned char> WfKey(int edge) { return BoundNameKey(edge, "WrapSketchTokenCompareFunc"); }
 
 }  // namespace
 

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "body_checks.h"
+#include "edge_figures.h"
 #include "loft/LoftVertexMaps.h"
 #include "partition_snapshot.h"
 
@@ -41,49 +42,17 @@ constexpr int kLwWrapBeyond = 2090;
 constexpr double kLwWaist = 14;
 
 std::vector<int> LwTopol(int body, int cls) {
-    int n = 0;
-    GM_tag_t* a = nullptr;
-    std::vector<int> out;
-    const int err = cls == GM_CLASS_edge   ? GM_BODY_ask_edges(body, &n, &a)
-                    : cls == GM_CLASS_face ? GM_BODY_ask_faces(body, &n, &a)
-                                           : GM_BODY_ask_vertices(body, &n, &a);
-    if (err == GM_ERR_OK && a) out.assign(a, a + n);
-    GM_MEMORY_free(a);
-    return out;
+    return AskTags(cls == GM_CLASS_edge   ? GM_BODY_ask_edges
+                   : cls == GM_CLASS_face ? GM_BODY_ask_faces
+                                          : GM_BODY_ask_vertices,
+                   body);
 }
 
-// The edge's point at the middle of its interval, in mm.
-GM_vector_t LwMiddleMm(int e) {
-    int curve = 0;
-    GM_interval_t t{};
-    GM_vector_t p{};
-    GM_EDGE_ask_curve(e, &curve);
-    GM_EDGE_find_interval(e, &t);
-    GM_CURVE_eval(curve, 0.5 * (t.value[0] + t.value[1]), 0, &p);
-    for (double& c : p.coord) c /= kLwMm;
-    return p;
-}
+GM_vector_t LwMiddleMm(int e) { return EdgeMiddleIn(e, kLwMm); }
 
-double LwEdgeMm(int e) {
-    int curve = 0;
-    GM_interval_t t{};
-    double length = 0;
-    if (GM_EDGE_ask_curve(e, &curve) == GM_ERR_OK && GM_EDGE_find_interval(e, &t) == GM_ERR_OK)
-        GM_CURVE_find_length(curve, t, &length);
-    return length / kLwMm;
-}
+double LwEdgeMm(int e) { return EdgeLengthIn(e, kLwMm); }
 
-// The wire edge whose middle lies nearest the point (mm).
-int LwEdgeNear(int body, double x, double y, double z) {
-    int best = 0;
-    double bestD = 1e300;
-    for (int e : LwTopol(body, GM_CLASS_edge)) {
-        const GM_vector_t p = LwMiddleMm(e);
-        const double d = std::hypot(p.coord[0] - x, p.coord[1] - y, p.coord[2] - z);
-        if (d < bestD) bestD = d, best = e;
-    }
-    return best;
-}
+int LwEdgeNear(int body, double x, double y, double z) { return EdgeNearestIn(body, x, y, z, kLwMm); }
 
 class WrapOnLoft : public ::testing::Test {
 protected:
