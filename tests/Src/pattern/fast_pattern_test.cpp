@@ -10,6 +10,7 @@
 #include <featutil/fu_geometry.h>
 #include <featutil/fu_pattern.h>
 #include <gmkernel/gm.h>
+#include <gmkernel/gm_group.h>
 #include <gmkernel/gm_ops.h>
 #include <gmkernel/ops_testkit.h>
 #include <gmkernel/testkit.h>
@@ -578,13 +579,47 @@ TEST_F(FastPatternFollowTest, MirrorCopyJoinsACopyGroup) {
     EXPECT_TRUE(Labels().empty());
 }
 
+// A group of the floor and its four edges: each copy's group holds the
+// copy's floor and its four edges.
+TEST_F(FastPatternFollowTest, MixedGroupTakesTheCopiesEdges) {
+    const int floor = FloorAt(13, 13, 6);
+    std::vector<int> members{floor};
+    ASSERT_EQ(pf::FaceAskEdges(floor, members), 0);
+    members.insert(members.begin(), floor);
+    ASSERT_EQ(members.size(), 5u);
+    int mixed = 0;
+    ASSERT_EQ(pf::GroupCreate(members, &mixed), 0);
+    auto f = Feature(false, U(Rectangular(2, 1, 20, 0)), IJPatternParameters::iid, parent_.Get());
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    const std::vector<int> groups = Groups(Body());
+    ASSERT_EQ(groups.size(), 2u);
+    const int copyFloor = FloorAt(33, 13, 6);
+    std::vector<int> expected{copyFloor};
+    ASSERT_EQ(pf::FaceAskEdges(copyFloor, expected), 0);
+    expected.insert(expected.begin(), copyFloor);
+    std::vector<int> got = Members(groups[1]);
+    std::sort(got.begin(), got.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(got, expected);
+    int cls = 0;
+    EXPECT_EQ(pf::GroupAskClass(groups[1], &cls), 0);
+    EXPECT_EQ(cls, GM_GROUP_class_mixed);
+    EXPECT_TRUE(Labels().empty());
+}
+
 // Nothing copied: groups, their members and attributes, and labels as before;
 // the naming bracket was closed, so a later pattern in the document runs.
 TEST_F(FastPatternFollowTest, FailureLeavesGroupsAndLabelsAsTheyWere) {
     int plain = 0;
     const std::vector<int> seeds = PocketFaces(10);
     ASSERT_EQ(pf::GroupCreate(seeds, &plain), 0);
+    const char hostData[] = "segment 2";
+    ASSERT_EQ(pf::AttachGroupAttribute(plain, hostData, int(sizeof hostData), 0), 0);
     const PartState before = State();
+    std::vector<int> attribsBefore, groupAttribsBefore, attribs, groupAttribs;
+    ASSERT_EQ(pf::AskAllAttribs(Body(), 0, attribsBefore), 0);
+    ASSERT_EQ(pf::EntityAskAttribs(plain, 0, groupAttribsBefore), 0);
     auto f = Feature(false, U(Rectangular(3, 1, 200, 0)), IJPatternParameters::iid, parent_.Get());
     RecomputeResult r = doc_->Recompute(f.Get());
     EXPECT_NE(r.status, S_OK);
@@ -593,6 +628,10 @@ TEST_F(FastPatternFollowTest, FailureLeavesGroupsAndLabelsAsTheyWere) {
     EXPECT_EQ(Groups(Body()), std::vector<int>{plain});
     EXPECT_EQ(Members(plain), seeds);
     EXPECT_TRUE(Labels().empty());
+    ASSERT_EQ(pf::AskAllAttribs(Body(), 0, attribs), 0);
+    ASSERT_EQ(pf::EntityAskAttribs(plain, 0, groupAttribs), 0);
+    EXPECT_EQ(attribs, attribsBefore);
+    EXPECT_EQ(groupAttribs, groupAttribsBefore);
 
     auto g = Feature(false, U(Rectangular(2, 1, 20, 0)), IJPatternParameters::iid, parent_.Get());
     r = doc_->Recompute(g.Get());
