@@ -276,8 +276,11 @@ HRESULT FastPattern::Work() {
     }
     pf::FacePatternResult result;
     GroupMembershipTracking groups;
-    int err = QXSetupGroupMembershipTrackingInfo(int(seeds.size()), seeds.data(), &groups);
-    if (!err) err = pf::BodyPattern(seeds, transforms, options, result);
+    if (int tracked = QXSetupGroupMembershipTrackingInfo(int(seeds.size()), seeds.data(), &groups)) {
+        kernelStatus_ = tracked;
+        return E_FAIL;
+    }
+    int err = pf::BodyPattern(seeds, transforms, options, result);
     if (!FirstAttemptStands(err, result)) {
         if (int back = mark.Goto()) {
             kernelStatus_ = back;
