@@ -5,9 +5,13 @@
 // along x 25, the mirror after it each time. Each step prints its status,
 // feature error, face count, volume (with the volume expected) and time,
 // and whether the floor of occurrence (row 2, column 1) kept its name ids.
+// The host puts the pocket's faces in a group before the pattern: each copy
+// the pattern makes gets a group of its own five faces.
 #include "example_output.h"
 
+#include <featutil/featutil.h>
 #include <gmkernel/gm.h>
+#include <gmkernel/gm_group.h>
 #include <host/body_facts.h>
 #include <host/host.h>
 #include <namingsvc/namingsvc.h>
@@ -49,6 +53,38 @@ std::vector<int> FloorNameIds(int body, double cx, double cy) {
     return ids;
 }
 
+// The pocket's five faces at x0..x0 + 6, y 10..16 below the top.
+std::vector<int> PocketFacesAt(int body, double x0) {
+    std::vector<int> out;
+    for (int f : AskTags(GM_BODY_ask_faces, body)) {
+        const GM_box_t b = BodyBox(f);
+        if (b.coord[0] > x0 - 1e-6 && b.coord[3] < x0 + 6 + 1e-6 && b.coord[1] > 10 - 1e-6 &&
+            b.coord[4] < 16 + 1e-6 && b.coord[2] > 6 - 1e-6 && b.coord[5] < 10 + 1e-6)
+            out.push_back(f);
+    }
+    return out;
+}
+
+// The groups after the pattern: the host's group of the pocket and one of
+// five faces per copy; no label left on the body.
+bool ReportPocketGroups(int body, int copies) {
+    const std::vector<int> groups = AskTags(GM_PART_ask_groups, body);
+    int fiveFaceGroups = 0;
+    for (int g : groups)
+        if (AskTags(GM_GROUP_ask_entities, g).size() == 5) ++fiveFaceGroups;
+    int label = 0, labels = 0;
+    if (FuGetLabelAttdef(&label))
+        for (int f : AskTags(GM_BODY_ask_faces, body)) {
+            int n = 0;
+            GM_ENTITY_ask_attribs(f, label, &n, nullptr);
+            labels += n;
+        }
+    const bool ok = int(groups.size()) == copies + 1 && fiveFaceGroups == copies + 1 && labels == 0;
+    std::printf("  the pocket's face group: %zu groups of the part (expected %d), %d of five faces, %d labels left%s\n",
+                groups.size(), copies + 1, fiveFaceGroups, labels, ok ? "" : "  <-- FAILED");
+    return ok;
+}
+
 }  // namespace
 
 // Runs the scenario; returns 0 when it ran as expected (or the library has
@@ -88,6 +124,10 @@ int RunFastPatternScenario(const char* libraryPath, const std::string& outDir) {
     pocket->SetRecompute("JMCutoutFunction", std::move(pocketArgs));
     r = Timed(&ms, [&] { return doc->Recompute(pocket.Get()); });
     ok &= ReportFastStep("pocket", r, doc->Part()->Body(), 59856.0, 11, ms);
+    // The host groups the pocket's faces: the pattern gives every copy a group.
+    const std::vector<int> pocketFaces = PocketFacesAt(doc->Part()->Body(), 10.0);
+    int pocketGroup = 0;
+    ok &= GM_GROUP_create_from_entities(int(pocketFaces.size()), pocketFaces.data(), &pocketGroup) == GM_ERR_OK;
 
     // The pocket's faces in a 3 x 2 grid, 20 apart both ways.
     auto grid = doc->AddPattern(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
@@ -103,6 +143,7 @@ int RunFastPatternScenario(const char* libraryPath, const std::string& outDir) {
     r = Timed(&ms, [&] { return doc->Recompute(pattern.Get()); });
     ok &= ReportFastStep("fast pattern 3x2", r, doc->Part()->Body(), 59136.0, 36, ms);
     const std::vector<int> floorIds = FloorNameIds(doc->Part()->Body(), 53.0, 33.0);
+    ok &= ReportPocketGroups(doc->Part()->Body(), 5);
 
     // The pocket mirrored in y = 30.
     auto plane = doc->AddRefPlane(MakePlaneRecord({0, 30, 0}, {0, 1, 0}, {1, 0, 0}));

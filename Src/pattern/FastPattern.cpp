@@ -18,6 +18,9 @@
 #include "frame/PlatformPattern.h"
 #include "frame/RecomputeFrame.h"
 #include "pattern/OccurrenceTransforms.h"
+#include "pattern/GroupMemberships.h"
+#include "pattern/PatternNamingBracket.h"
+#include "pattern/SheetMetalRelink.h"
 
 namespace {
 
@@ -272,6 +275,11 @@ HRESULT FastPattern::Work() {
         return E_FAIL;
     }
     pf::FacePatternResult result;
+    GroupMembershipTracking groups;
+    if (int tracked = QXSetupGroupMembershipTrackingInfo(int(seeds.size()), seeds.data(), &groups)) {
+        kernelStatus_ = tracked;
+        return E_FAIL;
+    }
     int err = pf::BodyPattern(seeds, transforms, options, result);
     if (!FirstAttemptStands(err, result)) {
         if (int back = mark.Goto()) {
@@ -282,7 +290,9 @@ HRESULT FastPattern::Work() {
         const bool capWasFirst = options[3] == FuPatternTokenCapFirst;
         options[3] = capWasFirst ? FuPatternTokenCapLast : FuPatternTokenCapFirst;
         options[4] = capWasFirst ? FuPatternTokenDCapLast : FuPatternTokenDCapFirst;
-        err = pf::BodyPattern(seeds, transforms, options, result);
+        // The rollback took the tracking labels too: label again.
+        err = QXSetupGroupMembershipTrackingInfo(int(seeds.size()), seeds.data(), &groups);
+        if (!err) err = pf::BodyPattern(seeds, transforms, options, result);
         if (err) {
             kernelStatus_ = err;
             return E_FAIL;
@@ -294,6 +304,10 @@ HRESULT FastPattern::Work() {
     }
 
     // Each made entry: its copies named after their seeds and occurrence.
+    PatternNamingBracket bracket(domain_.Get(), featureId_);
+    if (FAILED(bracket.Opened())) return bracket.Opened();
+    int sheetMetal = 0;
+    const bool relinkSheetMetal = !mirror_ && pf::AskSheetMetalBodyData(target_, &sheetMetal) && sheetMetal;
     bool made = false;
     for (size_t k = 0; k < result.entries.size(); ++k) {
         const pf::FacePatternEntry& e = result.entries[k];
@@ -314,12 +328,16 @@ HRESULT FastPattern::Work() {
             if (NameFastPatternCopy(seeds[i], e.copies[i], index, names[i].get(), featureId_, domain_.Get(),
                                     target_) != kFastCopyNamed)
                 return E_FAIL;
+        if (relinkSheetMetal) RelinkCopiedSheetMetalFaces(seeds.data(), int(seeds.size()), e.copies.data());
         made = true;
     }
     if (!made) {
         featureError_ = kFastErrorNoneCopied;
         return E_FAIL;
     }
+    if (int follow = QXRefurbishGroupMemberships(int(seeds.size()), seeds.data(), result, groups))
+        GMerr(follow, "The groups of the copies could not be made.", kFastSource, __LINE__, Function());
+    if (const HRESULT closed = bracket.Close(); FAILED(closed)) return closed;
     resultBody_ = target_;
     return S_OK;
 }

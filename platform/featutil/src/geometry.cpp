@@ -466,9 +466,16 @@ int FuAskSideFaces(int side, int body, TAG_LIST* faces) {
     return added;
 }
 
-int FuAskWallFaceAttrib(int face) { return sheetFace(face).first == FuSheetFaceWall ? 1 : 0; }
+// The face's sheet-metal attribute when it marks the kind, else 0.
+static int sheetFaceAttribOfKind(int face, int kind) {
+    if (sheetFace(face).first != kind) return 0;
+    GM_tag_t a = 0;
+    return GM_ENTITY_ask_first_attrib(face, sheetFaceAttdef(), &a) == GM_ERR_OK ? a : 0;
+}
 
-int FuAskBendFaceAttrib(int face) { return sheetFace(face).first == FuSheetFaceBend ? 1 : 0; }
+int FuAskWallFaceAttrib(int face) { return sheetFaceAttribOfKind(face, FuSheetFaceWall); }
+
+int FuAskBendFaceAttrib(int face) { return sheetFaceAttribOfKind(face, FuSheetFaceBend); }
 
 int FuIsTaggableFace(int edge) {
     for (int f : ask(GM_EDGE_ask_faces, edge)) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "gmkernel/gm_face_pattern.h"
+#include "face_volume_attribs.h"
 #include "ops_common.h"
 
 using namespace gmk;
@@ -163,6 +164,7 @@ extern "C" int GM_FACE_make_defeatured_volume(int n_faces, const GM_tag_t* faces
     const int made = newBody(solid, partitionOf(body));
     if (!made) return GM_ERR_general;
     for (size_t i = 0; i < images.size(); ++i) seed_images[i] = tagOf(made, images[i]);
+    carrySeedAttribs(n_faces, faces, seed_images);
     *volume = made;
     *sense = hasRemoved ? GM_FACE_volume_removed : GM_FACE_volume_added;
     return GM_ERR_OK;

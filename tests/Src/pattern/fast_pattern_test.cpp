@@ -5,8 +5,12 @@
 // exactly as it was.
 #include "pattern/FastPattern.h"
 
+#include <featutil/featutil.h>
+#include <featutil/fu_copy_follow.h>
+#include <featutil/fu_geometry.h>
 #include <featutil/fu_pattern.h>
 #include <gmkernel/gm.h>
+#include <gmkernel/gm_group.h>
 #include <gmkernel/gm_ops.h>
 #include <gmkernel/ops_testkit.h>
 #include <gmkernel/testkit.h>
@@ -15,12 +19,18 @@
 #include <gtest/gtest.h>
 #include <namingsvc/namingsvc.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <utility>
 #include <memory>
 #include <ostream>
 #include <vector>
 
 #include "frame/Platform.h"
+#include "frame/PlatformCopyFollow.h"
 #include "frame/PlatformPattern.h"
 #include "base_block.h"
 #include "test_numbers.h"
@@ -445,6 +455,265 @@ TEST(FastPatternBuried, PocketCopiedIntoTheMaterialIsRefused) {
     EXPECT_EQ(result.entries[1].status, FuPatternEntryMade);
     EXPECT_NEAR(BodyVolume(block), before - 144, 1e-6);
     EXPECT_EQ(BodyFaceCount(block), 16);
+}
+
+}  // namespace
+
+// ---- groups and sheet-metal faces followed to the copies ------------------------------------
+
+namespace {
+
+class FastPatternFollowTest : public FastPatternTest {
+protected:
+    // The pocket's five faces: the floor at z 6 and the four walls.
+    std::vector<int> PocketFaces(double x0) const {
+        std::vector<int> faces, out;
+        pf::BodyAskFaces(Body(), faces);
+        for (int f : faces) {
+            const GM_box_t b = BodyBox(f);
+            if (b.coord[0] > x0 - 1e-6 && b.coord[3] < x0 + 6 + 1e-6 && b.coord[1] > 10 - 1e-6 &&
+                b.coord[4] < 16 + 1e-6 && b.coord[2] > 6 - 1e-6 && b.coord[5] < 10 + 1e-6)
+                out.push_back(f);
+        }
+        return out;
+    }
+    // The pocket wall in the plane x = x.
+    int WallAt(double x) const {
+        std::vector<int> faces;
+        pf::BodyAskFaces(Body(), faces);
+        for (int f : faces) {
+            const GM_box_t b = BodyBox(f);
+            if (std::fabs(b.coord[0] - x) < 1e-6 && std::fabs(b.coord[3] - x) < 1e-6 && b.coord[2] > 5)
+                return f;
+        }
+        return 0;
+    }
+    static std::vector<int> Groups(int body) {
+        std::vector<int> g;
+        EXPECT_EQ(pf::PartAskGroups(body, g), 0);
+        return g;
+    }
+    static std::vector<int> Members(int group) {
+        std::vector<int> m;
+        EXPECT_EQ(pf::GroupAskEntities(group, m), 0);
+        return m;
+    }
+    // Every label on the body and its topology: (owner, value).
+    std::vector<std::pair<int, int>> Labels() const {
+        std::vector<int> attribs;
+        pf::AskAllAttribs(Body(), pf::GetAttdef(pf::Attdef::Label), attribs);
+        std::vector<std::pair<int, int>> out;
+        for (int a : attribs) {
+            int owner = 0;
+            std::vector<int> v;
+            pf::AttribAskOwner(a, &owner);
+            pf::AttribAskInts(a, 0, v);
+            out.emplace_back(owner, v.empty() ? 0 : v[0]);
+        }
+        return out;
+    }
+};
+
+// The pocket's faces form a plain group carrying host data, and a group of
+// its floor is a pattern occurrence: each made copy gets a group of its five
+// faces with the host data; the occurrence group gets none; no tracking
+// label stays behind, and a label that already held the group's tag stays.
+TEST_F(FastPatternFollowTest, PlainGroupGetsAGroupOfEveryCopy) {
+    const std::vector<int> seeds = PocketFaces(10);
+    ASSERT_EQ(seeds.size(), 5u);
+    int plain = 0, occurrence = 0;
+    ASSERT_EQ(pf::GroupCreate(seeds, &plain), 0);
+    ASSERT_EQ(pf::GroupCreate({FloorAt(13, 13, 6)}, &occurrence), 0);
+    ASSERT_EQ(pf::AttribCreateInt(occurrence, pf::PatternOccurrenceAttdef(), 0), 0);
+    const char hostData[] = "segment 7";
+    ASSERT_EQ(pf::AttachGroupAttribute(plain, hostData, int(sizeof hostData), 0), 0);
+    const int bottom = FloorAt(50, 30, 0);
+    ASSERT_NE(bottom, 0);
+    ASSERT_EQ(pf::SetLabel(bottom, plain), 0);
+
+    auto f = Feature(false, U(Rectangular(3, 1, 20, 0)), IJPatternParameters::iid, parent_.Get());
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(BodyVolume(Body()), kFastBlockVolume - 3 * kFastPocketVolume, 1e-6);
+    EXPECT_TRUE(Valid());
+
+    const std::vector<int> groups = Groups(Body());
+    ASSERT_EQ(groups.size(), 4u);
+    EXPECT_EQ(groups[0], plain);
+    EXPECT_EQ(groups[1], occurrence);
+    EXPECT_EQ(Members(plain), seeds);
+    for (size_t k = 2; k < groups.size(); ++k) {
+        const double x0 = k == 2 ? 30 : 50;
+        std::vector<int> members = Members(groups[k]), expected = PocketFaces(x0);
+        std::sort(members.begin(), members.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(members, expected) << "copy at x " << x0;
+        int cls = 0;
+        EXPECT_EQ(pf::GroupAskClass(groups[k], &cls), 0);
+        EXPECT_EQ(cls, GM_CLASS_face);
+        std::vector<std::uint8_t> data;
+        int partition = -1;
+        EXPECT_EQ(pf::AskGroupAttribute(groups[k], data, &partition), 0);
+        EXPECT_EQ(std::string(data.begin(), data.end()), std::string(hostData, sizeof hostData));
+        int attrib = 0;
+        EXPECT_EQ(pf::EntityAskFirstAttrib(groups[k], pf::PatternOccurrenceAttdef(), &attrib), 0);
+        EXPECT_EQ(attrib, 0);
+    }
+    EXPECT_EQ(Labels(), (std::vector<std::pair<int, int>>{{bottom, plain}}));
+}
+
+// The mirror labels again for its retry and gives its one copy a group.
+TEST_F(FastPatternFollowTest, MirrorCopyJoinsACopyGroup) {
+    int plain = 0;
+    ASSERT_EQ(pf::GroupCreate(PocketFaces(10), &plain), 0);
+    auto plane = doc_->AddRefPlane(MakePlaneRecord({50, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+    auto f = Feature(true, static_cast<IJPlane*>(plane.Get()), IJPlane::iid, parent_.Get());
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    const std::vector<int> groups = Groups(Body());
+    ASSERT_EQ(groups.size(), 2u);
+    std::vector<int> members = Members(groups[1]), expected = PocketFaces(84);
+    std::sort(members.begin(), members.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(members, expected);
+    EXPECT_TRUE(Labels().empty());
+}
+
+// A group of the floor and its four edges: each copy's group holds the
+// copy's floor and its four edges.
+TEST_F(FastPatternFollowTest, MixedGroupTakesTheCopiesEdges) {
+    const int floor = FloorAt(13, 13, 6);
+    std::vector<int> members{floor};
+    ASSERT_EQ(pf::FaceAskEdges(floor, members), 0);
+    members.insert(members.begin(), floor);
+    ASSERT_EQ(members.size(), 5u);
+    int mixed = 0;
+    ASSERT_EQ(pf::GroupCreate(members, &mixed), 0);
+    auto f = Feature(false, U(Rectangular(2, 1, 20, 0)), IJPatternParameters::iid, parent_.Get());
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    const std::vector<int> groups = Groups(Body());
+    ASSERT_EQ(groups.size(), 2u);
+    const int copyFloor = FloorAt(33, 13, 6);
+    std::vector<int> expected{copyFloor};
+    ASSERT_EQ(pf::FaceAskEdges(copyFloor, expected), 0);
+    expected.insert(expected.begin(), copyFloor);
+    std::vector<int> got = Members(groups[1]);
+    std::sort(got.begin(), got.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(got, expected);
+    int cls = 0;
+    EXPECT_EQ(pf::GroupAskClass(groups[1], &cls), 0);
+    EXPECT_EQ(cls, GM_GROUP_class_mixed);
+    EXPECT_TRUE(Labels().empty());
+}
+
+// Nothing copied: groups, their members and attributes, and labels as before;
+// the naming bracket was closed, so a later pattern in the document runs.
+TEST_F(FastPatternFollowTest, FailureLeavesGroupsAndLabelsAsTheyWere) {
+    int plain = 0;
+    const std::vector<int> seeds = PocketFaces(10);
+    ASSERT_EQ(pf::GroupCreate(seeds, &plain), 0);
+    const char hostData[] = "segment 2";
+    ASSERT_EQ(pf::AttachGroupAttribute(plain, hostData, int(sizeof hostData), 0), 0);
+    const PartState before = State();
+    std::vector<int> attribsBefore, groupAttribsBefore, attribs, groupAttribs;
+    ASSERT_EQ(pf::AskAllAttribs(Body(), 0, attribsBefore), 0);
+    ASSERT_EQ(pf::EntityAskAttribs(plain, 0, groupAttribsBefore), 0);
+    auto f = Feature(false, U(Rectangular(3, 1, 200, 0)), IJPatternParameters::iid, parent_.Get());
+    RecomputeResult r = doc_->Recompute(f.Get());
+    EXPECT_NE(r.status, S_OK);
+    EXPECT_EQ(r.featureError, 826);
+    ExpectUnchanged(before);
+    EXPECT_EQ(Groups(Body()), std::vector<int>{plain});
+    EXPECT_EQ(Members(plain), seeds);
+    EXPECT_TRUE(Labels().empty());
+    ASSERT_EQ(pf::AskAllAttribs(Body(), 0, attribs), 0);
+    ASSERT_EQ(pf::EntityAskAttribs(plain, 0, groupAttribs), 0);
+    EXPECT_EQ(attribs, attribsBefore);
+    EXPECT_EQ(groupAttribs, groupAttribsBefore);
+
+    auto g = Feature(false, U(Rectangular(2, 1, 20, 0)), IJPatternParameters::iid, parent_.Get());
+    r = doc_->Recompute(g.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_EQ(Groups(Body()).size(), 2u);
+    EXPECT_TRUE(Labels().empty());
+}
+
+// A sheet-metal part: the pocket floor (a wall face) and its wall at x = 10
+// (a bend face) are linked to each other. Each copied pair gets new ids of
+// its own and is linked to each other; the seeds keep theirs.
+TEST_F(FastPatternFollowTest, SheetMetalCopiesAreLinkedToEachOther) {
+    const FuSheetMetalBodyData part{1, 1.0, 1.0, 0.33};
+    ASSERT_EQ(FuSetSheetMetalBodyData(Body(), &part), 0);
+    const int floor = FloorAt(13, 13, 6), wall = WallAt(10);
+    ASSERT_NE(floor, 0);
+    ASSERT_NE(wall, 0);
+    constexpr int kOwner = 7;
+    ASSERT_EQ(FuSetSheetMetalFace(floor, FuSheetFaceWall, 1), 0);
+    ASSERT_EQ(FuSetSheetMetalFace(wall, FuSheetFaceBend, 2), 0);
+    FuSheetMetalData floorData{kOwner, 1}, wallData{kOwner, 2};
+    ASSERT_EQ(FuSetSheetMetalData(pf::SheetMetalFaceAttrib(floor), &floorData, 1), 0);
+    ASSERT_EQ(FuSetSheetMetalData(pf::SheetMetalFaceAttrib(wall), &wallData, 1), 0);
+    ASSERT_EQ(FuCopySheetMetalData(pf::SheetMetalFaceAttrib(floor), &wallData, 1), 0);
+    ASSERT_EQ(FuCopySheetMetalData(pf::SheetMetalFaceAttrib(wall), &floorData, 1), 0);
+
+    auto f = Feature(false, U(Rectangular(3, 1, 20, 0)), IJPatternParameters::iid, parent_.Get());
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(BodyVolume(Body()), kFastBlockVolume - 3 * kFastPocketVolume, 1e-6);
+
+    auto dataOf = [](int face, bool link) {
+        FuSheetMetalData d{};
+        const int a = pf::SheetMetalFaceAttrib(face);
+        EXPECT_NE(a, 0) << "face " << face;
+        EXPECT_EQ(link ? FuAskSheetMetalLink(a, &d) : FuAskSheetMetalData(a, &d), 0);
+        return std::make_pair(d.id1, d.id2);
+    };
+    EXPECT_EQ(dataOf(floor, false), std::make_pair(kOwner, 1));
+    EXPECT_EQ(dataOf(floor, true), std::make_pair(kOwner, 2));
+    EXPECT_EQ(dataOf(wall, false), std::make_pair(kOwner, 2));
+    EXPECT_EQ(dataOf(wall, true), std::make_pair(kOwner, 1));
+    std::set<std::pair<int, int>> ids{{kOwner, 1}, {kOwner, 2}};
+    for (double x : {30.0, 50.0}) {
+        const int copyFloor = FloorAt(x + 3, 13, 6), copyWall = WallAt(x);
+        ASSERT_NE(copyFloor, 0);
+        ASSERT_NE(copyWall, 0);
+        EXPECT_TRUE(FuAskWallFaceAttrib(copyFloor));
+        EXPECT_TRUE(FuAskBendFaceAttrib(copyWall));
+        const auto fd = dataOf(copyFloor, false), wd = dataOf(copyWall, false);
+        EXPECT_EQ(fd.first, kOwner);
+        EXPECT_EQ(wd.first, kOwner);
+        EXPECT_TRUE(ids.insert(fd).second) << "copy floor at x " << x << " reuses an id";
+        EXPECT_TRUE(ids.insert(wd).second) << "copy wall at x " << x << " reuses an id";
+        EXPECT_EQ(dataOf(copyFloor, true), wd);
+        EXPECT_EQ(dataOf(copyWall, true), fd);
+    }
+}
+
+// The sheet-metal data calls on their own: validity, new ids above the
+// body's, and refusal of data without ids.
+TEST_F(FastPatternFollowTest, SheetMetalDataCalls) {
+    const int floor = FloorAt(13, 13, 6), wall = WallAt(10);
+    ASSERT_EQ(FuSetSheetMetalFace(floor, FuSheetFaceWall, 1), 0);
+    ASSERT_EQ(FuSetSheetMetalFace(wall, FuSheetFaceBend, 2), 0);
+    const int a = pf::SheetMetalFaceAttrib(floor), b = pf::SheetMetalFaceAttrib(wall);
+    FuSheetMetalData d{};
+    ASSERT_EQ(FuAskSheetMetalData(a, &d), 0);
+    EXPECT_FALSE(FuIsSheetMetalDataValid(&d));
+    FuSheetMetalData none{0, 5}, negative{3, -1};
+    EXPECT_NE(FuSetSheetMetalData(a, &none, 1), 0);
+    EXPECT_NE(FuSetSheetMetalData(a, &negative, 1), 0);
+    FuSheetMetalData high{3, 40};
+    ASSERT_EQ(FuSetSheetMetalData(b, &high, 1), 0);
+    FuSheetMetalData fresh{3, 0};
+    ASSERT_EQ(FuSetSheetMetalData(a, &fresh, 0), 0);
+    EXPECT_EQ(fresh.id1, 3);
+    EXPECT_EQ(fresh.id2, 41);
+    ASSERT_EQ(FuAskSheetMetalData(a, &d), 0);
+    EXPECT_EQ(d.id2, 41);
+    EXPECT_EQ(FuAskWallFaceAttrib(wall), 0);
+    EXPECT_EQ(FuAskBendFaceAttrib(floor), 0);
 }
 
 }  // namespace

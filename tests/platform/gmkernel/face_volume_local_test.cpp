@@ -146,3 +146,95 @@ TEST(FaceVolumeLocal, FacesThatBoundNothingAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// One int attribute definition of each copy rule.
+GM_tag_t volumeTestAttdef(const char* name, int rule) {
+    GM_tag_t tag = 0;
+    if (GM_ATTDEF_find(name, &tag) == GM_ERR_OK && tag) return tag;
+    int field = GM_ATTDEF_field_int;
+    GM_ATTDEF_sf_t sf{};
+    sf.name = name;
+    sf.copy_rule = rule;
+    sf.n_fields = 1;
+    sf.field_types = &field;
+    EXPECT_EQ(GM_ATTDEF_create(&sf, &tag), GM_ERR_OK);
+    return tag;
+}
+
+int volumeTestValue(GM_tag_t entity, GM_tag_t attdef) {
+    GM_tag_t a = 0;
+    if (GM_ENTITY_ask_first_attrib(entity, attdef, &a) != GM_ERR_OK || !a) return 0;
+    int n = 0;
+    int* v = nullptr;
+    int out = 0;
+    if (GM_ATTRIB_ask_ints(a, 0, &n, &v) == GM_ERR_OK && n > 0) out = v[0];
+    GM_MEMORY_free(v);
+    return out;
+}
+
+void volumeTestPut(GM_tag_t entity, GM_tag_t attdef, int value) {
+    GM_tag_t a = 0;
+    ASSERT_EQ(GM_ATTRIB_create_empty(entity, attdef, &a), GM_ERR_OK);
+    ASSERT_EQ(GM_ATTRIB_set_ints(a, 0, 1, &value), GM_ERR_OK);
+}
+
+}  // namespace
+
+// Both routes: the volume's image of the pocket floor carries the floor's
+// attribute, and its edges and vertices those of the floor's edges and
+// vertices where they lie; an attribute that stays with its owner is not
+// carried.
+TEST(FaceVolumeLocal, VolumeCarriesTheSeedsAttributes) {
+    const GM_tag_t always = volumeTestAttdef("TB_TEST_VOLUME_ALWAYS", GM_ATTDEF_copy_always);
+    const GM_tag_t never = volumeTestAttdef("TB_TEST_VOLUME_NEVER", GM_ATTDEF_copy_never);
+    for (bool capped : {true, false}) {
+        const GM_tag_t block = box(0, 0, 0, 40, 30, 10);
+        ASSERT_EQ(GM_TEST_cut_pocket_grid(block, 1, 1, 10, 10, 6, 10, 4), GM_ERR_OK);
+        std::vector<GM_tag_t> pocket;
+        GM_tag_t floor = 0;
+        for (GM_tag_t f : faces(block)) {
+            const GM_vector_t c = centre(f);
+            if (c.coord[0] > 10 - 1e-9 && c.coord[0] < 16 + 1e-9 && c.coord[1] > 10 - 1e-9 &&
+                c.coord[1] < 16 + 1e-9 && c.coord[2] < 10 - 1e-9)
+                pocket.push_back(f);
+            if (std::fabs(c.coord[2] - 6) < 1e-9) floor = f;
+        }
+        ASSERT_EQ(pocket.size(), 5u);
+        ASSERT_NE(floor, 0);
+        volumeTestPut(floor, always, 11);
+        volumeTestPut(floor, never, 12);
+        int nEdges = 0, nVertices = 0;
+        GM_tag_t *edges = nullptr, *vertices = nullptr;
+        ASSERT_EQ(GM_FACE_ask_edges(floor, &nEdges, &edges), GM_ERR_OK);
+        ASSERT_EQ(GM_FACE_ask_vertices(floor, &nVertices, &vertices), GM_ERR_OK);
+        const std::vector<GM_tag_t> floorEdges = handed(nEdges, edges), floorVertices = handed(nVertices, vertices);
+        ASSERT_EQ(floorEdges.size(), 4u);
+        for (size_t i = 0; i < floorEdges.size(); ++i) volumeTestPut(floorEdges[i], always, 100 + int(i));
+        for (size_t i = 0; i < floorVertices.size(); ++i) volumeTestPut(floorVertices[i], always, 200 + int(i));
+
+        GM_tag_t volume = 0;
+        int sense = 0;
+        std::vector<GM_tag_t> images(pocket.size());
+        const int made = capped ? GM_FACE_make_feature_volume(5, pocket.data(), &volume, &sense, images.data())
+                                : GM_FACE_make_defeatured_volume(5, pocket.data(), &volume, &sense, images.data());
+        ASSERT_EQ(made, GM_ERR_OK) << (capped ? "capped" : "defeatured");
+        const GM_tag_t image = images[size_t(std::find(pocket.begin(), pocket.end(), floor) - pocket.begin())];
+        EXPECT_EQ(volumeTestValue(image, always), 11);
+        EXPECT_EQ(volumeTestValue(image, never), 0);
+        ASSERT_EQ(GM_FACE_ask_edges(image, &nEdges, &edges), GM_ERR_OK);
+        for (GM_tag_t e : handed(nEdges, edges)) {
+            const int v = volumeTestValue(e, always);
+            const size_t at = size_t(v - 100);
+            ASSERT_LT(at, floorEdges.size()) << "edge without the floor edge's attribute";
+            const GM_vector_t a = centre(e), b = centre(floorEdges[at]);
+            EXPECT_NEAR(std::hypot(a.coord[0] - b.coord[0], a.coord[1] - b.coord[1], a.coord[2] - b.coord[2]), 0, 1e-9);
+        }
+        ASSERT_EQ(GM_FACE_ask_vertices(image, &nVertices, &vertices), GM_ERR_OK);
+        for (GM_tag_t v : handed(nVertices, vertices)) EXPECT_GE(volumeTestValue(v, always), 200);
+        // The seeds keep theirs.
+        EXPECT_EQ(volumeTestValue(floor, always), 11);
+        EXPECT_EQ(volumeTestValue(floor, never), 12);
+    }
+}

@@ -98,7 +98,8 @@ enum : int { FuSheetFaceWall = 1, FuSheetFaceBend = 2 };
 int FuSetSheetMetalFace(int face, int kind, int side);
 // Appends the faces of the body on the given side (1 or 2). Returns the number.
 int FuAskSideFaces(int side, int body, TAG_LIST* faces);
-// Non-zero for a wall face (bend face) of a sheet-metal part.
+// Non-zero for a wall face (bend face) of a sheet-metal part: the face's
+// sheet-metal attribute (its data: fu_copy_follow.h).
 int FuAskWallFaceAttrib(int face);
 int FuAskBendFaceAttrib(int face);
 // Non-zero when the edge bounds a wall or bend face on side 1 or 2.

@@ -12,4 +12,12 @@ extern "C" {
 // not interpreted.
 HRESULT NmNamePatternInstance(int face, IUnknown* domain, int capacity, int* b, int* a, int* n, int reserved);
 
+// The bracket around the copying and naming of one pattern in a domain:
+// Begin opens it for the feature (E_UNEXPECTED while one is open in the
+// domain: brackets do not nest); End closes it (E_UNEXPECTED when none is
+// open or it was opened for another feature). E_POINTER for a null domain,
+// E_INVALIDARG for a feature id below 1.
+HRESULT NmBeginPatternBoolean(IUnknown* domain, int featureId);
+HRESULT NmEndPatternBoolean(IUnknown* domain, int featureId);
+
 }  // extern "C"
