@@ -600,24 +600,43 @@ struct Rebuild {
     // derived anew). The old outer loop's wire, when the face still has it,
     // is the face's outer wire: it bounds the face it bounded before, the
     // same way round.
+    // The old loops of a face by their wires, as draftLoops gathers them.
+    using LoopsByWire = NCollection_DataMap<TopoDS_Shape, const TNode*, TopTools_ShapeMapHasher>;
+
+    // What the rebuild from the change already knows of a new face whose
+    // tag is that of the face it replaced, on a plane: the old loops by
+    // their wires, the outer wire, and the wires (places among the face's
+    // wires, ascending) that keep their old loops whole (those loops' tags).
+    struct KnownLoops {
+        const LoopsByWire* loopOfWire = nullptr;
+        TopoDS_Shape outer;
+        std::vector<std::pair<int, int>> kept;
+    };
+
     template <class EdgeAt>
-    void draftLoops(int ftag, const TopoDS_Face& face, EdgeAt& edgeAt, FaceDraft& d) {
+    void draftLoops(int ftag, const TopoDS_Face& face, EdgeAt& edgeAt, FaceDraft& d,
+                    const KnownLoops* known = nullptr) {
         TopoDS_Wire outer;
         int nWires = 0;
         for (TopoDS_Iterator it(face); it.More(); it.Next())
             if (it.Value().ShapeType() == TopAbs_WIRE) ++nWires;
         // the old face's loops by their wires
         std::vector<const TNode*> oldLoops;
-        NCollection_DataMap<TopoDS_Shape, const TNode*, TopTools_ShapeMapHasher> oldLoopOfWire;
+        LoopsByWire ownLoopOfWire;
+        const LoopsByWire* loopsByWire = &ownLoopOfWire;
         bool outerKnown = false;
-        if (old && !whole) {
+        if (known) {
+            loopsByWire = known->loopOfWire;
+            outer = TopoDS::Wire(known->outer);
+            outerKnown = true;
+        } else if (old && !whole) {
             const TNode* of = old->node(ftag);
             TopLoc_Location loc;
             if (of && of->cls == GM_CLASS_face && !Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(face, loc)).IsNull())
                 for (int ol : of->children)
                     if (const TNode* on = old->node(ol); on && !on->shape.IsNull()) {
                         oldLoops.push_back(on);
-                        oldLoopOfWire.Bind(on->shape, on);
+                        ownLoopOfWire.Bind(on->shape, on);
                     }
             for (const TNode* on : oldLoops)
                 if (on->loopType == LOOP_outer)
@@ -628,12 +647,23 @@ struct Rebuild {
                         }
         }
         if (nWires > 1 && !outerKnown) outer = BRepTools::OuterWire(face);
+        size_t hint = 0;
+        int wn = -1;
         for (TopoDS_Iterator it(face); it.More(); it.Next()) {
+            ++wn;
             if (it.Value().ShapeType() != TopAbs_WIRE) continue;
             const TopoDS_Wire& w = TopoDS::Wire(it.Value());
+            if (known && hint < known->kept.size() && known->kept[hint].first == wn) {
+                // checked as unchangedLoop would check it, before any record was made
+                d.loops.emplace_back();
+                d.types.push_back(w.IsSame(outer) ? LOOP_outer : LOOP_inner);
+                d.wires.push_back(w);
+                d.keep.push_back(known->kept[hint++].second);
+                continue;
+            }
             if (outerKnown) {
                 const int type = w.IsSame(outer) ? LOOP_outer : LOOP_inner;
-                const TNode* const* found = oldLoopOfWire.Seek(w);
+                const TNode* const* found = loopsByWire->Seek(w);
                 const TNode* same = found && (*found)->shape.IsEqual(w) ? *found : nullptr;
                 if (same && same->loopType == type && unchangedLoop(*same, w, edgeAt)) {
                     d.loops.emplace_back();
@@ -819,9 +849,19 @@ struct Rebuild {
     // same wire, the same way round) whose loop stands as it was, of the
     // same type, its fins on the wire's edges, each a model edge used once.
     // The whole derivation keeps exactly those loops (draftLoops).
+    // Per new face with carried wires: what its drafting then knows.
+    struct CarriedFace {
+        int face = 0;
+        int old = 0;
+        std::unique_ptr<LoopsByWire> loopOfWire;
+        KnownLoops known;
+    };
+    std::vector<CarriedFace> carriedFaces;
+
     std::vector<CarriedWire> carriedWires(const ShapeWalk& ow, const std::vector<TopoDS_Shape>& faces,
                                           const std::vector<int>& from, const std::vector<int>& removed) {
         std::vector<CarriedWire> out;
+        carriedFaces.clear();
         if (history.IsNull() || removed.empty()) return out;
         NCollection_DataMap<TopoDS_Shape, int, TopTools_ShapeMapHasher> newAt;
         for (size_t j = 0; j < faces.size(); ++j)
@@ -859,7 +899,8 @@ struct Rebuild {
             if (!of || of->cls != GM_CLASS_face || !of->shape.IsEqual(ow.faces[(size_t)r])) continue;
             // the old loops by their wires, and the outer wire as the
             // drafting of the new face finds it
-            NCollection_DataMap<TopoDS_Shape, const TNode*, TopTools_ShapeMapHasher> loopOfWire;
+            auto loopsOwned = std::make_unique<LoopsByWire>();
+            LoopsByWire& loopOfWire = *loopsOwned;
             for (int ol : of->children)
                 if (const TNode* on = old->node(ol); on && !on->shape.IsNull()) loopOfWire.Bind(on->shape, on);
             // the old face's wires as the walk met them, with their first use
@@ -883,6 +924,7 @@ struct Rebuild {
                 if (!outer.IsNull()) break;
             }
             if (outer.IsNull()) continue;
+            const size_t had = out.size();
             int wn = 0;
             for (TopoDS_Iterator it(nf); it.More(); it.Next(), ++wn) {
                 const TopoDS_Shape& wire = it.Value();
@@ -915,6 +957,15 @@ struct Rebuild {
                     continue;
                 out.push_back({j, wn, r, *u0, *u0 + n, loop.tag});
             }
+            if (out.size() == had) continue;
+            CarriedFace cf;
+            cf.face = j;
+            cf.old = r;
+            cf.loopOfWire = std::move(loopsOwned);
+            cf.known.loopOfWire = cf.loopOfWire.get();
+            cf.known.outer = outer;
+            for (size_t k = had; k < out.size(); ++k) cf.known.kept.emplace_back(out[k].wire, out[k].loop);
+            carriedFaces.push_back(std::move(cf));
         }
         return out;
     }
@@ -1257,6 +1308,7 @@ bool Rebuild::incremental() {
             for (const CarriedWire& cw : carried)
                 for (int k = cw.use0; k < cw.use1; ++k) markUse(ow->uses[(size_t)k]);
             carried.clear();
+            carriedFaces.clear();
         }
     }
     std::sort(carried.begin(), carried.end(), [](const CarriedWire& a, const CarriedWire& b) {
@@ -1575,7 +1627,10 @@ bool Rebuild::incremental() {
     c = 0;
     for (size_t j = 0, k = 0; j < faces.size(); ++j)
         if (from[j] < 0) {
-            draftLoops(topo.faces[j], TopoDS::Face(faces[j]), edgeAt, drafts[k]);
+            const KnownLoops* known = nullptr;
+            for (const CarriedFace& cf : carriedFaces)
+                if (cf.face == (int)j && topo.faces[j] == old->faces[(size_t)cf.old]) known = &cf.known;
+            draftLoops(topo.faces[j], TopoDS::Face(faces[j]), edgeAt, drafts[k], known);
             // a carried wire's loop is kept whole, by the face that had it
             for (; c < carried.size() && carried[c].face == (int)j; ++c)
                 if (topo.faces[j] != old->faces[(size_t)carried[c].old] ||
