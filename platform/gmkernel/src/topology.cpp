@@ -957,6 +957,12 @@ struct Rebuild {
                     continue;
                 out.push_back({j, wn, r, *u0, *u0 + n, loop.tag});
             }
+            // Carried wires keep their order among themselves, so a vertex
+            // two of them share is still first met where it was.
+            bool inOrder = true;
+            for (size_t k = had + 1; k < out.size(); ++k)
+                inOrder = inOrder && out[k - 1].use0 < out[k].use0;
+            if (!inOrder) out.resize(had);
             if (out.size() == had) continue;
             CarriedFace cf;
             cf.face = j;
