@@ -593,13 +593,6 @@ struct Rebuild {
         std::vector<int> keep;
     };
 
-    // Drafts the loops of a face. edgeAt(edge) gives -1 for an edge not in
-    // the shape, 0 for one that is no model edge, else the model edge's tag.
-    // Of a plane face the change touched, the loops whose wires it left as
-    // they were keep their records too (the old loop's tag, 0 for a loop
-    // derived anew). The old outer loop's wire, when the face still has it,
-    // is the face's outer wire: it bounds the face it bounded before, the
-    // same way round.
     // The old loops of a face by their wires, as draftLoops gathers them.
     using LoopsByWire = NCollection_DataMap<TopoDS_Shape, const TNode*, TopTools_ShapeMapHasher>;
 
@@ -613,6 +606,14 @@ struct Rebuild {
         std::vector<std::pair<int, int>> kept;
     };
 
+    // Drafts the loops of a face. edgeAt(edge) gives -1 for an edge not in
+    // the shape, 0 for one that is no model edge, else the model edge's tag.
+    // Of a plane face the change touched, the loops whose wires it left as
+    // they were keep their records too (the old loop's tag, 0 for a loop
+    // derived anew). The old outer loop's wire, when the face still has it,
+    // is the face's outer wire: it bounds the face it bounded before, the
+    // same way round. known, when given, stands for the old loops and the
+    // outer wire, and its kept wires keep their loops without a look.
     template <class EdgeAt>
     void draftLoops(int ftag, const TopoDS_Face& face, EdgeAt& edgeAt, FaceDraft& d,
                     const KnownLoops* known = nullptr) {
@@ -841,14 +842,6 @@ struct Rebuild {
         int loop = 0;
     };
 
-    // The wires the rebuild from the change may carry over untouched. Of a
-    // face the change replaced by one face (its one image, and an image of
-    // no other face, so the new face takes its tag), that new face on a
-    // plane in the old one's place among the kept faces and holding the old
-    // outer wire: each wire of the old face found again in the new one (the
-    // same wire, the same way round) whose loop stands as it was, of the
-    // same type, its fins on the wire's edges, each a model edge used once.
-    // The whole derivation keeps exactly those loops (draftLoops).
     // Per new face with carried wires: what its drafting then knows.
     struct CarriedFace {
         int face = 0;
@@ -858,6 +851,15 @@ struct Rebuild {
     };
     std::vector<CarriedFace> carriedFaces;
 
+    // The wires the rebuild from the change may carry over untouched. Of a
+    // face the change replaced by one face (its one image, and an image of
+    // no other face, so the new face takes its tag), that new face on a
+    // plane in the old one's place among the kept faces and holding the old
+    // outer wire: each wire of the old face found again in the new one (the
+    // same wire, the same way round) whose loop stands as it was, of the
+    // same type, its fins on the wire's edges, each a model edge used once.
+    // The whole derivation keeps exactly those loops (draftLoops). Their
+    // faces go to carriedFaces.
     std::vector<CarriedWire> carriedWires(const ShapeWalk& ow, const std::vector<TopoDS_Shape>& faces,
                                           const std::vector<int>& from, const std::vector<int>& removed) {
         std::vector<CarriedWire> out;
