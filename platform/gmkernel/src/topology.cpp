@@ -231,6 +231,10 @@ struct Rebuild {
     TagSet claimed;  // old tags taken over by the new topology
     std::vector<TopoDS_Shape> scratchWires, scratchUses;  // working lists of the checks of unchanged faces and loops
     std::vector<int> scratchEdges;
+    // The model edges of the wires that a face the change replaced passes on
+    // unchanged to the face replacing it (the rebuild from the change only):
+    // their records, tags and fins stay as they were.
+    TagSet carriedEdges;
     // The new topology takes over the old one's shape index when it has one
     // (the replacing rebuild of a body): the entries of the tags that keep
     // their shapes stay, and only what is new is hashed into it.
@@ -471,6 +475,7 @@ struct Rebuild {
         const TNode* oe = old->node(tag);
         if (!oe) return false;
         const TNode* ne = derivedEdge(tag);
+        if (!ne && carriedEdges.count(tag)) ne = oe;  // on a wire carried over as it was
         return ne && ne->cls == GM_CLASS_edge && ne->tag == tag && ne->shape.IsSame(oe->shape) &&
                ne->vertex[0] == oe->vertex[0] && ne->vertex[1] == oe->vertex[1] && ne->kind == oe->kind;
     }
@@ -588,31 +593,51 @@ struct Rebuild {
         std::vector<int> keep;
     };
 
+    // The old loops of a face by their wires, as draftLoops gathers them.
+    using LoopsByWire = NCollection_DataMap<TopoDS_Shape, const TNode*, TopTools_ShapeMapHasher>;
+
+    // What the rebuild from the change already knows of a new face whose
+    // tag is that of the face it replaced, on a plane: the old loops by
+    // their wires, the outer wire, and the wires (places among the face's
+    // wires, ascending) that keep their old loops whole (those loops' tags).
+    struct KnownLoops {
+        const LoopsByWire* loopOfWire = nullptr;
+        TopoDS_Shape outer;
+        std::vector<std::pair<int, int>> kept;
+    };
+
     // Drafts the loops of a face. edgeAt(edge) gives -1 for an edge not in
     // the shape, 0 for one that is no model edge, else the model edge's tag.
     // Of a plane face the change touched, the loops whose wires it left as
     // they were keep their records too (the old loop's tag, 0 for a loop
     // derived anew). The old outer loop's wire, when the face still has it,
     // is the face's outer wire: it bounds the face it bounded before, the
-    // same way round.
+    // same way round. known, when given, stands for the old loops and the
+    // outer wire, and its kept wires keep their loops without a look.
     template <class EdgeAt>
-    void draftLoops(int ftag, const TopoDS_Face& face, EdgeAt& edgeAt, FaceDraft& d) {
+    void draftLoops(int ftag, const TopoDS_Face& face, EdgeAt& edgeAt, FaceDraft& d,
+                    const KnownLoops* known = nullptr) {
         TopoDS_Wire outer;
         int nWires = 0;
         for (TopoDS_Iterator it(face); it.More(); it.Next())
             if (it.Value().ShapeType() == TopAbs_WIRE) ++nWires;
         // the old face's loops by their wires
         std::vector<const TNode*> oldLoops;
-        NCollection_DataMap<TopoDS_Shape, const TNode*, TopTools_ShapeMapHasher> oldLoopOfWire;
+        LoopsByWire ownLoopOfWire;
+        const LoopsByWire* loopsByWire = &ownLoopOfWire;
         bool outerKnown = false;
-        if (old && !whole) {
+        if (known) {
+            loopsByWire = known->loopOfWire;
+            outer = TopoDS::Wire(known->outer);
+            outerKnown = true;
+        } else if (old && !whole) {
             const TNode* of = old->node(ftag);
             TopLoc_Location loc;
             if (of && of->cls == GM_CLASS_face && !Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(face, loc)).IsNull())
                 for (int ol : of->children)
                     if (const TNode* on = old->node(ol); on && !on->shape.IsNull()) {
                         oldLoops.push_back(on);
-                        oldLoopOfWire.Bind(on->shape, on);
+                        ownLoopOfWire.Bind(on->shape, on);
                     }
             for (const TNode* on : oldLoops)
                 if (on->loopType == LOOP_outer)
@@ -623,12 +648,23 @@ struct Rebuild {
                         }
         }
         if (nWires > 1 && !outerKnown) outer = BRepTools::OuterWire(face);
+        size_t hint = 0;
+        int wn = -1;
         for (TopoDS_Iterator it(face); it.More(); it.Next()) {
+            ++wn;
             if (it.Value().ShapeType() != TopAbs_WIRE) continue;
             const TopoDS_Wire& w = TopoDS::Wire(it.Value());
+            if (known && hint < known->kept.size() && known->kept[hint].first == wn) {
+                // checked as unchangedLoop would check it, before any record was made
+                d.loops.emplace_back();
+                d.types.push_back(w.IsSame(outer) ? LOOP_outer : LOOP_inner);
+                d.wires.push_back(w);
+                d.keep.push_back(known->kept[hint++].second);
+                continue;
+            }
             if (outerKnown) {
                 const int type = w.IsSame(outer) ? LOOP_outer : LOOP_inner;
-                const TNode* const* found = oldLoopOfWire.Seek(w);
+                const TNode* const* found = loopsByWire->Seek(w);
                 const TNode* same = found && (*found)->shape.IsEqual(w) ? *found : nullptr;
                 if (same && same->loopType == type && unchangedLoop(*same, w, edgeAt)) {
                     d.loops.emplace_back();
@@ -699,13 +735,19 @@ struct Rebuild {
     void recordFace(int ftag, const TopoDS_Shape& face, FaceDraft& d, BRep_Builder& bb) {
         node(ftag, GM_CLASS_face, face);
         const TNode* oldFace = old ? old->node(ftag) : nullptr;
-        // The old face's fins by edge, for keeping their tags (in old kernel order).
+        // The old face's fins by edge, for keeping their tags (in old kernel
+        // order); gathered when a loop is not kept whole.
         std::map<int, std::vector<int>> oldFins;
-        if (oldFace)
-            for (int ol : oldFace->children)
-                if (const TNode* on = old->node(ol))
-                    for (int of : on->children)
-                        if (const TNode* ofn = old->node(of)) oldFins[ofn->edge].push_back(of);
+        bool oldFinsKnown = false;
+        auto gatherOldFins = [&] {
+            if (oldFinsKnown) return;
+            oldFinsKnown = true;
+            if (oldFace)
+                for (int ol : oldFace->children)
+                    if (const TNode* on = old->node(ol))
+                        for (int of : on->children)
+                            if (const TNode* ofn = old->node(of)) oldFins[ofn->edge].push_back(of);
+        };
         std::vector<int> loopTags;
         for (int ol : d.keep)
             if (ol) {
@@ -719,10 +761,12 @@ struct Rebuild {
                 topo.loops.push_back(ol);
                 for (int f : old->node(ol)->children) {
                     topo.fins.push_back(f);
-                    edgeRecord(old->node(f)->edge).fins.push_back(f);
+                    // a carried edge keeps its record, fins included
+                    if (const int e = old->node(f)->edge; !carriedEdges.count(e)) edgeRecord(e).fins.push_back(f);
                 }
                 continue;
             }
+            gatherOldFins();
             auto& fins = d.loops[li];
             TopoDS_Shape wire = d.wires[li];
             if (wire.IsNull()) {  // a wire of its own for a piece of an OCCT wire
@@ -784,6 +828,161 @@ struct Rebuild {
         TNode& fn = work[ftag];
         fn.children = std::move(loopTags);
         fn.face = ftag;
+    }
+
+    // A wire that a face the change replaced passes on to the face that
+    // replaces it as it was: the new face's place, the wire's place among
+    // its wires, the old face's place, the wire's uses in the old walk and
+    // the old loop on it.
+    struct CarriedWire {
+        int face = 0;
+        int wire = 0;
+        int old = 0;
+        int use0 = 0, use1 = 0;
+        int loop = 0;
+    };
+
+    // Per new face with carried wires: what its drafting then knows.
+    struct CarriedFace {
+        int face = 0;
+        int old = 0;
+        std::unique_ptr<LoopsByWire> loopOfWire;
+        KnownLoops known;
+    };
+    std::vector<CarriedFace> carriedFaces;
+
+    // The wires the rebuild from the change may carry over untouched. Of a
+    // face the change replaced by one face (its one image, and an image of
+    // no other face, so the new face takes its tag), that new face on a
+    // plane in the old one's place among the kept faces and holding the old
+    // outer wire: each wire of the old face found again in the new one (the
+    // same wire, the same way round) whose loop stands as it was, of the
+    // same type, its fins on the wire's edges, each a model edge used once.
+    // The whole derivation keeps exactly those loops (draftLoops). Their
+    // faces go to carriedFaces.
+    std::vector<CarriedWire> carriedWires(const ShapeWalk& ow, const std::vector<TopoDS_Shape>& faces,
+                                          const std::vector<int>& from, const std::vector<int>& removed) {
+        std::vector<CarriedWire> out;
+        carriedFaces.clear();
+        if (history.IsNull() || removed.empty()) return out;
+        NCollection_DataMap<TopoDS_Shape, int, TopTools_ShapeMapHasher> newAt;
+        for (size_t j = 0; j < faces.size(); ++j)
+            if (from[j] < 0) newAt.Bind(faces[j], (int)j);
+        if (newAt.IsEmpty()) return out;
+        // the new faces' sources as the tags follow them: removed faces
+        // that the change did not delete, by their modified images
+        std::unordered_map<int, int> sources;
+        std::vector<int> imageOf(removed.size(), -1);
+        for (size_t i = 0; i < removed.size(); ++i) {
+            const TopoDS_Shape& f = ow.faces[(size_t)removed[i]];
+            if (history->IsRemoved(f)) continue;
+            const TopTools_ListOfShape& images = history->Modified(f);
+            for (const TopoDS_Shape& img : images)
+                if (const int* j = newAt.Seek(img)) ++sources[*j];
+            if (images.Extent() == 1)
+                if (const int* j = newAt.Seek(images.First())) imageOf[i] = *j;
+        }
+        std::vector<int> keptBefore;  // by new place: the kept faces before it
+        int kept = 0;
+        for (size_t j = 0; j < faces.size(); ++j) {
+            keptBefore.push_back(kept);
+            if (from[j] >= 0) ++kept;
+        }
+        std::vector<int> faceEdges, useEdges, oldUses;
+        std::vector<TopoDS_Shape> oldWires;
+        for (size_t i = 0; i < removed.size(); ++i) {
+            const int j = imageOf[i];
+            const int r = removed[i];
+            if (j < 0 || sources[j] != 1 || keptBefore[(size_t)j] != r - (int)i) continue;
+            const TopoDS_Face& nf = TopoDS::Face(faces[(size_t)j]);
+            TopLoc_Location loc;
+            if (Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(nf, loc)).IsNull()) continue;
+            const TNode* of = old->node(old->faces[(size_t)r]);
+            if (!of || of->cls != GM_CLASS_face || !of->shape.IsEqual(ow.faces[(size_t)r])) continue;
+            // the old loops by their wires, and the outer wire as the
+            // drafting of the new face finds it
+            auto loopsOwned = std::make_unique<LoopsByWire>();
+            LoopsByWire& loopOfWire = *loopsOwned;
+            for (int ol : of->children)
+                if (const TNode* on = old->node(ol); on && !on->shape.IsNull()) loopOfWire.Bind(on->shape, on);
+            // the old face's wires as the walk met them, with their first use
+            NCollection_DataMap<TopoDS_Shape, int, TopTools_ShapeMapHasher> wireAt;
+            oldWires.clear();
+            oldUses.clear();
+            int u = ow.useStart[(size_t)r];
+            for (TopoDS_Iterator it(ow.faces[(size_t)r]); it.More(); it.Next()) {
+                wireAt.Bind(it.Value(), (int)oldWires.size());
+                oldWires.push_back(it.Value());
+                oldUses.push_back(u);
+                u += it.Value().NbChildren();
+            }
+            if (u != ow.useStart[(size_t)r + 1] || wireAt.Extent() != (int)oldWires.size()) continue;
+            TopoDS_Shape outer;
+            for (int ol : of->children) {
+                const TNode* on = old->node(ol);
+                if (!on || on->shape.IsNull() || on->loopType != LOOP_outer) continue;
+                for (TopoDS_Iterator it(nf); it.More() && outer.IsNull(); it.Next())
+                    if (it.Value().IsEqual(on->shape)) outer = it.Value();
+                if (!outer.IsNull()) break;
+            }
+            if (outer.IsNull()) continue;
+            const size_t had = out.size();
+            int wn = 0;
+            for (TopoDS_Iterator it(nf); it.More(); it.Next(), ++wn) {
+                const TopoDS_Shape& wire = it.Value();
+                const int* at = wireAt.Seek(wire);
+                const TNode* const* lp = loopOfWire.Seek(wire);
+                // the old face's wire, the same way round, and its loop
+                if (!at || !oldWires[(size_t)*at].IsEqual(wire) || !lp || !(*lp)->shape.IsEqual(wire)) continue;
+                const int* u0 = &oldUses[(size_t)*at];
+                const TNode& loop = **lp;
+                const int type = wire.IsSame(outer) ? LOOP_outer : LOOP_inner;
+                const int n = wire.NbChildren();
+                if (loop.loopType != type || !find(loop.tag) || (int)loop.children.size() != n) continue;
+                faceEdges.clear();
+                useEdges.clear();
+                bool ok = true;
+                for (int f : loop.children) {
+                    const TNode* fn = old->node(f);
+                    if (!fn || !find(f) || fn->face != old->faces[(size_t)r]) ok = false;
+                    else faceEdges.push_back(fn->edge);
+                }
+                for (int k = *u0; k < *u0 + n && ok; ++k) {
+                    const int t = ow.edgeTag[(size_t)ow.uses[(size_t)k]];
+                    if (!t) ok = false;
+                    useEdges.push_back(t);
+                }
+                if (!ok) continue;
+                std::sort(faceEdges.begin(), faceEdges.end());
+                std::sort(useEdges.begin(), useEdges.end());
+                if (faceEdges != useEdges || std::adjacent_find(faceEdges.begin(), faceEdges.end()) != faceEdges.end())
+                    continue;
+                out.push_back({j, wn, r, *u0, *u0 + n, loop.tag});
+            }
+            // Carried wires keep their order among themselves, so a vertex
+            // two of them share is still first met where it was.
+            bool inOrder = true;
+            for (size_t k = had + 1; k < out.size(); ++k)
+                inOrder = inOrder && out[k - 1].use0 < out[k].use0;
+            if (!inOrder) out.resize(had);
+            if (out.size() == had) continue;
+            CarriedFace cf;
+            cf.face = j;
+            cf.old = r;
+            cf.loopOfWire = std::move(loopsOwned);
+            cf.known.loopOfWire = cf.loopOfWire.get();
+            cf.known.outer = outer;
+            for (size_t k = had; k < out.size(); ++k) cf.known.kept.emplace_back(out[k].wire, out[k].loop);
+            carriedFaces.push_back(std::move(cf));
+        }
+        return out;
+    }
+
+    // A carried wire whose loop the new face's drafting did not keep: the
+    // choice above and the drafting disagree (never expected).
+    static void carriedWireLost() {
+        ++topologyRebuildCounts().mismatches;
+        std::fprintf(stderr, "topology rebuild: a carried wire's loop was not kept\n");
     }
 
     void run();
@@ -1070,25 +1269,59 @@ bool Rebuild::incremental() {
     }
     if (faces.empty() || from.front() < 0) return false;
 
-    // ---- touched edges and vertices: those of the removed faces ----
+    std::vector<CarriedWire> carried = carriedWires(*ow, faces, from, removed);
+
+    // ---- touched edges and vertices: those of the removed faces, but for
+    // the wires carried over ----
     const size_t neOld = ow->edges.size(), nvOld = ow->verts.size();
     std::vector<char> markT(neOld, 0), markTV(nvOld, 0);
     NCollection_DataMap<TopoDS_Shape, int, TopTools_ShapeMapHasher> oldT, oldTV;
     std::vector<int> touchedOld, touchedOldV;  // old places
+    auto markUse = [&](int u) {
+        if (markT[(size_t)u]) return;
+        markT[(size_t)u] = 1;
+        touchedOld.push_back(u);
+        oldT.Bind(ow->edges[(size_t)u], u);
+        for (int x : {ow->ends[2 * (size_t)u], ow->ends[2 * (size_t)u + 1]})
+            if (!markTV[(size_t)x]) {
+                markTV[(size_t)x] = 1;
+                touchedOldV.push_back(x);
+                oldTV.Bind(ow->verts[(size_t)x], x);
+            }
+    };
+    std::sort(carried.begin(), carried.end(),
+              [](const CarriedWire& a, const CarriedWire& b) { return a.use0 < b.use0; });
+    size_t c = 0;
     for (int r : removed)
         for (int k = ow->useStart[(size_t)r]; k < ow->useStart[(size_t)r + 1]; ++k) {
-            const int u = ow->uses[(size_t)k];
-            if (markT[(size_t)u]) continue;
-            markT[(size_t)u] = 1;
-            touchedOld.push_back(u);
-            oldT.Bind(ow->edges[(size_t)u], u);
-            for (int x : {ow->ends[2 * (size_t)u], ow->ends[2 * (size_t)u + 1]})
-                if (!markTV[(size_t)x]) {
-                    markTV[(size_t)x] = 1;
-                    touchedOldV.push_back(x);
-                    oldTV.Bind(ow->verts[(size_t)x], x);
-                }
+            while (c < carried.size() && carried[c].use1 <= k) ++c;
+            if (c < carried.size() && carried[c].use0 <= k) {
+                k = carried[c].use1 - 1;
+                continue;
+            }
+            markUse(ow->uses[(size_t)k]);
         }
+    if (!carried.empty()) {
+        // A carried wire's edges lie on it and on kept faces only, each
+        // once; else nothing is carried.
+        std::vector<char> seen(neOld, 0);
+        bool clash = false;
+        for (const CarriedWire& cw : carried)
+            for (int k = cw.use0; k < cw.use1 && !clash; ++k) {
+                const int u = ow->uses[(size_t)k];
+                clash = markT[(size_t)u] || seen[(size_t)u];
+                seen[(size_t)u] = 1;
+            }
+        if (clash) {
+            for (const CarriedWire& cw : carried)
+                for (int k = cw.use0; k < cw.use1; ++k) markUse(ow->uses[(size_t)k]);
+            carried.clear();
+            carriedFaces.clear();
+        }
+    }
+    std::sort(carried.begin(), carried.end(), [](const CarriedWire& a, const CarriedWire& b) {
+        return a.face != b.face ? a.face < b.face : a.wire < b.wire;
+    });
 
     // ---- the new walk ----
     auto w = std::make_shared<ShapeWalk>();
@@ -1171,6 +1404,7 @@ bool Rebuild::incremental() {
         return n == 2 ? e : -1;
     };
 
+    c = 0;
     for (size_t j = 0; j < faces.size(); ++j) {
         w->useStart.push_back((int)w->uses.size());
         w->edgeStart.push_back((int)w->edges.size());
@@ -1205,8 +1439,29 @@ bool Rebuild::incremental() {
             }
             continue;
         }
-        for (TopoDS_Iterator wi(faces[j]); wi.More(); wi.Next()) {
+        while (c < carried.size() && carried[c].face < (int)j) ++c;
+        int wn = 0;
+        for (TopoDS_Iterator wi(faces[j]); wi.More(); wi.Next(), ++wn) {
             if (wi.Value().ShapeType() != TopAbs_WIRE) return false;
+            if (c < carried.size() && carried[c].face == (int)j && carried[c].wire == wn) {
+                // a carried wire: its edges as the old face met them, each
+                // first met here when it was first met in the old face
+                const CarriedWire& cw = carried[c++];
+                const int f0 = ow->edgeStart[(size_t)cw.old], f1 = ow->edgeStart[(size_t)cw.old + 1];
+                for (int k = cw.use0; k < cw.use1; ++k) {
+                    const int u = ow->uses[(size_t)k];
+                    const bool firstThere = u >= f0 && u < f1;
+                    if (newOfEdge[(size_t)u] < 0) {
+                        if (!firstThere || !emitOldEdge(u)) return false;
+                    } else if (firstThere) {
+                        return false;
+                    }
+                    const int e = newOfEdge[(size_t)u];
+                    usersOf[(size_t)e].push_back((int)j);
+                    w->uses.push_back(e);
+                }
+                continue;
+            }
             for (TopoDS_Iterator ei(wi.Value()); ei.More(); ei.Next()) {
                 const TopoDS_Shape& edge = ei.Value();
                 if (edge.ShapeType() != TopAbs_EDGE) return false;
@@ -1287,6 +1542,8 @@ bool Rebuild::incremental() {
         if (from[j] < 0) newFaces.push_back(faces[j]);
     const std::vector<const TNode*> noneKnown(newFaces.size(), nullptr);
     const std::vector<int> newFaceTags = assign(newFaces, GM_CLASS_face, &old->faces, nullptr, &noneKnown);
+    for (const CarriedWire& cw : carried)
+        for (int k = cw.use0; k < cw.use1; ++k) carriedEdges.insert(ow->edgeTag[(size_t)ow->uses[(size_t)k]]);
 
     auto knownNode = [&](int tag, int cls) -> const TNode* {
         const TNode* n = tag ? old->node(tag) : nullptr;
@@ -1371,12 +1628,22 @@ bool Rebuild::incremental() {
         int e = -1;
         if (const int* u = oldT.Seek(edge)) e = newOfEdge[(size_t)*u];
         else if (const int* p = newEdgeAt.Seek(edge)) e = *p;
+        else if (const int t = old->tagOfShape(edge); t && carriedEdges.count(t)) return t;
         return e < 0 ? -1 : w->edgeTag[(size_t)e];
     };
     std::vector<FaceDraft> drafts(newFaces.size());
+    c = 0;
     for (size_t j = 0, k = 0; j < faces.size(); ++j)
         if (from[j] < 0) {
-            draftLoops(topo.faces[j], TopoDS::Face(faces[j]), edgeAt, drafts[k]);
+            const KnownLoops* known = nullptr;
+            for (const CarriedFace& cf : carriedFaces)
+                if (cf.face == (int)j && topo.faces[j] == old->faces[(size_t)cf.old]) known = &cf.known;
+            draftLoops(topo.faces[j], TopoDS::Face(faces[j]), edgeAt, drafts[k], known);
+            // a carried wire's loop is kept whole, by the face that had it
+            for (; c < carried.size() && carried[c].face == (int)j; ++c)
+                if (topo.faces[j] != old->faces[(size_t)carried[c].old] ||
+                    std::find(drafts[k].keep.begin(), drafts[k].keep.end(), carried[c].loop) == drafts[k].keep.end())
+                    carriedWireLost();
             ++k;
         }
     BRep_Builder bb;
@@ -1496,6 +1763,7 @@ bool Rebuild::incremental() {
     }
     topo.walk = w;
     publish();
+    topologyRebuildCounts().carriedWires += (int)carried.size();
     return true;
 }
 

@@ -193,6 +193,7 @@ struct TopologyRebuildCounts {
     int incremental = 0;  // rebuilds that derived only what changed
     int whole = 0;        // rebuilds of a local boolean's result that derived everything
     int mismatches = 0;   // compared rebuilds that differed from the whole derivation
+    int carriedWires = 0; // wires of replaced faces carried over whole by rebuilds from the change
 };
 TopologyRebuildCounts& topologyRebuildCounts();
 // Whether the last rebuildTopology() derived only what the change touched.

@@ -11,6 +11,7 @@
 #include <gmkernel/testkit.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,67 @@ TEST_P(IncrementalTopology, AStepAfterGoingBackToAMarkGivesTheWholeDerivation) {
     EXPECT_EQ(c.mismatches, 0);
     if (GetParam() != 0) {
         EXPECT_GE(c.incremental, 9);
+    }
+    GM_ENTITY_delete(1, &body);
+}
+
+int carriedWires() {
+    int n = 0;
+    EXPECT_EQ(GM_TEST_topology_carried_wires(&n), GM_ERR_OK);
+    return n;
+}
+
+// Every pocket replaces the block's top face, which holds the rims of the
+// pockets before it: the rebuild from the change carries those rims and the
+// outer wire over whole. On a 60 x 60 x 20 block with a 6 x 6 grid of
+// pockets, more pockets between them and one breaking into an earlier rim
+// (its loop is derived again) each leave the whole derivation; the same
+// after going back to a mark taken after the grid and doing them again.
+TEST_P(IncrementalTopology, PocketsOnAPocketedTopCarryItsRims) {
+    GM_tag_t body = 0, partition = 0;
+    ASSERT_EQ(GM_TEST_make_block(60, 60, 20, &body), GM_ERR_OK);
+    ASSERT_EQ(GM_SESSION_ask_curr_partition(&partition), GM_ERR_OK);
+    const int carriedAtStart = carriedWires();
+    for (int k = 0; k < 36; ++k) {
+        const IncrementalStep pocket{"grid pocket", GM_boolean_subtract, false, {{4, 4, 5}},
+                                     {{3.0 + (k % 6) * 10, 3.0 + (k / 6) * 10, 15}}, -80};
+        char when[16];
+        std::snprintf(when, sizeof when, " %d", k);
+        doIncrementalStep(body, pocket, when);
+    }
+    // the k-th grid pocket carries the outer wire and the k rims before it
+    const int carriedByGrid = carriedWires() - carriedAtStart;
+    if (GetParam() == 0)
+        EXPECT_EQ(carriedByGrid, 0);
+    else
+        EXPECT_EQ(carriedByGrid, 36 + 35 * 36 / 2);
+    GM_tag_t mark = 0;
+    ASSERT_EQ(GM_PARTITION_make_pmark(partition, &mark), GM_ERR_OK);
+    const std::vector<GM_tag_t> facesAtMark = faces(body);
+    const IncrementalStep more[] = {
+        {"pocket between four", GM_boolean_subtract, false, {{2, 2, 3}}, {{9, 9, 17}}, -12},
+        {"pocket near the far corner", GM_boolean_subtract, false, {{2, 2, 3}}, {{49, 49, 17}}, -12},
+        // x 5..9, y 4..6 down to 17: half of it inside the first pocket
+        {"pocket breaking into the first rim", GM_boolean_subtract, false, {{4, 2, 3}}, {{5, 4, 17}}, -12},
+        {"pocket after the break", GM_boolean_subtract, false, {{2, 2, 3}}, {{29, 19, 17}}, -12},
+    };
+    for (const char* when : {" (first)", " (again)"}) {
+        for (const IncrementalStep& s : more) doIncrementalStep(body, s, when);
+        // the breaking pocket adds its floor and three walls and notches the
+        // first pocket's wall at x = 7
+        EXPECT_EQ(faces(body).size(), 6u + 36u * 5u + 3u * 5u + 4u) << when;
+        EXPECT_NEAR(amount(body), 60.0 * 60 * 20 - 36 * 80 - 4 * 12, 1e-6) << when;
+        ASSERT_EQ(GM_PMARK_goto(mark), GM_ERR_OK);
+        GM_logical_t same = 0;
+        ASSERT_EQ(GM_TEST_topology_is_derived(body, &same), GM_ERR_OK);
+        EXPECT_TRUE(same) << "back at the mark" << when;
+        EXPECT_EQ(faces(body), facesAtMark) << when;
+    }
+    GM_PMARK_delete(mark);
+    const RebuildCounts c = since();
+    EXPECT_EQ(c.mismatches, 0);
+    if (GetParam() != 0) {
+        EXPECT_GT(carriedWires() - carriedAtStart, carriedByGrid);
     }
     GM_ENTITY_delete(1, &body);
 }

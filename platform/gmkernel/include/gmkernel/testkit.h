@@ -95,5 +95,8 @@ int GM_TEST_topology_rebuild(int mode, int* previous, int* incremental, int* who
 // take the whole clash test); 1 restores it, -1 leaves it. previous: the
 // setting before the call.
 int GM_TEST_quick_clash(int on, int* previous);
+// The wires of replaced faces that rebuilds from the change have carried
+// over whole (loop, edges and vertices kept as they were) so far.
+int GM_TEST_topology_carried_wires(int* wires);
 
 }  // extern "C"
