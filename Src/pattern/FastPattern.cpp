@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "frame/Platform.h"
 #include "frame/PlatformPattern.h"
@@ -271,8 +272,11 @@ HRESULT FastPattern::Work() {
         kernelStatus_ = err;
         return E_FAIL;
     }
+    // The feature's name labels the journals of the copying.
+    std::string name;
+    pf::FeatureName(feature_.Get(), &name);
     pf::FacePatternResult result;
-    int err = pf::BodyPattern(seeds, transforms, options, result);
+    int err = pf::JournalledBodyPattern(featureId_, name.c_str(), seeds, transforms, options, result);
     if (!FirstAttemptStands(err, result)) {
         if (int back = mark.Goto()) {
             kernelStatus_ = back;
@@ -282,7 +286,7 @@ HRESULT FastPattern::Work() {
         const bool capWasFirst = options[3] == FuPatternTokenCapFirst;
         options[3] = capWasFirst ? FuPatternTokenCapLast : FuPatternTokenCapFirst;
         options[4] = capWasFirst ? FuPatternTokenDCapLast : FuPatternTokenDCapFirst;
-        err = pf::BodyPattern(seeds, transforms, options, result);
+        err = pf::JournalledBodyPattern(featureId_, name.c_str(), seeds, transforms, options, result);
         if (err) {
             kernelStatus_ = err;
             return E_FAIL;

@@ -723,11 +723,15 @@ public:
     int ReferenceCount() const { return static_cast<int>(refs_.size()); }
     IUnknown* Reference(int i) const { return refs_[static_cast<std::size_t>(i)]; }
     ~HostPropertyItem() override;
+    // Whether the last SetReferences ran with property notification and undo
+    // recording both held back (the relationship engine's suspensions).
+    bool LastSetHeldBack() const { return lastSetHeldBack_; }
 
 private:
     bool style_;
     int attribute2_;
     std::vector<IUnknown*> refs_;  // references held
+    bool lastSetHeldBack_ = false;
 };
 
 // An enumerator over a fixed list of objects.
