@@ -16,11 +16,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "frame/Platform.h"
+#include "frame/Vectors.h"
 #include "base_block.h"
+#include "body_checks.h"
 
 using namespace tbhost;
 
@@ -109,6 +112,55 @@ TEST(BodyPatternProperties, FaceItemsFollowToTheCopies) {
         EXPECT_EQ(ReAskUndoSuspensions(), 0);
     }
     JKelPrefsColorManager::SetCopyFaceColors(1);
+}
+
+}  // namespace
+
+namespace {
+
+// The names of a body mirror's copy are qualified by the occurrence index
+// 65536: in a fresh document the stored path of a copied face equals that
+// of a user-defined pattern whose one occurrence is the same reflection
+// numbered 65536, and differs from one numbered 1.
+std::vector<std::uint8_t> MirrorCopyFacePath(bool byPlane, int index) {
+    ComPtr<HostDocument> doc = HostDocument::Create();
+    auto block = AddBaseBlock(doc.Get(), 10, 10, 10.0);
+    EXPECT_EQ(doc->Recompute(block.Get()).status, S_OK);
+    auto f = doc->AddFeature("BodyPattern", 62, 1);
+    auto args = std::make_unique<ArgTable>(7);
+    args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+    auto target = doc->AddPartTarget();
+    args->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
+    const GTransform mirror = McMakeMirror({12, 0, 0}, {1, 0, 0});
+    ComPtr<HostRefPlane> plane;
+    ComPtr<HostPatternTransforms> spatial;
+    if (byPlane) {
+        plane = doc->AddRefPlane(MakePlaneRecord({12, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+        args->Set(2, static_cast<IJPlane*>(plane.Get()), IJPlane::iid);
+    } else {
+        spatial = doc->AddPatternTransforms();
+        std::vector<SpatialOccurrence> records(2);
+        JMMakeIdentityTransform(&records[0].transform);
+        records[1].index = index;
+        records[1].transform = mirror;
+        spatial->SetOccurrences(records);
+        args->Set(2, static_cast<IJPatternTransforms*>(spatial.Get()), IJPatternTransforms::iid);
+    }
+    f->SetRecompute("JMBodyPatternFunction", std::move(args));
+    const RecomputeResult r = doc->Recompute(f.Get());
+    EXPECT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    const int body = doc->Part()->Body();
+    EXPECT_NEAR(BodyVolume(body), 2000.0, 1e-6);
+    const std::vector<int> far = PropertyTestFacesAtX(body, 24.0);
+    EXPECT_EQ(far.size(), 1u);
+    return far.size() == 1 ? EntityPathBytes(far[0], body, nullptr) : std::vector<std::uint8_t>{};
+}
+
+TEST(BodyPatternNames, MirrorCopyIsNumbered65536) {
+    const std::vector<std::uint8_t> byPlane = MirrorCopyFacePath(true, 0);
+    ASSERT_FALSE(byPlane.empty());
+    EXPECT_EQ(MirrorCopyFacePath(false, 65536), byPlane);
+    EXPECT_NE(MirrorCopyFacePath(false, 1), byPlane);
 }
 
 }  // namespace
