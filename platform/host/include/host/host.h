@@ -935,6 +935,20 @@ public:
     // (null: none).
     HRESULT LinkFollower(IJBodyFeature* follower) override;
     IUnknown* Follower() const { return follower_.Get(); }
+    // IJResultBody: the result's flags (none by default); IJBodyOwner: the
+    // owner flag (1 by default).
+    HRESULT TestFlag(int flag, int* out) override {
+        if (!out) return E_POINTER;
+        *out = (resultFlags_ & flag) != 0 ? 1 : 0;
+        return S_OK;
+    }
+    void SetResultFlags(int flags) { resultFlags_ = flags; }
+    HRESULT GetOwnerFlag(int* out) override {
+        if (!out) return E_POINTER;
+        *out = ownerFlag_;
+        return S_OK;
+    }
+    void SetOwnerFlag(int flag) { ownerFlag_ = flag; }
 
     // IJFeature
     HRESULT GetDomain(IUnknown** domain) override;
@@ -1040,6 +1054,8 @@ private:
     int type_;
     int version_;
     int namingId_ = 0;
+    int resultFlags_ = 0;
+    int ownerFlag_ = 1;
     int result_ = 0;
     int errorStatus_ = 0;
     std::vector<int> errorEntities_;
