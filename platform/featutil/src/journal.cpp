@@ -215,8 +215,9 @@ void FuJournalIntersectionResult(int result, const char* name) {
 
 void FuJournalPatternInputs(int featureId, int nSeeds, const int* seeds, int nTransforms, const int* transforms,
                             const int* options, const char* name) {
-    write(head("pattern", name) + " feature=" + std::to_string(featureId) + " seeds=" +
-              tags(nSeeds < 0 ? 0 : nSeeds, seeds) + " transforms=" + tags(nTransforms < 0 ? 0 : nTransforms, transforms) +
+    write(head("pattern", name) + " feature=" + std::to_string(featureId) +
+              " seeds=" + tags(nSeeds < 0 ? 0 : nSeeds, seeds) +
+              " transforms=" + tags(nTransforms < 0 ? 0 : nTransforms, transforms) +
               " options=" + (options ? tags(FuPatternOptionCount, options) : std::string("none")),
           kSweepAndOffsetFlag);
 }

@@ -536,7 +536,8 @@ protected:
         for (int f : faces) {
             const GM_box_t b = BodyBox(f);
             if (std::fabs(b.coord[0] - at) < 1e-6 && std::fabs(b.coord[3] - at) < 1e-6 &&
-                std::fabs((b.coord[1] + b.coord[4]) / 2 - cy) < 1e-6 && std::fabs((b.coord[2] + b.coord[5]) / 2 - cz) < 1e-6)
+                std::fabs((b.coord[1] + b.coord[4]) / 2 - cy) < 1e-6 &&
+                std::fabs((b.coord[2] + b.coord[5]) / 2 - cz) < 1e-6)
                 return f;
         }
         return 0;
