@@ -2,11 +2,14 @@
 // pocket 6 x 6 x 4 is cut at (10, 10) into a block 100 x 60 x 10, its faces
 // are patterned 3 x 2 at spacings 20 and mirrored in the plane y = 30; the
 // pattern is then regenerated with 4 x 2 occurrences and with the spacing
-// along x 25, the mirror after it each time. Each step prints its status,
-// feature error, face count, volume (with the volume expected) and time,
-// and whether the floor of occurrence (row 2, column 1) kept its name ids.
-// The host puts the pocket's faces in a group before the pattern: each copy
-// the pattern makes gets a group of its own five faces.
+// along x 25, the mirror after it each time; last the block is made 120
+// long and the pocket 6 deep and the part regenerated from the block. Each
+// step prints its status, feature error, face count, volume (with the
+// volume expected) and time, and whether the floor of occurrence (row 2,
+// column 1) kept its name ids; after the upstream change also whether the
+// path stored to that floor finds exactly it. The host puts the pocket's
+// faces in a group before the pattern: each copy the pattern makes gets a
+// group of its own five faces.
 #include "example_output.h"
 
 #include <featutil/featutil.h>
@@ -38,19 +41,38 @@ bool ReportFastStep(const char* name, const RecomputeResult& r, int body, double
     return ok;
 }
 
-// The name ids of the pocket floor (z = 6) centred at (cx, cy); empty when
-// there is none.
-std::vector<int> FloorNameIds(int body, double cx, double cy) {
-    std::vector<int> ids;
+// The pocket floor at height z centred at (cx, cy); 0 when there is none.
+int FloorFace(int body, double cx, double cy, double z = 6.0) {
     for (int f : AskTags(GM_BODY_ask_faces, body)) {
         const GM_box_t b = BodyBox(f);
-        if (std::fabs(b.coord[2] - 6.0) > 1e-6 || std::fabs(b.coord[5] - 6.0) > 1e-6) continue;
+        if (std::fabs(b.coord[2] - z) > 1e-6 || std::fabs(b.coord[5] - z) > 1e-6) continue;
         if (std::fabs((b.coord[0] + b.coord[3]) / 2 - cx) > 1e-6 || std::fabs((b.coord[1] + b.coord[4]) / 2 - cy) > 1e-6)
             continue;
-        ids = NameInts(f);
-        break;
+        return f;
     }
-    return ids;
+    return 0;
+}
+
+// The name ids of the pocket floor (z = 6) centred at (cx, cy); empty when
+// there is none.
+std::vector<int> FloorNameIds(int body, double cx, double cy, double z = 6.0) {
+    const int f = FloorFace(body, cx, cy, z);
+    return f ? NameInts(f) : std::vector<int>{};
+}
+
+// The path a host stores for a face (null when none can be made).
+NmPath* StoredPath(int face, int body) {
+    NmPath* path = nullptr;
+    if (FAILED(NmCreateEntityPath(face, body, nullptr, &path, nullptr, 1))) return nullptr;
+    return path;
+}
+
+// The faces of the body a stored path finds.
+std::vector<int> Resolve(const NmPath* path, int body) {
+    TAG_LIST bodies, found;
+    bodies.Add(body);
+    if (path) NmResolvePath(path, &bodies, nullptr, &found, 0, 0, 0, 0, 0, 1);
+    return std::vector<int>(found.Data(), found.Data() + found.Count());
 }
 
 // The pocket's five faces at x0..x0 + 6, y 10..16 below the top.
@@ -144,6 +166,7 @@ int RunFastPatternScenario(const char* libraryPath, const std::string& outDir) {
     ok &= ReportFastStep("fast pattern 3x2", r, doc->Part()->Body(), 59136.0, 36, ms);
     const std::vector<int> floorIds = FloorNameIds(doc->Part()->Body(), 53.0, 33.0);
     ok &= ReportPocketGroups(doc->Part()->Body(), 5);
+    NmPath* floorPath = StoredPath(FloorFace(doc->Part()->Body(), 53.0, 33.0), doc->Part()->Body());
 
     // The pocket mirrored in y = 30.
     auto plane = doc->AddRefPlane(MakePlaneRecord({0, 30, 0}, {0, 1, 0}, {1, 0, 0}));
@@ -177,6 +200,27 @@ int RunFastPatternScenario(const char* libraryPath, const std::string& outDir) {
                     kept ? "yes" : "no", again.size());
         ok &= kept;
     }
+
+    // Upstream: the block 120 long and the pocket 6 deep, the part
+    // regenerated from the block; 72000 - 9 x 216.
+    blockProfile->Reshape(1, {0, 0, 0}, {120, 0, 0});
+    blockProfile->Reshape(2, {120, 0, 0}, {120, 60, 0});
+    blockProfile->Reshape(3, {120, 60, 0}, {0, 60, 0});
+    pocket->Inputs()->ValueAt(6)->SetValue(6.0);
+    r = Timed(&ms, [&] {
+        RecomputeResult last = doc->Regenerate(block.Get());
+        for (HostFeature* next : {pocket.Get(), pattern.Get(), mirror.Get()})
+            if (SUCCEEDED(last.status)) last = doc->Recompute(next);
+        return last;
+    });
+    ok &= ReportFastStep("block 120, depth 6", r, doc->Part()->Body(), 70056.0, 51, ms);
+    const int floor = FloorFace(doc->Part()->Body(), 63.0, 33.0, 4.0);
+    const bool kept = floor && !floorIds.empty() && NameInts(floor) == floorIds;
+    const bool found = floor && Resolve(floorPath, doc->Part()->Body()) == std::vector<int>{floor};
+    std::printf("  occurrence (2, 1)'s floor at (63, 33, 4) keeps its name ids: %s; its stored path finds it: %s\n",
+                kept ? "yes" : "no", found ? "yes" : "no");
+    ok &= kept && found;
+    NmFreePath(floorPath);
 
     ok &= SaveBody(outDir, "fast-pattern", doc->Part()->Body());
     return ok ? 0 : 1;

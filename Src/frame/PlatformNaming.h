@@ -141,6 +141,8 @@ HRESULT AskBodiesOfFeature(IUnknown* domain, int featureId, std::vector<int>& bo
 HRESULT CollectUnnamedEntities(int body, int cls, std::vector<int>& entities);  // NmCollectUnnamedEntities (appends)
 HRESULT AskMaxNameIndex(int body, int featureId, int* highest);        // NmAskMaxNameIndex
 HRESULT NameEntityWithIndex(IUnknown* domain, int entity, int index, int featureId);  // NmNameEntityWithIndex(.., 0)
+HRESULT AskBodyFlags(IUnknown* domain, int body, int* flags);          // NmAskBodyFlags
+inline constexpr int kBodyFlagConstruction = 1 << 17;                  // AskBodyFlags: a construction body
 // The names of the object filed under the key path leave the target's
 // moniker tables (NmCleanupFeatureNames); S_FALSE when nothing named it.
 HRESULT CleanupFeatureNames(IUnknown* target, const std::vector<ReObjectKey>& path);

@@ -62,6 +62,9 @@ HRESULT GetFeatureVersion(IUnknown* feature, int* version);              // FsGe
 HRESULT GetFeatureType(IUnknown* feature, int* type);                    // FsGetFeatureType
 HRESULT EnterFeatureContext(IUnknown* feature);                          // FsEnterFeatureContext
 HRESULT PrepareBodyFeature(IUnknown* feature);                           // FsPrepareBodyFeature
+// FsGetPartBodies: the bodies of a body feature (entities of another
+// partition refused, as AskOwnerBodies does).
+HRESULT GetPartBodies(IUnknown* feature, std::vector<int>& bodies);
 HRESULT EnterObjectContext(IUnknown* object);                            // FsEnterObjectContext
 std::string FeatureDebugName(IUnknown* domain, int featureId);           // FsGetFeatureDebugName(d, id, l, 1)
 HRESULT AskDocumentVariable(IUnknown* object, const char* name, double* value);  // JMGetDocument, FsGetDocumentVariable

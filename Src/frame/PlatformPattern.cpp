@@ -4,6 +4,8 @@
 #include <featsvc/fs_pattern.h>
 #include <gmkernel/gm_group.h>
 #include <featutil/fu_heavy.h>
+#include <featutil/featutil.h>
+#include <featutil/fu_journal.h>
 #include <featutil/fu_pattern.h>
 #include <gmkernel/gm.h>
 #include <namingsvc/nm_pattern.h>
@@ -12,17 +14,26 @@ namespace {
 
 // Element type of the host's arrays of objects.
 constexpr int kUnknownArrayElements = VT_UNKNOWN;
+// The debug flag the face pattern's inputs and outcome are journalled under.
+constexpr int kPatternJournalFlag = 5;
 
 }  // namespace
 
 namespace pf {
 
-int BodyPattern(const std::vector<int>& seeds, const std::vector<int>& transforms, const int options[6],
-                FacePatternResult& result) {
+namespace {
+
+// FuBodyPattern, journalled under debug flag 5 when a feature name is given.
+int RunBodyPattern(int featureId, const char* name, bool journal, const std::vector<int>& seeds,
+                   const std::vector<int>& transforms, const int options[6], FacePatternResult& result) {
     result = FacePatternResult{};
+    if (journal)
+        FuJournalPatternInputs(featureId, int(seeds.size()), seeds.data(), int(transforms.size()), transforms.data(),
+                               options, name);
     FuPatternResult raw{};
     const int err = FuBodyPattern(int(seeds.size()), seeds.data(), int(transforms.size()), transforms.data(),
                                   options, &raw);
+    if (journal) FuJournalPatternResult(err, &raw, name);
     result.overall = raw.overall;
     for (int k = 0; k < raw.n_entries; ++k) {
         FacePatternEntry e;
@@ -32,6 +43,19 @@ int BodyPattern(const std::vector<int>& seeds, const std::vector<int>& transform
     }
     FuFreePatternResult(&raw);
     return err;
+}
+
+}  // namespace
+
+int BodyPattern(const std::vector<int>& seeds, const std::vector<int>& transforms, const int options[6],
+                FacePatternResult& result) {
+    return RunBodyPattern(0, nullptr, false, seeds, transforms, options, result);
+}
+
+int JournalledBodyPattern(int featureId, const char* name, const std::vector<int>& seeds,
+                          const std::vector<int>& transforms, const int options[6], FacePatternResult& result) {
+    return RunBodyPattern(featureId, name, FuAskDebugFlag(kPatternJournalFlag) != 0, seeds, transforms, options,
+                          result);
 }
 
 HRESULT NamePatternInstance(int face, IUnknown* domain, int capacity, int* b, int* a, int* n) {

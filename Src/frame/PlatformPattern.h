@@ -71,4 +71,12 @@ int FaceIsCoincident(int a, int b, double tolerance, int* result);
 int FaceBoolean2Tracked(const std::vector<int>& targetFaces, const std::vector<int>& toolFaces,
                         const GM_boolean_o14_t& options, std::multimap<int, int>& faceProducts);
 
+
+// ---- the face pattern journalled ---------------------------------------------------------
+// BodyPattern with, under debug flag 5, its inputs (FuJournalPatternInputs:
+// the feature's naming id, seeds, transforms, options) and its outcome
+// (FuJournalPatternResult) journalled under the feature's name.
+int JournalledBodyPattern(int featureId, const char* name, const std::vector<int>& seeds,
+                          const std::vector<int>& transforms, const int options[6], FacePatternResult& result);
+
 }  // namespace pf

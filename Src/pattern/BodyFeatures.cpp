@@ -130,9 +130,12 @@ constexpr int kFeatureErrorBodiesNamed = 137;
 constexpr int kFeatureTypeResultBodyFeature = 138;
 constexpr int kFeatureErrorResultBodiesNamed = 138;
 constexpr int kFeatureErrorNamingFailed = 250;
-// The bodies of a body feature as the feature left them.
-constexpr int kBodyFeatureBodiesKind = 4;
 constexpr int kNamingPostFlags = 3;
+// A body feature of this type posts the result-body code when its result
+// carries the result-body flag, and needs no preparing when its owner flag
+// is 0.
+constexpr int kFeatureTypeBodyFeature = 40;
+constexpr int kResultBodyFlag = 256;
 
 const tb::frame::RecomputeOptions& NameBodyFeatureOptions() {
     static const tb::frame::RecomputeOptions options = [] {
@@ -174,9 +177,21 @@ protected:
 
     HRESULT PrepareWork() override {
         if (featureType_ == kFeatureTypeResultBodyFeature) featureError_ = kFeatureErrorResultBodiesNamed;
-        const HRESULT prepared = pf::PrepareBodyFeature(feature_.Get());
-        if (FAILED(prepared))
-            HRerrEx(prepared, "The body feature was not prepared.", kSource, __LINE__, kNameFunction);
+        if (featureType_ == kFeatureTypeBodyFeature) {
+            int flagged = 0;
+            ComPtr<IJResultBody> result = ComQuery<IJResultBody>(feature_.Get());
+            if (result && SUCCEEDED(result->TestFlag(kResultBodyFlag, &flagged)) && flagged == 1)
+                featureError_ = kFeatureErrorResultBodiesNamed;
+        }
+        int ownerFlag = 1;
+        ComPtr<IJBodyOwner> owner = ComQuery<IJBodyOwner>(feature_.Get());
+        const bool unprepared = owner && SUCCEEDED(owner->GetOwnerFlag(&ownerFlag)) && ownerFlag == 0 &&
+                                featureType_ == kFeatureTypeBodyFeature;
+        if (!unprepared) {
+            const HRESULT prepared = pf::PrepareBodyFeature(feature_.Get());
+            if (FAILED(prepared))
+                HRerrEx(prepared, "The body feature was not prepared.", kSource, __LINE__, kNameFunction);
+        }
         return S_OK;
     }
 
@@ -186,6 +201,12 @@ protected:
             return HRerrEx(E_FAIL, "The bodies named for the feature are unknown.", kSource, __LINE__,
                            kNameFunction);
         namedBefore_ = !named.empty();
+        // Bodies named before tell whether the feature's bodies are construction bodies.
+        if (namedBefore_) {
+            int flags = 0;
+            if (SUCCEEDED(pf::AskBodyFlags(domain_.Get(), named.front(), &flags)))
+                construction_ = (flags & pf::kBodyFlagConstruction) != 0;
+        }
         const HRESULT hr = NameEntities();
         if (FAILED(hr)) featureError_ = kFeatureErrorNamingFailed;
         return hr;
@@ -203,7 +224,7 @@ protected:
 
 private:
     HRESULT NameEntities() {
-        if (FAILED(pf::AskOwnerBodies(feature_.Get(), kBodyFeatureBodiesKind, bodies_)))
+        if (FAILED(pf::GetPartBodies(feature_.Get(), bodies_)))
             return HRerrEx(E_FAIL, "The bodies of the feature are unknown.", kSource, __LINE__, kNameFunction);
         std::vector<int> unnamed;
         for (int body : bodies_) {

@@ -1,6 +1,7 @@
 // The body pattern recompute function and the copying and uniting of the
 // whole body.
 #include "pattern/BodyPattern.h"
+#include "pattern/BodyPatternProperties.h"
 
 #include <coreutil/errors.h>
 #include <featsvc/featsvc.h>
@@ -160,15 +161,10 @@ HRESULT BodyPattern::Work() {
 HRESULT BodyPattern::FinalStatus(HRESULT hr) {
     if (wrongOwnerIid_) return E_INVALIDARG;
     if (SUCCEEDED(hr) && version_ != 0 && !faceMap_.empty()) {
-        // Custom properties and styles of the faces go to their copies.
-        IUnknown* record = nullptr;
-        const HRESULT copied = QXCopyCustomAndStylePropertiesMultiMap(1, feature_.Get(), &faceMap_,
-                                                                      propertyCopy_ ? &record : nullptr);
-        if (FAILED(copied)) HRerrEx(copied, "The face properties were not copied.", kSource, __LINE__, kFunction);
-        if (record) {
-            *propertyCopy_ = record;
-            hr = JM_S_OCCURRENCES_CHANGED;
-        }
+        // Custom properties and styles of the faces go to their copies; a
+        // failed copy is reported and leaves the geometry standing.
+        const HRESULT copied = CopyPatternFaceProperties(feature_.Get(), faceMap_, propertyCopy_);
+        if (copied == JM_S_OCCURRENCES_CHANGED) hr = copied;
     }
     return RecomputeFrame::FinalStatus(hr);
 }

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "frame/Platform.h"
 #include "frame/PlatformPattern.h"
@@ -274,13 +275,16 @@ HRESULT FastPattern::Work() {
         kernelStatus_ = err;
         return E_FAIL;
     }
+    // The feature's name labels the journals of the copying.
+    std::string name;
+    pf::FeatureName(feature_.Get(), &name);
     pf::FacePatternResult result;
     GroupMembershipTracking groups;
     if (int tracked = QXSetupGroupMembershipTrackingInfo(int(seeds.size()), seeds.data(), &groups)) {
         kernelStatus_ = tracked;
         return E_FAIL;
     }
-    int err = pf::BodyPattern(seeds, transforms, options, result);
+    int err = pf::JournalledBodyPattern(featureId_, name.c_str(), seeds, transforms, options, result);
     if (!FirstAttemptStands(err, result)) {
         if (int back = mark.Goto()) {
             kernelStatus_ = back;
@@ -292,7 +296,7 @@ HRESULT FastPattern::Work() {
         options[4] = capWasFirst ? FuPatternTokenDCapLast : FuPatternTokenDCapFirst;
         // The rollback took the tracking labels too: label again.
         err = QXSetupGroupMembershipTrackingInfo(int(seeds.size()), seeds.data(), &groups);
-        if (!err) err = pf::BodyPattern(seeds, transforms, options, result);
+        if (!err) err = pf::JournalledBodyPattern(featureId_, name.c_str(), seeds, transforms, options, result);
         if (err) {
             kernelStatus_ = err;
             return E_FAIL;

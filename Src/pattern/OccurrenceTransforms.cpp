@@ -15,8 +15,6 @@ namespace {
 
 const char* const kSource = "Jmgeomfn";
 constexpr double kTwoPi = 6.283185307179586476925286766559;
-// Entries of a 2-D linear part and a 2-D translation are equal within this.
-constexpr double kTransform2DTolerance = 1e-10;
 // The rows of a rigid motion's linear part, once divided by the scale, are
 // orthonormal within this.
 constexpr double kRigidTolerance = 1e-9;
@@ -61,19 +59,6 @@ tagGVector Sum(const tagGVector& a, const tagGVector& b) { return {a.x + b.x, a.
 // The plane's in-plane y direction: N x X, or X x N with the sense flag set.
 tagGVector YDirection(const tagGVector& normal, const tagGVector& x, bool sense) {
     return McUnitVectorToVector(Unit(sense ? McCrossProduct(x, normal) : McCrossProduct(normal, x)));
-}
-
-// The rotation angle of a 2-D linear part (counter-clockwise positive).
-double SignedAngle(const GTransform2D& t) { return std::atan2(t.matrix[2], t.matrix[0]); }
-
-bool Transform2DEquals(const GTransform2D& a, const GTransform2D& b) {
-    const double sa = a.scale == 0.0 ? 1.0 : a.scale;
-    const double sb = b.scale == 0.0 ? 1.0 : b.scale;
-    for (int i = 0; i < 4; ++i)
-        if (!(std::fabs(sa * a.matrix[i] - sb * b.matrix[i]) <= kTransform2DTolerance)) return false;
-    for (int i = 0; i < 2; ++i)
-        if (!(std::fabs(a.translation[i] - b.translation[i]) <= McGetDistanceTolerance())) return false;
-    return true;
 }
 
 // The kernel array of n ints, zeroed (n may be 0: a valid empty array).
@@ -172,8 +157,9 @@ extern "C" HRESULT JMCreateRectangularOrCircularOccuranceTransform(IJPlane* plan
         const tagGUnitVector u = McMakeUnitVector(c.record->axis[0], c.record->axis[1], c.record->axis[2]);
         if (McUnitVectorIsNull(u)) return E_FAIL;
         GTransform t = McMakeTranslation(Scaled(p, -1.0));
-        t = McComposeTransforms(t, McMakeRotation(d1, u));
-        *out = McComposeTransforms(t, McMakeTranslation(p));
+        McPostMultiplyTransform(&t, McMakeRotation(d1, u));
+        McPostMultiplyTransform(&t, McMakeTranslation(p));
+        *out = t;
         return S_OK;
     }
     PlaneGeometry g;
@@ -228,7 +214,7 @@ HRESULT PlanarOccurrenceToTransform(IUnknown* patternObject, const PlanarOccurre
         const tagGPosition centre = McPositionPlusVector(g.Origin(), Sum(Scaled(x, cx), Scaled(y, cy)));
         const tagGUnitVector axis = Unit(n);
         if (McUnitVectorIsNull(axis)) return E_FAIL;
-        r = McMakeRotationAboutLine(SignedAngle(o), axis, centre);
+        r = McMakeRotationAboutLine(McSignedAngle(o), axis, centre);
     } else {
         t = McMakeTranslation(Sum(Scaled(x, o.translation[0]), Scaled(y, o.translation[1])));
     }
@@ -239,7 +225,7 @@ HRESULT PlanarOccurrenceToTransform(IUnknown* patternObject, const PlanarOccurre
 bool PlanarOccurrenceIsParent(const PlanarOccurrence& occurrence) {
     GTransform2D identity{};
     MakeIdentityTransform2D(&identity);
-    return Transform2DEquals(occurrence.transform, identity);
+    return McTransform2DEquals(occurrence.transform, identity);
 }
 
 int JMGetKernelTransformsForPlanarOccurrences(const OccurrenceList* list, IUnknown* patternObject, int* count,
@@ -247,7 +233,7 @@ int JMGetKernelTransformsForPlanarOccurrences(const OccurrenceList* list, IUnkno
     GTransform2D identity{};
     MakeIdentityTransform2D(&identity);
     auto lift = [&](const PlanarOccurrence& r, GTransform* t, bool* parent) {
-        *parent = Transform2DEquals(r.transform, identity);
+        *parent = McTransform2DEquals(r.transform, identity);
         return *parent || SUCCEEDED(PlanarOccurrenceToTransform(patternObject, &r, t));
     };
     return BuildKernelTransforms<PlanarOccurrence>(list, count, transforms, indices, lift,
@@ -287,7 +273,7 @@ int TransformFromPatternMatrix(const double m[16], GTransform* out) {
     if (m[15] != 1.0 || m[3] != 0.0 || m[7] != 0.0 || m[11] != 0.0) return kPatternMatrixNotRigid;
     for (int i = 0; i < 16; ++i)
         if (!std::isfinite(m[i])) return kPatternMatrixNotRigid;
-    const double tol = McGetDistanceTolerance();
+    const double tol = McGetRelativeTolerance();
     const double det = m[0] * (m[5] * m[10] - m[6] * m[9]) - m[1] * (m[4] * m[10] - m[6] * m[8]) +
                        m[2] * (m[4] * m[9] - m[5] * m[8]);
     const double s = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);

@@ -289,7 +289,9 @@ enum : int { HostBodiesOwn = 1, HostBodiesCopy = 2, HostBodiesTarget = 4 };
 
 struct IJBodyOwner : IUnknown {
     static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e008");
-    TB_HOST_RESERVED_SLOT(3)
+    // The owner's flag: 0 when a body feature's bodies need no preparing
+    // before they are named. Objects without one answer E_NOTIMPL.
+    virtual HRESULT GetOwnerFlag(int* out) { return out ? E_NOTIMPL : E_POINTER; }  // 3
     TB_HOST_RESERVED_SLOT(4)
     TB_HOST_RESERVED_SLOT(5)
     TB_HOST_RESERVED_SLOT(6)
@@ -339,7 +341,9 @@ struct IJResultBody : IUnknown {
     TB_HOST_RESERVED_SLOT(3)
     // Tells the result which body feature takes it as input next.
     virtual HRESULT LinkFollower(IJBodyFeature* /*follower*/) { return E_NOTIMPL; }  // 4
-    TB_HOST_RESERVED_SLOT(5)
+    // *out 1 when the result carries the flag (256: its bodies are the
+    // result-body feature's), else 0. Objects without flags answer E_NOTIMPL.
+    virtual HRESULT TestFlag(int /*flag*/, int* out) { return out ? E_NOTIMPL : E_POINTER; }  // 5
     TB_HOST_RESERVED_SLOT(6)
     TB_HOST_RESERVED_SLOT(7)
     TB_HOST_RESERVED_SLOT(8)

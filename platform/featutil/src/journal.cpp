@@ -213,6 +213,29 @@ void FuJournalIntersectionResult(int result, const char* name) {
     write(head("intersect-result", name) + " result=" + std::to_string(result), kSweepAndOffsetFlag);
 }
 
+void FuJournalPatternInputs(int featureId, int nSeeds, const int* seeds, int nTransforms, const int* transforms,
+                            const int* options, const char* name) {
+    write(head("pattern", name) + " feature=" + std::to_string(featureId) +
+              " seeds=" + tags(nSeeds < 0 ? 0 : nSeeds, seeds) +
+              " transforms=" + tags(nTransforms < 0 ? 0 : nTransforms, transforms) +
+              " options=" + (options ? tags(FuPatternOptionCount, options) : std::string("none")),
+          kSweepAndOffsetFlag);
+}
+
+void FuJournalPatternResult(int error, const FuPatternResult* result, const char* name) {
+    std::string r = " result=none";
+    if (result) {
+        r = " overall=" + std::to_string(result->overall) + " entries=[";
+        for (int k = 0; result->entries && k < result->n_entries; ++k) {
+            if (k) r += ",";
+            r += std::to_string(result->entries[k].status) + ":" +
+                 tags(result->entries[k].n_copies, result->entries[k].copies);
+        }
+        r += "]";
+    }
+    write(head("pattern-result", name) + " error=" + std::to_string(error) + r, kSweepAndOffsetFlag);
+}
+
 const char* FuJournalPath() {
     std::lock_guard<std::mutex> g(g_lock);
     return g_path.c_str();

@@ -11,6 +11,7 @@
 
 #include "featutil/fu_heavy.h"
 #include "featutil/fu_pattern.h"
+#include "heavy_call.h"
 
 #include <gmkernel/gm.h>
 #include <gmkernel/gm_copy_moved.h>
@@ -200,8 +201,10 @@ struct PatternRound {
 
 }  // namespace
 
-extern "C" int FuBodyPattern(int nSeeds, const int* seeds, int nTransforms, const int* transforms, const int* options,
-                             FuPatternResult* result) {
+namespace {
+
+int copyFacePattern(int nSeeds, const int* seeds, int nTransforms, const int* transforms, const int* options,
+                    FuPatternResult* result) {
     if (!result) return GM_ERR_bad_argument;
     *result = FuPatternResult{FuPatternNoneMade, 0, nullptr};
     if (nSeeds < 1 || !seeds || nTransforms < 0 || (nTransforms > 0 && !transforms)) {
@@ -287,6 +290,27 @@ extern "C" int FuBodyPattern(int nSeeds, const int* seeds, int nTransforms, cons
     }
     result->overall = made == nTransforms ? FuPatternAllMade : made > 0 ? FuPatternSomeMade : FuPatternNoneMade;
     return GM_ERR_OK;
+}
+
+}  // namespace
+
+// Under its kernel-call label; the journal line (debug flag 17) holds the
+// seeds, the transforms, the option record's tokens and the overall status.
+extern "C" int FuBodyPattern(int nSeeds, const int* seeds, int nTransforms, const int* transforms, const int* options,
+                             FuPatternResult* result) {
+    fu::KernelCall call("FuBodyPattern");
+    call.note("seeds", nSeeds < 0 ? 0 : nSeeds, seeds)
+        .note("transforms", nTransforms < 0 ? 0 : nTransforms, transforms);
+    if (options)
+        call.note("version", options[0])
+            .note("A", options[1])
+            .note("B", options[2])
+            .note("C", options[3])
+            .note("D", options[4])
+            .note("E", options[5]);
+    const int err = copyFacePattern(nSeeds, seeds, nTransforms, transforms, options, result);
+    if (result) call.note("overall", result->overall);
+    return call.done(err);
 }
 
 extern "C" void FuFreePatternResult(FuPatternResult* result) {

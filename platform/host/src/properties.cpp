@@ -1,5 +1,6 @@
 // Property items, enumerators and property-copy records.
 #include <host/host.h>
+#include <relengine/re_notify.h>
 
 namespace tbhost {
 
@@ -36,6 +37,7 @@ HRESULT HostPropertyItem::GetReferences(int* count, VARIANT* references) {
 }
 
 HRESULT HostPropertyItem::SetReferences(int count, const VARIANT* references) {
+    lastSetHeldBack_ = ReAskPropertyNotifySuspensions() > 0 && ReAskUndoSuspensions() > 0;
     if (!references) return E_POINTER;
     if (references->vt != (VT_ARRAY | VT_UNKNOWN) || !references->parray) return E_INVALIDARG;
     LONG lo = 0, hi = -1;

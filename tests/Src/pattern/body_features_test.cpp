@@ -6,6 +6,8 @@
 #include <gmkernel/testkit.h>
 #include <host/body_facts.h>
 #include <host/host.h>
+#include <namingsvc/nm_body_feature.h>
+#include <tarnbrook/codes.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -201,6 +203,44 @@ TEST_F(BodyFeatureTest, SheetsMissingProxiesAndWrongCountsStop) {
     EXPECT_EQ(r.postings, 0);
     EXPECT_EQ(JMPartCopyAssocCFunction(0, nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
     EXPECT_EQ(QXCreatePatternAttributesForFeatures(), E_NOTIMPL);
+}
+
+}  // namespace
+
+namespace {
+
+// The result-body code follows the feature's result flag 256 (type 40), and
+// a body named before for a feature that posted construction results makes
+// the naming pass name the unnamed edges too and post a construction record.
+TEST_F(NamedBodyFeatureTest, ResultFlagAndConstructionBodiesNamedBefore) {
+    const struct {
+        int resultFlags, featureError;
+    } rows[] = {{0, 137}, {256, 138}, {512, 137}};
+    for (const auto& row : rows) {
+        auto f = NamingFeature(Block(60));
+        f->SetResultFlags(row.resultFlags);
+        const RecomputeResult r = doc->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK);
+        EXPECT_EQ(r.featureError, row.featureError) << row.resultFlags;
+    }
+
+    const int body = Block(0);
+    auto f = NamingFeature(body);
+    f->SetOwnerFlag(0);  // nothing to prepare: the same naming
+    ASSERT_EQ(doc->Recompute(f.Get()).status, S_OK);
+    EXPECT_EQ(FsGetPostings().back().records.at(0).kind, 0x10000);
+    EXPECT_EQ(UnnamedCount(body, GM_CLASS_edge), 12);
+    doc->Part()->NoteFeatureResult(kResultKindConstruction, f->NamingId());
+    int flags = 0;
+    EXPECT_EQ(NmAskBodyFlags(doc->Part()->GetUnknown(), body, &flags), S_OK);
+    EXPECT_EQ(flags, 1 << 17);
+    ASSERT_EQ(doc->Recompute(f.Get()).status, S_OK);
+    EXPECT_EQ(FsGetPostings().back().records.at(0).kind, 0x20000);
+    EXPECT_EQ(UnnamedCount(body, GM_CLASS_edge), 0);
+    EXPECT_EQ(HighestIndex(body, f->NamingId()), 17);  // the faces 0 to 5, the edges 6 to 17
+    EXPECT_EQ(NmAskBodyFlags(doc->Part()->GetUnknown(), Block(80), &flags), S_OK);  // named by no feature
+    EXPECT_EQ(flags, 0);
+    EXPECT_EQ(NmAskBodyFlags(doc->Part()->GetUnknown(), 0, &flags), E_INVALIDARG);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <featutil/featutil.h>
 #include <featutil/fu_copy_follow.h>
 #include <featutil/fu_geometry.h>
+#include <coreutil/diagnostics.h>
+#include <featutil/featutil.h>
 #include <featutil/fu_pattern.h>
 #include <gmkernel/gm.h>
 #include <gmkernel/gm_group.h>
@@ -25,14 +27,19 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <ostream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "frame/Platform.h"
 #include "frame/PlatformCopyFollow.h"
 #include "frame/PlatformPattern.h"
 #include "base_block.h"
+#include "body_checks.h"
 #include "test_numbers.h"
 
 using namespace tbhost;
@@ -479,11 +486,88 @@ protected:
     }
     // The pocket wall in the plane x = x.
     int WallAt(double x) const {
+namespace {
+
+std::string FastJournalText(const char* file) {
+    std::ifstream in(JDiagnosticsDirectory() + "/" + file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+size_t FastCountOf(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// Under debug flag 5 the copying's inputs and outcome are journalled under
+// the feature's name (the first attempt's option record: version 6, so cap
+// first and token E 23271); under flag 17 the kernel call with tokens A to
+// E and the overall status; nothing without the flags.
+TEST_F(FastPatternTest, CopyingIsJournalledUnderItsFlags) {
+    const std::string inputs = "pattern label=\"\" name=\"FastPattern\"";
+    const std::string options = "options=[4,21311,21301,21341,21350,23271]";
+    const std::string call = "FuBodyPattern";
+    const size_t before = FastCountOf(FastJournalText("kernel_calls.journal"), inputs);
+    const size_t callsBefore = FastCountOf(FastJournalText("kernel_calls.txt"), call);
+
+    auto quiet = Feature(false, U(Rectangular(2, 1, 20, 0)), IJPatternParameters::iid, parent_.Get());
+    ASSERT_EQ(doc_->Recompute(quiet.Get()).status, S_OK);
+    EXPECT_EQ(FastCountOf(FastJournalText("kernel_calls.journal"), inputs), before);
+    EXPECT_EQ(FastCountOf(FastJournalText("kernel_calls.txt"), call), callsBefore);
+
+    setenv("TARNBROOK_DEBUG_FLAGS", "5,17", 1);
+    auto f = Feature(false, U(Rectangular(1, 2, 0, 20)), IJPatternParameters::iid, parent_.Get());
+    RecomputeResult r = doc_->Recompute(f.Get());
+    unsetenv("TARNBROOK_DEBUG_FLAGS");
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    const std::string journal = FastJournalText("kernel_calls.journal");
+    EXPECT_EQ(FastCountOf(journal, inputs), before + 1);
+    const size_t at = journal.rfind(inputs);
+    ASSERT_NE(at, std::string::npos);
+    const std::string line = journal.substr(at, journal.find('\n', at) - at);
+    EXPECT_NE(line.find(options), std::string::npos) << line;
+    EXPECT_NE(line.find(" seeds=["), std::string::npos) << line;
+    EXPECT_NE(journal.find("pattern-result label=\"\" name=\"FastPattern\" error=0 overall=21360 entries=[21320:[",
+                           at),
+              std::string::npos)
+        << journal.substr(at);
+    const std::string calls = FastJournalText("kernel_calls.txt");
+    EXPECT_EQ(FastCountOf(calls, call), callsBefore + 1);
+    EXPECT_NE(calls.find("version=4 A=21311 B=21301 C=21341 D=21350 E=23271 overall=21360 -> 0"),
+              std::string::npos)
+        << calls;
+    EXPECT_STREQ(FuAskKernelCallLabel(), "");
+}
+
+// The stored references a host keeps to faces of the pattern: the floor and
+// the wall at the low x of occurrence (row 2, column 1) and the floor of the
+// mirror's copy. Their faces are named under the bind function with the
+// occurrence's index (2 | 1 << 16; the mirror's copy 1), and each path finds
+// exactly its face, with the same name ids, when the counts grow, the
+// spacing changes and the block and the pocket change upstream.
+class FastPatternNames : public FastPatternTest {
+protected:
+    void SetUp() override {
+        doc_ = HostDocument::Create();
+        ASSERT_TRUE(doc_);
+        block_ = AddBaseBlock(doc_.Get(), 100, 60, 10.0);
+        ASSERT_EQ(doc_->Recompute(block_.Get()).status, S_OK);
+        parent_ = Extrusion("JMCutoutFunction", 10, 10, 6, 4.0);
+        RecomputeResult r = doc_->Recompute(parent_.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    }
+    // The face in the plane x = at whose box is centred at (cy, cz) across y and z.
+    int WallAt(double at, double cy, double cz) const {
         std::vector<int> faces;
         pf::BodyAskFaces(Body(), faces);
         for (int f : faces) {
             const GM_box_t b = BodyBox(f);
             if (std::fabs(b.coord[0] - x) < 1e-6 && std::fabs(b.coord[3] - x) < 1e-6 && b.coord[2] > 5)
+            if (std::fabs(b.coord[0] - at) < 1e-6 && std::fabs(b.coord[3] - at) < 1e-6 &&
+                std::fabs((b.coord[1] + b.coord[4]) / 2 - cy) < 1e-6 &&
+                std::fabs((b.coord[2] + b.coord[5]) / 2 - cz) < 1e-6)
                 return f;
         }
         return 0;
@@ -714,6 +798,92 @@ TEST_F(FastPatternFollowTest, SheetMetalDataCalls) {
     EXPECT_EQ(d.id2, 41);
     EXPECT_EQ(FuAskWallFaceAttrib(wall), 0);
     EXPECT_EQ(FuAskBendFaceAttrib(floor), 0);
+}
+
+    // The block's sketch made dx long (its bottom, right and top lines).
+    void BlockLength(double dx) {
+        std::vector<JIDREF> elements;
+        ASSERT_TRUE(block_->Inputs()->IsList(2, &elements));
+        ASSERT_EQ(elements.size(), 1u);
+        auto* sketch = static_cast<HostProfile*>(static_cast<IJProfile*>(elements[0].object));
+        ASSERT_TRUE(sketch->Reshape(1, {0, 0, 0}, {dx, 0, 0}));
+        ASSERT_TRUE(sketch->Reshape(2, {dx, 0, 0}, {dx, 60, 0}));
+        ASSERT_TRUE(sketch->Reshape(3, {dx, 60, 0}, {0, 60, 0}));
+    }
+    // The occurrence index in a copy's key (bytes 1 to 4, little-endian), -1 without a key.
+    static long long KeyIndex(const std::vector<unsigned char>& key) {
+        if (key.size() < 9 || key[0] != 1) return -1;
+        return std::int32_t(std::uint32_t(key[1]) | std::uint32_t(key[2]) << 8 | std::uint32_t(key[3]) << 16 |
+                            std::uint32_t(key[4]) << 24);
+    }
+    ComPtr<HostFeature> block_;
+};
+
+TEST_F(FastPatternNames, StoredPathsKeepTheirFaces) {
+    auto pattern = Rectangular(3, 2, 20, 20);
+    auto f = Feature(false, U(pattern), IJPatternParameters::iid, parent_.Get());
+    ASSERT_EQ(doc_->Recompute(f.Get()).status, S_OK);
+    auto plane = doc_->AddRefPlane(MakePlaneRecord({0, 30, 0}, {0, 1, 0}, {1, 0, 0}));
+    auto m = Feature(true, static_cast<IJPlane*>(plane.Get()), IJPlane::iid, parent_.Get());
+    ASSERT_EQ(doc_->Recompute(m.Get()).status, S_OK);
+    EXPECT_NEAR(BodyVolume(Body()), kFastBlockVolume - 7 * kFastPocketVolume, 1e-6);  // 58,992
+    EXPECT_EQ(BodyFaceCount(Body()), 41);
+
+    const std::vector<int> start = {FloorAt(53, 33, 6), WallAt(50, 33, 8), FloorAt(13, 47, 6)};
+    const long long indices[] = {2 | 1 << 16, 2 | 1 << 16, 1};
+    std::vector<std::vector<unsigned char>> paths;
+    std::vector<std::vector<int>> ids;
+    for (size_t i = 0; i < start.size(); ++i) {
+        ASSERT_NE(start[i], 0) << "face " << i;
+        const std::vector<unsigned char> key = BoundNameKey(start[i], kFastPatternBindFunction);
+        EXPECT_EQ(KeyIndex(key), indices[i]) << "face " << i;
+        // n pairs follow the head: 9 + 8n bytes.
+        ASSERT_GE(key.size(), 17u);
+        EXPECT_EQ(key.size(), 9u + 8u * key[5]) << "face " << i;
+        paths.push_back(EntityPathBytes(start[i], Body(), nullptr));
+        ids.push_back(EntityNameInts(start[i]));
+        ASSERT_FALSE(paths.back().empty());
+        ASSERT_FALSE(ids.back().empty());
+    }
+    EXPECT_NE(ids[0], ids[1]);
+    EXPECT_NE(ids[0], ids[2]);
+
+    struct Step {
+        const char* what;
+        double floorX, depthZ, volume;
+    };
+    const Step steps[] = {{"counts 4 x 2", 53, 6, kFastBlockVolume - 9 * kFastPocketVolume},
+                          {"spacing 25", 63, 6, kFastBlockVolume - 9 * kFastPocketVolume},
+                          {"block 120 long, pocket 6 deep", 63, 4, 72000.0 - 9 * 216.0}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.depthZ == 6) {
+            pattern->SetRectangular(4, 2, s.floorX == 53 ? 20 : 25, 20);
+            RecomputeResult r = doc_->Regenerate(f.Get());
+            ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        } else {
+            BlockLength(120);
+            parent_->Inputs()->ValueAt(6)->SetValue(6.0);
+            ASSERT_EQ(doc_->Regenerate(block_.Get()).status, S_OK);
+            for (HostFeature* next : {parent_.Get(), f.Get()}) {
+                RecomputeResult r = doc_->Recompute(next);
+                ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+            }
+        }
+        RecomputeResult r = doc_->Recompute(m.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_NEAR(BodyVolume(Body()), s.volume, 1e-6);  // 58,704; 58,704; 70,056
+        EXPECT_EQ(BodyFaceCount(Body()), 51);
+        EXPECT_TRUE(Valid());
+        const double wallZ = (s.depthZ + 10) / 2;
+        const std::vector<int> now = {FloorAt(s.floorX, 33, s.depthZ), WallAt(s.floorX - 3, 33, wallZ),
+                                      FloorAt(13, 47, s.depthZ)};
+        for (size_t i = 0; i < now.size(); ++i) {
+            ASSERT_NE(now[i], 0) << "face " << i;
+            EXPECT_EQ(ResolveStoredPath(paths[i], Body()), std::vector<int>{now[i]}) << "path " << i;
+            EXPECT_EQ(EntityNameInts(now[i]), ids[i]) << "face " << i;
+        }
+    }
 }
 
 }  // namespace

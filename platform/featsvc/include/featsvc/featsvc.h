@@ -143,6 +143,12 @@ HRESULT FsDestroySafeArray(SAFEARRAY* array);
 // document, the document's answer otherwise.
 HRESULT FsEnumDocumentParts(IUnknown* document, IEnumUnknown** parts);
 
+// Appends the bodies of a body feature (its IJBodyOwner bodies of kind 4,
+// the part's bodies as the feature left them). E_POINTER for a null
+// argument, E_NOINTERFACE for an object that owns no bodies, the feature's
+// answer otherwise.
+HRESULT FsGetPartBodies(IUnknown* feature, TAG_LIST* bodies);
+
 }  // extern "C"
 
 // ---- posting record ------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 
 #include <gmkernel/gm_ops.h>
 #include <gmkernel/gm_topol.h>
+#include <featutil/fu_pattern.h>
 
 extern "C" {
 
@@ -86,6 +87,16 @@ void FuJournalBodyOffsetResult(int error, int reserved);
 void FuJournalIntersectionInputs(int face1, int face2, const void* options, const char* name);
 // The kernel's result of the intersection.
 void FuJournalIntersectionResult(int result, const char* name);
+
+// ---- face patterns (debug flag 5) ----
+// The inputs of a face pattern (FuBodyPattern): the feature's naming id,
+// the seed faces, the kernel transforms and the six-int option record
+// (null: none), under the feature's name.
+void FuJournalPatternInputs(int featureId, int nSeeds, const int* seeds, int nTransforms, const int* transforms,
+                            const int* options, const char* name);
+// Its outcome: the call's kernel error and the result record (null: none),
+// each entry's status and copies.
+void FuJournalPatternResult(int error, const FuPatternResult* result, const char* name);
 
 // The journal file's path ("" until something was written).
 const char* FuJournalPath();

@@ -723,11 +723,15 @@ public:
     int ReferenceCount() const { return static_cast<int>(refs_.size()); }
     IUnknown* Reference(int i) const { return refs_[static_cast<std::size_t>(i)]; }
     ~HostPropertyItem() override;
+    // Whether the last SetReferences ran with property notification and undo
+    // recording both held back (the relationship engine's suspensions).
+    bool LastSetHeldBack() const { return lastSetHeldBack_; }
 
 private:
     bool style_;
     int attribute2_;
     std::vector<IUnknown*> refs_;  // references held
+    bool lastSetHeldBack_ = false;
 };
 
 // An enumerator over a fixed list of objects.
@@ -931,6 +935,20 @@ public:
     // (null: none).
     HRESULT LinkFollower(IJBodyFeature* follower) override;
     IUnknown* Follower() const { return follower_.Get(); }
+    // IJResultBody: the result's flags (none by default); IJBodyOwner: the
+    // owner flag (1 by default).
+    HRESULT TestFlag(int flag, int* out) override {
+        if (!out) return E_POINTER;
+        *out = (resultFlags_ & flag) != 0 ? 1 : 0;
+        return S_OK;
+    }
+    void SetResultFlags(int flags) { resultFlags_ = flags; }
+    HRESULT GetOwnerFlag(int* out) override {
+        if (!out) return E_POINTER;
+        *out = ownerFlag_;
+        return S_OK;
+    }
+    void SetOwnerFlag(int flag) { ownerFlag_ = flag; }
 
     // IJFeature
     HRESULT GetDomain(IUnknown** domain) override;
@@ -1036,6 +1054,8 @@ private:
     int type_;
     int version_;
     int namingId_ = 0;
+    int resultFlags_ = 0;
+    int ownerFlag_ = 1;
     int result_ = 0;
     int errorStatus_ = 0;
     std::vector<int> errorEntities_;

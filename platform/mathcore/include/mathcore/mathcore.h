@@ -186,3 +186,19 @@ void McMatrixToEulerAngles(const GTransform& t, double* a, double* b, double* c,
 // or a non-finite matrix (outputs then untouched).
 void S2SymmetricEigen(int order, int dimension, const double* matrix, int mode, double* values, double* vectors,
                       int* status);
+
+// ---- Appending transforms, 2-D transforms, relative tolerance ----
+
+// Relative tolerance: 1e-8. Ratios (a scale, a determinant against the cube
+// of a length) closer than this to zero count as zero.
+double McGetRelativeTolerance();
+// Appends `next` to *t: *t becomes *t applied first, then `next`
+// (McComposeTransforms(*t, next)).
+void McPostMultiplyTransform(GTransform* t, const GTransform& next);
+// The rotation angle of a 2-D linear part, in (-pi, pi], counter-clockwise
+// positive: the angle that carries the x axis to the first column's
+// direction (the scale does not enter). 0 for a null first column.
+double McSignedAngle(const GTransform2D& t);
+// Same 2-D map: linear entries (times scale; scale 0 means 1) within 1e-10
+// and translations within the distance tolerance; the flags are not compared.
+bool McTransform2DEquals(const GTransform2D& a, const GTransform2D& b);

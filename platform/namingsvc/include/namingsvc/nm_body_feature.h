@@ -34,4 +34,12 @@ HRESULT NmAskBodyFeatureIds(int body, TAG_LIST* ids);
 // without an out pointer. The domain is not read.
 HRESULT NmAskBodyOwnerId(IUnknown* domain, int body, int* id);
 
+// The construction bit of NmAskBodyFlags (bit 17).
+enum { NmBodyFlagConstruction = 1 << 17 };
+// A body's flags in the domain (its part): NmBodyFlagConstruction when the
+// feature that named the body as its result (NmNameResultBody) posted
+// construction results in that part, else 0. E_INVALIDARG for a non-body,
+// E_POINTER without an out pointer.
+HRESULT NmAskBodyFlags(IUnknown* domain, int body, int* flags);
+
 }  // extern "C"
