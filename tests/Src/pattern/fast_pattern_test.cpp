@@ -9,7 +9,6 @@
 #include <featutil/fu_copy_follow.h>
 #include <featutil/fu_geometry.h>
 #include <coreutil/diagnostics.h>
-#include <featutil/featutil.h>
 #include <featutil/fu_pattern.h>
 #include <gmkernel/gm.h>
 #include <gmkernel/gm_group.h>
@@ -32,7 +31,6 @@
 #include <memory>
 #include <ostream>
 #include <sstream>
-#include <string>
 #include <vector>
 
 #include "frame/Platform.h"
@@ -486,88 +484,11 @@ protected:
     }
     // The pocket wall in the plane x = x.
     int WallAt(double x) const {
-namespace {
-
-std::string FastJournalText(const char* file) {
-    std::ifstream in(JDiagnosticsDirectory() + "/" + file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-size_t FastCountOf(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
-
-// Under debug flag 5 the copying's inputs and outcome are journalled under
-// the feature's name (the first attempt's option record: version 6, so cap
-// first and token E 23271); under flag 17 the kernel call with tokens A to
-// E and the overall status; nothing without the flags.
-TEST_F(FastPatternTest, CopyingIsJournalledUnderItsFlags) {
-    const std::string inputs = "pattern label=\"\" name=\"FastPattern\"";
-    const std::string options = "options=[4,21311,21301,21341,21350,23271]";
-    const std::string call = "FuBodyPattern";
-    const size_t before = FastCountOf(FastJournalText("kernel_calls.journal"), inputs);
-    const size_t callsBefore = FastCountOf(FastJournalText("kernel_calls.txt"), call);
-
-    auto quiet = Feature(false, U(Rectangular(2, 1, 20, 0)), IJPatternParameters::iid, parent_.Get());
-    ASSERT_EQ(doc_->Recompute(quiet.Get()).status, S_OK);
-    EXPECT_EQ(FastCountOf(FastJournalText("kernel_calls.journal"), inputs), before);
-    EXPECT_EQ(FastCountOf(FastJournalText("kernel_calls.txt"), call), callsBefore);
-
-    setenv("TARNBROOK_DEBUG_FLAGS", "5,17", 1);
-    auto f = Feature(false, U(Rectangular(1, 2, 0, 20)), IJPatternParameters::iid, parent_.Get());
-    RecomputeResult r = doc_->Recompute(f.Get());
-    unsetenv("TARNBROOK_DEBUG_FLAGS");
-    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
-    const std::string journal = FastJournalText("kernel_calls.journal");
-    EXPECT_EQ(FastCountOf(journal, inputs), before + 1);
-    const size_t at = journal.rfind(inputs);
-    ASSERT_NE(at, std::string::npos);
-    const std::string line = journal.substr(at, journal.find('\n', at) - at);
-    EXPECT_NE(line.find(options), std::string::npos) << line;
-    EXPECT_NE(line.find(" seeds=["), std::string::npos) << line;
-    EXPECT_NE(journal.find("pattern-result label=\"\" name=\"FastPattern\" error=0 overall=21360 entries=[21320:[",
-                           at),
-              std::string::npos)
-        << journal.substr(at);
-    const std::string calls = FastJournalText("kernel_calls.txt");
-    EXPECT_EQ(FastCountOf(calls, call), callsBefore + 1);
-    EXPECT_NE(calls.find("version=4 A=21311 B=21301 C=21341 D=21350 E=23271 overall=21360 -> 0"),
-              std::string::npos)
-        << calls;
-    EXPECT_STREQ(FuAskKernelCallLabel(), "");
-}
-
-// The stored references a host keeps to faces of the pattern: the floor and
-// the wall at the low x of occurrence (row 2, column 1) and the floor of the
-// mirror's copy. Their faces are named under the bind function with the
-// occurrence's index (2 | 1 << 16; the mirror's copy 1), and each path finds
-// exactly its face, with the same name ids, when the counts grow, the
-// spacing changes and the block and the pocket change upstream.
-class FastPatternNames : public FastPatternTest {
-protected:
-    void SetUp() override {
-        doc_ = HostDocument::Create();
-        ASSERT_TRUE(doc_);
-        block_ = AddBaseBlock(doc_.Get(), 100, 60, 10.0);
-        ASSERT_EQ(doc_->Recompute(block_.Get()).status, S_OK);
-        parent_ = Extrusion("JMCutoutFunction", 10, 10, 6, 4.0);
-        RecomputeResult r = doc_->Recompute(parent_.Get());
-        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
-    }
-    // The face in the plane x = at whose box is centred at (cy, cz) across y and z.
-    int WallAt(double at, double cy, double cz) const {
         std::vector<int> faces;
         pf::BodyAskFaces(Body(), faces);
         for (int f : faces) {
             const GM_box_t b = BodyBox(f);
             if (std::fabs(b.coord[0] - x) < 1e-6 && std::fabs(b.coord[3] - x) < 1e-6 && b.coord[2] > 5)
-            if (std::fabs(b.coord[0] - at) < 1e-6 && std::fabs(b.coord[3] - at) < 1e-6 &&
-                std::fabs((b.coord[1] + b.coord[4]) / 2 - cy) < 1e-6 &&
-                std::fabs((b.coord[2] + b.coord[5]) / 2 - cz) < 1e-6)
                 return f;
         }
         return 0;
@@ -800,6 +721,93 @@ TEST_F(FastPatternFollowTest, SheetMetalDataCalls) {
     EXPECT_EQ(FuAskBendFaceAttrib(floor), 0);
 }
 
+}  // namespace
+
+namespace {
+
+std::string FastJournalText(const char* file) {
+    std::ifstream in(JDiagnosticsDirectory() + "/" + file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+size_t FastCountOf(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// Under debug flag 5 the copying's inputs and outcome are journalled under
+// the feature's name (the first attempt's option record: version 6, so cap
+// first and token E 23271); under flag 17 the kernel call with tokens A to
+// E and the overall status; nothing without the flags.
+TEST_F(FastPatternTest, CopyingIsJournalledUnderItsFlags) {
+    const std::string inputs = "pattern label=\"\" name=\"FastPattern\"";
+    const std::string options = "options=[4,21311,21301,21341,21350,23271]";
+    const std::string call = "FuBodyPattern";
+    const size_t before = FastCountOf(FastJournalText("kernel_calls.journal"), inputs);
+    const size_t callsBefore = FastCountOf(FastJournalText("kernel_calls.txt"), call);
+
+    auto quiet = Feature(false, U(Rectangular(2, 1, 20, 0)), IJPatternParameters::iid, parent_.Get());
+    ASSERT_EQ(doc_->Recompute(quiet.Get()).status, S_OK);
+    EXPECT_EQ(FastCountOf(FastJournalText("kernel_calls.journal"), inputs), before);
+    EXPECT_EQ(FastCountOf(FastJournalText("kernel_calls.txt"), call), callsBefore);
+
+    setenv("TARNBROOK_DEBUG_FLAGS", "5,17", 1);
+    auto f = Feature(false, U(Rectangular(1, 2, 0, 20)), IJPatternParameters::iid, parent_.Get());
+    RecomputeResult r = doc_->Recompute(f.Get());
+    unsetenv("TARNBROOK_DEBUG_FLAGS");
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    const std::string journal = FastJournalText("kernel_calls.journal");
+    EXPECT_EQ(FastCountOf(journal, inputs), before + 1);
+    const size_t at = journal.rfind(inputs);
+    ASSERT_NE(at, std::string::npos);
+    const std::string line = journal.substr(at, journal.find('\n', at) - at);
+    EXPECT_NE(line.find(options), std::string::npos) << line;
+    EXPECT_NE(line.find(" seeds=["), std::string::npos) << line;
+    EXPECT_NE(journal.find("pattern-result label=\"\" name=\"FastPattern\" error=0 overall=21360 entries=[21320:[",
+                           at),
+              std::string::npos)
+        << journal.substr(at);
+    const std::string calls = FastJournalText("kernel_calls.txt");
+    EXPECT_EQ(FastCountOf(calls, call), callsBefore + 1);
+    EXPECT_NE(calls.find("version=4 A=21311 B=21301 C=21341 D=21350 E=23271 overall=21360 -> 0"),
+              std::string::npos)
+        << calls;
+    EXPECT_STREQ(FuAskKernelCallLabel(), "");
+}
+
+// The stored references a host keeps to faces of the pattern: the floor and
+// the wall at the low x of occurrence (row 2, column 1) and the floor of the
+// mirror's copy. Their faces are named under the bind function with the
+// occurrence's index (2 | 1 << 16; the mirror's copy 1), and each path finds
+// exactly its face, with the same name ids, when the counts grow, the
+// spacing changes and the block and the pocket change upstream.
+class FastPatternNames : public FastPatternTest {
+protected:
+    void SetUp() override {
+        doc_ = HostDocument::Create();
+        ASSERT_TRUE(doc_);
+        block_ = AddBaseBlock(doc_.Get(), 100, 60, 10.0);
+        ASSERT_EQ(doc_->Recompute(block_.Get()).status, S_OK);
+        parent_ = Extrusion("JMCutoutFunction", 10, 10, 6, 4.0);
+        RecomputeResult r = doc_->Recompute(parent_.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    }
+    // The face in the plane x = at whose box is centred at (cy, cz) across y and z.
+    int WallAt(double at, double cy, double cz) const {
+        std::vector<int> faces;
+        pf::BodyAskFaces(Body(), faces);
+        for (int f : faces) {
+            const GM_box_t b = BodyBox(f);
+            if (std::fabs(b.coord[0] - at) < 1e-6 && std::fabs(b.coord[3] - at) < 1e-6 &&
+                std::fabs((b.coord[1] + b.coord[4]) / 2 - cy) < 1e-6 &&
+                std::fabs((b.coord[2] + b.coord[5]) / 2 - cz) < 1e-6)
+                return f;
+        }
+        return 0;
+    }
     // The block's sketch made dx long (its bottom, right and top lines).
     void BlockLength(double dx) {
         std::vector<JIDREF> elements;
