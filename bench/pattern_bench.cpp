@@ -180,28 +180,51 @@ void BM_FastPatternHoles(benchmark::State& state) {
 }
 BENCHMARK(BM_FastPatternHoles)->Arg(10)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
 
+// The N holes as cylinders in place on the block, for the raw columns.
+std::vector<GM_tag_t> HoleTools(int n) {
+    const int columns = std::min(n, kHoleRowMax);
+    std::vector<GM_tag_t> tools(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        GM_tag_t move = 0;
+        GM_TEST_make_cylinder(kHoleRadius, kHoleDepth, &tools[static_cast<size_t>(i)]);
+        const double x = kHolePitch / 2 + kHolePitch * (i % columns), y = kHolePitch / 2 + kHolePitch * (i / columns);
+        GM_TEST_make_translation(GM_vector_t{{x, y, kHoleBlockHeight - kHoleDepth}}, &move);
+        GM_BODY_transform(tools[static_cast<size_t>(i)], move, 1e-8, nullptr, nullptr);
+    }
+    return tools;
+}
+
 // The N holes as cylinders cut from the block in one OCCT subtraction.
 void BM_FastPatternRawOneCut(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    const int columns = std::min(n, kHoleRowMax);
     for (auto _ : state) {
         state.PauseTiming();
         ComPtr<HostDocument> doc = HostDocument::Create();
         GM_tag_t block = 0;
         GM_TEST_make_block(kHoleBlockSide, kHoleBlockSide, kHoleBlockHeight, &block);
-        std::vector<GM_tag_t> tools(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i) {
-            GM_tag_t move = 0;
-            GM_TEST_make_cylinder(kHoleRadius, kHoleDepth, &tools[static_cast<size_t>(i)]);
-            const double x = kHolePitch / 2 + kHolePitch * (i % columns), y = kHolePitch / 2 + kHolePitch * (i / columns);
-            GM_TEST_make_translation(GM_vector_t{{x, y, kHoleBlockHeight - kHoleDepth}}, &move);
-            GM_BODY_transform(tools[static_cast<size_t>(i)], move, 1e-8, nullptr, nullptr);
-        }
+        const std::vector<GM_tag_t> tools = HoleTools(n);
         state.ResumeTiming();
         int faces = 0;
         benchmark::DoNotOptimize(GM_TEST_raw_subtract(block, n, tools.data(), &faces));
     }
 }
 BENCHMARK(BM_FastPatternRawOneCut)->Arg(10)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
+
+// The N holes cut from the block one after another, as N separate features
+// would be in OCCT (400 takes about three quarters of a minute: 10 and 100).
+void BM_FastPatternRawCutsInTurn(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        ComPtr<HostDocument> doc = HostDocument::Create();
+        GM_tag_t block = 0;
+        GM_TEST_make_block(kHoleBlockSide, kHoleBlockSide, kHoleBlockHeight, &block);
+        const std::vector<GM_tag_t> tools = HoleTools(n);
+        state.ResumeTiming();
+        int faces = 0;
+        benchmark::DoNotOptimize(GM_TEST_raw_subtract_in_turn(block, n, tools.data(), &faces));
+    }
+}
+BENCHMARK(BM_FastPatternRawCutsInTurn)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -74,6 +74,24 @@ extern "C" int GM_TEST_raw_subtract(GM_tag_t target, int n_tools, const GM_tag_t
     GM_GUARD_END
 }
 
+extern "C" int GM_TEST_raw_subtract_in_turn(GM_tag_t target, int n_tools, const GM_tag_t* tools, int* n_faces) {
+    GM_GUARD_BEGIN
+    TopoDS_Shape part;
+    if (int err = bodyShape(target, part)) return err;
+    for (int i = 0; i < n_tools; ++i) {
+        TopoDS_Shape tool;
+        if (int err = bodyShape(tools[i], tool)) return err;
+        BRepAlgoAPI_Cut cut(part, tool);
+        if (cut.HasErrors() || !cut.IsDone()) return GM_ERR_bool_failed;
+        part = cut.Shape();
+    }
+    TopTools_IndexedMapOfShape faces;
+    TopExp::MapShapes(part, TopAbs_FACE, faces);
+    if (n_faces) *n_faces = faces.Extent();
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
 extern "C" int GM_TEST_raw_unite(GM_tag_t target, int n_tools, const GM_tag_t* tools, int* n_faces) {
     GM_GUARD_BEGIN
     BRepAlgoAPI_Fuse fuse;

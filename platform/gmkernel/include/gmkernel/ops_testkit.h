@@ -10,6 +10,10 @@ extern "C" {
 // bodies' shapes (same algorithm and settings as GM_BODY_boolean); nothing
 // in the entity table changes. n_faces receives the face count of the result.
 int GM_TEST_raw_subtract(GM_tag_t target, int n_tools, const GM_tag_t* tools, int* n_faces);
+// The same subtraction done as OCCT does separate features: one BRepAlgoAPI_Cut
+// per tool, each cutting the result of the one before; nothing in the entity
+// table changes. n_faces receives the face count of the last result.
+int GM_TEST_raw_subtract_in_turn(GM_tag_t target, int n_tools, const GM_tag_t* tools, int* n_faces);
 // The union of the target with the tools done directly in OCCT on the
 // bodies' shapes (BRepAlgoAPI_Fuse, same settings as GM_BODY_boolean);
 // nothing in the entity table changes. n_faces receives the face count.
