@@ -458,4 +458,6 @@ int BodyAskLoosestPrecision(int body, double* precision);
 // GM_TOPOL_clash_verdict_undecided where only TopolClash can tell.
 int TopolDecideClash(int a, int b, int* verdict);
 
+int AttribCopy(int attrib, int owner, int* copy);                           // GM_ATTRIB_copy
+
 }  // namespace pf
