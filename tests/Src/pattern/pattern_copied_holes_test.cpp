@@ -286,102 +286,103 @@ TEST_F(CopiedHoleTest, BodyPatternOfTheFirstVersionMarksListedFacesMissing) {
     }
 }
 
-// The copies' attribute ints: the identifiers of the copy's faces, -1
-// for a listed face that is no seed (here the floor, left out of the seeds).
+// The copy's attribute ints: the identifiers of the copy's faces, -1 for
+// a listed face that is no seed (here the block's top, in list 2).
 TEST(CopiedHoleRepair, FaceOutsideTheSeedsIsMarkedMissing) {
     RegisterHoleDataClass();
     int body = 0;
     ASSERT_EQ(GM_TEST_make_block(40, 30, 10, &body), 0);
     ASSERT_EQ(GM_TEST_cut_pocket_grid(body, 1, 1, 10, 10, 6, 10, 4), 0);
-    std::vector<int> faces, walls;
+    std::vector<int> faces, seeds;
     pf::BodyAskFaces(body, faces);
-    int floor = 0;
+    int top = 0;
     for (int f : faces) {
         const GM_box_t b = BodyBox(f);
-        if (std::fabs(b.coord[2] - 6) < 1e-6 && std::fabs(b.coord[5] - 10) < 1e-6) walls.push_back(f);
-        if (std::fabs(b.coord[2] - 6) < 1e-6 && std::fabs(b.coord[5] - 6) < 1e-6) floor = f;
+        if (std::fabs(b.coord[2] - 6) < 1e-6 && std::fabs(b.coord[5] - 10) < 1e-6) seeds.push_back(f);
+        if (std::fabs(b.coord[2] - 10) < 1e-6 && std::fabs(b.coord[3] - 40) < 1e-6) top = f;
     }
-    ASSERT_EQ(walls.size(), 4u);
-    ASSERT_NE(floor, 0);
+    ASSERT_EQ(seeds.size(), 4u);
+    ASSERT_NE(top, 0);
+    for (int f : faces) {
+        const GM_box_t b = BodyBox(f);
+        if (std::fabs(b.coord[2] - 6) < 1e-6 && std::fabs(b.coord[5] - 6) < 1e-6) seeds.push_back(f);  // the floor
+    }
+    ASSERT_EQ(seeds.size(), 5u);
     auto data = ComMake<HostHoleData>();
     const tagGPosition origin{13, 13, 10};
-    ASSERT_EQ(QXSetHoleInfoIntoAttribute(data->GetUnknown(), 0.0, 4, walls.data(), 0, nullptr, 0, nullptr, 1, &floor,
+    ASSERT_EQ(QXSetHoleInfoIntoAttribute(data->GetUnknown(), 0.0, 4, seeds.data(), 1, &top, 0, nullptr, 1, &seeds[4],
                                          1, &origin, &kDown, 0, 0.0, 2),
               0);
-    GTransform move = McMakeTranslation({20, 0, 0});
+    const GTransform move = McMakeTranslation({20, 0, 0});
     int transform = 0;
     ASSERT_EQ(pf::TransformCreate(move, &transform), 0);
     const int options[FuPatternOptionCount] = {FuPatternOptionVersion, FuPatternTokenA1, FuPatternTokenB1,
                                                FuPatternTokenCapFirst, FuPatternTokenDCapFirst, FuPatternTokenE1};
     pf::FacePatternResult result;
-    ASSERT_EQ(pf::BodyPattern(walls, {transform}, options, result), 0);
-    ASSERT_EQ(result.overall, FuPatternAllMade);
+    ASSERT_EQ(pf::BodyPattern(seeds, {transform}, options, result), 0);
     ASSERT_EQ(result.entries.size(), 1u);
+    ASSERT_EQ(result.overall, FuPatternAllMade) << result.entries[0].status;
     const std::vector<int>& copies = result.entries[0].copies;
-    ASSERT_EQ(copies.size(), 4u);
-    ASSERT_EQ(RepairCopiedHoleAttributes(4, walls.data(), 1, &transform, result), 0);
+    ASSERT_EQ(copies.size(), 5u);
+    ASSERT_EQ(RepairCopiedHoleAttributes(5, seeds.data(), 1, &transform, result), 0);
     std::vector<int> attributes;
     ASSERT_EQ(GatherHoleAttributes(copies[0], &attributes), 0);
     ASSERT_EQ(attributes.size(), 1u);
     std::vector<int> ints;
     ASSERT_EQ(pf::AttribAskInts(attributes[0], 1, ints), 0);
-    // After the 14-int header: 4 walls, two empty lists, then the floor.
-    ASSERT_EQ(ints.size(), size_t(14 + 1 + 4 + 1 + 1 + 1 + 1));
+    // After the 14-int header: the 4 walls, the top, no list 3, the floor.
+    ASSERT_EQ(ints.size(), size_t(14 + 5 + 2 + 1 + 2));
     std::vector<int> expected{4};
-    for (int c : copies) {
+    for (size_t i = 0; i < 4; ++i) {
         int id = 0;
-        pf::AskIdentifier(c, &id);
+        pf::AskIdentifier(copies[i], &id);
         expected.push_back(id);
     }
-    for (int v : {0, 0, 1, kHoleCopyMissingFace}) expected.push_back(v);
+    int floorId = 0;
+    pf::AskIdentifier(copies[4], &floorId);
+    for (int v : {1, kHoleCopyMissingFace, 0, 1, floorId}) expected.push_back(v);
     EXPECT_EQ(std::vector<int>(ints.begin() + 14, ints.end()), expected);
+    // The seed's attribute still names the seed's faces, at the seed's axis.
+    const HoleFacts seed = HoleOf(seeds[0]);
+    EXPECT_EQ(seed.walls, std::set<int>(seeds.begin(), seeds.begin() + 4));
+    EXPECT_NEAR(seed.origin.x, 13, 1e-12);
+    EXPECT_NEAR(HoleOf(copies[0]).origin.x, 33, 1e-12);
     // Nothing made: nothing to repair.
     pf::FacePatternResult none;
     none.overall = FuPatternNoneMade;
-    EXPECT_EQ(RepairCopiedHoleAttributes(4, walls.data(), 1, &transform, none), kHoleRepairNothingToDo);
+    EXPECT_EQ(RepairCopiedHoleAttributes(5, seeds.data(), 1, &transform, none), kHoleRepairNothingToDo);
     GM_ENTITY_delete(1, &body);
 }
 
-// Seeds of older fast patterns: a face that also carries a name of
-// another feature is dropped below version 5 and copied from version 5 on.
-TEST(CopiedHoleSeeds, FacesNamedByOtherFeaturesAreDropped) {
-    int body = 0;
-    ASSERT_EQ(GM_TEST_make_block(10, 10, 10, &body), 0);
-    std::vector<int> faces;
-    pf::BodyAskFaces(body, faces);
-    ASSERT_GE(faces.size(), 3u);
-    ASSERT_EQ(pf::SetFeatureIds(faces[0], {7}), 0);
-    ASSERT_EQ(pf::SetFeatureIds(faces[1], {7, 9}), 0);
-    TAG_LIST list(3, faces.data());
-    const int parents[] = {7};
-    ASSERT_EQ(KeepFacesOfParents(parents, 1, &list), S_OK);
-    EXPECT_EQ(pf::TagsOf(list), (std::vector<int>{faces[0], faces[2]}));
-    EXPECT_EQ(KeepFacesOfParents(parents, 1, nullptr), E_INVALIDARG);
-    GM_ENTITY_delete(1, &body);
-}
-
+// Seeds of older fast patterns: the pocket's floor also carries a name of
+// another feature. Below version 5 it is not a seed (and the walls alone
+// bound no copy: 826); from version 5 on the pocket is copied whole.
 TEST_F(CopiedHoleTest, OlderFastPatternLeavesFacesOfOtherFeatures) {
-    // The pocket's floor also carries a name of another feature.
     const int floor = FloorAt(13, 13);
-    std::vector<int> ids;
-    ASSERT_GE(pf::AskFeatureIds(floor, ids), 0);
-    ASSERT_FALSE(ids.empty());
-    ids.push_back(ids.front() + 1000);
-    ASSERT_EQ(pf::SetFeatureIds(floor, ids), 0);
-    for (int version : {4, 5}) {
-        auto f = FastFeature(false, Rectangular(2, 1, 20 * (version - 3), 0), IJPatternParameters::iid,
-                             Inputs{true, true, false, version});
-        RecomputeResult r = doc_->Recompute(f.Get());
-        ASSERT_EQ(r.status, S_OK) << "version " << version << " feature error " << r.featureError;
-        const double cx = 13 + 20 * (version - 3);
-        int occurrence = 0;
-        std::vector<int> b;
-        const int copiedFloor = FloorAt(cx, 13);
-        ASSERT_NE(copiedFloor, 0);
-        EXPECT_EQ(CopyKey(copiedFloor, &occurrence, &b), version >= 5) << "version " << version;
-        EXPECT_TRUE(CopyKey(Walls(cx, 13)[0], &occurrence, &b)) << "version " << version;
-    }
-    EXPECT_NEAR(BodyVolume(Body()), 60000.0 - 3 * kHoledPocketVolume, 1e-6);
+    int parentId = 0;
+    ASSERT_EQ(pf::GetFeatureId(static_cast<IJFeature*>(parent_.Get()), &parentId), S_OK);
+    const unsigned char key[] = {7};
+    ASSERT_EQ(pf::CreateBoundName(doc_->Domain(), floor, "OtherFeatureBindFunc", GUID{}, parentId + 1000, 1, key, 1,
+                                  Body()),
+              S_OK);
+    TAG_LIST faces;
+    faces.Add(floor);
+    faces.Add(Walls(13, 13)[0]);
+    ASSERT_EQ(KeepFacesOfParents(&parentId, 1, &faces), S_OK);
+    EXPECT_EQ(pf::TagsOf(faces), std::vector<int>{Walls(13, 13)[0]});
+    EXPECT_EQ(KeepFacesOfParents(&parentId, 1, nullptr), E_INVALIDARG);
+
+    auto older = FastFeature(false, Rectangular(2, 1, 20, 0), IJPatternParameters::iid, Inputs{true, true, false, 4});
+    RecomputeResult r = doc_->Recompute(older.Get());
+    EXPECT_NE(r.status, S_OK);
+    EXPECT_EQ(r.featureError, 826);
+    auto newer = FastFeature(false, Rectangular(2, 1, 20, 0), IJPatternParameters::iid, Inputs{true, true, false, 5});
+    r = doc_->Recompute(newer.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(BodyVolume(Body()), 60000.0 - 2 * kHoledPocketVolume, 1e-6);
+    int occurrence = 0;
+    std::vector<int> b;
+    EXPECT_TRUE(CopyKey(FloorAt(33, 13), &occurrence, &b));
 }
 
 // Version 0 numbers the copies by entry from record 0 and leaves the naming
