@@ -260,11 +260,7 @@ struct Rebuild {
         if (const Entity* e = keep ? find(keep) : nullptr) {
             claimed.insert(keep);
             if (!e->shape.IsEqual(s)) mut(keep)->shape = s;
-            // An entity another body brought in (the tool of a union) takes
-            // an identifier of this body: its own may be one this body's
-            // entities already answer (a copy answers its original's).
-            if (!e->identifier || (old && !old->node(keep)))
-                mut(keep)->identifier = takeTopologyIdentifier(body);
+            if (!e->identifier) mut(keep)->identifier = takeTopologyIdentifier(body);
             return keep;
         }
         const int identifier = takeTopologyIdentifier(body);

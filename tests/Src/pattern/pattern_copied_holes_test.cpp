@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "frame/Platform.h"
+#include "frame/Vectors.h"
 #include "hole/HoleAttribute.h"
 #include "base_block.h"
 #include "partition_snapshot.h"
