@@ -460,6 +460,7 @@ TEST_F(CopiedHoleTest, NonRigidTransformLeavesThePartAsItWas) {
     auto f = FastFeature(false, static_cast<IJPatternTransforms*>(spatial.Get()), IJPatternTransforms::iid, {});
     RecomputeResult r = doc_->Recompute(f.Get());
     EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_NE(r.featureError, 0);  // the kernel's refusal of the transform, mapped
     const PartitionSnapshot after = PartitionSnapshot::Of(doc_->Partition());
     EXPECT_EQ(after.bodies, before.bodies);
     EXPECT_EQ(after.entities, before.entities);
