@@ -17,6 +17,7 @@
 #include <cfloat>
 #include <map>
 #include <new>
+#include <set>
 #include <vector>
 
 #include "frame/FrameReport.h"
@@ -111,6 +112,16 @@ int RewriteCopyAttribute(int copy, int attribute, const HoleAttributeRead& moved
     return 0;
 }
 
+// The faces of the body that carry hole attributes.
+int FacesWithHoleAttributes(int body, std::vector<int>* faces) {
+    int count = 0;
+    pf::KernelArray found;
+    const int err = QXGetFacesWithHoleAttributes(body, &count, found.As<int>());
+    faces->clear();
+    if (!err && found) faces->assign(found.Get<int>(), found.Get<int>() + count);
+    return err;
+}
+
 // The identifier of an entity, 0 when it has none.
 int IdentifierOf(int entity) {
     int id = 0;
@@ -186,14 +197,13 @@ HRESULT TransformCopiedHoleAttributes(int* body, int transform) {
     const char* const function = "TransformCopiedHoleAttributes";
     if (!body || !*body) return E_FAIL;
     std::vector<int> faces;
-    if (int err = pf::BodyAskFaces(*body, faces)) {
+    if (int err = FacesWithHoleAttributes(*body, &faces)) {
         TB_KERNEL_REPORT(err, "the copy's faces could not be listed", function);
         return E_FAIL;
     }
     GTransform t{};
     const bool readable = TransformFromKernelTransform(transform, &t) != 0;
     for (int face : faces) {
-        if (!QXDoesFaceHaveHoleAttribute(face)) continue;
         TAG_LIST attributes;
         if (int err = QXGetFaceThreadAttributes(face, &attributes)) {
             TB_KERNEL_REPORT(err, "the copy's hole attributes could not be listed", function);
@@ -217,14 +227,23 @@ int MapCopiedHoleFaces(const EntityCopyMultiMap& faceMap, int copies) {
     // The copies of each face, occurrence by occurrence.
     std::map<int, std::vector<int>> images;
     for (const auto& [from, to] : faceMap) images[from].push_back(to);
+    // Only faces of bodies that carry hole attributes at all are looked at.
+    std::set<int> holed;
+    std::set<int> bodies;
+    for (const auto& entry : images) {
+        int body = 0;
+        if (pf::IsEntity(entry.first) && pf::FaceAskBody(entry.first, &body) == 0 && bodies.insert(body).second) {
+            std::vector<int> faces;
+            if (FacesWithHoleAttributes(body, &faces) == 0) holed.insert(faces.begin(), faces.end());
+        }
+    }
     auto copyIn = [&images, copies](int face, int k) {
         const auto it = images.find(face);
         return it != images.end() && int(it->second.size()) == copies ? it->second[size_t(k)] : 0;
     };
     int first = 0;
     for (const auto& [source, copiesOfSource] : images) {
-        if (int(copiesOfSource.size()) != copies || !pf::IsEntity(source) || !QXDoesFaceHaveHoleAttribute(source))
-            continue;
+        if (int(copiesOfSource.size()) != copies || !holed.count(source)) continue;
         TAG_LIST attributes;
         if (int err = QXGetFaceThreadAttributes(source, &attributes)) {
             if (!first) first = TB_KERNEL_REPORT(err, "the hole attributes could not be listed", function);
