@@ -53,6 +53,7 @@ int RunHoleScenario(const char* libraryPath, const std::string& outDir);
 int RunBodyPatternScenario(const char* libraryPath, const std::string& outDir);
 int RunFastPatternScenario(const char* libraryPath, const std::string& outDir);
 int RunCopyPatternScenario(const char* libraryPath, const std::string& outDir);
+int RunPatternHoleScenario(const char* libraryPath, const std::string& outDir);
 int RunFaceEditScenario(const char* libraryPath, const std::string& outDir);
 int RunSimplifyScenario(const char* libraryPath, const std::string& outDir);
 int RunThinWallScenario(const char* libraryPath, const std::string& outDir);
@@ -244,6 +245,7 @@ int main(int argc, char** argv) {
     if (rc == 0) rc = RunSweptSurfaceScenario(library.c_str(), dir);
     if (rc == 0) rc = RunDerivedCurveScenario(library.c_str(), dir);
     if (rc == 0) rc = RunWrapSketchScenario(library.c_str(), dir);
+    if (rc == 0) rc = RunPatternHoleScenario(library.c_str(), dir);
     std::printf(rc == 0 ? "files written to %s\n" : "failed; files so far in %s\n", dir.c_str());
     return rc;
 }

@@ -675,6 +675,12 @@ int EntityCopyAttribs(int from, int to) {
     }
     return GM_ERR_OK;
 }
+int AttribCopy(int attrib, int owner, int* copy) {
+    GM_tag_t made = 0;
+    const int err = GM_ATTRIB_copy(attrib, owner, &made);
+    if (copy) *copy = err ? 0 : made;
+    return err;
+}
 int AttribAskInts(int attrib, int field, std::vector<int>& values) {
     int n = 0;
     KernelArray a;

@@ -458,4 +458,7 @@ int BodyAskLoosestPrecision(int body, double* precision);
 // GM_TOPOL_clash_verdict_undecided where only TopolClash can tell.
 int TopolDecideClash(int a, int b, int* verdict);
 
+// GM_ATTRIB_copy: a copy of the attribute on another owner (*copy 0 on failure).
+int AttribCopy(int attrib, int owner, int* copy);
+
 }  // namespace pf

@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <iterator>
 #include <map>
-#include <mutex>
 #include <set>
 #include <vector>
 
@@ -23,6 +22,7 @@
 #include "frame/RecomputeFrame.h"
 #include "pattern/OccurrenceTransforms.h"
 #include "pattern/PatternAttributes.h"
+#include "pattern/PatternHoleAttributes.h"
 
 namespace {
 
@@ -168,19 +168,6 @@ HRESULT BodyPattern::FinalStatus(HRESULT hr) {
     }
     return RecomputeFrame::FinalStatus(hr);
 }
-
-}  // namespace
-
-HRESULT TransformCopiedHoleAttributes(int* body, int) {
-    if (!body || !*body) return E_FAIL;
-    static std::once_flag reported;
-    std::call_once(reported, [] {
-        OutputDebugStringA("Hole attributes are not available: copied hole faces keep no hole data.\n");
-    });
-    return S_OK;
-}
-
-namespace {
 
 // Geometry closer than this counts as meeting in the clash test, the
 // coincidence test and the unions of the optimized route.
@@ -434,6 +421,7 @@ int JMWholeBodyPattern(IUnknown* domain, int featureId, int count, const int* tr
                 }
             }
             faceMap->swap(united);
+            MapCopiedHoleFaces(*faceMap, count);
         }
     }
     if (watch) watch->StopBooleanTiming();

@@ -19,11 +19,6 @@ inline constexpr int kMirrorOccurrenceIndex = 0x10000;
 inline constexpr int kBodyPatternTransformFailed = 3;
 inline constexpr int kBodyPatternCopyInvalid = 39;
 
-// Moves the hole and thread face attributes of a copy's faces by the
-// transform. The part carries no such attributes yet (no feature writes
-// them): it reports that once per process and does nothing.
-HRESULT TransformCopiedHoleAttributes(int* body, int transform);
-
 // Unites copies with the target without one boolean over all of them: a
 // copy that meets nothing of the target joins it as a lump of its own (no
 // boolean); a copy that touches or overlaps it is united alone, on the faces

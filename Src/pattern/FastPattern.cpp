@@ -3,6 +3,7 @@
 #include "pattern/FastPattern.h"
 
 #include <coreutil/errors.h>
+#include <entlist/taglist.h>
 #include <featutil/fu_pattern.h>
 #include <gmkernel/gm.h>
 #include <tarnbrook/codes.h>
@@ -20,6 +21,7 @@
 #include "frame/RecomputeFrame.h"
 #include "pattern/OccurrenceTransforms.h"
 #include "pattern/GroupMemberships.h"
+#include "pattern/PatternHoleAttributes.h"
 #include "pattern/PatternNamingBracket.h"
 #include "pattern/SheetMetalRelink.h"
 
@@ -36,6 +38,8 @@ constexpr std::uint8_t kFastKeyMarker = 1;
 // takes its second value.
 constexpr int kFastCapFirstVersion = 3;
 constexpr int kFastTokenEVersion = 6;
+// Below this version the seeds are only faces no other feature named.
+constexpr int kFastOwnFacesOnlyVersion = 5;
 
 // Feature errors of the fast pattern.
 enum : int {
@@ -227,6 +231,11 @@ HRESULT FastPattern::Work() {
         for (int f : faces)
             if (std::find(seeds.begin(), seeds.end(), f) == seeds.end()) seeds.push_back(f);
     }
+    if (version_ < kFastOwnFacesOnlyVersion) {
+        TAG_LIST own(int(seeds.size()), seeds.data());
+        if (FAILED(KeepFacesOfParents(parentIds_.data(), int(parentIds_.size()), &own))) return E_FAIL;
+        seeds = pf::TagsOf(own);
+    }
     if (seeds.empty()) return HRerrEx(E_FAIL, "The parents made no faces.", kFastSource, __LINE__, Function());
 
     std::vector<std::unique_ptr<PatternInstanceNames>> names;
@@ -341,6 +350,7 @@ HRESULT FastPattern::Work() {
     }
     if (int follow = QXRefurbishGroupMemberships(int(seeds.size()), seeds.data(), result, groups))
         GMerr(follow, "The groups of the copies could not be made.", kFastSource, __LINE__, Function());
+    RepairCopiedHoleAttributes(int(seeds.size()), seeds.data(), t.count, t.transforms, result);
     if (const HRESULT closed = bracket.Close(); FAILED(closed)) return closed;
     resultBody_ = target_;
     return S_OK;
