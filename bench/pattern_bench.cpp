@@ -194,8 +194,9 @@ std::vector<GM_tag_t> HoleTools(int n) {
     return tools;
 }
 
-// The N holes as cylinders cut from the block in one OCCT subtraction.
-void BM_FastPatternRawOneCut(benchmark::State& state) {
+// The N holes cut from the block by a raw OCCT subtraction: all tools at
+// once, or one after another.
+void RawHoleCuts(benchmark::State& state, int (*subtract)(GM_tag_t, int, const GM_tag_t*, int*)) {
     const int n = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
@@ -205,26 +206,17 @@ void BM_FastPatternRawOneCut(benchmark::State& state) {
         const std::vector<GM_tag_t> tools = HoleTools(n);
         state.ResumeTiming();
         int faces = 0;
-        benchmark::DoNotOptimize(GM_TEST_raw_subtract(block, n, tools.data(), &faces));
+        benchmark::DoNotOptimize(subtract(block, n, tools.data(), &faces));
     }
 }
+
+// The N holes as cylinders cut from the block in one OCCT subtraction.
+void BM_FastPatternRawOneCut(benchmark::State& state) { RawHoleCuts(state, GM_TEST_raw_subtract); }
 BENCHMARK(BM_FastPatternRawOneCut)->Arg(10)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
 
 // The N holes cut from the block one after another, as N separate features
 // would be in OCCT (400 takes about three quarters of a minute: 10 and 100).
-void BM_FastPatternRawCutsInTurn(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        ComPtr<HostDocument> doc = HostDocument::Create();
-        GM_tag_t block = 0;
-        GM_TEST_make_block(kHoleBlockSide, kHoleBlockSide, kHoleBlockHeight, &block);
-        const std::vector<GM_tag_t> tools = HoleTools(n);
-        state.ResumeTiming();
-        int faces = 0;
-        benchmark::DoNotOptimize(GM_TEST_raw_subtract_in_turn(block, n, tools.data(), &faces));
-    }
-}
+void BM_FastPatternRawCutsInTurn(benchmark::State& state) { RawHoleCuts(state, GM_TEST_raw_subtract_in_turn); }
 BENCHMARK(BM_FastPatternRawCutsInTurn)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -11,6 +11,7 @@
 // faces in a group before the pattern: each copy the pattern makes gets a
 // group of its own five faces.
 #include "example_output.h"
+#include "pocketed_block.h"
 
 #include <featutil/featutil.h>
 #include <gmkernel/gm.h>
@@ -121,30 +122,11 @@ int RunFastPatternScenario(const char* libraryPath, const std::string& outDir) {
     bool ok = true;
     double ms = 0.0;
 
-    auto blockProfile = doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
-    blockProfile->Line({0, 0, 0}, {100, 0, 0}).Line({100, 0, 0}, {100, 60, 0});
-    blockProfile->Line({100, 60, 0}, {0, 60, 0}).Line({0, 60, 0}, {0, 0, 0});
-    auto block = doc->AddFeature("Block", 1, 13);
-    auto blockArgs = std::make_unique<ArgTable>(21);
-    blockArgs->Set(0, static_cast<IJFeature*>(block.Get()), IJFeature::iid);
-    blockArgs->List(2, {{static_cast<IJProfile*>(blockProfile.Get()), IJProfile::iid, 0}});
-    blockArgs->Value(3, 13).Value(4, 2).Value(6, 10.0);
-    block->SetRecompute("JMProtrusionFunction", std::move(blockArgs));
-    RecomputeResult r = Timed(&ms, [&] { return doc->Recompute(block.Get()); });
+    const PocketedBlock part = AddPocketedBlock(doc.Get());
+    RecomputeResult r = Timed(&ms, [&] { return doc->Recompute(part.block.Get()); });
     ok &= ReportFastStep("block", r, doc->Part()->Body(), 60000.0, 6, ms);
 
-    auto pocketProfile = doc->AddProfile(MakePlaneRecord({0, 0, 10}, {0, 0, 1}, {1, 0, 0}));
-    pocketProfile->Line({10, 10, 10}, {16, 10, 10}).Line({16, 10, 10}, {16, 16, 10});
-    pocketProfile->Line({16, 16, 10}, {10, 16, 10}).Line({10, 16, 10}, {10, 10, 10});
-    auto pocket = doc->AddFeature("Pocket", 1, 13);
-    auto pocketArgs = std::make_unique<ArgTable>(21);
-    pocketArgs->Set(0, static_cast<IJFeature*>(pocket.Get()), IJFeature::iid);
-    auto pocketTarget = doc->AddPartTarget();
-    pocketArgs->Set(1, static_cast<IJBodyOwner*>(pocketTarget.Get()), IJBodyOwner::iid);
-    pocketArgs->List(2, {{static_cast<IJProfileObject*>(pocketProfile.Get()), IJProfileObject::iid, 0}});
-    pocketArgs->Value(3, 13).Value(4, 1).Value(6, 4.0);
-    pocket->SetRecompute("JMCutoutFunction", std::move(pocketArgs));
-    r = Timed(&ms, [&] { return doc->Recompute(pocket.Get()); });
+    r = Timed(&ms, [&] { return doc->Recompute(part.pocket.Get()); });
     ok &= ReportFastStep("pocket", r, doc->Part()->Body(), 59856.0, 11, ms);
     // The host groups the pocket's faces: the pattern gives every copy a group.
     const std::vector<int> pocketFaces = PocketFacesAt(doc->Part()->Body(), 10.0);
@@ -160,7 +142,7 @@ int RunFastPatternScenario(const char* libraryPath, const std::string& outDir) {
     auto patternTarget = doc->AddPartTarget();
     patternArgs->Set(1, static_cast<IJBodyOwner*>(patternTarget.Get()), IJBodyOwner::iid);
     patternArgs->Set(2, static_cast<IJPatternParameters*>(grid.Get()), IJPatternParameters::iid);
-    patternArgs->List(4, {{static_cast<IJFeature*>(pocket.Get()), IJFeature::iid, 0}});
+    patternArgs->List(4, {{static_cast<IJFeature*>(part.pocket.Get()), IJFeature::iid, 0}});
     pattern->SetRecompute("JMFastPatternFunction", std::move(patternArgs));
     r = Timed(&ms, [&] { return doc->Recompute(pattern.Get()); });
     ok &= ReportFastStep("fast pattern 3x2", r, doc->Part()->Body(), 59136.0, 36, ms);
@@ -176,7 +158,7 @@ int RunFastPatternScenario(const char* libraryPath, const std::string& outDir) {
     auto mirrorTarget = doc->AddPartTarget();
     mirrorArgs->Set(1, static_cast<IJBodyOwner*>(mirrorTarget.Get()), IJBodyOwner::iid);
     mirrorArgs->Set(2, static_cast<IJPlane*>(plane.Get()), IJPlane::iid);
-    mirrorArgs->List(3, {{static_cast<IJFeature*>(pocket.Get()), IJFeature::iid, 0}});
+    mirrorArgs->List(3, {{static_cast<IJFeature*>(part.pocket.Get()), IJFeature::iid, 0}});
     mirror->SetRecompute("JMFastMirrorFunction", std::move(mirrorArgs));
     r = Timed(&ms, [&] { return doc->Recompute(mirror.Get()); });
     ok &= ReportFastStep("fast mirror y = 30", r, doc->Part()->Body(), 58992.0, 41, ms);
@@ -203,13 +185,13 @@ int RunFastPatternScenario(const char* libraryPath, const std::string& outDir) {
 
     // Upstream: the block 120 long and the pocket 6 deep, the part
     // regenerated from the block; 72000 - 9 x 216.
-    blockProfile->Reshape(1, {0, 0, 0}, {120, 0, 0});
-    blockProfile->Reshape(2, {120, 0, 0}, {120, 60, 0});
-    blockProfile->Reshape(3, {120, 60, 0}, {0, 60, 0});
-    pocket->Inputs()->ValueAt(6)->SetValue(6.0);
+    part.blockProfile->Reshape(1, {0, 0, 0}, {120, 0, 0});
+    part.blockProfile->Reshape(2, {120, 0, 0}, {120, 60, 0});
+    part.blockProfile->Reshape(3, {120, 60, 0}, {0, 60, 0});
+    part.pocket->Inputs()->ValueAt(6)->SetValue(6.0);
     r = Timed(&ms, [&] {
-        RecomputeResult last = doc->Regenerate(block.Get());
-        for (HostFeature* next : {pocket.Get(), pattern.Get(), mirror.Get()})
+        RecomputeResult last = doc->Regenerate(part.block.Get());
+        for (HostFeature* next : {part.pocket.Get(), pattern.Get(), mirror.Get()})
             if (SUCCEEDED(last.status)) last = doc->Recompute(next);
         return last;
     });

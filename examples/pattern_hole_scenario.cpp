@@ -7,6 +7,7 @@
 // walls' attribute gives and whether its lists name that pocket's own walls
 // and floor.
 #include "example_output.h"
+#include "pocketed_block.h"
 
 #include <entlist/taglist.h>
 #include <gmkernel/gm.h>
@@ -114,30 +115,11 @@ int RunPatternHoleScenario(const char* libraryPath, const std::string& outDir) {
     if (!doc) return 1;
     std::printf("hole data on pattern copies: a pocket 6 x 6 x 4 at (10, 10) in a block 100 x 60 x 10, made a hole\n");
 
-    auto blockProfile = doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
-    blockProfile->Line({0, 0, 0}, {100, 0, 0}).Line({100, 0, 0}, {100, 60, 0});
-    blockProfile->Line({100, 60, 0}, {0, 60, 0}).Line({0, 60, 0}, {0, 0, 0});
-    auto block = doc->AddFeature("Block", 1, 13);
-    auto blockArgs = std::make_unique<ArgTable>(21);
-    blockArgs->Set(0, static_cast<IJFeature*>(block.Get()), IJFeature::iid);
-    blockArgs->List(2, {{static_cast<IJProfile*>(blockProfile.Get()), IJProfile::iid, 0}});
-    blockArgs->Value(3, 13).Value(4, 2).Value(6, 10.0);
-    block->SetRecompute("JMProtrusionFunction", std::move(blockArgs));
-    RecomputeResult r = doc->Recompute(block.Get());
+    const PocketedBlock part = AddPocketedBlock(doc.Get());
+    RecomputeResult r = doc->Recompute(part.block.Get());
     bool ok = ReportPatternHoleStep("  block", r, doc->Part()->Body(), 60000.0, 6);
 
-    auto pocketProfile = doc->AddProfile(MakePlaneRecord({0, 0, 10}, {0, 0, 1}, {1, 0, 0}));
-    pocketProfile->Line({10, 10, 10}, {16, 10, 10}).Line({16, 10, 10}, {16, 16, 10});
-    pocketProfile->Line({16, 16, 10}, {10, 16, 10}).Line({10, 16, 10}, {10, 10, 10});
-    auto pocket = doc->AddFeature("Pocket", 1, 13);
-    auto pocketArgs = std::make_unique<ArgTable>(21);
-    pocketArgs->Set(0, static_cast<IJFeature*>(pocket.Get()), IJFeature::iid);
-    auto pocketTarget = doc->AddPartTarget();
-    pocketArgs->Set(1, static_cast<IJBodyOwner*>(pocketTarget.Get()), IJBodyOwner::iid);
-    pocketArgs->List(2, {{static_cast<IJProfileObject*>(pocketProfile.Get()), IJProfileObject::iid, 0}});
-    pocketArgs->Value(3, 13).Value(4, 1).Value(6, 4.0);
-    pocket->SetRecompute("JMCutoutFunction", std::move(pocketArgs));
-    r = doc->Recompute(pocket.Get());
+    r = doc->Recompute(part.pocket.Get());
     ok &= ReportPatternHoleStep("  pocket", r, doc->Part()->Body(), 59856.0, 11);
 
     std::vector<int> walls;
@@ -165,7 +147,7 @@ int RunPatternHoleScenario(const char* libraryPath, const std::string& outDir) {
     auto fastTarget = doc->AddPartTarget();
     fastArgs->Set(1, static_cast<IJBodyOwner*>(fastTarget.Get()), IJBodyOwner::iid);
     fastArgs->Set(2, static_cast<IJPatternParameters*>(row.Get()), IJPatternParameters::iid);
-    fastArgs->List(4, {{static_cast<IJFeature*>(pocket.Get()), IJFeature::iid, 0}});
+    fastArgs->List(4, {{static_cast<IJFeature*>(part.pocket.Get()), IJFeature::iid, 0}});
     fast->SetRecompute("JMFastPatternFunction", std::move(fastArgs));
     r = doc->Recompute(fast.Get());
     ok &= ReportPatternHoleStep("  fast pattern 3x1", r, doc->Part()->Body(), 59568.0, 21);
