@@ -22,6 +22,7 @@
 #include "frame/RecomputeFrame.h"
 #include "pattern/OccurrenceTransforms.h"
 #include "pattern/PatternAttributes.h"
+#include "hole/HoleAttribute.h"
 #include "pattern/PatternHoleAttributes.h"
 
 namespace {
@@ -290,7 +291,7 @@ int QXOptimizedBoolean(int target, const std::vector<int>& tools, bool* fallBack
     // one meeting nowhere on faces (inside the target, or around it) by the
     // union of the whole bodies.
     const GM_boolean_o14_t local = LocalUniteOptions();
-    const GM_boolean_o10_t whole = pf::BodyBooleanOptions(GM_boolean_unite, GM_boolean_keep_both, true, false, false);
+    const GM_boolean_o10_t whole = pf::BodyBooleanOptions(GM_boolean_unite, GM_boolean_keep_both, true, true, false);
     for (int tool : touching) {
         std::vector<int> targetFaces, toolFaces;
         err = MeetingFacesOfTool(target, tool, targetFaces, toolFaces);
@@ -362,6 +363,7 @@ int JMWholeBodyPattern(IUnknown* domain, int featureId, int count, const int* tr
         int faults = 0;
         if (pf::CheckBody(copy, &faults) != 0 || faults > 0) return drop(kBodyPatternCopyInvalid);
         if (FAILED(TransformCopiedHoleAttributes(&copy, transforms[b]))) return drop(kBodyPatternCopyInvalid);
+        QXTestThreadInfoRetrieval(copy);
     }
     if (watch) {
         watch->StopToolTiming();
