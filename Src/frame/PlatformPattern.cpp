@@ -4,6 +4,7 @@
 #include <featsvc/fs_pattern.h>
 #include <gmkernel/gm_group.h>
 #include <featutil/fu_heavy.h>
+#include <featutil/fu_body_pattern.h>
 #include <featutil/featutil.h>
 #include <featutil/fu_journal.h>
 #include <featutil/fu_pattern.h>
@@ -114,7 +115,7 @@ int BodyClashEntities(int target, int tool, double tolerance, std::vector<GM_CLA
     clashes.clear();
     int n = 0;
     GM_CLASH_entity_t* found = nullptr;
-    const int err = GM_BODY_clash_entities(target, tool, tolerance, &n, &found);
+    const int err = FuTopolClash(target, tool, tolerance, &n, &found);
     if (err == GM_ERR_OK && n > 0 && found) clashes.assign(found, found + n);
     GM_MEMORY_free(found);
     return err;
@@ -146,5 +147,18 @@ int FaceBoolean2Tracked(const std::vector<int>& targetFaces, const std::vector<i
     GM_boolean_r_f(&report);
     return err;
 }
+
+int PatternBodyTransform(int body, int transform, double tolerance, bool* failed) {
+    int refused = 0;
+    const int err = FuBodyTransform(body, transform, tolerance, &refused);
+    if (failed) *failed = refused != 0;
+    return err;
+}
+
+int CheckPatternTools(const std::vector<int>& tools, int transform) {
+    return FuCheckPatternTools(int(tools.size()), tools.data(), transform);
+}
+
+int CheckPatternBody(int body) { return FuCheckPatternBody(body); }
 
 }  // namespace pf

@@ -58,7 +58,7 @@ int PartDeleteAttribs(int part, int attdef);
 
 
 // ---- the optimized union of a body pattern's copies ------------------------------
-// GM_BODY_clash_entities: where the tool's faces, edges and vertices meet the
+// FuTopolClash: where the tool's faces, edges and vertices meet the
 // target's (GM_CLASH_* kinds); one GM_CLASH_inside with the bodies when one
 // lies inside the other, none when they are apart.
 int BodyClashEntities(int target, int tool, double tolerance, std::vector<GM_CLASH_entity_t>& clashes);
@@ -70,6 +70,15 @@ int FaceIsCoincident(int a, int b, double tolerance, int* result);
 // receives, for every face the boolean replaced, the faces it became.
 int FaceBoolean2Tracked(const std::vector<int>& targetFaces, const std::vector<int>& toolFaces,
                         const GM_boolean_o14_t& options, std::multimap<int, int>& faceProducts);
+
+// ---- the copies of a body pattern ---------------------------------------------------
+// FuBodyTransform: moves a copy; *failed is set when the kernel refused the
+// move (the body unchanged), a kernel error answered for unusable arguments.
+int PatternBodyTransform(int body, int transform, double tolerance, bool* failed);
+// FuCheckPatternTools / FuCheckPatternBody: 0 for valid bodies, negative
+// otherwise.
+int CheckPatternTools(const std::vector<int>& tools, int transform);
+int CheckPatternBody(int body);
 
 
 // ---- the face pattern journalled ---------------------------------------------------------

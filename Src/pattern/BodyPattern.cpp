@@ -22,6 +22,7 @@
 #include "frame/RecomputeFrame.h"
 #include "pattern/OccurrenceTransforms.h"
 #include "pattern/PatternAttributes.h"
+#include "hole/HoleAttribute.h"
 #include "pattern/PatternHoleAttributes.h"
 
 namespace {
@@ -290,7 +291,7 @@ int QXOptimizedBoolean(int target, const std::vector<int>& tools, bool* fallBack
     // one meeting nowhere on faces (inside the target, or around it) by the
     // union of the whole bodies.
     const GM_boolean_o14_t local = LocalUniteOptions();
-    const GM_boolean_o10_t whole = pf::BodyBooleanOptions(GM_boolean_unite, GM_boolean_keep_both, true, false, false);
+    const GM_boolean_o10_t whole = pf::BodyBooleanOptions(GM_boolean_unite, GM_boolean_keep_both, true, true, false);
     for (int tool : touching) {
         std::vector<int> targetFaces, toolFaces;
         err = MeetingFacesOfTool(target, tool, targetFaces, toolFaces);
@@ -332,8 +333,7 @@ int JMWholeBodyPattern(IUnknown* domain, int featureId, int count, const int* tr
     // The target is checked once before it is copied: the kernel knows its
     // copies moved rigidly to be valid as well and checks only those it
     // cannot vouch for (mirror images).
-    int targetFaults = 0;
-    if (count > 0 && (pf::CheckBody(*target, &targetFaults) != 0 || targetFaults > 0)) return kBodyPatternCopyInvalid;
+    if (count > 0 && pf::CheckPatternBody(*target) < 0) return kBodyPatternCopyInvalid;
     for (int b = 0; b < count; ++b) {
         int copy = 0;
         int err = pf::Copy(*target, &copy);
@@ -347,11 +347,10 @@ int JMWholeBodyPattern(IUnknown* domain, int featureId, int count, const int* tr
             err = pf::BodyAskFaces(copy, copyFaces);
             if (err) return drop(GMerr(err, "GM_BODY_ask_faces", kSource, __LINE__, function));
         }
-        err = pf::BodyTransform(copy, transforms[b], kCopyTolerance);
-        if (err) {
-            GMerr(err, "_body_transform", kSource, __LINE__, function);
-            return drop(kBodyPatternTransformFailed);
-        }
+        bool refused = false;
+        err = pf::PatternBodyTransform(copy, transforms[b], kCopyTolerance, &refused);
+        if (err) GMerr(err, "_body_transform", kSource, __LINE__, function);
+        if (err || refused) return drop(kBodyPatternTransformFailed);
         // The result may take the moved copy's box.
         tb::frame::DeclareReach(copy);
         faceTotal += targetFaces.size();
@@ -359,9 +358,9 @@ int JMWholeBodyPattern(IUnknown* domain, int featureId, int count, const int* tr
             for (size_t i = 0; i < targetFaces.size(); ++i) faceMap->emplace(targetFaces[i], copyFaces[i]);
         if (FAILED(pf::NameBodyCopy(domain, copy, featureId, *target, kCopyQualifier, occurrenceIndices[b])))
             return drop(kBodyPatternCopyInvalid);
-        int faults = 0;
-        if (pf::CheckBody(copy, &faults) != 0 || faults > 0) return drop(kBodyPatternCopyInvalid);
+        if (pf::CheckPatternTools({copy}, transforms[b]) < 0) return drop(kBodyPatternCopyInvalid);
         if (FAILED(TransformCopiedHoleAttributes(&copy, transforms[b]))) return drop(kBodyPatternCopyInvalid);
+        QXTestThreadInfoRetrieval(copy);
     }
     if (watch) {
         watch->StopToolTiming();
@@ -425,8 +424,7 @@ int JMWholeBodyPattern(IUnknown* domain, int featureId, int count, const int* tr
         }
     }
     if (watch) watch->StopBooleanTiming();
-    int faults = 0;
-    if (pf::CheckBody(*target, &faults) != 0 || faults > 0) return kBodyPatternCopyInvalid;
+    if (pf::CheckPatternBody(*target) < 0) return kBodyPatternCopyInvalid;
     return 0;
 }
 

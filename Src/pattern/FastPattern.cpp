@@ -21,6 +21,7 @@
 #include "frame/RecomputeFrame.h"
 #include "pattern/OccurrenceTransforms.h"
 #include "pattern/GroupMemberships.h"
+#include "hole/HoleAttribute.h"
 #include "pattern/PatternHoleAttributes.h"
 #include "pattern/PatternNamingBracket.h"
 #include "pattern/SheetMetalRelink.h"
@@ -322,6 +323,9 @@ HRESULT FastPattern::Work() {
     int sheetMetal = 0;
     const bool relinkSheetMetal = !mirror_ && pf::AskSheetMetalBodyData(target_, &sheetMetal) && sheetMetal;
     bool made = false;
+    // Version 0 counts its records by the entries made so far: a failed
+    // entry does not use one up.
+    size_t madePosition = 0;
     for (size_t k = 0; k < result.entries.size(); ++k) {
         const pf::FacePatternEntry& e = result.entries[k];
         if (e.status != FuPatternEntryMade) {
@@ -332,10 +336,11 @@ HRESULT FastPattern::Work() {
         if (mirror_ && made) return E_FAIL;
         int index = t.indices[k];
         if (!mirror_ && version_ == 0) {
-            // The first features numbered the entries from record 0 on.
-            if (int(k) >= occurrences_.list.count) return E_FAIL;
-            index = planar_ ? static_cast<PlanarOccurrence*>(occurrences_.list.records)[k].index
-                            : static_cast<SpatialOccurrence*>(occurrences_.list.records)[k].index;
+            // The first features numbered the made entries from record 0 on.
+            if (madePosition >= size_t(occurrences_.list.count)) return E_FAIL;
+            index = planar_ ? static_cast<PlanarOccurrence*>(occurrences_.list.records)[madePosition].index
+                            : static_cast<SpatialOccurrence*>(occurrences_.list.records)[madePosition].index;
+            ++madePosition;
         }
         for (size_t i = 0; i < seeds.size(); ++i)
             if (NameFastPatternCopy(seeds[i], e.copies[i], index, names[i].get(), featureId_, domain_.Get(),
@@ -351,6 +356,7 @@ HRESULT FastPattern::Work() {
     if (int follow = QXRefurbishGroupMemberships(int(seeds.size()), seeds.data(), result, groups))
         GMerr(follow, "The groups of the copies could not be made.", kFastSource, __LINE__, Function());
     RepairCopiedHoleAttributes(int(seeds.size()), seeds.data(), t.count, t.transforms, result);
+    QXTestThreadInfoRetrieval(target_);
     if (const HRESULT closed = bracket.Close(); FAILED(closed)) return closed;
     resultBody_ = target_;
     return S_OK;
