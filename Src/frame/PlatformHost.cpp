@@ -578,4 +578,6 @@ std::string OwningDocumentFileName(IUnknown* domain) {
     return text;
 }
 
+HRESULT AskFeatureType(IUnknown* object, int* type) { return FuAskFeatureType(object, type); }
+
 }  // namespace pf

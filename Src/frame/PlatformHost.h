@@ -184,4 +184,9 @@ std::string OwningDocumentFileName(IUnknown* domain);
 // as they are (AskOwnerBodies refuses them).
 HRESULT AskOwnerBodiesToRead(IUnknown* object, int kind, std::vector<int>& bodies);
 
+// ---- feature types of host objects ------------------------------------------------------------
+// FuAskFeatureType(object, type): the feature type of any host object that
+// answers IJFeature (0 and a failure otherwise).
+HRESULT AskFeatureType(IUnknown* object, int* type);
+
 }  // namespace pf

@@ -33,9 +33,6 @@ constexpr int kInputCount = 7;
 constexpr int kFeatureErrorNoPattern = 825;
 constexpr double kCopyTolerance = 1e-8;
 const char* const kCopyQualifier = "PatternBody";
-// Above this many faces in all copies the copies are united by the
-// optimized route.
-constexpr size_t kOptimizedUnionFaceTotal = 10000;
 const char* const kOptimizedUnionName = "bodypattern";
 
 
@@ -149,7 +146,7 @@ HRESULT BodyPattern::Work() {
     tb::frame::DeclareReach(target_);
     int target = target_;
     err = JMWholeBodyPattern(domain_.Get(), featureId_, t.count, t.transforms, t.indices, &target, &featureError_,
-                             version_ != 0 ? &faceMap_ : nullptr, &watch_);
+                             BodyPatternMapsFaces(version_) ? &faceMap_ : nullptr, &watch_);
     if (err) {
         if (featureError_ == 0) featureError_ = FsFeatureErrorFromKernelError(err);
         return E_FAIL;
@@ -161,7 +158,7 @@ HRESULT BodyPattern::Work() {
 
 HRESULT BodyPattern::FinalStatus(HRESULT hr) {
     if (wrongOwnerIid_) return E_INVALIDARG;
-    if (SUCCEEDED(hr) && version_ != 0 && !faceMap_.empty()) {
+    if (SUCCEEDED(hr) && BodyPatternMapsFaces(version_) && !faceMap_.empty()) {
         // Custom properties and styles of the faces go to their copies; a
         // failed copy is reported and leaves the geometry standing.
         const HRESULT copied = CopyPatternFaceProperties(feature_.Get(), faceMap_, propertyCopy_);
@@ -312,6 +309,12 @@ int QXOptimizedBoolean(int target, const std::vector<int>& tools, bool* fallBack
     return 0;
 }
 
+bool BodyPatternMapsFaces(int version) { return version != 0; }
+
+bool BodyPatternTakesOptimizedUnion(bool withFaceMap, size_t faceTotal) {
+    return withFaceMap && faceTotal > kOptimizedUnionFaceTotal;
+}
+
 int JMWholeBodyPattern(IUnknown* domain, int featureId, int count, const int* transforms,
                        const int* occurrenceIndices, int* target, int* featureError, EntityCopyMultiMap* faceMap,
                        JMBooleanFeatureStopWatch* watch) {
@@ -371,7 +374,7 @@ int JMWholeBodyPattern(IUnknown* domain, int featureId, int count, const int* tr
         bool fallBack = true;
         // Many faces in all: copies clear of the body skip the boolean and
         // touching ones are united where they meet it.
-        if (faceMap && faceTotal > kOptimizedUnionFaceTotal) {
+        if (BodyPatternTakesOptimizedUnion(faceMap != nullptr, faceTotal)) {
             const int code = QXOptimizedBoolean(*target, copies, &fallBack, kOptimizedUnionName, &products);
             if (code) {
                 HRerrEx(E_FAIL, "The optimized union of the copies failed.", kSource, __LINE__, function);

@@ -30,6 +30,19 @@ inline constexpr int kBodyPatternCopyInvalid = 39;
 int QXOptimizedBoolean(int target, const std::vector<int>& tools, bool* fallBack, const char* debugName,
                        std::multimap<int, int>* faceProducts = nullptr);
 
+// Above this many target faces summed over all copies the copies are united
+// by the optimized route.
+inline constexpr size_t kOptimizedUnionFaceTotal = 10000;
+
+// Whether a feature of this version maps each face of the body to its
+// copies: features from version 1 on; version 0 keeps no map, so it never
+// takes the optimized union and copies no face properties.
+bool BodyPatternMapsFaces(int version);
+// Whether the copies are united by QXOptimizedBoolean: only with a face map,
+// and when the target's face count summed over the copies exceeds
+// kOptimizedUnionFaceTotal.
+bool BodyPatternTakesOptimizedUnion(bool withFaceMap, size_t faceTotal);
+
 extern "C" HRESULT JMBodyPatternFunction(int count, AssocArg* args, IUnknown* context, IJAssocOutput* output,
                                          IUnknown** propertyCopy, void* spare);
 

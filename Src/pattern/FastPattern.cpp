@@ -154,8 +154,14 @@ HRESULT FastPattern::PrepareWork() {
         if (FAILED(planar->GetPlanarOccurrences(&occurrences_.list, 0)) || occurrences_.list.count < 1)
             return HRerrEx(E_FAIL, "The pattern has no occurrences.", kFastSource, __LINE__, Function());
     } else if (ComPtr<IJPatternTransforms> spatial = ComQuery<IJPatternTransforms>(pattern)) {
-        if (FAILED(spatial->GetSpatialOccurrences(&occurrences_.list, 0)) || occurrences_.list.count < 1)
+        if (FAILED(spatial->GetSpatialOccurrences(&occurrences_.list, 0)))
             return HRerrEx(E_FAIL, "The pattern has no occurrences.", kFastSource, __LINE__, Function());
+        if (occurrences_.list.count < 1) {
+            // The transforms' owner tells why it has none: its feature type is the code.
+            int type = 0;
+            if (SUCCEEDED(pf::AskFeatureType(spatial.Get(), &type))) featureError_ = type;
+            return HRerrEx(E_FAIL, "The pattern has no occurrences.", kFastSource, __LINE__, Function());
+        }
     } else {
         return HRerrEx(E_FAIL, "Input 2 is no pattern.", kFastSource, __LINE__, Function());
     }

@@ -2,6 +2,7 @@
 // and document queries.
 #include <featsvc/featsvc.h>
 #include <featutil/featutil.h>
+#include <featutil/fu_related.h>
 #include <relengine/relengine.h>
 #include <tarnbrook/host_interfaces.h>
 
@@ -28,14 +29,8 @@ extern "C" HRESULT FsGetFeatureVersion(IUnknown* feature, int* version, int) {
     return v->GetVersion(version);
 }
 
-extern "C" HRESULT FsGetFeatureType(IUnknown* feature, int* type) {
-    if (!type) return E_POINTER;
-    *type = 0;
-    if (!feature) return E_POINTER;
-    ComPtr<IJFeature> f = ComQuery<IJFeature>(feature);
-    if (!f) return E_NOINTERFACE;
-    return f->GetFeatureType(type);
-}
+// The one query of a feature's type is the feature utilities'.
+extern "C" HRESULT FsGetFeatureType(IUnknown* feature, int* type) { return FuAskFeatureType(feature, type); }
 
 extern "C" HRESULT FsEnterFeatureContext(IUnknown* feature) {
     int type = 0, version = 0;

@@ -353,4 +353,29 @@ INSTANTIATE_TEST_SUITE_P(
                       OptimizedUnionCase{"around_the_target", -1, -1, -1, 12, 1728}),
     [](const ::testing::TestParamInfo<OptimizedUnionCase>& info) { return std::string(info.param.name); });
 
+// Which union the copies take: version 0 keeps no face map and never takes
+// the optimized route, however many faces; later versions take it once the
+// target's faces summed over the copies pass 10,000 (a 6-face block needs
+// 1,667 copies, a 100-face part 101).
+TEST(BodyPatternUnionRoute, VersionZeroNeverTakesTheOptimizedUnion) {
+    const struct {
+        int version;
+        size_t copies;
+        size_t targetFaces;
+        bool optimized;
+    } rows[] = {
+        {0, 1667, 6, false}, {0, 101, 100, false}, {0, 100000, 10000, false},
+        {1, 1666, 6, false}, {1, 1667, 6, true},   {1, 100, 100, false},
+        {1, 101, 100, true}, {2, 1, 10000, false}, {2, 1, 10001, true},
+        {14, 0, 20000, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << "version " << row.version << ", " << row.copies << " x "
+                                        << row.targetFaces);
+        EXPECT_EQ(BodyPatternMapsFaces(row.version), row.version != 0);
+        EXPECT_EQ(BodyPatternTakesOptimizedUnion(BodyPatternMapsFaces(row.version), row.copies * row.targetFaces),
+                  row.optimized);
+    }
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <featutil/fu_geometry.h>
 #include <coreutil/diagnostics.h>
 #include <featutil/fu_pattern.h>
+#include <featutil/fu_related.h>
 #include <gmkernel/gm.h>
 #include <gmkernel/gm_group.h>
 #include <gmkernel/gm_ops.h>
@@ -892,6 +893,161 @@ TEST_F(FastPatternNames, StoredPathsKeepTheirFaces) {
             EXPECT_EQ(EntityNameInts(now[i]), ids[i]) << "face " << i;
         }
     }
+}
+
+// The option record of the first attempt by feature version: the route
+// tokens C and D put local defeaturing first below version 3 and capping
+// first from version 3; token E changes from version 6. A and B never depend
+// on the version. Read from the flag-17 journal of the body pattern call.
+TEST_F(FastPatternTest, OptionTokensFollowTheFeatureVersion) {
+    const struct {
+        int version;
+        const char* record;
+    } rows[] = {
+        {0, "version=4 A=21311 B=21301 C=21340 D=21351 E=23270 "},
+        {2, "version=4 A=21311 B=21301 C=21340 D=21351 E=23270 "},
+        {3, "version=4 A=21311 B=21301 C=21341 D=21350 E=23270 "},
+        {5, "version=4 A=21311 B=21301 C=21341 D=21350 E=23270 "},
+        {6, "version=4 A=21311 B=21301 C=21341 D=21350 E=23271 "},
+        {9, "version=4 A=21311 B=21301 C=21341 D=21350 E=23271 "},
+    };
+    // Each row's copy of the pocket lands clear of the earlier rows' copies.
+    double spacing = 15.0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.version);
+        auto f = Feature(false, U(Rectangular(2, 1, spacing, 0)), IJPatternParameters::iid, parent_.Get());
+        spacing += 10.0;
+        f->SetVersion(row.version);
+        const size_t before = FastCountOf(FastJournalText("kernel_calls.txt"), row.record);
+        setenv("TARNBROOK_DEBUG_FLAGS", "17", 1);
+        RecomputeResult r = doc_->Recompute(f.Get());
+        unsetenv("TARNBROOK_DEBUG_FLAGS");
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_EQ(r.featureError, 0);
+        EXPECT_EQ(FastCountOf(FastJournalText("kernel_calls.txt"), row.record), before + 1) << row.record;
+    }
+    EXPECT_NEAR(BodyVolume(Body()), kFastBlockVolume - 7 * kFastPocketVolume, 1e-6);
+    EXPECT_TRUE(Valid());
+}
+
+// A copy that lies off the body makes nothing, so the second attempt swaps
+// the route order of the first: cap first below version 3, local
+// defeaturing first from version 3. Neither makes a copy (826), and the part
+// stays as it was.
+TEST_F(FastPatternTest, RetrySwapsTheRouteTokens) {
+    const struct {
+        int version;
+        const char* first;
+        const char* second;
+    } rows[] = {
+        {2, "C=21340 D=21351 E=23270 overall=21362", "C=21341 D=21350 E=23270 overall=21362"},
+        {3, "C=21341 D=21350 E=23270 overall=21362", "C=21340 D=21351 E=23270 overall=21362"},
+        {6, "C=21341 D=21350 E=23271 overall=21362", "C=21340 D=21351 E=23271 overall=21362"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.version);
+        const PartState before = State();
+        auto f = Feature(false, U(Rectangular(2, 1, 200 + row.version, 0)), IJPatternParameters::iid, parent_.Get());
+        f->SetVersion(row.version);
+        const std::string old = FastJournalText("kernel_calls.txt");
+        setenv("TARNBROOK_DEBUG_FLAGS", "17", 1);
+        RecomputeResult r = doc_->Recompute(f.Get());
+        unsetenv("TARNBROOK_DEBUG_FLAGS");
+        EXPECT_TRUE(FAILED(r.status));
+        EXPECT_EQ(r.featureError, 826);
+        const std::string added = FastJournalText("kernel_calls.txt").substr(old.size());
+        const size_t first = added.find(row.first);
+        ASSERT_NE(first, std::string::npos) << added;
+        EXPECT_NE(added.find(row.second, first), std::string::npos) << added;
+        EXPECT_EQ(FastCountOf(added, "FuBodyPattern"), 2u) << added;
+        ExpectUnchanged(before);
+    }
+}
+
+// A spatial pattern source that is also a feature (a user-defined pattern)
+// and lists no transforms.
+class EmptyTransformFeature final : public ComObject<EmptyTransformFeature, IJFeature, IJPatternTransforms> {
+public:
+    explicit EmptyTransformFeature(int type) : type_(type) {}
+    HRESULT GetDomain(IUnknown** domain) override {
+        *domain = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT GetFeatureType(int* type) override {
+        *type = type_;
+        return S_OK;
+    }
+    HRESULT GetNamingId(int* id) override {
+        *id = 0;
+        return E_NOTIMPL;
+    }
+    HRESULT GetMonikerTable(IUnknown** table) override {
+        *table = nullptr;
+        return S_FALSE;
+    }
+    HRESULT GetName(const char** name) override {
+        *name = "UserPattern";
+        return S_OK;
+    }
+    HRESULT GetSpatialOccurrences(OccurrenceList* list, int /*flag*/) override {
+        *list = OccurrenceList{};
+        return S_OK;
+    }
+    HRESULT GetCounts(int* count1, int* count2) override {
+        *count1 = 0;
+        *count2 = 0;
+        return S_OK;
+    }
+
+private:
+    const int type_;
+};
+
+// The same list from an object that is no feature.
+class EmptyTransforms final : public ComObject<EmptyTransforms, IJPatternTransforms> {
+public:
+    HRESULT GetSpatialOccurrences(OccurrenceList* list, int /*flag*/) override {
+        *list = OccurrenceList{};
+        return S_OK;
+    }
+    HRESULT GetCounts(int* count1, int* count2) override {
+        *count1 = 0;
+        *count2 = 0;
+        return S_OK;
+    }
+};
+
+// An empty spatial pattern fails and posts the feature type of the object
+// that lists the transforms; one that is no feature posts no code. Either
+// way the part stays as it was.
+TEST_F(FastPatternTest, EmptySpatialPatternPostsTheTransformOwnersType) {
+    const struct {
+        int type;  // 0: a transform list that is no feature
+        int featureError;
+    } rows[] = {{62, 62}, {63, 63}, {0, 0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.type);
+        const PartState before = State();
+        ComPtr<IJPatternTransforms> source;
+        if (row.type)
+            source = ComPtr<IJPatternTransforms>(ComMake<EmptyTransformFeature>(row.type));
+        else
+            source = ComPtr<IJPatternTransforms>(ComMake<EmptyTransforms>());
+        int type = -1;
+        EXPECT_EQ(FuAskFeatureType(source.Get(), &type), row.type ? S_OK : E_NOINTERFACE);
+        EXPECT_EQ(type, row.type);
+        auto f = Feature(false, source.Get(), IJPatternTransforms::iid, parent_.Get());
+        RecomputeResult r = doc_->Recompute(f.Get());
+        EXPECT_TRUE(FAILED(r.status));
+        EXPECT_EQ(r.featureError, row.featureError);
+        ExpectUnchanged(before);
+        EXPECT_TRUE(Valid());
+    }
+    int type = -1;
+    EXPECT_EQ(FuAskFeatureType(nullptr, &type), E_POINTER);
+    EXPECT_EQ(type, 0);
+    EXPECT_EQ(FuAskFeatureType(static_cast<IJFeature*>(parent_.Get()), &type), S_OK);
+    EXPECT_EQ(type, 1);
 }
 
 }  // namespace

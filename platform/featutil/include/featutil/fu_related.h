@@ -10,4 +10,8 @@ extern "C" {
 // caller releases them). kind and flag are reserved (any, 0). The count
 // given; 0 when the object is no feature or has no relation.
 int FuCollectRelatedObjects(IUnknown* feature, int kind, const IID* iid, IUnknown** objects, int capacity, int flag);
+// The feature type of a host object (IJFeature op 4). S_OK and the type;
+// E_POINTER for a null argument, E_NOINTERFACE when the object is no
+// feature, or the host's failure; *type is 0 on every failure.
+HRESULT FuAskFeatureType(IUnknown* object, int* type);
 }
