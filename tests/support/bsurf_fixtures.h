@@ -34,3 +34,33 @@ inline GM_tag_t FoldedBSurface(double rise) {
     EXPECT_EQ(GM_BSURF_create(&sf, &bsurf), GM_ERR_OK);
     return bsurf;
 }
+
+// A planar B-curve profile (x, y poles in the test's unit; its u degree,
+// knots and multiplicities) swept straight up from z0 to z1 as a B-surface
+// of degree 1 along the height: an extruded surface, every v iso-curve a
+// vertical line. 0 when the kernel refuses it.
+inline GM_tag_t ExtrudedProfileBSurface(const std::vector<std::vector<double>>& xy, int degree,
+                                        std::vector<double> knots, std::vector<int> mults, double z0, double z1,
+                                        double unit) {
+    std::vector<double> vertex;
+    for (const auto& p : xy)
+        for (double z : {z0, z1}) vertex.insert(vertex.end(), {p[0] * unit, p[1] * unit, z * unit});
+    int vMult[] = {2, 2};
+    double vKnots[] = {0, 1};
+    GM_BSURF_sf_t sf{};
+    sf.u_degree = degree;
+    sf.v_degree = 1;
+    sf.n_u_vertices = int(xy.size());
+    sf.n_v_vertices = 2;
+    sf.vertex_dim = 3;
+    sf.vertex = vertex.data();
+    sf.form = GM_BSURF_form_unset_c;
+    sf.n_u_knots = int(knots.size());
+    sf.n_v_knots = 2;
+    sf.u_knot_mult = mults.data();
+    sf.v_knot_mult = vMult;
+    sf.u_knot = knots.data();
+    sf.v_knot = vKnots;
+    GM_tag_t surf = 0;
+    return GM_BSURF_create(&sf, &surf) == GM_ERR_OK ? surf : 0;
+}

@@ -26,6 +26,7 @@
 
 #include "base_block.h"
 #include "body_checks.h"
+#include "bsurf_fixtures.h"
 #include "curve/WrapSketch.h"
 #include "featutil/featutil.h"
 #include "frame/TokenAttributes.h"
@@ -781,28 +782,10 @@ TEST_F(WrapSketch, PlaneFaceTakesTheSketchAlongItsNormal) {
 // is gone afterwards and the face itself not split. A line running past the
 // surface's edge gives 2090.
 TEST_F(WrapSketch, BSurfaceFaceKeepsLengthsAlongItsIsoCurves) {
-    const double wave[5][2] = {{0, 0}, {10, 8}, {20, -8}, {30, 8}, {40, 0}};
-    std::vector<double> vertex;
-    for (const auto& w : wave)
-        for (double z : {0.0, 40.0}) vertex.insert(vertex.end(), {w[0] * kWsMm, w[1] * kWsMm, z * kWsMm});
-    int uMult[] = {4, 1, 4}, vMult[] = {2, 2};
-    double uKnots[] = {0, 1, 2}, vKnots[] = {0, 1};
-    GM_BSURF_sf_t sf{};
-    sf.u_degree = 3;
-    sf.v_degree = 1;
-    sf.n_u_vertices = 5;
-    sf.n_v_vertices = 2;
-    sf.vertex_dim = 3;
-    sf.vertex = vertex.data();
-    sf.form = GM_BSURF_form_unset_c;
-    sf.n_u_knots = 3;
-    sf.n_v_knots = 2;
-    sf.u_knot_mult = uMult;
-    sf.v_knot_mult = vMult;
-    sf.u_knot = uKnots;
-    sf.v_knot = vKnots;
-    int surf = 0, sheet = 0;
-    ASSERT_EQ(GM_BSURF_create(&sf, &surf), GM_ERR_OK);
+    const int surf = ExtrudedProfileBSurface({{0, 0}, {10, 8}, {20, -8}, {30, 8}, {40, 0}}, 3, {0, 1, 2}, {4, 1, 4}, 0,
+                                             40, kWsMm);
+    ASSERT_NE(surf, 0);
+    int sheet = 0;
     GM_uvbox_t box{};
     ASSERT_EQ(GM_SURF_ask_uvbox(surf, &box), GM_ERR_OK);
     ASSERT_EQ(GM_SURF_make_sheet_body(surf, box, &sheet), GM_ERR_OK);
@@ -1008,28 +991,12 @@ namespace {
 // A cubic Bezier profile in the x-y plane (mm) extruded from z = 0 to 40 as
 // a B-surface sheet; shift moves it along y.
 int ExtrudedPatch(const double (&profile)[4][2], double shift = 0) {
-    std::vector<double> vertex;
-    for (const auto& w : profile)
-        for (double z : {0.0, 40.0}) vertex.insert(vertex.end(), {w[0] * kWsMm, (w[1] + shift) * kWsMm, z * kWsMm});
-    int uMult[] = {4, 4}, vMult[] = {2, 2};
-    double uKnots[] = {0, 1}, vKnots[] = {0, 1};
-    GM_BSURF_sf_t sf{};
-    sf.u_degree = 3;
-    sf.v_degree = 1;
-    sf.n_u_vertices = 4;
-    sf.n_v_vertices = 2;
-    sf.vertex_dim = 3;
-    sf.vertex = vertex.data();
-    sf.form = GM_BSURF_form_unset_c;
-    sf.n_u_knots = 2;
-    sf.n_v_knots = 2;
-    sf.u_knot_mult = uMult;
-    sf.v_knot_mult = vMult;
-    sf.u_knot = uKnots;
-    sf.v_knot = vKnots;
-    int surf = 0, sheet = 0;
+    std::vector<std::vector<double>> xy;
+    for (const auto& w : profile) xy.push_back({w[0], w[1] + shift});
+    const int surf = ExtrudedProfileBSurface(xy, 3, {0, 1}, {4, 4}, 0, 40, kWsMm);
+    int sheet = 0;
     GM_uvbox_t box{};
-    if (GM_BSURF_create(&sf, &surf) != GM_ERR_OK || GM_SURF_ask_uvbox(surf, &box) != GM_ERR_OK ||
+    if (!surf || GM_SURF_ask_uvbox(surf, &box) != GM_ERR_OK ||
         GM_SURF_make_sheet_body(surf, box, &sheet) != GM_ERR_OK)
         return 0;
     return sheet;
