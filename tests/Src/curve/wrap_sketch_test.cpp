@@ -27,6 +27,7 @@
 #include "base_block.h"
 #include "body_checks.h"
 #include "bsurf_fixtures.h"
+#include "edge_figures.h"
 #include "curve/WrapSketch.h"
 #include "featutil/featutil.h"
 #include "frame/TokenAttributes.h"
@@ -41,25 +42,13 @@ constexpr int kWsInputs = 9;
 constexpr int kWsDone = 137;
 
 std::vector<int> WsTopol(int body, int cls) {
-    int n = 0;
-    GM_tag_t* a = nullptr;
-    std::vector<int> out;
-    const int err = cls == GM_CLASS_edge   ? GM_BODY_ask_edges(body, &n, &a)
-                    : cls == GM_CLASS_face ? GM_BODY_ask_faces(body, &n, &a)
-                                           : GM_BODY_ask_vertices(body, &n, &a);
-    if (err == GM_ERR_OK && a) out.assign(a, a + n);
-    GM_MEMORY_free(a);
-    return out;
+    return AskTags(cls == GM_CLASS_edge   ? GM_BODY_ask_edges
+                   : cls == GM_CLASS_face ? GM_BODY_ask_faces
+                                          : GM_BODY_ask_vertices,
+                   body);
 }
 
-double WsEdgeMm(int e) {
-    int curve = 0;
-    GM_interval_t t{};
-    double length = 0;
-    if (GM_EDGE_ask_curve(e, &curve) == GM_ERR_OK && GM_EDGE_find_interval(e, &t) == GM_ERR_OK)
-        GM_CURVE_find_length(curve, t, &length);
-    return length / kWsMm;
-}
+double WsEdgeMm(int e) { return EdgeLengthIn(e, kWsMm); }
 
 std::vector<double> SortedLengths(int body) {
     std::vector<double> out;
@@ -78,31 +67,9 @@ int FaceOfClass(int body, int cls) {
 }
 
 // The wire edge whose middle lies nearest the point (mm).
-int EdgeNear(int body, double x, double y, double z) {
-    int best = 0;
-    double bestD = 1e300;
-    for (int e : WsTopol(body, GM_CLASS_edge)) {
-        int curve = 0;
-        GM_interval_t t{};
-        GM_vector_t p{};
-        GM_EDGE_ask_curve(e, &curve);
-        GM_EDGE_find_interval(e, &t);
-        GM_CURVE_eval(curve, 0.5 * (t.value[0] + t.value[1]), 0, &p);
-        const double d = std::hypot(p.coord[0] / kWsMm - x, p.coord[1] / kWsMm - y, p.coord[2] / kWsMm - z);
-        if (d < bestD) bestD = d, best = e;
-    }
-    return best;
-}
+int EdgeNear(int body, double x, double y, double z) { return EdgeNearestIn(body, x, y, z, kWsMm); }
 
-std::vector<unsigned char> WrapKey(int edge) {
-    int length = 0;
-    unsigned char* bytes = nullptr;
-    std::vector<unsigned char> out;
-    if (NmAskBoundNameKey(edge, "WrapSketchTokenCompareFunc", 0, &length, &bytes) == S_OK && bytes)
-        out.assign(bytes, bytes + length);
-    NmFreeBoundNameKey(bytes);
-    return out;
-}
+std::vector<unsigned char> WrapKey(int edge) { return BoundNameKey(edge, "WrapSketchTokenCompareFunc"); }
 
 // What a failed recompute must leave as it was: the part's tags, faces,
 // volume, names, and the partition's bodies.
