@@ -63,21 +63,10 @@ protected:
 
     // A square w x w at (x, y) on the block's top, cut down or raised up by depth.
     ComPtr<HostFeature> Extrusion(const char* function, double x, double y, double w, double depth) {
-        auto f = doc_->AddFeature(function, 1, 13);
-        auto p = doc_->AddProfile(MakePlaneRecord({0, 0, 10.0}, {0, 0, 1}, {1, 0, 0}));
-        const double z = 10.0;
-        p->Line({x, y, z}, {x + w, y, z}).Line({x + w, y, z}, {x + w, y + w, z});
-        p->Line({x + w, y + w, z}, {x, y + w, z}).Line({x, y + w, z}, {x, y, z});
-        profiles_.push_back(p);
-        auto args = std::make_unique<ArgTable>(21);
-        args->Set(0, f->GetUnknown(), IJFeature::iid);
-        auto owner = doc_->AddPartTarget();
-        owners_.push_back(owner);
-        args->Set(1, static_cast<IJBodyOwner*>(owner.Get()), IJBodyOwner::iid);
-        args->List(2, {{static_cast<IJProfileObject*>(p.Get()), IJProfileObject::iid, 0}});
-        args->Value(3, 13).Value(4, std::string(function) == "JMCutoutFunction" ? 1 : 2).Value(6, depth);
-        f->SetRecompute(function, std::move(args));
-        return f;
+        SquareFeature s = AddSquareFeature(doc_.Get(), function, x, y, w, 10.0, depth);
+        profiles_.push_back(s.profile);
+        owners_.push_back(s.owner);
+        return s.feature;
     }
 
     // The fast pattern (or mirror) of the parent on the pattern object.

@@ -65,21 +65,10 @@ protected:
     }
 
     ComPtr<HostFeature> Pocket(double x, double y) {
-        auto f = doc_->AddFeature("JMCutoutFunction", 1, 13);
-        auto p = doc_->AddProfile(MakePlaneRecord({0, 0, 10.0}, {0, 0, 1}, {1, 0, 0}));
-        const double z = 10.0, w = 6.0;
-        p->Line({x, y, z}, {x + w, y, z}).Line({x + w, y, z}, {x + w, y + w, z});
-        p->Line({x + w, y + w, z}, {x, y + w, z}).Line({x, y + w, z}, {x, y, z});
-        profiles_.push_back(p);
-        auto args = std::make_unique<ArgTable>(21);
-        args->Set(0, f->GetUnknown(), IJFeature::iid);
-        auto owner = doc_->AddPartTarget();
-        owners_.push_back(owner);
-        args->Set(1, static_cast<IJBodyOwner*>(owner.Get()), IJBodyOwner::iid);
-        args->List(2, {{static_cast<IJProfileObject*>(p.Get()), IJProfileObject::iid, 0}});
-        args->Value(3, 13).Value(4, 1).Value(6, 4.0);
-        f->SetRecompute("JMCutoutFunction", std::move(args));
-        return f;
+        SquareFeature s = AddSquareFeature(doc_.Get(), "JMCutoutFunction", x, y, 6.0, 10.0, 4.0);
+        profiles_.push_back(s.profile);
+        owners_.push_back(s.owner);
+        return s.feature;
     }
 
     HRESULT Record(int occurrence, int body = 0) {
