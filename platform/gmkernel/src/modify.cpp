@@ -924,9 +924,9 @@ int GM_EDGE_make_wire_body(int n_edges, const GM_tag_t* edges, const GM_EDGE_mak
     const bool checked = options && options->o_t_version >= 2;
     for (int i = 0; i < n_edges; ++i) {
         if (std::find(edges, edges + i, edges[i]) != edges + i) continue;
-        if (checked && edgeCollapses(TopoDS::Edge(nodeOf(edges[i])->shape), tolerance)) return GM_ERR_wire_degenerate;
         const TNode* n = nodeOf(edges[i]);
         const TopoDS_Edge e = TopoDS::Edge(n->shape);
+        if (checked && edgeCollapses(e, tolerance)) return GM_ERR_wire_degenerate;
         double f = 0, l = 0;
         Handle(Geom_Curve) c = edgeCurve(e);
         BRep_Tool::Range(e, f, l);

@@ -98,7 +98,6 @@ int checkWireEdges(const std::vector<TopoDS_Edge>& edges, double tolerance) {
     std::vector<Bnd_Box> boxes(edges.size());
     std::vector<Near> near(edges.size());
     for (std::size_t i = 0; i < edges.size(); ++i) {
-        if (edgeCollapses(edges[i], tolerance)) return GM_ERR_wire_degenerate;
         BRepBndLib::Add(edges[i], boxes[i]);
         boxes[i].Enlarge(tolerance);
         near[i] = nearOf(boxes[i], tolerance);
