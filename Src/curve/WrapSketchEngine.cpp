@@ -155,9 +155,8 @@ struct SheetsGuard {
 int TrackingId(int edge, int attdef) {
     int attrib = 0;
     if (pf::EntityAskFirstAttrib(edge, attdef, &attrib) != GM_ERR_OK || !attrib) return 0;
-    std::vector<int> v;
-    if (pf::AttribAskInts(attrib, 0, v) != GM_ERR_OK || v.empty()) return 0;
-    return v[0];
+    int id = 0;
+    return pf::AttribAskFirstInt(attrib, &id) == GM_ERR_OK ? id : 0;
 }
 
 double EdgeLength(int edge) {
@@ -500,13 +499,11 @@ int IsToolOverlapImprintEdge(int wrappedCurve, int edge) {
 int PlaceWrapTrackingAttribute(int toolId, int edge) {
     int attdef = 0;
     if (!pf::AskTagAttdef(&attdef)) return GM_ERR_general;
-    int attrib = 0;
-    if (int err = pf::AttribCreateEmpty(edge, attdef, &attrib)) {
+    const int err = pf::AttribCreateInt(edge, attdef, toolId);
+    if (err)
         pf::ReportError(E_FAIL, "the wrap tracking attribute cannot be made", kWrapSource, __LINE__,
                         "PlaceWrapTrackingAttribute");
-        return err;
-    }
-    return pf::AttribSetInts(attrib, 0, {toolId});
+    return err;
 }
 
 namespace {
@@ -592,17 +589,17 @@ int ImprintWrappedCurves(IUnknown* feature, int sheet, const std::vector<const T
     }
     GM_TOPOL_track_r_t tracking{0, nullptr};
     if (int err = pf::BodyImprintCurves2(sheet, curves, intervals, fit, kWrapImprintOptions, &tracking)) {
-        GM_TOPOL_track_r_f(&tracking);
+        pf::FreeTopolTrack(&tracking);
         std::set<int> failing;
         for (const ToolCurveItem* item : items) {
             GM_TOPOL_track_r_t one{0, nullptr};
             if (pf::BodyImprintCurves2(sheet, {item->wrapped}, {item->wrappedInterval}, fit, kWrapImprintOptions,
                                        &one) != GM_ERR_OK) {
                 failing.insert(item->toolId);
-                GM_TOPOL_track_r_f(&one);
+                pf::FreeTopolTrack(&one);
                 break;
             }
-            GM_TOPOL_track_r_f(&one);
+            pf::FreeTopolTrack(&one);
         }
         if (failing.empty())
             for (const ToolCurveItem* item : items) failing.insert(item->toolId);
@@ -621,7 +618,7 @@ int ImprintWrappedCurves(IUnknown* feature, int sheet, const std::vector<const T
                 err = PlaceWrapTrackingAttribute(items[i]->toolId, e);
         }
     }
-    GM_TOPOL_track_r_f(&tracking);
+    pf::FreeTopolTrack(&tracking);
     return err;
 }
 
@@ -741,7 +738,7 @@ int JMWrapWireToTargets(IUnknown* feature, TAG_LIST* targets, const HostPlaneRec
         tb::frame::GeneralTopologyScope general(true);
         const GM_EDGE_make_wire_body_o_t options{1, 1, 1, 0, kWrapWireTolerance};
         if (int err = pf::EdgeMakeWireBody(collected, options, &made, &tracking); err || !made) {
-            GM_TOPOL_track_r_f(&tracking);
+            pf::FreeTopolTrack(&tracking);
             setError(kWrapErrorWire);
             pf::ReportError(E_FAIL, "the wrapped edges cannot be made a wire", kWrapSource, __LINE__, kFn);
             return err ? err : GM_ERR_general;
@@ -760,7 +757,7 @@ int JMWrapWireToTargets(IUnknown* feature, TAG_LIST* targets, const HostPlaneRec
                 edges.push_back(r.product_topols[k]);
         }
     }
-    GM_TOPOL_track_r_f(&tracking);
+    pf::FreeTopolTrack(&tracking);
     std::vector<int> wireEdges;
     if (int err = pf::BodyAskEdges(made, wireEdges)) {
         pf::DeleteIfAlive(made);

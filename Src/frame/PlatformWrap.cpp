@@ -5,26 +5,10 @@
 
 namespace pf {
 
-int SurfWrapPlanarCurve(int surface, const GM_axis2_t& sketchPlane, int curve, const GM_interval_t& interval,
-                        double fitTolerance, int* wrapped, GM_interval_t* wrappedInterval, int* status) {
-    return GM_SURF_wrap_planar_curve(surface, &sketchPlane, curve, interval, fitTolerance, wrapped, wrappedInterval,
-                                     status);
-}
-
 int FaceIsPeriodic(int face, bool* periodic) {
     int answer = GM_FACE_periodic_no;
     const int err = GM_FACE_is_periodic(face, &answer);
     if (periodic) *periodic = err == GM_ERR_OK && answer == GM_FACE_periodic_yes;
-    return err;
-}
-
-int ShellWireframeEdges(int shell, std::vector<int>& edges) {
-    edges.clear();
-    int n = 0;
-    GM_tag_t* a = nullptr;
-    const int err = GM_SHELL_ask_wireframe_edges(shell, &n, &a);
-    if (err == GM_ERR_OK && a) edges.assign(a, a + n);
-    GM_MEMORY_free(a);
     return err;
 }
 

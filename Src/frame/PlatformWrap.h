@@ -1,6 +1,5 @@
-// Platform facade, wrap block: planar curves wrapped onto surfaces, the
-// tool-curve information of sketch edges, periodic faces, the loose edges of
-// a shell and the imprint of curves with a created record per curve.
+// Platform facade, wrap block: the tool-curve information of sketch edges,
+// periodic faces and the imprint of curves with a created record per curve.
 #pragma once
 
 #include <gmkernel/gm.h>
@@ -11,19 +10,13 @@
 
 namespace pf {
 
-// GM_SURF_wrap_planar_curve: the curve of the sketch plane laid onto the
-// surface; *status as the kernel's wrap status (GM_WRAP_status_*).
-int SurfWrapPlanarCurve(int surface, const GM_axis2_t& sketchPlane, int curve, const GM_interval_t& interval,
-                        double fitTolerance, int* wrapped, GM_interval_t* wrappedInterval, int* status);
 // GM_FACE_is_periodic: whether the face's surface is periodic in u or v.
 int FaceIsPeriodic(int face, bool* periodic);
-// GM_SHELL_ask_wireframe_edges.
-int ShellWireframeEdges(int shell, std::vector<int>& edges);
 // FuGetCurveInfoAttdef, GM_ENTITY_ask_first_attrib, FuAskCurveInfo: the
 // tool-curve information of an edge; GM_ERR_no_solution without one.
 int EdgeCurveInfo(int edge, int* info);
 // FuBodyImprintCurves2: one created record per curve, its new edges the
-// products (the caller frees the tracking with GM_TOPOL_track_r_f).
+// products (the caller frees the tracking with FreeTopolTrack).
 int BodyImprintCurves2(int body, const std::vector<int>& curves, const std::vector<GM_interval_t>& intervals,
                        double tolerance, const GM_imprint_normal_o_t& options, GM_TOPOL_track_r_t* tracking);
 

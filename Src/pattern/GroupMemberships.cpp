@@ -20,14 +20,6 @@ bool IsPlainGroup(int group) {
     return true;
 }
 
-int FirstInt(int attrib, int* value) {
-    std::vector<int> v;
-    const int err = pf::AttribAskInts(attrib, 0, v);
-    if (err != GM_ERR_OK || v.empty()) return err != GM_ERR_OK ? err : GM_ERR_bad_argument;
-    *value = v.front();
-    return GM_ERR_OK;
-}
-
 // The label attributes of the body and its topology whose value is a
 // tracked group's tag.
 std::vector<int> TrackingLabels(int body, int labelAttdef, const std::set<int>& groups) {
@@ -35,7 +27,7 @@ std::vector<int> TrackingLabels(int body, int labelAttdef, const std::set<int>& 
     pf::AskAllAttribs(body, labelAttdef, all);
     for (int a : all) {
         int v = 0;
-        if (FirstInt(a, &v) == GM_ERR_OK && groups.count(v)) out.push_back(a);
+        if (pf::AttribAskFirstInt(a, &v) == GM_ERR_OK && groups.count(v)) out.push_back(a);
     }
     return out;
 }
@@ -97,7 +89,7 @@ int RepopulateGroups(const int* entities, int count, int labelAttdef, std::map<i
         if (int err = pf::EntityAskAttribs(entities[i], labelAttdef, labels)) return err;
         for (int a : labels) {
             int group = 0;
-            if (FirstInt(a, &group) != GM_ERR_OK) continue;
+            if (pf::AttribAskFirstInt(a, &group) != GM_ERR_OK) continue;
             auto it = groups.find(group);
             if (it == groups.end() || !pf::IsOfClass(group, GM_CLASS_group)) continue;
             if (std::find(it->second.begin(), it->second.end(), entities[i]) == it->second.end())
