@@ -291,7 +291,7 @@ HRESULT MergeByModification(int wire, double tolerance, EdgeSequenceList& sequen
             pf::WriteCurveRecord(dump.get(), merged);
             std::fputs("\n", dump.get());
         }
-        if (err == 0) err = pf::MakeKernelCurveOverRecord(merged, SG_CURVE_clamped_bspline, &curves[k], &intervals[k]);
+        if (err == 0) err = pf::MakeKernelCurve(merged, SG_CURVE_clamped_bspline, &curves[k], &intervals[k]);
         GcFreeCurveData(&merged);
         if (err != 0 || !curves[k]) return fail("the pieces of a sequence cannot be merged", __LINE__);
     }

@@ -556,7 +556,7 @@ int WrapItem(const WrapRecords& records, ToolCurveItem& item, double fit, int* s
     }
     int curve = 0;
     GM_interval_t interval{};
-    if (int err = pf::MakeKernelCurveOverRecord(*made, type, &curve, &interval)) return err;
+    if (int err = pf::MakeKernelCurve(*made, type, &curve, &interval)) return err;
     int exact = 0;
     GM_interval_t exactInterval{};
     if (int err = pf::ExactCurveOfBCurve(curve, interval, kWrapExactTolerance, &exact, &exactInterval)) {

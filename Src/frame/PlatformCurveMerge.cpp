@@ -15,10 +15,6 @@ int MergeCurveRecords(const std::vector<SgCurveData>& pieces, double gap, SgCurv
     return status;
 }
 
-int MakeKernelCurveOverRecord(const SgCurveData& record, int type, int* curve, GM_interval_t* interval) {
-    return SgMakeKernelCurve(&record, type, curve, interval);
-}
-
 int WriteCurveRecord(std::FILE* file, const SgCurveData& record) { return GcWriteCurve(file, &record); }
 
 }  // namespace pf

@@ -16,8 +16,6 @@ int CutCurveRecord(const SgCurveData& record, double start, double end, SgCurveD
 // GcMergeOp411: the pieces, joined end to start in order (gaps up to `gap`
 // closed, joints kept), as one record.
 int MergeCurveRecords(const std::vector<SgCurveData>& pieces, double gap, SgCurveData* merged);
-// SgMakeKernelCurve with the interval the record covers.
-int MakeKernelCurveOverRecord(const SgCurveData& record, int type, int* curve, GM_interval_t* interval);
 int WriteCurveRecord(std::FILE* file, const SgCurveData& record);  // GcWriteCurve
 
 }  // namespace pf

@@ -477,8 +477,8 @@ int CurveParameterAtDistance(int curve, const GM_interval_t& interval, double di
     return SgCurveParameterAtDistance(curve, &interval, distance, forward ? 1 : 0, t);
 }
 int CurveRecordFromBCurve(int bcurve, SgCurveData* record) { return SgCurveRecordFromBCurve(bcurve, record); }
-int MakeKernelCurve(const SgCurveData& record, int type, int* curve) {
-    return SgMakeKernelCurve(&record, type, curve, nullptr);
+int MakeKernelCurve(const SgCurveData& record, int type, int* curve, GM_interval_t* interval) {
+    return SgMakeKernelCurve(&record, type, curve, interval);
 }
 int MakeKernelCurveOfElement(int type, const double* start, const double* end, const double* centre,
                              const double* normal, int* curve, GM_interval_t* interval) {

@@ -310,7 +310,8 @@ int CurveLength(int curve, const GM_interval_t& interval, double* length);  // S
 // interval's start (forward) or end.
 int CurveParameterAtDistance(int curve, const GM_interval_t& interval, double distance, bool forward, double* t);
 int CurveRecordFromBCurve(int bcurve, SgCurveData* record);            // SgCurveRecordFromBCurve
-int MakeKernelCurve(const SgCurveData& record, int type, int* curve);   // SgMakeKernelCurve (interval not asked)
+// SgMakeKernelCurve: the kernel curve of a record (its interval too when asked).
+int MakeKernelCurve(const SgCurveData& record, int type, int* curve, GM_interval_t* interval = nullptr);
 // SgMakeKernelCurveOfElement: the kernel curve of a profile element.
 int MakeKernelCurveOfElement(int type, const double* start, const double* end, const double* centre,
                              const double* normal, int* curve, GM_interval_t* interval);
