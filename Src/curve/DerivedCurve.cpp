@@ -230,7 +230,7 @@ HRESULT MergeByModification(int wire, double tolerance, EdgeSequenceList& sequen
         // end to start into one record and made a kernel curve again.
         std::vector<SgCurveData> pieces;
         auto drop = [&pieces] {
-            for (SgCurveData& p : pieces) GcFreeCurveData(&p);
+            for (SgCurveData& p : pieces) pf::FreeCurveRecordArrays(&p);
         };
         for (std::size_t j = 0; j < seq.size(); ++j) {
             const int edge = seq[j];
@@ -272,11 +272,11 @@ HRESULT MergeByModification(int wire, double tolerance, EdgeSequenceList& sequen
                     std::fprintf(dump.get(), "interval %18.12f %18.12f\n", range.value[0], range.value[1]);
                     pf::WriteCurveRecord(dump.get(), whole);
                 }
-                GcFreeCurveData(&whole);
+                pf::FreeCurveRecordArrays(&whole);
                 drop();
                 return fail("a piece cannot be cut to its edge", __LINE__);
             }
-            GcFreeCurveData(&whole);
+            pf::FreeCurveRecordArrays(&whole);
             if (dump) {
                 std::fprintf(dump.get(), "\nCurve set %d curve %d\n", static_cast<int>(k), static_cast<int>(j));
                 pf::WriteCurveRecord(dump.get(), cut);
@@ -292,7 +292,7 @@ HRESULT MergeByModification(int wire, double tolerance, EdgeSequenceList& sequen
             std::fputs("\n", dump.get());
         }
         if (err == 0) err = pf::MakeKernelCurve(merged, SG_CURVE_clamped_bspline, &curves[k], &intervals[k]);
-        GcFreeCurveData(&merged);
+        pf::FreeCurveRecordArrays(&merged);
         if (err != 0 || !curves[k]) return fail("the pieces of a sequence cannot be merged", __LINE__);
     }
     return S_OK;

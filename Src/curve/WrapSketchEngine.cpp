@@ -527,8 +527,8 @@ struct ItemRecords {
     SgCurveData clamped{};
     ~ItemRecords() {
         pf::FreeGeometryRecord(&curve);
-        pf::FreeWrappedRecord(&wrapped);
-        pf::FreeWrappedRecord(&clamped);
+        pf::FreeCurveRecordArrays(&wrapped);
+        pf::FreeCurveRecordArrays(&clamped);
     }
 };
 

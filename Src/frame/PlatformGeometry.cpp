@@ -495,6 +495,7 @@ void FreeCurveRecord(SgCurveData* record) {
     GcFreeCurveData(record);
     GfFree(record);
 }
+void FreeCurveRecordArrays(SgCurveData* record) { GcFreeCurveData(record); }
 
 // ---- blends: edges, ranges, imprints along normals and the fix ----------------------------
 

@@ -317,6 +317,7 @@ int MakeKernelCurveOfElement(int type, const double* start, const double* end, c
                              const double* normal, int* curve, GM_interval_t* interval);
 SgCurveData* NewCurveRecord();                                          // GfAlloc of an empty record
 void FreeCurveRecord(SgCurveData* record);                              // GcFreeCurveData, then GfFree
+void FreeCurveRecordArrays(SgCurveData* record);  // GcFreeCurveData: the arrays of a record held by value
 
 
 // SgCurveRecordFromEdgeAlt: the B-curve record of the edge's curve over the

@@ -58,7 +58,6 @@ int ClampWrappedRecord(const SgCurveData& wrapped, double tolerance, int* conver
 }
 
 void FreeWrapData(GcWrapData* data) { GcFreeWrapData(data); }
-void FreeWrappedRecord(SgCurveData* record) { GcFreeCurveData(record); }
 
 int CurveRecordOfKernelCurve(int curve, const GM_interval_t& interval, double tolerance, GcGeometryHandle* record) {
     return SgProjectCurveRecord(curve, &interval, tolerance, record);

@@ -46,8 +46,6 @@ int WrappedRecordKind(const SgCurveData& wrapped, int* kind);
 int ClampWrappedRecord(const SgCurveData& wrapped, double tolerance, int* converted, SgCurveData* record);
 // GcFreeWrapData.
 void FreeWrapData(GcWrapData* data);
-// GcFreeCurveData: the arrays of a wrapped record.
-void FreeWrappedRecord(SgCurveData* record);
 // SgProjectCurveRecord: a kernel curve over an interval as a B-curve record.
 int CurveRecordOfKernelCurve(int curve, const GM_interval_t& interval, double tolerance, GcGeometryHandle* record);
 // SgExactCurveOfBCurve: the kernel line or circle a B-curve exactly is
