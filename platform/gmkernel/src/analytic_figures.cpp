@@ -7,6 +7,8 @@
 // curves; on a cylinder along their parameter-space lines.
 #include "analytic_figures.h"
 
+#include "face_memo.h"
+
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <BRep_Tool.hxx>
@@ -14,12 +16,16 @@
 #include <Geom2d_Curve.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Iterator.hxx>
 #include <gp_Circ.hxx>
 #include <gp_Cylinder.hxx>
 #include <gp_Lin2d.hxx>
 #include <gp_Pln.hxx>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace gmk {
 
@@ -105,9 +111,83 @@ bool followed(const TopoDS_Shape& edge) {
 
 double sideOf(const TopoDS_Shape& face) { return face.Orientation() == TopAbs_REVERSED ? -1.0 : 1.0; }
 
+// A plane's frame as a loop's part of the face's figures depends on it: the
+// origin and the two axes, compared exactly.
+struct PlaneFrame {
+    double at[9] = {};
+
+    PlaneFrame(const gp_Pnt& o, const gp_Dir& x, const gp_Dir& y)
+        : at{o.X(), o.Y(), o.Z(), x.X(), x.Y(), x.Z(), y.X(), y.Y(), y.Z()} {}
+    bool operator==(const PlaneFrame& other) const {
+        for (int k = 0; k < 9; ++k)
+            if (!(at[k] == other.at[k])) return false;
+        return true;
+    }
+};
+
+// One loop's part of a plane face's figures: the loop integral of u dv
+// along its edges, in the plane's frame.
+struct WireFigure {
+    PlaneFrame frame;
+    bool known = false;  // false: an edge neither straight nor circular, or not followed one way
+    bool anyEdge = false;
+    double sum = 0.0;
+};
+
+WireFigure wireFigure(const TopoDS_Shape& wire, const PlaneFrame& frame, const gp_Pnt& o, const gp_Dir& x,
+                      const gp_Dir& y) {
+    WireFigure w{frame};
+    if (wire.ShapeType() != TopAbs_WIRE) return w;
+    for (TopExp_Explorer e(wire, TopAbs_EDGE); e.More(); e.Next(), w.anyEdge = true)
+        if (!followed(e.Current()) || !planeEdgeIntegral(TopoDS::Edge(e.Current()), o, x, y, w.sum)) return w;
+    w.known = true;
+    return w;
+}
+
+// The loops' parts met lately, keyed on the loop as the face holds it (its
+// OCCT wire, location and orientation); the plane is checked on every look-up.
+thread_local FaceMemo<WireFigure> wireMemo;
+thread_local int wiresAsked = 0;
+
 }  // namespace
 
-AnalyticFigures analyticFaceFigures(const TopoDS_Shape& shape) {
+void settleWireFigures() {
+    wireMemo.settle(wiresAsked);
+    wiresAsked = 0;
+}
+
+int& faceFiguresMode() {
+    static int mode = [] {
+        const char* text = std::getenv("TARNBROOK_FACE_FIGURES");
+        if (!text || !*text) return 1;
+        char* end = nullptr;
+        const long v = std::strtol(text, &end, 10);
+        return (*end == 0 && v >= 0 && v <= 2) ? (int)v : 1;
+    }();
+    return mode;
+}
+
+FaceFiguresCounts& faceFiguresCounts() {
+    static FaceFiguresCounts counts;
+    return counts;
+}
+
+void compareFaceFigures(const TopoDS_Shape& face, const AnalyticFigures& remembered) {
+    const AnalyticFigures fresh = analyticFaceFigures(face, WireFigures::Fresh);
+    ++faceFiguresCounts().compared;
+    // to the last bit
+    if (fresh.known == remembered.known && std::memcmp(&fresh.volume, &remembered.volume, sizeof fresh.volume) == 0 &&
+        std::memcmp(&fresh.area, &remembered.area, sizeof fresh.area) == 0)
+        return;
+    ++faceFiguresCounts().mismatches;
+    std::fprintf(stderr,
+                 "gmk: a face's remembered figures differ from fresh ones (known %d %d, volume %.17g %.17g, area "
+                 "%.17g %.17g)\n",
+                 remembered.known ? 1 : 0, fresh.known ? 1 : 0, remembered.volume, fresh.volume, remembered.area,
+                 fresh.area);
+}
+
+AnalyticFigures analyticFaceFigures(const TopoDS_Shape& shape, WireFigures wires) {
     AnalyticFigures out;
     if (shape.IsNull() || shape.ShapeType() != TopAbs_FACE) return out;
     const TopAbs_Orientation way = shape.Orientation();
@@ -122,9 +202,31 @@ AnalyticFigures analyticFaceFigures(const TopoDS_Shape& shape) {
         const gp_Pln plane = surface.Plane();
         const gp_Pnt o = plane.Location();
         const gp_Dir x = plane.Position().XDirection(), y = plane.Position().YDirection();
+        const PlaneFrame frame(o, x, y);
+        // the loops' parts summed in the order the face holds its loops
         double area = 0.0;
-        for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next(), anyEdge = true)
-            if (!followed(e.Current()) || !planeEdgeIntegral(TopoDS::Edge(e.Current()), o, x, y, area)) return out;
+        for (TopoDS_Iterator w(face); w.More(); w.Next()) {
+            const auto work = [&](const TopoDS_Shape& loop) { return wireFigure(loop, frame, o, x, y); };
+            WireFigure fresh{frame};
+            const WireFigure* part = nullptr;
+            if (wires == WireFigures::Remembered) {
+                ++wiresAsked;
+                part = &wireMemo.of(w.Value(), [&](const TopoDS_Shape& loop) {
+                    ++faceFiguresCounts().loopsWorked;
+                    return work(loop);
+                });
+                // the same loop in another plane's face: its part there
+                if (!(part->frame == frame)) part = nullptr;
+            }
+            if (!part) {
+                if (wires == WireFigures::Remembered) ++faceFiguresCounts().loopsWorked;
+                fresh = work(w.Value());
+                part = &fresh;
+            }
+            if (!part->known) return out;
+            anyEdge = anyEdge || part->anyEdge;
+            area += part->sum;
+        }
         if (!anyEdge) return out;
         const gp_Vec normal = gp_Vec(x).Crossed(gp_Vec(y)) * sideOf(shape);
         out.known = true;
@@ -168,10 +270,21 @@ extern "C" int GM_TEST_closed_form_face_figures(GM_tag_t face, int* known, doubl
     TopoDS_Shape shape;
     if (int err = gmk::geo::shapeForEntity(face, shape)) return err;
     if (shape.ShapeType() != TopAbs_FACE) return GM_ERR_wrong_class;
-    const gmk::AnalyticFigures f = gmk::analyticFaceFigures(shape);
+    const gmk::AnalyticFigures f = gmk::analyticFaceFigures(shape, gmk::WireFigures::Fresh);
     *known = f.known ? 1 : 0;
     *volume = f.volume;
     *area = f.area;
     return GM_ERR_OK;
     GM_GUARD_END
+}
+
+extern "C" int GM_TEST_face_figures(int mode, int* previous, int* compared, int* mismatches, int* loops) {
+    if (mode < -1 || mode > 2) return GM_ERR_bad_argument;
+    if (previous) *previous = gmk::faceFiguresMode();
+    if (mode >= 0) gmk::faceFiguresMode() = mode;
+    const gmk::FaceFiguresCounts& c = gmk::faceFiguresCounts();
+    if (compared) *compared = c.compared;
+    if (mismatches) *mismatches = c.mismatches;
+    if (loops) *loops = c.loopsWorked;
+    return GM_ERR_OK;
 }

@@ -15,8 +15,37 @@ struct AnalyticFigures {
     double area = 0.0;
 };
 
+// How a plane face's loops get their parts of its figures.
+enum class WireFigures {
+    Remembered,  // each loop's part remembered (keyed on the loop and the plane)
+    Fresh,       // every loop worked out again
+};
+
 // The figures of a face as the solid uses it (its orientation there tells
 // the outward side). Over a closed shell the volumes sum to the solid's.
-AnalyticFigures analyticFaceFigures(const TopoDS_Shape& face);
+// A plane face's figures are sums of its loops' parts in the order the face
+// holds them, so a face that keeps most of the loops of the face it
+// replaced (a cut into a face with many holes) costs its new loops only;
+// both ways give the same figures to the last bit.
+AnalyticFigures analyticFaceFigures(const TopoDS_Shape& face, WireFigures wires = WireFigures::Remembered);
+
+// Ends an ask of a solid's figures (the loops looked up since the last
+// call are counted towards how many loops are kept; see FaceMemo::settle).
+void settleWireFigures();
+
+// How the volume and area estimate has its faces' figures: 0 worked out
+// at every ask, 1 remembered per face and per plane face's loop (the
+// default), 2 as 1 and each remembered face's figures compared with the
+// ones worked out afresh (a difference is counted and reported on stderr).
+// From TARNBROOK_FACE_FIGURES, read once.
+int& faceFiguresMode();
+struct FaceFiguresCounts {
+    int compared = 0;    // remembered face figures compared with fresh ones
+    int mismatches = 0;  // of them, those that differed
+    int loopsWorked = 0; // plane faces' loops whose parts were not found remembered
+};
+FaceFiguresCounts& faceFiguresCounts();
+// Compares a face's remembered figures with fresh ones (mode 2).
+void compareFaceFigures(const TopoDS_Shape& face, const AnalyticFigures& remembered);
 
 }  // namespace gmk

@@ -538,22 +538,34 @@ bool polygonalSolidAmounts(const TopoDS_Shape& solid, double& volume, double& ar
 // The volume and boundary area of a solid whose every face has figures in
 // closed form (plane faces with straight and circular edges, cylinder faces
 // bounded by lines of their parameters: see analyticFaceFigures), from its
-// faces' figures, each remembered. Exact where the fixed-order integration
-// of such faces is within its percent, and a sum over the faces' edges
-// where it integrates over every face. False for a solid with any other
-// face.
+// faces' figures, each remembered (a plane face's loops too: a new face that
+// keeps the loops of the one it replaced costs its new loops). Exact where
+// the fixed-order integration of such faces is within its percent, and a
+// sum over the faces' edges where it integrates over every face. The
+// figures are summed in the solid's order of faces, whether remembered or
+// not (faceFiguresMode), so they are the same to the last bit. False for a
+// solid with any other face.
 bool analyticSolidAmounts(const TopoDS_Shape& solid, double& volume, double& area) {
     thread_local FaceMemo<AnalyticFigures> memo;
+    const int mode = faceFiguresMode();
     volume = area = 0.0;
     int n = 0;
     bool known = true;
     for (TopExp_Explorer f(solid, TopAbs_FACE); f.More() && known; f.Next(), ++n) {
-        const AnalyticFigures& k = memo.of(f.Current(), analyticFaceFigures);
-        known = k.known;
-        volume += k.volume;
-        area += k.area;
+        AnalyticFigures fresh;
+        const AnalyticFigures* k = &fresh;
+        if (mode == 0) {
+            fresh = analyticFaceFigures(f.Current(), WireFigures::Fresh);
+        } else {
+            k = &memo.of(f.Current(), [](const TopoDS_Shape& face) { return analyticFaceFigures(face); });
+            if (mode == 2) compareFaceFigures(f.Current(), *k);
+        }
+        known = k->known;
+        volume += k->volume;
+        area += k->area;
     }
-    memo.settle(n);
+    if (mode != 0) memo.settle(n);
+    settleWireFigures();
     return known && n > 0;
 }
 
@@ -700,10 +712,11 @@ int GM_BODY_estimate_volume_and_area(int body, double* volume, double* area) {
     TopTools_IndexedMapOfShape solids;
     TopExp::MapShapes(shape, TopAbs_SOLID, solids);
     for (int k = 1; k <= solids.Extent(); ++k) {
-        // (a solid of plane faces bounded by straight edges: the exact sums
-        // of its faces' figures, only the faces not met before integrated)
+        // (a solid of plane faces bounded by straight and circular edges and
+        // of cylinders: the sums of its faces' closed-form figures, only the
+        // faces and loops not met before worked out)
         double v0 = 0.0, a0 = 0.0;
-        if (polygonalSolidAmounts(solids(k), v0, a0) || analyticSolidAmounts(solids(k), v0, a0)) {
+        if (analyticSolidAmounts(solids(k), v0, a0)) {
             *volume += v0;
             *area += a0;
             continue;

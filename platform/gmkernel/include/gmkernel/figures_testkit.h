@@ -13,4 +13,13 @@ extern "C" {
 // outward normal (the faces' cones sum to the solid's volume), area its area.
 int GM_TEST_closed_form_face_figures(GM_tag_t face, int* known, double* volume, double* area);
 
+// How the estimate has its faces' figures: mode 0 worked out at every ask,
+// 1 remembered per face and per plane face's loop, 2 as 1 and every
+// remembered face's figures compared with fresh ones; -1 leaves the mode as
+// it is. previous: the mode before the call; compared / mismatches: the
+// face figures compared so far and those that differed; loops: the plane
+// faces' loops whose parts were worked out (not found remembered) so far.
+// Any output may be null.
+int GM_TEST_face_figures(int mode, int* previous, int* compared, int* mismatches, int* loops);
+
 }  // extern "C"
