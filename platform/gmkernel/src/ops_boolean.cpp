@@ -50,6 +50,7 @@
 #include <cstring>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <unordered_set>
 
 #include "face_memo.h"
@@ -1242,7 +1243,7 @@ class TargetFaces {
 public:
     TargetFaces(int target, const TopoDS_Shape& shape) {
         const Entity* te = find(target);
-        if (te && te->topo && te->shape.IsEqual(shape)) {
+        if (te && te->cls == GM_CLASS_body && te->topo && te->shape.IsEqual(shape)) {
             topo_ = te->topo;
             walk_ = topo_->walk;
             if (walk_ && walk_->faces.size() != topo_->faces.size()) walk_.reset();
@@ -1251,6 +1252,8 @@ public:
         }
     }
     const std::vector<int>& tags() const { return topo_ ? topo_->faces : tags_; }
+    // The target's topology when it is of the target's shape, else null.
+    const BodyTopology* topo() const { return topo_.get(); }
     // f(tag, face) for each face in order.
     template <class F>
     void forEach(F&& f) const {
@@ -1320,13 +1323,8 @@ int applyOutcome(int target, const TopoDS_Shape& targetShape, int nTools, const 
     TopTools_IndexedMapOfShape wholeOldFaces, oldEdges;
     std::vector<int> wholeOldFaceTags, oldEdgeTags;
     if (compare) subTags(target, targetShape, TopAbs_FACE, wholeOldFaces, wholeOldFaceTags);
-    if (results) {
-        // the target's model edges: its topology's list when it is of this shape
-        const Entity* te = find(target);
-        const BodyTopology* tt = topologyOf(target);
-        if (te && tt && te->shape.IsEqual(targetShape)) oldEdgeTags = tt->edges;
-        else subTags(target, targetShape, TopAbs_EDGE, oldEdges, oldEdgeTags);
-    }
+    // the target's model edges: its topology's list when it is of this shape
+    if (results && !oldFaces.topo()) subTags(target, targetShape, TopAbs_EDGE, oldEdges, oldEdgeTags);
     struct ToolFace {
         int tag;
         TopoDS_Shape shape;
@@ -1340,6 +1338,9 @@ int applyOutcome(int target, const TopoDS_Shape& targetShape, int nTools, const 
     }
 
     std::vector<int> bodies;
+    // After a rebuild from the change: the edges it derived (every edge the
+    // boolean made is among them).
+    std::optional<std::vector<int>> derivedEdges;
     if (empty) {
         for (int old : oldFaces.tags()) track.add(GM_track_deleted, GM_CLASS_face, {old}, {});
         erase(target);
@@ -1385,6 +1386,7 @@ int applyOutcome(int target, const TopoDS_Shape& targetShape, int nTools, const 
             setReport(results, err);
             return err;
         }
+        if (lastRebuildIncremental() && !separate) derivedEdges = lastRebuildDerivedEdges();
         for (const auto& [from, im] : toolEdges)
             if (const int to = tagOf(target, im); to && to != from) transferAttributes(from, to, true);
         // A face of the result is one the body's new topology holds. After a
@@ -1449,13 +1451,29 @@ int applyOutcome(int target, const TopoDS_Shape& targetShape, int nTools, const 
         if (err == GM_ERR_OK && !empty) {
             // The model edges of each body not among the target's, in kernel
             // order (the order of the body's shape, seams left out).
-            std::vector<int> old(oldEdgeTags);
-            std::sort(old.begin(), old.end());
+            auto wholeMade = [&] {
+                std::vector<int> old(oldFaces.topo() ? oldFaces.topo()->edges : oldEdgeTags);
+                std::sort(old.begin(), old.end());
+                std::vector<int> made;
+                for (int b : bodies)
+                    if (const BodyTopology* bt = topologyOf(b))
+                        for (int tag : bt->edges)
+                            if (!std::binary_search(old.begin(), old.end(), tag)) made.push_back(tag);
+                return made;
+            };
             std::vector<int> made;
-            for (int b : bodies)
-                if (const BodyTopology* bt = topologyOf(b))
-                    for (int tag : bt->edges)
-                        if (!std::binary_search(old.begin(), old.end(), tag)) made.push_back(tag);
+            if (const BodyTopology* ot = oldFaces.topo(); derivedEdges && ot && bodies == std::vector<int>{target}) {
+                // the derived edges that were no edges of the target
+                for (int tag : *derivedEdges)
+                    if (const TNode* n = ot->node(tag); !n || n->cls != GM_CLASS_edge) made.push_back(tag);
+                if (topologyRebuildMode() == 2 && made != wholeMade()) {
+                    ++topologyRebuildCounts().mismatches;
+                    std::fprintf(stderr, "gmk: the boolean's made edges of body %d differ from the whole result's\n",
+                                 target);
+                }
+            } else {
+                made = wholeMade();
+            }
             err = appendTags(results->entities, results->n_entities, made);
         }
     }

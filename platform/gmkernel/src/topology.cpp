@@ -52,6 +52,12 @@ bool& lastIncremental() {
     return was;
 }
 
+// The model edges the last rebuild from the change derived, in kernel order.
+std::vector<int>& lastDerivedEdges() {
+    static std::vector<int> edges;
+    return edges;
+}
+
 // Whether the edge is a seam of the face: used by it twice, once each way.
 // An edge with two curves on one periodic surface is no seam of a face that
 // uses it once: where a face on that surface was split along its seam line,
@@ -742,7 +748,7 @@ struct Rebuild {
         node(ftag, GM_CLASS_face, face);
         const TNode* oldFace = old ? old->node(ftag) : nullptr;
         // The old face's fins by edge, for keeping their tags (in old kernel
-        // order); gathered when a loop is not kept whole.
+        // order); gathered when an edge has more than one of them.
         std::map<int, std::vector<int>> oldFins;
         bool oldFinsKnown = false;
         auto gatherOldFins = [&] {
@@ -753,6 +759,23 @@ struct Rebuild {
                     if (const TNode* on = old->node(ol))
                         for (int of : on->children)
                             if (const TNode* ofn = old->node(of)) oldFins[ofn->edge].push_back(of);
+        };
+        // The old face's fins on an edge, from the old edge's record (a face
+        // of many loops is not walked for the few edges a change touched).
+        std::vector<int> finsOn;
+        auto oldFinsOn = [&](int edge) -> const std::vector<int>& {
+            finsOn.clear();
+            const TNode* en = oldFace ? old->node(edge) : nullptr;
+            if (!en || en->cls != GM_CLASS_edge) return finsOn;
+            for (int of : en->fins)
+                if (const TNode* ofn = old->node(of); ofn && ofn->cls == GM_CLASS_fin && ofn->face == ftag)
+                    finsOn.push_back(of);
+            if (finsOn.size() > 1) {  // their order is the face's
+                gatherOldFins();
+                auto it = oldFins.find(edge);
+                finsOn = it == oldFins.end() ? std::vector<int>() : it->second;
+            }
+            return finsOn;
         };
         std::vector<int> loopTags;
         for (int ol : d.keep)
@@ -772,7 +795,6 @@ struct Rebuild {
                 }
                 continue;
             }
-            gatherOldFins();
             auto& fins = d.loops[li];
             TopoDS_Shape wire = d.wires[li];
             if (wire.IsNull()) {  // a wire of its own for a piece of an OCCT wire
@@ -781,23 +803,21 @@ struct Rebuild {
                 for (auto& fd : fins) bb.Add(w, fd.used);
                 wire = w;
             }
+            // the first old loop not yet taken that has a fin on one of the
+            // loop's edges keeps its tag
             int keep = 0;
             if (oldFace) {
-                for (int ol : oldFace->children) {
-                    if (claimed.count(ol)) continue;
-                    const TNode* on = old->node(ol);
-                    if (!on) continue;
-                    bool shares = false;
-                    for (int of : on->children) {
-                        const TNode* ofn = old->node(of);
-                        for (auto& fd : fins)
-                            if (ofn && ofn->edge == fd.edge) shares = true;
-                    }
-                    if (shares) {
-                        keep = ol;
-                        break;
-                    }
-                }
+                std::vector<int> sharing;
+                for (auto& fd : fins)
+                    for (int of : oldFinsOn(fd.edge))
+                        if (const TNode* ofn = old->node(of)) sharing.push_back(ofn->parent);
+                if (!sharing.empty())
+                    for (int ol : oldFace->children)
+                        if (!claimed.count(ol) && old->node(ol) &&
+                            std::find(sharing.begin(), sharing.end(), ol) != sharing.end()) {
+                            keep = ol;
+                            break;
+                        }
             }
             int ltag = record(keep, GM_CLASS_loop, wire, 0);
             loopTags.push_back(ltag);
@@ -805,11 +825,10 @@ struct Rebuild {
             std::vector<int> finTags;
             for (auto& fd : fins) {
                 int fkeep = 0;
-                auto it = oldFins.find(fd.edge);
-                if (it != oldFins.end()) {
+                if (const std::vector<int>& on = oldFinsOn(fd.edge); !on.empty()) {
                     // the fin of the same sense first, else any (a face turned over)
                     for (int pass = 0; pass < 2 && !fkeep; ++pass)
-                        for (int of : it->second)
+                        for (int of : on)
                             if (!claimed.count(of) && (pass == 1 || old->node(of)->positive == fd.positive)) {
                                 fkeep = of;
                                 break;
@@ -1588,6 +1607,7 @@ bool Rebuild::incremental() {
             tVertPlace.push_back((size_t)x);
         }
     const std::vector<int> tEdgeTags = assign(tEdges, GM_CLASS_edge, &old->edges, nullptr, &tEdgeKnown);
+    lastDerivedEdges() = tEdgeTags;
     const std::vector<int> tVertTags = assign(tVerts, GM_CLASS_vertex, &old->vertices, nullptr, &tVertKnown);
 
     w->edgeTag.assign(ne, 0);
@@ -2245,6 +2265,7 @@ std::shared_ptr<const BodyTopology> rebuildTopology(int body, int partition, con
     const bool fromLocal = !local.IsNull() && local.IsSame(shape);
     if (fromLocal) session().localResult.Nullify();
     r.mayBeIncremental = fromLocal && topologyRebuildMode() != 0;
+    lastDerivedEdges().clear();
     r.run();
     lastIncremental() = r.wasIncremental;
     if (fromLocal) ++(r.wasIncremental ? topologyRebuildCounts().incremental : topologyRebuildCounts().whole);
@@ -2268,6 +2289,8 @@ TopologyRebuildCounts& topologyRebuildCounts() {
 }
 
 bool lastRebuildIncremental() { return lastIncremental(); }
+
+const std::vector<int>& lastRebuildDerivedEdges() { return lastDerivedEdges(); }
 
 bool derivedWhole(int body) {
     const Entity* be = find(body);

@@ -200,6 +200,9 @@ struct TopologyRebuildCounts {
 TopologyRebuildCounts& topologyRebuildCounts();
 // Whether the last rebuildTopology() derived only what the change touched.
 bool lastRebuildIncremental();
+// When it did, the model edges it derived (the others kept their tags and
+// records), in kernel order; every edge the change made is among them.
+const std::vector<int>& lastRebuildDerivedEdges();
 
 // Whether a body's topology is, list by list and record by record, what a
 // derivation of its whole shape gives (for tests of the derivation of only
