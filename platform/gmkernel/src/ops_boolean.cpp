@@ -46,9 +46,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <unordered_set>
 
 #include "face_memo.h"
@@ -1233,6 +1235,79 @@ void dropTargetEdges(int target, const TopoDS_Shape& targetShape, std::vector<st
     pairs.erase(std::remove_if(pairs.begin() + (long)from, pairs.end(), isTargets), pairs.end());
 }
 
+// The target's faces before the boolean with their tags, in kernel order:
+// from its topology when that is of the target's shape (the walk's list of
+// faces when it has one, else each face's record), else mapped from the
+// shape. Holds the topology and its walk, which the body's rebuild replaces.
+class TargetFaces {
+public:
+    TargetFaces(int target, const TopoDS_Shape& shape) {
+        const Entity* te = find(target);
+        if (te && te->cls == GM_CLASS_body && te->topo && te->shape.IsEqual(shape)) {
+            topo_ = te->topo;
+            walk_ = topo_->walk;
+            if (walk_ && walk_->faces.size() != topo_->faces.size()) walk_.reset();
+        } else {
+            subTags(target, shape, TopAbs_FACE, mapped_, tags_);
+        }
+    }
+    const std::vector<int>& tags() const { return topo_ ? topo_->faces : tags_; }
+    // The target's topology when it is of the target's shape, else null.
+    const BodyTopology* topo() const { return topo_.get(); }
+    // f(tag, face) for each face in order.
+    template <class F>
+    void forEach(F&& f) const {
+        if (!topo_) {
+            for (int k = 1; k <= mapped_.Extent(); ++k) f(tags_[(size_t)k - 1], mapped_(k));
+        } else if (walk_) {
+            size_t k = 0;
+            for (const TopoDS_Shape& face : walk_->faces) f(topo_->faces[k++], face);
+        } else {
+            for (int t : topo_->faces) {
+                const TNode* n = topo_->node(t);
+                f(t, n ? n->shape : TopoDS_Shape());
+            }
+        }
+    }
+
+private:
+    std::shared_ptr<const BodyTopology> topo_;
+    std::shared_ptr<const ShapeWalk> walk_;
+    TopTools_IndexedMapOfShape mapped_;
+    std::vector<int> tags_;
+};
+
+// Images of a face through a history (the face itself when untouched,
+// nothing when deleted) among the faces of the result.
+template <class InResult>
+void faceImages(const Handle(BRepTools_History)& history, const TopoDS_Shape& s, InResult&& inResult,
+                std::vector<TopoDS_Shape>& out) {
+    out.clear();
+    if (!history.IsNull()) {
+        if (history->IsRemoved(s)) return;
+        const TopTools_ListOfShape& mod = history->Modified(s);
+        if (!mod.IsEmpty()) {
+            for (TopTools_ListOfShape::Iterator it(mod); it.More(); it.Next())
+                if (inResult(it.Value())) out.push_back(it.Value());
+            return;
+        }
+    }
+    if (inResult(s)) out.push_back(s);
+}
+
+// The tracking entry of a target face from its images: none when it is
+// itself, else deleted, modified or split.
+void trackTargetFace(TrackBuilder& track, int target, int old, const TopoDS_Shape& face,
+                     const std::vector<TopoDS_Shape>& images) {
+    if (images.empty()) {
+        track.add(GM_track_deleted, GM_CLASS_face, {old}, {});
+    } else if (images.size() > 1 || !images.front().IsSame(face)) {
+        std::vector<int> products;
+        for (const auto& im : images) products.push_back(tagOf(target, im));
+        track.add(images.size() > 1 ? GM_track_split : GM_track_modified, GM_CLASS_face, {old}, products);
+    }
+}
+
 }  // namespace
 
 int applyOutcome(int target, const TopoDS_Shape& targetShape, int nTools, const GM_tag_t* tools,
@@ -1241,16 +1316,15 @@ int applyOutcome(int target, const TopoDS_Shape& targetShape, int nTools, const 
                  GM_boolean_r_t* results) {
     const bool empty = result.IsNull() || !hasEdge(result);
     TrackBuilder track;
-    TopTools_IndexedMapOfShape oldFaces, oldEdges;
-    std::vector<int> oldFaceTags, oldEdgeTags;
-    subTags(target, targetShape, TopAbs_FACE, oldFaces, oldFaceTags);
-    if (results) {
-        // the target's model edges: its topology's list when it is of this shape
-        const Entity* te = find(target);
-        const BodyTopology* tt = topologyOf(target);
-        if (te && tt && te->shape.IsEqual(targetShape)) oldEdgeTags = tt->edges;
-        else subTags(target, targetShape, TopAbs_EDGE, oldEdges, oldEdgeTags);
-    }
+    const TargetFaces oldFaces(target, targetShape);
+    // The compare mode of the topology rebuild also tracks the faces as
+    // the whole result's faces give it (below) and compares.
+    const bool compare = tracking && !empty && topologyRebuildMode() == 2;
+    TopTools_IndexedMapOfShape wholeOldFaces, oldEdges;
+    std::vector<int> wholeOldFaceTags, oldEdgeTags;
+    if (compare) subTags(target, targetShape, TopAbs_FACE, wholeOldFaces, wholeOldFaceTags);
+    // the target's model edges: its topology's list when it is of this shape
+    if (results && !oldFaces.topo()) subTags(target, targetShape, TopAbs_EDGE, oldEdges, oldEdgeTags);
     struct ToolFace {
         int tag;
         TopoDS_Shape shape;
@@ -1264,9 +1338,11 @@ int applyOutcome(int target, const TopoDS_Shape& targetShape, int nTools, const 
     }
 
     std::vector<int> bodies;
+    // After a rebuild from the change: the edges it derived (every edge the
+    // boolean made is among them).
+    std::optional<std::vector<int>> derivedEdges;
     if (empty) {
-        for (int k = 0; k < (int)oldFaceTags.size(); ++k)
-            track.add(GM_track_deleted, GM_CLASS_face, {oldFaceTags[k]}, {});
+        for (int old : oldFaces.tags()) track.add(GM_track_deleted, GM_CLASS_face, {old}, {});
         erase(target);
     } else {
         // Seams kept as edges by the target and the tools (the profile
@@ -1310,26 +1386,44 @@ int applyOutcome(int target, const TopoDS_Shape& targetShape, int nTools, const 
             setReport(results, err);
             return err;
         }
+        if (lastRebuildIncremental() && !separate) derivedEdges = lastRebuildDerivedEdges();
         for (const auto& [from, im] : toolEdges)
             if (const int to = tagOf(target, im); to && to != from) transferAttributes(from, to, true);
-        TopTools_IndexedMapOfShape newFaces;
-        TopExp::MapShapes(result, TopAbs_FACE, newFaces);
+        // A face of the result is one the body's new topology holds. After a
+        // rebuild from the change, a target face the history leaves alone is
+        // one: that rebuild met every such face in its place in the result.
+        auto inResult = [&](const TopoDS_Shape& s) { return s.ShapeType() == TopAbs_FACE && tagOf(target, s) != 0; };
+        const bool untouchedStay = lastRebuildIncremental();
         std::vector<TopoDS_Shape> images;
         if (tracking) {
-            for (int k = 1; k <= oldFaces.Extent(); ++k) {
-                imagesOf(history, oldFaces(k), newFaces, images);
-                const int old = oldFaceTags[k - 1];
-                if (images.empty()) {
-                    track.add(GM_track_deleted, GM_CLASS_face, {old}, {});
-                } else if (images.size() > 1 || !images.front().IsSame(oldFaces(k))) {
-                    std::vector<int> products;
-                    for (const auto& im : images) products.push_back(tagOf(target, im));
-                    track.add(images.size() > 1 ? GM_track_split : GM_track_modified, GM_CLASS_face, {old}, products);
-                }
+            oldFaces.forEach([&](int old, const TopoDS_Shape& face) {
+                if (untouchedStay && !history.IsNull() && !history->IsRemoved(face) && history->Modified(face).IsEmpty())
+                    return;
+                faceImages(history, face, inResult, images);
+                trackTargetFace(track, target, old, face, images);
+            });
+        }
+        if (compare) {
+            TopTools_IndexedMapOfShape newFaces;
+            TopExp::MapShapes(result, TopAbs_FACE, newFaces);
+            TrackBuilder whole;
+            for (int k = 1; k <= wholeOldFaces.Extent(); ++k) {
+                imagesOf(history, wholeOldFaces(k), newFaces, images);
+                trackTargetFace(whole, target, wholeOldFaceTags[(size_t)k - 1], wholeOldFaces(k), images);
+            }
+            bool same = whole.entries.size() == track.entries.size();
+            for (size_t k = 0; same && k < whole.entries.size(); ++k) {
+                const TrackBuilder::Entry &a = whole.entries[k], &b = track.entries[k];
+                same = a.track == b.track && a.cls == b.cls && a.originals == b.originals && a.products == b.products;
+            }
+            if (!same) {
+                ++topologyRebuildCounts().mismatches;
+                std::fprintf(stderr, "gmk: the boolean's face tracking of body %d differs from the whole result's\n",
+                             target);
             }
         }
         for (const auto& tf : toolFaces) {
-            imagesOf(history, tf.shape, newFaces, images);
+            faceImages(history, tf.shape, inResult, images);
             if (images.empty()) continue;
             std::vector<int> products;
             for (size_t k = 0; k < images.size(); ++k) {
@@ -1357,13 +1451,29 @@ int applyOutcome(int target, const TopoDS_Shape& targetShape, int nTools, const 
         if (err == GM_ERR_OK && !empty) {
             // The model edges of each body not among the target's, in kernel
             // order (the order of the body's shape, seams left out).
-            std::vector<int> old(oldEdgeTags);
-            std::sort(old.begin(), old.end());
+            auto wholeMade = [&] {
+                std::vector<int> old(oldFaces.topo() ? oldFaces.topo()->edges : oldEdgeTags);
+                std::sort(old.begin(), old.end());
+                std::vector<int> made;
+                for (int b : bodies)
+                    if (const BodyTopology* bt = topologyOf(b))
+                        for (int tag : bt->edges)
+                            if (!std::binary_search(old.begin(), old.end(), tag)) made.push_back(tag);
+                return made;
+            };
             std::vector<int> made;
-            for (int b : bodies)
-                if (const BodyTopology* bt = topologyOf(b))
-                    for (int tag : bt->edges)
-                        if (!std::binary_search(old.begin(), old.end(), tag)) made.push_back(tag);
+            if (const BodyTopology* ot = oldFaces.topo(); derivedEdges && ot && bodies == std::vector<int>{target}) {
+                // the derived edges that were no edges of the target
+                for (int tag : *derivedEdges)
+                    if (const TNode* n = ot->node(tag); !n || n->cls != GM_CLASS_edge) made.push_back(tag);
+                if (topologyRebuildMode() == 2 && made != wholeMade()) {
+                    ++topologyRebuildCounts().mismatches;
+                    std::fprintf(stderr, "gmk: the boolean's made edges of body %d differ from the whole result's\n",
+                                 target);
+                }
+            } else {
+                made = wholeMade();
+            }
             err = appendTags(results->entities, results->n_entities, made);
         }
     }

@@ -52,6 +52,12 @@ bool& lastIncremental() {
     return was;
 }
 
+// The model edges the last rebuild from the change derived, in kernel order.
+std::vector<int>& lastDerivedEdges() {
+    static std::vector<int> edges;
+    return edges;
+}
+
 // Whether the edge is a seam of the face: used by it twice, once each way.
 // An edge with two curves on one periodic surface is no seam of a face that
 // uses it once: where a face on that surface was split along its seam line,
@@ -138,13 +144,19 @@ struct ShapeLists {
             order->useStart.push_back((int)order->uses.size());
             order->edgeStart.push_back(emap.Extent());
             order->vertStart.push_back(vmap.Extent());
-            for (int i = 1; i <= fmap.Extent(); ++i) order->faces.push_back(fmap(i));
-            for (int i = 1; i <= emap.Extent(); ++i) order->edges.push_back(emap(i));
-            for (int i = 1; i <= vmap.Extent(); ++i) order->verts.push_back(vmap(i));
+            order->faces = listed(fmap);
+            order->edges = listed(emap);
+            order->verts = listed(vmap);
         }
     }
 
 private:
+    static PSeq<TopoDS_Shape> listed(const TopTools_IndexedMapOfShape& m) {
+        PSeq<TopoDS_Shape>::Builder b;
+        for (int i = 1; i <= m.Extent(); ++i) b.push(m(i));
+        return b.finish();
+    }
+
     void walk(const TopoDS_Shape& s, bool inSolid, bool inShell, bool inFace, bool inEdge) {
         switch (s.ShapeType()) {
         case TopAbs_VERTEX: {
@@ -736,7 +748,7 @@ struct Rebuild {
         node(ftag, GM_CLASS_face, face);
         const TNode* oldFace = old ? old->node(ftag) : nullptr;
         // The old face's fins by edge, for keeping their tags (in old kernel
-        // order); gathered when a loop is not kept whole.
+        // order); gathered when an edge has more than one of them.
         std::map<int, std::vector<int>> oldFins;
         bool oldFinsKnown = false;
         auto gatherOldFins = [&] {
@@ -747,6 +759,23 @@ struct Rebuild {
                     if (const TNode* on = old->node(ol))
                         for (int of : on->children)
                             if (const TNode* ofn = old->node(of)) oldFins[ofn->edge].push_back(of);
+        };
+        // The old face's fins on an edge, from the old edge's record (a face
+        // of many loops is not walked for the few edges a change touched).
+        std::vector<int> finsOn;
+        auto oldFinsOn = [&](int edge) -> const std::vector<int>& {
+            finsOn.clear();
+            const TNode* en = oldFace ? old->node(edge) : nullptr;
+            if (!en || en->cls != GM_CLASS_edge) return finsOn;
+            for (int of : en->fins)
+                if (const TNode* ofn = old->node(of); ofn && ofn->cls == GM_CLASS_fin && ofn->face == ftag)
+                    finsOn.push_back(of);
+            if (finsOn.size() > 1) {  // their order is the face's
+                gatherOldFins();
+                auto it = oldFins.find(edge);
+                finsOn = it == oldFins.end() ? std::vector<int>() : it->second;
+            }
+            return finsOn;
         };
         std::vector<int> loopTags;
         for (int ol : d.keep)
@@ -766,7 +795,6 @@ struct Rebuild {
                 }
                 continue;
             }
-            gatherOldFins();
             auto& fins = d.loops[li];
             TopoDS_Shape wire = d.wires[li];
             if (wire.IsNull()) {  // a wire of its own for a piece of an OCCT wire
@@ -775,23 +803,21 @@ struct Rebuild {
                 for (auto& fd : fins) bb.Add(w, fd.used);
                 wire = w;
             }
+            // the first old loop not yet taken that has a fin on one of the
+            // loop's edges keeps its tag
             int keep = 0;
             if (oldFace) {
-                for (int ol : oldFace->children) {
-                    if (claimed.count(ol)) continue;
-                    const TNode* on = old->node(ol);
-                    if (!on) continue;
-                    bool shares = false;
-                    for (int of : on->children) {
-                        const TNode* ofn = old->node(of);
-                        for (auto& fd : fins)
-                            if (ofn && ofn->edge == fd.edge) shares = true;
-                    }
-                    if (shares) {
-                        keep = ol;
-                        break;
-                    }
-                }
+                std::vector<int> sharing;
+                for (auto& fd : fins)
+                    for (int of : oldFinsOn(fd.edge))
+                        if (const TNode* ofn = old->node(of)) sharing.push_back(ofn->parent);
+                if (!sharing.empty())
+                    for (int ol : oldFace->children)
+                        if (!claimed.count(ol) && old->node(ol) &&
+                            std::find(sharing.begin(), sharing.end(), ol) != sharing.end()) {
+                            keep = ol;
+                            break;
+                        }
             }
             int ltag = record(keep, GM_CLASS_loop, wire, 0);
             loopTags.push_back(ltag);
@@ -799,11 +825,10 @@ struct Rebuild {
             std::vector<int> finTags;
             for (auto& fd : fins) {
                 int fkeep = 0;
-                auto it = oldFins.find(fd.edge);
-                if (it != oldFins.end()) {
+                if (const std::vector<int>& on = oldFinsOn(fd.edge); !on.empty()) {
                     // the fin of the same sense first, else any (a face turned over)
                     for (int pass = 0; pass < 2 && !fkeep; ++pass)
-                        for (int of : it->second)
+                        for (int of : on)
                             if (!claimed.count(of) && (pass == 1 || old->node(of)->positive == fd.positive)) {
                                 fkeep = of;
                                 break;
@@ -860,7 +885,7 @@ struct Rebuild {
     // same type, its fins on the wire's edges, each a model edge used once.
     // The whole derivation keeps exactly those loops (draftLoops). Their
     // faces go to carriedFaces.
-    std::vector<CarriedWire> carriedWires(const ShapeWalk& ow, const std::vector<TopoDS_Shape>& faces,
+    std::vector<CarriedWire> carriedWires(const ShapeWalk& ow, const PSeq<TopoDS_Shape>& faces,
                                           const std::vector<int>& from, const std::vector<int>& removed) {
         std::vector<CarriedWire> out;
         carriedFaces.clear();
@@ -1241,32 +1266,37 @@ bool Rebuild::incremental() {
     // ---- the new shell's faces against the old ones, in order ----
     // An old face not met in its place is taken as gone when the change
     // says it was removed or replaced; a new face must be no old face.
+    // The new faces' list shares the old one's runs of kept faces.
+    PSeq<TopoDS_Shape>::Cursor oldFaceAt(ow->faces);
     auto gone = [&](int i) {
         if (history.IsNull()) return false;
-        const TopoDS_Shape& f = ow->faces[(size_t)i];
+        const TopoDS_Shape& f = oldFaceAt[(size_t)i];
         return history->IsRemoved(f) || !history->Modified(f).IsEmpty();
     };
-    std::vector<TopoDS_Shape> faces;
+    PSeq<TopoDS_Shape>::Builder facesMade;
     std::vector<int> from;  // the old place of a kept face, -1 for a new one
+    from.reserve((size_t)nfOld + 16);
     std::vector<int> removed;
     TopTools_MapOfShape newFaceSet;
     int next = 0;
     for (TopoDS_Iterator it(shell); it.More(); it.Next()) {
         const TopoDS_Shape& f = it.Value();
         if (f.ShapeType() != TopAbs_FACE) return false;
-        while (next < nfOld && !f.IsEqual(ow->faces[(size_t)next]) && gone(next)) removed.push_back(next++);
-        if (next < nfOld && f.IsEqual(ow->faces[(size_t)next])) {
+        while (next < nfOld && !f.IsEqual(oldFaceAt[(size_t)next]) && gone(next)) removed.push_back(next++);
+        if (next < nfOld && f.IsEqual(oldFaceAt[(size_t)next])) {
+            facesMade.take(ow->faces, (size_t)next);
             from.push_back(next++);
         } else {
             if (old->tagOfShape(f) || !newFaceSet.Add(f)) return false;
+            facesMade.push(f);
             from.push_back(-1);
         }
-        faces.push_back(f);
     }
     for (; next < nfOld; ++next) {
         if (!gone(next)) return false;
         removed.push_back(next);
     }
+    const PSeq<TopoDS_Shape> faces = facesMade.finish();
     if (faces.empty() || from.front() < 0) return false;
 
     std::vector<CarriedWire> carried = carriedWires(*ow, faces, from, removed);
@@ -1326,6 +1356,13 @@ bool Rebuild::incremental() {
     // ---- the new walk ----
     auto w = std::make_shared<ShapeWalk>();
     w->faces = faces;
+    // the edges and vertices share the old lists' runs the same way
+    PSeq<TopoDS_Shape>::Builder edgesMade, vertsMade;
+    w->useStart.reserve(faces.size() + 1);
+    w->edgeStart.reserve(faces.size() + 1);
+    w->uses.reserve(ow->uses.size() + 64);
+    w->ends.reserve(ow->ends.size() + 64);
+    w->vertStart.reserve(ow->vertStart.size() + 64);
     std::vector<int> newOfEdge(neOld, -1), newOfVert(nvOld, -1);
     std::vector<int> edgeOld, vertOld;  // by new place: the old place, -1 for a new one
     std::vector<char> edgeT;            // by new place: a touched edge
@@ -1334,9 +1371,11 @@ bool Rebuild::incremental() {
     std::vector<std::vector<int>> edgesAt;  // by touched vertex place: the edges at it
     std::vector<int> touchedV;                          // touched vertex places, in order
 
-    auto addVertex = [&](int oldPlace, const TopoDS_Shape& v, bool touched) {
-        const int place = (int)w->verts.size();
-        w->verts.push_back(v);
+    // a vertex of the old walk (v null) or a new one
+    auto addVertex = [&](int oldPlace, const TopoDS_Shape* v, bool touched) {
+        const int place = (int)vertsMade.size();
+        if (v) vertsMade.push(*v);
+        else vertsMade.take(ow->verts, (size_t)oldPlace);
         vertOld.push_back(oldPlace);
         edgesAt.emplace_back();
         if (oldPlace >= 0) newOfVert[(size_t)oldPlace] = place;
@@ -1344,17 +1383,17 @@ bool Rebuild::incremental() {
         return place;
     };
     auto emitOldEdge = [&](int u) {
-        const int e = (int)w->edges.size();
-        w->edges.push_back(ow->edges[(size_t)u]);
+        const int e = (int)edgesMade.size();
+        edgesMade.take(ow->edges, (size_t)u);
         edgeOld.push_back(u);
         edgeT.push_back(markT[(size_t)u]);
         usersOf.emplace_back();
         newOfEdge[(size_t)u] = e;
-        w->vertStart.push_back((int)w->verts.size());
+        w->vertStart.push_back((int)vertsMade.size());
         const int a = ow->ends[2 * (size_t)u], b = ow->ends[2 * (size_t)u + 1];
         const int v0 = ow->vertStart[(size_t)u], v1 = ow->vertStart[(size_t)u + 1];
         if (!markTV[(size_t)a] && !markTV[(size_t)b]) {
-            for (int x = v0; x < v1; ++x) addVertex(x, ow->verts[(size_t)x], false);
+            for (int x = v0; x < v1; ++x) addVertex(x, nullptr, false);
             if (newOfVert[(size_t)a] < 0 || newOfVert[(size_t)b] < 0) return false;
             w->ends.push_back(newOfVert[(size_t)a]);
             w->ends.push_back(newOfVert[(size_t)b]);
@@ -1365,10 +1404,10 @@ bool Rebuild::incremental() {
             const bool firstHere = q < v1 && x == q;
             if (firstHere) ++q;
             if (markTV[(size_t)x]) {
-                if (newOfVert[(size_t)x] < 0) addVertex(x, ow->verts[(size_t)x], true);
+                if (newOfVert[(size_t)x] < 0) addVertex(x, nullptr, true);
                 edgesAt[(size_t)newOfVert[(size_t)x]].push_back(e);
             } else if (firstHere) {
-                addVertex(x, ow->verts[(size_t)x], false);
+                addVertex(x, nullptr, false);
             }
             if (newOfVert[(size_t)x] < 0) return false;
             w->ends.push_back(newOfVert[(size_t)x]);
@@ -1376,26 +1415,26 @@ bool Rebuild::incremental() {
         return q == v1;
     };
     auto emitNewEdge = [&](const TopoDS_Shape& edge) {
-        const int e = (int)w->edges.size();
-        w->edges.push_back(edge);
+        const int e = (int)edgesMade.size();
+        edgesMade.push(edge);
         edgeOld.push_back(-1);
         edgeT.push_back(1);
         usersOf.emplace_back();
         newEdgeAt.Bind(edge, e);
-        w->vertStart.push_back((int)w->verts.size());
+        w->vertStart.push_back((int)vertsMade.size());
         int n = 0;
         for (TopoDS_Iterator c(edge); c.More(); c.Next(), ++n) {
             const TopoDS_Shape& v = c.Value();
             if (v.ShapeType() != TopAbs_VERTEX) return -1;
             int place = 0;
             if (const int* x = oldTV.Seek(v)) {
-                if (newOfVert[(size_t)*x] < 0) addVertex(*x, ow->verts[(size_t)*x], true);
+                if (newOfVert[(size_t)*x] < 0) addVertex(*x, nullptr, true);
                 place = newOfVert[(size_t)*x];
             } else if (const int* p = newVertAt.Seek(v)) {
                 place = *p;
             } else {
                 if (old->tagOfShape(v)) return -1;  // an old vertex on no touched edge
-                place = addVertex(-1, v, true);
+                place = addVertex(-1, &v, true);
                 newVertAt.Bind(v, place);
             }
             edgesAt[(size_t)place].push_back(e);
@@ -1407,7 +1446,7 @@ bool Rebuild::incremental() {
     c = 0;
     for (size_t j = 0; j < faces.size(); ++j) {
         w->useStart.push_back((int)w->uses.size());
-        w->edgeStart.push_back((int)w->edges.size());
+        w->edgeStart.push_back((int)edgesMade.size());
         const int oi = from[j];
         if (oi >= 0) {
             const int u0 = ow->useStart[(size_t)oi], u1 = ow->useStart[(size_t)oi + 1];
@@ -1482,8 +1521,10 @@ bool Rebuild::incremental() {
         }
     }
     w->useStart.push_back((int)w->uses.size());
-    w->edgeStart.push_back((int)w->edges.size());
-    w->vertStart.push_back((int)w->verts.size());
+    w->edgeStart.push_back((int)edgesMade.size());
+    w->vertStart.push_back((int)vertsMade.size());
+    w->edges = edgesMade.finish();
+    w->verts = vertsMade.finish();
     const size_t ne = w->edges.size(), nv = w->verts.size();
 
     // ---- model edges and vertices among the touched ones ----
@@ -1566,6 +1607,7 @@ bool Rebuild::incremental() {
             tVertPlace.push_back((size_t)x);
         }
     const std::vector<int> tEdgeTags = assign(tEdges, GM_CLASS_edge, &old->edges, nullptr, &tEdgeKnown);
+    lastDerivedEdges() = tEdgeTags;
     const std::vector<int> tVertTags = assign(tVerts, GM_CLASS_vertex, &old->vertices, nullptr, &tVertKnown);
 
     w->edgeTag.assign(ne, 0);
@@ -2223,6 +2265,7 @@ std::shared_ptr<const BodyTopology> rebuildTopology(int body, int partition, con
     const bool fromLocal = !local.IsNull() && local.IsSame(shape);
     if (fromLocal) session().localResult.Nullify();
     r.mayBeIncremental = fromLocal && topologyRebuildMode() != 0;
+    lastDerivedEdges().clear();
     r.run();
     lastIncremental() = r.wasIncremental;
     if (fromLocal) ++(r.wasIncremental ? topologyRebuildCounts().incremental : topologyRebuildCounts().whole);
@@ -2247,6 +2290,8 @@ TopologyRebuildCounts& topologyRebuildCounts() {
 
 bool lastRebuildIncremental() { return lastIncremental(); }
 
+const std::vector<int>& lastRebuildDerivedEdges() { return lastDerivedEdges(); }
+
 bool derivedWhole(int body) {
     const Entity* be = find(body);
     if (!be || be->cls != GM_CLASS_body || !be->topo) return false;
@@ -2268,6 +2313,23 @@ bool derivedWhole(int body) {
         whole.edges != now->edges || whole.vertices != now->vertices || whole.wireEdges != now->wireEdges ||
         whole.nodes.size() != now->nodes.size())
         return false;
+    // The walk kept with the topology is the one the whole derivation makes.
+    if (now->walk) {
+        const ShapeWalk& a = *now->walk;
+        if (!whole.walk) return false;
+        const ShapeWalk& b = *whole.walk;
+        auto sameShapes = [](const PSeq<TopoDS_Shape>& x, const PSeq<TopoDS_Shape>& y) {
+            if (x.size() != y.size()) return false;
+            for (auto i = x.begin(), j = y.begin(); i != x.end(); ++i, ++j)
+                if (!i->IsEqual(*j)) return false;
+            return true;
+        };
+        if (!sameShapes(a.faces, b.faces) || !sameShapes(a.edges, b.edges) || !sameShapes(a.verts, b.verts) ||
+            a.useStart != b.useStart || a.uses != b.uses || a.edgeStart != b.edgeStart || a.edgeTag != b.edgeTag ||
+            a.ends != b.ends || a.vertStart != b.vertStart || a.vertTag != b.vertTag || a.loopStart != b.loopStart ||
+            a.finStart != b.finStart)
+            return false;
+    }
     // The shape index answers for each sub-shape what a fresh one does, and
     // holds nothing else.
     (void)now->tagOfShape(shape);  // (builds the index when a mark brought the topology back without it)

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "kcore.h"
+#include "pseq.h"
 
 #include <NCollection_DataMap.hxx>
 #include <TopTools_ShapeMapHasher.hxx>
@@ -89,17 +90,18 @@ using ShapeTagMap = NCollection_DataMap<TopoDS_Shape, int, TopTools_ShapeMapHash
 // first uses it, each vertex where an edge first holds it. After a change
 // that leaves the other faces where they were (the local boolean's), the
 // new order follows from this one and the changed faces alone.
-// Indices are 0-based places in these lists.
+// Indices are 0-based places in these lists. The lists of shapes share
+// their unchanged runs with the walk they were derived from.
 struct ShapeWalk {
-    std::vector<TopoDS_Shape> faces;  // the shell's faces (the face list's order)
+    PSeq<TopoDS_Shape> faces;         // the shell's faces (the face list's order)
     std::vector<int> useStart;        // faces + 1: face i uses edges uses[useStart[i], useStart[i + 1])
     std::vector<int> uses;            // each face's edge uses in its wires' order
     std::vector<int> edgeStart;       // faces + 1: the edges first met in face i
-    std::vector<TopoDS_Shape> edges;  // every edge, seams and degenerated ones included
+    PSeq<TopoDS_Shape> edges;         // every edge, seams and degenerated ones included
     std::vector<int> edgeTag;         // the model edge's tag, 0 for none
     std::vector<int> ends;            // 2 per edge: its vertex uses (vertex places) in order
     std::vector<int> vertStart;       // edges + 1: the vertices first met at edge k
-    std::vector<TopoDS_Shape> verts;
+    PSeq<TopoDS_Shape> verts;
     std::vector<int> vertTag;         // the model vertex's tag, 0 for none
     std::vector<int> loopStart;       // faces + 1: face i's loops in the loop list
     std::vector<int> finStart;        // faces + 1: face i's fins in the fin list
@@ -198,6 +200,9 @@ struct TopologyRebuildCounts {
 TopologyRebuildCounts& topologyRebuildCounts();
 // Whether the last rebuildTopology() derived only what the change touched.
 bool lastRebuildIncremental();
+// When it did, the model edges it derived (the others kept their tags and
+// records), in kernel order; every edge the change made is among them.
+const std::vector<int>& lastRebuildDerivedEdges();
 
 // Whether a body's topology is, list by list and record by record, what a
 // derivation of its whole shape gives (for tests of the derivation of only

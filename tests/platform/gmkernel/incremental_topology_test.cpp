@@ -5,11 +5,14 @@
 // deriving its whole shape gives: every list in kernel order, every record,
 // every tag and the shape index. The same holds after going back to a mark
 // taken before a step and doing the step again, and with the route compared
-// against the whole derivation at every rebuild.
+// against the whole derivation at every rebuild. The boolean's answers (the
+// faces' tracking, the edges it made) are the same whichever way the rebuild
+// went.
 #include <gmkernel/gm_session.h>
 #include <gmkernel/ops_testkit.h>
 #include <gmkernel/testkit.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -59,6 +62,62 @@ GM_tag_t incrementalTool(const IncrementalStep& s) {
     return tool;
 }
 
+std::vector<GM_tag_t> bodyEdges(GM_tag_t body) {
+    int n = 0;
+    GM_tag_t* t = nullptr;
+    EXPECT_EQ(GM_BODY_ask_edges(body, &n, &t), GM_ERR_OK);
+    return handed(n, t);
+}
+
+// What a boolean answered besides the body: its face tracking entries
+// (track, class, originals, products, each list flattened) and the edges it
+// made.
+struct BooleanAnswers {
+    std::vector<std::vector<GM_tag_t>> tracking;
+    std::vector<GM_tag_t> made;
+};
+
+// The boolean of a step, with its tracking and made edges. Every face
+// entry's originals were faces of the body and its products are; the made
+// edges are the body's edges that were not, in the body's order.
+BooleanAnswers incrementalBoolean(GM_tag_t body, GM_tag_t tool, int function, const std::string& what) {
+    const std::vector<GM_tag_t> facesBefore = faces(body), edgesBefore = bodyEdges(body);
+    GM_boolean_o10_t o = options10(function);
+    GM_boolean_r_t result{};
+    GM_track_r_t track{};
+    BooleanAnswers out;
+    EXPECT_EQ(GM_BODY_boolean(body, 1, &tool, &o, &track, &result), GM_ERR_OK) << what;
+    const std::vector<GM_tag_t> facesAfter = faces(body), edgesAfter = bodyEdges(body);
+    auto among = [](const std::vector<GM_tag_t>& list, GM_tag_t t) {
+        return std::find(list.begin(), list.end(), t) != list.end();
+    };
+    for (int k = 0; k < track.n_entries; ++k) {
+        const GM_track_entry_t& e = track.entries[k];
+        std::vector<GM_tag_t> flat{e.track, e.cls};
+        for (int i = 0; i < e.n_originals; ++i) flat.push_back(e.originals[i]);
+        flat.push_back(-1);
+        for (int i = 0; i < e.n_products; ++i) flat.push_back(e.products[i]);
+        out.tracking.push_back(flat);
+        if (e.cls != GM_CLASS_face) continue;
+        // (a created entry's originals are the tool's faces)
+        for (int i = 0; i < e.n_originals && e.track != GM_track_created; ++i) {
+            EXPECT_TRUE(among(facesBefore, e.originals[i])) << what << ": entry " << k;
+        }
+        for (int i = 0; i < e.n_products; ++i) {
+            EXPECT_TRUE(among(facesAfter, e.products[i])) << what << ": entry " << k;
+        }
+    }
+    out.made.assign(result.entities, result.entities + result.n_entities);
+    std::vector<GM_tag_t> made;
+    for (GM_tag_t e : edgesAfter)
+        if (!among(edgesBefore, e)) made.push_back(e);
+    EXPECT_EQ(out.made, made) << what;
+    EXPECT_FALSE(out.tracking.empty()) << what;
+    GM_track_r_f(&track);
+    GM_boolean_r_f(&result);
+    return out;
+}
+
 // Does the step; the body is then checked against the whole derivation.
 void doIncrementalStep(GM_tag_t body, const IncrementalStep& s, const std::string& when) {
     const double before = amount(body);
@@ -66,10 +125,8 @@ void doIncrementalStep(GM_tag_t body, const IncrementalStep& s, const std::strin
     // both known valid, as a feature's target and tool are
     EXPECT_EQ(nFaults(body), 0) << s.name << when;
     EXPECT_EQ(nFaults(tool), 0) << s.name << when;
-    GM_boolean_o10_t o = options10(s.function);
-    GM_boolean_r_t result{};
-    ASSERT_EQ(GM_BODY_boolean(body, 1, &tool, &o, nullptr, &result), GM_ERR_OK) << s.name << when;
-    GM_boolean_r_f(&result);
+    incrementalBoolean(body, tool, s.function, s.name + when);
+    if (::testing::Test::HasFatalFailure()) return;
     GM_logical_t same = 0, valid = 0;
     ASSERT_EQ(GM_TEST_topology_is_derived(body, &same), GM_ERR_OK);
     EXPECT_TRUE(same) << s.name << when;
@@ -221,11 +278,13 @@ TEST_P(IncrementalTopology, PocketsOnAPocketedTopCarryItsRims) {
 
 // A grid of 36 pockets cut one by one: 6 + 36 x 5 faces, the topology the
 // whole derivation's after the last; the same face, edge and vertex tags in
-// the same order whichever way each rebuild went.
+// the same order, and the same tracking and made edges from each boolean,
+// whichever way each rebuild went.
 TEST(IncrementalTopologyGrid, PocketGridKeepsTheSameTagsEitherWay) {
     int localBefore = 1, modeBefore = 1;
     GM_TEST_local_boolean(1, &localBefore, nullptr, nullptr);
     std::vector<std::vector<GM_tag_t>> lists[2];
+    std::vector<BooleanAnswers> answers[2];
     for (int mode : {0, 1}) {
         GM_TEST_topology_rebuild(mode, mode == 0 ? &modeBefore : nullptr, nullptr, nullptr, nullptr);
         GM_tag_t body = 0;
@@ -236,10 +295,7 @@ TEST(IncrementalTopologyGrid, PocketGridKeepsTheSameTagsEitherWay) {
             GM_tag_t tool = incrementalTool(pocket);
             EXPECT_EQ(nFaults(body), 0) << k;
             EXPECT_EQ(nFaults(tool), 0) << k;
-            GM_boolean_o10_t o = options10(GM_boolean_subtract);
-            GM_boolean_r_t result{};
-            ASSERT_EQ(GM_BODY_boolean(body, 1, &tool, &o, nullptr, &result), GM_ERR_OK) << k;
-            GM_boolean_r_f(&result);
+            answers[mode].push_back(incrementalBoolean(body, tool, GM_boolean_subtract, "grid pocket"));
         }
         GM_logical_t same = 0;
         ASSERT_EQ(GM_TEST_topology_is_derived(body, &same), GM_ERR_OK);
@@ -256,12 +312,23 @@ TEST(IncrementalTopologyGrid, PocketGridKeepsTheSameTagsEitherWay) {
         const GM_tag_t base = faces(body).front();
         for (auto* list : {&edges, &vertices})
             for (GM_tag_t& x : *list) x -= base;
+        for (BooleanAnswers& a : answers[mode]) {
+            for (GM_tag_t& x : a.made) x -= base;
+            for (auto& entry : a.tracking)
+                for (size_t i = 2; i < entry.size(); ++i)
+                    if (entry[i] > 0) entry[i] -= base;
+        }
         std::vector<GM_tag_t> faceList = faces(body);
         for (GM_tag_t& x : faceList) x -= base;
         lists[mode] = {faceList, edges, vertices};
         GM_ENTITY_delete(1, &body);
     }
     EXPECT_EQ(lists[0], lists[1]);
+    ASSERT_EQ(answers[0].size(), answers[1].size());
+    for (size_t k = 0; k < answers[0].size(); ++k) {
+        EXPECT_EQ(answers[0][k].tracking, answers[1][k].tracking) << "pocket " << k;
+        EXPECT_EQ(answers[0][k].made, answers[1][k].made) << "pocket " << k;
+    }
     GM_TEST_topology_rebuild(modeBefore, nullptr, nullptr, nullptr, nullptr);
     GM_TEST_local_boolean(localBefore, nullptr, nullptr, nullptr);
 }
