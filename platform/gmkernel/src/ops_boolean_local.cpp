@@ -49,6 +49,7 @@
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
+#include <TopTools_ListIteratorOfListOfShape.hxx>
 #include <TopTools_ShapeMapHasher.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
@@ -342,6 +343,8 @@ struct Piece {
     int from = -1;     // index of the face it came from in its operand's list
     bool shared = false;
     bool whole = false;  // the General Fuse left the face as it was
+    // the loops of its face the General Fuse went without, put back in it
+    std::vector<TopoDS_Shape> farLoops;
 };
 
 // The images of a face in the General Fuse (itself when it is not split).
@@ -427,7 +430,7 @@ bool reducedFace(const TopoDS_Face& face, const Bnd_Box& toolBox, TopoDS_Face& r
         wires.push_back(w.Value());
     }
     if ((int)wires.size() < kMinLoopsToReduce) return false;
-    const TopoDS_Wire outer = BRepTools::OuterWire(face);
+    const TopoDS_Wire outer = outerWireOf(face);
     if (outer.IsNull()) return false;
     std::vector<TopoDS_Shape> near;
     // (a face a boolean changed keeps most of its loops: their boxes are
@@ -640,6 +643,25 @@ bool changedFacesJoined(const std::vector<Piece>& targetPieces, const std::vecto
     return groups <= 1;
 }
 
+// Whether two histories say the same of every face, edge and vertex of the
+// operands: removed or not, and the same images in the same order.
+bool sameHistory(BRepTools_History& a, BRepTools_History& b, const TopoDS_Shape& patch, const TopoDS_Shape& tool) {
+    for (const TopoDS_Shape* operand : {&patch, &tool})
+        for (TopAbs_ShapeEnum type : {TopAbs_FACE, TopAbs_EDGE, TopAbs_VERTEX}) {
+            TopTools_IndexedMapOfShape subs;
+            TopExp::MapShapes(*operand, type, subs);
+            for (int i = 1; i <= subs.Extent(); ++i) {
+                const TopoDS_Shape& s = subs(i);
+                if (a.IsRemoved(s) != b.IsRemoved(s)) return false;
+                const TopTools_ListOfShape &ma = a.Modified(s), &mb = b.Modified(s);
+                if (ma.Extent() != mb.Extent()) return false;
+                for (TopTools_ListIteratorOfListOfShape x(ma), y(mb); x.More(); x.Next(), y.Next())
+                    if (!x.Value().IsEqual(y.Value())) return false;
+            }
+        }
+    return true;
+}
+
 bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int function, double fuzzy,
                 TopoDS_Shape& result, Handle(BRepTools_History)& history, bool& tried) {
     tried = false;
@@ -771,9 +793,25 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
     // tool's own stay as they are. The new forms of pieces below share their
     // planes and hold no other edges.)
     {
+        // (the General Fuse never saw the patch faces' far loops, so none of
+        // their edges is in its result: the faces it took stand for them)
         TopTools_MapOfShape held;
-        addFacesAndEdgesOf(patchWhole, held);
+        if (localReadsMode() == 0) addFacesAndEdgesOf(patchWhole, held);
+        else addFacesAndEdgesOf(patch, held);
         addFacesAndEdgesOf(toolSkin, held);
+        if (localReadsMode() == 2) {
+            // the same curves stored as with the whole patch held: for each
+            // edge of each face of the result, whether either is held
+            TopTools_MapOfShape whole;
+            addFacesAndEdgesOf(patchWhole, whole);
+            addFacesAndEdgesOf(toolSkin, whole);
+            bool same = true;
+            for (TopExp_Explorer f(gf.Shape(), TopAbs_FACE); f.More(); f.Next())
+                for (TopExp_Explorer e(f.Current(), TopAbs_EDGE); e.More(); e.Next())
+                    same = same && (held.Contains(f.Current()) || held.Contains(e.Current())) ==
+                                       (whole.Contains(f.Current()) || whole.Contains(e.Current()));
+            noteLocalReadsCompared(same, "set of shapes whose curves are stored");
+        }
         storePlaneCurves(gf.Shape(), &held);
     }
 
@@ -800,14 +838,15 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
         }
         const std::vector<TopoDS_Face> fused = pieces;
         const std::vector<TopoDS_Shape>& far = farLoops[k];
+        std::vector<std::vector<TopoDS_Shape>> held(pieces.size());
         if (!far.empty()) {
             // each far loop back into the piece holding it; a face the tool
             // left whole is the face itself
             if (pieces.size() == 1 && pieces.front().IsSame(fuseFace[k])) {
                 newForm.Bind(pieces.front(), f);
                 pieces.front() = f;
+                held.front() = far;
             } else {
-                std::vector<std::vector<TopoDS_Shape>> held(pieces.size());
                 if (pieces.size() == 1) {
                     held.front() = far;
                 } else {
@@ -832,6 +871,7 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
             p.fused = fused[i];
             p.from = patchIndex[k];
             p.whole = fused[i].IsSame(fuseFace[k]);
+            p.farLoops = std::move(held[i]);
             targetPieces.push_back(p);
             targetImages.Add(fused[i]);
         }
@@ -991,11 +1031,26 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
         }
         return untouched.Contains(s);
     };
-    history = new BRepTools_History();
-    auto record = [&](const TopoDS_Shape& operand, bool mayBeOnUntouched) {
+    // The edges and vertices of the patch faces' far loops that went back
+    // into kept pieces get no entry: the General Fuse never saw them (their
+    // boxes miss the tool's), so none has an image, and each is among the
+    // kept pieces' own. So the patch's edges and vertices are looked at
+    // through the faces the General Fuse took and the far loops of pieces
+    // not kept; the whole patch is walked only when every face is read.
+    TopoDS_Compound patchSubs;
+    if (localReadsMode() != 0) {
+        b.MakeCompound(patchSubs);
+        b.Add(patchSubs, patch);
+        for (size_t i = 0; i < targetPieces.size(); ++i)
+            if (!keepTarget[i])
+                for (const TopoDS_Shape& w : targetPieces[i].farLoops) b.Add(patchSubs, w);
+    }
+    // (faces from faceOperand, edges and vertices from subOperand)
+    auto record = [&](BRepTools_History& into, const TopoDS_Shape& faceOperand, const TopoDS_Shape& subOperand,
+                      bool mayBeOnUntouched) {
         for (TopAbs_ShapeEnum type : {TopAbs_FACE, TopAbs_EDGE, TopAbs_VERTEX}) {
             TopTools_IndexedMapOfShape subs;
-            TopExp::MapShapes(operand, type, subs);
+            TopExp::MapShapes(type == TopAbs_FACE ? faceOperand : subOperand, type, subs);
             for (int i = 1; i <= subs.Extent(); ++i) {
                 const TopoDS_Shape& s = subs(i);
                 const TopoDS_Shape* fuse = type == TopAbs_FACE ? fuseOf.Seek(s) : nullptr;
@@ -1005,18 +1060,25 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
                     const TopoDS_Shape* form = type == TopAbs_FACE ? newForm.Seek(piece) : nullptr;
                     const TopoDS_Shape& m = form ? *form : piece;
                     if (kept.Contains(m)) {
-                        if (!m.IsSame(s)) history->AddModified(s, m);
+                        if (!m.IsSame(s)) into.AddModified(s, m);
                         any = true;
                     }
                 }
                 if (any || kept.Contains(s)) continue;
                 if (mods.IsEmpty() && mayBeOnUntouched && type != TopAbs_FACE && onUntouched(s)) continue;
-                history->Remove(s);
+                into.Remove(s);
             }
         }
     };
-    record(patchWhole, true);
-    record(toolSkin, false);
+    history = new BRepTools_History();
+    record(*history, patchWhole, patchSubs.IsNull() ? patchWhole : patchSubs, true);
+    record(*history, toolSkin, toolSkin, false);
+    if (localReadsMode() == 2) {
+        BRepTools_History whole;
+        record(whole, patchWhole, patchWhole, true);
+        record(whole, toolSkin, toolSkin, false);
+        noteLocalReadsCompared(sameHistory(whole, *history, patchWhole, toolSkin), "history");
+    }
     history->AddModified(target, solid);
     result = solid;
     return true;
