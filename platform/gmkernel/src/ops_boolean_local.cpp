@@ -59,6 +59,7 @@
 #include <TopoDS_Shell.hxx>
 #include <TopoDS_Solid.hxx>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <numeric>
@@ -270,12 +271,11 @@ double volumeOf(const std::vector<TopoDS_Face>& faces, const gp_Pnt& about) {
 // (from the edges alone: each line between its ends, widened by the edge's
 // tolerance, then by the face's) without an adaptor for the face and each
 // edge. False, and the box untouched, when the face is no such face.
-bool planeFaceBox(const TopoDS_Face& face, Bnd_Box& box) {
-    TopLoc_Location loc;
-    if (!dynamic_cast<const Geom_Plane*>(BRep_Tool::Surface(face, loc).get())) return false;
-    Bnd_Box b;
-    bool any = false;
-    for (TopExp_Explorer x(face, TopAbs_EDGE); x.More(); x.Next()) {
+// The same box made from the edges of one shape (a face or one of its
+// wires), without the face's tolerance: any says whether it has an edge.
+// False when an edge is no straight edge of finite range.
+bool lineEdgesBox(const TopoDS_Shape& shape, Bnd_Box& b, bool& any) {
+    for (TopExp_Explorer x(shape, TopAbs_EDGE); x.More(); x.Next()) {
         const TopoDS_Edge& edge = TopoDS::Edge(x.Current());
         TopLoc_Location edgeLoc;
         double first = 0, last = 0;
@@ -289,6 +289,62 @@ bool planeFaceBox(const TopoDS_Face& face, Bnd_Box& box) {
         b.Add(ElCLib::Value(last, lin));
         b.Enlarge(BRep_Tool::Tolerance(edge));
         any = true;
+    }
+    return true;
+}
+
+// A wire's box for planeFaceBox, remembered between calls (see FaceMemo): a
+// face the boolean changed keeps most of its loops.
+struct WireLineBox {
+    bool lines = false;  // every edge a straight edge of finite range
+    bool any = false;
+    Bnd_Box box;
+};
+
+bool sameBox(const Bnd_Box& a, const Bnd_Box& b) {
+    if (a.IsVoid() || b.IsVoid()) return a.IsVoid() == b.IsVoid();
+    double p[6], q[6];
+    a.Get(p[0], p[1], p[2], p[3], p[4], p[5]);
+    b.Get(q[0], q[1], q[2], q[3], q[4], q[5]);
+    return std::equal(p, p + 6, q) && a.GetGap() == b.GetGap();
+}
+
+bool planeFaceBox(const TopoDS_Face& face, Bnd_Box& box) {
+    TopLoc_Location loc;
+    if (!dynamic_cast<const Geom_Plane*>(BRep_Tool::Surface(face, loc).get())) return false;
+    Bnd_Box b;
+    bool any = false;
+    // A face of many loops, each of them wires: their boxes together (the
+    // union of boxes is the box of the union: the least and largest bounds
+    // and the largest gap, whatever the order)
+    int nWires = 0;
+    bool wiresOnly = true;
+    for (TopoDS_Iterator w(face); w.More() && wiresOnly; w.Next(), ++nWires)
+        wiresOnly = w.Value().ShapeType() == TopAbs_WIRE;
+    if (localReadsMode() != 0 && wiresOnly && nWires >= kMinLoopsToReduce) {
+        thread_local FaceMemo<WireLineBox> wireBoxes;
+        for (TopoDS_Iterator w(face); w.More(); w.Next()) {
+            const WireLineBox& wb = wireBoxes.of(w.Value(), [](const TopoDS_Shape& wire) {
+                WireLineBox made;
+                made.lines = lineEdgesBox(wire, made.box, made.any);
+                return made;
+            });
+            if (!wb.lines) {
+                wireBoxes.settle(nWires);
+                return false;
+            }
+            if (wb.any) b.Add(wb.box);
+            any = any || wb.any;
+        }
+        wireBoxes.settle(nWires);
+        if (localReadsMode() == 2) {
+            Bnd_Box whole;
+            bool wholeAny = false;
+            const bool lines = lineEdgesBox(face, whole, wholeAny);
+            noteLocalReadsCompared(lines && wholeAny == any && sameBox(whole, b), "face box");
+        }
+    } else if (!lineEdgesBox(face, b, any)) {
+        return false;
     }
     if (!any) return false;
     b.Enlarge(BRep_Tool::Tolerance(face));
@@ -345,6 +401,7 @@ struct Piece {
     bool whole = false;  // the General Fuse left the face as it was
     // the loops of its face the General Fuse went without, put back in it
     std::vector<TopoDS_Shape> farLoops;
+    int patchAt = -1;  // a target piece's patch face (index in the patch's lists)
 };
 
 // The images of a face in the General Fuse (itself when it is not split).
@@ -363,12 +420,16 @@ void imagesOf(BRepAlgoAPI_BuilderAlgo& gf, const TopoDS_Shape& f, TopTools_ListO
 // of a body that rollback marks hold share them too instead of each holding
 // a copy of every loop of a large face. The piece itself when it keeps no
 // loop of the face or is the face.
-TopoDS_Face withOldLoops(const TopoDS_Face& piece, const TopoDS_Face& from,
+// (fused: the face as the General Fuse took it, without its far loops:
+// only its loops can hold the edges of a piece the General Fuse made, so
+// those are the loops looked at; the face itself when the whole face is
+// read)
+TopoDS_Face withOldLoops(const TopoDS_Face& piece, const TopoDS_Face& from, const TopoDS_Face& fused,
                          const std::vector<TopoDS_Shape>& farLoops = {}) {
     if (piece.IsSame(from)) return piece;
     // the face's loops by their edges, as the face uses them
     NCollection_DataMap<TopoDS_Shape, TopoDS_Shape, TopTools_ShapeMapHasher> loopOfEdge;
-    for (TopoDS_Iterator w(from); w.More(); w.Next()) {
+    for (TopoDS_Iterator w(localReadsMode() == 0 ? from : fused); w.More(); w.Next()) {
         if (w.Value().ShapeType() != TopAbs_WIRE) return piece;
         for (TopoDS_Iterator e(w.Value()); e.More(); e.Next()) loopOfEdge.Bind(e.Value(), w.Value());
     }
@@ -411,6 +472,26 @@ TopoDS_Face withOldLoops(const TopoDS_Face& piece, const TopoDS_Face& from,
     BRep_Builder b;
     for (const auto& w : loops) b.Add(face, w);
     return face;
+}
+
+// withOldLoops reading every loop of the face, for the comparing mode.
+TopoDS_Face withOldLoopsWhole(const TopoDS_Face& piece, const TopoDS_Face& from,
+                              const std::vector<TopoDS_Shape>& farLoops = {}) {
+    return withOldLoops(piece, from, from, farLoops);
+}
+
+// Whether two faces hold the same wires (placed and oriented alike) in the
+// same order, on the same surface, placed and oriented alike.
+bool sameWires(const TopoDS_Face& a, const TopoDS_Face& b) {
+    if (a.IsEqual(b)) return true;
+    TopLoc_Location la, lb;
+    if (BRep_Tool::Surface(a, la) != BRep_Tool::Surface(b, lb) || !la.IsEqual(lb) ||
+        a.Orientation() != b.Orientation())
+        return false;
+    TopoDS_Iterator x(a), y(b);
+    for (; x.More() && y.More(); x.Next(), y.Next())
+        if (!x.Value().IsEqual(y.Value())) return false;
+    return !x.More() && !y.More();
 }
 
 // A plane face of many loops goes into the General Fuse as the face with
@@ -859,7 +940,10 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
                 }
                 for (size_t i = 0; i < pieces.size(); ++i) {
                     if (held[i].empty()) continue;
-                    const TopoDS_Face whole = withOldLoops(pieces[i], f, held[i]);
+                    const TopoDS_Face whole = withOldLoops(pieces[i], f, fuseFace[k], held[i]);
+                    if (localReadsMode() == 2)
+                        noteLocalReadsCompared(sameWires(whole, withOldLoopsWhole(pieces[i], f, held[i])),
+                                               "piece with its old loops");
                     newForm.Bind(pieces[i], whole);
                     pieces[i] = whole;
                 }
@@ -870,6 +954,7 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
             p.face = pieces[i];
             p.fused = fused[i];
             p.from = patchIndex[k];
+            p.patchAt = (int)k;
             p.whole = fused[i].IsSame(fuseFace[k]);
             p.farLoops = std::move(held[i]);
             targetPieces.push_back(p);
@@ -894,7 +979,10 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
     // (the General Fuse's piece stands for its new form in the history).
     for (auto& p : targetPieces) {
         if (p.shared || newForm.IsBound(p.fused)) continue;
-        const TopoDS_Face face = withOldLoops(p.face, targetFaces[(size_t)p.from]);
+        const TopoDS_Face face = withOldLoops(p.face, targetFaces[(size_t)p.from], fuseFace[(size_t)p.patchAt]);
+        if (localReadsMode() == 2)
+            noteLocalReadsCompared(sameWires(face, withOldLoopsWhole(p.face, targetFaces[(size_t)p.from])),
+                                   "piece with its old loops");
         if (face.IsSame(p.face)) continue;
         newForm.Bind(p.fused, face);
         p.face = face;
