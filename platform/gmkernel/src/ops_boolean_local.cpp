@@ -45,6 +45,7 @@
 #include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <IntTools_Context.hxx>
 #include <NCollection_IndexedDataMap.hxx>
+#include <NCollection_Map.hxx>
 #include <Precision.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
@@ -592,8 +593,8 @@ int pieceHolding(const TopoDS_Shape& loop, const std::vector<TopoDS_Face>& piece
 // no section edge reaches stay Unknown (the caller classifies a point of
 // them); false when two readings disagree. Pieces both operands share take
 // no part.
-bool sidesAtSections(const std::vector<Piece>& others, const std::vector<Piece>& pieces,
-                     const Handle(IntTools_Context)& ctx, std::vector<Side>& sides) {
+bool sidesAtSectionsWhole(const std::vector<Piece>& others, const std::vector<Piece>& pieces,
+                          const Handle(IntTools_Context)& ctx, std::vector<Side>& sides) {
     sides.assign(pieces.size(), Side::Unknown);
     NCollection_IndexedDataMap<TopoDS_Shape, std::vector<int>, TopTools_ShapeMapHasher> otherUses, ownUses;
     for (size_t j = 0; j < others.size(); ++j) {
@@ -657,6 +658,152 @@ bool sidesAtSections(const std::vector<Piece>& others, const std::vector<Piece>&
         }
     }
     return true;
+}
+
+// Calls fn(edge) on each edge of a piece's face, those of its far loops
+// (the loops the General Fuse went without) left out (farOnly: on those
+// only). The others are the edges of the General Fuse's piece, used alike
+// (the piece's face holds loops of the same edges each used the same way
+// round, and the far loops).
+template <class Fn>
+void eachEdgeOf(const Piece& p, bool farOnly, Fn&& fn) {
+    if (farOnly) {
+        for (const TopoDS_Shape& w : p.farLoops)
+            for (TopExp_Explorer x(w, TopAbs_EDGE); x.More(); x.Next()) fn(TopoDS::Edge(x.Current()));
+        return;
+    }
+    const TopoDS_Shape& face = p.farLoops.empty() ? p.face : p.fused;
+    for (TopExp_Explorer x(face, TopAbs_EDGE); x.More(); x.Next()) fn(TopoDS::Edge(x.Current()));
+}
+
+// sidesAtSections without walking far loops edge by edge into maps. A far
+// loop's edges lie apart from the tool (their boxes miss its box), but
+// they may bound pieces of other patch faces too. Its edges are only looked
+// up: an edge no other piece holds joins nothing, one another piece holds
+// joins the two as before, and one a piece of the other operand holds is a
+// section edge as before. The other operand's far edges count only where a
+// piece holds them. That gives the same readings as walking every edge when
+// at most one piece of the two lists holds far loops (two such pieces could
+// meet along far edges alone); otherwise every edge is walked.
+bool sidesAtSections(const std::vector<Piece>& others, const std::vector<Piece>& pieces,
+                     const Handle(IntTools_Context)& ctx, std::vector<Side>& sides) {
+    if (localReadsMode() == 0) return sidesAtSectionsWhole(others, pieces, ctx, sides);
+    int holding = 0;
+    for (const auto* list : {&others, &pieces})
+        for (const Piece& p : *list)
+            if (!p.shared && !p.farLoops.empty()) ++holding;
+    if (holding > 1) return sidesAtSectionsWhole(others, pieces, ctx, sides);
+    sides.assign(pieces.size(), Side::Unknown);
+    using Uses = NCollection_IndexedDataMap<TopoDS_Shape, std::vector<int>, TopTools_ShapeMapHasher>;
+    Uses otherUses, ownUses;
+    auto use = [](Uses& uses, const TopoDS_Shape& edge, int i) {
+        const int k = uses.FindIndex(edge);
+        (k ? uses(k) : uses(uses.Add(edge, {}))).push_back(i);
+    };
+    for (size_t j = 0; j < others.size(); ++j)
+        if (!others[j].shared) eachEdgeOf(others[j], false, [&](const TopoDS_Edge& e) { use(otherUses, e, (int)j); });
+    // the other operand's far edges that a piece holds
+    bool othersFar = false;
+    for (const Piece& p : others) othersFar = othersFar || (!p.shared && !p.farLoops.empty());
+    if (othersFar) {
+        NCollection_Map<TopoDS_Shape, TopTools_ShapeMapHasher> held;
+        for (const Piece& p : pieces)
+            if (!p.shared) eachEdgeOf(p, false, [&](const TopoDS_Edge& e) { held.Add(e); });
+        for (size_t j = 0; j < others.size(); ++j)
+            if (!others[j].shared)
+                eachEdgeOf(others[j], true, [&](const TopoDS_Edge& e) {
+                    if (held.Contains(e)) use(otherUses, e, (int)j);
+                });
+    }
+    std::vector<int> queue;
+    auto set = [&](size_t i, Side s) {
+        if (sides[i] == s) return true;
+        if (sides[i] != Side::Unknown) return false;
+        sides[i] = s;
+        queue.push_back((int)i);
+        return true;
+    };
+    // A section edge of a piece: the side it reads there (false when the
+    // readings disagree or a normal is not found).
+    auto atSection = [&](size_t i, const TopoDS_Edge& edge, int k) {
+        if (BRep_Tool::Degenerated(edge)) return true;
+        BRepAdaptor_Curve curve(edge);
+        gp_Pnt p;
+        gp_Vec tangent;
+        curve.D1((curve.FirstParameter() + curve.LastParameter()) / 2, p, tangent);
+        if (edge.Orientation() == TopAbs_REVERSED) tangent.Reverse();
+        gp_Dir n;
+        if (tangent.Magnitude() < gp::Resolution() || !normalAt(pieces[i].face, p, ctx, n)) return true;
+        // the face lies to the left of its edges, seen from its outside
+        const gp_Dir into(gp_Vec(n).Crossed(tangent));
+        int in = 0, out = 0;
+        for (int j : otherUses(k)) {
+            gp_Dir nt;
+            if (!normalAt(others[(size_t)j].face, p, ctx, nt)) return false;
+            const double d = into.Dot(nt);
+            if (d < -kSectionAngle) ++in;
+            else if (d > kSectionAngle) ++out;
+        }
+        const int uses = (int)otherUses(k).size();
+        if (in == uses && !set(i, Side::In)) return false;
+        if (out == uses && !set(i, Side::Out)) return false;
+        return true;
+    };
+    bool agreed = true;
+    for (size_t i = 0; i < pieces.size() && agreed; ++i) {
+        if (pieces[i].shared) continue;
+        eachEdgeOf(pieces[i], false, [&](const TopoDS_Edge& edge) {
+            if (!agreed) return;
+            const int k = otherUses.FindIndex(edge);
+            if (!k) use(ownUses, edge, (int)i);
+            else agreed = atSection(i, edge, k);
+        });
+    }
+    // the far edges, after every other edge is known
+    for (size_t i = 0; i < pieces.size() && agreed; ++i) {
+        if (pieces[i].shared || pieces[i].farLoops.empty()) continue;
+        eachEdgeOf(pieces[i], true, [&](const TopoDS_Edge& edge) {
+            if (!agreed) return;
+            if (const int k = otherUses.FindIndex(edge)) agreed = atSection(i, edge, k);
+            else if (const int u = ownUses.FindIndex(edge)) ownUses(u).push_back((int)i);
+        });
+    }
+    if (!agreed) return false;
+    // across the pieces' own edges (a far edge no other piece holds joins
+    // the piece to itself only)
+    while (!queue.empty()) {
+        const size_t i = (size_t)queue.back();
+        queue.pop_back();
+        bool joined = true;
+        eachEdgeOf(pieces[i], false, [&](const TopoDS_Edge& e) {
+            const int u = joined ? ownUses.FindIndex(e) : 0;
+            if (!u) return;
+            for (int other : ownUses(u))
+                if (!set((size_t)other, sides[i])) joined = false;
+        });
+        if (joined && !pieces[i].farLoops.empty())
+            eachEdgeOf(pieces[i], true, [&](const TopoDS_Edge& e) {
+                const int u = joined ? ownUses.FindIndex(e) : 0;
+                if (!u) return;
+                for (int other : ownUses(u))
+                    if (!set((size_t)other, sides[i])) joined = false;
+            });
+        if (!joined) return false;
+    }
+    return true;
+}
+
+// The sides as sidesAtSections reads them, compared with the walk of every
+// edge in the comparing mode.
+bool sidesAtSectionsCompared(const std::vector<Piece>& others, const std::vector<Piece>& pieces,
+                             const Handle(IntTools_Context)& ctx, std::vector<Side>& sides) {
+    const bool agreed = sidesAtSections(others, pieces, ctx, sides);
+    if (localReadsMode() == 2) {
+        std::vector<Side> whole;
+        const bool wholeAgreed = sidesAtSectionsWhole(others, pieces, ctx, whole);
+        noteLocalReadsCompared(agreed == wholeAgreed && (!agreed || sides == whole), "sides at the sections");
+    }
+    return agreed;
 }
 
 // Whether a tool that meets the patch at most along its own boundary
@@ -1002,7 +1149,7 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
     // against the tool; where the readings disagree, every piece has its
     // point classified.
     std::vector<Side> targetSides;
-    if (!sidesAtSections(toolPieces, targetPieces, ctx, targetSides))
+    if (!sidesAtSectionsCompared(toolPieces, targetPieces, ctx, targetSides))
         targetSides.assign(targetPieces.size(), Side::Unknown);
     for (size_t i = 0; i < targetPieces.size(); ++i) {
         const Piece& p = targetPieces[i];
@@ -1024,7 +1171,7 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
         if (s == Side::In) common.push_back(p.face);
     }
     std::vector<Side> toolSides;
-    if (!sidesAtSections(targetPieces, toolPieces, ctx, toolSides)) return false;
+    if (!sidesAtSectionsCompared(targetPieces, toolPieces, ctx, toolSides)) return false;
     bool anyToolKept = false;
     for (size_t i = 0; i < toolPieces.size(); ++i) {
         const Piece& p = toolPieces[i];
