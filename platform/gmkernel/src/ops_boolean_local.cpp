@@ -552,18 +552,48 @@ std::vector<Bnd_Box> piecesBoxes(const std::vector<TopoDS_Face>& pieces) {
     return boxes;
 }
 
+// A point on a loop for pieceHolding (the middle of its first edge), when
+// it has one; remembered per loop (see FaceMemo): a loop far from the tool
+// is asked for again at the next cut near it.
+struct LoopPoint {
+    bool found = false;
+    gp_Pnt p;
+};
+FaceMemo<LoopPoint>& loopPoints() {
+    thread_local FaceMemo<LoopPoint> memo;
+    return memo;
+}
+
 // The piece of a face's pieces that holds a loop the face had (a point on
 // the loop lies inside exactly one of them); -1 when not exactly one does.
 // A piece whose box (widened, see piecesBoxes) misses the point is not
 // asked.
 int pieceHolding(const TopoDS_Shape& loop, const std::vector<TopoDS_Face>& pieces,
                  const std::vector<Bnd_Box>& boxes, const Handle(IntTools_Context)& ctx) {
-    TopoDS_Iterator first(loop);
-    if (!first.More() || first.Value().ShapeType() != TopAbs_EDGE) return -1;
-    const TopoDS_Edge& edge = TopoDS::Edge(first.Value());
-    if (BRep_Tool::Degenerated(edge)) return -1;
-    BRepAdaptor_Curve curve(edge);
-    const gp_Pnt p = curve.Value((curve.FirstParameter() + curve.LastParameter()) / 2);
+    auto pointOf = [](const TopoDS_Shape& wire) {
+        LoopPoint at;
+        TopoDS_Iterator first(wire);
+        if (!first.More() || first.Value().ShapeType() != TopAbs_EDGE) return at;
+        const TopoDS_Edge& edge = TopoDS::Edge(first.Value());
+        if (BRep_Tool::Degenerated(edge)) return at;
+        BRepAdaptor_Curve curve(edge);
+        at.p = curve.Value((curve.FirstParameter() + curve.LastParameter()) / 2);
+        at.found = true;
+        return at;
+    };
+    LoopPoint at;
+    if (localReadsMode() == 0) {
+        at = pointOf(loop);
+    } else {
+        at = loopPoints().of(loop, pointOf);
+        if (localReadsMode() == 2) {
+            const LoopPoint again = pointOf(loop);
+            noteLocalReadsCompared(again.found == at.found && (!at.found || again.p.XYZ().IsEqual(at.p.XYZ(), 0.0)),
+                                   "point of a far loop");
+        }
+    }
+    if (!at.found) return -1;
+    const gp_Pnt& p = at.p;
     int holder = -1;
     for (size_t i = 0; i < pieces.size(); ++i) {
         // (the pieces lie on the face's plane: the point's place on it)
@@ -1084,6 +1114,7 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
                         if (i < 0) return false;
                         held[(size_t)i].push_back(loop);
                     }
+                    loopPoints().settle((int)far.size());
                 }
                 for (size_t i = 0; i < pieces.size(); ++i) {
                     if (held[i].empty()) continue;
