@@ -45,10 +45,12 @@
 #include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <IntTools_Context.hxx>
 #include <NCollection_IndexedDataMap.hxx>
+#include <NCollection_Map.hxx>
 #include <Precision.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
+#include <TopTools_ListIteratorOfListOfShape.hxx>
 #include <TopTools_ShapeMapHasher.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
@@ -58,6 +60,7 @@
 #include <TopoDS_Shell.hxx>
 #include <TopoDS_Solid.hxx>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <numeric>
@@ -269,12 +272,11 @@ double volumeOf(const std::vector<TopoDS_Face>& faces, const gp_Pnt& about) {
 // (from the edges alone: each line between its ends, widened by the edge's
 // tolerance, then by the face's) without an adaptor for the face and each
 // edge. False, and the box untouched, when the face is no such face.
-bool planeFaceBox(const TopoDS_Face& face, Bnd_Box& box) {
-    TopLoc_Location loc;
-    if (!dynamic_cast<const Geom_Plane*>(BRep_Tool::Surface(face, loc).get())) return false;
-    Bnd_Box b;
-    bool any = false;
-    for (TopExp_Explorer x(face, TopAbs_EDGE); x.More(); x.Next()) {
+// The same box made from the edges of one shape (a face or one of its
+// wires), without the face's tolerance: any says whether it has an edge.
+// False when an edge is no straight edge of finite range.
+bool lineEdgesBox(const TopoDS_Shape& shape, Bnd_Box& b, bool& any) {
+    for (TopExp_Explorer x(shape, TopAbs_EDGE); x.More(); x.Next()) {
         const TopoDS_Edge& edge = TopoDS::Edge(x.Current());
         TopLoc_Location edgeLoc;
         double first = 0, last = 0;
@@ -288,6 +290,62 @@ bool planeFaceBox(const TopoDS_Face& face, Bnd_Box& box) {
         b.Add(ElCLib::Value(last, lin));
         b.Enlarge(BRep_Tool::Tolerance(edge));
         any = true;
+    }
+    return true;
+}
+
+// A wire's box for planeFaceBox, remembered between calls (see FaceMemo): a
+// face the boolean changed keeps most of its loops.
+struct WireLineBox {
+    bool lines = false;  // every edge a straight edge of finite range
+    bool any = false;
+    Bnd_Box box;
+};
+
+bool sameBox(const Bnd_Box& a, const Bnd_Box& b) {
+    if (a.IsVoid() || b.IsVoid()) return a.IsVoid() == b.IsVoid();
+    double p[6], q[6];
+    a.Get(p[0], p[1], p[2], p[3], p[4], p[5]);
+    b.Get(q[0], q[1], q[2], q[3], q[4], q[5]);
+    return std::equal(p, p + 6, q) && a.GetGap() == b.GetGap();
+}
+
+bool planeFaceBox(const TopoDS_Face& face, Bnd_Box& box) {
+    TopLoc_Location loc;
+    if (!dynamic_cast<const Geom_Plane*>(BRep_Tool::Surface(face, loc).get())) return false;
+    Bnd_Box b;
+    bool any = false;
+    // A face of many loops, each of them wires: their boxes together (the
+    // union of boxes is the box of the union: the least and largest bounds
+    // and the largest gap, whatever the order)
+    int nWires = 0;
+    bool wiresOnly = true;
+    for (TopoDS_Iterator w(face); w.More() && wiresOnly; w.Next(), ++nWires)
+        wiresOnly = w.Value().ShapeType() == TopAbs_WIRE;
+    if (localReadsMode() != 0 && wiresOnly && nWires >= kMinLoopsToReduce) {
+        thread_local FaceMemo<WireLineBox> wireBoxes;
+        for (TopoDS_Iterator w(face); w.More(); w.Next()) {
+            const WireLineBox& wb = wireBoxes.of(w.Value(), [](const TopoDS_Shape& wire) {
+                WireLineBox made;
+                made.lines = lineEdgesBox(wire, made.box, made.any);
+                return made;
+            });
+            if (!wb.lines) {
+                wireBoxes.settle(nWires);
+                return false;
+            }
+            if (wb.any) b.Add(wb.box);
+            any = any || wb.any;
+        }
+        wireBoxes.settle(nWires);
+        if (localReadsMode() == 2) {
+            Bnd_Box whole;
+            bool wholeAny = false;
+            const bool lines = lineEdgesBox(face, whole, wholeAny);
+            noteLocalReadsCompared(lines && wholeAny == any && sameBox(whole, b), "face box");
+        }
+    } else if (!lineEdgesBox(face, b, any)) {
+        return false;
     }
     if (!any) return false;
     b.Enlarge(BRep_Tool::Tolerance(face));
@@ -342,6 +400,9 @@ struct Piece {
     int from = -1;     // index of the face it came from in its operand's list
     bool shared = false;
     bool whole = false;  // the General Fuse left the face as it was
+    // the loops of its face the General Fuse went without, put back in it
+    std::vector<TopoDS_Shape> farLoops;
+    int patchAt = -1;  // a target piece's patch face (index in the patch's lists)
 };
 
 // The images of a face in the General Fuse (itself when it is not split).
@@ -360,12 +421,16 @@ void imagesOf(BRepAlgoAPI_BuilderAlgo& gf, const TopoDS_Shape& f, TopTools_ListO
 // of a body that rollback marks hold share them too instead of each holding
 // a copy of every loop of a large face. The piece itself when it keeps no
 // loop of the face or is the face.
-TopoDS_Face withOldLoops(const TopoDS_Face& piece, const TopoDS_Face& from,
+// (fused: the face as the General Fuse took it, without its far loops:
+// only its loops can hold the edges of a piece the General Fuse made, so
+// those are the loops looked at; the face itself when the whole face is
+// read)
+TopoDS_Face withOldLoops(const TopoDS_Face& piece, const TopoDS_Face& from, const TopoDS_Face& fused,
                          const std::vector<TopoDS_Shape>& farLoops = {}) {
     if (piece.IsSame(from)) return piece;
     // the face's loops by their edges, as the face uses them
     NCollection_DataMap<TopoDS_Shape, TopoDS_Shape, TopTools_ShapeMapHasher> loopOfEdge;
-    for (TopoDS_Iterator w(from); w.More(); w.Next()) {
+    for (TopoDS_Iterator w(localReadsMode() == 0 ? from : fused); w.More(); w.Next()) {
         if (w.Value().ShapeType() != TopAbs_WIRE) return piece;
         for (TopoDS_Iterator e(w.Value()); e.More(); e.Next()) loopOfEdge.Bind(e.Value(), w.Value());
     }
@@ -410,6 +475,26 @@ TopoDS_Face withOldLoops(const TopoDS_Face& piece, const TopoDS_Face& from,
     return face;
 }
 
+// withOldLoops reading every loop of the face, for the comparing mode.
+TopoDS_Face withOldLoopsWhole(const TopoDS_Face& piece, const TopoDS_Face& from,
+                              const std::vector<TopoDS_Shape>& farLoops = {}) {
+    return withOldLoops(piece, from, from, farLoops);
+}
+
+// Whether two faces hold the same wires (placed and oriented alike) in the
+// same order, on the same surface, placed and oriented alike.
+bool sameWires(const TopoDS_Face& a, const TopoDS_Face& b) {
+    if (a.IsEqual(b)) return true;
+    TopLoc_Location la, lb;
+    if (BRep_Tool::Surface(a, la) != BRep_Tool::Surface(b, lb) || !la.IsEqual(lb) ||
+        a.Orientation() != b.Orientation())
+        return false;
+    TopoDS_Iterator x(a), y(b);
+    for (; x.More() && y.More(); x.Next(), y.Next())
+        if (!x.Value().IsEqual(y.Value())) return false;
+    return !x.More() && !y.More();
+}
+
 // A plane face of many loops goes into the General Fuse as the face with
 // its outer loop and the loops whose boxes meet the tool's only: a loop
 // whose box misses the tool's box cannot meet the tool, so the General Fuse
@@ -427,7 +512,7 @@ bool reducedFace(const TopoDS_Face& face, const Bnd_Box& toolBox, TopoDS_Face& r
         wires.push_back(w.Value());
     }
     if ((int)wires.size() < kMinLoopsToReduce) return false;
-    const TopoDS_Wire outer = BRepTools::OuterWire(face);
+    const TopoDS_Wire outer = outerWireOf(face);
     if (outer.IsNull()) return false;
     std::vector<TopoDS_Shape> near;
     // (a face a boolean changed keeps most of its loops: their boxes are
@@ -467,18 +552,48 @@ std::vector<Bnd_Box> piecesBoxes(const std::vector<TopoDS_Face>& pieces) {
     return boxes;
 }
 
+// A point on a loop for pieceHolding (the middle of its first edge), when
+// it has one; remembered per loop (see FaceMemo): a loop far from the tool
+// is asked for again at the next cut near it.
+struct LoopPoint {
+    bool found = false;
+    gp_Pnt p;
+};
+FaceMemo<LoopPoint>& loopPoints() {
+    thread_local FaceMemo<LoopPoint> memo;
+    return memo;
+}
+
 // The piece of a face's pieces that holds a loop the face had (a point on
 // the loop lies inside exactly one of them); -1 when not exactly one does.
 // A piece whose box (widened, see piecesBoxes) misses the point is not
 // asked.
 int pieceHolding(const TopoDS_Shape& loop, const std::vector<TopoDS_Face>& pieces,
                  const std::vector<Bnd_Box>& boxes, const Handle(IntTools_Context)& ctx) {
-    TopoDS_Iterator first(loop);
-    if (!first.More() || first.Value().ShapeType() != TopAbs_EDGE) return -1;
-    const TopoDS_Edge& edge = TopoDS::Edge(first.Value());
-    if (BRep_Tool::Degenerated(edge)) return -1;
-    BRepAdaptor_Curve curve(edge);
-    const gp_Pnt p = curve.Value((curve.FirstParameter() + curve.LastParameter()) / 2);
+    auto pointOf = [](const TopoDS_Shape& wire) {
+        LoopPoint at;
+        TopoDS_Iterator first(wire);
+        if (!first.More() || first.Value().ShapeType() != TopAbs_EDGE) return at;
+        const TopoDS_Edge& edge = TopoDS::Edge(first.Value());
+        if (BRep_Tool::Degenerated(edge)) return at;
+        BRepAdaptor_Curve curve(edge);
+        at.p = curve.Value((curve.FirstParameter() + curve.LastParameter()) / 2);
+        at.found = true;
+        return at;
+    };
+    LoopPoint at;
+    if (localReadsMode() == 0) {
+        at = pointOf(loop);
+    } else {
+        at = loopPoints().of(loop, pointOf);
+        if (localReadsMode() == 2) {
+            const LoopPoint again = pointOf(loop);
+            noteLocalReadsCompared(again.found == at.found && (!at.found || again.p.XYZ().IsEqual(at.p.XYZ(), 0.0)),
+                                   "point of a far loop");
+        }
+    }
+    if (!at.found) return -1;
+    const gp_Pnt& p = at.p;
     int holder = -1;
     for (size_t i = 0; i < pieces.size(); ++i) {
         // (the pieces lie on the face's plane: the point's place on it)
@@ -508,8 +623,8 @@ int pieceHolding(const TopoDS_Shape& loop, const std::vector<TopoDS_Face>& piece
 // no section edge reaches stay Unknown (the caller classifies a point of
 // them); false when two readings disagree. Pieces both operands share take
 // no part.
-bool sidesAtSections(const std::vector<Piece>& others, const std::vector<Piece>& pieces,
-                     const Handle(IntTools_Context)& ctx, std::vector<Side>& sides) {
+bool sidesAtSectionsWhole(const std::vector<Piece>& others, const std::vector<Piece>& pieces,
+                          const Handle(IntTools_Context)& ctx, std::vector<Side>& sides) {
     sides.assign(pieces.size(), Side::Unknown);
     NCollection_IndexedDataMap<TopoDS_Shape, std::vector<int>, TopTools_ShapeMapHasher> otherUses, ownUses;
     for (size_t j = 0; j < others.size(); ++j) {
@@ -575,6 +690,152 @@ bool sidesAtSections(const std::vector<Piece>& others, const std::vector<Piece>&
     return true;
 }
 
+// Calls fn(edge) on each edge of a piece's face, those of its far loops
+// (the loops the General Fuse went without) left out (farOnly: on those
+// only). The others are the edges of the General Fuse's piece, used alike
+// (the piece's face holds loops of the same edges each used the same way
+// round, and the far loops).
+template <class Fn>
+void eachEdgeOf(const Piece& p, bool farOnly, Fn&& fn) {
+    if (farOnly) {
+        for (const TopoDS_Shape& w : p.farLoops)
+            for (TopExp_Explorer x(w, TopAbs_EDGE); x.More(); x.Next()) fn(TopoDS::Edge(x.Current()));
+        return;
+    }
+    const TopoDS_Shape& face = p.farLoops.empty() ? p.face : p.fused;
+    for (TopExp_Explorer x(face, TopAbs_EDGE); x.More(); x.Next()) fn(TopoDS::Edge(x.Current()));
+}
+
+// sidesAtSections without walking far loops edge by edge into maps. A far
+// loop's edges lie apart from the tool (their boxes miss its box), but
+// they may bound pieces of other patch faces too. Its edges are only looked
+// up: an edge no other piece holds joins nothing, one another piece holds
+// joins the two as before, and one a piece of the other operand holds is a
+// section edge as before. The other operand's far edges count only where a
+// piece holds them. That gives the same readings as walking every edge when
+// at most one piece of the two lists holds far loops (two such pieces could
+// meet along far edges alone); otherwise every edge is walked.
+bool sidesAtSections(const std::vector<Piece>& others, const std::vector<Piece>& pieces,
+                     const Handle(IntTools_Context)& ctx, std::vector<Side>& sides) {
+    if (localReadsMode() == 0) return sidesAtSectionsWhole(others, pieces, ctx, sides);
+    int holding = 0;
+    for (const auto* list : {&others, &pieces})
+        for (const Piece& p : *list)
+            if (!p.shared && !p.farLoops.empty()) ++holding;
+    if (holding > 1) return sidesAtSectionsWhole(others, pieces, ctx, sides);
+    sides.assign(pieces.size(), Side::Unknown);
+    using Uses = NCollection_IndexedDataMap<TopoDS_Shape, std::vector<int>, TopTools_ShapeMapHasher>;
+    Uses otherUses, ownUses;
+    auto use = [](Uses& uses, const TopoDS_Shape& edge, int i) {
+        const int k = uses.FindIndex(edge);
+        (k ? uses(k) : uses(uses.Add(edge, {}))).push_back(i);
+    };
+    for (size_t j = 0; j < others.size(); ++j)
+        if (!others[j].shared) eachEdgeOf(others[j], false, [&](const TopoDS_Edge& e) { use(otherUses, e, (int)j); });
+    // the other operand's far edges that a piece holds
+    bool othersFar = false;
+    for (const Piece& p : others) othersFar = othersFar || (!p.shared && !p.farLoops.empty());
+    if (othersFar) {
+        NCollection_Map<TopoDS_Shape, TopTools_ShapeMapHasher> held;
+        for (const Piece& p : pieces)
+            if (!p.shared) eachEdgeOf(p, false, [&](const TopoDS_Edge& e) { held.Add(e); });
+        for (size_t j = 0; j < others.size(); ++j)
+            if (!others[j].shared)
+                eachEdgeOf(others[j], true, [&](const TopoDS_Edge& e) {
+                    if (held.Contains(e)) use(otherUses, e, (int)j);
+                });
+    }
+    std::vector<int> queue;
+    auto set = [&](size_t i, Side s) {
+        if (sides[i] == s) return true;
+        if (sides[i] != Side::Unknown) return false;
+        sides[i] = s;
+        queue.push_back((int)i);
+        return true;
+    };
+    // A section edge of a piece: the side it reads there (false when the
+    // readings disagree or a normal is not found).
+    auto atSection = [&](size_t i, const TopoDS_Edge& edge, int k) {
+        if (BRep_Tool::Degenerated(edge)) return true;
+        BRepAdaptor_Curve curve(edge);
+        gp_Pnt p;
+        gp_Vec tangent;
+        curve.D1((curve.FirstParameter() + curve.LastParameter()) / 2, p, tangent);
+        if (edge.Orientation() == TopAbs_REVERSED) tangent.Reverse();
+        gp_Dir n;
+        if (tangent.Magnitude() < gp::Resolution() || !normalAt(pieces[i].face, p, ctx, n)) return true;
+        // the face lies to the left of its edges, seen from its outside
+        const gp_Dir into(gp_Vec(n).Crossed(tangent));
+        int in = 0, out = 0;
+        for (int j : otherUses(k)) {
+            gp_Dir nt;
+            if (!normalAt(others[(size_t)j].face, p, ctx, nt)) return false;
+            const double d = into.Dot(nt);
+            if (d < -kSectionAngle) ++in;
+            else if (d > kSectionAngle) ++out;
+        }
+        const int uses = (int)otherUses(k).size();
+        if (in == uses && !set(i, Side::In)) return false;
+        if (out == uses && !set(i, Side::Out)) return false;
+        return true;
+    };
+    bool agreed = true;
+    for (size_t i = 0; i < pieces.size() && agreed; ++i) {
+        if (pieces[i].shared) continue;
+        eachEdgeOf(pieces[i], false, [&](const TopoDS_Edge& edge) {
+            if (!agreed) return;
+            const int k = otherUses.FindIndex(edge);
+            if (!k) use(ownUses, edge, (int)i);
+            else agreed = atSection(i, edge, k);
+        });
+    }
+    // the far edges, after every other edge is known
+    for (size_t i = 0; i < pieces.size() && agreed; ++i) {
+        if (pieces[i].shared || pieces[i].farLoops.empty()) continue;
+        eachEdgeOf(pieces[i], true, [&](const TopoDS_Edge& edge) {
+            if (!agreed) return;
+            if (const int k = otherUses.FindIndex(edge)) agreed = atSection(i, edge, k);
+            else if (const int u = ownUses.FindIndex(edge)) ownUses(u).push_back((int)i);
+        });
+    }
+    if (!agreed) return false;
+    // across the pieces' own edges (a far edge no other piece holds joins
+    // the piece to itself only)
+    while (!queue.empty()) {
+        const size_t i = (size_t)queue.back();
+        queue.pop_back();
+        bool joined = true;
+        eachEdgeOf(pieces[i], false, [&](const TopoDS_Edge& e) {
+            const int u = joined ? ownUses.FindIndex(e) : 0;
+            if (!u) return;
+            for (int other : ownUses(u))
+                if (!set((size_t)other, sides[i])) joined = false;
+        });
+        if (joined && !pieces[i].farLoops.empty())
+            eachEdgeOf(pieces[i], true, [&](const TopoDS_Edge& e) {
+                const int u = joined ? ownUses.FindIndex(e) : 0;
+                if (!u) return;
+                for (int other : ownUses(u))
+                    if (!set((size_t)other, sides[i])) joined = false;
+            });
+        if (!joined) return false;
+    }
+    return true;
+}
+
+// The sides as sidesAtSections reads them, compared with the walk of every
+// edge in the comparing mode.
+bool sidesAtSectionsCompared(const std::vector<Piece>& others, const std::vector<Piece>& pieces,
+                             const Handle(IntTools_Context)& ctx, std::vector<Side>& sides) {
+    const bool agreed = sidesAtSections(others, pieces, ctx, sides);
+    if (localReadsMode() == 2) {
+        std::vector<Side> whole;
+        const bool wholeAgreed = sidesAtSectionsWhole(others, pieces, ctx, whole);
+        noteLocalReadsCompared(agreed == wholeAgreed && (!agreed || sides == whole), "sides at the sections");
+    }
+    return agreed;
+}
+
 // Whether a tool that meets the patch at most along its own boundary
 // changes nothing: a subtraction of a tool standing outside the target, a
 // union of one lying inside it. The tool's box shrunk by the fuzzy value
@@ -638,6 +899,25 @@ bool changedFacesJoined(const std::vector<Piece>& targetPieces, const std::vecto
             --groups;
         }
     return groups <= 1;
+}
+
+// Whether two histories say the same of every face, edge and vertex of the
+// operands: removed or not, and the same images in the same order.
+bool sameHistory(BRepTools_History& a, BRepTools_History& b, const TopoDS_Shape& patch, const TopoDS_Shape& tool) {
+    for (const TopoDS_Shape* operand : {&patch, &tool})
+        for (TopAbs_ShapeEnum type : {TopAbs_FACE, TopAbs_EDGE, TopAbs_VERTEX}) {
+            TopTools_IndexedMapOfShape subs;
+            TopExp::MapShapes(*operand, type, subs);
+            for (int i = 1; i <= subs.Extent(); ++i) {
+                const TopoDS_Shape& s = subs(i);
+                if (a.IsRemoved(s) != b.IsRemoved(s)) return false;
+                const TopTools_ListOfShape &ma = a.Modified(s), &mb = b.Modified(s);
+                if (ma.Extent() != mb.Extent()) return false;
+                for (TopTools_ListIteratorOfListOfShape x(ma), y(mb); x.More(); x.Next(), y.Next())
+                    if (!x.Value().IsEqual(y.Value())) return false;
+            }
+        }
+    return true;
 }
 
 bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int function, double fuzzy,
@@ -771,9 +1051,25 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
     // tool's own stay as they are. The new forms of pieces below share their
     // planes and hold no other edges.)
     {
+        // (the General Fuse never saw the patch faces' far loops, so none of
+        // their edges is in its result: the faces it took stand for them)
         TopTools_MapOfShape held;
-        addFacesAndEdgesOf(patchWhole, held);
+        if (localReadsMode() == 0) addFacesAndEdgesOf(patchWhole, held);
+        else addFacesAndEdgesOf(patch, held);
         addFacesAndEdgesOf(toolSkin, held);
+        if (localReadsMode() == 2) {
+            // the same curves stored as with the whole patch held: for each
+            // edge of each face of the result, whether either is held
+            TopTools_MapOfShape whole;
+            addFacesAndEdgesOf(patchWhole, whole);
+            addFacesAndEdgesOf(toolSkin, whole);
+            bool same = true;
+            for (TopExp_Explorer f(gf.Shape(), TopAbs_FACE); f.More(); f.Next())
+                for (TopExp_Explorer e(f.Current(), TopAbs_EDGE); e.More(); e.Next())
+                    same = same && (held.Contains(f.Current()) || held.Contains(e.Current())) ==
+                                       (whole.Contains(f.Current()) || whole.Contains(e.Current()));
+            noteLocalReadsCompared(same, "set of shapes whose curves are stored");
+        }
         storePlaneCurves(gf.Shape(), &held);
     }
 
@@ -800,14 +1096,15 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
         }
         const std::vector<TopoDS_Face> fused = pieces;
         const std::vector<TopoDS_Shape>& far = farLoops[k];
+        std::vector<std::vector<TopoDS_Shape>> held(pieces.size());
         if (!far.empty()) {
             // each far loop back into the piece holding it; a face the tool
             // left whole is the face itself
             if (pieces.size() == 1 && pieces.front().IsSame(fuseFace[k])) {
                 newForm.Bind(pieces.front(), f);
                 pieces.front() = f;
+                held.front() = far;
             } else {
-                std::vector<std::vector<TopoDS_Shape>> held(pieces.size());
                 if (pieces.size() == 1) {
                     held.front() = far;
                 } else {
@@ -817,10 +1114,14 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
                         if (i < 0) return false;
                         held[(size_t)i].push_back(loop);
                     }
+                    loopPoints().settle((int)far.size());
                 }
                 for (size_t i = 0; i < pieces.size(); ++i) {
                     if (held[i].empty()) continue;
-                    const TopoDS_Face whole = withOldLoops(pieces[i], f, held[i]);
+                    const TopoDS_Face whole = withOldLoops(pieces[i], f, fuseFace[k], held[i]);
+                    if (localReadsMode() == 2)
+                        noteLocalReadsCompared(sameWires(whole, withOldLoopsWhole(pieces[i], f, held[i])),
+                                               "piece with its old loops");
                     newForm.Bind(pieces[i], whole);
                     pieces[i] = whole;
                 }
@@ -831,7 +1132,9 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
             p.face = pieces[i];
             p.fused = fused[i];
             p.from = patchIndex[k];
+            p.patchAt = (int)k;
             p.whole = fused[i].IsSame(fuseFace[k]);
+            p.farLoops = std::move(held[i]);
             targetPieces.push_back(p);
             targetImages.Add(fused[i]);
         }
@@ -854,7 +1157,10 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
     // (the General Fuse's piece stands for its new form in the history).
     for (auto& p : targetPieces) {
         if (p.shared || newForm.IsBound(p.fused)) continue;
-        const TopoDS_Face face = withOldLoops(p.face, targetFaces[(size_t)p.from]);
+        const TopoDS_Face face = withOldLoops(p.face, targetFaces[(size_t)p.from], fuseFace[(size_t)p.patchAt]);
+        if (localReadsMode() == 2)
+            noteLocalReadsCompared(sameWires(face, withOldLoopsWhole(p.face, targetFaces[(size_t)p.from])),
+                                   "piece with its old loops");
         if (face.IsSame(p.face)) continue;
         newForm.Bind(p.fused, face);
         p.face = face;
@@ -874,7 +1180,7 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
     // against the tool; where the readings disagree, every piece has its
     // point classified.
     std::vector<Side> targetSides;
-    if (!sidesAtSections(toolPieces, targetPieces, ctx, targetSides))
+    if (!sidesAtSectionsCompared(toolPieces, targetPieces, ctx, targetSides))
         targetSides.assign(targetPieces.size(), Side::Unknown);
     for (size_t i = 0; i < targetPieces.size(); ++i) {
         const Piece& p = targetPieces[i];
@@ -896,7 +1202,7 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
         if (s == Side::In) common.push_back(p.face);
     }
     std::vector<Side> toolSides;
-    if (!sidesAtSections(targetPieces, toolPieces, ctx, toolSides)) return false;
+    if (!sidesAtSectionsCompared(targetPieces, toolPieces, ctx, toolSides)) return false;
     bool anyToolKept = false;
     for (size_t i = 0; i < toolPieces.size(); ++i) {
         const Piece& p = toolPieces[i];
@@ -991,11 +1297,26 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
         }
         return untouched.Contains(s);
     };
-    history = new BRepTools_History();
-    auto record = [&](const TopoDS_Shape& operand, bool mayBeOnUntouched) {
+    // The edges and vertices of the patch faces' far loops that went back
+    // into kept pieces get no entry: the General Fuse never saw them (their
+    // boxes miss the tool's), so none has an image, and each is among the
+    // kept pieces' own. So the patch's edges and vertices are looked at
+    // through the faces the General Fuse took and the far loops of pieces
+    // not kept; the whole patch is walked only when every face is read.
+    TopoDS_Compound patchSubs;
+    if (localReadsMode() != 0) {
+        b.MakeCompound(patchSubs);
+        b.Add(patchSubs, patch);
+        for (size_t i = 0; i < targetPieces.size(); ++i)
+            if (!keepTarget[i])
+                for (const TopoDS_Shape& w : targetPieces[i].farLoops) b.Add(patchSubs, w);
+    }
+    // (faces from faceOperand, edges and vertices from subOperand)
+    auto record = [&](BRepTools_History& into, const TopoDS_Shape& faceOperand, const TopoDS_Shape& subOperand,
+                      bool mayBeOnUntouched) {
         for (TopAbs_ShapeEnum type : {TopAbs_FACE, TopAbs_EDGE, TopAbs_VERTEX}) {
             TopTools_IndexedMapOfShape subs;
-            TopExp::MapShapes(operand, type, subs);
+            TopExp::MapShapes(type == TopAbs_FACE ? faceOperand : subOperand, type, subs);
             for (int i = 1; i <= subs.Extent(); ++i) {
                 const TopoDS_Shape& s = subs(i);
                 const TopoDS_Shape* fuse = type == TopAbs_FACE ? fuseOf.Seek(s) : nullptr;
@@ -1005,18 +1326,25 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
                     const TopoDS_Shape* form = type == TopAbs_FACE ? newForm.Seek(piece) : nullptr;
                     const TopoDS_Shape& m = form ? *form : piece;
                     if (kept.Contains(m)) {
-                        if (!m.IsSame(s)) history->AddModified(s, m);
+                        if (!m.IsSame(s)) into.AddModified(s, m);
                         any = true;
                     }
                 }
                 if (any || kept.Contains(s)) continue;
                 if (mods.IsEmpty() && mayBeOnUntouched && type != TopAbs_FACE && onUntouched(s)) continue;
-                history->Remove(s);
+                into.Remove(s);
             }
         }
     };
-    record(patchWhole, true);
-    record(toolSkin, false);
+    history = new BRepTools_History();
+    record(*history, patchWhole, patchSubs.IsNull() ? patchWhole : patchSubs, true);
+    record(*history, toolSkin, toolSkin, false);
+    if (localReadsMode() == 2) {
+        BRepTools_History whole;
+        record(whole, patchWhole, patchWhole, true);
+        record(whole, toolSkin, toolSkin, false);
+        noteLocalReadsCompared(sameHistory(whole, *history, patchWhole, toolSkin), "history");
+    }
     history->AddModified(target, solid);
     result = solid;
     return true;

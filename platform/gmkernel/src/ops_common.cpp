@@ -4,6 +4,7 @@
 #include "ops_common.h"
 #include "ops.h"
 #include "valid_patch.h"
+#include "face_memo.h"
 
 #include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_Copy.hxx>
@@ -429,13 +430,67 @@ std::vector<TopoDS_Shape> wiresOf(const TopoDS_Shape& face) {
     return wires;
 }
 
+// A wire's figures for the check of a plane face that passed with other
+// loops, remembered between checks (see faceToCheck): whether it is a simple
+// loop (its edges and vertices alone tell, which never change), and its box
+// on a plane, which its edges' 3D boxes give: kept with the plane and the
+// prints of its edges it was made from, and made again when either differs.
+// The switch of local_reads.cpp says whether they are remembered (and with 2
+// compares each remembered answer with the one made again).
+struct WirePlaneBox {
+    gp_Ax3 plane;
+    std::vector<EdgePrint> prints;
+    Bnd_Box2d box;
+};
+
+bool samePlace(const gp_Ax3& a, const gp_Ax3& b) {
+    auto same = [](const gp_XYZ& p, const gp_XYZ& q) { return p.X() == q.X() && p.Y() == q.Y() && p.Z() == q.Z(); };
+    return same(a.Location().XYZ(), b.Location().XYZ()) && same(a.Direction().XYZ(), b.Direction().XYZ()) &&
+           same(a.XDirection().XYZ(), b.XDirection().XYZ()) && same(a.YDirection().XYZ(), b.YDirection().XYZ());
+}
+
+bool sameBox2d(const Bnd_Box2d& a, const Bnd_Box2d& b) {
+    if (a.IsVoid() || b.IsVoid()) return a.IsVoid() == b.IsVoid();
+    double p[4], q[4];
+    a.Get(p[0], p[1], p[2], p[3]);
+    b.Get(q[0], q[1], q[2], q[3]);
+    return std::equal(p, p + 4, q) && a.GetGap() == b.GetGap();
+}
+
+thread_local FaceMemo<char> simpleLoops;
+thread_local FaceMemo<WirePlaneBox> wirePlaneBoxes;
+
+bool rememberedSimpleLoop(const TopoDS_Shape& wire) {
+    const int mode = localReadsMode();
+    if (mode == 0) return simpleLoop(wire);
+    const bool simple = simpleLoops.of(wire, [](const TopoDS_Shape& w) { return char(simpleLoop(w) ? 1 : 0); }) != 0;
+    if (mode == 2) noteLocalReadsCompared(simple == simpleLoop(wire), "simple-loop answer");
+    return simple;
+}
+
+// The box of a wire on a plane (planeBox), its edges' prints given (as the
+// wire's edges come, see eachSub).
+Bnd_Box2d rememberedPlaneBox(const TopoDS_Shape& wire, const gp_Pln& plane, const std::vector<EdgePrint>& prints) {
+    const int mode = localReadsMode();
+    if (mode == 0) return planeBox(wire, plane);
+    bool made = false;
+    const WirePlaneBox& r = wirePlaneBoxes.of(wire, [&](const TopoDS_Shape& w) {
+        made = true;
+        return WirePlaneBox{plane.Position(), prints, planeBox(w, plane)};
+    });
+    const Bnd_Box2d box = made || (samePlace(r.plane, plane.Position()) && r.prints == prints) ? r.box
+                                                                                            : planeBox(wire, plane);
+    if (mode == 2 && !made) noteLocalReadsCompared(sameBox2d(box, planeBox(wire, plane)), "wire box");
+    return box;
+}
+
 // Whether two simple loops on one plane are the same loop: the same edges,
 // each used the same way round, the loops oriented alike. Where the list of
 // a simple loop starts does not matter to its checks on a plane: they
 // follow the loop from vertex to vertex, try every pair of its edges for
 // crossing, and its first and last vertex are one vertex.
 bool sameLoop(const TopoDS_Shape& a, const TopoDS_Shape& b) {
-    if (a.Orientation() != b.Orientation() || !simpleLoop(a)) return false;
+    if (a.Orientation() != b.Orientation() || !rememberedSimpleLoop(a)) return false;
     if (a.IsEqual(b)) return true;  // one wire, placed alike: its edges are the other's
     if (!simpleLoop(b)) return false;
     // b's edges are distinct (a simple loop): each of a's must be one of
@@ -689,6 +744,15 @@ TopoDS_Shape faceToCheck(const TopoDS_Shape& shape) {
     if (plane.IsNull()) return shape;
     const std::vector<TopoDS_Shape> wires = wiresOf(face);
     if (wires.size() < 3) return shape;
+    // (the wires' remembered figures are kept for the faces of the latest
+    // checks: see FaceMemo)
+    struct Settle {
+        int n;
+        ~Settle() {
+            simpleLoops.settle(n);
+            wirePlaneBoxes.settle(n);
+        }
+    } settle{(int)wires.size()};
     NCollection_Map<TopoDS_Shape, TopTools_ShapeMapHasher> distinct;
     for (const auto& w : wires)
         if (w.ShapeType() != TopAbs_WIRE || !distinct.Add(w)) return shape;
@@ -720,23 +784,30 @@ TopoDS_Shape faceToCheck(const TopoDS_Shape& shape) {
                         for (TopoDS_Iterator e(w); e.More(); e.Next()) byEdge.Bind(e.Value(), w);
                 return byEdge.Seek(firstEdge);
             };
+            const gp_Pln pln = plane->Pln().Transformed(loc.Transformation());
             std::vector<char> isOld(wires.size(), 0);
+            std::vector<Bnd_Box2d> boxes(wires.size());
             bool edgesSame = true;
+            std::vector<EdgePrint> prints;
             for (size_t i = 0; i < wires.size() && edgesSame; ++i) {
                 TopoDS_Iterator e(wires[i]);
                 if (!e.More()) continue;
                 const TopoDS_Shape* w = oldLoopOf(wires[i], e.Value());
                 if (!w || !sameLoop(wires[i], *w)) continue;
+                prints.clear();
                 edgesSame = eachSub(wires[i], TopAbs_EDGE, [&](const TopoDS_Shape& e) {
                     const EdgePrint* p = v->edge(e);
-                    return p && *p == printOf(TopoDS::Edge(e));
+                    prints.push_back(printOf(TopoDS::Edge(e)));
+                    return p && *p == prints.back();
                 });
                 isOld[i] = 1;
+                // (an old loop's box is made from the edges just found as
+                // they passed)
+                if (edgesSame) boxes[i] = rememberedPlaneBox(wires[i], pln, prints);
             }
             if (!edgesSame) continue;
-            const gp_Pln pln = plane->Pln().Transformed(loc.Transformation());
-            std::vector<Bnd_Box2d> boxes(wires.size());
-            for (size_t i = 0; i < wires.size(); ++i) boxes[i] = planeBox(wires[i], pln);
+            for (size_t i = 0; i < wires.size(); ++i)
+                if (!isOld[i]) boxes[i] = planeBox(wires[i], pln);
             // the outer loop: the old loop of the largest box, which must
             // hold every other old loop's box
             int outer = -1;

@@ -4,6 +4,7 @@
 
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
+#include <TopoDS_Wire.hxx>
 
 #include <vector>
 
@@ -24,5 +25,16 @@ bool isValidPatched(const TopoDS_Shape& from, const TopoDS_Shape& shape, const s
 int patchCheckOnly(const TopoDS_Shape& from, const TopoDS_Shape& shape, const std::vector<TopoDS_Face>& removed,
                    const std::vector<TopoDS_Face>& added);
 void patchCheckCounts(int compare, int* previous, int* passed, int* failed, int* notApplicable, int* disagreed);
+
+// What the local route and the check of its patch read of a large plane
+// face (see local_reads.cpp): 1 each wire's figures remembered between
+// calls, 0 every wire read again, 2 both with each answer compared (the
+// answers that differ are counted and said on the standard error; see
+// GM_TEST_local_patch_reads).
+int localReadsMode();
+void noteLocalReadsCompared(bool same, const char* what);
+// The outer wire of a face, BRepTools::OuterWire's answer (on a plane, each
+// wire's parameter bounds remembered).
+TopoDS_Wire outerWireOf(const TopoDS_Face& face);
 
 }  // namespace gmk::ops

@@ -26,4 +26,11 @@ int GM_TEST_patch_check_faces(GM_tag_t body, int n, const GM_tag_t* faces, int h
 // before, disagreed how many answers that check contradicted.
 int GM_TEST_patch_check_counts(int compare, int* previous, int* passed, int* failed, int* not_applicable,
                                int* disagreed);
+// What the local boolean and the check of its patch read of a large plane
+// face: mode 1 each wire's figures (parameter bounds, plane box, whether it
+// is a simple loop) remembered between calls (the default), 0 every wire
+// read again, 2 both with every answer compared; -1 changes nothing.
+// previous receives the mode before, compared and differed how many answers
+// were compared in this process and how many of them differed.
+int GM_TEST_local_patch_reads(int mode, int* previous, int* compared, int* differed);
 }
