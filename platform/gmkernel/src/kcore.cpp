@@ -478,6 +478,7 @@ int setBodyShape(int body, const TopoDS_Shape& shape, const Handle(BRepTools_His
     if (old) {
         old->dropShapeIndex();  // rebuilt on demand should a mark bring it back
         old->dropWalk();
+        retireTopology(old);  // packed at the next mark unless it is live again
     }
     Entity* b = mut(body);
     b->shape = shape;
@@ -533,6 +534,7 @@ int takeTopologyIdentifier(int body) {
 const BodyTopology* topologyOf(int body) {
     const Entity* e = find(body);
     if (!e || e->cls != GM_CLASS_body) return nullptr;
+    if (e->topo) e->topo->unpack();  // (a version a mark brought back)
     return e->topo.get();
 }
 

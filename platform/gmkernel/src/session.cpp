@@ -4,6 +4,7 @@
 #include "kcore.h"
 #include "ops_common.h"
 #include "test_failures.h"
+#include "topology.h"
 
 #include <Standard_Version.hxx>
 
@@ -139,6 +140,7 @@ int GM_PARTITION_make_pmark(GM_tag_t partition, GM_tag_t* pmark) {
     p->currentMark = tag;
     p->changed = false;
     gmk::ops::forgetPassedTools();
+    packRetiredTopologies();
     m.state = *p;  // shared records: pointer copies only
     *pmark = tag;
     return GM_ERR_OK;
@@ -162,6 +164,7 @@ int GM_PMARK_goto(GM_tag_t pmark) {
     if (!p) return GM_ERR_bad_tag;
     GM_GUARD_BEGIN
     *p = it->second.state;
+    unpackTopologies(*p);
     resyncMovedTags(it->second.partition);
     p->currentMark = pmark;
     p->changed = false;

@@ -35,6 +35,7 @@ int withBody(int tag, F f) {
     if (!e) return GM_ERR_bad_tag;
     if (e->cls != GM_CLASS_body) return GM_ERR_wrong_class;
     if (!e->topo) return GM_ERR_general;
+    e->topo->unpack();
     GM_GUARD_BEGIN
     return f(*e->topo);
     GM_GUARD_END

@@ -2256,6 +2256,7 @@ bool derivedWhole(int body) {
     // is put back afterwards (its table is shared, so the copy costs nothing).
     const Partition before = pit->second;
     const std::shared_ptr<const BodyTopology> now = be->topo;
+    now->unpack();
     const TopoDS_Shape shape = be->shape;
     BodyTopology whole;
     whole.body = body;
