@@ -152,8 +152,8 @@ int GM_ENTITY_copy(GM_tag_t entity, GM_tag_t* copy) {
         *copy = newSurface(Handle(Geom_Surface)::DownCast(e->surface->Copy()), part);
     } else if (e->cls == GM_CLASS_point) {
         *copy = newPoint(e->point, part);
-    } else if (e->cls == GM_CLASS_transf) {
-        *copy = newTransf(e->trsf, part);
+    } else if (e->cls == GM_CLASS_transf && e->trsf) {
+        *copy = newTransf(*e->trsf, part);
     } else {
         return GM_ERR_wrong_class;
     }

@@ -380,7 +380,7 @@ int newPoint(const gp_Pnt& p, int partition) {
 int newTransf(const gp_Trsf& t, int partition) {
     Entity* e = create(GM_CLASS_transf, partition);
     if (!e) return 0;
-    e->trsf = t;
+    e->trsf = std::make_shared<const gp_Trsf>(t);
     int tag = e->tag;
     session().partitions[e->partition].geoms.push_back(tag);
     return tag;
@@ -443,8 +443,8 @@ int pointOf(int tag, gp_Pnt& out) {
 int transfOf(int tag, gp_Trsf& out) {
     const Entity* e = find(tag);
     if (!e) return GM_ERR_bad_tag;
-    if (e->cls != GM_CLASS_transf) return GM_ERR_wrong_class;
-    out = e->trsf;
+    if (e->cls != GM_CLASS_transf || !e->trsf) return GM_ERR_wrong_class;
+    out = *e->trsf;
     return GM_ERR_OK;
 }
 

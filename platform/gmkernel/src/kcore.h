@@ -99,7 +99,7 @@ struct Entity {
     Handle(Geom_Curve) curve;                 // curve classes (3D, located)
     Handle(Geom_Surface) surface;             // surface classes (located)
     gp_Pnt point;                             // point
-    gp_Trsf trsf;                             // transform
+    std::shared_ptr<const gp_Trsf> trsf;      // transform (held apart: most records are not transforms)
     int bodyType = 0;                         // body: GM_BODY_type_*
     std::shared_ptr<const BodyTopology> topo; // body: derived topology
     std::shared_ptr<const AttribData> attrib; // attribute
