@@ -235,7 +235,7 @@ void erase(int tag) {
     default:
         if (rec.owner == 0 && rec.partition) {
             auto it = session().partitions.find(rec.partition);
-            if (it != session().partitions.end()) removeFromList(it->second.geoms, tag);
+            if (it != session().partitions.end()) it->second.geoms.remove(tag);
         }
         break;
     }
@@ -354,7 +354,7 @@ int newCurve(const Handle(Geom_Curve)& c, int partition) {
     if (!e) return 0;
     e->curve = c;
     int tag = e->tag;
-    session().partitions[e->partition].geoms.push_back(tag);
+    session().partitions[e->partition].geoms.add(tag);
     return tag;
 }
 
@@ -364,7 +364,7 @@ int newSurface(const Handle(Geom_Surface)& s, int partition) {
     if (!e) return 0;
     e->surface = s;
     int tag = e->tag;
-    session().partitions[e->partition].geoms.push_back(tag);
+    session().partitions[e->partition].geoms.add(tag);
     return tag;
 }
 
@@ -373,7 +373,7 @@ int newPoint(const gp_Pnt& p, int partition) {
     if (!e) return 0;
     e->point = p;
     int tag = e->tag;
-    session().partitions[e->partition].geoms.push_back(tag);
+    session().partitions[e->partition].geoms.add(tag);
     return tag;
 }
 
@@ -382,7 +382,7 @@ int newTransf(const gp_Trsf& t, int partition) {
     if (!e) return 0;
     e->trsf = std::make_shared<const gp_Trsf>(t);
     int tag = e->tag;
-    session().partitions[e->partition].geoms.push_back(tag);
+    session().partitions[e->partition].geoms.add(tag);
     return tag;
 }
 

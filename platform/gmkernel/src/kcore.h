@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "gmkernel/gm_types.h"
+#include "free_geoms.h"
 #include "pmap.h"
 
 namespace gmk {
@@ -137,7 +138,7 @@ struct Partition {
     int tag = 0;
     EntityTable entities;
     std::vector<int> bodies;   // kernel order: creation order
-    std::vector<int> geoms;    // free (orphan) geometry, creation order
+    FreeGeoms geoms;           // free (orphan) geometry, in the order it became free
     std::vector<int> attdefs;
     int currentMark = 0;       // latest mark made or gone to
     bool changed = false;      // something changed since currentMark

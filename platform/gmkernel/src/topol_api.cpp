@@ -707,7 +707,7 @@ int GM_TOPOL_detach_geom(int n_topols, const GM_tag_t* topols) {
         // a detached geometry is free: it owns a copy of its own
         if (!ge->curve.IsNull()) ge->curve = Handle(Geom_Curve)::DownCast(ge->curve->Copy());
         if (!ge->surface.IsNull()) ge->surface = Handle(Geom_Surface)::DownCast(ge->surface->Copy());
-        session().partitions[ge->partition].geoms.push_back(g);
+        session().partitions[ge->partition].geoms.add(g);
     }
     return GM_ERR_OK;
     GM_GUARD_END

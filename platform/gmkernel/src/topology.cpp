@@ -425,10 +425,7 @@ struct Rebuild {
                 Entity* m = mut(keep);
                 if (m->owner == 0) {
                     auto pit = session().partitions.find(m->partition);
-                    if (pit != session().partitions.end()) {
-                        auto& g = pit->second.geoms;
-                        g.erase(std::remove(g.begin(), g.end(), keep), g.end());
-                    }
+                    if (pit != session().partitions.end()) pit->second.geoms.remove(keep);
                 }
                 m->owner = owner;
                 m->geomSource.Nullify();
