@@ -38,9 +38,11 @@ struct PackedLists {
 namespace {
 
 // A run ends at a tag whose hash has these bits clear (about one tag in
-// 64), and after kMaxRun tags at most.
-constexpr std::uint32_t kRunEndBits = 63u;
-constexpr std::size_t kMaxRun = 256;
+// 128: on a part of some 50,000 list entries that balances the pointers to
+// the runs each version keeps against the runs a change stores anew), and
+// after kMaxRun tags at most.
+constexpr std::uint32_t kRunEndBits = 127u;
+constexpr std::size_t kMaxRun = 512;
 constexpr std::size_t kRetiredSweep = 4096;
 
 std::uint32_t mixTag(int tag) {
