@@ -473,6 +473,7 @@ int setBodyShape(int body, const TopoDS_Shape& shape, const Handle(BRepTools_His
     // loop replacement completes (loop_edit.cpp clears the record first)
     if (e->loopEdit) return GM_ERR_body_pending;
     std::shared_ptr<const BodyTopology> old = e->topo;  // keeps the old topology alive
+    if (old) old->unpack();
     int part = e->partition;
     auto topo = rebuildTopology(body, part, shape, old.get(), history);
     if (old) {

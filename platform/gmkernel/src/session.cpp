@@ -131,6 +131,7 @@ int GM_PARTITION_make_pmark(GM_tag_t partition, GM_tag_t* pmark) {
     if (!p) return find(partition) ? GM_ERR_wrong_class : GM_ERR_bad_tag;
     if (int due = 0; failureDue("GM_PARTITION_make_pmark", &due)) return due;
     GM_GUARD_BEGIN
+    packRetiredTopologies();
     Entity* e = create(GM_CLASS_pmark, 0);
     e->owner = partition;
     const int tag = e->tag;
@@ -140,7 +141,6 @@ int GM_PARTITION_make_pmark(GM_tag_t partition, GM_tag_t* pmark) {
     p->currentMark = tag;
     p->changed = false;
     gmk::ops::forgetPassedTools();
-    packRetiredTopologies();
     m.state = *p;  // shared records: pointer copies only
     *pmark = tag;
     return GM_ERR_OK;

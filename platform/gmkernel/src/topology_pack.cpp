@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <unordered_map>
 
 namespace gmk {
@@ -178,15 +179,23 @@ void packRetiredTopologies() {
     RunStore& s = store();
     std::vector<std::weak_ptr<const BodyTopology>> retired;
     retired.swap(s.retired);
-    for (const auto& w : retired)
-        if (auto t = w.lock())
-            if (!isLive(*t)) t->pack();
+    // (packing only saves memory: short of it, the versions stay whole)
+    try {
+        for (const auto& w : retired)
+            if (auto t = w.lock())
+                if (!isLive(*t)) t->pack();
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 void unpackTopologies(const Partition& p) {
-    for (int b : p.bodies)
-        if (const EntityPtr* r = p.entities.find(b))
-            if (*r && (*r)->topo) (*r)->topo->unpack();
+    // (short of memory, a version stays packed until topologyOf() asks for it)
+    try {
+        for (int b : p.bodies)
+            if (const EntityPtr* r = p.entities.find(b))
+                if (*r && (*r)->topo) (*r)->topo->unpack();
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 int& topologyPackMode() {
