@@ -5,6 +5,7 @@
 #include "gmkernel/gm_trace.h"
 
 #include "topology.h"
+#include "topology_pack.h"
 
 #include <BRep_Tool.hxx>
 #include <Geom_BSplineCurve.hxx>

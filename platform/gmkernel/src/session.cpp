@@ -4,7 +4,7 @@
 #include "kcore.h"
 #include "ops_common.h"
 #include "test_failures.h"
-#include "topology.h"
+#include "topology_pack.h"
 
 #include <Standard_Version.hxx>
 

@@ -1,6 +1,6 @@
 // Test kit: versions of topology kept packed while only marks hold them.
 #include "gmkernel/testkit.h"
-#include "topology.h"
+#include "topology_pack.h"
 
 using namespace gmk;
 

@@ -23,8 +23,6 @@
 #include <TopTools_ShapeMapHasher.hxx>
 #include <TopoDS_Wire.hxx>
 
-#include <array>
-
 namespace gmk {
 
 // Loop types.
@@ -107,8 +105,6 @@ struct ShapeWalk {
     std::vector<int> finStart;        // faces + 1: face i's fins in the fin list
 };
 
-struct PackedLists;  // a version's lists while packed (topology_pack.cpp)
-
 struct BodyTopology {
     int body = 0;
     int type = 0;
@@ -129,9 +125,11 @@ struct BodyTopology {
     // (topology_pack.cpp): pack() stores them as runs shared with the other
     // versions and empties them; unpack() gives them back exactly. Going to a
     // mark unpacks the partition's bodies and topologyOf() unpacks on demand.
+    struct Packed;
+    mutable std::shared_ptr<const Packed> packedLists;  // null unless packed
     void pack() const;
     void unpack() const;
-    bool packed() const { return packed_ != nullptr; }
+    bool packed() const { return packedLists != nullptr; }
 
     const TNode* node(int tag) const {
         const NodePtr* p = nodes.find(tag);
@@ -185,8 +183,6 @@ struct BodyTopology {
 private:
     mutable ShapeTagMap shapeIndex_;  // faces, edges, vertices, shells, solids
     mutable bool indexed_ = false;
-    mutable std::shared_ptr<const PackedLists> packed_;  // the lists while packed
-    std::array<std::vector<int>*, 8> packedLists() const;
 };
 
 // Derives the topology of a body's shape. Tags of the old topology are
@@ -217,24 +213,6 @@ bool lastRebuildIncremental();
 // derivation of its whole shape gives (for tests of the derivation of only
 // what a change touched). Leaves the partition as it was.
 bool derivedWhole(int body);
-
-// Versions of topology no longer live are packed (BodyTopology::pack):
-// setBodyShape() retires the version it replaces, making a mark packs the
-// retired versions no partition holds live, and going to a mark unpacks the
-// bodies of the partition. From TARNBROOK_TOPOLOGY_PACK, read once: 0 never
-// packs, 1 packs (the default), 2 packs and checks that each packed version
-// gives back its lists (a difference is counted, reported on stderr, and the
-// version kept unpacked).
-void retireTopology(const std::shared_ptr<const BodyTopology>& old);
-void packRetiredTopologies();
-void unpackTopologies(const Partition& p);
-int& topologyPackMode();
-struct TopologyPackCounts {
-    int packed = 0;      // versions packed
-    int unpacked = 0;    // versions unpacked again
-    int mismatches = 0;  // checked packs that did not give back the lists
-};
-TopologyPackCounts& topologyPackCounts();
 
 // The node of a topological entity with its body's topology, or nullptr.
 const TNode* nodeOf(int tag, const BodyTopology** topo = nullptr);

@@ -12,7 +12,7 @@
 // (by another version of any body) is shared, not stored again. A version a
 // mark brings back is unpacked before its lists are read: going to a mark
 // unpacks the bodies of the partition, and topologyOf() unpacks on demand.
-#include "topology.h"
+#include "topology_pack.h"
 
 #include <algorithm>
 #include <array>
@@ -28,7 +28,7 @@ struct PackedRun {
     std::vector<int> tags;
 };
 
-struct PackedLists {
+struct BodyTopology::Packed {
     struct List {
         std::vector<std::shared_ptr<const PackedRun>> runs;
         std::size_t size = 0;
@@ -98,8 +98,8 @@ std::shared_ptr<const PackedRun> storedRun(const int* tags, std::size_t n) {
     return out;
 }
 
-PackedLists::List packList(const std::vector<int>& v) {
-    PackedLists::List out;
+BodyTopology::Packed::List packList(const std::vector<int>& v) {
+    BodyTopology::Packed::List out;
     out.size = v.size();
     std::size_t start = 0;
     for (std::size_t i = 0; i < v.size(); ++i)
@@ -110,11 +110,19 @@ PackedLists::List packList(const std::vector<int>& v) {
     return out;
 }
 
-std::vector<int> unpackList(const PackedLists::List& l) {
+std::vector<int> unpackList(const BodyTopology::Packed::List& l) {
     std::vector<int> v;
     v.reserve(l.size);
     for (const auto& run : l.runs) v.insert(v.end(), run->tags.begin(), run->tags.end());
     return v;
+}
+
+// A version's lists. The versions are made as writable objects
+// (rebuildTopology) and only handed out as const; packing changes how the
+// lists are stored, never what they hold.
+std::array<std::vector<int>*, 8> listsOf(const BodyTopology& t) {
+    auto& w = const_cast<BodyTopology&>(t);
+    return {&w.regions, &w.shells, &w.faces, &w.loops, &w.fins, &w.edges, &w.vertices, &w.wireEdges};
 }
 
 // Whether the body's record in some partition's live table holds this
@@ -130,19 +138,11 @@ bool isLive(const BodyTopology& t) {
 
 }  // namespace
 
-std::array<std::vector<int>*, 8> BodyTopology::packedLists() const {
-    // The versions are made as writable objects (rebuildTopology) and only
-    // handed out as const; packing changes how the lists are stored, never
-    // what they hold.
-    auto* self = const_cast<BodyTopology*>(this);
-    return {&self->regions, &self->shells, &self->faces, &self->loops,
-            &self->fins,    &self->edges,  &self->vertices, &self->wireEdges};
-}
 
 void BodyTopology::pack() const {
-    if (packed_ || topologyPackMode() == 0) return;
-    auto p = std::make_shared<PackedLists>();
-    const auto lists = packedLists();
+    if (packedLists || topologyPackMode() == 0) return;
+    auto p = std::make_shared<Packed>();
+    const auto lists = listsOf(*this);
     for (std::size_t k = 0; k < lists.size(); ++k) p->lists[k] = packList(*lists[k]);
     if (topologyPackMode() == 2) {
         for (std::size_t k = 0; k < lists.size(); ++k)
@@ -153,15 +153,15 @@ void BodyTopology::pack() const {
             }
     }
     for (std::vector<int>* l : lists) std::vector<int>().swap(*l);
-    packed_ = std::move(p);
+    packedLists = std::move(p);
     ++topologyPackCounts().packed;
 }
 
 void BodyTopology::unpack() const {
-    if (!packed_) return;
-    const auto lists = packedLists();
-    for (std::size_t k = 0; k < lists.size(); ++k) *lists[k] = unpackList(packed_->lists[k]);
-    packed_.reset();
+    if (!packedLists) return;
+    const auto lists = listsOf(*this);
+    for (std::size_t k = 0; k < lists.size(); ++k) *lists[k] = unpackList(packedLists->lists[k]);
+    packedLists.reset();
     ++topologyPackCounts().unpacked;
 }
 
