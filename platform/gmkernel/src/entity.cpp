@@ -152,8 +152,8 @@ int GM_ENTITY_copy(GM_tag_t entity, GM_tag_t* copy) {
         *copy = newSurface(Handle(Geom_Surface)::DownCast(e->surface->Copy()), part);
     } else if (e->cls == GM_CLASS_point) {
         *copy = newPoint(e->point, part);
-    } else if (e->cls == GM_CLASS_transf) {
-        *copy = newTransf(e->trsf, part);
+    } else if (e->cls == GM_CLASS_transf && e->trsf) {
+        *copy = newTransf(*e->trsf, part);
     } else {
         return GM_ERR_wrong_class;
     }
@@ -522,8 +522,7 @@ int GM_PART_add_geoms(GM_tag_t part, int n_geoms, const GM_tag_t* geoms) {
     for (int i = 0; i < n_geoms; ++i) {
         Entity* g = mut(geoms[i]);
         g->owner = part;
-        auto& list = session().partitions[partition].geoms;
-        list.erase(std::remove(list.begin(), list.end(), geoms[i]), list.end());
+        session().partitions[partition].geoms.remove(geoms[i]);
         mut(part)->members.push_back(geoms[i]);
     }
     return GM_ERR_OK;
@@ -543,7 +542,7 @@ int GM_PART_remove_geoms(GM_tag_t part, int n_geoms, const GM_tag_t* geoms) {
         if (it == members.end()) continue;
         members.erase(it);
         mut(geoms[i])->owner = 0;
-        session().partitions[partition].geoms.push_back(geoms[i]);
+        session().partitions[partition].geoms.add(geoms[i]);
     }
     return GM_ERR_OK;
 }

@@ -5,6 +5,7 @@
 #include "gmkernel/gm_trace.h"
 
 #include "topology.h"
+#include "topology_pack.h"
 
 #include <BRep_Tool.hxx>
 #include <Geom_BSplineCurve.hxx>
@@ -235,7 +236,7 @@ void erase(int tag) {
     default:
         if (rec.owner == 0 && rec.partition) {
             auto it = session().partitions.find(rec.partition);
-            if (it != session().partitions.end()) removeFromList(it->second.geoms, tag);
+            if (it != session().partitions.end()) it->second.geoms.remove(tag);
         }
         break;
     }
@@ -354,7 +355,7 @@ int newCurve(const Handle(Geom_Curve)& c, int partition) {
     if (!e) return 0;
     e->curve = c;
     int tag = e->tag;
-    session().partitions[e->partition].geoms.push_back(tag);
+    session().partitions[e->partition].geoms.add(tag);
     return tag;
 }
 
@@ -364,7 +365,7 @@ int newSurface(const Handle(Geom_Surface)& s, int partition) {
     if (!e) return 0;
     e->surface = s;
     int tag = e->tag;
-    session().partitions[e->partition].geoms.push_back(tag);
+    session().partitions[e->partition].geoms.add(tag);
     return tag;
 }
 
@@ -373,16 +374,16 @@ int newPoint(const gp_Pnt& p, int partition) {
     if (!e) return 0;
     e->point = p;
     int tag = e->tag;
-    session().partitions[e->partition].geoms.push_back(tag);
+    session().partitions[e->partition].geoms.add(tag);
     return tag;
 }
 
 int newTransf(const gp_Trsf& t, int partition) {
     Entity* e = create(GM_CLASS_transf, partition);
     if (!e) return 0;
-    e->trsf = t;
+    e->trsf = std::make_shared<const gp_Trsf>(t);
     int tag = e->tag;
-    session().partitions[e->partition].geoms.push_back(tag);
+    session().partitions[e->partition].geoms.add(tag);
     return tag;
 }
 
@@ -443,8 +444,8 @@ int pointOf(int tag, gp_Pnt& out) {
 int transfOf(int tag, gp_Trsf& out) {
     const Entity* e = find(tag);
     if (!e) return GM_ERR_bad_tag;
-    if (e->cls != GM_CLASS_transf) return GM_ERR_wrong_class;
-    out = e->trsf;
+    if (e->cls != GM_CLASS_transf || !e->trsf) return GM_ERR_wrong_class;
+    out = *e->trsf;
     return GM_ERR_OK;
 }
 
@@ -473,11 +474,13 @@ int setBodyShape(int body, const TopoDS_Shape& shape, const Handle(BRepTools_His
     // loop replacement completes (loop_edit.cpp clears the record first)
     if (e->loopEdit) return GM_ERR_body_pending;
     std::shared_ptr<const BodyTopology> old = e->topo;  // keeps the old topology alive
+    if (old) old->unpack();
     int part = e->partition;
     auto topo = rebuildTopology(body, part, shape, old.get(), history);
     if (old) {
         old->dropShapeIndex();  // rebuilt on demand should a mark bring it back
         old->dropWalk();
+        retireTopology(old);  // packed at the next mark unless it is live again
     }
     Entity* b = mut(body);
     b->shape = shape;
@@ -533,6 +536,7 @@ int takeTopologyIdentifier(int body) {
 const BodyTopology* topologyOf(int body) {
     const Entity* e = find(body);
     if (!e || e->cls != GM_CLASS_body) return nullptr;
+    if (e->topo) e->topo->unpack();  // (a version a mark brought back)
     return e->topo.get();
 }
 

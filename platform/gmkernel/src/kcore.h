@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "gmkernel/gm_types.h"
+#include "free_geoms.h"
 #include "pmap.h"
 
 namespace gmk {
@@ -99,7 +100,7 @@ struct Entity {
     Handle(Geom_Curve) curve;                 // curve classes (3D, located)
     Handle(Geom_Surface) surface;             // surface classes (located)
     gp_Pnt point;                             // point
-    gp_Trsf trsf;                             // transform
+    std::shared_ptr<const gp_Trsf> trsf;      // transform (held apart: most records are not transforms)
     int bodyType = 0;                         // body: GM_BODY_type_*
     std::shared_ptr<const BodyTopology> topo; // body: derived topology
     std::shared_ptr<const AttribData> attrib; // attribute
@@ -137,7 +138,7 @@ struct Partition {
     int tag = 0;
     EntityTable entities;
     std::vector<int> bodies;   // kernel order: creation order
-    std::vector<int> geoms;    // free (orphan) geometry, creation order
+    FreeGeoms geoms;           // free (orphan) geometry, in the order it became free
     std::vector<int> attdefs;
     int currentMark = 0;       // latest mark made or gone to
     bool changed = false;      // something changed since currentMark

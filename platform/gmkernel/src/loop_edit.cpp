@@ -148,8 +148,7 @@ int completeEdit(int body) {
         if (!find(v) || !find(pt)) continue;
         mut(pt)->owner = v;
         mut(v)->members = {pt};
-        auto& g = session().partitions[find(pt)->partition].geoms;
-        g.erase(std::remove(g.begin(), g.end(), pt), g.end());
+        session().partitions[find(pt)->partition].geoms.remove(pt);
     }
     return GM_ERR_OK;
 }

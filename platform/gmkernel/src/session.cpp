@@ -4,6 +4,7 @@
 #include "kcore.h"
 #include "ops_common.h"
 #include "test_failures.h"
+#include "topology_pack.h"
 
 #include <Standard_Version.hxx>
 
@@ -130,6 +131,7 @@ int GM_PARTITION_make_pmark(GM_tag_t partition, GM_tag_t* pmark) {
     if (!p) return find(partition) ? GM_ERR_wrong_class : GM_ERR_bad_tag;
     if (int due = 0; failureDue("GM_PARTITION_make_pmark", &due)) return due;
     GM_GUARD_BEGIN
+    packRetiredTopologies();
     Entity* e = create(GM_CLASS_pmark, 0);
     e->owner = partition;
     const int tag = e->tag;
@@ -162,6 +164,7 @@ int GM_PMARK_goto(GM_tag_t pmark) {
     if (!p) return GM_ERR_bad_tag;
     GM_GUARD_BEGIN
     *p = it->second.state;
+    unpackTopologies(*p);
     resyncMovedTags(it->second.partition);
     p->currentMark = pmark;
     p->changed = false;

@@ -35,6 +35,7 @@ int withBody(int tag, F f) {
     if (!e) return GM_ERR_bad_tag;
     if (e->cls != GM_CLASS_body) return GM_ERR_wrong_class;
     if (!e->topo) return GM_ERR_general;
+    e->topo->unpack();
     GM_GUARD_BEGIN
     return f(*e->topo);
     GM_GUARD_END
@@ -706,7 +707,7 @@ int GM_TOPOL_detach_geom(int n_topols, const GM_tag_t* topols) {
         // a detached geometry is free: it owns a copy of its own
         if (!ge->curve.IsNull()) ge->curve = Handle(Geom_Curve)::DownCast(ge->curve->Copy());
         if (!ge->surface.IsNull()) ge->surface = Handle(Geom_Surface)::DownCast(ge->surface->Copy());
-        session().partitions[ge->partition].geoms.push_back(g);
+        session().partitions[ge->partition].geoms.add(g);
     }
     return GM_ERR_OK;
     GM_GUARD_END

@@ -437,10 +437,7 @@ struct Rebuild {
                 Entity* m = mut(keep);
                 if (m->owner == 0) {
                     auto pit = session().partitions.find(m->partition);
-                    if (pit != session().partitions.end()) {
-                        auto& g = pit->second.geoms;
-                        g.erase(std::remove(g.begin(), g.end(), keep), g.end());
-                    }
+                    if (pit != session().partitions.end()) pit->second.geoms.remove(keep);
                 }
                 m->owner = owner;
                 m->geomSource.Nullify();
@@ -2301,6 +2298,7 @@ bool derivedWhole(int body) {
     // is put back afterwards (its table is shared, so the copy costs nothing).
     const Partition before = pit->second;
     const std::shared_ptr<const BodyTopology> now = be->topo;
+    now->unpack();
     const TopoDS_Shape shape = be->shape;
     BodyTopology whole;
     whole.body = body;

@@ -123,6 +123,16 @@ struct BodyTopology {
     mutable std::shared_ptr<const ShapeWalk> walk;
     void dropWalk() const { walk.reset(); }
 
+    // A version only rollback marks hold keeps its lists packed
+    // (topology_pack.cpp): pack() stores them as runs shared with the other
+    // versions and empties them; unpack() gives them back exactly. Going to a
+    // mark unpacks the partition's bodies and topologyOf() unpacks on demand.
+    struct Packed;
+    mutable std::shared_ptr<const Packed> packedLists;  // null unless packed
+    void pack() const;
+    void unpack() const;
+    bool packed() const { return packedLists != nullptr; }
+
     const TNode* node(int tag) const {
         const NodePtr* p = nodes.find(tag);
         return p ? p->get() : nullptr;

@@ -550,6 +550,7 @@ int GM_PART_transmit(int n_parts, const GM_tag_t* parts, const char* path, const
         BRepTools::Write(b->shape, brep);
         const std::string text = brep.str();
         out << "BREP " << text.size() << '\n' << text << '\n';
+        b->topo->unpack();
         const BodyTopology& t = *b->topo;
         std::ostringstream data;
         int items = 0;

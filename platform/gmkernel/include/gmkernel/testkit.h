@@ -98,5 +98,14 @@ int GM_TEST_quick_clash(int on, int* previous);
 // The wires of replaced faces that rebuilds from the change have carried
 // over whole (loop, edges and vertices kept as they were) so far.
 int GM_TEST_topology_carried_wires(int* wires);
+// Versions of a body's topology that only rollback marks hold are kept
+// packed: mode 0 never packs, 1 packs (the default), 2 packs and checks
+// that every packed version gives back its lists; -1 leaves the mode.
+// previous: the mode before the call; packed / unpacked / mismatches: the
+// versions packed, unpacked again, and checked packs that differed so far.
+// Any output may be null.
+int GM_TEST_topology_pack(int mode, int* previous, int* packed, int* unpacked, int* mismatches);
+// Whether the version of a body's topology that a mark holds is packed.
+int GM_TEST_topology_is_packed(GM_tag_t body, GM_tag_t pmark, GM_logical_t* packed);
 
 }  // extern "C"
