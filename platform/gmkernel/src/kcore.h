@@ -44,6 +44,7 @@
 
 #include "gmkernel/gm_types.h"
 #include "pmap.h"
+#include "attrib_index.h"
 
 namespace gmk {
 
@@ -141,6 +142,7 @@ struct Partition {
     std::vector<int> attdefs;
     int currentMark = 0;       // latest mark made or gone to
     bool changed = false;      // something changed since currentMark
+    AttribIndex attribIndex;   // its attributes by definition (attrib_index.h)
 };
 
 struct PMark {

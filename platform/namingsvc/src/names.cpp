@@ -399,13 +399,28 @@ int placeOf(int face, Place* place) {
 HRESULT addEntitiesOfFeature(int body, int featureId, std::initializer_list<int> classes, TAG_LIST* out) {
     if (!out) return E_POINTER;
     if (classOf(body) != GM_CLASS_body) return E_INVALIDARG;
-    for (int cls : classes)
-        for (int e : entitiesOfClass(body, cls))
-            for (const Name& n : namesOf(e))
-                if (n.featureId == featureId) {
+    // A name of the feature holds its id as its first int: the part answers
+    // the entities carrying such an attribute from its index (in the body's
+    // order), and each is checked for a name of the feature.
+    const Attdefs d = attdefs();
+    const GM_tag_t defs[] = {d.name, d.bound};
+    for (int cls : classes) {
+        int n = 0;
+        GM_tag_t* keyed = nullptr;
+        std::vector<int> candidates;
+        if (d.name && d.bound && GM_PART_ask_keyed_owners(body, 2, defs, featureId, cls, &n, &keyed) == GM_ERR_OK) {
+            if (keyed) candidates.assign(keyed, keyed + n);
+        } else {
+            candidates = entitiesOfClass(body, cls);
+        }
+        if (keyed) GM_MEMORY_free(keyed);
+        for (int e : candidates)
+            for (const Name& name : namesOf(e))
+                if (name.featureId == featureId) {
                     out->Add(e);
                     break;
                 }
+    }
     return S_OK;
 }
 

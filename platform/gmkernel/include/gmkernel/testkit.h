@@ -98,5 +98,12 @@ int GM_TEST_quick_clash(int on, int* previous);
 // The wires of replaced faces that rebuilds from the change have carried
 // over whole (loop, edges and vertices kept as they were) so far.
 int GM_TEST_topology_carried_wires(int* wires);
+// How the part's attribute questions (GM_PART_ask_all_attribs of one
+// definition, GM_PART_ask_keyed_owners) are answered: mode 0 by walking the
+// whole part, 1 from the partition's index of attributes, 2 as 1 and every
+// answer compared with the whole walk; -1 leaves the mode as it is.
+// previous: the mode before the call; indexed: answers given from the index
+// so far; mismatches: compared answers that differed. Any output may be null.
+int GM_TEST_attrib_index(int mode, int* previous, int* indexed, int* mismatches);
 
 }  // extern "C"
