@@ -120,6 +120,16 @@ std::vector<Name> namesOf(int entity) {
     return out;
 }
 
+bool isNamed(int entity) {
+    const int nameDef = attdefs().name;
+    GM_tag_t first = 0;
+    if (nameDef && GM_ENTITY_ask_first_attrib(entity, nameDef, &first) == GM_ERR_OK && first) {
+        const std::vector<int> v = intsOf(first, 0);
+        if (v.size() == 4 && validGeneratedRole(v[1])) return true;
+    }
+    return !namesOf(entity).empty();
+}
+
 namespace {
 
 const char* const kRenameAttdefName = "TB_RENAME";
@@ -480,7 +490,7 @@ HRESULT NmNameResultBody(IUnknown*, int body, int featureId, int faces, int) {
     };
     std::vector<Unnamed> unnamed;
     for (int f : ask(GM_BODY_ask_faces, body)) {
-        if (!namesOf(f).empty()) continue;
+        if (isNamed(f)) continue;
         Unnamed u{f, neighbourKey(f), Place{}};
         if (placeOf(f, &u.place) != GM_ERR_OK) return E_FAIL;
         unnamed.push_back(u);
@@ -549,7 +559,7 @@ HRESULT NmNameBodyEntities(IUnknown*, int body, int featureId) {
     std::vector<Unnamed> unnamed;
     for (int cls : {GM_CLASS_face, GM_CLASS_edge, GM_CLASS_vertex})
         for (int e : entitiesOfClass(body, cls)) {
-            if (attribsOf(e, mark).empty() || !namesOf(e).empty()) continue;
+            if (attribsOf(e, mark).empty() || isNamed(e)) continue;
             std::uint32_t key = 0;
             if (cls == GM_CLASS_face) {
                 key = neighbourKey(e);
@@ -915,7 +925,7 @@ int NmAskNameKind(int entity, int* kind) {
     return 0;
 }
 
-int NmIsNamed(int entity) { return classOf(entity) != 0 && !namesOf(entity).empty() ? 1 : 0; }
+int NmIsNamed(int entity) { return classOf(entity) != 0 && isNamed(entity) ? 1 : 0; }
 
 int NmHasUsableName(int entity) {
     if (classOf(entity) == 0) return 0;

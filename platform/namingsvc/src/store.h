@@ -16,6 +16,9 @@ struct Attdefs {
 Attdefs attdefs();
 std::vector<int> attribsOf(int entity, int attdef);
 std::vector<Name> namesOf(int entity);
+// Whether namesOf(entity) holds a name, read more cheaply for the usual
+// entity whose first name attribute is a well-formed generated name.
+bool isNamed(int entity);
 // Adds a name (once); on an entity marked for renaming the names of the
 // same feature go first (see NmMarkForRenaming).
 int addName(int entity, const Name& n);
