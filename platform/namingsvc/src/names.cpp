@@ -489,8 +489,7 @@ HRESULT NmNameResultBody(IUnknown*, int body, int featureId, int faces, int) {
         Place place;
     };
     std::vector<Unnamed> unnamed;
-    for (int f : ask(GM_BODY_ask_faces, body)) {
-        if (isNamed(f)) continue;
+    for (int f : unnamedFaces(body)) {
         Unnamed u{f, neighbourKey(f), Place{}};
         if (placeOf(f, &u.place) != GM_ERR_OK) return E_FAIL;
         unnamed.push_back(u);
@@ -504,6 +503,9 @@ HRESULT NmNameResultBody(IUnknown*, int body, int featureId, int faces, int) {
         const Name n = generated(featureId, NmRoleEntity, static_cast<int>(unnamed[i].key), sub);
         if (addName(unnamed[i].face, n) != GM_ERR_OK) return E_FAIL;
     }
+    std::vector<int> named;
+    for (const Unnamed& u : unnamed) named.push_back(u.face);
+    facesNamed(body, named);
     return S_OK;
 }
 

@@ -5,6 +5,7 @@
 // given bound names, a feature whose names are removed and given again, and
 // a step undone by going back to a mark.
 #include <namingsvc/namingsvc.h>
+#include <namingsvc/nm_testkit.h>
 
 #include <entlist/taglist.h>
 #include <gmkernel/gm.h>
@@ -110,9 +111,11 @@ int pocketedBlock() {
 }
 
 TEST(FeatureFaces, FromTheIndexAsFromEveryFace) {
-    int localWas = 0;
+    int localWas = 0, routeWas = 0, readsBefore = 0, mismatchesBefore = 0;
     GM_TEST_local_boolean(1, &localWas, nullptr, nullptr);
     const int was = mode(-1);
+    // unnamed faces read from the changes and compared with every face's
+    ASSERT_EQ(NmTestUnnamedFacesRoute(2, &routeWas, &readsBefore, &mismatchesBefore), S_OK);
 
     // The same steps with the whole walk and with the index: the same names
     // on every face, in the same order.
@@ -148,6 +151,43 @@ TEST(FeatureFaces, FromTheIndexAsFromEveryFace) {
     EXPECT_EQ(faceNames(indexed), atMark);
     expectFeaturesAsWalked(indexed, 10, "back at the mark");
     GM_PMARK_delete(pmark);
+
+    // A pocket, a mark, its faces named as feature 11, back at the mark:
+    // they are unnamed again and the next naming (feature 12) finds them.
+    pocket(indexed, 30, 30);
+    ASSERT_EQ(GM_PARTITION_make_pmark(partition, &pmark), GM_ERR_OK);
+    ASSERT_EQ(NmNameResultBody(nullptr, indexed, 11, 1, 1), S_OK);
+    EXPECT_EQ(facesOfFeature(indexed, 11).size(), 5u);
+    ASSERT_EQ(GM_PMARK_goto(pmark), GM_ERR_OK);
+    EXPECT_TRUE(facesOfFeature(indexed, 11).empty());
+    ASSERT_EQ(NmNameResultBody(nullptr, indexed, 12, 1, 1), S_OK);
+    EXPECT_EQ(facesOfFeature(indexed, 12).size(), 5u);
+    for (const auto& row : faceNames(indexed)) EXPECT_EQ(row.back(), 1);
+    // names taken off an old face by hand are found missing
+    const int firstFace = AskTags(GM_BODY_ask_faces, indexed)[0];
+    ASSERT_EQ(NmRemoveNames(firstFace, 1), S_OK);
+    ASSERT_EQ(NmNameResultBody(nullptr, indexed, 13, 1, 1), S_OK);
+    EXPECT_EQ(facesOfFeature(indexed, 13), std::vector<int>{firstFace});
+    expectFeaturesAsWalked(indexed, 13, "renamed by hand");
+    // a face's only name spoilt in place (its attribute changes, the face's
+    // own record does not) is found unnamed too
+    GM_tag_t nameDef = 0, nameAttrib = 0;
+    ASSERT_EQ(GM_ATTDEF_find("TB_NAME", &nameDef), GM_ERR_OK);
+    const int lastFace = AskTags(GM_BODY_ask_faces, indexed).back();
+    ASSERT_EQ(NmRemoveNames(lastFace, 1), S_OK);
+    ASSERT_EQ(NmNameResultBody(nullptr, indexed, 14, 1, 1), S_OK);
+    ASSERT_EQ(GM_ENTITY_ask_first_attrib(lastFace, nameDef, &nameAttrib), GM_ERR_OK);
+    const int spoilt[] = {14, 0, 0};
+    ASSERT_EQ(GM_ATTRIB_set_ints(nameAttrib, 0, 3, spoilt), GM_ERR_OK);
+    EXPECT_EQ(NmIsNamed(lastFace), 0);
+    ASSERT_EQ(NmNameResultBody(nullptr, indexed, 15, 1, 1), S_OK);
+    EXPECT_EQ(facesOfFeature(indexed, 15), std::vector<int>{lastFace});
+    GM_PMARK_delete(pmark);
+
+    int reads = 0, mismatches = 0;
+    ASSERT_EQ(NmTestUnnamedFacesRoute(routeWas, nullptr, &reads, &mismatches), S_OK);
+    EXPECT_GE(reads - readsBefore, 10);  // every naming of the same body after the first
+    EXPECT_EQ(mismatches, mismatchesBefore);
 
     GM_ENTITY_delete(1, &walked);
     GM_ENTITY_delete(1, &indexed);
