@@ -343,7 +343,12 @@ int GM_ATTRIB_set_ints(GM_tag_t attrib, int field, int n_values, const int* valu
     std::shared_ptr<const AttribData> before = e->attrib;
     AttribData& after = editData(attrib);
     after.fields[(size_t)field].ints.assign(values, values + n_values);
-    if (field == 0) rekeyAttrib(partitionOf(attrib), attrib, *before, after);
+    if (field == 0) {
+        // listed in its own partition, and in its owner's when that differs
+        const int home = partitionOf(attrib), ownerHome = partitionOf(find(attrib)->owner);
+        rekeyAttrib(home, attrib, *before, after);
+        if (ownerHome && ownerHome != home) rekeyAttrib(ownerHome, attrib, *before, after);
+    }
     return GM_ERR_OK;
     GM_GUARD_END
 }
