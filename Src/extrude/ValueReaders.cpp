@@ -95,18 +95,26 @@ extern "C" int DeleteAMRMTemporaryAttributes(int body) {
     static const Attdef kTemporary[] = {Attdef::Mark,  Attdef::Keep,  Attdef::TempFace, Attdef::Left,
                                         Attdef::Right, Attdef::Start, Attdef::End,      Attdef::Imprint,
                                         Attdef::TempBody, Attdef::Label};
-    std::vector<int> defs;
-    for (Attdef a : kTemporary)
-        if (int def = pf::GetAttdef(a)) defs.push_back(def);
-    if (defs.empty()) return 0;
-    // One look at the body and each of its faces, edges and vertices finds
-    // the attributes of every temporary definition.
-    std::vector<int> attribs;
-    if (pf::AskAllAttribs(body, 0, attribs) != 0) return 0;
-    for (int at : attribs) {
-        int def = 0;
-        if (GM_ATTRIB_ask_attdef(at, &def) == GM_ERR_OK && std::find(defs.begin(), defs.end(), def) != defs.end())
-            pf::Delete(at);
+    // The part answers each temporary definition's attributes from its
+    // index, so the clean-up costs what it finds. Those on the body and its
+    // faces, edges and vertices go; any on other topology stay.
+    int bodyClass = 0;
+    if (pf::AskClass(body, &bodyClass) != GM_ERR_OK) return 0;
+    for (Attdef a : kTemporary) {
+        const int def = pf::GetAttdef(a);
+        if (!def) continue;
+        if (bodyClass != GM_CLASS_body) {  // an entity given on its own: its own attributes
+            pf::DeleteAttribs(body, def);
+            continue;
+        }
+        std::vector<int> attribs;
+        if (pf::PartAskAllAttribs(body, def, attribs) != GM_ERR_OK) continue;
+        for (int at : attribs) {
+            int owner = 0, cls = 0;
+            if (pf::AttribAskOwner(at, &owner) != GM_ERR_OK || pf::AskClass(owner, &cls) != GM_ERR_OK) continue;
+            if (cls == GM_CLASS_body || cls == GM_CLASS_face || cls == GM_CLASS_edge || cls == GM_CLASS_vertex)
+                pf::Delete(at);
+        }
     }
     return 0;
 }

@@ -15,12 +15,7 @@ void copyAttribs(int from, int to, bool isSplit) {
         const Entity* de = find(ae->attrib->attdef);
         const int rule = (de && de->attdef) ? de->attdef->copyRule : ATTDEF_copy_always;
         if (rule == ATTDEF_copy_never || (isSplit && rule == ATTDEF_copy_on_copy)) continue;
-        std::shared_ptr<const AttribData> data = ae->attrib;
-        Entity* n = create(GM_CLASS_attrib, partition);
-        n->owner = to;
-        n->attrib = data;
-        const int tag = n->tag;
-        mut(to)->attribs.push_back(tag);
+        newAttrib(to, ae->attrib, partition);
     }
 }
 

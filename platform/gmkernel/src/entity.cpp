@@ -293,12 +293,7 @@ int GM_ATTRIB_create_empty(GM_tag_t owner, GM_tag_t attdef, GM_tag_t* attrib) {
     auto data = std::make_shared<AttribData>();
     data->attdef = attdef;
     data->fields.resize(d->fields.size());
-    Entity* e = create(GM_CLASS_attrib, o->partition);
-    e->owner = owner;
-    e->attrib = data;
-    const int tag = e->tag;
-    mut(owner)->attribs.push_back(tag);
-    *attrib = tag;
+    *attrib = newAttrib(owner, std::move(data), o->partition);
     return GM_ERR_OK;
     GM_GUARD_END
 }
@@ -318,12 +313,7 @@ int GM_ATTRIB_copy(GM_tag_t attrib, GM_tag_t owner, GM_tag_t* copy) {
         return GM_ERR_wrong_class;
     if (o->partition == 0) return GM_ERR_wrong_class;  // session entities carry no attributes
     GM_GUARD_BEGIN
-    Entity* e = create(GM_CLASS_attrib, o->partition);
-    e->owner = owner;
-    e->attrib = data;  // shared: every change replaces the record
-    const int tag = e->tag;
-    mut(owner)->attribs.push_back(tag);
-    *copy = tag;
+    *copy = newAttrib(owner, std::move(data), o->partition);  // shared: every change replaces the record
     return GM_ERR_OK;
     GM_GUARD_END
 }
@@ -350,7 +340,15 @@ int GM_ATTRIB_set_ints(GM_tag_t attrib, int field, int n_values, const int* valu
     int st = fieldCheck(attrib, field, FieldType::Int, &e);
     if (st) return st;
     GM_GUARD_BEGIN
-    editData(attrib).fields[(size_t)field].ints.assign(values, values + n_values);
+    std::shared_ptr<const AttribData> before = e->attrib;
+    AttribData& after = editData(attrib);
+    after.fields[(size_t)field].ints.assign(values, values + n_values);
+    if (field == 0) {
+        // listed in its own partition, and in its owner's when that differs
+        const int home = partitionOf(attrib), ownerHome = partitionOf(find(attrib)->owner);
+        rekeyAttrib(home, attrib, *before, after);
+        if (ownerHome && ownerHome != home) rekeyAttrib(ownerHome, attrib, *before, after);
+    }
     return GM_ERR_OK;
     GM_GUARD_END
 }
@@ -438,18 +436,11 @@ int GM_PART_ask_all_attribs(GM_tag_t part, GM_tag_t attdef, int* n_attribs, GM_t
     int st = checkClass(part, GM_CLASS_body);
     if (st) return st;
     if (attdef && !attdefOf(attdef)) return find(attdef) ? GM_ERR_wrong_class : GM_ERR_bad_tag;
-    std::vector<int> out;
-    const BodyTopology* t = topologyOf(part);
-    for (int tag : allTopology(*t)) {
-        for (int a : attribsOf(tag, attdef)) out.push_back(a);
-        if (const TNode* n = t->node(tag))
-            if (n->geom)
-                for (int a : attribsOf(n->geom, attdef)) out.push_back(a);
-    }
-    for (int g : find(part)->groups)
-        for (int a : attribsOf(g, attdef)) out.push_back(a);
+    GM_GUARD_BEGIN
+    std::vector<int> out = partAttribs(part, attdef);
     *n_attribs = (int)out.size();
     return attribs ? handOut(out, attribs) : GM_ERR_OK;
+    GM_GUARD_END
 }
 
 int GM_PART_delete_attribs(GM_tag_t part, GM_tag_t attdef, int* n_deleted) {

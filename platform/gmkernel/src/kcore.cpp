@@ -182,6 +182,8 @@ static void removeFromList(std::vector<int>& v, int tag) {
 static void dropRecord(int tag) {
     int partition = 0;
     if (EntityTable* t = holderOf(tag, &partition)) {
+        if (const EntityPtr* r = t->find(tag); r && (*r)->cls == GM_CLASS_attrib && (*r)->attrib)
+            unindexAttrib(partition, tag, *(*r)->attrib);
         t->erase(tag);
         touchPartition(partition);
     }
@@ -279,6 +281,10 @@ void moveBody(int body, int partition) {
         auto moved = std::make_shared<Entity>(**rec);
         moved->partition = partition;
         touch(t);  // the source changes
+        if (moved->cls == GM_CLASS_attrib && moved->attrib) {
+            unindexAttrib(from, t, *moved->attrib);
+            indexAttrib(partition, t, *moved->attrib);
+        }
         source->erase(t);
         target->set(t, std::move(moved));
         s.movedTags[t] = partition;

@@ -45,6 +45,7 @@
 #include "gmkernel/gm_types.h"
 #include "free_geoms.h"
 #include "pmap.h"
+#include "attrib_index.h"
 
 namespace gmk {
 
@@ -142,6 +143,7 @@ struct Partition {
     std::vector<int> attdefs;
     int currentMark = 0;       // latest mark made or gone to
     bool changed = false;      // something changed since currentMark
+    AttribIndex attribIndex;   // its attributes by definition (attrib_index.h)
 };
 
 struct PMark {

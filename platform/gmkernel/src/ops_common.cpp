@@ -1568,6 +1568,8 @@ void transferAttributes(int from, int to, bool move) {
         if (move) {
             Entity* m = mut(a);
             m->owner = to;
+            // listed where its new owner's part will look for it too
+            if (m->attrib && m->partition != partition) indexAttrib(partition, a, *m->attrib);
             added.push_back(a);
         } else {
             // a split piece carries a copy only when the definition says so
@@ -1577,6 +1579,7 @@ void transferAttributes(int from, int to, bool move) {
             Entity* copy = create(GM_CLASS_attrib, partition);
             copy->owner = to;
             copy->attrib = data;
+            if (data) indexAttrib(partition, copy->tag, *data);
             added.push_back(copy->tag);
         }
     }

@@ -106,6 +106,40 @@ public:
         if (root_) walk(*root_, 0, rootShift_, f);
     }
 
+    // Calls f(key, mine, theirs) for every key whose value differs between
+    // this map and other, in key order: mine and theirs point at the two
+    // values (nullptr on the side without the key), compared with ==. Nodes
+    // the two maps share are passed over whole, so between a map and an
+    // earlier copy of it the cost follows what changed since the copy.
+    template <class F>
+    void diff(const PMap& other, F&& f) const {
+        const Node* a = root_.get();
+        const Node* b = other.root_.get();
+        int sa = rootShift_, sb = other.rootShift_;
+        // the taller map's keys above the other's reach lie outside slot 0
+        while (a && b && sa != sb) {
+            const bool mineTaller = sa > sb;
+            const Node* tall = mineTaller ? a : b;
+            const int shift = mineTaller ? sa : sb;
+            int i = 0;
+            const Node* low = nullptr;
+            for (unsigned slot = 0; slot < 32; ++slot) {
+                if (!(tall->bits & (std::uint32_t(1) << slot))) continue;
+                if (slot == 0)
+                    low = tall->kids[(size_t)i].get();
+                else
+                    oneSide(*tall->kids[(size_t)i], slot << shift, shift - kBits, mineTaller, f);
+                ++i;
+            }
+            (mineTaller ? a : b) = low;
+            (mineTaller ? sa : sb) -= kBits;
+        }
+        if (!a && !b) return;
+        if (!a) return oneSide(*b, 0, sb, false, f);
+        if (!b) return oneSide(*a, 0, sa, true, f);
+        diffNodes(a, b, sa, 0, f);
+    }
+
 private:
     static constexpr int kBits = 5;
     static constexpr int kTopShift = 30;  // the deepest trie: levels at shifts 30, 25, ..., 0
@@ -169,6 +203,36 @@ private:
             else
                 walk(*n.kids[(size_t)i], key, shift - kBits, f);
             ++i;
+        }
+    }
+
+    // Every value under a node, as present on one side only.
+    template <class F>
+    static void oneSide(const Node& n, unsigned prefix, int shift, bool mine, F& f) {
+        auto each = [&](int key, const V& v) { mine ? f(key, &v, nullptr) : f(key, nullptr, &v); };
+        walk(n, prefix, shift, each);
+    }
+
+    template <class F>
+    static void diffNodes(const Node* a, const Node* b, int shift, unsigned prefix, F& f) {
+        if (a == b) return;
+        int ia = 0, ib = 0;
+        for (unsigned slot = 0; slot < 32; ++slot) {
+            const std::uint32_t bit = std::uint32_t(1) << slot;
+            const bool inA = a->bits & bit, inB = b->bits & bit;
+            if (!inA && !inB) continue;
+            const unsigned key = prefix | (slot << shift);
+            if (shift == 0) {
+                const V* va = inA ? &a->values[(size_t)ia] : nullptr;
+                const V* vb = inB ? &b->values[(size_t)ib] : nullptr;
+                if (!va || !vb || !(*va == *vb)) f((int)key, va, vb);
+            } else if (inA && inB) {
+                diffNodes(a->kids[(size_t)ia].get(), b->kids[(size_t)ib].get(), shift - kBits, key, f);
+            } else {
+                oneSide(inA ? *a->kids[(size_t)ia] : *b->kids[(size_t)ib], key, shift - kBits, inA, f);
+            }
+            if (inA) ++ia;
+            if (inB) ++ib;
         }
     }
 

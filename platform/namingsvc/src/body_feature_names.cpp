@@ -51,7 +51,7 @@ HRESULT NmCollectUnnamedEntities(int body, int cls, TAG_LIST* entities) {
         (cls != GM_CLASS_face && cls != GM_CLASS_edge && cls != GM_CLASS_vertex))
         return E_INVALIDARG;
     for (int e : entitiesOfClass(body, cls))
-        if (namesOf(e).empty()) entities->Add(e);
+        if (!isNamed(e)) entities->Add(e);
     return S_OK;
 }
 

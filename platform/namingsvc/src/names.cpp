@@ -120,6 +120,16 @@ std::vector<Name> namesOf(int entity) {
     return out;
 }
 
+bool isNamed(int entity) {
+    const int nameDef = attdefs().name;
+    GM_tag_t first = 0;
+    if (nameDef && GM_ENTITY_ask_first_attrib(entity, nameDef, &first) == GM_ERR_OK && first) {
+        const std::vector<int> v = intsOf(first, 0);
+        if (v.size() == 4 && validGeneratedRole(v[1])) return true;
+    }
+    return !namesOf(entity).empty();
+}
+
 namespace {
 
 const char* const kRenameAttdefName = "TB_RENAME";
@@ -399,13 +409,28 @@ int placeOf(int face, Place* place) {
 HRESULT addEntitiesOfFeature(int body, int featureId, std::initializer_list<int> classes, TAG_LIST* out) {
     if (!out) return E_POINTER;
     if (classOf(body) != GM_CLASS_body) return E_INVALIDARG;
-    for (int cls : classes)
-        for (int e : entitiesOfClass(body, cls))
-            for (const Name& n : namesOf(e))
-                if (n.featureId == featureId) {
+    // A name of the feature holds its id as its first int: the part answers
+    // the entities carrying such an attribute from its index (in the body's
+    // order), and each is checked for a name of the feature.
+    const Attdefs d = attdefs();
+    const GM_tag_t defs[] = {d.name, d.bound};
+    for (int cls : classes) {
+        int n = 0;
+        GM_tag_t* keyed = nullptr;
+        std::vector<int> candidates;
+        if (d.name && d.bound && GM_PART_ask_keyed_owners(body, 2, defs, featureId, cls, &n, &keyed) == GM_ERR_OK) {
+            if (keyed) candidates.assign(keyed, keyed + n);
+        } else {
+            candidates = entitiesOfClass(body, cls);
+        }
+        if (keyed) GM_MEMORY_free(keyed);
+        for (int e : candidates)
+            for (const Name& name : namesOf(e))
+                if (name.featureId == featureId) {
                     out->Add(e);
                     break;
                 }
+    }
     return S_OK;
 }
 
@@ -464,8 +489,7 @@ HRESULT NmNameResultBody(IUnknown*, int body, int featureId, int faces, int) {
         Place place;
     };
     std::vector<Unnamed> unnamed;
-    for (int f : ask(GM_BODY_ask_faces, body)) {
-        if (!namesOf(f).empty()) continue;
+    for (int f : unnamedFaces(body)) {
         Unnamed u{f, neighbourKey(f), Place{}};
         if (placeOf(f, &u.place) != GM_ERR_OK) return E_FAIL;
         unnamed.push_back(u);
@@ -479,6 +503,9 @@ HRESULT NmNameResultBody(IUnknown*, int body, int featureId, int faces, int) {
         const Name n = generated(featureId, NmRoleEntity, static_cast<int>(unnamed[i].key), sub);
         if (addName(unnamed[i].face, n) != GM_ERR_OK) return E_FAIL;
     }
+    std::vector<int> named;
+    for (const Unnamed& u : unnamed) named.push_back(u.face);
+    facesNamed(body, named);
     return S_OK;
 }
 
@@ -534,7 +561,7 @@ HRESULT NmNameBodyEntities(IUnknown*, int body, int featureId) {
     std::vector<Unnamed> unnamed;
     for (int cls : {GM_CLASS_face, GM_CLASS_edge, GM_CLASS_vertex})
         for (int e : entitiesOfClass(body, cls)) {
-            if (attribsOf(e, mark).empty() || !namesOf(e).empty()) continue;
+            if (attribsOf(e, mark).empty() || isNamed(e)) continue;
             std::uint32_t key = 0;
             if (cls == GM_CLASS_face) {
                 key = neighbourKey(e);
@@ -900,7 +927,7 @@ int NmAskNameKind(int entity, int* kind) {
     return 0;
 }
 
-int NmIsNamed(int entity) { return classOf(entity) != 0 && !namesOf(entity).empty() ? 1 : 0; }
+int NmIsNamed(int entity) { return classOf(entity) != 0 && isNamed(entity) ? 1 : 0; }
 
 int NmHasUsableName(int entity) {
     if (classOf(entity) == 0) return 0;

@@ -16,6 +16,16 @@ struct Attdefs {
 Attdefs attdefs();
 std::vector<int> attribsOf(int entity, int attdef);
 std::vector<Name> namesOf(int entity);
+// Whether namesOf(entity) holds a name, read more cheaply for the usual
+// entity whose first name attribute is a well-formed generated name.
+bool isNamed(int entity);
+// The faces of the body without a name, in the body's order; after the body
+// named last, only the faces changed since it was named are read
+// (unnamed_faces.cpp).
+std::vector<int> unnamedFaces(int body);
+// Notes that the body's unnamed faces were just given names (named: those
+// faces): the next unnamedFaces of the body reads what changes from now on.
+void facesNamed(int body, const std::vector<int>& named);
 // Adds a name (once); on an entity marked for renaming the names of the
 // same feature go first (see NmMarkForRenaming).
 int addName(int entity, const Name& n);

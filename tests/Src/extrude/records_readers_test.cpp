@@ -167,10 +167,21 @@ int AttribCount(int entity, int attdef) {
 }
 
 // The clean-up of an extrusion takes the temporary attributes of every kind
-// off the body and all its faces, edges and vertices, and leaves the rest.
+// off the body and all its faces, edges and vertices, and leaves the rest
+// (other definitions, other topology of the body, other bodies).
 TEST(ExtrudeReaders, TemporaryAttributesLeaveTheWholeBody) {
-    GM_tag_t block = 0;
+    GM_tag_t block = 0, other = 0;
     ASSERT_EQ(GM_TEST_make_block(3, 2, 1, &block), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_make_block(1, 1, 1, &other), GM_ERR_OK);
+    std::vector<int> loops, otherFaces;
+    ASSERT_EQ(pf::BodyAskFaces(other, otherFaces), 0);
+    {
+        int n = 0;
+        GM_tag_t* a = nullptr;
+        ASSERT_EQ(GM_BODY_ask_loops(block, &n, &a), GM_ERR_OK);
+        loops.assign(a, a + n);
+        GM_MEMORY_free(a);
+    }
     std::vector<int> faces, edges;
     ASSERT_EQ(pf::BodyAskFaces(block, faces), 0);
     ASSERT_EQ(pf::BodyAskEdges(block, edges), 0);
@@ -189,6 +200,9 @@ TEST(ExtrudeReaders, TemporaryAttributesLeaveTheWholeBody) {
         {pf::Attdef::Imprint, edges[3], true},    {pf::Attdef::Start, vertices[1], true},
         {pf::Attdef::TempBody, block, true},      {pf::Attdef::DraftEdgeMark, edges[3], false},
         {pf::Attdef::DraftEdgeMark, faces[0], false},
+        {pf::Attdef::Mark, loops[0], false},      {pf::Attdef::Mark, other, false},
+        {pf::Attdef::Label, otherFaces[1], false}, {pf::Attdef::Label, faces[4], true},
+        {pf::Attdef::Right, edges[0], true},      {pf::Attdef::Left, edges[0], true},
     };
     for (const auto& m : marks) {
         const int def = pf::GetAttdef(m.def);
@@ -199,6 +213,12 @@ TEST(ExtrudeReaders, TemporaryAttributesLeaveTheWholeBody) {
     EXPECT_EQ(DeleteAMRMTemporaryAttributes(block), 0);
     for (const auto& m : marks)
         EXPECT_EQ(AttribCount(m.entity, pf::GetAttdef(m.def)), m.temporary ? 0 : 1);
+    // an entity given on its own loses its own temporary attributes only
+    EXPECT_EQ(DeleteAMRMTemporaryAttributes(otherFaces[1]), 0);
+    EXPECT_EQ(AttribCount(otherFaces[1], pf::GetAttdef(pf::Attdef::Label)), 0);
+    EXPECT_EQ(AttribCount(other, pf::GetAttdef(pf::Attdef::Mark)), 1);
+    GM_ENTITY_delete(1, &other);
+    GM_ENTITY_delete(1, &block);
 }
 
 }  // namespace

@@ -569,6 +569,7 @@ TEST(NamingAttributes, MalformedNameAttributesAreNoNames) {
         int count = -1;
         ASSERT_EQ(NmAskNameIds(face, nullptr, 0, 0, nullptr, &count), 0);
         EXPECT_EQ(count, c.names);
+        EXPECT_EQ(NmIsNamed(face), c.names ? 1 : 0);
         if (c.names) {
             NmPath* path = nullptr;
             ASSERT_EQ(NmCreateEntityPath(face, block, nullptr, &path, nullptr, 1), S_OK);
@@ -582,6 +583,18 @@ TEST(NamingAttributes, MalformedNameAttributesAreNoNames) {
             NmFreePath(path);
         }
     }
+    // A malformed generated name first: the face is named by the sound one
+    // after it, and unnamed without it.
+    const int face = f[2];
+    NmRemoveNames(face, 1);
+    GM_tag_t a = 0;
+    const int shortName[] = {7, NmRoleSideFace, 2}, soundName[] = {7, NmRoleSideFace, 2, 0};
+    ASSERT_EQ(GM_ATTRIB_create_empty(face, generated, &a), GM_ERR_OK);
+    ASSERT_EQ(GM_ATTRIB_set_ints(a, 0, 3, shortName), GM_ERR_OK);
+    EXPECT_EQ(NmIsNamed(face), 0);
+    ASSERT_EQ(GM_ATTRIB_create_empty(face, generated, &a), GM_ERR_OK);
+    ASSERT_EQ(GM_ATTRIB_set_ints(a, 0, 4, soundName), GM_ERR_OK);
+    EXPECT_EQ(NmIsNamed(face), 1);
     GM_ENTITY_delete(1, &block);
 }
 

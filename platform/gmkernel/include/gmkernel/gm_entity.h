@@ -86,6 +86,12 @@ int GM_PART_ask_attrib_owners(GM_tag_t part, GM_tag_t attdef, int* n_owners, GM_
 // (with_attrib 1) or does not carry (0) an attribute of the definition.
 int GM_TOPOL_ask_entities_by_attdef(GM_tag_t body, int entity_class, GM_logical_t with_attrib, GM_tag_t attdef,
                                     int* n_entities, GM_tag_t** entities);
+// The part's entities of one class (body, region, shell, face, loop, fin,
+// edge or vertex; kernel order, each once) that carry an attribute of one of
+// the definitions whose field 0 holds ints starting with key. Answered from
+// the partition's index of attributes for key >= 0, so it costs what it finds.
+int GM_PART_ask_keyed_owners(GM_tag_t part, int n_attdefs, const GM_tag_t* attdefs, int key, int entity_class,
+                             int* n_owners, GM_tag_t** owners);
 // Attaches free geometry to a body so that it travels with it when the body
 // is transmitted; the geometry keeps its tags.
 int GM_PART_add_geoms(GM_tag_t part, int n_geoms, const GM_tag_t* geoms);

@@ -107,5 +107,12 @@ int GM_TEST_topology_carried_wires(int* wires);
 int GM_TEST_topology_pack(int mode, int* previous, int* packed, int* unpacked, int* mismatches);
 // Whether the version of a body's topology that a mark holds is packed.
 int GM_TEST_topology_is_packed(GM_tag_t body, GM_tag_t pmark, GM_logical_t* packed);
+// How the part's attribute questions (GM_PART_ask_all_attribs of one
+// definition, GM_PART_ask_keyed_owners) are answered: mode 0 by walking the
+// whole part, 1 from the partition's index of attributes, 2 as 1 and every
+// answer compared with the whole walk; -1 leaves the mode as it is.
+// previous: the mode before the call; indexed: answers given from the index
+// so far; mismatches: compared answers that differed. Any output may be null.
+int GM_TEST_attrib_index(int mode, int* previous, int* indexed, int* mismatches);
 
 }  // extern "C"
