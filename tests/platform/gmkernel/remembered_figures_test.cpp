@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ops_fixture.h"
+#include "test_numbers.h"
 
 using namespace opsfx;
 
@@ -120,8 +121,6 @@ struct FigureStep {
     double volume;                               // by hand, after the step
     bool closedForm;
 };
-
-const double kPi = M_PI;
 
 TEST(RememberedFigures, EqualFreshOnesAfterEveryStep) {
     GM_tag_t partition = 0;
