@@ -11,6 +11,7 @@
 #include <BOPAlgo_Alerts.hxx>
 #include <BOPAlgo_GlueEnum.hxx>
 #include <BOPTools_AlgoTools.hxx>
+#include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
@@ -26,6 +27,7 @@
 #include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
+#include <BndLib_Add3dCurve.hxx>
 #include <GProp_GProps.hxx>
 #include <IntCurvesFace_Intersector.hxx>
 #include <Geom_ConicalSurface.hxx>
@@ -867,13 +869,63 @@ Ray castRay(RayTarget& t, const gp_Pnt& p, const gp_Dir& d, double reach, double
     return r;
 }
 
-// A face's part of a ray target, for the tolerance tol.
-std::shared_ptr<FaceRays> faceRays(const TopoDS_Shape& face, double tol) {
+// The box BRepBndLib gives a face (without its triangulation). For a plane
+// face of many loops, made from its loops' boxes, each remembered: for a
+// plane face BRepBndLib adds every edge's curve, grown by the edge's
+// tolerance, to the box and then grows the box by the face's tolerance,
+// and a union of boxes takes the least and greatest bounds and the largest
+// gap, so the union of the loops' boxes made the same way, grown by the
+// face's tolerance, is that box exactly. (A face a boolean changed keeps
+// most of its loops: the new face costs a look-up per loop.)
+Bnd_Box rayFaceBox(const TopoDS_Face& face) {
+    TopLoc_Location loc;
+    const Handle(Geom_Surface)& surface = BRep_Tool::Surface(face, loc);
+    int loops = 0;
+    bool wiresOnly = !surface.IsNull() && surface->DynamicType() == STANDARD_TYPE(Geom_Plane);
+    for (TopoDS_Iterator w(face); wiresOnly && w.More(); w.Next(), ++loops)
+        wiresOnly = w.Value().ShapeType() == TopAbs_WIRE;
+    Bnd_Box box;
+    if (wiresOnly && loops >= kManyLoops) {
+        thread_local FaceMemo<Bnd_Box> loopBoxes;
+        for (TopoDS_Iterator w(face); w.More(); w.Next())
+            box.Add(loopBoxes.of(w.Value(), [](const TopoDS_Shape& wire) {
+                Bnd_Box made;
+                BRepAdaptor_Curve curve;
+                for (TopExp_Explorer e(wire, TopAbs_EDGE); e.More(); e.Next()) {
+                    const TopoDS_Edge& edge = TopoDS::Edge(e.Current());
+                    curve.Initialize(edge);
+                    BndLib_Add3dCurve::Add(curve, BRep_Tool::Tolerance(edge), made);
+                }
+                return made;
+            }));
+        loopBoxes.settle(loops);
+        if (!box.IsVoid()) {
+            box.Enlarge(BRep_Tool::Tolerance(face));
+            return box;
+        }
+    }
+    BRepBndLib::Add(face, box, Standard_False);
+    return box;
+}
+
+// A face's part of a ray target, for the tolerance tol (the box made as
+// BRepBndLib makes it, read whole when the face's parts are not shared).
+std::shared_ptr<FaceRays> faceRays(const TopoDS_Shape& face, double tol, bool shared) {
     auto fr = std::make_shared<FaceRays>();
     fr->face = TopoDS::Face(face);
-    BRepBndLib::Add(face, fr->box, Standard_False);
+    if (shared) fr->box = rayFaceBox(fr->face);
+    else BRepBndLib::Add(face, fr->box, Standard_False);
     fr->box.Enlarge(tol);
     return fr;
+}
+
+// Whether two boxes are the same to the bit (bounds, gap and openness).
+bool sameBox(const Bnd_Box& a, const Bnd_Box& b) {
+    if (a.IsVoid() || b.IsVoid()) return a.IsVoid() == b.IsVoid();
+    double pa[6], pb[6];
+    a.Get(pa[0], pa[1], pa[2], pa[3], pa[4], pa[5]);
+    b.Get(pb[0], pb[1], pb[2], pb[3], pb[4], pb[5]);
+    return std::memcmp(pa, pb, sizeof pa) == 0 && a.GetGap() == b.GetGap() && a.IsOpen() == b.IsOpen();
 }
 
 // The faces' parts of the ray targets made lately, by face, for one
@@ -902,8 +954,8 @@ std::unique_ptr<RayTarget> makeRayTarget(const TopoDS_Shape& shape, double tol, 
     FaceMemo<std::shared_ptr<FaceRays>>* memo = mode != 0 ? &faceRaysMemo(tol) : nullptr;
     for (TopExp_Explorer e(shape, TopAbs_FACE); e.More(); e.Next()) {
         std::shared_ptr<FaceRays> fr =
-            memo ? memo->of(e.Current(), [tol](const TopoDS_Shape& face) { return faceRays(face, tol); })
-                 : faceRays(e.Current(), tol);
+            memo ? memo->of(e.Current(), [tol](const TopoDS_Shape& face) { return faceRays(face, tol, true); })
+                 : faceRays(e.Current(), tol, false);
         t->box.Add(fr->box);
         t->faces.push_back(std::move(fr));
     }
@@ -927,10 +979,16 @@ std::unique_ptr<RayTarget> makeRayTarget(const TopoDS_Shape& shape, double tol, 
             }
         }
     }
-    if (t->whole && t->whole->far != t->far) {
-        ++rayIndexMismatches();
-        std::fprintf(stderr, "tarnbrook: ray index: far points %d through the index, %d testing every face\n", t->far,
-                     t->whole->far);
+    if (t->whole) {
+        size_t differ = 0;
+        for (size_t f = 0; f < t->faces.size(); ++f) differ += !sameBox(t->faces[f]->box, t->whole->faces[f]->box);
+        if (differ || t->whole->far != t->far) {
+            ++rayIndexMismatches();
+            std::fprintf(stderr,
+                         "tarnbrook: ray index: %zu of %zu face boxes differ from those read whole; far points %d "
+                         "through the index, %d testing every face\n",
+                         differ, t->faces.size(), t->far, t->whole->far);
+        }
     }
     return t;
 }
@@ -989,9 +1047,12 @@ int rayCode(Ray r) {
 // Casts rays against a solid through the box index and by testing every
 // face of the solid read whole, for the test hook.
 void castTestRays(const TopoDS_Shape& solid, int n, const gp_Pnt* from, const gp_Dir* along, int* byIndex,
-                  int* byScan) {
+                  int* byScan, int* boxesDiffer) {
     const double tol = kCheckReach * Precision::Confusion();
     const std::unique_ptr<RayTarget> indexed = makeRayTarget(solid, tol, 1), scanned = makeRayTarget(solid, tol, 0);
+    *boxesDiffer = 0;
+    for (size_t f = 0; f < indexed->faces.size(); ++f)
+        *boxesDiffer += !sameBox(indexed->faces[f]->box, scanned->faces[f]->box);
     const double reach = indexed->box.IsVoid() ? 1 : 2 * std::sqrt(indexed->box.SquareExtent()) + 1;
     for (int i = 0; i < n; ++i) {
         byIndex[i] = rayCode(castRay(*indexed, from[i], along[i], reach, tol));
@@ -1623,9 +1684,9 @@ extern "C" int GM_TEST_ray_index(int mode, int* previous, int* mismatches) {
 }
 
 extern "C" int GM_TEST_ray_casts(GM_tag_t body, int n, const GM_vector_t* from, const GM_vector_t* along,
-                                 int* by_index, int* by_scan) {
+                                 int* by_index, int* by_scan, int* boxes_differ) {
     using namespace gmk;
-    if (n < 0 || (n > 0 && (!from || !along || !by_index || !by_scan))) return GM_ERR_bad_argument;
+    if (n < 0 || (n > 0 && (!from || !along || !by_index || !by_scan)) || !boxes_differ) return GM_ERR_bad_argument;
     std::vector<gp_Pnt> points;
     std::vector<gp_Dir> dirs;
     for (int i = 0; i < n; ++i) {
@@ -1640,7 +1701,7 @@ extern "C" int GM_TEST_ray_casts(GM_tag_t body, int n, const GM_vector_t* from, 
     if (!e) return GM_ERR_bad_tag;
     if (e->cls != GM_CLASS_body) return GM_ERR_wrong_class;
     if (!ops::hasSolid(e->shape)) return GM_ERR_bad_argument;
-    ops::castTestRays(e->shape, n, points.data(), dirs.data(), by_index, by_scan);
+    ops::castTestRays(e->shape, n, points.data(), dirs.data(), by_index, by_scan, boxes_differ);
     return GM_ERR_OK;
     GM_GUARD_END
 }

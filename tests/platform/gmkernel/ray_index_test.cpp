@@ -128,7 +128,10 @@ void expectSameAnswers(GM_tag_t body, const std::vector<Ray>& rays, int seen[5],
         along.push_back(r.along);
     }
     std::vector<int> byIndex((size_t)n, -1), byScan((size_t)n, -1);
-    ASSERT_EQ(GM_TEST_ray_casts(body, n, from.data(), along.data(), byIndex.data(), byScan.data()), GM_ERR_OK);
+    int boxesDiffer = -1;
+    ASSERT_EQ(GM_TEST_ray_casts(body, n, from.data(), along.data(), byIndex.data(), byScan.data(), &boxesDiffer),
+              GM_ERR_OK);
+    EXPECT_EQ(boxesDiffer, 0) << when;
     for (int i = 0; i < n; ++i) {
         EXPECT_EQ(byIndex[(size_t)i], byScan[(size_t)i]) << when << ", ray " << i;
         if (byScan[(size_t)i] >= 0 && byScan[(size_t)i] < 5) ++seen[byScan[(size_t)i]];
@@ -210,7 +213,8 @@ TEST(RayIndex, BackAtAMarkRaysTellWhatTheyToldBefore) {
         along.push_back(r.along);
     }
     std::vector<int> before((size_t)n), scan((size_t)n);
-    ASSERT_EQ(GM_TEST_ray_casts(block, n, from.data(), along.data(), before.data(), scan.data()), GM_ERR_OK);
+    int differ = -1;
+    ASSERT_EQ(GM_TEST_ray_casts(block, n, from.data(), along.data(), before.data(), scan.data(), &differ), GM_ERR_OK);
     ASSERT_EQ(GM_PARTITION_make_pmark(partition, &mark), GM_ERR_OK);
     combine(block, box(5, 4, 17, 4, 2, 3), GM_boolean_subtract);
     combine(block, box(-1, 30, 10, 50, 3, 20), GM_boolean_subtract);
@@ -218,7 +222,9 @@ TEST(RayIndex, BackAtAMarkRaysTellWhatTheyToldBefore) {
     expectSameAnswers(block, rays, seen, "after the cuts");
     ASSERT_EQ(GM_PMARK_goto(mark), GM_ERR_OK);
     std::vector<int> after((size_t)n), scanAfter((size_t)n);
-    ASSERT_EQ(GM_TEST_ray_casts(block, n, from.data(), along.data(), after.data(), scanAfter.data()), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_ray_casts(block, n, from.data(), along.data(), after.data(), scanAfter.data(), &differ),
+              GM_ERR_OK);
+    EXPECT_EQ(differ, 0);
     EXPECT_EQ(after, before);
     EXPECT_EQ(scanAfter, before);
     EXPECT_EQ(scan, before);
@@ -262,15 +268,17 @@ TEST(RayIndex, RayCastsRefuseBadInput) {
     GM_tag_t block = 0;
     ASSERT_EQ(GM_TEST_make_block(1, 1, 1, &block), GM_ERR_OK);
     const GM_vector_t p{{0.5, 0.5, 0.5}}, up{{0, 0, 1}}, zero{{0, 0, 0}}, nan{{std::nan(""), 0, 0}};
-    int a = -1, b = -1;
-    EXPECT_EQ(GM_TEST_ray_casts(block, 1, &p, &zero, &a, &b), GM_ERR_bad_argument);
-    EXPECT_EQ(GM_TEST_ray_casts(block, 1, &nan, &up, &a, &b), GM_ERR_bad_argument);
-    EXPECT_EQ(GM_TEST_ray_casts(block, 1, &p, &nan, &a, &b), GM_ERR_bad_argument);
-    EXPECT_EQ(GM_TEST_ray_casts(block, -1, &p, &up, &a, &b), GM_ERR_bad_argument);
-    EXPECT_EQ(GM_TEST_ray_casts(block + 1000, 1, &p, &up, &a, &b), GM_ERR_bad_tag);
-    ASSERT_EQ(GM_TEST_ray_casts(block, 1, &p, &up, &a, &b), GM_ERR_OK);
+    int a = -1, b = -1, d = -1;
+    EXPECT_EQ(GM_TEST_ray_casts(block, 1, &p, &zero, &a, &b, &d), GM_ERR_bad_argument);
+    EXPECT_EQ(GM_TEST_ray_casts(block, 1, &nan, &up, &a, &b, &d), GM_ERR_bad_argument);
+    EXPECT_EQ(GM_TEST_ray_casts(block, 1, &p, &nan, &a, &b, &d), GM_ERR_bad_argument);
+    EXPECT_EQ(GM_TEST_ray_casts(block, -1, &p, &up, &a, &b, &d), GM_ERR_bad_argument);
+    EXPECT_EQ(GM_TEST_ray_casts(block, 1, &p, &up, &a, &b, nullptr), GM_ERR_bad_argument);
+    EXPECT_EQ(GM_TEST_ray_casts(block + 1000, 1, &p, &up, &a, &b, &d), GM_ERR_bad_tag);
+    ASSERT_EQ(GM_TEST_ray_casts(block, 1, &p, &up, &a, &b, &d), GM_ERR_OK);
     EXPECT_EQ(a, kInside);
     EXPECT_EQ(b, kInside);
+    EXPECT_EQ(d, 0);
     GM_ENTITY_delete(1, &block);
 }
 

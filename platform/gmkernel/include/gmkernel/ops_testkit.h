@@ -164,9 +164,11 @@ int GM_TEST_ray_index(int mode, int* previous, int* mismatches);
 // does, through the box index and by testing every face: by_index[i] and
 // by_scan[i] receive 0 inside (the ray leaves the material at the nearest
 // face it crosses), 1 outside, 2 the start lies on a face, 3 unclear (the
-// ray grazes an edge or a face) or 4 no face met.
+// ray grazes an edge or a face) or 4 no face met. boxes_differ receives how
+// many faces' boxes, as the rays use them, differ in any bit from OCCT's
+// box of the face read whole.
 int GM_TEST_ray_casts(GM_tag_t body, int n, const GM_vector_t* from, const GM_vector_t* along, int* by_index,
-                      int* by_scan);
+                      int* by_scan, int* boxes_differ);
 }
 
 extern "C" {
