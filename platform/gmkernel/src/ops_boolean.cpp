@@ -626,7 +626,40 @@ struct LoopIndex {
     TopoDS_Shape outer;
     std::vector<TopoDS_Shape> inner;
     std::vector<Bnd_Box> innerBoxes;
+    // The intersectors of the faces of the outer loop and some other loops
+    // made lately, by those loops (crossings near the same loops, or near
+    // none, meet the same face).
+    struct Near {
+        std::vector<size_t> loops;
+        std::unique_ptr<IntCurvesFace_Intersector> inter;
+    };
+    mutable std::vector<Near> near;
+    bool keepNear = true;  // else each crossing makes its face anew (a shape read whole)
 };
+// How many of those a loop index keeps.
+constexpr size_t kNearFacesKept = 8;
+
+// The intersector of the face of li's outer loop and the loops whose boxes
+// hold q (a face like `face`, on its surface, the same way round).
+IntCurvesFace_Intersector& nearLoopsIntersector(const LoopIndex& li, const TopoDS_Face& face, const gp_Pnt& q,
+                                                double tol) {
+    std::vector<size_t> loops;
+    for (size_t k = 0; k < li.inner.size(); ++k)
+        if (!li.innerBoxes[k].IsOut(q)) loops.push_back(k);
+    if (li.keepNear) {
+        for (const LoopIndex::Near& n : li.near)
+            if (n.loops == loops) return *n.inter;
+    } else {
+        li.near.clear();
+    }
+    TopoDS_Face nearFace = TopoDS::Face(face.EmptyCopied());
+    BRep_Builder b;
+    b.Add(nearFace, li.outer);
+    for (size_t k : loops) b.Add(nearFace, li.inner[k]);
+    if (li.near.size() >= kNearFacesKept) li.near.erase(li.near.begin());
+    li.near.push_back({std::move(loops), std::make_unique<IntCurvesFace_Intersector>(nearFace, tol)});
+    return *li.near.back().inter;
+}
 
 // How rays find the faces they meet: 0 every face's box is tested and each
 // shape's faces are read whole (boxes, intersectors and loop indexes of its
@@ -731,7 +764,9 @@ const LoopIndex* loopsOf(RayTarget& t, size_t f, double tol) {
     if (fr.kind == 1) return nullptr;
     std::shared_ptr<const LoopIndex> li = fr.loops.lock();
     if (!li) {
-        li = indexLoops(fr.face, tol);
+        std::unique_ptr<LoopIndex> made = indexLoops(fr.face, tol);
+        if (made) made->keepNear = t.mode != 0;
+        li = std::move(made);
         fr.loops = li;
         fr.kind = li ? 2 : 1;
     }
@@ -792,8 +827,6 @@ Ray castAlong(RayTarget& t, const std::vector<std::pair<double, size_t>>& met, c
     const TopoDS_Face* nearestFace = nullptr;
     double nearestW = 0, nearestU = 0, nearestV = 0;
     std::vector<double> ws;
-    std::unique_ptr<IntCurvesFace_Intersector> nearLoops;  // the face of the loops near a crossing
-    TopoDS_Face nearFace;
     for (const auto& [enter, f] : met) {
         if (nearestFace && enter > nearestW + tol) break;
         const TopoDS_Face& face = t.faces[f]->face;
@@ -807,13 +840,7 @@ Ray castAlong(RayTarget& t, const std::vector<std::pair<double, size_t>>& met, c
                 if (w < -2 * tol || w > reach + 2 * tol) continue;  // the plane is crossed out of reach
                 const gp_Pnt q = p.Translated(gp_Vec(d) * w);
                 if (t.faces[f]->box.IsOut(q)) continue;  // outside the face's box: the face is not met
-                nearFace = TopoDS::Face(face.EmptyCopied());
-                BRep_Builder b;
-                b.Add(nearFace, li->outer);
-                for (size_t k = 0; k < li->inner.size(); ++k)
-                    if (!li->innerBoxes[k].IsOut(q)) b.Add(nearFace, li->inner[k]);
-                nearLoops = std::make_unique<IntCurvesFace_Intersector>(nearFace, tol);
-                use = nearLoops.get();
+                use = &nearLoopsIntersector(*li, face, q, tol);
             }
         }
         if (!use) use = &intersectorOf(t, f, tol);
