@@ -57,7 +57,7 @@ public:
     template <class BoxOf>
     void build(int n, BoxOf&& boxOf) {
         nodes_.clear();
-        items_.clear();
+        order_.clear();
         std::vector<Item> items;
         items.reserve(n);
         double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
@@ -89,8 +89,9 @@ public:
         std::sort(items.begin(), items.end(),
                   [](const Item& a, const Item& b) { return a.key != b.key ? a.key < b.key : a.index < b.index; });
         nodes_.reserve(2 * items.size() / kLeaf + 1);
-        items_ = std::move(items);
-        node(0, (int)items_.size());
+        node(items, 0, (int)items.size());
+        order_.resize(items.size());
+        for (size_t i = 0; i < items.size(); ++i) order_[i] = items[i].index;
     }
 
     // Calls met(i) for every box i the ray from p along d may enter within
@@ -105,7 +106,7 @@ public:
             const Node& nd = nodes_[stack[--top]];
             if (rayBoxEntry(nd.lo, nd.hi, p, d, reach) < 0) continue;
             if (nd.count > 0) {
-                for (int i = nd.first; i < nd.first + nd.count; ++i) met(items_[i].index);
+                for (int i = nd.first; i < nd.first + nd.count; ++i) met(order_[(size_t)i]);
                 continue;
             }
             stack[top++] = nd.first;
@@ -119,7 +120,7 @@ private:
         uint64_t key = 0;
         int index = 0;
     };
-    // A leaf (count > 0) holds items_[first .. first + count); an inner
+    // A leaf (count > 0) holds order_[first .. first + count); an inner
     // node has the nodes first and second below it.
     struct Node {
         double lo[3], hi[3];
@@ -141,7 +142,7 @@ private:
         return x;
     }
 
-    int node(int first, int end) {
+    int node(const std::vector<Item>& items, int first, int end) {
         const int at = (int)nodes_.size();
         nodes_.emplace_back();
         if (end - first <= kLeaf) {
@@ -149,17 +150,17 @@ private:
             nd.first = first;
             nd.count = end - first;
             for (int k = 0; k < 3; ++k) {
-                nd.lo[k] = items_[first].lo[k];
-                nd.hi[k] = items_[first].hi[k];
+                nd.lo[k] = items[(size_t)first].lo[k];
+                nd.hi[k] = items[(size_t)first].hi[k];
                 for (int i = first + 1; i < end; ++i) {
-                    nd.lo[k] = std::min(nd.lo[k], items_[i].lo[k]);
-                    nd.hi[k] = std::max(nd.hi[k], items_[i].hi[k]);
+                    nd.lo[k] = std::min(nd.lo[k], items[(size_t)i].lo[k]);
+                    nd.hi[k] = std::max(nd.hi[k], items[(size_t)i].hi[k]);
                 }
             }
             return at;
         }
         const int mid = first + (end - first) / 2;
-        const int a = node(first, mid), b = node(mid, end);
+        const int a = node(items, first, mid), b = node(items, mid, end);
         Node& nd = nodes_[at];
         nd.first = a;
         nd.second = b;
@@ -171,7 +172,7 @@ private:
     }
 
     std::vector<Node> nodes_;
-    std::vector<Item> items_;
+    std::vector<int> order_;  // the boxes' numbers in the leaves' order
 };
 
 }  // namespace gmk
