@@ -955,21 +955,29 @@ bool sameBox(const Bnd_Box& a, const Bnd_Box& b) {
     return std::memcmp(pa, pb, sizeof pa) == 0 && a.GetGap() == b.GetGap() && a.IsOpen() == b.IsOpen();
 }
 
-// The faces' parts of the ray targets made lately, by face, for one
-// tolerance: a result shares most faces with its target, and those it
-// shares cost a look-up.
-FaceMemo<std::shared_ptr<FaceRays>>& faceRaysMemo(double tol) {
-    struct ForTolerance {
-        double tol = 0;
-        FaceMemo<std::shared_ptr<FaceRays>> memo;
-    };
-    thread_local std::vector<std::unique_ptr<ForTolerance>> kept;
+// The faces' parts of the ray targets made lately, for one tolerance: by
+// face, and those of the last large shape in its order. A result holds its
+// target's faces in their order with the changed ones among them, so most
+// of its faces are found walking the two orders side by side (the face in
+// its place, or the one after it when a face went), without a look-up.
+struct FaceRaysKept {
+    double tol = 0;
+    FaceMemo<std::shared_ptr<FaceRays>> memo;
+    std::vector<std::shared_ptr<FaceRays>> lastFaces;
+};
+// How far ahead in the last shape's order a face is looked for.
+constexpr size_t kLookAhead = 2;
+// A shape of at least this many faces is remembered in its order.
+constexpr size_t kOrderKeptFrom = 64;
+
+FaceRaysKept& faceRaysKept(double tol) {
+    thread_local std::vector<std::unique_ptr<FaceRaysKept>> kept;
     for (const auto& k : kept)
-        if (k->tol == tol) return k->memo;
+        if (k->tol == tol) return *k;
     if (kept.size() >= kIntersectorsKept) kept.erase(kept.begin());
-    kept.push_back(std::make_unique<ForTolerance>());
+    kept.push_back(std::make_unique<FaceRaysKept>());
     kept.back()->tol = tol;
-    return kept.back()->memo;
+    return *kept.back();
 }
 
 // What the rays need to classify points against one shape: its faces'
@@ -978,15 +986,29 @@ std::unique_ptr<RayTarget> makeRayTarget(const TopoDS_Shape& shape, double tol, 
     auto t = std::make_unique<RayTarget>();
     t->shape = shape;
     t->mode = mode;
-    FaceMemo<std::shared_ptr<FaceRays>>* memo = mode != 0 ? &faceRaysMemo(tol) : nullptr;
+    FaceRaysKept* kept = mode != 0 ? &faceRaysKept(tol) : nullptr;
+    size_t next = 0;  // where the walk stands in the last shape's order
     for (TopExp_Explorer e(shape, TopAbs_FACE); e.More(); e.Next()) {
-        std::shared_ptr<FaceRays> fr =
-            memo ? memo->of(e.Current(), [tol](const TopoDS_Shape& face) { return faceRays(face, tol, true); })
-                 : faceRays(e.Current(), tol, false);
+        const TopoDS_Shape& face = e.Current();
+        std::shared_ptr<FaceRays> fr;
+        if (kept) {
+            const std::vector<std::shared_ptr<FaceRays>>& last = kept->lastFaces;
+            for (size_t k = next; k < std::min(next + kLookAhead, last.size()) && !fr; ++k)
+                if (last[k]->face.IsEqual(face)) {
+                    fr = last[k];
+                    next = k + 1;
+                }
+            if (!fr) fr = kept->memo.of(face, [tol](const TopoDS_Shape& f) { return faceRays(f, tol, true); });
+        } else {
+            fr = faceRays(face, tol, false);
+        }
         t->box.Add(fr->box);
         t->faces.push_back(std::move(fr));
     }
-    if (memo) memo->settle((int)t->faces.size());
+    if (kept) {
+        kept->memo.settle((int)t->faces.size());
+        if (t->faces.size() >= kOrderKeptFrom) kept->lastFaces = t->faces;
+    }
     t->inters.resize(t->faces.size());
     t->loops.resize(t->faces.size());
     if (mode != 0)
