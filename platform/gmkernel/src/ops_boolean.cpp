@@ -988,6 +988,7 @@ std::unique_ptr<RayTarget> makeRayTarget(const TopoDS_Shape& shape, double tol, 
     t->mode = mode;
     FaceRaysKept* kept = mode != 0 ? &faceRaysKept(tol) : nullptr;
     size_t next = 0;  // where the walk stands in the last shape's order
+    int looked = 0;   // faces looked up by face
     for (TopExp_Explorer e(shape, TopAbs_FACE); e.More(); e.Next()) {
         const TopoDS_Shape& face = e.Current();
         std::shared_ptr<FaceRays> fr;
@@ -998,7 +999,10 @@ std::unique_ptr<RayTarget> makeRayTarget(const TopoDS_Shape& shape, double tol, 
                     fr = last[k];
                     next = k + 1;
                 }
-            if (!fr) fr = kept->memo.of(face, [tol](const TopoDS_Shape& f) { return faceRays(f, tol, true); });
+            if (!fr) {
+                fr = kept->memo.of(face, [tol](const TopoDS_Shape& f) { return faceRays(f, tol, true); });
+                ++looked;
+            }
         } else {
             fr = faceRays(face, tol, false);
         }
@@ -1006,7 +1010,9 @@ std::unique_ptr<RayTarget> makeRayTarget(const TopoDS_Shape& shape, double tol, 
         t->faces.push_back(std::move(fr));
     }
     if (kept) {
-        kept->memo.settle((int)t->faces.size());
+        // (the faces found in order are held by the order; those looked up
+        // size the memo, so it lets go of what only older shapes held)
+        kept->memo.settle(looked);
         if (t->faces.size() >= kOrderKeptFrom) kept->lastFaces = t->faces;
     }
     t->inters.resize(t->faces.size());
