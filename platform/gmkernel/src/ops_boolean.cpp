@@ -11,6 +11,7 @@
 #include <BOPAlgo_Alerts.hxx>
 #include <BOPAlgo_GlueEnum.hxx>
 #include <BOPTools_AlgoTools.hxx>
+#include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
@@ -26,6 +27,7 @@
 #include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
+#include <BndLib_Add3dCurve.hxx>
 #include <GProp_GProps.hxx>
 #include <IntCurvesFace_Intersector.hxx>
 #include <Geom_ConicalSurface.hxx>
@@ -47,13 +49,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <numeric>
 #include <optional>
 #include <unordered_set>
 
+#include "box_index.h"
 #include "face_memo.h"
+#include "geom_util.h"
 #include "ops_boolean_local.h"
 #include "ops_common.h"
 #include "plane_curves.h"
@@ -622,18 +627,84 @@ struct LoopIndex {
     TopoDS_Shape outer;
     std::vector<TopoDS_Shape> inner;
     std::vector<Bnd_Box> innerBoxes;
+    // The intersectors of the faces of the outer loop and some other loops
+    // made lately, by those loops (crossings near the same loops, or near
+    // none, meet the same face).
+    struct Near {
+        std::vector<size_t> loops;
+        std::unique_ptr<IntCurvesFace_Intersector> inter;
+    };
+    mutable std::vector<Near> near;
+    bool keepNear = true;  // else each crossing makes its face anew (a shape read whole)
+};
+// How many of those a loop index keeps.
+constexpr size_t kNearFacesKept = 8;
+
+// The intersector of the face of li's outer loop and the loops whose boxes
+// hold q (a face like `face`, on its surface, the same way round).
+IntCurvesFace_Intersector& nearLoopsIntersector(const LoopIndex& li, const TopoDS_Face& face, const gp_Pnt& q,
+                                                double tol) {
+    std::vector<size_t> loops;
+    for (size_t k = 0; k < li.inner.size(); ++k)
+        if (!li.innerBoxes[k].IsOut(q)) loops.push_back(k);
+    if (li.keepNear) {
+        for (const LoopIndex::Near& n : li.near)
+            if (n.loops == loops) return *n.inter;
+    } else {
+        li.near.clear();
+    }
+    TopoDS_Face nearFace = TopoDS::Face(face.EmptyCopied());
+    BRep_Builder b;
+    b.Add(nearFace, li.outer);
+    for (size_t k : loops) b.Add(nearFace, li.inner[k]);
+    if (li.near.size() >= kNearFacesKept) li.near.erase(li.near.begin());
+    li.near.push_back({std::move(loops), std::make_unique<IntCurvesFace_Intersector>(nearFace, tol)});
+    return *li.near.back().inter;
+}
+
+// How rays find the faces they meet: 0 every face's box is tested and each
+// shape's faces are read whole (boxes, intersectors and loop indexes of its
+// own); 1 through a box index over the faces, each face's parts shared by
+// the shapes that hold the face (the default); 2 as 1, and every ray also
+// cast the first way and the two compared (a difference is counted and
+// reported on stderr). From TARNBROOK_RAY_INDEX, read once.
+int& rayIndexMode() {
+    static int mode = [] {
+        const char* text = std::getenv("TARNBROOK_RAY_INDEX");
+        if (!text || !*text) return 1;
+        char* end = nullptr;
+        const long v = std::strtol(text, &end, 10);
+        return (*end == 0 && v >= 0 && v <= 2) ? (int)v : 1;
+    }();
+    return mode;
+}
+int& rayIndexMismatches() {
+    static int count = 0;
+    return count;
+}
+
+// What the rays need of one face: its box grown by the rays' tolerance,
+// made once; its intersector and loop index, made on first use and shared
+// by the ray targets holding the face while any of them uses them.
+struct FaceRays {
+    TopoDS_Face face;
+    Bnd_Box box;
+    char kind = 0;  // 0 not yet looked at, 1 an ordinary face, 2 indexed (loops)
+    std::weak_ptr<IntCurvesFace_Intersector> inter;
+    std::weak_ptr<const LoopIndex> loops;
 };
 
 struct RayTarget {
     TopoDS_Shape shape;
-    std::vector<TopoDS_Face> faces;
-    std::vector<Bnd_Box> boxes;
-    std::vector<std::unique_ptr<IntCurvesFace_Intersector>> inters;
-    // by face: 0 not yet looked at, 1 an ordinary face, 2 indexed (loops)
-    std::vector<char> kind;
-    std::vector<std::unique_ptr<LoopIndex>> loops;
+    int mode = 1;  // the rayIndexMode() it was made in
+    std::vector<std::shared_ptr<FaceRays>> faces;
+    // by face: the intersectors and loop indexes this target has used
+    std::vector<std::shared_ptr<IntCurvesFace_Intersector>> inters;
+    std::vector<std::shared_ptr<const LoopIndex>> loops;
+    BoxIndex index;  // over the faces' boxes (but in mode 0)
     Bnd_Box box;
     int far = 0;  // the state of points far away
+    std::unique_ptr<RayTarget> whole;  // mode 2: the shape read whole, to compare
 };
 
 // The loop index of a face: for a plane face of many loops one of whose
@@ -686,53 +757,82 @@ std::unique_ptr<LoopIndex> indexLoops(const TopoDS_Face& face, double tol) {
     return index;
 }
 
-// Where the ray from p along d enters the box (0 when p lies in it), or a
-// negative value when the ray misses it within reach.
-double boxEntry(const Bnd_Box& box, const gp_Pnt& p, const gp_Dir& d, double reach) {
-    if (box.IsVoid()) return -1;
-    double lo[3], hi[3];
-    box.Get(lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]);
-    const double from[3] = {p.X(), p.Y(), p.Z()}, along[3] = {d.X(), d.Y(), d.Z()};
-    double enter = 0, leave = reach;
-    for (int k = 0; k < 3; ++k) {
-        if (along[k] == 0) {
-            if (from[k] < lo[k] || from[k] > hi[k]) return -1;
-            continue;
-        }
-        double a = (lo[k] - from[k]) / along[k], b = (hi[k] - from[k]) / along[k];
-        if (a > b) std::swap(a, b);
-        enter = std::max(enter, a);
-        leave = std::min(leave, b);
-        if (enter > leave) return -1;
+// The loop index of the target's face f (nullptr for a face without one),
+// made on first use or taken from another target holding the face.
+const LoopIndex* loopsOf(RayTarget& t, size_t f, double tol) {
+    if (t.loops[f]) return t.loops[f].get();
+    FaceRays& fr = *t.faces[f];
+    if (fr.kind == 1) return nullptr;
+    std::shared_ptr<const LoopIndex> li = fr.loops.lock();
+    if (!li) {
+        std::unique_ptr<LoopIndex> made = indexLoops(fr.face, tol);
+        if (made) made->keepNear = t.mode != 0;
+        li = std::move(made);
+        fr.loops = li;
+        fr.kind = li ? 2 : 1;
     }
-    return enter;
+    t.loops[f] = li;
+    return li.get();
+}
+
+// The intersector of the target's face f, made on first use or taken from
+// another target holding the face.
+IntCurvesFace_Intersector& intersectorOf(RayTarget& t, size_t f, double tol) {
+    if (!t.inters[f]) {
+        FaceRays& fr = *t.faces[f];
+        std::shared_ptr<IntCurvesFace_Intersector> inter = fr.inter.lock();
+        if (!inter) {
+            inter = std::make_shared<IntCurvesFace_Intersector>(fr.face, tol);
+            fr.inter = inter;
+        }
+        t.inters[f] = std::move(inter);
+    }
+    return *t.inters[f];
+}
+
+// The faces whose boxes the ray from p along d enters within reach, with
+// where it enters them, in the order the ray enters them (faces entered at
+// one place in the order of the shape's faces): through the box index, or
+// testing every face's box.
+void facesMet(const RayTarget& t, const gp_Pnt& p, const gp_Dir& d, double reach, bool byIndex,
+              std::vector<std::pair<double, size_t>>& met) {
+    met.clear();
+    auto test = [&](size_t f) {
+        const double enter = rayBoxEntry(t.faces[f]->box, p, d, reach);
+        if (enter >= 0) met.emplace_back(enter, f);
+    };
+    if (byIndex) t.index.meet(p, d, reach, [&](int f) { test((size_t)f); });
+    else
+        for (size_t f = 0; f < t.faces.size(); ++f) test(f);
+    std::sort(met.begin(), met.end());
+}
+
+const char* rayName(Ray r) {
+    switch (r) {
+    case Ray::Inside: return "inside";
+    case Ray::Outside: return "outside";
+    case Ray::On: return "on";
+    case Ray::Unclear: return "unclear";
+    case Ray::None: return "none";
+    }
+    return "?";
 }
 
 // The nearest crossing decides, so the faces are met in the order the ray
 // enters their boxes, and those whose boxes it enters beyond the nearest
 // crossing found so far (and a tolerance) are left alone: a ray costs the
 // faces near its start, not every face along its line.
-Ray castRay(RayTarget& t, const gp_Pnt& p, const gp_Dir& d, double reach, double tol) {
+Ray castAlong(RayTarget& t, const std::vector<std::pair<double, size_t>>& met, const gp_Pnt& p, const gp_Dir& d,
+              double reach, double tol) {
     const gp_Lin line(p, d);
     const TopoDS_Face* nearestFace = nullptr;
     double nearestW = 0, nearestU = 0, nearestV = 0;
     std::vector<double> ws;
-    std::vector<std::pair<double, size_t>> met;
-    for (size_t f = 0; f < t.faces.size(); ++f) {
-        const double enter = boxEntry(t.boxes[f], p, d, reach);
-        if (enter >= 0) met.emplace_back(enter, f);
-    }
-    std::sort(met.begin(), met.end());
-    std::unique_ptr<IntCurvesFace_Intersector> nearLoops;  // the face of the loops near a crossing
-    TopoDS_Face nearFace;
     for (const auto& [enter, f] : met) {
         if (nearestFace && enter > nearestW + tol) break;
-        if (!t.kind[f]) {
-            t.loops[f] = indexLoops(t.faces[f], tol);
-            t.kind[f] = t.loops[f] ? 2 : 1;
-        }
+        const TopoDS_Face& face = t.faces[f]->face;
         IntCurvesFace_Intersector* use = nullptr;
-        if (const LoopIndex* li = t.kind[f] == 2 ? t.loops[f].get() : nullptr) {
+        if (const LoopIndex* li = loopsOf(t, f, tol)) {
             // (a ray along the plane goes to the whole face)
             const gp_Dir n = li->plane.Axis().Direction();
             const double across = n.Dot(d);
@@ -740,20 +840,11 @@ Ray castRay(RayTarget& t, const gp_Pnt& p, const gp_Dir& d, double reach, double
                 const double w = gp_Vec(n).Dot(gp_Vec(p, li->plane.Location())) / across;
                 if (w < -2 * tol || w > reach + 2 * tol) continue;  // the plane is crossed out of reach
                 const gp_Pnt q = p.Translated(gp_Vec(d) * w);
-                if (t.boxes[f].IsOut(q)) continue;  // outside the face's box: the face is not met
-                nearFace = TopoDS::Face(t.faces[f].EmptyCopied());
-                BRep_Builder b;
-                b.Add(nearFace, li->outer);
-                for (size_t k = 0; k < li->inner.size(); ++k)
-                    if (!li->innerBoxes[k].IsOut(q)) b.Add(nearFace, li->inner[k]);
-                nearLoops = std::make_unique<IntCurvesFace_Intersector>(nearFace, tol);
-                use = nearLoops.get();
+                if (t.faces[f]->box.IsOut(q)) continue;  // outside the face's box: the face is not met
+                use = &nearLoopsIntersector(*li, face, q, tol);
             }
         }
-        if (!use) {
-            if (!t.inters[f]) t.inters[f] = std::make_unique<IntCurvesFace_Intersector>(t.faces[f], tol);
-            use = t.inters[f].get();
-        }
+        if (!use) use = &intersectorOf(t, f, tol);
         IntCurvesFace_Intersector& inter = *use;
         inter.Perform(line, -tol, reach);
         if (!inter.IsDone()) return Ray::Unclear;
@@ -766,7 +857,7 @@ Ray castRay(RayTarget& t, const gp_Pnt& p, const gp_Dir& d, double reach, double
                 if (std::abs(other - w) <= tol) return Ray::Unclear;
             ws.push_back(w);
             if (!nearestFace || w < nearestW) {
-                nearestFace = &t.faces[f];
+                nearestFace = &face;
                 nearestW = w;
                 nearestU = inter.UParameter(i);
                 nearestV = inter.VParameter(i);
@@ -785,29 +876,151 @@ Ray castRay(RayTarget& t, const gp_Pnt& p, const gp_Dir& d, double reach, double
     return along > 0 ? Ray::Inside : Ray::Outside;
 }
 
-// What the rays need to classify points against one shape: its faces,
-// their boxes, their intersectors (made on first use) and the state of
-// points far away.
-std::unique_ptr<RayTarget> makeRayTarget(const TopoDS_Shape& shape, double tol) {
-    // (a result shares most faces with its target: their boxes are kept)
-    thread_local FaceMemo<Bnd_Box> faceBoxes;
+
+Ray castRay(RayTarget& t, const gp_Pnt& p, const gp_Dir& d, double reach, double tol) {
+    std::vector<std::pair<double, size_t>> met;
+    facesMet(t, p, d, reach, t.mode != 0, met);
+    const Ray r = castAlong(t, met, p, d, reach, tol);
+    if (t.whole) {
+        std::vector<std::pair<double, size_t>> scanned;
+        facesMet(t, p, d, reach, false, scanned);
+        const Ray w = castRay(*t.whole, p, d, reach, tol);
+        if (scanned != met || w != r) {
+            ++rayIndexMismatches();
+            std::fprintf(stderr,
+                         "tarnbrook: ray index: the ray from (%.17g, %.17g, %.17g) along (%.17g, %.17g, %.17g) "
+                         "met %zu faces through the index and %zu testing every face; %s against %s\n",
+                         p.X(), p.Y(), p.Z(), d.X(), d.Y(), d.Z(), met.size(), scanned.size(), rayName(r),
+                         rayName(w));
+        }
+    }
+    return r;
+}
+
+// The box BRepBndLib gives a face (without its triangulation). For a plane
+// face of many loops, made from its loops' boxes, each remembered: for a
+// plane face BRepBndLib adds every edge's curve, grown by the edge's
+// tolerance, to the box and then grows the box by the face's tolerance,
+// and a union of boxes takes the least and greatest bounds and the largest
+// gap, so the union of the loops' boxes made the same way, grown by the
+// face's tolerance, is that box exactly. (A face a boolean changed keeps
+// most of its loops: the new face costs a look-up per loop.)
+Bnd_Box rayFaceBox(const TopoDS_Face& face) {
+    TopLoc_Location loc;
+    const Handle(Geom_Surface)& surface = BRep_Tool::Surface(face, loc);
+    int loops = 0;
+    bool wiresOnly = !surface.IsNull() && surface->DynamicType() == STANDARD_TYPE(Geom_Plane);
+    for (TopoDS_Iterator w(face); wiresOnly && w.More(); w.Next(), ++loops)
+        wiresOnly = w.Value().ShapeType() == TopAbs_WIRE;
+    Bnd_Box box;
+    if (wiresOnly && loops >= kManyLoops) {
+        thread_local FaceMemo<Bnd_Box> loopBoxes;
+        for (TopoDS_Iterator w(face); w.More(); w.Next())
+            box.Add(loopBoxes.of(w.Value(), [](const TopoDS_Shape& wire) {
+                Bnd_Box made;
+                BRepAdaptor_Curve curve;
+                for (TopExp_Explorer e(wire, TopAbs_EDGE); e.More(); e.Next()) {
+                    const TopoDS_Edge& edge = TopoDS::Edge(e.Current());
+                    curve.Initialize(edge);
+                    BndLib_Add3dCurve::Add(curve, BRep_Tool::Tolerance(edge), made);
+                }
+                return made;
+            }));
+        loopBoxes.settle(loops);
+        if (!box.IsVoid()) {
+            box.Enlarge(BRep_Tool::Tolerance(face));
+            return box;
+        }
+    }
+    BRepBndLib::Add(face, box, Standard_False);
+    return box;
+}
+
+// A face's part of a ray target, for the tolerance tol (the box made as
+// BRepBndLib makes it, read whole when the face's parts are not shared).
+std::shared_ptr<FaceRays> faceRays(const TopoDS_Shape& face, double tol, bool shared) {
+    auto fr = std::make_shared<FaceRays>();
+    fr->face = TopoDS::Face(face);
+    if (shared) fr->box = rayFaceBox(fr->face);
+    else BRepBndLib::Add(face, fr->box, Standard_False);
+    fr->box.Enlarge(tol);
+    return fr;
+}
+
+// Whether two boxes are the same to the bit (bounds, gap and openness).
+bool sameBox(const Bnd_Box& a, const Bnd_Box& b) {
+    if (a.IsVoid() || b.IsVoid()) return a.IsVoid() == b.IsVoid();
+    double pa[6], pb[6];
+    a.Get(pa[0], pa[1], pa[2], pa[3], pa[4], pa[5]);
+    b.Get(pb[0], pb[1], pb[2], pb[3], pb[4], pb[5]);
+    return std::memcmp(pa, pb, sizeof pa) == 0 && a.GetGap() == b.GetGap() && a.IsOpen() == b.IsOpen();
+}
+
+// The faces' parts of the ray targets made lately, for one tolerance: by
+// face, and those of the last large shape in its order. A result holds its
+// target's faces in their order with the changed ones among them, so most
+// of its faces are found walking the two orders side by side (the face in
+// its place, or the one after it when a face went), without a look-up.
+struct FaceRaysKept {
+    double tol = 0;
+    FaceMemo<std::shared_ptr<FaceRays>> memo;
+    std::vector<std::shared_ptr<FaceRays>> lastFaces;
+};
+// How far ahead in the last shape's order a face is looked for.
+constexpr size_t kLookAhead = 2;
+// A shape of at least this many faces is remembered in its order.
+constexpr size_t kOrderKeptFrom = 64;
+
+FaceRaysKept& faceRaysKept(double tol) {
+    thread_local std::vector<std::unique_ptr<FaceRaysKept>> kept;
+    for (const auto& k : kept)
+        if (k->tol == tol) return *k;
+    if (kept.size() >= kIntersectorsKept) kept.erase(kept.begin());
+    kept.push_back(std::make_unique<FaceRaysKept>());
+    kept.back()->tol = tol;
+    return *kept.back();
+}
+
+// What the rays need to classify points against one shape: its faces'
+// parts, the box index over them and the state of points far away.
+std::unique_ptr<RayTarget> makeRayTarget(const TopoDS_Shape& shape, double tol, int mode) {
     auto t = std::make_unique<RayTarget>();
     t->shape = shape;
+    t->mode = mode;
+    FaceRaysKept* kept = mode != 0 ? &faceRaysKept(tol) : nullptr;
+    size_t next = 0;  // where the walk stands in the last shape's order
+    int looked = 0;   // faces looked up by face
     for (TopExp_Explorer e(shape, TopAbs_FACE); e.More(); e.Next()) {
-        t->faces.push_back(TopoDS::Face(e.Current()));
-        Bnd_Box b = faceBoxes.of(e.Current(), [](const TopoDS_Shape& face) {
-            Bnd_Box made;
-            BRepBndLib::Add(face, made, Standard_False);
-            return made;
-        });
-        b.Enlarge(tol);
-        t->boxes.push_back(b);
-        t->box.Add(b);
+        const TopoDS_Shape& face = e.Current();
+        std::shared_ptr<FaceRays> fr;
+        if (kept) {
+            const std::vector<std::shared_ptr<FaceRays>>& last = kept->lastFaces;
+            for (size_t k = next; k < std::min(next + kLookAhead, last.size()) && !fr; ++k)
+                if (last[k]->face.IsEqual(face)) {
+                    fr = last[k];
+                    next = k + 1;
+                }
+            if (!fr) {
+                fr = kept->memo.of(face, [tol](const TopoDS_Shape& f) { return faceRays(f, tol, true); });
+                ++looked;
+            }
+        } else {
+            fr = faceRays(face, tol, false);
+        }
+        t->box.Add(fr->box);
+        t->faces.push_back(std::move(fr));
     }
-    faceBoxes.settle((int)t->faces.size());
+    if (kept) {
+        // (the faces found in order are held by the order; those looked up
+        // size the memo, so it lets go of what only older shapes held)
+        kept->memo.settle(looked);
+        if (t->faces.size() >= kOrderKeptFrom) kept->lastFaces = t->faces;
+    }
     t->inters.resize(t->faces.size());
-    t->kind.assign(t->faces.size(), 0);
     t->loops.resize(t->faces.size());
+    if (mode != 0)
+        t->index.build((int)t->faces.size(), [&t](int f) -> const Bnd_Box& { return t->faces[(size_t)f]->box; });
+    if (mode == 2) t->whole = makeRayTarget(shape, tol, 0);
     if (!t->box.IsVoid()) {
         double x0, y0, z0, x1, y1, z1;
         t->box.Get(x0, y0, z0, x1, y1, z1);
@@ -822,7 +1035,22 @@ std::unique_ptr<RayTarget> makeRayTarget(const TopoDS_Shape& shape, double tol) 
             }
         }
     }
+    if (t->whole) {
+        size_t differ = 0;
+        for (size_t f = 0; f < t->faces.size(); ++f) differ += !sameBox(t->faces[f]->box, t->whole->faces[f]->box);
+        if (differ || t->whole->far != t->far) {
+            ++rayIndexMismatches();
+            std::fprintf(stderr,
+                         "tarnbrook: ray index: %zu of %zu face boxes differ from those read whole; far points %d "
+                         "through the index, %d testing every face\n",
+                         differ, t->faces.size(), t->far, t->whole->far);
+        }
+    }
     return t;
+}
+
+std::unique_ptr<RayTarget> makeRayTarget(const TopoDS_Shape& shape, double tol) {
+    return makeRayTarget(shape, tol, rayIndexMode());
 }
 
 // Whether a point lies inside the ray target's solid (1), outside (0) or
@@ -851,13 +1079,41 @@ int rayState(const TopoDS_Shape& shape, const gp_Pnt& p, double tol) {
     thread_local std::vector<std::unique_ptr<RayTarget>> kept;
     RayTarget* t = nullptr;
     for (size_t i = 0; i < kept.size() && !t; ++i)
-        if (kept[i]->shape.IsEqual(shape)) t = kept[i].get();
+        if (kept[i]->shape.IsEqual(shape) && kept[i]->mode == rayIndexMode()) t = kept[i].get();
     if (!t) {
         if (kept.size() >= kIntersectorsKept) kept.erase(kept.begin());
         kept.push_back(makeRayTarget(shape, tol));
         t = kept.back().get();
     }
     return stateInRayTarget(*t, p, tol);
+}
+
+// What castRay tells, as the test hook reports it.
+int rayCode(Ray r) {
+    switch (r) {
+    case Ray::Inside: return 0;
+    case Ray::Outside: return 1;
+    case Ray::On: return 2;
+    case Ray::Unclear: return 3;
+    case Ray::None: return 4;
+    }
+    return -1;
+}
+
+// Casts rays against a solid through the box index and by testing every
+// face of the solid read whole, for the test hook.
+void castTestRays(const TopoDS_Shape& solid, int n, const gp_Pnt* from, const gp_Dir* along, int* byIndex,
+                  int* byScan, int* boxesDiffer) {
+    const double tol = kCheckReach * Precision::Confusion();
+    const std::unique_ptr<RayTarget> indexed = makeRayTarget(solid, tol, 1), scanned = makeRayTarget(solid, tol, 0);
+    *boxesDiffer = 0;
+    for (size_t f = 0; f < indexed->faces.size(); ++f)
+        *boxesDiffer += !sameBox(indexed->faces[f]->box, scanned->faces[f]->box);
+    const double reach = indexed->box.IsVoid() ? 1 : 2 * std::sqrt(indexed->box.SquareExtent()) + 1;
+    for (int i = 0; i < n; ++i) {
+        byIndex[i] = rayCode(castRay(*indexed, from[i], along[i], reach, tol));
+        byScan[i] = rayCode(castRay(*scanned, from[i], along[i], reach, tol));
+    }
 }
 
 }  // namespace
@@ -1578,6 +1834,38 @@ extern "C" int GM_TEST_ray_point_states(GM_tag_t body, int n, const GM_vector_t*
         const TopAbs_State st = classifier.State();
         by_classifier[i] = st == TopAbs_IN ? 1 : st == TopAbs_OUT ? 0 : -1;
     }
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+extern "C" int GM_TEST_ray_index(int mode, int* previous, int* mismatches) {
+    int& setting = gmk::ops::rayIndexMode();
+    if (previous) *previous = setting;
+    if (mismatches) *mismatches = gmk::ops::rayIndexMismatches();
+    if (mode >= 0 && mode <= 2) setting = mode;
+    else if (mode != -1) return GM_ERR_bad_argument;
+    return GM_ERR_OK;
+}
+
+extern "C" int GM_TEST_ray_casts(GM_tag_t body, int n, const GM_vector_t* from, const GM_vector_t* along,
+                                 int* by_index, int* by_scan, int* boxes_differ) {
+    using namespace gmk;
+    if (n < 0 || (n > 0 && (!from || !along || !by_index || !by_scan)) || !boxes_differ) return GM_ERR_bad_argument;
+    std::vector<gp_Pnt> points;
+    std::vector<gp_Dir> dirs;
+    for (int i = 0; i < n; ++i) {
+        if (!num::position(from[i]) || !num::direction(along[i])) return GM_ERR_bad_argument;
+        gp_Dir d;
+        if (!geo::toDir(along[i], d)) return GM_ERR_bad_argument;
+        points.push_back(toPnt(from[i]));
+        dirs.push_back(d);
+    }
+    GM_GUARD_BEGIN
+    const Entity* e = find(body);
+    if (!e) return GM_ERR_bad_tag;
+    if (e->cls != GM_CLASS_body) return GM_ERR_wrong_class;
+    if (!ops::hasSolid(e->shape)) return GM_ERR_bad_argument;
+    ops::castTestRays(e->shape, n, points.data(), dirs.data(), by_index, by_scan, boxes_differ);
     return GM_ERR_OK;
     GM_GUARD_END
 }

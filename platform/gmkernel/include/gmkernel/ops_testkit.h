@@ -153,6 +153,22 @@ int GM_TEST_face_boxes(GM_tag_t body, int* n_plane, int* n_differ, int* whole_di
 // boolean against its set operation casts, and by OCCT's solid classifier:
 // 1 inside, 0 outside, -1 on the boundary or not told.
 int GM_TEST_ray_point_states(GM_tag_t body, int n, const GM_vector_t* points, int* by_rays, int* by_classifier);
+// How those rays find the faces they meet (as TARNBROOK_RAY_INDEX): mode 0
+// testing every face's box of the shape read whole, 1 through a box index
+// with each face's parts shared between shapes (the default), 2 as 1 and
+// each ray compared with the first way; -1 changes nothing. previous
+// receives the mode before, mismatches how many rays or shapes differed
+// between the two ways in mode 2 so far in this process.
+int GM_TEST_ray_index(int mode, int* previous, int* mismatches);
+// Casts the rays from[i] along along[i] against a solid body as the check
+// does, through the box index and by testing every face: by_index[i] and
+// by_scan[i] receive 0 inside (the ray leaves the material at the nearest
+// face it crosses), 1 outside, 2 the start lies on a face, 3 unclear (the
+// ray grazes an edge or a face) or 4 no face met. boxes_differ receives how
+// many faces' boxes, as the rays use them, differ in any bit from OCCT's
+// box of the face read whole.
+int GM_TEST_ray_casts(GM_tag_t body, int n, const GM_vector_t* from, const GM_vector_t* along, int* by_index,
+                      int* by_scan, int* boxes_differ);
 }
 
 extern "C" {

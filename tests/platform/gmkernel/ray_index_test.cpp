@@ -1,0 +1,286 @@
+// The rays of the check of a boolean against its set operation find the
+// faces they meet through a box index over the faces, and share each face's
+// parts (box, intersector, loop index) between the shapes that hold the
+// face. On a table of bodies (pockets in a block's top, a pocket breaking
+// into another's rim, a cylinder boss, a block turned off the axes, a body
+// back at a mark taken before a boolean) and of rays (through vertices,
+// along edges, in a face's plane, tangent to a cylinder, missing the body,
+// from inside), every ray tells exactly what testing every face's box of
+// the shape read whole tells, and the states of points agree too.
+#include <gmkernel/gm_session.h>
+#include <gmkernel/ops_testkit.h>
+#include <gmkernel/testkit.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ops_fixture.h"
+
+using namespace opsfx;
+
+namespace ray_index_test {
+namespace {
+
+constexpr int kInside = 0, kOutside = 1, kOn = 2, kUnclear = 3, kNone = 4;
+
+struct Ray {
+    GM_vector_t from, along;
+};
+
+GM_vector_t sub(const GM_vector_t& a, const GM_vector_t& b) {
+    return GM_vector_t{{a.coord[0] - b.coord[0], a.coord[1] - b.coord[1], a.coord[2] - b.coord[2]}};
+}
+
+std::vector<GM_vector_t> vertexPoints(GM_tag_t body) {
+    int n = 0;
+    GM_tag_t* v = nullptr;
+    EXPECT_EQ(GM_BODY_ask_vertices(body, &n, &v), GM_ERR_OK);
+    std::vector<GM_vector_t> points;
+    for (int i = 0; i < n; ++i) {
+        GM_tag_t point = 0;
+        GM_POINT_sf_t sf{};
+        EXPECT_EQ(GM_VERTEX_ask_point(v[i], &point), GM_ERR_OK);
+        EXPECT_EQ(GM_POINT_ask(point, &sf), GM_ERR_OK);
+        points.push_back(sf.position);
+    }
+    if (v) GM_MEMORY_free(v);
+    return points;
+}
+
+// The i-th point of the radical-inverse sequence in base b.
+double spread(int i, int base) {
+    double f = 1.0, r = 0.0;
+    for (; i > 0; i /= base) {
+        f /= base;
+        r += f * (i % base);
+    }
+    return r;
+}
+
+// Rays at every vertex of the body (from a point off the body through the
+// vertex, and from the vertex itself), along the three axes through each
+// vertex (along the edges there, and in the faces' planes), and from points
+// spread over the body's box grown by a quarter, in spread directions and
+// along the axes.
+std::vector<Ray> raysFor(GM_tag_t body, const GM_vector_t& lo, const GM_vector_t& hi) {
+    std::vector<Ray> rays;
+    const GM_vector_t axes[] = {{{1, 0, 0}}, {{0, 1, 0}}, {{0, 0, 1}}, {{-1, 0, 0}}, {{0, -1, 0}}, {{0, 0, -1}}};
+    for (const GM_vector_t& v : vertexPoints(body)) {
+        const GM_vector_t off{{v.coord[0] - 3.1, v.coord[1] - 2.3, v.coord[2] + 4.7}};
+        rays.push_back({off, sub(v, off)});
+        rays.push_back({v, GM_vector_t{{0.4306, 0.5917, 0.6815}}});
+        for (const GM_vector_t& a : axes) {
+            rays.push_back({v, a});
+            rays.push_back({GM_vector_t{{v.coord[0] - 50 * a.coord[0], v.coord[1] - 50 * a.coord[1],
+                                         v.coord[2] - 50 * a.coord[2]}},
+                            a});
+        }
+    }
+    double g[3];
+    for (int k = 0; k < 3; ++k) g[k] = (hi.coord[k] - lo.coord[k]) / 4;
+    for (int i = 1; i <= 300; ++i) {
+        const GM_vector_t p{{lo.coord[0] - g[0] + (hi.coord[0] - lo.coord[0] + 2 * g[0]) * spread(i, 2),
+                             lo.coord[1] - g[1] + (hi.coord[1] - lo.coord[1] + 2 * g[1]) * spread(i, 3),
+                             lo.coord[2] - g[2] + (hi.coord[2] - lo.coord[2] + 2 * g[2]) * spread(i, 5)}};
+        rays.push_back({p, GM_vector_t{{spread(i, 7) - 0.5, spread(i, 11) - 0.5, spread(i, 13) - 0.5}}});
+        rays.push_back({p, axes[i % 6]});
+    }
+    return rays;
+}
+
+GM_tag_t moved(GM_tag_t body, const GM_vector_t& by) {
+    GM_tag_t move = 0;
+    EXPECT_EQ(GM_TEST_make_translation(by, &move), GM_ERR_OK);
+    EXPECT_EQ(GM_BODY_transform(body, move, 1e-8, nullptr, nullptr), GM_ERR_OK);
+    return body;
+}
+
+void combine(GM_tag_t body, GM_tag_t tool, int function) {
+    GM_boolean_o10_t o = options10(function);
+    GM_boolean_r_t result{};
+    ASSERT_EQ(GM_BODY_boolean(body, 1, &tool, &o, nullptr, &result), GM_ERR_OK);
+    GM_boolean_r_f(&result);
+}
+
+// A 40 x 40 x 20 block with a 4 x 4 grid of 4 x 4 x 5 pockets in its top.
+GM_tag_t pocketedBlock() {
+    GM_tag_t block = 0;
+    EXPECT_EQ(GM_TEST_make_block(40, 40, 20, &block), GM_ERR_OK);
+    EXPECT_EQ(GM_TEST_cut_pocket_grid(block, 16, 4, 10, 3, 4, 20, 5), GM_ERR_OK);
+    return block;
+}
+
+struct Part {
+    const char* name;
+    std::function<GM_tag_t()> make;
+    GM_vector_t lo, hi;  // about the body's box
+};
+
+// What the rays tell through the index and by testing every face; the
+// rays' answers are counted by kind into seen.
+void expectSameAnswers(GM_tag_t body, const std::vector<Ray>& rays, int seen[5], const std::string& when) {
+    const int n = (int)rays.size();
+    std::vector<GM_vector_t> from, along;
+    for (const Ray& r : rays) {
+        from.push_back(r.from);
+        along.push_back(r.along);
+    }
+    std::vector<int> byIndex((size_t)n, -1), byScan((size_t)n, -1);
+    int boxesDiffer = -1;
+    ASSERT_EQ(GM_TEST_ray_casts(body, n, from.data(), along.data(), byIndex.data(), byScan.data(), &boxesDiffer),
+              GM_ERR_OK);
+    EXPECT_EQ(boxesDiffer, 0) << when;
+    for (int i = 0; i < n; ++i) {
+        EXPECT_EQ(byIndex[(size_t)i], byScan[(size_t)i]) << when << ", ray " << i;
+        if (byScan[(size_t)i] >= 0 && byScan[(size_t)i] < 5) ++seen[byScan[(size_t)i]];
+    }
+}
+
+TEST(RayIndex, RaysTellWhatTestingEveryFaceTells) {
+    const Part parts[] = {
+        {"pockets in the top", pocketedBlock, {{0, 0, 0}}, {{40, 40, 20}}},
+        {"a pocket breaking into another's rim",
+         [] {
+             GM_tag_t block = pocketedBlock();
+             combine(block, box(5, 4, 17, 4, 2, 3), GM_boolean_subtract);
+             combine(block, box(15, 15, 18, 10, 1, 2), GM_boolean_subtract);
+             return block;
+         },
+         {{0, 0, 0}},
+         {{40, 40, 20}}},
+        {"a cylinder boss",
+         [] {
+             GM_tag_t block = 0, boss = 0;
+             EXPECT_EQ(GM_TEST_make_block(40, 30, 20, &block), GM_ERR_OK);
+             EXPECT_EQ(GM_TEST_make_cylinder(2, 3, &boss), GM_ERR_OK);
+             combine(block, moved(boss, GM_vector_t{{30, 10, 20}}), GM_boolean_unite);
+             GM_tag_t hole = 0;
+             EXPECT_EQ(GM_TEST_make_cylinder(1.5, 30, &hole), GM_ERR_OK);
+             combine(block, moved(hole, GM_vector_t{{12, 15, -5}}), GM_boolean_subtract);
+             return block;
+         },
+         {{0, 0, 0}},
+         {{40, 30, 23}}},
+        {"pockets in a turned block",
+         [] {
+             GM_tag_t block = pocketedBlock(), t = 0;
+             EXPECT_EQ(GM_TRANSF_create_rotation(GM_vector_t{{20, 20, 10}}, GM_vector_t{{1, 2, 0.5}},
+                                                 20 * M_PI / 180, &t),
+                       GM_ERR_OK);
+             EXPECT_EQ(GM_BODY_transform(block, t, 1e-6, nullptr, nullptr), GM_ERR_OK);
+             return block;
+         },
+         {{-5, -5, -8}},
+         {{45, 45, 28}}},
+    };
+    int seen[5] = {0, 0, 0, 0, 0};
+    for (const Part& part : parts) {
+        SCOPED_TRACE(part.name);
+        const GM_tag_t body = part.make();
+        expectSameAnswers(body, raysFor(body, part.lo, part.hi), seen, part.name);
+        // rays tangent to the boss's side and in the top's plane
+        const std::vector<Ray> grazing = {
+            {{{28, 0, 21.5}}, {{0, 1, 0}}},    {{{32, 0, 21.5}}, {{0, 1, 0}}},  {{{-5, 10, 20}}, {{1, 0, 0}}},
+            {{{-5, 12, 20}}, {{1, 0.1, 0}}},   {{{-5, 5, 21}}, {{1, 0, 0}}},    {{{-5, -5, -5}}, {{-1, 0, 0}}},
+            {{{20, 20, 100}}, {{0, 0, -1}}},   {{{5, 5, 100}}, {{0, 0, -1}}},   {{{3, 3, 100}}, {{0, 0, -1}}},
+            {{{13.5, 15, -9}}, {{0, 0, 1}}},   {{{10.5, 15, 10}}, {{0, 1, 0}}}, {{{7, -3, 15}}, {{0, 1, 0}}},
+        };
+        expectSameAnswers(body, grazing, seen, std::string(part.name) + ", grazing");
+        GM_ENTITY_delete(1, &body);
+    }
+    // the table reaches every kind of answer
+    EXPECT_GT(seen[kInside], 50);
+    EXPECT_GT(seen[kOutside], 50);
+    EXPECT_GT(seen[kOn], 50);
+    EXPECT_GT(seen[kUnclear], 20);
+    EXPECT_GT(seen[kNone], 50);
+}
+
+// Back at a mark taken before a boolean, the body's faces are those it had
+// (their parts shared with the ray targets made before the boolean): the
+// rays tell what they told before it, and what testing every face tells.
+TEST(RayIndex, BackAtAMarkRaysTellWhatTheyToldBefore) {
+    const GM_tag_t block = pocketedBlock();
+    GM_tag_t partition = 0, mark = 0;
+    ASSERT_EQ(GM_ENTITY_ask_partition(block, &partition), GM_ERR_OK);
+    const std::vector<Ray> rays = raysFor(block, GM_vector_t{{0, 0, 0}}, GM_vector_t{{40, 40, 20}});
+    const int n = (int)rays.size();
+    std::vector<GM_vector_t> from, along;
+    for (const Ray& r : rays) {
+        from.push_back(r.from);
+        along.push_back(r.along);
+    }
+    std::vector<int> before((size_t)n), scan((size_t)n);
+    int differ = -1;
+    ASSERT_EQ(GM_TEST_ray_casts(block, n, from.data(), along.data(), before.data(), scan.data(), &differ), GM_ERR_OK);
+    ASSERT_EQ(GM_PARTITION_make_pmark(partition, &mark), GM_ERR_OK);
+    combine(block, box(5, 4, 17, 4, 2, 3), GM_boolean_subtract);
+    combine(block, box(-1, 30, 10, 50, 3, 20), GM_boolean_subtract);
+    int seen[5] = {0, 0, 0, 0, 0};
+    expectSameAnswers(block, rays, seen, "after the cuts");
+    ASSERT_EQ(GM_PMARK_goto(mark), GM_ERR_OK);
+    std::vector<int> after((size_t)n), scanAfter((size_t)n);
+    ASSERT_EQ(GM_TEST_ray_casts(block, n, from.data(), along.data(), after.data(), scanAfter.data(), &differ),
+              GM_ERR_OK);
+    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(scanAfter, before);
+    EXPECT_EQ(scan, before);
+    GM_PMARK_delete(mark);
+    GM_ENTITY_delete(1, &block);
+}
+
+// With every ray compared (mode 2), booleans and point states through the
+// check find no difference; the switch takes only its three modes.
+TEST(RayIndex, ComparedBooleansFindNoDifference) {
+    int previous = 0, mismatches = 0;
+    ASSERT_EQ(GM_TEST_ray_index(2, &previous, &mismatches), GM_ERR_OK);
+    GM_tag_t block = pocketedBlock();
+    combine(block, box(5, 4, 17, 4, 2, 3), GM_boolean_subtract);
+    GM_tag_t boss = 0;
+    ASSERT_EQ(GM_TEST_make_cylinder(2, 3, &boss), GM_ERR_OK);
+    combine(block, moved(boss, GM_vector_t{{20, 20, 20}}), GM_boolean_unite);
+    std::vector<GM_vector_t> points;
+    for (int i = 1; i <= 200; ++i)
+        points.push_back(GM_vector_t{{-4 + 48 * spread(i, 2), -4 + 48 * spread(i, 3), -2 + 26 * spread(i, 5)}});
+    std::vector<int> rays(points.size()), solid(points.size());
+    ASSERT_EQ(GM_TEST_ray_point_states(block, (int)points.size(), points.data(), rays.data(), solid.data()),
+              GM_ERR_OK);
+    int now = 0;
+    ASSERT_EQ(GM_TEST_ray_index(-1, nullptr, &now), GM_ERR_OK);
+    EXPECT_EQ(now, mismatches);
+    EXPECT_NEAR(amount(block), 40.0 * 40 * 20 - 16 * 80 - 12 + M_PI * 4 * 3, 1e-6);
+    // (the same states with the index off)
+    ASSERT_EQ(GM_TEST_ray_index(0, nullptr, nullptr), GM_ERR_OK);
+    std::vector<int> whole(points.size());
+    ASSERT_EQ(GM_TEST_ray_point_states(block, (int)points.size(), points.data(), whole.data(), solid.data()),
+              GM_ERR_OK);
+    EXPECT_EQ(whole, rays);
+    EXPECT_EQ(GM_TEST_ray_index(3, nullptr, nullptr), GM_ERR_bad_argument);
+    EXPECT_EQ(GM_TEST_ray_index(-2, nullptr, nullptr), GM_ERR_bad_argument);
+    ASSERT_EQ(GM_TEST_ray_index(previous, nullptr, nullptr), GM_ERR_OK);
+    GM_ENTITY_delete(1, &block);
+}
+
+TEST(RayIndex, RayCastsRefuseBadInput) {
+    GM_tag_t block = 0;
+    ASSERT_EQ(GM_TEST_make_block(1, 1, 1, &block), GM_ERR_OK);
+    const GM_vector_t p{{0.5, 0.5, 0.5}}, up{{0, 0, 1}}, zero{{0, 0, 0}}, nan{{std::nan(""), 0, 0}};
+    int a = -1, b = -1, d = -1;
+    EXPECT_EQ(GM_TEST_ray_casts(block, 1, &p, &zero, &a, &b, &d), GM_ERR_bad_argument);
+    EXPECT_EQ(GM_TEST_ray_casts(block, 1, &nan, &up, &a, &b, &d), GM_ERR_bad_argument);
+    EXPECT_EQ(GM_TEST_ray_casts(block, 1, &p, &nan, &a, &b, &d), GM_ERR_bad_argument);
+    EXPECT_EQ(GM_TEST_ray_casts(block, -1, &p, &up, &a, &b, &d), GM_ERR_bad_argument);
+    EXPECT_EQ(GM_TEST_ray_casts(block, 1, &p, &up, &a, &b, nullptr), GM_ERR_bad_argument);
+    EXPECT_EQ(GM_TEST_ray_casts(block + 1000, 1, &p, &up, &a, &b, &d), GM_ERR_bad_tag);
+    ASSERT_EQ(GM_TEST_ray_casts(block, 1, &p, &up, &a, &b, &d), GM_ERR_OK);
+    EXPECT_EQ(a, kInside);
+    EXPECT_EQ(b, kInside);
+    EXPECT_EQ(d, 0);
+    GM_ENTITY_delete(1, &block);
+}
+
+}  // namespace
+}  // namespace ray_index_test
