@@ -2322,7 +2322,18 @@ bool derivedWhole(int body) {
                 if (!i->IsEqual(*j)) return false;
             return true;
         };
-        if (!sameShapes(a.faces, b.faces) || !sameShapes(a.edges, b.edges) || !sameShapes(a.verts, b.verts) ||
+        // A vertex is listed as the first edge met gives it; a rebuild from
+        // the change keeps the vertex as it was listed before, which may be
+        // the other way round. Nothing reads a listed vertex's orientation
+        // (its look-ups go by the vertex itself), so vertices compare by
+        // identity and place.
+        auto sameVertices = [](const PSeq<TopoDS_Shape>& x, const PSeq<TopoDS_Shape>& y) {
+            if (x.size() != y.size()) return false;
+            for (auto i = x.begin(), j = y.begin(); i != x.end(); ++i, ++j)
+                if (!i->IsSame(*j)) return false;
+            return true;
+        };
+        if (!sameShapes(a.faces, b.faces) || !sameShapes(a.edges, b.edges) || !sameVertices(a.verts, b.verts) ||
             a.useStart != b.useStart || a.uses != b.uses || a.edgeStart != b.edgeStart || a.edgeTag != b.edgeTag ||
             a.ends != b.ends || a.vertStart != b.vertStart || a.vertTag != b.vertTag || a.loopStart != b.loopStart ||
             a.finStart != b.finStart)
