@@ -105,6 +105,8 @@ struct ShapeWalk {
     std::vector<int> finStart;        // faces + 1: face i's fins in the fin list
 };
 
+struct BodyFigures;  // body_figures.h
+
 struct BodyTopology {
     int body = 0;
     int type = 0;
@@ -120,6 +122,9 @@ struct BodyTopology {
     // version a mark brings back is rebuilt from its whole shape once.
     mutable std::shared_ptr<const ShapeWalk> walk;
     void dropWalk() const { walk.reset(); }
+    // Whole-body figures of the shape this version was derived from (its
+    // boxes, its loosest precision), carried to the next version.
+    mutable std::shared_ptr<BodyFigures> figures;
 
     const TNode* node(int tag) const {
         const NodePtr* p = nodes.find(tag);
