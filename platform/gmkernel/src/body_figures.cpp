@@ -2,14 +2,9 @@
 #include "body_figures.h"
 
 #include <BRep_Builder.hxx>
-#include <BRep_Tool.hxx>
-#include <Precision.hxx>
-#include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Iterator.hxx>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,9 +33,6 @@ struct BoxChange {
 struct BodyFigures {
     TopoDS_Shape shape;  // the body shape the figures are of
     BoxFigure boxes[kBoxKinds];
-    bool loosestKnown = false;
-    bool loosestCarried = false;  // known from the version before, not asked yet
-    double loosest = 0.0;
     BoxChange change[kBoxKinds];
     TopoDS_Shape addedFaces;  // a compound of the faces the rebuild made; null for none
 };
@@ -125,10 +117,6 @@ void reportMismatch(const char* what, int body) {
 
 }  // namespace
 
-double reportedPrecision(double tolerance) {
-    return tolerance <= Precision::Confusion() * (1.0 + 1e-9) ? GM_SESSION_PRECISION : tolerance;
-}
-
 bool carriedBodyBox(int topol, const TopoDS_Shape& s, BodyBox which, FacesUnion facesUnion, Bnd_Box& box) {
     const int mode = bodyFiguresMode();
     if (mode == 0) return false;
@@ -169,33 +157,6 @@ bool carriedBodyBox(int topol, const TopoDS_Shape& s, BodyBox which, FacesUnion 
     return true;
 }
 
-double carriedLoosestPrecision(int body, const BodyTopology& t, double (*whole)(const BodyTopology&)) {
-    const int mode = bodyFiguresMode();
-    if (mode == 0) return whole(t);
-    const Entity* e = find(body);
-    if (!e || e->cls != GM_CLASS_body || e->topo.get() != &t) return whole(t);
-    BodyFigures* f = figuresOf(*e);
-    if (!f) return whole(t);
-    BodyFiguresCounts& counts = bodyFiguresCounts();
-    bool measured = false;
-    if (!f->loosestKnown) {
-        f->loosest = whole(t);
-        f->loosestKnown = true;
-        measured = true;
-        ++counts.whole;
-    } else if (f->loosestCarried) {
-        f->loosestCarried = false;
-        ++counts.carried;
-    } else {
-        ++counts.remembered;
-    }
-    if (mode == 2 && !measured) {
-        const double w = whole(t);
-        if (std::memcmp(&w, &f->loosest, sizeof w) != 0) reportMismatch("loosest precision", body);
-    }
-    return f->loosest;
-}
-
 void carryBodyFigures(int body, const BodyTopology& old, const BodyTopology& topo, const TopoDS_Shape& shape,
                       const std::vector<int>& dead, const std::unordered_map<int, TNode>& work) {
     if (bodyFiguresMode() == 0) return;
@@ -204,48 +165,28 @@ void carryBodyFigures(int body, const BodyTopology& old, const BodyTopology& top
     const Entity* be = find(body);
     if (!be || be->topo.get() != &old || !was->shape.IsEqual(be->shape)) return;
     const bool boxKnown[kBoxKinds] = {was->boxes[0].known && unionOf(0), was->boxes[1].known && unionOf(1)};
-    if (!boxKnown[0] && !boxKnown[1] && !was->loosestKnown) return;
+    if (!boxKnown[0] && !boxKnown[1]) return;
 
-    // What the rebuild removed and made: the old records of dead tags and of
-    // changed ones, and the changed and new records (as the new topology
-    // publishes them: a record equal to the old one is no change).
+    // The faces the rebuild removed and made: the old records of dead tags
+    // and of changed ones, and the changed and new records (as the new
+    // topology publishes them: a record equal to the old one is no change).
     BRep_Builder bb;
     TopoDS_Compound removedFaces, addedFaces;
     bb.MakeCompound(removedFaces);
     bb.MakeCompound(addedFaces);
     int nRemoved = 0, nAdded = 0;
-    double removedLoosest = 0.0, addedLoosest = 0.0;
-    bool anyRemoved = false, anyAdded = false;
-    auto precisionOf = [](const TNode& n, double& p) {
-        if (n.cls == GM_CLASS_edge) {
-            p = reportedPrecision(BRep_Tool::Tolerance(TopoDS::Edge(n.shape)));
-        } else if (n.cls == GM_CLASS_vertex) {
-            p = reportedPrecision(BRep_Tool::Tolerance(TopoDS::Vertex(n.shape)));
-        } else {
-            return false;
-        }
-        return std::isfinite(p);
-    };
-    auto take = [&](const TNode& n, TopoDS_Compound& faces, int& nFaces, double& loosest, bool& any) {
-        if (n.shape.IsNull()) return;
-        if (n.cls == GM_CLASS_face) {
-            bb.Add(faces, n.shape);
-            ++nFaces;
-            return;
-        }
-        double p = 0.0;
-        if (precisionOf(n, p)) {
-            loosest = any ? std::max(loosest, p) : p;
-            any = true;
-        }
+    auto take = [&bb](const TNode& n, TopoDS_Compound& faces, int& nFaces) {
+        if (n.cls != GM_CLASS_face || n.shape.IsNull()) return;
+        bb.Add(faces, n.shape);
+        ++nFaces;
     };
     for (int t : dead)
-        if (const TNode* n = old.node(t)) take(*n, removedFaces, nRemoved, removedLoosest, anyRemoved);
+        if (const TNode* n = old.node(t)) take(*n, removedFaces, nRemoved);
     for (const auto& [t, n] : work) {
         const TNode* o = old.node(t);
         if (o && *o == n) continue;
-        if (o) take(*o, removedFaces, nRemoved, removedLoosest, anyRemoved);
-        take(n, addedFaces, nAdded, addedLoosest, anyAdded);
+        if (o) take(*o, removedFaces, nRemoved);
+        take(n, addedFaces, nAdded);
     }
 
     auto f = std::make_shared<BodyFigures>();
@@ -259,14 +200,8 @@ void carryBodyFigures(int body, const BodyTopology& old, const BodyTopology& top
         c.based = nRemoved == 0 || unionOf(k)(removedFaces, c.removed);
         anyBox = anyBox || c.based;
     }
-    if (anyBox && nAdded > 0) f->addedFaces = addedFaces;
-    if (was->loosestKnown) {
-        const double base = was->loosest;
-        if (!anyRemoved || removedLoosest < base || (anyAdded && addedLoosest >= base)) {
-            f->loosest = anyAdded ? std::max(base, addedLoosest) : base;
-            f->loosestKnown = f->loosestCarried = true;
-        }
-    }
+    if (!anyBox) return;
+    if (nAdded > 0) f->addedFaces = addedFaces;
     topo.figures = std::move(f);
 }
 

@@ -1,24 +1,25 @@
 // Whole-body figures carried from one version of a body to the next: the
-// union of its faces' boxes (the cheap enclosing one and the exact one) and
-// the loosest precision of its edges and vertices. Private to
-// platform/gmkernel/src.
+// union of its faces' boxes, the cheap enclosing one and the exact one.
+// Private to platform/gmkernel/src.
 //
 // Each figure is kept with the body's topology, for the body shape it was
 // measured on (the topology holds that shape's handle, so a figure can only
 // answer for that very shape; a mark that brings an older topology back
 // brings its figures with it). After a rebuild of the topology, the new
-// version's figures follow from the old ones and what the rebuild changed:
-// for each extreme of a box (and its widening) and for the loosest
-// precision, when the removed faces (edges, vertices) did not reach the old
-// extreme, or the new ones reach it too, the new figure is the old one
-// joined with the new entities'; otherwise it is measured whole. The same
-// remembered face boxes enter either way, and a union of boxes or a maximum
-// does not depend on their order: the carried figure is bit for bit the
-// whole one.
+// version's boxes follow from the old ones and the faces the rebuild
+// removed and made: for each extreme of a box (and its widening), when the
+// removed faces did not reach the old extreme, or the new ones reach it
+// too, the new box is the old one joined with the new faces'; otherwise it
+// is measured whole. The same remembered face boxes enter either way, and a
+// union of boxes does not depend on their order: the carried box is bit for
+// bit the whole one.
 //
-// Only bodies that are one solid of one shell of faces carry figures.
-// Like the face memos, this relies on OCCT shapes of a body never being
-// changed in place.
+// Only bodies that are one solid of one shell of faces carry figures. The
+// face boxes are the face memos' (enclosing_box.h, face_memo.h), which take
+// a face's shape as never changed in place. (The loosest precision of a
+// body's edges and vertices is not carried: face deletion by defeaturing
+// raises tolerances of the shapes it starts from in place, so a remembered
+// precision could go stale. It is measured whole at every ask.)
 #pragma once
 
 #include "topology.h"
@@ -30,9 +31,6 @@
 #include <vector>
 
 namespace gmk {
-
-// The precision the layer reports for an OCCT tolerance.
-double reportedPrecision(double tolerance);
 
 // The union of the boxes of a shape's faces, false (box untouched) when the
 // shape is not made of faces alone or has no face.
@@ -46,10 +44,6 @@ enum class BodyBox { enclosing, exact };
 // faces do not hold everything: the caller measures as it would without.
 bool carriedBodyBox(int topol, const TopoDS_Shape& s, BodyBox which, FacesUnion facesUnion, Bnd_Box& box);
 
-// The loosest precision of a body's edges and vertices from its carried
-// figures, measured by whole(t) when they do not give it.
-double carriedLoosestPrecision(int body, const BodyTopology& t, double (*whole)(const BodyTopology&));
-
 // Called by a rebuild of a body's topology as it publishes the new one, of
 // shape (before the body takes it): what the rebuild removed (dead tags,
 // and the old records of changed ones) and made (work), from which the new
@@ -57,7 +51,7 @@ double carriedLoosestPrecision(int body, const BodyTopology& t, double (*whole)(
 void carryBodyFigures(int body, const BodyTopology& old, const BodyTopology& topo, const TopoDS_Shape& shape,
                       const std::vector<int>& dead, const std::unordered_map<int, TNode>& work);
 
-// How whole-body figures are found: 0 measured whole every time, 1 carried
+// How a body's boxes are found: 0 measured whole every time, 1 carried
 // (the default), 2 carried and each carried answer compared with the whole
 // measure (a difference is counted and reported on stderr). From
 // TARNBROOK_BODY_FIGURES, read once.

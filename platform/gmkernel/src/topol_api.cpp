@@ -1,7 +1,6 @@
 // Enquiries on bodies and their topology.
 #include "gmkernel/gm_topol.h"
 
-#include "body_figures.h"
 #include "loop_edit.h"
 #include "ops.h"
 
@@ -59,22 +58,8 @@ int nextIn(const std::vector<int>& v, int x, bool cyclic) {
 }
 
 // The precision the layer reports for an OCCT tolerance.
-double reported(double tolerance) { return reportedPrecision(tolerance); }
-
-// What GM_EDGE_ask_precision and GM_VERTEX_ask_precision answer at the
-// loosest, in one pass over the body's own lists.
-double loosestOfLists(const BodyTopology& t) {
-    double loosest = 0.0;
-    auto take = [&loosest](double p) {
-        if (std::isfinite(p)) loosest = std::max(loosest, p);
-    };
-    for (int tag : t.edges)
-        if (const TNode* n = t.node(tag); n && n->cls == GM_CLASS_edge)
-            take(reported(BRep_Tool::Tolerance(TopoDS::Edge(n->shape))));
-    for (int tag : t.vertices)
-        if (const TNode* n = t.node(tag); n && n->cls == GM_CLASS_vertex)
-            take(reported(BRep_Tool::Tolerance(TopoDS::Vertex(n->shape))));
-    return loosest;
+double reported(double tolerance) {
+    return tolerance <= Precision::Confusion() * (1.0 + 1e-9) ? GM_SESSION_PRECISION : tolerance;
 }
 
 // The attached geometry of an edge or face, 0 when it was detached.
@@ -655,7 +640,19 @@ int GM_VERTEX_ask_precision(GM_tag_t vertex, double* precision) {
 int GM_BODY_ask_loosest_precision(GM_tag_t body, double* precision) {
     if (!precision) return GM_ERR_bad_argument;
     return withBody(body, [&](const BodyTopology& t) -> int {
-        *precision = carriedLoosestPrecision(body, t, loosestOfLists);
+        // What GM_EDGE_ask_precision and GM_VERTEX_ask_precision answer, in
+        // one pass over the body's own lists.
+        double loosest = 0.0;
+        auto take = [&loosest](double p) {
+            if (std::isfinite(p)) loosest = std::max(loosest, p);
+        };
+        for (int tag : t.edges)
+            if (const TNode* n = t.node(tag); n && n->cls == GM_CLASS_edge)
+                take(reported(BRep_Tool::Tolerance(TopoDS::Edge(n->shape))));
+        for (int tag : t.vertices)
+            if (const TNode* n = t.node(tag); n && n->cls == GM_CLASS_vertex)
+                take(reported(BRep_Tool::Tolerance(TopoDS::Vertex(n->shape))));
+        *precision = loosest;
         return GM_ERR_OK;
     });
 }

@@ -1,11 +1,10 @@
-// A body's box, enclosing box and loosest precision carried from one version
-// to the next are bit for bit what measuring the whole body gives: after
-// every step of a table of changes (pockets, a pocket breaking into
-// another's rim, a cut taking off the block's end, a boss raising the top,
-// a cylinder boss, vertices' precisions raised and cut away), after going back to a
-// mark taken before a step, and with every carried answer compared.
+// A body's box and enclosing box carried from one version to the next are
+// bit for bit what measuring the whole body gives: after every step of a
+// table of changes (pockets, a pocket breaking into another's rim, a cut
+// taking off the block's end, a boss raising the top, a cylinder boss),
+// after going back to a mark taken before a step, and with every carried
+// answer compared.
 #include <gmkernel/gm_estimate.h>
-#include <gmkernel/gm_wire.h>
 
 #include <cstdio>
 #include <cstring>
@@ -54,14 +53,12 @@ GM_tag_t figureTool(const FigureStep& s) {
 
 struct Figures {
     GM_box_t box{}, enclosing{};
-    double loosest = 0.0;
 };
 
 Figures askFigures(GM_tag_t body) {
     Figures f;
     EXPECT_EQ(GM_TOPOL_find_box(body, &f.box), GM_ERR_OK);
     EXPECT_EQ(GM_TOPOL_find_enclosing_box(body, &f.enclosing), GM_ERR_OK);
-    EXPECT_EQ(GM_BODY_ask_loosest_precision(body, &f.loosest), GM_ERR_OK);
     return f;
 }
 
@@ -74,7 +71,6 @@ Figures expectCarriedAreWhole(GM_tag_t body, const char* when) {
     EXPECT_EQ(GM_TEST_body_figures(mode, nullptr, nullptr, nullptr, nullptr), GM_ERR_OK);
     EXPECT_EQ(std::memcmp(carried.box.coord, whole.box.coord, sizeof whole.box.coord), 0) << when;
     EXPECT_EQ(std::memcmp(carried.enclosing.coord, whole.enclosing.coord, sizeof whole.enclosing.coord), 0) << when;
-    EXPECT_EQ(std::memcmp(&carried.loosest, &whole.loosest, sizeof whole.loosest), 0) << when;
     return carried;
 }
 
@@ -139,9 +135,9 @@ TEST_P(BodyFigures, EveryStepCarriesTheWholeFigures) {
     EXPECT_NEAR(amount(body), 40.0 * 30 * 20 - 3 * 80 - 12 - 2400 - 32 + 27 + 3.14159265358979323846 * 20 - 12, 1e-6);
     const FigureCounts c = since();
     EXPECT_EQ(c.mismatches, 0);
-    // three figures a step: most follow from the step before (the cut that
-    // takes off the end, and the bosses above the top, measure the box whole)
-    EXPECT_GE(c.carried - atStart.carried, 2 * 9);
+    // two boxes a step: most follow from the step before (the cut that
+    // takes off the end measures them whole)
+    EXPECT_GE(c.carried - atStart.carried, 2 * 8);
     GM_ENTITY_delete(1, &body);
 }
 
@@ -169,8 +165,8 @@ TEST_P(BodyFigures, BackAtAMarkTheFiguresAreTheVersionsOwn) {
     GM_ENTITY_delete(1, &body);
 }
 
-// A 6 x 6 grid of pockets cut one by one into a 60 x 60 x 20 block: every
-// figure of every version after the first follows from the version before.
+// A 6 x 6 grid of pockets cut one by one into a 60 x 60 x 20 block: both
+// boxes of every version after the first follow from the version before.
 TEST_P(BodyFigures, APocketGridCarriesEveryFigure) {
     GM_tag_t body = 0;
     ASSERT_EQ(GM_TEST_make_block(60, 60, 20, &body), GM_ERR_OK);
@@ -185,43 +181,8 @@ TEST_P(BodyFigures, APocketGridCarriesEveryFigure) {
     }
     const FigureCounts c = since();
     EXPECT_EQ(c.mismatches, 0);
-    EXPECT_EQ(c.carried - atStart.carried, 3 * 36);
+    EXPECT_EQ(c.carried - atStart.carried, 2 * 36);
     EXPECT_EQ(c.whole - atStart.whole, 0);
-    GM_ENTITY_delete(1, &body);
-}
-
-// The precision of the block's vertices at x = 40 raised one by one (each
-// time the body takes a copy with that vertex loose): the loosest precision
-// follows up, a pocket elsewhere keeps it, and cutting off the end that
-// holds those vertices brings it back down.
-TEST_P(BodyFigures, RaisedVertexPrecisionsAreCarriedUpAndDown) {
-    GM_tag_t body = 0;
-    ASSERT_EQ(GM_TEST_make_block(40, 30, 20, &body), GM_ERR_OK);
-    const Figures tight = expectCarriedAreWhole(body, "the block");
-    int n = 0;
-    GM_tag_t* list = nullptr;
-    ASSERT_EQ(GM_BODY_ask_vertices(body, &n, &list), GM_ERR_OK);
-    int raised = 0;
-    for (GM_tag_t v : handed(n, list)) {
-        GM_tag_t point = 0;
-        GM_POINT_sf_t sf{};
-        ASSERT_EQ(GM_VERTEX_ask_point(v, &point), GM_ERR_OK);
-        ASSERT_EQ(GM_POINT_ask(point, &sf), GM_ERR_OK);
-        if (sf.position.coord[0] < 39.0) continue;
-        ASSERT_EQ(GM_VERTEX_set_precision(v, 0.05 + 0.01 * raised), GM_ERR_OK);
-        ++raised;
-        char label[32];
-        std::snprintf(label, sizeof label, "raised %d", raised);
-        EXPECT_NEAR(expectCarriedAreWhole(body, label).loosest, 0.04 + 0.01 * raised, 1e-12);
-    }
-    EXPECT_EQ(raised, 4);
-    doFigureStep(body, kFigureSteps[0], " after the raise");
-    EXPECT_NEAR(askFigures(body).loosest, 0.08, 1e-12);
-    doFigureStep(body, kFigureSteps[4], " after the raise");
-    // (the cut's new edges are a little looser than the block's)
-    EXPECT_LT(askFigures(body).loosest, 1e-4);
-    EXPECT_GE(askFigures(body).loosest, tight.loosest);
-    EXPECT_EQ(since().mismatches, 0);
     GM_ENTITY_delete(1, &body);
 }
 

@@ -98,13 +98,12 @@ int GM_TEST_quick_clash(int on, int* previous);
 // The wires of replaced faces that rebuilds from the change have carried
 // over whole (loop, edges and vertices kept as they were) so far.
 int GM_TEST_topology_carried_wires(int* wires);
-// How a body's whole figures (its box, enclosing box and loosest precision)
-// are found: mode 0 measured whole every time, 1 carried from the body's
-// version before (the default), 2 as 1 and every carried answer compared
-// with the whole measure; -1 leaves the mode as it is. previous: the mode
-// before the call; carried / whole: the answers so far that followed from
-// the version before / were measured whole; mismatches: compared answers
-// that differed. Any output may be null.
+// How a body's box and enclosing box are found: mode 0 measured whole every
+// time, 1 carried from the body's version before (the default), 2 as 1 and
+// every carried answer compared with the whole measure; -1 leaves the mode
+// as it is. previous: the mode before the call; carried / whole: the
+// answers so far that followed from the version before / were measured
+// whole; mismatches: compared answers that differed. Any output may be null.
 int GM_TEST_body_figures(int mode, int* previous, int* carried, int* whole, int* mismatches);
 
 }  // extern "C"
