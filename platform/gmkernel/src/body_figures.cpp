@@ -2,6 +2,7 @@
 #include "body_figures.h"
 
 #include <BRep_Builder.hxx>
+#include <Standard_Failure.hxx>
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Iterator.hxx>
 
@@ -196,8 +197,14 @@ void carryBodyFigures(int body, const BodyTopology& old, const BodyTopology& top
         if (!boxKnown[k]) continue;
         BoxChange& c = f->change[k];
         c.base = was->boxes[k].box;
-        // the removed faces' boxes are remembered from the old version's ask
-        c.based = nRemoved == 0 || unionOf(k)(removedFaces, c.removed);
+        // The removed faces' boxes are remembered from the old version's
+        // ask. A failure to measure one leaves the new box to be measured
+        // whole, and never fails the rebuild.
+        try {
+            c.based = nRemoved == 0 || unionOf(k)(removedFaces, c.removed);
+        } catch (const Standard_Failure&) {
+            c.based = false;
+        }
         anyBox = anyBox || c.based;
     }
     if (!anyBox) return;
