@@ -17,9 +17,11 @@
 // Only bodies that are one solid of one shell of faces carry figures. The
 // face boxes are the face memos' (enclosing_box.h, face_memo.h), which take
 // a face's shape as never changed in place. (The loosest precision of a
-// body's edges and vertices is not carried: face deletion by defeaturing
-// raises tolerances of the shapes it starts from in place, so a remembered
-// precision could go stale. It is measured whole at every ask.)
+// body's edges and vertices is not carried: the hollow limits and updates
+// the tolerances of its result, which shares edges and vertices with the
+// body it started from, so tolerances of an earlier version change in place
+// and a remembered precision could go stale. It is measured whole at every
+// ask.)
 #pragma once
 
 #include "topology.h"
