@@ -55,8 +55,10 @@ void carryBodyFigures(int body, const BodyTopology& old, const BodyTopology& top
 
 // How a body's boxes are found: 0 measured whole every time, 1 carried
 // (the default), 2 carried and each carried answer compared with the whole
-// measure (a difference is counted and reported on stderr). From
-// TARNBROOK_BODY_FIGURES, read once.
+// measure (a difference is counted and reported on stderr). The loosest
+// precision is read over the walk of the body's shape where it has one
+// (modes 1 and 2; mode 2 compares it with the pass over the body's lists)
+// and over its lists in mode 0. From TARNBROOK_BODY_FIGURES, read once.
 int& bodyFiguresMode();
 struct BodyFiguresCounts {
     int carried = 0;     // answers that followed from the version before

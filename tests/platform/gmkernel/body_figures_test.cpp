@@ -1,5 +1,6 @@
-// A body's box and enclosing box carried from one version to the next are
-// bit for bit what measuring the whole body gives: after every step of a
+// A body's box and enclosing box carried from one version to the next, and
+// its loosest precision read over the walk of its shape, are bit for bit
+// what measuring the whole body (over its lists) gives: after every step of a
 // table of changes (pockets, a pocket breaking into another's rim, a cut
 // taking off the block's end, a boss raising the top, a cylinder boss),
 // after going back to a mark taken before a step, and with every carried
@@ -53,12 +54,14 @@ GM_tag_t figureTool(const FigureStep& s) {
 
 struct Figures {
     GM_box_t box{}, enclosing{};
+    double loosest = 0.0;  // over the walk of the body's shape, or its lists (mode 0)
 };
 
 Figures askFigures(GM_tag_t body) {
     Figures f;
     EXPECT_EQ(GM_TOPOL_find_box(body, &f.box), GM_ERR_OK);
     EXPECT_EQ(GM_TOPOL_find_enclosing_box(body, &f.enclosing), GM_ERR_OK);
+    EXPECT_EQ(GM_BODY_ask_loosest_precision(body, &f.loosest), GM_ERR_OK);
     return f;
 }
 
@@ -71,6 +74,7 @@ Figures expectCarriedAreWhole(GM_tag_t body, const char* when) {
     EXPECT_EQ(GM_TEST_body_figures(mode, nullptr, nullptr, nullptr, nullptr), GM_ERR_OK);
     EXPECT_EQ(std::memcmp(carried.box.coord, whole.box.coord, sizeof whole.box.coord), 0) << when;
     EXPECT_EQ(std::memcmp(carried.enclosing.coord, whole.enclosing.coord, sizeof whole.enclosing.coord), 0) << when;
+    EXPECT_EQ(std::memcmp(&carried.loosest, &whole.loosest, sizeof whole.loosest), 0) << when;
     return carried;
 }
 

@@ -101,7 +101,9 @@ int GM_TEST_topology_carried_wires(int* wires);
 // How a body's box and enclosing box are found: mode 0 measured whole every
 // time, 1 carried from the body's version before (the default), 2 as 1 and
 // every carried answer compared with the whole measure; -1 leaves the mode
-// as it is. previous: the mode before the call; carried / whole: the
+// as it is. (The loosest precision is read over the walk of the body's
+// shape in modes 1 and 2, compared with its lists' in mode 2, and over its
+// lists in mode 0.) previous: the mode before the call; carried / whole: the
 // answers so far that followed from the version before / were measured
 // whole; mismatches: compared answers that differed. Any output may be null.
 int GM_TEST_body_figures(int mode, int* previous, int* carried, int* whole, int* mismatches);
