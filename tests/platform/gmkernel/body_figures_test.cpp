@@ -6,6 +6,7 @@
 // after going back to a mark taken before a step, and with every carried
 // answer compared.
 #include <gmkernel/gm_estimate.h>
+#include <gmkernel/ops_testkit.h>
 
 #include <cstdio>
 #include <cstring>
