@@ -667,10 +667,12 @@ int GM_BODY_ask_loosest_precision(GM_tag_t body, double* precision) {
             *precision = overLists();
             return GM_ERR_OK;
         }
-        for (size_t i = 0; i < walk->edges.size(); ++i)
-            if (walk->edgeTag[i]) take(reported(BRep_Tool::Tolerance(TopoDS::Edge(walk->edges[i]))));
-        for (size_t i = 0; i < walk->verts.size(); ++i)
-            if (walk->vertTag[i]) take(reported(BRep_Tool::Tolerance(TopoDS::Vertex(walk->verts[i]))));
+        size_t i = 0;
+        for (const TopoDS_Shape& e : walk->edges)
+            if (walk->edgeTag[i++]) take(reported(BRep_Tool::Tolerance(TopoDS::Edge(e))));
+        i = 0;
+        for (const TopoDS_Shape& v : walk->verts)
+            if (walk->vertTag[i++]) take(reported(BRep_Tool::Tolerance(TopoDS::Vertex(v))));
         *precision = loosest;
         if (bodyFiguresMode() == 2) {
             const double lists = overLists();

@@ -112,6 +112,9 @@ struct BodyTopology {
     int type = 0;
     std::vector<int> regions, shells, faces, loops, fins, edges, vertices;
     std::vector<int> wireEdges;   // edges without faces, kernel order
+    // The boxes of the shape this version was derived from, carried to the
+    // next version (body_figures.h).
+    mutable std::shared_ptr<BodyFigures> figures;
     // The nodes by tag. A rebuild starts from the nodes of the topology it
     // replaces and changes only what changed, so the versions of a body's
     // topology that rollback marks keep share their unchanged nodes.
@@ -122,9 +125,6 @@ struct BodyTopology {
     // version a mark brings back is rebuilt from its whole shape once.
     mutable std::shared_ptr<const ShapeWalk> walk;
     void dropWalk() const { walk.reset(); }
-    // Whole-body figures of the shape this version was derived from (its
-    // boxes, its loosest precision), carried to the next version.
-    mutable std::shared_ptr<BodyFigures> figures;
 
     const TNode* node(int tag) const {
         const NodePtr* p = nodes.find(tag);
