@@ -17,7 +17,7 @@ using namespace opsfx;
 
 namespace {
 
-struct FigureStep {
+struct CarriedBoxStep {
     const char* name;
     int function;
     bool round;        // a cylinder (radius size[0], height size[2]) or a block
@@ -27,7 +27,7 @@ struct FigureStep {
 };
 
 // On a block 40 x 30 x 20.
-const FigureStep kFigureSteps[] = {
+const CarriedBoxStep kCarriedBoxSteps[] = {
     {"pocket in the top", GM_boolean_subtract, false, {{4, 4, 5}}, {{2, 2, 15}}, -80},
     {"second pocket", GM_boolean_subtract, false, {{4, 4, 5}}, {{10, 2, 15}}, -80},
     {"third pocket", GM_boolean_subtract, false, {{4, 4, 5}}, {{18, 2, 15}}, -80},
@@ -42,7 +42,7 @@ const FigureStep kFigureSteps[] = {
     {"pocket beside the bosses", GM_boolean_subtract, false, {{2, 2, 3}}, {{20, 20, 17}}, -12},
 };
 
-GM_tag_t figureTool(const FigureStep& s) {
+GM_tag_t carriedBoxTool(const CarriedBoxStep& s) {
     GM_tag_t tool = 0, move = 0;
     if (s.round)
         EXPECT_EQ(GM_TEST_make_cylinder(s.size.coord[0], s.size.coord[2], &tool), GM_ERR_OK) << s.name;
@@ -53,13 +53,13 @@ GM_tag_t figureTool(const FigureStep& s) {
     return tool;
 }
 
-struct Figures {
+struct BodyBoxFigures {
     GM_box_t box{}, enclosing{};
     double loosest = 0.0;  // over the walk of the body's shape, or its lists (mode 0)
 };
 
-Figures askFigures(GM_tag_t body) {
-    Figures f;
+BodyBoxFigures askBodyBoxFigures(GM_tag_t body) {
+    BodyBoxFigures f;
     EXPECT_EQ(GM_TOPOL_find_box(body, &f.box), GM_ERR_OK);
     EXPECT_EQ(GM_TOPOL_find_enclosing_box(body, &f.enclosing), GM_ERR_OK);
     EXPECT_EQ(GM_BODY_ask_loosest_precision(body, &f.loosest), GM_ERR_OK);
@@ -67,11 +67,11 @@ Figures askFigures(GM_tag_t body) {
 }
 
 // The figures as the body carries them, then measured whole: the same bits.
-Figures expectCarriedAreWhole(GM_tag_t body, const char* when) {
-    const Figures carried = askFigures(body);
+BodyBoxFigures expectCarriedBoxesAreWhole(GM_tag_t body, const char* when) {
+    const BodyBoxFigures carried = askBodyBoxFigures(body);
     int mode = 1;
     EXPECT_EQ(GM_TEST_body_figures(0, &mode, nullptr, nullptr, nullptr), GM_ERR_OK);
-    const Figures whole = askFigures(body);
+    const BodyBoxFigures whole = askBodyBoxFigures(body);
     EXPECT_EQ(GM_TEST_body_figures(mode, nullptr, nullptr, nullptr, nullptr), GM_ERR_OK);
     EXPECT_EQ(std::memcmp(carried.box.coord, whole.box.coord, sizeof whole.box.coord), 0) << when;
     EXPECT_EQ(std::memcmp(carried.enclosing.coord, whole.enclosing.coord, sizeof whole.enclosing.coord), 0) << when;
@@ -79,9 +79,9 @@ Figures expectCarriedAreWhole(GM_tag_t body, const char* when) {
     return carried;
 }
 
-void doFigureStep(GM_tag_t body, const FigureStep& s, const char* when) {
+void doCarriedBoxStep(GM_tag_t body, const CarriedBoxStep& s, const char* when) {
     const double before = amount(body);
-    GM_tag_t tool = figureTool(s);
+    GM_tag_t tool = carriedBoxTool(s);
     // both known valid, as a feature's target and tool are
     EXPECT_EQ(nFaults(body), 0) << s.name << when;
     EXPECT_EQ(nFaults(tool), 0) << s.name << when;
@@ -92,53 +92,53 @@ void doFigureStep(GM_tag_t body, const FigureStep& s, const char* when) {
     EXPECT_NEAR(amount(body) - before, s.change, 1e-6) << s.name << when;
     char label[128];
     std::snprintf(label, sizeof label, "%s%s", s.name, when);
-    expectCarriedAreWhole(body, label);
+    expectCarriedBoxesAreWhole(body, label);
 }
 
-struct FigureCounts {
+struct CarriedBoxCounts {
     int carried = 0, whole = 0, mismatches = 0;
 };
 
-FigureCounts figureCounts() {
-    FigureCounts c;
+CarriedBoxCounts carriedBoxCounts() {
+    CarriedBoxCounts c;
     EXPECT_EQ(GM_TEST_body_figures(-1, nullptr, &c.carried, &c.whole, &c.mismatches), GM_ERR_OK);
     return c;
 }
 
 // Run carrying (1) and carrying with every answer compared (2).
-class BodyFigures : public ::testing::TestWithParam<int> {
+class CarriedBodyBoxes : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
         GM_TEST_local_boolean(1, &localBefore_, nullptr, nullptr);
         GM_TEST_body_figures(GetParam(), &modeBefore_, nullptr, nullptr, nullptr);
-        start_ = figureCounts();
+        start_ = carriedBoxCounts();
     }
     void TearDown() override {
         GM_TEST_body_figures(modeBefore_, nullptr, nullptr, nullptr, nullptr);
         GM_TEST_local_boolean(localBefore_, nullptr, nullptr, nullptr);
     }
-    FigureCounts since() const {
-        const FigureCounts now = figureCounts();
+    CarriedBoxCounts since() const {
+        const CarriedBoxCounts now = carriedBoxCounts();
         return {now.carried - start_.carried, now.whole - start_.whole, now.mismatches - start_.mismatches};
     }
 
 private:
     int localBefore_ = 1, modeBefore_ = 1;
-    FigureCounts start_;
+    CarriedBoxCounts start_;
 };
 
-TEST_P(BodyFigures, EveryStepCarriesTheWholeFigures) {
+TEST_P(CarriedBodyBoxes, EveryStepCarriesTheWholeFigures) {
     GM_tag_t body = 0;
     ASSERT_EQ(GM_TEST_make_block(40, 30, 20, &body), GM_ERR_OK);
-    expectCarriedAreWhole(body, "the block");
-    const FigureCounts atStart = since();
-    for (const FigureStep& s : kFigureSteps) doFigureStep(body, s, "");
+    expectCarriedBoxesAreWhole(body, "the block");
+    const CarriedBoxCounts atStart = since();
+    for (const CarriedBoxStep& s : kCarriedBoxSteps) doCarriedBoxStep(body, s, "");
     // the end cut off and the bosses moved the box
-    const Figures last = askFigures(body);
+    const BodyBoxFigures last = askBodyBoxFigures(body);
     EXPECT_NEAR(last.box.coord[3], 36.0, 1e-6);
     EXPECT_NEAR(last.box.coord[5], 25.0, 1e-6);
     EXPECT_NEAR(amount(body), 40.0 * 30 * 20 - 3 * 80 - 12 - 2400 - 32 + 27 + 3.14159265358979323846 * 20 - 12, 1e-6);
-    const FigureCounts c = since();
+    const CarriedBoxCounts c = since();
     EXPECT_EQ(c.mismatches, 0);
     // two boxes a step: most follow from the step before (the cut that
     // takes off the end measures them whole)
@@ -148,22 +148,22 @@ TEST_P(BodyFigures, EveryStepCarriesTheWholeFigures) {
 
 // Before each step a mark; the step, back to the mark (the figures of the
 // version before, as measured whole), and the step again.
-TEST_P(BodyFigures, BackAtAMarkTheFiguresAreTheVersionsOwn) {
+TEST_P(CarriedBodyBoxes, BackAtAMarkTheFiguresAreTheVersionsOwn) {
     GM_tag_t body = 0, partition = 0;
     ASSERT_EQ(GM_TEST_make_block(40, 30, 20, &body), GM_ERR_OK);
     ASSERT_EQ(GM_SESSION_ask_curr_partition(&partition), GM_ERR_OK);
-    for (const FigureStep& s : kFigureSteps) {
+    for (const CarriedBoxStep& s : kCarriedBoxSteps) {
         char label[128];
         std::snprintf(label, sizeof label, "%s: before", s.name);
-        const Figures before = expectCarriedAreWhole(body, label);
+        const BodyBoxFigures before = expectCarriedBoxesAreWhole(body, label);
         GM_tag_t mark = 0;
         ASSERT_EQ(GM_PARTITION_make_pmark(partition, &mark), GM_ERR_OK);
-        doFigureStep(body, s, " (first)");
+        doCarriedBoxStep(body, s, " (first)");
         ASSERT_EQ(GM_PMARK_goto(mark), GM_ERR_OK) << s.name;
         std::snprintf(label, sizeof label, "%s: back at the mark", s.name);
-        const Figures back = expectCarriedAreWhole(body, label);
+        const BodyBoxFigures back = expectCarriedBoxesAreWhole(body, label);
         EXPECT_EQ(std::memcmp(&before, &back, sizeof back), 0) << s.name;
-        doFigureStep(body, s, " (again)");
+        doCarriedBoxStep(body, s, " (again)");
         GM_PMARK_delete(mark);
     }
     EXPECT_EQ(since().mismatches, 0);
@@ -172,25 +172,25 @@ TEST_P(BodyFigures, BackAtAMarkTheFiguresAreTheVersionsOwn) {
 
 // A 6 x 6 grid of pockets cut one by one into a 60 x 60 x 20 block: both
 // boxes of every version after the first follow from the version before.
-TEST_P(BodyFigures, APocketGridCarriesEveryFigure) {
+TEST_P(CarriedBodyBoxes, APocketGridCarriesEveryFigure) {
     GM_tag_t body = 0;
     ASSERT_EQ(GM_TEST_make_block(60, 60, 20, &body), GM_ERR_OK);
-    expectCarriedAreWhole(body, "the block");
-    const FigureCounts atStart = since();
+    expectCarriedBoxesAreWhole(body, "the block");
+    const CarriedBoxCounts atStart = since();
     for (int k = 0; k < 36; ++k) {
-        const FigureStep pocket{"grid pocket", GM_boolean_subtract, false, {{4, 4, 5}},
+        const CarriedBoxStep pocket{"grid pocket", GM_boolean_subtract, false, {{4, 4, 5}},
                                 {{3.0 + (k % 6) * 10, 3.0 + (k / 6) * 10, 15}}, -80};
         char when[16];
         std::snprintf(when, sizeof when, " %d", k);
-        doFigureStep(body, pocket, when);
+        doCarriedBoxStep(body, pocket, when);
     }
-    const FigureCounts c = since();
+    const CarriedBoxCounts c = since();
     EXPECT_EQ(c.mismatches, 0);
     EXPECT_EQ(c.carried - atStart.carried, 2 * 36);
     EXPECT_EQ(c.whole - atStart.whole, 0);
     GM_ENTITY_delete(1, &body);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, BodyFigures, ::testing::Values(1, 2));
+INSTANTIATE_TEST_SUITE_P(Modes, CarriedBodyBoxes, ::testing::Values(1, 2));
 
 }  // namespace
