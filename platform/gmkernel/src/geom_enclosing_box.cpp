@@ -1,5 +1,6 @@
 // GM_TOPOL_find_enclosing_box: a cheap box sure to hold an entity's faces.
 #include "enclosing_box.h"
+#include "body_figures.h"
 #include "face_memo.h"
 #include "faces_hold_all.h"
 #include "geom_util.h"
@@ -58,6 +59,20 @@ void forEachEnclosingFaceBox(const TopoDS_Shape& s,
     memo.settle(n);
 }
 
+namespace {
+
+// The union of a shape's faces' enclosing boxes, for a shape of faces alone.
+bool enclosingFacesUnion(const TopoDS_Shape& s, Bnd_Box& box) {
+    if (!facesHoldAll(s)) return false;
+    Bnd_Box all;
+    forEachEnclosingFaceBox(s, [&all](const TopoDS_Face&, const Bnd_Box& fb) { all.Add(fb); });
+    if (all.IsVoid()) return false;
+    box = all;
+    return true;
+}
+
+}  // namespace
+
 }  // namespace gmk
 
 extern "C" {
@@ -70,12 +85,15 @@ int GM_TOPOL_find_enclosing_box(int topol, GM_box_t* box) {
     TopoDS_Shape s;
     if (int err = shapeForEntity(topol, s)) return err;
     Bnd_Box b;
-    if (!facesHoldAll(s)) {
-        BRepBndLib::AddOptimal(s, b, false, false);
-    } else {
-        // Each face's box is remembered: a body the last feature changed
-        // costs the work of its new faces only.
-        forEachEnclosingFaceBox(s, [&b](const TopoDS_Face&, const Bnd_Box& fb) { b.Add(fb); });
+    // A body's box is carried from its version before.
+    if (!carriedBodyBox(topol, s, BodyBox::enclosing, enclosingFacesUnion, b)) {
+        if (!facesHoldAll(s)) {
+            BRepBndLib::AddOptimal(s, b, false, false);
+        } else {
+            // Each face's box is remembered: a body the last feature changed
+            // costs the work of its new faces only.
+            forEachEnclosingFaceBox(s, [&b](const TopoDS_Face&, const Bnd_Box& fb) { b.Add(fb); });
+        }
     }
     if (b.IsVoid()) return GM_ERR_general;
     b.Get(box->coord[0], box->coord[1], box->coord[2], box->coord[3], box->coord[4], box->coord[5]);

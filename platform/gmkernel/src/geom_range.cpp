@@ -6,6 +6,7 @@
 #include "point_class.h"
 
 #include "analytic_figures.h"
+#include "body_figures.h"
 #include "face_memo.h"
 #include "faces_hold_all.h"
 #include "topology.h"
@@ -593,7 +594,8 @@ int GM_TOPOL_find_box(int topol, GM_box_t* box) {
     TopoDS_Shape s;
     if (int err = shapeForEntity(topol, s)) return err;
     Bnd_Box b;
-    if (!facesBox(s, b)) BRepBndLib::AddOptimal(s, b, false, false);
+    if (!carriedBodyBox(topol, s, BodyBox::exact, facesBox, b) && !facesBox(s, b))
+        BRepBndLib::AddOptimal(s, b, false, false);
     if (b.IsVoid()) return GM_ERR_general;
     b.Get(box->coord[0], box->coord[1], box->coord[2], box->coord[3], box->coord[4], box->coord[5]);
     return GM_ERR_OK;

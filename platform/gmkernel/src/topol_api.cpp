@@ -1,6 +1,7 @@
 // Enquiries on bodies and their topology.
 #include "gmkernel/gm_topol.h"
 
+#include "body_figures.h"
 #include "loop_edit.h"
 #include "ops.h"
 
@@ -10,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 using namespace gmk;
 
@@ -642,18 +645,44 @@ int GM_BODY_ask_loosest_precision(GM_tag_t body, double* precision) {
     if (!precision) return GM_ERR_bad_argument;
     return withBody(body, [&](const BodyTopology& t) -> int {
         // What GM_EDGE_ask_precision and GM_VERTEX_ask_precision answer, in
-        // one pass over the body's own lists.
+        // one pass over the body's own lists; over the walk of its shape
+        // where it has one (the same model edges and vertices, without a
+        // look-up of each record). Measured at every ask: tolerances of a
+        // body's shapes can change in place (body_figures.h).
         double loosest = 0.0;
         auto take = [&loosest](double p) {
             if (std::isfinite(p)) loosest = std::max(loosest, p);
         };
-        for (int tag : t.edges)
-            if (const TNode* n = t.node(tag); n && n->cls == GM_CLASS_edge)
-                take(reported(BRep_Tool::Tolerance(TopoDS::Edge(n->shape))));
-        for (int tag : t.vertices)
-            if (const TNode* n = t.node(tag); n && n->cls == GM_CLASS_vertex)
-                take(reported(BRep_Tool::Tolerance(TopoDS::Vertex(n->shape))));
+        auto overLists = [&] {
+            loosest = 0.0;
+            for (int tag : t.edges)
+                if (const TNode* n = t.node(tag); n && n->cls == GM_CLASS_edge)
+                    take(reported(BRep_Tool::Tolerance(TopoDS::Edge(n->shape))));
+            for (int tag : t.vertices)
+                if (const TNode* n = t.node(tag); n && n->cls == GM_CLASS_vertex)
+                    take(reported(BRep_Tool::Tolerance(TopoDS::Vertex(n->shape))));
+            return loosest;
+        };
+        const std::shared_ptr<const ShapeWalk> walk = t.walk;
+        if (!walk || bodyFiguresMode() == 0) {
+            *precision = overLists();
+            return GM_ERR_OK;
+        }
+        size_t i = 0;
+        for (const TopoDS_Shape& e : walk->edges)
+            if (walk->edgeTag[i++]) take(reported(BRep_Tool::Tolerance(TopoDS::Edge(e))));
+        i = 0;
+        for (const TopoDS_Shape& v : walk->verts)
+            if (walk->vertTag[i++]) take(reported(BRep_Tool::Tolerance(TopoDS::Vertex(v))));
         *precision = loosest;
+        if (bodyFiguresMode() == 2) {
+            const double lists = overLists();
+            if (std::memcmp(&lists, precision, sizeof lists) != 0) {
+                ++bodyFiguresCounts().mismatches;
+                std::fprintf(stderr, "gmk: the loosest precision of body %d over its walk differs from its lists'\n",
+                             body);
+            }
+        }
         return GM_ERR_OK;
     });
 }

@@ -2,6 +2,8 @@
 // carrying of tags through a change of shape.
 #include "topology.h"
 
+#include "body_figures.h"
+
 #include <BRepTools.hxx>
 #include <BRepTools_WireExplorer.hxx>
 #include <BRep_Builder.hxx>
@@ -2214,6 +2216,7 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
 // one without the dead: unchanged nodes (and the loops and fins kept whole)
 // stay shared with the old topology.
 void Rebuild::publish() {
+    if (old && !whole) carryBodyFigures(body, *old, topo, shape, dead, work);
     if (reuseIndex) topo.adoptShapeIndex(*old, [&](int t) { return indexKept.count(t) != 0; }, indexAdded);
     if (old) {
         topo.nodes = old->nodes;

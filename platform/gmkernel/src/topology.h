@@ -107,11 +107,16 @@ struct ShapeWalk {
     std::vector<int> finStart;        // faces + 1: face i's fins in the fin list
 };
 
+struct BodyFigures;  // body_figures.h
+
 struct BodyTopology {
     int body = 0;
     int type = 0;
     std::vector<int> regions, shells, faces, loops, fins, edges, vertices;
     std::vector<int> wireEdges;   // edges without faces, kernel order
+    // The boxes of the shape this version was derived from, carried to the
+    // next version (body_figures.h).
+    mutable std::shared_ptr<BodyFigures> figures;
     // The nodes by tag. A rebuild starts from the nodes of the topology it
     // replaces and changes only what changed, so the versions of a body's
     // topology that rollback marks keep share their unchanged nodes.

@@ -114,5 +114,14 @@ int GM_TEST_topology_is_packed(GM_tag_t body, GM_tag_t pmark, GM_logical_t* pack
 // previous: the mode before the call; indexed: answers given from the index
 // so far; mismatches: compared answers that differed. Any output may be null.
 int GM_TEST_attrib_index(int mode, int* previous, int* indexed, int* mismatches);
+// How a body's box and enclosing box are found: mode 0 measured whole every
+// time, 1 carried from the body's version before (the default), 2 as 1 and
+// every carried answer compared with the whole measure; -1 leaves the mode
+// as it is. (The loosest precision is read over the walk of the body's
+// shape in modes 1 and 2, compared with its lists' in mode 2, and over its
+// lists in mode 0.) previous: the mode before the call; carried / whole: the
+// answers so far that followed from the version before / were measured
+// whole; mismatches: compared answers that differed. Any output may be null.
+int GM_TEST_body_figures(int mode, int* previous, int* carried, int* whole, int* mismatches);
 
 }  // extern "C"
