@@ -6,6 +6,7 @@
 #include "geom_util.h"
 #include "gmkernel/gm_estimate.h"
 #include "kcore.h"
+#include "wire_boxes.h"
 
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBndLib.hxx>
@@ -48,6 +49,8 @@ void forEachEnclosingFaceBox(const TopoDS_Shape& s,
         each(face, memo.of(face, [](const TopoDS_Shape& shape) {
             const TopoDS_Face& one = TopoDS::Face(shape);
             Bnd_Box fb;
+            // (a plane face of many loops: from its loops' remembered ranges)
+            if (planeFaceEnclosingBox(one, fb)) return fb;
             const BRepAdaptor_Surface surface(one);
             if (enclosedByRoughBox(surface.GetType()))
                 BndLib_AddSurface::Add(surface, BRep_Tool::Tolerance(one), fb);

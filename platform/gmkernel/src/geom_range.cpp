@@ -10,6 +10,7 @@
 #include "face_memo.h"
 #include "faces_hold_all.h"
 #include "topology.h"
+#include "wire_boxes.h"
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
@@ -459,6 +460,8 @@ bool facesBox(const TopoDS_Shape& s, Bnd_Box& box) {
     for (TopExp_Explorer f(s, TopAbs_FACE); f.More(); f.Next(), ++n)
         all.Add(memo.of(f.Current(), [](const TopoDS_Shape& face) {
             Bnd_Box b;
+            // (a plane face of many loops: from its loops' remembered boxes)
+            if (planeFaceExactBox(TopoDS::Face(face), b)) return b;
             BRepBndLib::AddOptimal(face, b, false, false);
             return b;
         }));

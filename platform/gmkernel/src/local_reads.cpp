@@ -20,6 +20,7 @@
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Wire.hxx>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -27,6 +28,7 @@
 #include "gmkernel/patch_testkit.h"
 #include "kcore.h"
 #include "valid_patch.h"
+#include "wire_boxes.h"
 
 namespace gmk::ops {
 namespace {
@@ -53,41 +55,22 @@ ReadsCounts& readsCounts() {
     return c;
 }
 
-// A wire's bounds in the parameters of a face, as BRepTools::UVBounds gives
-// them, with the face they were read in (its surface, place and sense).
-struct WireBounds {
-    Handle(Geom_Surface) surface;
-    TopLoc_Location location;
-    TopAbs_Orientation orientation = TopAbs_FORWARD;
-    double u0 = 0, u1 = 0, v0 = 0, v1 = 0;
-};
-
-WireBounds boundsIn(const TopoDS_Face& face, const TopoDS_Wire& wire) {
-    WireBounds b;
-    TopLoc_Location loc;
-    b.surface = BRep_Tool::Surface(face, loc);
-    b.location = face.Location();
-    b.orientation = face.Orientation();
-    BRepTools::UVBounds(face, wire, b.u0, b.u1, b.v0, b.v1);
-    return b;
-}
-
 // The outer wire of a plane face as BRepTools::OuterWire finds it (the last
 // wire whose bounds hold those of the one found before it, starting from the
-// first), each wire's bounds remembered.
+// first), each wire's bounds remembered (see wire_boxes.h). A face with a
+// wire of no parameter range is read whole.
 TopoDS_Wire rememberedOuterWire(const TopoDS_Face& face) {
-    thread_local FaceMemo<WireBounds> memo;
-    TopLoc_Location loc;
-    const Handle(Geom_Surface)& surface = BRep_Tool::Surface(face, loc);
+    const bool reversed = face.Orientation() == TopAbs_REVERSED;
     int n = 0;
-    auto bounds = [&](const TopoDS_Wire& w) {
+    bool ranged = true;
+    auto bounds = [&](const TopoDS_Wire& w, double b[4]) {
         ++n;
-        const WireBounds& b = memo.of(w, [&](const TopoDS_Shape& s) { return boundsIn(face, TopoDS::Wire(s)); });
-        // (a wire read in another face, or in this one placed or turned
-        // otherwise, is read again)
-        if (b.surface == surface && b.location.IsEqual(face.Location()) && b.orientation == face.Orientation())
-            return b;
-        return boundsIn(face, w);
+        const Bnd_Box2d box = rememberedWireBounds(face, w);
+        if (box.IsVoid()) {
+            ranged = false;
+            return;
+        }
+        box.Get(b[0], b[2], b[1], b[3]);
     };
     TopoDS_Wire outer;
     TopExp_Explorer x(face, TopAbs_WIRE);
@@ -95,17 +78,19 @@ TopoDS_Wire rememberedOuterWire(const TopoDS_Face& face) {
     outer = TopoDS::Wire(x.Current());
     x.Next();
     if (!x.More()) return outer;
-    WireBounds best = bounds(outer);
-    for (; x.More(); x.Next()) {
+    double best[4] = {0, 0, 0, 0};  // u0, u1, v0, v1
+    bounds(outer, best);
+    for (; x.More() && ranged; x.Next()) {
         const TopoDS_Wire& w = TopoDS::Wire(x.Current());
-        const WireBounds b = bounds(w);
-        if (b.u0 <= best.u0 && b.u1 >= best.u1 && b.v0 <= best.v0 && b.v1 >= best.v1) {
+        double b[4] = {0, 0, 0, 0};
+        bounds(w, b);
+        if (ranged && b[0] <= best[0] && b[1] >= best[1] && b[2] <= best[2] && b[3] >= best[3]) {
             outer = w;
-            best = b;
+            std::copy(b, b + 4, best);
         }
     }
-    memo.settle(n);
-    return outer;
+    settleWireBounds(reversed, n);
+    return ranged ? outer : BRepTools::OuterWire(face);
 }
 
 }  // namespace

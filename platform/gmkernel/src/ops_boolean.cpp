@@ -65,6 +65,7 @@
 #include "point_class.h"
 #include "test_failures.h"
 #include "topology.h"
+#include "wire_boxes.h"
 #include "gmkernel/gm_session.h"
 #include "numbers.h"
 #include "gmkernel/ops_testkit.h"
@@ -722,19 +723,15 @@ std::unique_ptr<LoopIndex> indexLoops(const TopoDS_Face& face, double tol) {
         wires.push_back(w.Value());
     }
     if ((int)wires.size() < kManyLoops) return nullptr;
-    thread_local FaceMemo<Bnd_Box> wireBoxes;
     std::vector<Bnd_Box> boxes;
     for (const TopoDS_Shape& w : wires) {
-        Bnd_Box b = wireBoxes.of(w, [](const TopoDS_Shape& wire) {
-            Bnd_Box made;
-            BRepBndLib::Add(wire, made, Standard_False);
-            return made;
-        });
+        Bnd_Box b;
+        rememberedWireBox(w, WireBox::added, b);
         if (b.IsVoid()) return nullptr;
         b.Enlarge(tol);
         boxes.push_back(b);
     }
-    wireBoxes.settle((int)wires.size());
+    settleWireBoxes(WireBox::added, (int)wires.size());
     auto holds = [](const Bnd_Box& a, const Bnd_Box& b) {
         double a0, a1, a2, a3, a4, a5, b0, b1, b2, b3, b4, b5;
         a.Get(a0, a1, a2, a3, a4, a5);
@@ -914,19 +911,8 @@ Bnd_Box rayFaceBox(const TopoDS_Face& face) {
         wiresOnly = w.Value().ShapeType() == TopAbs_WIRE;
     Bnd_Box box;
     if (wiresOnly && loops >= kManyLoops) {
-        thread_local FaceMemo<Bnd_Box> loopBoxes;
-        for (TopoDS_Iterator w(face); w.More(); w.Next())
-            box.Add(loopBoxes.of(w.Value(), [](const TopoDS_Shape& wire) {
-                Bnd_Box made;
-                BRepAdaptor_Curve curve;
-                for (TopExp_Explorer e(wire, TopAbs_EDGE); e.More(); e.Next()) {
-                    const TopoDS_Edge& edge = TopoDS::Edge(e.Current());
-                    curve.Initialize(edge);
-                    BndLib_Add3dCurve::Add(curve, BRep_Tool::Tolerance(edge), made);
-                }
-                return made;
-            }));
-        loopBoxes.settle(loops);
+        for (TopoDS_Iterator w(face); w.More(); w.Next()) rememberedWireBox(w.Value(), WireBox::curves, box);
+        settleWireBoxes(WireBox::curves, loops);
         if (!box.IsVoid()) {
             box.Enlarge(BRep_Tool::Tolerance(face));
             return box;

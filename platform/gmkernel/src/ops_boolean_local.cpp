@@ -76,6 +76,7 @@
 #include "plane_curves.h"
 #include "point_class.h"
 #include "valid_patch.h"
+#include "wire_boxes.h"
 
 namespace gmk::ops {
 namespace {
@@ -517,20 +518,16 @@ bool reducedFace(const TopoDS_Face& face, const Bnd_Box& toolBox, TopoDS_Face& r
     std::vector<TopoDS_Shape> near;
     // (a face a boolean changed keeps most of its loops: their boxes are
     // remembered between calls)
-    thread_local FaceMemo<Bnd_Box> loopBoxes;
     for (const auto& w : wires) {
         if (w.IsSame(outer)) {
             near.push_back(w);
             continue;
         }
-        const Bnd_Box& box = loopBoxes.of(w, [](const TopoDS_Shape& wire) {
-            Bnd_Box made;
-            BRepBndLib::Add(wire, made, Standard_False);
-            return made;
-        });
+        Bnd_Box box;
+        rememberedWireBox(w, WireBox::added, box);
         (box.IsOut(toolBox) ? farLoops : near).push_back(w);
     }
-    loopBoxes.settle((int)wires.size());
+    settleWireBoxes(WireBox::added, (int)wires.size());
     if (farLoops.empty()) return false;
     reduced = TopoDS::Face(face.EmptyCopied());
     BRep_Builder b;

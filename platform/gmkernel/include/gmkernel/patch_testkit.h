@@ -33,4 +33,9 @@ int GM_TEST_patch_check_counts(int compare, int* previous, int* passed, int* fai
 // previous receives the mode before, compared and differed how many answers
 // were compared in this process and how many of them differed.
 int GM_TEST_local_patch_reads(int mode, int* previous, int* compared, int* differed);
+// The boxes of a body's plane faces of many loops made from their loops'
+// remembered parts, against OCCT's measures of each whole face (the
+// enclosing box and the exact box): n_faces receives how many faces were
+// measured both ways, n_differ how many of them differ in a bit.
+int GM_TEST_plane_face_boxes(GM_tag_t body, int* n_faces, int* n_differ);
 }

@@ -1,0 +1,165 @@
+// A plane face's boxes (the enclosing box and the exact box) made from its
+// loops' remembered parts are OCCT's measures of the whole face bit for bit:
+// on a block whose top holds a loop for every pocket, after pockets, a
+// pocket breaking into another's rim, one breaking the block's outer
+// boundary, a round pocket, bosses, and after going back to a mark taken
+// before those steps (the loops read again in the faces the mark brings
+// back, their edges having gained curves on the faces cut in between). The
+// boxes GM_TOPOL_find_box and GM_TOPOL_find_enclosing_box give each face are
+// the same whichever way they are read, and the comparing mode finds no
+// answer that differs.
+#include <gmkernel/gm_estimate.h>
+#include <gmkernel/gm_session.h>
+#include <gmkernel/ops_testkit.h>
+#include <gmkernel/patch_testkit.h>
+#include <gmkernel/testkit.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ops_fixture.h"
+
+using namespace opsfx;
+
+namespace {
+
+constexpr int kWhole = 0, kRemembered = 1, kCompared = 2;
+
+struct BoxStep {
+    const char* name;
+    int function;
+    bool round;  // a cylinder (radius size[0], height size[2]) or a block
+    GM_vector_t size;
+    GM_vector_t at;  // the block's low corner, the cylinder's base centre
+};
+
+void doBoxStep(GM_tag_t body, const BoxStep& s) {
+    GM_tag_t tool = 0, move = 0;
+    if (s.round)
+        ASSERT_EQ(GM_TEST_make_cylinder(s.size.coord[0], s.size.coord[2], &tool), GM_ERR_OK) << s.name;
+    else
+        ASSERT_EQ(GM_TEST_make_block(s.size.coord[0], s.size.coord[1], s.size.coord[2], &tool), GM_ERR_OK) << s.name;
+    ASSERT_EQ(GM_TEST_make_translation(s.at, &move), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_transform(tool, move, 1e-8, nullptr, nullptr), GM_ERR_OK) << s.name;
+    GM_boolean_o10_t o = options10(s.function);
+    GM_boolean_r_t result{};
+    ASSERT_EQ(GM_BODY_boolean(body, 1, &tool, &o, nullptr, &result), GM_ERR_OK) << s.name;
+    GM_boolean_r_f(&result);
+    ASSERT_EQ(nFaults(body), 0) << s.name;
+}
+
+const BoxStep kBoxSteps[] = {
+    {"pocket between four", GM_boolean_subtract, false, {{2, 2, 3}}, {{9, 9, 17}}},
+    {"pocket breaking into the first rim", GM_boolean_subtract, false, {{4, 2, 3}}, {{5, 4, 17}}},
+    {"pocket breaking the outer boundary", GM_boolean_subtract, false, {{4, 4, 3}}, {{-2, 28, 17}}},
+    {"round pocket", GM_boolean_subtract, true, {{1.5, 0, 6}}, {{30, 30, 16}}},
+    {"cylinder boss on the top", GM_boolean_unite, true, {{2, 0, 3}}, {{56, 56, 20}}},
+    {"block boss on the top", GM_boolean_unite, false, {{3, 3, 2}}, {{55, 5, 20}}},
+    {"pocket after the bosses", GM_boolean_subtract, false, {{2, 2, 3}}, {{29, 19, 17}}},
+};
+
+// Every face's two boxes through the interface, bits of their coordinates.
+std::vector<std::vector<double>> faceBoxes(GM_tag_t body) {
+    std::vector<std::vector<double>> boxes;
+    int n = 0;
+    GM_tag_t* t = nullptr;
+    EXPECT_EQ(GM_BODY_ask_faces(body, &n, &t), GM_ERR_OK);
+    for (GM_tag_t f : handed(n, t)) {
+        GM_box_t exact{}, enclosing{};
+        EXPECT_EQ(GM_TOPOL_find_box(f, &exact), GM_ERR_OK);
+        EXPECT_EQ(GM_TOPOL_find_enclosing_box(f, &enclosing), GM_ERR_OK);
+        std::vector<double> both(exact.coord, exact.coord + 6);
+        both.insert(both.end(), enclosing.coord, enclosing.coord + 6);
+        boxes.push_back(both);
+    }
+    return boxes;
+}
+
+struct TableRun {
+    std::vector<std::vector<std::vector<double>>> boxes;  // by step, by face
+    int planeFaces = 0, differ = 0;
+};
+
+// On a block 60 x 60 x 20: a 5 x 5 grid of pockets 4 x 4 x 5, then the
+// steps above; back to a mark taken before the steps, and the steps again.
+TableRun runBoxTable(int mode) {
+    int before = 0;
+    GM_TEST_local_patch_reads(mode, &before, nullptr, nullptr);
+    TableRun run;
+    GM_tag_t body = 0, partition = 0;
+    EXPECT_EQ(GM_TEST_make_block(60, 60, 20, &body), GM_ERR_OK);
+    EXPECT_EQ(GM_SESSION_ask_curr_partition(&partition), GM_ERR_OK);
+    auto measure = [&] {
+        int n = 0, differ = 0;
+        EXPECT_EQ(GM_TEST_plane_face_boxes(body, &n, &differ), GM_ERR_OK);
+        run.planeFaces += n;
+        run.differ += differ;
+        run.boxes.push_back(faceBoxes(body));
+    };
+    for (int k = 0; k < 25; ++k) {
+        doBoxStep(body, {"grid pocket", GM_boolean_subtract, false, {{4, 4, 5}},
+                         {{3.0 + (k % 5) * 10, 3.0 + (k / 5) * 10, 15}}});
+        measure();
+    }
+    GM_tag_t mark = 0;
+    EXPECT_EQ(GM_PARTITION_make_pmark(partition, &mark), GM_ERR_OK);
+    for (int round = 0; round < 2; ++round) {
+        for (const BoxStep& s : kBoxSteps) {
+            doBoxStep(body, s);
+            measure();
+        }
+        EXPECT_EQ(GM_PMARK_goto(mark), GM_ERR_OK);
+        measure();
+    }
+    GM_PMARK_delete(mark);
+    GM_ENTITY_delete(1, &body);
+    GM_TEST_local_patch_reads(before, nullptr, nullptr, nullptr);
+    return run;
+}
+
+bool sameBits(const std::vector<std::vector<double>>& a, const std::vector<std::vector<double>>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].size() != b[i].size() || std::memcmp(a[i].data(), b[i].data(), a[i].size() * sizeof(double)) != 0)
+            return false;
+    return true;
+}
+
+TEST(PlaneFaceBoxes, LoopsRememberedGiveOcctsWholeFaceBoxesBitForBit) {
+    int compared0 = 0, differed0 = 0;
+    ASSERT_EQ(GM_TEST_local_patch_reads(-1, nullptr, &compared0, &differed0), GM_ERR_OK);
+    const TableRun remembered = runBoxTable(kRemembered);
+    const TableRun whole = runBoxTable(kWhole);
+    const TableRun compared = runBoxTable(kCompared);
+    // the top face holds 8 loops or more from the eighth pocket on
+    EXPECT_GE(remembered.planeFaces, 30);
+    EXPECT_EQ(remembered.differ, 0);
+    EXPECT_EQ(compared.differ, 0);
+    ASSERT_EQ(whole.boxes.size(), remembered.boxes.size());
+    ASSERT_EQ(whole.boxes.size(), compared.boxes.size());
+    for (size_t i = 0; i < whole.boxes.size(); ++i) {
+        SCOPED_TRACE("step " + std::to_string(i));
+        EXPECT_TRUE(sameBits(remembered.boxes[i], whole.boxes[i]));
+        EXPECT_TRUE(sameBits(compared.boxes[i], whole.boxes[i]));
+    }
+    int compared1 = 0, differed1 = 0;
+    ASSERT_EQ(GM_TEST_local_patch_reads(-1, nullptr, &compared1, &differed1), GM_ERR_OK);
+    EXPECT_GT(compared1 - compared0, 30);
+    EXPECT_EQ(differed1, differed0);
+}
+
+TEST(PlaneFaceBoxes, RefusesWhatIsNoBody) {
+    int n = 0, differ = 0;
+    EXPECT_EQ(GM_TEST_plane_face_boxes(0, &n, &differ), GM_ERR_bad_tag);
+    GM_tag_t block = 0;
+    ASSERT_EQ(GM_TEST_make_block(1, 1, 1, &block), GM_ERR_OK);
+    EXPECT_EQ(GM_TEST_plane_face_boxes(block, nullptr, &differ), GM_ERR_bad_argument);
+    // a block's faces hold one loop each: none is measured from its loops
+    ASSERT_EQ(GM_TEST_plane_face_boxes(block, &n, &differ), GM_ERR_OK);
+    EXPECT_EQ(n, 0);
+    GM_ENTITY_delete(1, &block);
+}
+
+}  // namespace
