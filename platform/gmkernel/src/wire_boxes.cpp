@@ -5,7 +5,9 @@
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepTools.hxx>
+#include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
+#include <Geom2d_Curve.hxx>
 #include <BndLib_Add3dCurve.hxx>
 #include <BndLib_AddSurface.hxx>
 #include <Geom_Plane.hxx>
@@ -235,20 +237,36 @@ bool sameBoxBits(const Bnd_Box& a, const Bnd_Box& b) {
 
 }  // namespace gmk
 
-extern "C" int GM_TEST_plane_face_boxes(GM_tag_t body, int* n_faces, int* n_differ) {
+extern "C" int GM_TEST_plane_face_boxes(GM_tag_t body, int gain, int* n_faces, int* n_gained, int* n_differ) {
     using namespace gmk;
-    if (!n_faces || !n_differ) return GM_ERR_bad_argument;
+    if (!n_faces || !n_gained || !n_differ) return GM_ERR_bad_argument;
     GM_GUARD_BEGIN
     const Entity* e = find(body);
     if (!e) return GM_ERR_bad_tag;
     if (e->cls != GM_CLASS_body) return GM_ERR_wrong_class;
     *n_faces = 0;
+    *n_gained = 0;
     *n_differ = 0;
     for (TopExp_Explorer x(e->shape, TopAbs_FACE); x.More(); x.Next()) {
         const TopoDS_Face& face = TopoDS::Face(x.Current());
         if (planeFaceWireCount(face) < kManyWires) continue;
         Bnd_Box enclosing, exact;
         if (!enclosingFromWires(face, enclosing) || !exactFromWires(face, exact)) continue;
+        if (gain) {
+            // Each edge without a curve stored in the plane gains the one a
+            // look-up makes, in place, as an operation storing it would; the
+            // boxes read before are compared with the whole measure after.
+            BRep_Builder builder;
+            for (TopExp_Explorer ex(face, TopAbs_EDGE); ex.More(); ex.Next()) {
+                const TopoDS_Edge& edge = TopoDS::Edge(ex.Current());
+                double first = 0, last = 0;
+                Standard_Boolean stored = Standard_False;
+                const Handle(Geom2d_Curve) c = BRep_Tool::CurveOnSurface(edge, face, first, last, &stored);
+                if (stored || c.IsNull()) continue;
+                builder.UpdateEdge(edge, c, face, BRep_Tool::Tolerance(edge));
+                ++*n_gained;
+            }
+        }
         ++*n_faces;
         if (!sameBoxBits(enclosing, wholeEnclosingBox(face)) || !sameBoxBits(exact, wholeExactBox(face)))
             ++*n_differ;

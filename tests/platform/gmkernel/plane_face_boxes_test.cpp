@@ -3,8 +3,9 @@
 // on a block whose top holds a loop for every pocket, after pockets, a
 // pocket breaking into another's rim, one breaking the block's outer
 // boundary, a round pocket, bosses, and after going back to a mark taken
-// before those steps (the loops read again in the faces the mark brings
-// back, their edges having gained curves on the faces cut in between). The
+// before those steps (loops remembered in later versions read again in the
+// faces the mark brings back); and on a face whose loops' edges gain their
+// curves in its plane in place after the loops were read. The
 // boxes GM_TOPOL_find_box and GM_TOPOL_find_enclosing_box give each face are
 // the same whichever way they are read, and the comparing mode finds no
 // answer that differs.
@@ -79,7 +80,7 @@ std::vector<std::vector<double>> faceBoxes(GM_tag_t body) {
 
 struct TableRun {
     std::vector<std::vector<std::vector<double>>> boxes;  // by step, by face
-    int planeFaces = 0, differ = 0;
+    int planeFaces = 0, gained = 0, differ = 0;
 };
 
 // On a block 60 x 60 x 20: a 5 x 5 grid of pockets 4 x 4 x 5, then the
@@ -92,9 +93,12 @@ TableRun runBoxTable(int mode) {
     EXPECT_EQ(GM_TEST_make_block(60, 60, 20, &body), GM_ERR_OK);
     EXPECT_EQ(GM_SESSION_ask_curr_partition(&partition), GM_ERR_OK);
     auto measure = [&] {
-        int n = 0, differ = 0;
-        EXPECT_EQ(GM_TEST_plane_face_boxes(body, &n, &differ), GM_ERR_OK);
+        // (any edge of the top face without a curve stored in it gains it in
+        // place after the loops were read)
+        int n = 0, gained = 0, differ = 0;
+        EXPECT_EQ(GM_TEST_plane_face_boxes(body, 1, &n, &gained, &differ), GM_ERR_OK);
         run.planeFaces += n;
+        run.gained += gained;
         run.differ += differ;
         run.boxes.push_back(faceBoxes(body));
     };
@@ -151,15 +155,41 @@ TEST(PlaneFaceBoxes, LoopsRememberedGiveOcctsWholeFaceBoxesBitForBit) {
 }
 
 TEST(PlaneFaceBoxes, RefusesWhatIsNoBody) {
-    int n = 0, differ = 0;
-    EXPECT_EQ(GM_TEST_plane_face_boxes(0, &n, &differ), GM_ERR_bad_tag);
+    int n = 0, gained = 0, differ = 0;
+    EXPECT_EQ(GM_TEST_plane_face_boxes(0, 0, &n, &gained, &differ), GM_ERR_bad_tag);
     GM_tag_t block = 0;
     ASSERT_EQ(GM_TEST_make_block(1, 1, 1, &block), GM_ERR_OK);
-    EXPECT_EQ(GM_TEST_plane_face_boxes(block, nullptr, &differ), GM_ERR_bad_argument);
+    EXPECT_EQ(GM_TEST_plane_face_boxes(block, 0, nullptr, &gained, &differ), GM_ERR_bad_argument);
     // a block's faces hold one loop each: none is measured from its loops
-    ASSERT_EQ(GM_TEST_plane_face_boxes(block, &n, &differ), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_plane_face_boxes(block, 0, &n, &gained, &differ), GM_ERR_OK);
     EXPECT_EQ(n, 0);
     GM_ENTITY_delete(1, &block);
+}
+
+}  // namespace
+
+namespace {
+
+// A top face of 17 loops whose edges hold no curve stored in its plane
+// (cut directly): the boxes from its loops are read first, the edges then
+// gain their curves in the top face in place, and the boxes read before are
+// still OCCT's measures of the whole face.
+TEST(PlaneFaceBoxes, LoopsReadBeforeTheirEdgesGainCurvesStayTrue) {
+    int before = 0;
+    ASSERT_EQ(GM_TEST_local_patch_reads(kRemembered, &before, nullptr, nullptr), GM_ERR_OK);
+    GM_tag_t block = 0;
+    ASSERT_EQ(GM_TEST_make_block(40, 40, 20, &block), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_cut_pocket_grid(block, 16, 4, 10, 3, 4, 20, 5), GM_ERR_OK);
+    int missing = 0, representations = 0;
+    ASSERT_EQ(GM_TEST_plane_curves(block, &missing, &representations), GM_ERR_OK);
+    int n = 0, gained = 0, differ = 0;
+    ASSERT_EQ(GM_TEST_plane_face_boxes(block, 1, &n, &gained, &differ), GM_ERR_OK);
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(gained, missing) << representations;
+    EXPECT_GT(gained, 0);
+    GM_ENTITY_delete(1, &block);
+    GM_TEST_local_patch_reads(before, nullptr, nullptr, nullptr);
 }
 
 }  // namespace

@@ -36,6 +36,8 @@ int GM_TEST_local_patch_reads(int mode, int* previous, int* compared, int* diffe
 // The boxes of a body's plane faces of many loops made from their loops'
 // remembered parts, against OCCT's measures of each whole face (the
 // enclosing box and the exact box): n_faces receives how many faces were
-// measured both ways, n_differ how many of them differ in a bit.
-int GM_TEST_plane_face_boxes(GM_tag_t body, int* n_faces, int* n_differ);
+// measured both ways, n_differ how many of them differ in a bit. With gain
+// set, between the two each edge of such a face without a curve stored in
+// its plane gains the one a look-up makes, in place (n_gained how many).
+int GM_TEST_plane_face_boxes(GM_tag_t body, int gain, int* n_faces, int* n_gained, int* n_differ);
 }
