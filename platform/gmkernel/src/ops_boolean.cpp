@@ -47,7 +47,6 @@
 #include <TopoDS_Shell.hxx>
 
 #include <algorithm>
-#include <unordered_map>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -55,6 +54,7 @@
 #include <memory>
 #include <numeric>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "box_index.h"
@@ -829,9 +829,9 @@ void facesMet(const RayTarget& t, const gp_Pnt& p, const gp_Dir& d, double reach
         if (enter >= 0) met.emplace_back(enter, f);
     };
     if (byIndex) {
-        // (each face lies in one of the two indexes: the earlier target's
-        // faces that went, or that this target holds elsewhere in its
-        // order, are in the second and have no number through the first)
+        // (each of this target's faces is reached through one of the two
+        // indexes: the earlier one, by its number there, or its own; the
+        // earlier index's faces without a number here are passed over)
         if (t.index)
             t.index->index.meet(p, d, reach, [&](int i) {
                 const int f = t.fromIndex.empty() ? i : t.fromIndex[(size_t)i];
@@ -1008,8 +1008,8 @@ struct FaceRaysKept {
 };
 // A target takes the last large shape's box index when at most this many
 // of its faces, and a share of its faces, lie outside it (else it makes an
-// index of its own: the cost of the earlier index's walk is shared by the
-// many cuts it serves).
+// index of its own: the small index each cut makes stays small, and a whole
+// one is made once in many cuts).
 constexpr size_t kAddedFacesFew = 64;
 constexpr size_t kAddedFacesShare = 32;
 // How far ahead in the last shape's order a face is looked for.
