@@ -54,6 +54,7 @@
 #include <memory>
 #include <numeric>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "box_index.h"
@@ -683,6 +684,15 @@ int& rayIndexMismatches() {
     static int count = 0;
     return count;
 }
+// How many ray targets of large shapes made a box index of their own
+// (fresh) and how many took the one of the shape before (shared).
+struct RayTargetsMade {
+    int fresh = 0, shared = 0;
+};
+RayTargetsMade& rayTargetsMade() {
+    static RayTargetsMade made;
+    return made;
+}
 
 // What the rays need of one face: its box grown by the rays' tolerance,
 // made once; its intersector and loop index, made on first use and shared
@@ -695,6 +705,15 @@ struct FaceRays {
     std::weak_ptr<const LoopIndex> loops;
 };
 
+// A box index made over a ray target's faces, kept for later targets that
+// hold most of the same faces: it holds the faces' records (so a record's
+// address names it for as long as the index lives) and each one's number.
+struct FacesBoxIndex {
+    BoxIndex index;
+    std::vector<std::shared_ptr<FaceRays>> faces;
+    std::unordered_map<const FaceRays*, int> number;
+};
+
 struct RayTarget {
     TopoDS_Shape shape;
     int mode = 1;  // the rayIndexMode() it was made in
@@ -702,7 +721,15 @@ struct RayTarget {
     // by face: the intersectors and loop indexes this target has used
     std::vector<std::shared_ptr<IntCurvesFace_Intersector>> inters;
     std::vector<std::shared_ptr<const LoopIndex>> loops;
-    BoxIndex index;  // over the faces' boxes (but in mode 0)
+    // The faces' boxes are found through an index (but in mode 0): one made
+    // for an earlier target whose faces this one mostly holds, with this
+    // target's number of each of those faces (-1 where the face went; none
+    // when the index was made for this target), and one of this target's own
+    // over the faces the earlier one lacks.
+    std::shared_ptr<const FacesBoxIndex> index;
+    std::vector<int> fromIndex;
+    BoxIndex added;
+    std::vector<int> addedFaces;  // added's numbers -> this target's faces
     Bnd_Box box;
     int far = 0;  // the state of points far away
     std::unique_ptr<RayTarget> whole;  // mode 2: the shape read whole, to compare
@@ -798,8 +825,17 @@ void facesMet(const RayTarget& t, const gp_Pnt& p, const gp_Dir& d, double reach
         const double enter = rayBoxEntry(t.faces[f]->box, p, d, reach);
         if (enter >= 0) met.emplace_back(enter, f);
     };
-    if (byIndex) t.index.meet(p, d, reach, [&](int f) { test((size_t)f); });
-    else
+    if (byIndex) {
+        // (each of this target's faces is reached through one of the two
+        // indexes: the earlier one, by its number there, or its own; the
+        // earlier index's faces without a number here are passed over)
+        if (t.index)
+            t.index->index.meet(p, d, reach, [&](int i) {
+                const int f = t.fromIndex.empty() ? i : t.fromIndex[(size_t)i];
+                if (f >= 0) test((size_t)f);
+            });
+        t.added.meet(p, d, reach, [&](int i) { test((size_t)t.addedFaces[(size_t)i]); });
+    } else
         for (size_t f = 0; f < t.faces.size(); ++f) test(f);
     std::sort(met.begin(), met.end());
 }
@@ -951,7 +987,17 @@ struct FaceRaysKept {
     double tol = 0;
     FaceMemo<std::shared_ptr<FaceRays>> memo;
     std::vector<std::shared_ptr<FaceRays>> lastFaces;
+    // the box index the last large shape's target used first, and by the
+    // last shape's faces their numbers in it (-1: not in it)
+    std::shared_ptr<const FacesBoxIndex> lastIndex;
+    std::vector<int> lastIndexed;
 };
+// A target takes the last large shape's box index when at most this many
+// of its faces, and a share of its faces, lie outside it (else it makes an
+// index of its own: the small index each cut makes stays small, and a whole
+// one is made once in many cuts).
+constexpr size_t kAddedFacesFew = 64;
+constexpr size_t kAddedFacesShare = 32;
 // How far ahead in the last shape's order a face is looked for.
 constexpr size_t kLookAhead = 2;
 // A shape of at least this many faces is remembered in its order.
@@ -976,19 +1022,28 @@ std::unique_ptr<RayTarget> makeRayTarget(const TopoDS_Shape& shape, double tol, 
     FaceRaysKept* kept = mode != 0 ? &faceRaysKept(tol) : nullptr;
     size_t next = 0;  // where the walk stands in the last shape's order
     int looked = 0;   // faces looked up by face
+    std::vector<int> indexed;  // by face: its number in the last shape's index, or -1
     for (TopExp_Explorer e(shape, TopAbs_FACE); e.More(); e.Next()) {
         const TopoDS_Shape& face = e.Current();
         std::shared_ptr<FaceRays> fr;
         if (kept) {
             const std::vector<std::shared_ptr<FaceRays>>& last = kept->lastFaces;
+            int inIndex = -1;
             for (size_t k = next; k < std::min(next + kLookAhead, last.size()) && !fr; ++k)
                 if (last[k]->face.IsEqual(face)) {
                     fr = last[k];
                     next = k + 1;
+                    if (k < kept->lastIndexed.size()) inIndex = kept->lastIndexed[k];
                 }
+            indexed.push_back(inIndex);
             if (!fr) {
                 fr = kept->memo.of(face, [tol](const TopoDS_Shape& f) { return faceRays(f, tol, true); });
                 ++looked;
+                // (a face out of the walk's order may still be in the index)
+                if (kept->lastIndex) {
+                    const auto at = kept->lastIndex->number.find(fr.get());
+                    if (at != kept->lastIndex->number.end()) indexed.back() = at->second;
+                }
             }
         } else {
             fr = faceRays(face, tol, false);
@@ -1000,12 +1055,52 @@ std::unique_ptr<RayTarget> makeRayTarget(const TopoDS_Shape& shape, double tol, 
         // (the faces found in order are held by the order; those looked up
         // size the memo, so it lets go of what only older shapes held)
         kept->memo.settle(looked);
-        if (t->faces.size() >= kOrderKeptFrom) kept->lastFaces = t->faces;
+        // The faces found in the last shape's index are the very records
+        // (boxes) it was made over, so through their numbers here it reaches
+        // every one of them a ray enters; the others (and a face met twice
+        // in the walk, but once) are indexed apart.
+        const size_t n = t->faces.size();
+        size_t outside = 0;
+        for (int i : indexed) outside += i < 0;
+        if (kept->lastIndex && n >= kOrderKeptFrom && outside <= kAddedFacesFew + n / kAddedFacesShare) {
+            t->index = kept->lastIndex;
+            t->fromIndex.assign(t->index->faces.size(), -1);
+            for (size_t f = 0; f < n; ++f) {
+                if (indexed[f] >= 0 && t->fromIndex[(size_t)indexed[f]] < 0) {
+                    t->fromIndex[(size_t)indexed[f]] = (int)f;
+                } else {
+                    indexed[f] = -1;
+                    t->addedFaces.push_back((int)f);
+                }
+            }
+            t->added.build((int)t->addedFaces.size(), [&t](int i) -> const Bnd_Box& {
+                return t->faces[(size_t)t->addedFaces[(size_t)i]]->box;
+            });
+        } else {
+            auto made = std::make_shared<FacesBoxIndex>();
+            made->index.build((int)n, [&t](int f) -> const Bnd_Box& { return t->faces[(size_t)f]->box; });
+            if (n >= kOrderKeptFrom) {
+                made->faces = t->faces;
+                made->number.reserve(n);
+                for (size_t f = 0; f < n; ++f) {
+                    // (a face met twice keeps its first number: the walk of a
+                    // later target finds it there, or in order)
+                    made->number.emplace(t->faces[f].get(), (int)f);
+                }
+            }
+            t->index = std::move(made);
+            for (size_t f = 0; f < n; ++f) indexed[f] = (int)f;
+        }
+        if (n >= kOrderKeptFrom) {
+            kept->lastFaces = t->faces;
+            kept->lastIndex = t->index;
+            kept->lastIndexed = std::move(indexed);
+            rayTargetsMade().fresh += t->fromIndex.empty();
+            rayTargetsMade().shared += !t->fromIndex.empty();
+        }
     }
     t->inters.resize(t->faces.size());
     t->loops.resize(t->faces.size());
-    if (mode != 0)
-        t->index.build((int)t->faces.size(), [&t](int f) -> const Bnd_Box& { return t->faces[(size_t)f]->box; });
     if (mode == 2) t->whole = makeRayTarget(shape, tol, 0);
     if (!t->box.IsVoid()) {
         double x0, y0, z0, x1, y1, z1;
@@ -1095,6 +1190,36 @@ void castTestRays(const TopoDS_Shape& solid, int n, const gp_Pnt* from, const gp
     *boxesDiffer = 0;
     for (size_t f = 0; f < indexed->faces.size(); ++f)
         *boxesDiffer += !sameBox(indexed->faces[f]->box, scanned->faces[f]->box);
+    const double reach = indexed->box.IsVoid() ? 1 : 2 * std::sqrt(indexed->box.SquareExtent()) + 1;
+    for (int i = 0; i < n; ++i) {
+        byIndex[i] = rayCode(castRay(*indexed, from[i], along[i], reach, tol));
+        byScan[i] = rayCode(castRay(*scanned, from[i], along[i], reach, tol));
+    }
+}
+
+// castTestRays against a solid of the same faces as `solid`, in another
+// order (each two neighbours swapped, the last face put first), after a
+// target of `solid` itself: the way a boolean that reorders faces leaves
+// its result. shared receives 1 when the reordered target took the index of
+// the first.
+void castReorderedTestRays(const TopoDS_Shape& solid, int n, const gp_Pnt* from, const gp_Dir* along, int* byIndex,
+                           int* byScan, int* shared) {
+    const double tol = kCheckReach * Precision::Confusion();
+    std::vector<TopoDS_Shape> faces;
+    for (TopExp_Explorer e(solid, TopAbs_FACE); e.More(); e.Next()) faces.push_back(e.Current());
+    for (size_t i = 0; i + 1 < faces.size(); i += 2) std::swap(faces[i], faces[i + 1]);
+    if (!faces.empty()) std::rotate(faces.begin(), faces.end() - 1, faces.end());
+    BRep_Builder b;
+    TopoDS_Shell shell;
+    b.MakeShell(shell);
+    for (const TopoDS_Shape& f : faces) b.Add(shell, f);
+    TopoDS_Solid reordered;
+    b.MakeSolid(reordered);
+    b.Add(reordered, shell);
+    const std::unique_ptr<RayTarget> first = makeRayTarget(solid, tol, 1);
+    const std::unique_ptr<RayTarget> indexed = makeRayTarget(reordered, tol, 1);
+    const std::unique_ptr<RayTarget> scanned = makeRayTarget(reordered, tol, 0);
+    *shared = indexed->fromIndex.empty() ? 0 : 1;
     const double reach = indexed->box.IsVoid() ? 1 : 2 * std::sqrt(indexed->box.SquareExtent()) + 1;
     for (int i = 0; i < n; ++i) {
         byIndex[i] = rayCode(castRay(*indexed, from[i], along[i], reach, tol));
@@ -1852,6 +1977,36 @@ extern "C" int GM_TEST_ray_casts(GM_tag_t body, int n, const GM_vector_t* from, 
     if (e->cls != GM_CLASS_body) return GM_ERR_wrong_class;
     if (!ops::hasSolid(e->shape)) return GM_ERR_bad_argument;
     ops::castTestRays(e->shape, n, points.data(), dirs.data(), by_index, by_scan, boxes_differ);
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+extern "C" int GM_TEST_ray_targets(int* fresh, int* shared) {
+    if (!fresh || !shared) return GM_ERR_bad_argument;
+    *fresh = gmk::ops::rayTargetsMade().fresh;
+    *shared = gmk::ops::rayTargetsMade().shared;
+    return GM_ERR_OK;
+}
+
+extern "C" int GM_TEST_ray_casts_reordered(GM_tag_t body, int n, const GM_vector_t* from, const GM_vector_t* along,
+                                           int* by_index, int* by_scan, int* shared) {
+    using namespace gmk;
+    if (n < 0 || (n > 0 && (!from || !along || !by_index || !by_scan)) || !shared) return GM_ERR_bad_argument;
+    std::vector<gp_Pnt> points;
+    std::vector<gp_Dir> dirs;
+    for (int i = 0; i < n; ++i) {
+        gp_Dir d;
+        if (!num::position(from[i]) || !num::direction(along[i]) || !geo::toDir(along[i], d))
+            return GM_ERR_bad_argument;
+        points.push_back(toPnt(from[i]));
+        dirs.push_back(d);
+    }
+    GM_GUARD_BEGIN
+    const Entity* e = find(body);
+    if (!e) return GM_ERR_bad_tag;
+    if (e->cls != GM_CLASS_body) return GM_ERR_wrong_class;
+    if (!ops::hasSolid(e->shape)) return GM_ERR_bad_argument;
+    ops::castReorderedTestRays(e->shape, n, points.data(), dirs.data(), by_index, by_scan, shared);
     return GM_ERR_OK;
     GM_GUARD_END
 }

@@ -282,5 +282,136 @@ TEST(RayIndex, RayCastsRefuseBadInput) {
     GM_ENTITY_delete(1, &block);
 }
 
+// A result's ray target takes the index of the target before it for the
+// faces it kept, and indexes only its new faces (those it lacks): after
+// each step of a table of cuts and bosses, and back at a mark taken before
+// a boolean, every ray compared with the scan of every face finds no
+// difference, the rays tell what testing every face of the body read whole
+// tells, and most targets took the index of the one before.
+TEST(RayIndex, ResultsTakeTheIndexOfTheShapeBefore) {
+    int previous = 0, mismatches = 0, fresh0 = 0, shared0 = 0;
+    ASSERT_EQ(GM_TEST_ray_index(2, &previous, &mismatches), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_ray_targets(&fresh0, &shared0), GM_ERR_OK);
+    GM_tag_t block = pocketedBlock();
+    GM_tag_t partition = 0, mark = 0;
+    ASSERT_EQ(GM_ENTITY_ask_partition(block, &partition), GM_ERR_OK);
+    const std::vector<Ray> rays = raysFor(block, GM_vector_t{{0, 0, 0}}, GM_vector_t{{40, 40, 20}});
+    int seen[5] = {0, 0, 0, 0, 0};
+    struct Step {
+        const char* name;
+        std::function<void()> apply;
+        double volume;
+    };
+    const double pockets = 40.0 * 40 * 20 - 16 * 80;
+    const Step steps[] = {
+        {"a pocket between the others", [&] { combine(block, box(9, 9, 17, 2, 2, 3), GM_boolean_subtract); },
+         pockets - 12},
+        // (a 4 x 2 x 3 box of which 2 x 2 x 3 lies in the pocket it breaks into)
+        {"a pocket breaking into a pocket's rim",
+         [&] { combine(block, box(5, 4, 17, 4, 2, 3), GM_boolean_subtract); }, pockets - 24},
+        // (a 3 x 2 x 3 box of which 1 x 2 x 3 lies outside the block)
+        {"a pocket breaking the outer boundary",
+         [&] { combine(block, box(-1, 30, 17, 3, 2, 3), GM_boolean_subtract); }, pockets - 36},
+        {"a cylinder boss",
+         [&] {
+             GM_tag_t boss = 0;
+             ASSERT_EQ(GM_TEST_make_cylinder(2, 3, &boss), GM_ERR_OK);
+             combine(block, moved(boss, GM_vector_t{{20, 20, 20}}), GM_boolean_unite);
+         },
+         pockets - 36 + 12 * M_PI},
+    };
+    double volume = amount(block);
+    EXPECT_NEAR(volume, pockets, 1e-6);
+    for (const Step& s : steps) {
+        s.apply();
+        volume = amount(block);
+        expectSameAnswers(block, rays, seen, s.name);
+        EXPECT_NEAR(volume, s.volume, 1e-6) << s.name;
+    }
+    // back at a mark taken before a boolean
+    ASSERT_EQ(GM_PARTITION_make_pmark(partition, &mark), GM_ERR_OK);
+    combine(block, box(25, 5, 10, 4, 4, 11), GM_boolean_subtract);
+    expectSameAnswers(block, rays, seen, "a pocket from the top down to z = 10");
+    // (4 x 4 x 10 of which 2 x 2 x 5 lies in a pocket)
+    EXPECT_NEAR(amount(block), volume - 140, 1e-6);
+    ASSERT_EQ(GM_PMARK_goto(mark), GM_ERR_OK);
+    expectSameAnswers(block, rays, seen, "back at the mark");
+    EXPECT_NEAR(amount(block), volume, 1e-6);
+    combine(block, box(29, 25, 17, 2, 2, 3), GM_boolean_subtract);
+    expectSameAnswers(block, rays, seen, "another pocket after the mark");
+    EXPECT_NEAR(amount(block), volume - 12, 1e-6);
+    int now = 0, fresh = 0, shared = 0;
+    ASSERT_EQ(GM_TEST_ray_index(-1, nullptr, &now), GM_ERR_OK);
+    EXPECT_EQ(now, mismatches);
+    ASSERT_EQ(GM_TEST_ray_targets(&fresh, &shared), GM_ERR_OK);
+    EXPECT_GT(shared - shared0, fresh - fresh0);
+    EXPECT_GT(seen[kInside], 50);
+    EXPECT_GT(seen[kOutside], 50);
+    EXPECT_GT(seen[kOn], 50);
+    GM_PMARK_delete(mark);
+    ASSERT_EQ(GM_TEST_ray_index(previous, nullptr, nullptr), GM_ERR_OK);
+    GM_ENTITY_delete(1, &block);
+}
+
+// A solid of the same faces in another order (each two neighbours swapped,
+// the last face first) made right after the body's own target takes its
+// index, with the faces that moved indexed apart and masked in the index
+// they came from: every ray tells what testing every face tells.
+TEST(RayIndex, FacesInAnotherOrderMeetTheSameFaces) {
+    const struct {
+        const char* name;
+        std::function<GM_tag_t()> make;
+    } parts[] = {
+        {"pocketed block", [] { return pocketedBlock(); }},
+        {"pocketed block with a boss",
+         [] {
+             GM_tag_t block = pocketedBlock(), boss = 0;
+             EXPECT_EQ(GM_TEST_make_cylinder(2, 3, &boss), GM_ERR_OK);
+             combine(block, moved(boss, GM_vector_t{{20, 20, 20}}), GM_boolean_unite);
+             return block;
+         }},
+    };
+    for (const auto& part : parts) {
+        GM_tag_t body = part.make();
+        const std::vector<Ray> rays = raysFor(body, GM_vector_t{{0, 0, 0}}, GM_vector_t{{40, 40, 23}});
+        std::vector<GM_vector_t> from, along;
+        for (const Ray& r : rays) {
+            from.push_back(r.from);
+            along.push_back(r.along);
+        }
+        const int n = (int)rays.size();
+        std::vector<int> byIndex((size_t)n, -1), byScan((size_t)n, -1), plain((size_t)n, -1), plainScan((size_t)n);
+        int shared = -1, differ = -1;
+        ASSERT_EQ(GM_TEST_ray_casts_reordered(body, n, from.data(), along.data(), byIndex.data(), byScan.data(),
+                                              &shared),
+                  GM_ERR_OK);
+        EXPECT_EQ(shared, 1) << part.name;
+        EXPECT_EQ(byIndex, byScan) << part.name;
+        // (the same solid in its own order tells the same)
+        ASSERT_EQ(GM_TEST_ray_casts(body, n, from.data(), along.data(), plain.data(), plainScan.data(), &differ),
+                  GM_ERR_OK);
+        EXPECT_EQ(byScan, plainScan) << part.name;
+        int seen[5] = {0, 0, 0, 0, 0};
+        for (int r : byScan)
+            if (r >= 0 && r < 5) ++seen[r];
+        EXPECT_GT(seen[kInside], 50) << part.name;
+        EXPECT_GT(seen[kOutside], 50) << part.name;
+        GM_ENTITY_delete(1, &body);
+    }
+    GM_tag_t block = 0;
+    ASSERT_EQ(GM_TEST_make_block(1, 1, 1, &block), GM_ERR_OK);
+    const GM_vector_t p{{0.5, 0.5, 0.5}}, up{{0, 0, 1}}, zero{{0, 0, 0}};
+    int a = -1, b = -1, s = -1;
+    EXPECT_EQ(GM_TEST_ray_casts_reordered(block, 1, &p, &zero, &a, &b, &s), GM_ERR_bad_argument);
+    EXPECT_EQ(GM_TEST_ray_casts_reordered(block, 1, &p, &up, &a, &b, nullptr), GM_ERR_bad_argument);
+    EXPECT_EQ(GM_TEST_ray_casts_reordered(block + 1000, 1, &p, &up, &a, &b, &s), GM_ERR_bad_tag);
+    ASSERT_EQ(GM_TEST_ray_casts_reordered(block, 1, &p, &up, &a, &b, &s), GM_ERR_OK);
+    EXPECT_EQ(a, kInside);
+    EXPECT_EQ(b, kInside);
+    EXPECT_EQ(s, 0);  // (a block's six faces: no index taken)
+    EXPECT_EQ(GM_TEST_ray_targets(nullptr, &s), GM_ERR_bad_argument);
+    GM_ENTITY_delete(1, &block);
+}
+
 }  // namespace
 }  // namespace ray_index_test

@@ -169,6 +169,16 @@ int GM_TEST_ray_index(int mode, int* previous, int* mismatches);
 // box of the face read whole.
 int GM_TEST_ray_casts(GM_tag_t body, int n, const GM_vector_t* from, const GM_vector_t* along, int* by_index,
                       int* by_scan, int* boxes_differ);
+// How many ray targets of large shapes so far in this process made a box
+// index of their own (fresh) and how many took the index of the large shape
+// before and indexed only the faces it lacks (shared).
+int GM_TEST_ray_targets(int* fresh, int* shared);
+// As GM_TEST_ray_casts, against a solid of the body's faces in another order
+// (each two neighbours swapped, the last face first), made right after the
+// body's own target: shared receives 1 when its rays went through the body's
+// index (with the faces moved indexed apart), else 0.
+int GM_TEST_ray_casts_reordered(GM_tag_t body, int n, const GM_vector_t* from, const GM_vector_t* along,
+                                int* by_index, int* by_scan, int* shared);
 }
 
 extern "C" {
