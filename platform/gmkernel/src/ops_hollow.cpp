@@ -147,8 +147,10 @@ int hollow(int n, const GM_tag_t* faces, const double* offsets, double tolerance
     }
     if (!copied.IsNull()) history->Merge(copied);
     if (int err = setBodyShape(body, result, history)) return err;
-    for (const auto& [source, wall] : walls) {
-        const int tag = tagOf(body, copied.IsNull() ? wall : copied->Modified(wall).First());
+    for (const auto& [source, built] : walls) {
+        const bool inCopy = !copied.IsNull() && !copied->Modified(built).IsEmpty();
+        const TopoDS_Shape wall = inCopy ? copied->Modified(built).First() : built;
+        const int tag = tagOf(body, wall);
         if (tag) out.pairs.emplace_back(source, tag);
     }
     out.status = GM_replace_done;

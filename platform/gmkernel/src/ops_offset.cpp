@@ -486,13 +486,13 @@ int thickenGeneral(const TopoDS_Shape& sheet, double front, double back, double 
                 inCopy(from);
                 inCopy(to);
             }
-        TopTools_IndexedMapOfShape base;
+        TopTools_IndexedMapOfShape copiedBase;
         for (int k = 1; k <= t.base.Extent(); ++k) {
             TopoDS_Shape s = t.base(k);
             inCopy(s);
-            base.Add(s);
+            copiedBase.Add(s);
         }
-        t.base = base;
+        t.base = copiedBase;
         t.history->Merge(copied);
     }
     t.solid = result;

@@ -71,7 +71,8 @@ TopoDS_Shape ToleranceGuard::fix(const TopoDS_Shape& result, double tol, Handle(
     }
     if (moved.empty()) return result;
     const TopoDS_Shape copy = copyWithHistory(result, copied);
-    for (const Noted& m : moved) setToleranceOf(copied->Modified(m.shape).First(), m.tolerance);
+    for (const Noted& m : moved)
+        for (const TopoDS_Shape& image : copied->Modified(m.shape)) setToleranceOf(image, m.tolerance);
     return copy;
 }
 
