@@ -3,10 +3,8 @@
 // with the face it lies over.
 
 #include <BRepGProp.hxx>
-#include <BRepLib.hxx>
 #include <BRepOffset_MakeOffset.hxx>
 #include <GProp_GProps.hxx>
-#include <ShapeFix_ShapeTolerance.hxx>
 #include <Standard_Failure.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
@@ -23,6 +21,7 @@
 #include "numbers.h"
 #include "ops_common.h"
 #include "test_failures.h"
+#include "tolerance_apart.h"
 #include "topology.h"
 
 using namespace gmk;
@@ -70,6 +69,7 @@ int hollow(int n, const GM_tag_t* faces, const double* offsets, double tolerance
     std::map<int, double> offsetOf;  // a face listed twice takes its first offset
     for (int i = 0; i < n; ++i) offsetOf.emplace(faces[i], offsets[i]);
 
+    ToleranceGuard guard(shape);
     BRepOffset_MakeOffset maker;
     maker.Initialize(solid, offsets[0], tol, BRepOffset_Skin, Standard_False, Standard_False, GeomAbs_Intersection,
                      Standard_True);
@@ -95,13 +95,13 @@ int hollow(int n, const GM_tag_t* faces, const double* offsets, double tolerance
         out.status = GM_hollow_failed;
         return GM_ERR_OK;
     }
-    result = loneSolid(result);
+    const TopoDS_Shape made = loneSolid(result);
     // The thick solid leaves its new vertices and edges with tolerances of
     // the order of the wall (so loose that the walls' edges touch): bring
-    // them to the tolerance asked and let only what needs more grow again.
-    ShapeFix_ShapeTolerance limit;
-    limit.LimitTolerance(result, Precision::Confusion(), tol);
-    BRepLib::UpdateTolerances(result, Standard_False);
+    // them to the tolerance asked and let only what needs more grow again,
+    // on a copy should the body's own topology need another tolerance.
+    Handle(BRepTools_History) copied;
+    result = guard.fix(made, tol, copied);
     // The walls must hold material and lie within the solid (inside walls)
     // or around it (outside walls); anything else is a wall that crossed
     // itself or the opposite wall.
@@ -119,7 +119,7 @@ int hollow(int n, const GM_tag_t* faces, const double* offsets, double tolerance
 
     // Every listed face has its wall.
     TopTools_IndexedMapOfShape resultFaces;
-    TopExp::MapShapes(result, TopAbs_FACE, resultFaces);
+    TopExp::MapShapes(made, TopAbs_FACE, resultFaces);
     Handle(BRepTools_History) history = new BRepTools_History;
     std::vector<std::pair<int, TopoDS_Shape>> walls;
     for (int k = 1; k <= bodyFaces.Extent(); ++k) {
@@ -145,8 +145,11 @@ int hollow(int n, const GM_tag_t* faces, const double* offsets, double tolerance
             else history->AddModified(f, image);
         }
     }
+    if (!copied.IsNull()) history->Merge(copied);
     if (int err = setBodyShape(body, result, history)) return err;
-    for (const auto& [source, wall] : walls) {
+    for (const auto& [source, built] : walls) {
+        const bool inCopy = !copied.IsNull() && !copied->Modified(built).IsEmpty();
+        const TopoDS_Shape wall = inCopy ? copied->Modified(built).First() : built;
         const int tag = tagOf(body, wall);
         if (tag) out.pairs.emplace_back(source, tag);
     }

@@ -2,9 +2,7 @@
 // through the offset's images.
 
 #include <BRepGProp.hxx>
-#include <BRepLib.hxx>
 #include <BRepOffset_MakeOffset.hxx>
-#include <ShapeFix_ShapeTolerance.hxx>
 #include <BRepOffsetAPI_MakeOffsetShape.hxx>
 #include <BRepOffset_MakeSimpleOffset.hxx>
 #include <GProp_GProps.hxx>
@@ -32,6 +30,7 @@
 #include "ops_common.h"
 #include "test_failures.h"
 #include "numbers.h"
+#include "tolerance_apart.h"
 #include "topology.h"
 
 namespace {
@@ -385,6 +384,7 @@ void deriveSources(const TopoDS_Shape& solid, ThickenedSheet& t) {
 // nothing of the model is touched here.
 int thickenGeneral(const TopoDS_Shape& sheet, double front, double back, double tol, bool moveFirst,
                    ThickenedSheet& t) {
+    ToleranceGuard guard(sheet);
     TopoDS_Shape base = sheet;
     double distance = front > 0.0 ? front : -back;
     if (front > 0.0 && (moveFirst || back > 0.0)) {
@@ -424,10 +424,12 @@ int thickenGeneral(const TopoDS_Shape& sheet, double front, double back, double 
     if (!maker.IsDone()) return statusOf(OpKind::Sweep, Failure::Build);
     TopoDS_Shape result = maker.Shape();
     if (solidCount(result) != 1) return statusOf(OpKind::Sweep, Failure::Build);
-    result = loneSolid(result);
-    ShapeFix_ShapeTolerance limit;
-    limit.LimitTolerance(result, Precision::Confusion(), tol);
-    BRepLib::UpdateTolerances(result, Standard_False);
+    // The solid as made (what the maker's history speaks of) and as fixed:
+    // itself, or a copy should the sheet's own topology need another
+    // tolerance.
+    const TopoDS_Shape made = loneSolid(result);
+    Handle(BRepTools_History) copied;
+    result = guard.fix(made, tol, copied);
     GProp_GProps props;
     BRepGProp::VolumeProperties(result, props);
     if (!(props.Mass() > 0.0)) return statusOf(OpKind::Sweep, Failure::Build);
@@ -436,7 +438,7 @@ int thickenGeneral(const TopoDS_Shape& sheet, double front, double back, double 
     // The sheet is one cap, whole; each of its faces has its offset cap
     // at the distance.
     TopTools_IndexedMapOfShape resultFaces;
-    TopExp::MapShapes(result, TopAbs_FACE, resultFaces);
+    TopExp::MapShapes(made, TopAbs_FACE, resultFaces);
     TopTools_IndexedMapOfShape caps;
     for (int k = 1; k <= t.base.Extent(); ++k) {
         const TopoDS_Shape& f = t.base(k);
@@ -472,7 +474,27 @@ int thickenGeneral(const TopoDS_Shape& sheet, double front, double back, double 
                 if (!listed) t.made.emplace_back(v.Current(), f);
             }
     }
-    deriveSources(result, t);
+    deriveSources(made, t);
+    if (!copied.IsNull()) {
+        // everything named so far is in the copy now
+        auto inCopy = [&copied](TopoDS_Shape& s) {
+            const TopTools_ListOfShape& images = copied->Modified(s);
+            if (!images.IsEmpty()) s = images.First();
+        };
+        for (auto* pairs : {&t.made, &t.derived})
+            for (auto& [from, to] : *pairs) {
+                inCopy(from);
+                inCopy(to);
+            }
+        TopTools_IndexedMapOfShape copiedBase;
+        for (int k = 1; k <= t.base.Extent(); ++k) {
+            TopoDS_Shape s = t.base(k);
+            inCopy(s);
+            copiedBase.Add(s);
+        }
+        t.base = copiedBase;
+        t.history->Merge(copied);
+    }
     t.solid = result;
     return GM_ERR_OK;
 }
