@@ -400,15 +400,20 @@ bool closedSet(const std::vector<TopoDS_Face>& faces) {
 // holds one of its keys: an edge with vertices shares them. A loop's edges
 // and their vertices never change, so its keys are remembered with it.
 using LoopKeys = std::shared_ptr<const std::vector<TopoDS_Shape>>;
+using KeySet = NCollection_Map<TopoDS_Shape, TopTools_ShapeMapHasher>;
+
+// Adds the keys of an edge to a map of shapes: its vertices, or the edge
+// itself when it has none.
+template <class Map>
+void addKeysOf(const TopoDS_Shape& edge, Map& keys) {
+    TopoDS_Iterator v(edge);
+    if (!v.More()) keys.Add(edge);
+    for (; v.More(); v.Next()) keys.Add(v.Value());
+}
 
 LoopKeys keysOfLoop(const TopoDS_Shape& loop) {
     TopTools_IndexedMapOfShape keys;
-    for (TopExp_Explorer e(loop, TopAbs_EDGE); e.More(); e.Next()) {
-        TopoDS_Iterator v(e.Current());
-        if (!v.More()) keys.Add(e.Current());
-        for (; v.More(); v.Next())
-            if (v.Value().ShapeType() == TopAbs_VERTEX) keys.Add(v.Value());
-    }
+    for (TopExp_Explorer e(loop, TopAbs_EDGE); e.More(); e.Next()) addKeysOf(e.Current(), keys);
     auto made = std::make_shared<std::vector<TopoDS_Shape>>();
     for (int i = 1; i <= keys.Extent(); ++i) made->push_back(keys(i));
     return made;
@@ -727,14 +732,22 @@ bool sidesAtSectionsWhole(const std::vector<Piece>& others, const std::vector<Pi
 
 // Calls fn(edge) on each edge of a piece's face, those of its far loops
 // (the loops the General Fuse went without) left out (farOnly: on those
-// only). The others are the edges of the General Fuse's piece, used alike
-// (the piece's face holds loops of the same edges each used the same way
-// round, and the far loops).
+// only; with sharing given, on those of the far loops holding one of its
+// keys only). The others are the edges of the General Fuse's piece, used
+// alike (the piece's face holds loops of the same edges each used the same
+// way round, and the far loops).
 template <class Fn>
-void eachEdgeOf(const Piece& p, bool farOnly, Fn&& fn) {
+void eachEdgeOf(const Piece& p, bool farOnly, Fn&& fn, const KeySet* sharing = nullptr) {
     if (farOnly) {
-        for (const TopoDS_Shape& w : p.farLoops)
-            for (TopExp_Explorer x(w, TopAbs_EDGE); x.More(); x.Next()) fn(TopoDS::Edge(x.Current()));
+        const bool keyed = sharing && p.farKeys.size() == p.farLoops.size();
+        for (size_t j = 0; j < p.farLoops.size(); ++j) {
+            if (keyed) {
+                bool shares = false;
+                for (const TopoDS_Shape& key : *p.farKeys[j]) shares = shares || sharing->Contains(key);
+                if (!shares) continue;
+            }
+            for (TopExp_Explorer x(p.farLoops[j], TopAbs_EDGE); x.More(); x.Next()) fn(TopoDS::Edge(x.Current()));
+        }
         return;
     }
     const TopoDS_Shape& face = p.farLoops.empty() ? p.face : p.fused;
@@ -749,7 +762,9 @@ void eachEdgeOf(const Piece& p, bool farOnly, Fn&& fn) {
 // section edge as before. The other operand's far edges count only where a
 // piece holds them. That gives the same readings as walking every edge when
 // at most one piece of the two lists holds far loops (two such pieces could
-// meet along far edges alone); otherwise every edge is walked.
+// meet along far edges alone); otherwise every edge is walked. An edge
+// found in those look-ups is an edge of a piece's other loops, so only the
+// far loops sharing a key (a vertex) with those loops are looked at.
 bool sidesAtSections(const std::vector<Piece>& others, const std::vector<Piece>& pieces,
                      const Handle(IntTools_Context)& ctx, std::vector<Side>& sides) {
     if (localReadsMode() == 0) return sidesAtSectionsWhole(others, pieces, ctx, sides);
@@ -767,6 +782,10 @@ bool sidesAtSections(const std::vector<Piece>& others, const std::vector<Piece>&
     };
     for (size_t j = 0; j < others.size(); ++j)
         if (!others[j].shared) eachEdgeOf(others[j], false, [&](const TopoDS_Edge& e) { use(otherUses, e, (int)j); });
+    KeySet nearKeys;  // the keys of the edges of both lists' pieces but for their far loops
+    for (const auto* list : {&others, &pieces})
+        for (const Piece& p : *list)
+            if (!p.shared) eachEdgeOf(p, false, [&](const TopoDS_Edge& e) { addKeysOf(e, nearKeys); });
     // the other operand's far edges that a piece holds
     bool othersFar = false;
     for (const Piece& p : others) othersFar = othersFar || (!p.shared && !p.farLoops.empty());
@@ -776,9 +795,12 @@ bool sidesAtSections(const std::vector<Piece>& others, const std::vector<Piece>&
             if (!p.shared) eachEdgeOf(p, false, [&](const TopoDS_Edge& e) { held.Add(e); });
         for (size_t j = 0; j < others.size(); ++j)
             if (!others[j].shared)
-                eachEdgeOf(others[j], true, [&](const TopoDS_Edge& e) {
-                    if (held.Contains(e)) use(otherUses, e, (int)j);
-                });
+                eachEdgeOf(
+                    others[j], true,
+                    [&](const TopoDS_Edge& e) {
+                        if (held.Contains(e)) use(otherUses, e, (int)j);
+                    },
+                    &nearKeys);
     }
     std::vector<int> queue;
     auto set = [&](size_t i, Side s) {
@@ -827,11 +849,14 @@ bool sidesAtSections(const std::vector<Piece>& others, const std::vector<Piece>&
     // the far edges, after every other edge is known
     for (size_t i = 0; i < pieces.size() && agreed; ++i) {
         if (pieces[i].shared || pieces[i].farLoops.empty()) continue;
-        eachEdgeOf(pieces[i], true, [&](const TopoDS_Edge& edge) {
-            if (!agreed) return;
-            if (const int k = otherUses.FindIndex(edge)) agreed = atSection(i, edge, k);
-            else if (const int u = ownUses.FindIndex(edge)) ownUses(u).push_back((int)i);
-        });
+        eachEdgeOf(
+            pieces[i], true,
+            [&](const TopoDS_Edge& edge) {
+                if (!agreed) return;
+                if (const int k = otherUses.FindIndex(edge)) agreed = atSection(i, edge, k);
+                else if (const int u = ownUses.FindIndex(edge)) ownUses(u).push_back((int)i);
+            },
+            &nearKeys);
     }
     if (!agreed) return false;
     // across the pieces' own edges (a far edge no other piece holds joins
@@ -847,12 +872,15 @@ bool sidesAtSections(const std::vector<Piece>& others, const std::vector<Piece>&
                 if (!set((size_t)other, sides[i])) joined = false;
         });
         if (joined && !pieces[i].farLoops.empty())
-            eachEdgeOf(pieces[i], true, [&](const TopoDS_Edge& e) {
-                const int u = joined ? ownUses.FindIndex(e) : 0;
-                if (!u) return;
-                for (int other : ownUses(u))
-                    if (!set((size_t)other, sides[i])) joined = false;
-            });
+            eachEdgeOf(
+                pieces[i], true,
+                [&](const TopoDS_Edge& e) {
+                    const int u = joined ? ownUses.FindIndex(e) : 0;
+                    if (!u) return;
+                    for (int other : ownUses(u))
+                        if (!set((size_t)other, sides[i])) joined = false;
+                },
+                &nearKeys);
         if (!joined) return false;
     }
     return true;
