@@ -63,6 +63,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <numeric>
 #include <vector>
 
@@ -395,6 +396,30 @@ bool closedSet(const std::vector<TopoDS_Face>& faces) {
     return !fwd.empty();
 }
 
+// A loop's keys: its vertices, and its edges that have none (each once).
+// Another shape shares an edge or a vertex with the loop exactly when it
+// holds one of its keys: an edge with vertices shares them. A loop's edges
+// and their vertices never change, so its keys are remembered with it.
+using LoopKeys = std::shared_ptr<const std::vector<TopoDS_Shape>>;
+using KeySet = NCollection_Map<TopoDS_Shape, TopTools_ShapeMapHasher>;
+
+// Adds the keys of an edge to a map of shapes: its vertices, or the edge
+// itself when it has none.
+template <class Map>
+void addKeysOf(const TopoDS_Shape& edge, Map& keys) {
+    TopoDS_Iterator v(edge);
+    if (!v.More()) keys.Add(edge);
+    for (; v.More(); v.Next()) keys.Add(v.Value());
+}
+
+LoopKeys keysOfLoop(const TopoDS_Shape& loop) {
+    TopTools_IndexedMapOfShape keys;
+    for (TopExp_Explorer e(loop, TopAbs_EDGE); e.More(); e.Next()) addKeysOf(e.Current(), keys);
+    auto made = std::make_shared<std::vector<TopoDS_Shape>>();
+    for (int i = 1; i <= keys.Extent(); ++i) made->push_back(keys(i));
+    return made;
+}
+
 struct Piece {
     TopoDS_Face face;  // oriented as in its operand
     TopoDS_Face fused;  // the General Fuse's piece it stands for (oriented alike)
@@ -403,6 +428,7 @@ struct Piece {
     bool whole = false;  // the General Fuse left the face as it was
     // the loops of its face the General Fuse went without, put back in it
     std::vector<TopoDS_Shape> farLoops;
+    std::vector<LoopKeys> farKeys;  // their keys, loop by loop (see keysOfLoop)
     int patchAt = -1;  // a target piece's patch face (index in the patch's lists)
 };
 
@@ -502,9 +528,11 @@ bool sameWires(const TopoDS_Face& a, const TopoDS_Face& b) {
 // would leave it as it is and its pieces would be those of the face without
 // it. The loops left out (as the face uses them) go back into the piece
 // that holds them. False when the face is no such face or keeps every loop.
+// (farKeys: the loops' keys, loop by loop)
 bool reducedFace(const TopoDS_Face& face, const Bnd_Box& toolBox, TopoDS_Face& reduced,
-                 std::vector<TopoDS_Shape>& farLoops) {
+                 std::vector<TopoDS_Shape>& farLoops, std::vector<LoopKeys>& farKeys) {
     farLoops.clear();
+    farKeys.clear();
     TopLoc_Location loc;
     if (Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(face, loc)).IsNull()) return false;
     std::vector<TopoDS_Shape> wires;
@@ -518,6 +546,9 @@ bool reducedFace(const TopoDS_Face& face, const Bnd_Box& toolBox, TopoDS_Face& r
     std::vector<TopoDS_Shape> near;
     // (a face a boolean changed keeps most of its loops: their boxes are
     // remembered between calls)
+    // (and the keys of each far loop, for the history of the pieces it
+    // goes back into)
+    thread_local FaceMemo<LoopKeys> loopKeys;
     for (const auto& w : wires) {
         if (w.IsSame(outer)) {
             near.push_back(w);
@@ -525,9 +556,15 @@ bool reducedFace(const TopoDS_Face& face, const Bnd_Box& toolBox, TopoDS_Face& r
         }
         Bnd_Box box;
         rememberedWireBox(w, WireBox::added, box);
-        (box.IsOut(toolBox) ? farLoops : near).push_back(w);
+        if (box.IsOut(toolBox)) {
+            farLoops.push_back(w);
+            farKeys.push_back(loopKeys.of(w, [](const TopoDS_Shape& wire) { return keysOfLoop(wire); }));
+        } else {
+            near.push_back(w);
+        }
     }
     settleWireBoxes(WireBox::added, (int)wires.size());
+    loopKeys.settle((int)wires.size());
     if (farLoops.empty()) return false;
     reduced = TopoDS::Face(face.EmptyCopied());
     BRep_Builder b;
@@ -689,14 +726,22 @@ bool sidesAtSectionsWhole(const std::vector<Piece>& others, const std::vector<Pi
 
 // Calls fn(edge) on each edge of a piece's face, those of its far loops
 // (the loops the General Fuse went without) left out (farOnly: on those
-// only). The others are the edges of the General Fuse's piece, used alike
-// (the piece's face holds loops of the same edges each used the same way
-// round, and the far loops).
+// only; with sharing given, on those of the far loops holding one of its
+// keys only). The others are the edges of the General Fuse's piece, used
+// alike (the piece's face holds loops of the same edges each used the same
+// way round, and the far loops).
 template <class Fn>
-void eachEdgeOf(const Piece& p, bool farOnly, Fn&& fn) {
+void eachEdgeOf(const Piece& p, bool farOnly, Fn&& fn, const KeySet* sharing = nullptr) {
     if (farOnly) {
-        for (const TopoDS_Shape& w : p.farLoops)
-            for (TopExp_Explorer x(w, TopAbs_EDGE); x.More(); x.Next()) fn(TopoDS::Edge(x.Current()));
+        const bool keyed = sharing && p.farKeys.size() == p.farLoops.size();
+        for (size_t j = 0; j < p.farLoops.size(); ++j) {
+            if (keyed) {
+                bool shares = false;
+                for (const TopoDS_Shape& key : *p.farKeys[j]) shares = shares || sharing->Contains(key);
+                if (!shares) continue;
+            }
+            for (TopExp_Explorer x(p.farLoops[j], TopAbs_EDGE); x.More(); x.Next()) fn(TopoDS::Edge(x.Current()));
+        }
         return;
     }
     const TopoDS_Shape& face = p.farLoops.empty() ? p.face : p.fused;
@@ -711,7 +756,9 @@ void eachEdgeOf(const Piece& p, bool farOnly, Fn&& fn) {
 // section edge as before. The other operand's far edges count only where a
 // piece holds them. That gives the same readings as walking every edge when
 // at most one piece of the two lists holds far loops (two such pieces could
-// meet along far edges alone); otherwise every edge is walked.
+// meet along far edges alone); otherwise every edge is walked. An edge
+// found in those look-ups is an edge of a piece's other loops, so only the
+// far loops sharing a key (a vertex) with those loops are looked at.
 bool sidesAtSections(const std::vector<Piece>& others, const std::vector<Piece>& pieces,
                      const Handle(IntTools_Context)& ctx, std::vector<Side>& sides) {
     if (localReadsMode() == 0) return sidesAtSectionsWhole(others, pieces, ctx, sides);
@@ -729,6 +776,10 @@ bool sidesAtSections(const std::vector<Piece>& others, const std::vector<Piece>&
     };
     for (size_t j = 0; j < others.size(); ++j)
         if (!others[j].shared) eachEdgeOf(others[j], false, [&](const TopoDS_Edge& e) { use(otherUses, e, (int)j); });
+    KeySet nearKeys;  // the keys of the edges of both lists' pieces but for their far loops
+    for (const auto* list : {&others, &pieces})
+        for (const Piece& p : *list)
+            if (!p.shared) eachEdgeOf(p, false, [&](const TopoDS_Edge& e) { addKeysOf(e, nearKeys); });
     // the other operand's far edges that a piece holds
     bool othersFar = false;
     for (const Piece& p : others) othersFar = othersFar || (!p.shared && !p.farLoops.empty());
@@ -738,9 +789,12 @@ bool sidesAtSections(const std::vector<Piece>& others, const std::vector<Piece>&
             if (!p.shared) eachEdgeOf(p, false, [&](const TopoDS_Edge& e) { held.Add(e); });
         for (size_t j = 0; j < others.size(); ++j)
             if (!others[j].shared)
-                eachEdgeOf(others[j], true, [&](const TopoDS_Edge& e) {
-                    if (held.Contains(e)) use(otherUses, e, (int)j);
-                });
+                eachEdgeOf(
+                    others[j], true,
+                    [&](const TopoDS_Edge& e) {
+                        if (held.Contains(e)) use(otherUses, e, (int)j);
+                    },
+                    &nearKeys);
     }
     std::vector<int> queue;
     auto set = [&](size_t i, Side s) {
@@ -789,11 +843,14 @@ bool sidesAtSections(const std::vector<Piece>& others, const std::vector<Piece>&
     // the far edges, after every other edge is known
     for (size_t i = 0; i < pieces.size() && agreed; ++i) {
         if (pieces[i].shared || pieces[i].farLoops.empty()) continue;
-        eachEdgeOf(pieces[i], true, [&](const TopoDS_Edge& edge) {
-            if (!agreed) return;
-            if (const int k = otherUses.FindIndex(edge)) agreed = atSection(i, edge, k);
-            else if (const int u = ownUses.FindIndex(edge)) ownUses(u).push_back((int)i);
-        });
+        eachEdgeOf(
+            pieces[i], true,
+            [&](const TopoDS_Edge& edge) {
+                if (!agreed) return;
+                if (const int k = otherUses.FindIndex(edge)) agreed = atSection(i, edge, k);
+                else if (const int u = ownUses.FindIndex(edge)) ownUses(u).push_back((int)i);
+            },
+            &nearKeys);
     }
     if (!agreed) return false;
     // across the pieces' own edges (a far edge no other piece holds joins
@@ -809,12 +866,15 @@ bool sidesAtSections(const std::vector<Piece>& others, const std::vector<Piece>&
                 if (!set((size_t)other, sides[i])) joined = false;
         });
         if (joined && !pieces[i].farLoops.empty())
-            eachEdgeOf(pieces[i], true, [&](const TopoDS_Edge& e) {
-                const int u = joined ? ownUses.FindIndex(e) : 0;
-                if (!u) return;
-                for (int other : ownUses(u))
-                    if (!set((size_t)other, sides[i])) joined = false;
-            });
+            eachEdgeOf(
+                pieces[i], true,
+                [&](const TopoDS_Edge& e) {
+                    const int u = joined ? ownUses.FindIndex(e) : 0;
+                    if (!u) return;
+                    for (int other : ownUses(u))
+                        if (!set((size_t)other, sides[i])) joined = false;
+                },
+                &nearKeys);
         if (!joined) return false;
     }
     return true;
@@ -982,6 +1042,7 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
     std::vector<int> patchIndex;  // patch face -> index in targetFaces
     std::vector<TopoDS_Face> fuseFace;  // patch face -> the face the General Fuse takes for it
     std::vector<std::vector<TopoDS_Shape>> farLoops;  // patch face -> the loops left out of it
+    std::vector<std::vector<LoopKeys>> farLoopKeys;    // patch face -> their keys
     TopoDS_Compound patchWhole;  // the patch faces themselves, all their loops in
     b.MakeCompound(patchWhole);
     NCollection_DataMap<TopoDS_Shape, TopoDS_Shape, TopTools_ShapeMapHasher> fuseOf;  // patch face -> reduced
@@ -991,11 +1052,13 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
             b.Add(patchWhole, targetFaces[i]);
             TopoDS_Face reduced;
             std::vector<TopoDS_Shape> far;
-            if (reducedFace(targetFaces[i], toolBox, reduced, far)) fuseOf.Bind(targetFaces[i], reduced);
+            std::vector<LoopKeys> keys;
+            if (reducedFace(targetFaces[i], toolBox, reduced, far, keys)) fuseOf.Bind(targetFaces[i], reduced);
             else reduced = targetFaces[i];
             b.Add(patch, reduced);
             fuseFace.push_back(reduced);
             farLoops.push_back(std::move(far));
+            farLoopKeys.push_back(std::move(keys));
         }
     // The tool goes in by its faces: the General Fuse then splits faces
     // only, without classifying the patch against the tool's solid (the
@@ -1093,7 +1156,9 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
         }
         const std::vector<TopoDS_Face> fused = pieces;
         const std::vector<TopoDS_Shape>& far = farLoops[k];
+        const std::vector<LoopKeys>& farKeys = farLoopKeys[k];
         std::vector<std::vector<TopoDS_Shape>> held(pieces.size());
+        std::vector<std::vector<LoopKeys>> heldKeys(pieces.size());
         if (!far.empty()) {
             // each far loop back into the piece holding it; a face the tool
             // left whole is the face itself
@@ -1101,15 +1166,18 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
                 newForm.Bind(pieces.front(), f);
                 pieces.front() = f;
                 held.front() = far;
+                heldKeys.front() = farKeys;
             } else {
                 if (pieces.size() == 1) {
                     held.front() = far;
+                    heldKeys.front() = farKeys;
                 } else {
                     const std::vector<Bnd_Box> boxes = piecesBoxes(pieces);
-                    for (const auto& loop : far) {
-                        const int i = pieceHolding(loop, pieces, boxes, ctx);
+                    for (size_t j = 0; j < far.size(); ++j) {
+                        const int i = pieceHolding(far[j], pieces, boxes, ctx);
                         if (i < 0) return false;
-                        held[(size_t)i].push_back(loop);
+                        held[(size_t)i].push_back(far[j]);
+                        heldKeys[(size_t)i].push_back(farKeys[j]);
                     }
                     loopPoints().settle((int)far.size());
                 }
@@ -1132,7 +1200,8 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
             p.patchAt = (int)k;
             p.whole = fused[i].IsSame(fuseFace[k]);
             p.farLoops = std::move(held[i]);
-            targetPieces.push_back(p);
+            p.farKeys = std::move(heldKeys[i]);
+            targetPieces.push_back(std::move(p));
             targetImages.Add(fused[i]);
         }
     }
@@ -1275,12 +1344,13 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
     // among the new faces' sub-shapes; one with none, and not itself there
     // or on an untouched face, is removed. The target solid becomes the
     // result's.
-    TopTools_IndexedMapOfShape kept;
-    for (const auto& f : after) {
-        kept.Add(f);
-        TopExp::MapShapes(f, TopAbs_EDGE, kept);
-        TopExp::MapShapes(f, TopAbs_VERTEX, kept);
-    }
+    auto keptWhole = [&](TopTools_IndexedMapOfShape& into) {
+        for (const auto& f : after) {
+            into.Add(f);
+            TopExp::MapShapes(f, TopAbs_EDGE, into);
+            TopExp::MapShapes(f, TopAbs_VERTEX, into);
+        }
+    };
     TopTools_IndexedMapOfShape untouched;  // sub-shapes of the other faces, made on first need
     bool untouchedMade = false;
     auto onUntouched = [&](const TopoDS_Shape& s) {
@@ -1308,9 +1378,48 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
             if (!keepTarget[i])
                 for (const TopoDS_Shape& w : targetPieces[i].farLoops) b.Add(patchSubs, w);
     }
+    // The new faces' own shapes. Only those asked about below count: the
+    // shapes of the patch and of the tool, and their images in the General
+    // Fuse, which are its arguments' shapes or new ones. So of the loops a
+    // kept piece took back from beyond the General Fuse, only a loop that
+    // shares one of its keys with the patch or the tool is looked at (one
+    // far from the tool shares none but where it touches another loop at a
+    // vertex or is a wall's rim); the rest of the piece is the General
+    // Fuse's piece with its loops.
+    TopTools_IndexedMapOfShape kept;
+    if (localReadsMode() == 0) {
+        keptWhole(kept);
+    } else {
+        TopTools_IndexedMapOfShape asked;
+        for (const TopoDS_Shape* operand : {&patchSubs, &toolSkin}) {
+            TopExp::MapShapes(*operand, TopAbs_EDGE, asked);
+            TopExp::MapShapes(*operand, TopAbs_VERTEX, asked);
+        }
+        auto addSubs = [&](const TopoDS_Shape& s) {
+            TopExp::MapShapes(s, TopAbs_EDGE, kept);
+            TopExp::MapShapes(s, TopAbs_VERTEX, kept);
+        };
+        for (const auto& f : after) kept.Add(f);
+        for (size_t i = 0; i < targetPieces.size(); ++i) {
+            if (!keepTarget[i]) continue;
+            const Piece& p = targetPieces[i];
+            if (p.farLoops.empty()) {
+                addSubs(p.face);
+                continue;
+            }
+            addSubs(p.fused);
+            for (size_t j = 0; j < p.farLoops.size(); ++j) {
+                bool shares = false;
+                for (const TopoDS_Shape& key : *p.farKeys[j]) shares = shares || asked.Contains(key);
+                if (shares) addSubs(p.farLoops[j]);
+            }
+        }
+        for (size_t i = 0; i < toolPieces.size(); ++i)
+            if (keepTool[i]) addSubs(toolPieces[i].face);
+    }
     // (faces from faceOperand, edges and vertices from subOperand)
-    auto record = [&](BRepTools_History& into, const TopoDS_Shape& faceOperand, const TopoDS_Shape& subOperand,
-                      bool mayBeOnUntouched) {
+    auto record = [&](BRepTools_History& into, const TopTools_IndexedMapOfShape& kept,
+                      const TopoDS_Shape& faceOperand, const TopoDS_Shape& subOperand, bool mayBeOnUntouched) {
         for (TopAbs_ShapeEnum type : {TopAbs_FACE, TopAbs_EDGE, TopAbs_VERTEX}) {
             TopTools_IndexedMapOfShape subs;
             TopExp::MapShapes(type == TopAbs_FACE ? faceOperand : subOperand, type, subs);
@@ -1334,12 +1443,14 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
         }
     };
     history = new BRepTools_History();
-    record(*history, patchWhole, patchSubs.IsNull() ? patchWhole : patchSubs, true);
-    record(*history, toolSkin, toolSkin, false);
+    record(*history, kept, patchWhole, patchSubs.IsNull() ? patchWhole : patchSubs, true);
+    record(*history, kept, toolSkin, toolSkin, false);
     if (localReadsMode() == 2) {
+        TopTools_IndexedMapOfShape all;
+        keptWhole(all);
         BRepTools_History whole;
-        record(whole, patchWhole, patchWhole, true);
-        record(whole, toolSkin, toolSkin, false);
+        record(whole, all, patchWhole, patchWhole, true);
+        record(whole, all, toolSkin, toolSkin, false);
         noteLocalReadsCompared(sameHistory(whole, *history, patchWhole, toolSkin), "history");
     }
     history->AddModified(target, solid);

@@ -115,6 +115,11 @@ const ReadsStep kReadsSteps[] = {
     {"cylinder boss on the top", GM_boolean_unite, true, {{2, 0, 3}}, {{56, 56, 20}}, M_PI * 4 * 3},
     {"block boss on the top", GM_boolean_unite, false, {{3, 3, 2}}, {{55, 5, 20}}, 18},
     {"pocket after the bosses", GM_boolean_subtract, false, {{2, 2, 3}}, {{29, 19, 17}}, -12},
+    // a boss meeting the last grid pocket's rim at its corner (47, 47): the
+    // two loops of the top share that vertex; then a pocket through the
+    // boss's corner, near its loop and far from the pocket's
+    {"boss at a pocket's corner", GM_boolean_unite, false, {{2, 2, 2}}, {{47, 47, 20}}, 8},
+    {"pocket through the boss's corner", GM_boolean_subtract, false, {{2, 2, 5}}, {{48, 48, 18}}, -10},
 };
 
 // The facts after every step of the table, in one mode.
