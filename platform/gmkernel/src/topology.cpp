@@ -249,6 +249,8 @@ struct Rebuild {
     // unchanged to the face replacing it (the rebuild from the change only):
     // their records, tags and fins stay as they were.
     TagSet carriedEdges;
+    // The loops of those wires (each kept whole, by the face that had it).
+    TagSet carriedLoops;
     // The new topology takes over the old one's shape index when it has one
     // (the replacing rebuild of a body): the entries of the tags that keep
     // their shapes stay, and only what is new is hashed into it.
@@ -777,21 +779,28 @@ struct Rebuild {
             return finsOn;
         };
         std::vector<int> loopTags;
-        for (int ol : d.keep)
-            if (ol) {
+        // the fins of each kept loop, looked up once (all kept loops are
+        // claimed before any loop is derived)
+        std::vector<const std::vector<int>*> keptFins(d.keep.size(), nullptr);
+        for (size_t li = 0; li < d.keep.size(); ++li)
+            if (const int ol = d.keep[li]) {
                 claimed.insert(ol);
-                for (int f : old->node(ol)->children) claimed.insert(f);
+                keptFins[li] = &old->node(ol)->children;
+                for (int f : *keptFins[li]) claimed.insert(f);
             }
         for (size_t li = 0; li < d.loops.size(); ++li) {
             if (const int ol = d.keep[li]) {
                 // the loop and its fins stay records shared with the old topology
                 loopTags.push_back(ol);
                 topo.loops.push_back(ol);
-                for (int f : old->node(ol)->children) {
-                    topo.fins.push_back(f);
-                    // a carried edge keeps its record, fins included
+                const std::vector<int>& kept = *keptFins[li];
+                topo.fins.insert(topo.fins.end(), kept.begin(), kept.end());
+                // A carried loop's edges are all carried edges (its fins are
+                // on exactly the carried wire's edges), which keep their
+                // records, fins included.
+                if (carriedLoops.count(ol)) continue;
+                for (int f : kept)
                     if (const int e = old->node(f)->edge; !carriedEdges.count(e)) edgeRecord(e).fins.push_back(f);
-                }
                 continue;
             }
             auto& fins = d.loops[li];
@@ -1582,8 +1591,10 @@ bool Rebuild::incremental() {
         if (from[j] < 0) newFaces.push_back(faces[j]);
     const std::vector<const TNode*> noneKnown(newFaces.size(), nullptr);
     const std::vector<int> newFaceTags = assign(newFaces, GM_CLASS_face, &old->faces, nullptr, &noneKnown);
-    for (const CarriedWire& cw : carried)
+    for (const CarriedWire& cw : carried) {
+        carriedLoops.insert(cw.loop);
         for (int k = cw.use0; k < cw.use1; ++k) carriedEdges.insert(ow->edgeTag[(size_t)ow->uses[(size_t)k]]);
+    }
 
     auto knownNode = [&](int tag, int cls) -> const TNode* {
         const TNode* n = tag ? old->node(tag) : nullptr;
@@ -1762,12 +1773,15 @@ bool Rebuild::incremental() {
 
     // ---- what did not survive: of the removed faces and touched edges and vertices ----
     std::vector<int> candidates;
+    // A claimed loop or fin survives and has no geometry of its own, so of a
+    // removed face's loops and fins (every carried one among them) only the
+    // unclaimed ones are looked at.
     for (int r : removed) {
         candidates.push_back(old->faces[(size_t)r]);
         for (int l = ow->loopStart[(size_t)r]; l < ow->loopStart[(size_t)r + 1]; ++l)
-            candidates.push_back(old->loops[(size_t)l]);
+            if (const int t = old->loops[(size_t)l]; !claimed.count(t)) candidates.push_back(t);
         for (int f = ow->finStart[(size_t)r]; f < ow->finStart[(size_t)r + 1]; ++f)
-            candidates.push_back(old->fins[(size_t)f]);
+            if (const int t = old->fins[(size_t)f]; !claimed.count(t)) candidates.push_back(t);
     }
     for (int u : touchedOld)
         if (const int t = ow->edgeTag[(size_t)u]) candidates.push_back(t);
