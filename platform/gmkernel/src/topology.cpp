@@ -930,7 +930,8 @@ struct Rebuild {
             const TopoDS_Face& nf = TopoDS::Face(faces[(size_t)j]);
             TopLoc_Location loc;
             if (Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(nf, loc)).IsNull()) continue;
-            const TNode* of = old->node(old->faces[(size_t)r]);
+            const int ftag = old->faces[(size_t)r];
+            const TNode* of = old->node(ftag);
             if (!of || of->cls != GM_CLASS_face || !of->shape.IsEqual(ow.faces[(size_t)r])) continue;
             // the old loops by their wires, and the outer wire as the
             // drafting of the new face finds it
@@ -971,25 +972,20 @@ struct Rebuild {
                 const TNode& loop = **lp;
                 const int type = wire.IsSame(outer) ? LOOP_outer : LOOP_inner;
                 const int n = wire.NbChildren();
-                if (loop.loopType != type || !find(loop.tag) || (int)loop.children.size() != n) continue;
-                faceEdges.clear();
-                useEdges.clear();
-                bool ok = true;
-                for (int f : loop.children) {
-                    const TNode* fn = old->node(f);
-                    if (!fn || !find(f) || fn->face != old->faces[(size_t)r]) ok = false;
-                    else faceEdges.push_back(fn->edge);
+                if (loop.loopType != type || (int)loop.children.size() != n) continue;
+                // A loop the rebuild before carried on this face needs no
+                // second look at its entity and fins (ShapeWalk::carriedLoops);
+                // the compared mode looks all the same.
+                const bool carriedBefore =
+                    std::binary_search(ow.carriedLoops.begin(), ow.carriedLoops.end(), std::make_pair(ftag, loop.tag));
+                if (!carriedBefore || topologyRebuildMode() == 2) {
+                    const bool ok = find(loop.tag) && finsOnUses(loop, ftag, ow, *u0, n, faceEdges, useEdges);
+                    if (carriedBefore && !ok) {
+                        ++topologyRebuildCounts().mismatches;
+                        std::fprintf(stderr, "topology rebuild: a loop carried before differs from its wire\n");
+                    }
+                    if (!ok) continue;
                 }
-                for (int k = *u0; k < *u0 + n && ok; ++k) {
-                    const int t = ow.edgeTag[(size_t)ow.uses[(size_t)k]];
-                    if (!t) ok = false;
-                    useEdges.push_back(t);
-                }
-                if (!ok) continue;
-                std::sort(faceEdges.begin(), faceEdges.end());
-                std::sort(useEdges.begin(), useEdges.end());
-                if (faceEdges != useEdges || std::adjacent_find(faceEdges.begin(), faceEdges.end()) != faceEdges.end())
-                    continue;
                 out.push_back({j, wn, r, *u0, *u0 + n, loop.tag});
             }
             // Carried wires keep their order among themselves, so a vertex
@@ -1009,6 +1005,28 @@ struct Rebuild {
             carriedFaces.push_back(std::move(cf));
         }
         return out;
+    }
+
+    // Whether a loop's fins lie on exactly the edges of a wire's n uses from
+    // u0 in the walk, each fin of face ftag and alive, each edge a model
+    // edge used once.
+    bool finsOnUses(const TNode& loop, int ftag, const ShapeWalk& ow, int u0, int n, std::vector<int>& faceEdges,
+                    std::vector<int>& useEdges) const {
+        faceEdges.clear();
+        useEdges.clear();
+        for (int f : loop.children) {
+            const TNode* fn = old->node(f);
+            if (!fn || !find(f) || fn->face != ftag) return false;
+            faceEdges.push_back(fn->edge);
+        }
+        for (int k = u0; k < u0 + n; ++k) {
+            const int t = ow.edgeTag[(size_t)ow.uses[(size_t)k]];
+            if (!t) return false;
+            useEdges.push_back(t);
+        }
+        std::sort(faceEdges.begin(), faceEdges.end());
+        std::sort(useEdges.begin(), useEdges.end());
+        return faceEdges == useEdges && std::adjacent_find(faceEdges.begin(), faceEdges.end()) == faceEdges.end();
     }
 
     // A carried wire whose loop the new face's drafting did not keep: the
@@ -1684,6 +1702,7 @@ bool Rebuild::incremental() {
         return e < 0 ? -1 : w->edgeTag[(size_t)e];
     };
     std::vector<FaceDraft> drafts(newFaces.size());
+    bool carriedAllKept = true;
     c = 0;
     for (size_t j = 0, k = 0; j < faces.size(); ++j)
         if (from[j] < 0) {
@@ -1694,8 +1713,10 @@ bool Rebuild::incremental() {
             // a carried wire's loop is kept whole, by the face that had it
             for (; c < carried.size() && carried[c].face == (int)j; ++c)
                 if (topo.faces[j] != old->faces[(size_t)carried[c].old] ||
-                    std::find(drafts[k].keep.begin(), drafts[k].keep.end(), carried[c].loop) == drafts[k].keep.end())
+                    std::find(drafts[k].keep.begin(), drafts[k].keep.end(), carried[c].loop) == drafts[k].keep.end()) {
                     carriedWireLost();
+                    carriedAllKept = false;
+                }
             ++k;
         }
     BRep_Builder bb;
@@ -1815,6 +1836,13 @@ bool Rebuild::incremental() {
         added.emplace_back(shell, shellTag);
         added.emplace_back(shape, solidRegion);
         topo.adoptChangedShapeIndex(*old, goneShapes, added);
+    }
+    // the loops carried here, each kept by the face that had it, for the
+    // next rebuild from the change
+    if (carriedAllKept) {
+        w->carriedLoops.reserve(carried.size());
+        for (const CarriedWire& cw : carried) w->carriedLoops.emplace_back(old->faces[(size_t)cw.old], cw.loop);
+        std::sort(w->carriedLoops.begin(), w->carriedLoops.end());
     }
     topo.walk = w;
     publish();
