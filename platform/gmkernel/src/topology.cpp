@@ -20,6 +20,7 @@
 #include <TopoDS_Iterator.hxx>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -108,14 +109,35 @@ private:
     int base_ = 0;  // the tag of values_[0]
 };
 
-// A set of tags.
+// A set of tags: a bit per tag over the span of the tags put in, grown as
+// TagTable grows (the rebuild claims every kept tag of the body, so the span
+// is cleared and widened once or twice per rebuild: a bit each keeps that
+// an eighth of a byte each).
 class TagSet {
 public:
-    size_t count(int tag) const { return flags_.get(tag) ? 1 : 0; }
-    void insert(int tag) { flags_.put(tag, 1); }
+    size_t count(int tag) const {
+        if (tag <= 0 || tag < base_) return 0;
+        const size_t i = (size_t)(tag - base_);
+        return (i >> 6) < words_.size() ? (size_t)((words_[i >> 6] >> (i & 63)) & 1u) : 0;
+    }
+    void insert(int tag) {
+        if (tag <= 0) return;
+        if (words_.empty()) base_ = tag & ~63;
+        if (tag < base_) {
+            // room below as much as the span so far (at least down to the tag)
+            const int span = (int)std::min(words_.size() * 64, (size_t)base_);
+            const int low = std::min(tag, base_ - span) & ~63;
+            words_.insert(words_.begin(), (size_t)((base_ - low) >> 6), 0);
+            base_ = low;
+        }
+        const size_t i = (size_t)(tag - base_);
+        if ((i >> 6) >= words_.size()) words_.resize(std::max((i >> 6) + 1, words_.size() * 2), 0);
+        words_[i >> 6] |= (uint64_t)1 << (i & 63);
+    }
 
 private:
-    TagTable<char> flags_;
+    std::vector<uint64_t> words_;
+    int base_ = 0;  // the tag of words_[0]'s lowest bit, a multiple of 64
 };
 
 // The sub-shapes of a body's shape that the derivation needs, gathered in
