@@ -20,6 +20,7 @@
 #include <TopoDS_Iterator.hxx>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -108,14 +109,35 @@ private:
     int base_ = 0;  // the tag of values_[0]
 };
 
-// A set of tags.
+// A set of tags: a bit per tag over the span of the tags put in, grown as
+// TagTable grows (the rebuild claims every kept tag of the body, so the span
+// is cleared and widened once or twice per rebuild: a bit each keeps that
+// an eighth of a byte each).
 class TagSet {
 public:
-    size_t count(int tag) const { return flags_.get(tag) ? 1 : 0; }
-    void insert(int tag) { flags_.put(tag, 1); }
+    size_t count(int tag) const {
+        if (tag <= 0 || tag < base_) return 0;
+        const size_t i = (size_t)(tag - base_);
+        return (i >> 6) < words_.size() ? (size_t)((words_[i >> 6] >> (i & 63)) & 1u) : 0;
+    }
+    void insert(int tag) {
+        if (tag <= 0) return;
+        if (words_.empty()) base_ = tag & ~63;
+        if (tag < base_) {
+            // room below as much as the span so far (at least down to the tag)
+            const int span = (int)std::min(words_.size() * 64, (size_t)base_);
+            const int low = std::min(tag, base_ - span) & ~63;
+            words_.insert(words_.begin(), (size_t)((base_ - low) >> 6), 0);
+            base_ = low;
+        }
+        const size_t i = (size_t)(tag - base_);
+        if ((i >> 6) >= words_.size()) words_.resize(std::max((i >> 6) + 1, words_.size() * 2), 0);
+        words_[i >> 6] |= (uint64_t)1 << (i & 63);
+    }
 
 private:
-    TagTable<char> flags_;
+    std::vector<uint64_t> words_;
+    int base_ = 0;  // the tag of words_[0]'s lowest bit, a multiple of 64
 };
 
 // The sub-shapes of a body's shape that the derivation needs, gathered in
@@ -249,6 +271,8 @@ struct Rebuild {
     // unchanged to the face replacing it (the rebuild from the change only):
     // their records, tags and fins stay as they were.
     TagSet carriedEdges;
+    // The loops of those wires (each kept whole, by the face that had it).
+    TagSet carriedLoops;
     // The new topology takes over the old one's shape index when it has one
     // (the replacing rebuild of a body): the entries of the tags that keep
     // their shapes stay, and only what is new is hashed into it.
@@ -777,21 +801,28 @@ struct Rebuild {
             return finsOn;
         };
         std::vector<int> loopTags;
-        for (int ol : d.keep)
-            if (ol) {
+        // the fins of each kept loop, looked up once (all kept loops are
+        // claimed before any loop is derived)
+        std::vector<const std::vector<int>*> keptFins(d.keep.size(), nullptr);
+        for (size_t li = 0; li < d.keep.size(); ++li)
+            if (const int ol = d.keep[li]) {
                 claimed.insert(ol);
-                for (int f : old->node(ol)->children) claimed.insert(f);
+                keptFins[li] = &old->node(ol)->children;
+                for (int f : *keptFins[li]) claimed.insert(f);
             }
         for (size_t li = 0; li < d.loops.size(); ++li) {
             if (const int ol = d.keep[li]) {
                 // the loop and its fins stay records shared with the old topology
                 loopTags.push_back(ol);
                 topo.loops.push_back(ol);
-                for (int f : old->node(ol)->children) {
-                    topo.fins.push_back(f);
-                    // a carried edge keeps its record, fins included
+                const std::vector<int>& kept = *keptFins[li];
+                topo.fins.insert(topo.fins.end(), kept.begin(), kept.end());
+                // A carried loop's edges are all carried edges (its fins are
+                // on exactly the carried wire's edges), which keep their
+                // records, fins included.
+                if (carriedLoops.count(ol)) continue;
+                for (int f : kept)
                     if (const int e = old->node(f)->edge; !carriedEdges.count(e)) edgeRecord(e).fins.push_back(f);
-                }
                 continue;
             }
             auto& fins = d.loops[li];
@@ -921,7 +952,8 @@ struct Rebuild {
             const TopoDS_Face& nf = TopoDS::Face(faces[(size_t)j]);
             TopLoc_Location loc;
             if (Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(nf, loc)).IsNull()) continue;
-            const TNode* of = old->node(old->faces[(size_t)r]);
+            const int ftag = old->faces[(size_t)r];
+            const TNode* of = old->node(ftag);
             if (!of || of->cls != GM_CLASS_face || !of->shape.IsEqual(ow.faces[(size_t)r])) continue;
             // the old loops by their wires, and the outer wire as the
             // drafting of the new face finds it
@@ -962,25 +994,20 @@ struct Rebuild {
                 const TNode& loop = **lp;
                 const int type = wire.IsSame(outer) ? LOOP_outer : LOOP_inner;
                 const int n = wire.NbChildren();
-                if (loop.loopType != type || !find(loop.tag) || (int)loop.children.size() != n) continue;
-                faceEdges.clear();
-                useEdges.clear();
-                bool ok = true;
-                for (int f : loop.children) {
-                    const TNode* fn = old->node(f);
-                    if (!fn || !find(f) || fn->face != old->faces[(size_t)r]) ok = false;
-                    else faceEdges.push_back(fn->edge);
+                if (loop.loopType != type || (int)loop.children.size() != n) continue;
+                // A loop the rebuild before carried on this face needs no
+                // second look at its entity and fins (ShapeWalk::carriedLoops);
+                // the compared mode looks all the same.
+                const bool carriedBefore =
+                    std::binary_search(ow.carriedLoops.begin(), ow.carriedLoops.end(), std::make_pair(ftag, loop.tag));
+                if (!carriedBefore || topologyRebuildMode() == 2) {
+                    const bool ok = find(loop.tag) && finsOnUses(loop, ftag, ow, *u0, n, faceEdges, useEdges);
+                    if (carriedBefore && !ok) {
+                        ++topologyRebuildCounts().mismatches;
+                        std::fprintf(stderr, "topology rebuild: a loop carried before differs from its wire\n");
+                    }
+                    if (!ok) continue;
                 }
-                for (int k = *u0; k < *u0 + n && ok; ++k) {
-                    const int t = ow.edgeTag[(size_t)ow.uses[(size_t)k]];
-                    if (!t) ok = false;
-                    useEdges.push_back(t);
-                }
-                if (!ok) continue;
-                std::sort(faceEdges.begin(), faceEdges.end());
-                std::sort(useEdges.begin(), useEdges.end());
-                if (faceEdges != useEdges || std::adjacent_find(faceEdges.begin(), faceEdges.end()) != faceEdges.end())
-                    continue;
                 out.push_back({j, wn, r, *u0, *u0 + n, loop.tag});
             }
             // Carried wires keep their order among themselves, so a vertex
@@ -1000,6 +1027,28 @@ struct Rebuild {
             carriedFaces.push_back(std::move(cf));
         }
         return out;
+    }
+
+    // Whether a loop's fins lie on exactly the edges of a wire's n uses from
+    // u0 in the walk, each fin of face ftag and alive, each edge a model
+    // edge used once.
+    bool finsOnUses(const TNode& loop, int ftag, const ShapeWalk& ow, int u0, int n, std::vector<int>& faceEdges,
+                    std::vector<int>& useEdges) const {
+        faceEdges.clear();
+        useEdges.clear();
+        for (int f : loop.children) {
+            const TNode* fn = old->node(f);
+            if (!fn || !find(f) || fn->face != ftag) return false;
+            faceEdges.push_back(fn->edge);
+        }
+        for (int k = u0; k < u0 + n; ++k) {
+            const int t = ow.edgeTag[(size_t)ow.uses[(size_t)k]];
+            if (!t) return false;
+            useEdges.push_back(t);
+        }
+        std::sort(faceEdges.begin(), faceEdges.end());
+        std::sort(useEdges.begin(), useEdges.end());
+        return faceEdges == useEdges && std::adjacent_find(faceEdges.begin(), faceEdges.end()) == faceEdges.end();
     }
 
     // A carried wire whose loop the new face's drafting did not keep: the
@@ -1582,8 +1631,10 @@ bool Rebuild::incremental() {
         if (from[j] < 0) newFaces.push_back(faces[j]);
     const std::vector<const TNode*> noneKnown(newFaces.size(), nullptr);
     const std::vector<int> newFaceTags = assign(newFaces, GM_CLASS_face, &old->faces, nullptr, &noneKnown);
-    for (const CarriedWire& cw : carried)
+    for (const CarriedWire& cw : carried) {
+        carriedLoops.insert(cw.loop);
         for (int k = cw.use0; k < cw.use1; ++k) carriedEdges.insert(ow->edgeTag[(size_t)ow->uses[(size_t)k]]);
+    }
 
     auto knownNode = [&](int tag, int cls) -> const TNode* {
         const TNode* n = tag ? old->node(tag) : nullptr;
@@ -1673,6 +1724,7 @@ bool Rebuild::incremental() {
         return e < 0 ? -1 : w->edgeTag[(size_t)e];
     };
     std::vector<FaceDraft> drafts(newFaces.size());
+    bool carriedAllKept = true;
     c = 0;
     for (size_t j = 0, k = 0; j < faces.size(); ++j)
         if (from[j] < 0) {
@@ -1683,8 +1735,10 @@ bool Rebuild::incremental() {
             // a carried wire's loop is kept whole, by the face that had it
             for (; c < carried.size() && carried[c].face == (int)j; ++c)
                 if (topo.faces[j] != old->faces[(size_t)carried[c].old] ||
-                    std::find(drafts[k].keep.begin(), drafts[k].keep.end(), carried[c].loop) == drafts[k].keep.end())
+                    std::find(drafts[k].keep.begin(), drafts[k].keep.end(), carried[c].loop) == drafts[k].keep.end()) {
                     carriedWireLost();
+                    carriedAllKept = false;
+                }
             ++k;
         }
     BRep_Builder bb;
@@ -1762,12 +1816,15 @@ bool Rebuild::incremental() {
 
     // ---- what did not survive: of the removed faces and touched edges and vertices ----
     std::vector<int> candidates;
+    // A claimed loop or fin survives and has no geometry of its own, so of a
+    // removed face's loops and fins (every carried one among them) only the
+    // unclaimed ones are looked at.
     for (int r : removed) {
         candidates.push_back(old->faces[(size_t)r]);
         for (int l = ow->loopStart[(size_t)r]; l < ow->loopStart[(size_t)r + 1]; ++l)
-            candidates.push_back(old->loops[(size_t)l]);
+            if (const int t = old->loops[(size_t)l]; !claimed.count(t)) candidates.push_back(t);
         for (int f = ow->finStart[(size_t)r]; f < ow->finStart[(size_t)r + 1]; ++f)
-            candidates.push_back(old->fins[(size_t)f]);
+            if (const int t = old->fins[(size_t)f]; !claimed.count(t)) candidates.push_back(t);
     }
     for (int u : touchedOld)
         if (const int t = ow->edgeTag[(size_t)u]) candidates.push_back(t);
@@ -1801,6 +1858,13 @@ bool Rebuild::incremental() {
         added.emplace_back(shell, shellTag);
         added.emplace_back(shape, solidRegion);
         topo.adoptChangedShapeIndex(*old, goneShapes, added);
+    }
+    // the loops carried here, each kept by the face that had it, for the
+    // next rebuild from the change
+    if (carriedAllKept) {
+        w->carriedLoops.reserve(carried.size());
+        for (const CarriedWire& cw : carried) w->carriedLoops.emplace_back(old->faces[(size_t)cw.old], cw.loop);
+        std::sort(w->carriedLoops.begin(), w->carriedLoops.end());
     }
     topo.walk = w;
     publish();

@@ -105,6 +105,14 @@ struct ShapeWalk {
     std::vector<int> vertTag;         // the model vertex's tag, 0 for none
     std::vector<int> loopStart;       // faces + 1: face i's loops in the loop list
     std::vector<int> finStart;        // faces + 1: face i's fins in the fin list
+    // The loops the rebuild that made this walk carried over whole, as (face
+    // tag, loop tag) pairs, sorted. Their records, their fins' and their
+    // edges' are the very records of the version before, whose carry checked
+    // them against the wires' uses; here those uses are the same edges with
+    // the same tags. The next rebuild from the change need not look at their
+    // fins again (nothing changes a topology's records but a rebuild, which
+    // makes a walk of its own).
+    std::vector<std::pair<int, int>> carriedLoops;
 };
 
 struct BodyFigures;  // body_figures.h

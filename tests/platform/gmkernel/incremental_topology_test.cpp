@@ -276,6 +276,37 @@ TEST_P(IncrementalTopology, PocketsOnAPocketedTopCarryItsRims) {
     GM_ENTITY_delete(1, &body);
 }
 
+// The rims a cut carried are carried again by the next cut on the same face
+// without a second look at their fins; a cut on another face between them,
+// and a cut breaking into a rim carried several times, leave the whole
+// derivation all the same.
+TEST_P(IncrementalTopology, RimsCarriedAgainAfterCutsElsewhere) {
+    GM_tag_t body = 0;
+    ASSERT_EQ(GM_TEST_make_block(40, 30, 20, &body), GM_ERR_OK);
+    const int carriedAtStart = carriedWires();
+    const IncrementalStep steps[] = {
+        {"first rim", GM_boolean_subtract, false, {{4, 4, 5}}, {{2, 2, 15}}, -80},
+        {"second rim", GM_boolean_subtract, false, {{4, 4, 5}}, {{10, 2, 15}}, -80},
+        {"third rim", GM_boolean_subtract, false, {{4, 4, 5}}, {{18, 2, 15}}, -80},
+        {"pocket in the low y side", GM_boolean_subtract, false, {{4, 3, 4}}, {{30, -1, 8}}, -32},
+        {"fourth rim", GM_boolean_subtract, false, {{4, 4, 5}}, {{2, 10, 15}}, -80},
+        {"fifth rim", GM_boolean_subtract, false, {{4, 4, 5}}, {{10, 10, 15}}, -80},
+        // x 4..8, y 3..5 down to 17: half of it inside the first pocket,
+        // whose rim the cuts before carried four times
+        {"pocket breaking into the first rim", GM_boolean_subtract, false, {{4, 2, 3}}, {{4, 3, 17}}, -12},
+        {"sixth rim", GM_boolean_subtract, false, {{4, 4, 5}}, {{18, 10, 15}}, -80},
+    };
+    for (const IncrementalStep& s : steps) doIncrementalStep(body, s, "");
+    EXPECT_NEAR(amount(body), 40.0 * 30 * 20 - 6 * 80 - 32 - 12, 1e-6);
+    const RebuildCounts c = since();
+    EXPECT_EQ(c.mismatches, 0);
+    if (GetParam() == 0)
+        EXPECT_EQ(carriedWires(), carriedAtStart);
+    else
+        EXPECT_GT(carriedWires() - carriedAtStart, 10);
+    GM_ENTITY_delete(1, &body);
+}
+
 // A grid of 36 pockets cut one by one: 6 + 36 x 5 faces, the topology the
 // whole derivation's after the last; the same face, edge and vertex tags in
 // the same order, and the same tracking and made edges from each boolean,
