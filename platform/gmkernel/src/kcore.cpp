@@ -277,7 +277,18 @@ void moveBody(int body, int partition) {
     if (!source || !target) return;
     for (int t : tags) {
         const EntityPtr* rec = source->find(t);
-        if (!rec) continue;
+        if (!rec) {
+            // An attribute of the body whose record lives in another
+            // partition (a combine hands attributes to their new owner and
+            // leaves the records where they were): the index of the
+            // partition the body goes to lists it, as the one it leaves did.
+            const Entity* elsewhere = find(t);
+            if (elsewhere && elsewhere->cls == GM_CLASS_attrib && elsewhere->attrib) {
+                unindexAttrib(from, t, *elsewhere->attrib);
+                indexAttrib(partition, t, *elsewhere->attrib);
+            }
+            continue;
+        }
         auto moved = std::make_shared<Entity>(**rec);
         moved->partition = partition;
         touch(t);  // the source changes

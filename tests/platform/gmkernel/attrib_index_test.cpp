@@ -285,4 +285,31 @@ TEST_F(AttribIndex, KeyedOwnersRefuseBadArguments) {
     GM_ENTITY_delete(1, &body);
 }
 
+// An attribute whose record stays in another partition than its owner (a
+// body from another partition combined into the owner's region) is still
+// found through the index after the owner's body moves to a third partition.
+TEST_F(AttribIndex, AttributeKeptInAnotherPartitionFollowsItsOwnersMove) {
+    GM_tag_t body = 0, other = 0, p2 = 0, p3 = 0, move = 0;
+    ASSERT_EQ(GM_TEST_make_block(40, 30, 20, &body), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_make_block(10, 10, 10, &other), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_make_translation(GM_vector_t{{100, 0, 0}}, &move), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_transform(other, move, 1e-8, nullptr, nullptr), GM_ERR_OK);
+    ASSERT_EQ(GM_PARTITION_create_empty(&p2), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_change_partition(other, p2), GM_ERR_OK);
+    const std::vector<GM_tag_t> ofs = faces(other);
+    const GM_tag_t a = attach(ofs[0], d.named, 5);
+    ASSERT_NE(a, 0);
+    std::vector<GM_tag_t> regions = ofBody(GM_BODY_ask_regions, body);
+    ASSERT_FALSE(regions.empty());
+    ASSERT_EQ(GM_REGION_combine_bodies(regions.back(), 1, &other), GM_ERR_OK);
+    expectIndexIsWhole(body, d, "combined from another partition");
+    ASSERT_EQ(GM_PARTITION_create_empty(&p3), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_change_partition(body, p3), GM_ERR_OK);
+    expectIndexIsWhole(body, d, "combined, then moved to a third partition");
+    GM_TEST_attrib_index(1, nullptr, nullptr, nullptr);
+    EXPECT_EQ(partAttribs(body, d.named), std::vector<GM_tag_t>{a});
+    EXPECT_EQ(keyedOwners(body, {d.named}, 5, GM_CLASS_face).size(), 1u);  // the face as the combine left it
+    GM_ENTITY_delete(1, &body);
+}
+
 }  // namespace
