@@ -648,6 +648,22 @@ int pieceHolding(const TopoDS_Shape& loop, const std::vector<TopoDS_Face>& piece
     return holder;
 }
 
+// The sides of an operand's pieces as they are read: each piece's side is
+// set once (a second reading that differs is refused), and a piece whose
+// side is set is queued to pass it on to the pieces it joins.
+struct SideReadings {
+    std::vector<Side>& sides;
+    std::vector<int> queue;
+
+    bool set(size_t i, Side s) {
+        if (sides[i] == s) return true;
+        if (sides[i] != Side::Unknown) return false;
+        sides[i] = s;
+        queue.push_back((int)i);
+        return true;
+    }
+};
+
 // The side a piece of `face` reads across its section edge `edge`, held by
 // the other operand's pieces `uses`: In or Out when every one of them
 // agrees, Unknown when they don't or the edge gives no direction there.
@@ -701,14 +717,7 @@ bool sidesAtSectionsWhole(const std::vector<Piece>& others, const std::vector<Pi
             (k ? otherUses(k) : otherUses(otherUses.Add(e.Current(), {}))).push_back((int)j);
         }
     }
-    std::vector<int> queue;
-    auto set = [&](size_t i, Side s) {
-        if (sides[i] == s) return true;
-        if (sides[i] != Side::Unknown) return false;
-        sides[i] = s;
-        queue.push_back((int)i);
-        return true;
-    };
+    SideReadings readings{sides, {}};
     for (size_t i = 0; i < pieces.size(); ++i) {
         if (pieces[i].shared) continue;
         const TopoDS_Face& face = pieces[i].face;
@@ -722,18 +731,18 @@ bool sidesAtSectionsWhole(const std::vector<Piece>& others, const std::vector<Pi
             }
             Side s;
             if (!sideAtSection(face, edge, others, otherUses(k), ctx, s)) return false;
-            if (s != Side::Unknown && !set(i, s)) return false;
+            if (s != Side::Unknown && !readings.set(i, s)) return false;
         }
     }
     // across the pieces' own edges
-    while (!queue.empty()) {
-        const size_t i = (size_t)queue.back();
-        queue.pop_back();
+    while (!readings.queue.empty()) {
+        const size_t i = (size_t)readings.queue.back();
+        readings.queue.pop_back();
         for (TopExp_Explorer x(pieces[i].face, TopAbs_EDGE); x.More(); x.Next()) {
             const int u = ownUses.FindIndex(x.Current());
             if (!u) continue;
             for (int other : ownUses(u))
-                if (!set((size_t)other, sides[i])) return false;
+                if (!readings.set((size_t)other, sides[i])) return false;
         }
     }
     return true;
@@ -811,20 +820,13 @@ bool sidesAtSections(const std::vector<Piece>& others, const std::vector<Piece>&
                     },
                     &nearKeys);
     }
-    std::vector<int> queue;
-    auto set = [&](size_t i, Side s) {
-        if (sides[i] == s) return true;
-        if (sides[i] != Side::Unknown) return false;
-        sides[i] = s;
-        queue.push_back((int)i);
-        return true;
-    };
+    SideReadings readings{sides, {}};
     // A section edge of a piece: the side it reads there (false when the
     // readings disagree or a normal is not found).
     auto atSection = [&](size_t i, const TopoDS_Edge& edge, int k) {
         Side s;
         if (!sideAtSection(pieces[i].face, edge, others, otherUses(k), ctx, s)) return false;
-        return s == Side::Unknown || set(i, s);
+        return s == Side::Unknown || readings.set(i, s);
     };
     bool agreed = true;
     for (size_t i = 0; i < pieces.size() && agreed; ++i) {
@@ -851,15 +853,15 @@ bool sidesAtSections(const std::vector<Piece>& others, const std::vector<Piece>&
     if (!agreed) return false;
     // across the pieces' own edges (a far edge no other piece holds joins
     // the piece to itself only)
-    while (!queue.empty()) {
-        const size_t i = (size_t)queue.back();
-        queue.pop_back();
+    while (!readings.queue.empty()) {
+        const size_t i = (size_t)readings.queue.back();
+        readings.queue.pop_back();
         bool joined = true;
         eachEdgeOf(pieces[i], false, [&](const TopoDS_Edge& e) {
             const int u = joined ? ownUses.FindIndex(e) : 0;
             if (!u) return;
             for (int other : ownUses(u))
-                if (!set((size_t)other, sides[i])) joined = false;
+                if (!readings.set((size_t)other, sides[i])) joined = false;
         });
         if (joined && !pieces[i].farLoops.empty())
             eachEdgeOf(
@@ -868,7 +870,7 @@ bool sidesAtSections(const std::vector<Piece>& others, const std::vector<Piece>&
                     const int u = joined ? ownUses.FindIndex(e) : 0;
                     if (!u) return;
                     for (int other : ownUses(u))
-                        if (!set((size_t)other, sides[i])) joined = false;
+                        if (!readings.set((size_t)other, sides[i])) joined = false;
                 },
                 &nearKeys);
         if (!joined) return false;
