@@ -7,6 +7,7 @@
 // curves; on a cylinder along their parameter-space lines.
 #include "analytic_figures.h"
 
+#include "compare_switch.h"
 #include "face_memo.h"
 
 #include <BRepAdaptor_Curve.hxx>
@@ -157,13 +158,7 @@ void settleWireFigures() {
 }
 
 int& faceFiguresMode() {
-    static int mode = [] {
-        const char* text = std::getenv("TARNBROOK_FACE_FIGURES");
-        if (!text || !*text) return 1;
-        char* end = nullptr;
-        const long v = std::strtol(text, &end, 10);
-        return (*end == 0 && v >= 0 && v <= 2) ? (int)v : 1;
-    }();
+    static int mode = compareSwitch("TARNBROOK_FACE_FIGURES");
     return mode;
 }
 

@@ -1,6 +1,7 @@
 // The attributes of a partition by definition (attrib_index.h).
 #include "attrib_index.h"
 
+#include "compare_switch.h"
 #include "kcore.h"
 #include "ops.h"
 #include "topology.h"
@@ -274,13 +275,7 @@ int newAttrib(int owner, std::shared_ptr<const AttribData> data, int partition) 
 }
 
 int& attribIndexMode() {
-    static int mode = [] {
-        const char* text = std::getenv("TARNBROOK_ATTRIB_INDEX");
-        if (!text || !*text) return 1;
-        char* end = nullptr;
-        const long v = std::strtol(text, &end, 10);
-        return (*end == 0 && v >= 0 && v <= 2) ? (int)v : 1;
-    }();
+    static int mode = compareSwitch("TARNBROOK_ATTRIB_INDEX");
     return mode;
 }
 

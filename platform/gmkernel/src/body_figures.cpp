@@ -1,5 +1,6 @@
 // Whole-body figures carried from one version of a body to the next.
 #include "body_figures.h"
+#include "compare_switch.h"
 
 #include <BRep_Builder.hxx>
 #include <Standard_Failure.hxx>
@@ -213,13 +214,7 @@ void carryBodyFigures(int body, const BodyTopology& old, const BodyTopology& top
 }
 
 int& bodyFiguresMode() {
-    static int mode = [] {
-        const char* text = std::getenv("TARNBROOK_BODY_FIGURES");
-        if (!text || !*text) return 1;
-        char* end = nullptr;
-        const long v = std::strtol(text, &end, 10);
-        return (*end == 0 && v >= 0 && v <= 2) ? (int)v : 1;
-    }();
+    static int mode = compareSwitch("TARNBROOK_BODY_FIGURES");
     return mode;
 }
 

@@ -58,6 +58,7 @@
 #include <unordered_set>
 
 #include "box_index.h"
+#include "compare_switch.h"
 #include "face_memo.h"
 #include "geom_util.h"
 #include "ops_boolean_local.h"
@@ -671,13 +672,7 @@ IntCurvesFace_Intersector& nearLoopsIntersector(const LoopIndex& li, const TopoD
 // cast the first way and the two compared (a difference is counted and
 // reported on stderr). From TARNBROOK_RAY_INDEX, read once.
 int& rayIndexMode() {
-    static int mode = [] {
-        const char* text = std::getenv("TARNBROOK_RAY_INDEX");
-        if (!text || !*text) return 1;
-        char* end = nullptr;
-        const long v = std::strtol(text, &end, 10);
-        return (*end == 0 && v >= 0 && v <= 2) ? (int)v : 1;
-    }();
+    static int mode = compareSwitch("TARNBROOK_RAY_INDEX");
     return mode;
 }
 int& rayIndexMismatches() {
@@ -970,13 +965,7 @@ std::shared_ptr<FaceRays> faceRays(const TopoDS_Shape& face, double tol, bool sh
 }
 
 // Whether two boxes are the same to the bit (bounds, gap and openness).
-bool sameBox(const Bnd_Box& a, const Bnd_Box& b) {
-    if (a.IsVoid() || b.IsVoid()) return a.IsVoid() == b.IsVoid();
-    double pa[6], pb[6];
-    a.Get(pa[0], pa[1], pa[2], pa[3], pa[4], pa[5]);
-    b.Get(pb[0], pb[1], pb[2], pb[3], pb[4], pb[5]);
-    return std::memcmp(pa, pb, sizeof pa) == 0 && a.GetGap() == b.GetGap() && a.IsOpen() == b.IsOpen();
-}
+bool sameBox(const Bnd_Box& a, const Bnd_Box& b) { return sameBoxBits(a, b) && a.IsOpen() == b.IsOpen(); }
 
 // The faces' parts of the ray targets made lately, for one tolerance: by
 // face, and those of the last large shape in its order. A result holds its
@@ -1878,6 +1867,30 @@ int shorthand(int function, GM_tag_t target, int n, const GM_tag_t* tools, int* 
     return err;
 }
 
+// Casts a test's `n` rays (starts `from`, directions `along`) on a solid
+// body through `cast(shape, points, directions)`; a ray out of range or a
+// body that is not a solid one is refused before any is cast.
+template <class Cast>
+int withTestRays(GM_tag_t body, int n, const GM_vector_t* from, const GM_vector_t* along, Cast cast) {
+    std::vector<gp_Pnt> points;
+    std::vector<gp_Dir> dirs;
+    for (int i = 0; i < n; ++i) {
+        gp_Dir d;
+        if (!num::position(from[i]) || !num::direction(along[i]) || !geo::toDir(along[i], d))
+            return GM_ERR_bad_argument;
+        points.push_back(toPnt(from[i]));
+        dirs.push_back(d);
+    }
+    GM_GUARD_BEGIN
+    const Entity* e = find(body);
+    if (!e) return GM_ERR_bad_tag;
+    if (e->cls != GM_CLASS_body) return GM_ERR_wrong_class;
+    if (!ops::hasSolid(e->shape)) return GM_ERR_bad_argument;
+    cast(e->shape, points.data(), dirs.data());
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
 }  // namespace
 
 extern "C" {
@@ -1962,23 +1975,10 @@ extern "C" int GM_TEST_ray_casts(GM_tag_t body, int n, const GM_vector_t* from, 
                                  int* by_index, int* by_scan, int* boxes_differ) {
     using namespace gmk;
     if (n < 0 || (n > 0 && (!from || !along || !by_index || !by_scan)) || !boxes_differ) return GM_ERR_bad_argument;
-    std::vector<gp_Pnt> points;
-    std::vector<gp_Dir> dirs;
-    for (int i = 0; i < n; ++i) {
-        if (!num::position(from[i]) || !num::direction(along[i])) return GM_ERR_bad_argument;
-        gp_Dir d;
-        if (!geo::toDir(along[i], d)) return GM_ERR_bad_argument;
-        points.push_back(toPnt(from[i]));
-        dirs.push_back(d);
-    }
-    GM_GUARD_BEGIN
-    const Entity* e = find(body);
-    if (!e) return GM_ERR_bad_tag;
-    if (e->cls != GM_CLASS_body) return GM_ERR_wrong_class;
-    if (!ops::hasSolid(e->shape)) return GM_ERR_bad_argument;
-    ops::castTestRays(e->shape, n, points.data(), dirs.data(), by_index, by_scan, boxes_differ);
-    return GM_ERR_OK;
-    GM_GUARD_END
+    return withTestRays(body, n, from, along,
+                        [&](const TopoDS_Shape& shape, const gp_Pnt* points, const gp_Dir* dirs) {
+                            ops::castTestRays(shape, n, points, dirs, by_index, by_scan, boxes_differ);
+                        });
 }
 
 extern "C" int GM_TEST_ray_targets(int* fresh, int* shared) {
@@ -1992,21 +1992,8 @@ extern "C" int GM_TEST_ray_casts_reordered(GM_tag_t body, int n, const GM_vector
                                            int* by_index, int* by_scan, int* shared) {
     using namespace gmk;
     if (n < 0 || (n > 0 && (!from || !along || !by_index || !by_scan)) || !shared) return GM_ERR_bad_argument;
-    std::vector<gp_Pnt> points;
-    std::vector<gp_Dir> dirs;
-    for (int i = 0; i < n; ++i) {
-        gp_Dir d;
-        if (!num::position(from[i]) || !num::direction(along[i]) || !geo::toDir(along[i], d))
-            return GM_ERR_bad_argument;
-        points.push_back(toPnt(from[i]));
-        dirs.push_back(d);
-    }
-    GM_GUARD_BEGIN
-    const Entity* e = find(body);
-    if (!e) return GM_ERR_bad_tag;
-    if (e->cls != GM_CLASS_body) return GM_ERR_wrong_class;
-    if (!ops::hasSolid(e->shape)) return GM_ERR_bad_argument;
-    ops::castReorderedTestRays(e->shape, n, points.data(), dirs.data(), by_index, by_scan, shared);
-    return GM_ERR_OK;
-    GM_GUARD_END
+    return withTestRays(body, n, from, along,
+                        [&](const TopoDS_Shape& shape, const gp_Pnt* points, const gp_Dir* dirs) {
+                            ops::castReorderedTestRays(shape, n, points, dirs, by_index, by_scan, shared);
+                        });
 }

@@ -304,6 +304,7 @@ struct WireLineBox {
     Bnd_Box box;
 };
 
+// Whether two boxes have equal bounds and gap, by value (-0 and +0 alike).
 bool sameBox(const Bnd_Box& a, const Bnd_Box& b) {
     if (a.IsVoid() || b.IsVoid()) return a.IsVoid() == b.IsVoid();
     double p[6], q[6];
@@ -647,6 +648,54 @@ int pieceHolding(const TopoDS_Shape& loop, const std::vector<TopoDS_Face>& piece
     return holder;
 }
 
+// The sides of an operand's pieces as they are read: each piece's side is
+// set once (a second reading that differs is refused), and a piece whose
+// side is set is queued to pass it on to the pieces it joins.
+struct SideReadings {
+    std::vector<Side>& sides;
+    std::vector<int> queue;
+
+    bool set(size_t i, Side s) {
+        if (sides[i] == s) return true;
+        if (sides[i] != Side::Unknown) return false;
+        sides[i] = s;
+        queue.push_back((int)i);
+        return true;
+    }
+};
+
+// The side a piece of `face` reads across its section edge `edge`, held by
+// the other operand's pieces `uses`: In or Out when every one of them
+// agrees, Unknown when they don't or the edge gives no direction there.
+// False when a normal of the other's pieces is not found, or when no piece
+// of the other holds the edge (the two sides would both be read).
+bool sideAtSection(const TopoDS_Face& face, const TopoDS_Edge& edge, const std::vector<Piece>& others,
+                   const std::vector<int>& uses, const Handle(IntTools_Context)& ctx, Side& side) {
+    side = Side::Unknown;
+    if (BRep_Tool::Degenerated(edge)) return true;
+    BRepAdaptor_Curve curve(edge);
+    gp_Pnt p;
+    gp_Vec tangent;
+    curve.D1((curve.FirstParameter() + curve.LastParameter()) / 2, p, tangent);
+    if (edge.Orientation() == TopAbs_REVERSED) tangent.Reverse();
+    gp_Dir n;
+    if (tangent.Magnitude() < gp::Resolution() || !normalAt(face, p, ctx, n)) return true;
+    // the face lies to the left of its edges, seen from its outside
+    const gp_Dir into(gp_Vec(n).Crossed(tangent));
+    size_t in = 0, out = 0;
+    for (int j : uses) {
+        gp_Dir nt;
+        if (!normalAt(others[(size_t)j].face, p, ctx, nt)) return false;
+        const double d = into.Dot(nt);
+        if (d < -kSectionAngle) ++in;
+        else if (d > kSectionAngle) ++out;
+    }
+    if (uses.empty()) return false;
+    if (in == uses.size()) side = Side::In;
+    else if (out == uses.size()) side = Side::Out;
+    return true;
+}
+
 // The sides of one operand's pieces against the other operand, read where
 // they meet the other's pieces: a piece leaving a section edge in direction
 // d (across the edge, into the piece) enters the other operand where d
@@ -668,14 +717,7 @@ bool sidesAtSectionsWhole(const std::vector<Piece>& others, const std::vector<Pi
             (k ? otherUses(k) : otherUses(otherUses.Add(e.Current(), {}))).push_back((int)j);
         }
     }
-    std::vector<int> queue;
-    auto set = [&](size_t i, Side s) {
-        if (sides[i] == s) return true;
-        if (sides[i] != Side::Unknown) return false;
-        sides[i] = s;
-        queue.push_back((int)i);
-        return true;
-    };
+    SideReadings readings{sides, {}};
     for (size_t i = 0; i < pieces.size(); ++i) {
         if (pieces[i].shared) continue;
         const TopoDS_Face& face = pieces[i].face;
@@ -687,38 +729,20 @@ bool sidesAtSectionsWhole(const std::vector<Piece>& others, const std::vector<Pi
                 (u ? ownUses(u) : ownUses(ownUses.Add(edge, {}))).push_back((int)i);
                 continue;
             }
-            if (BRep_Tool::Degenerated(edge)) continue;
-            BRepAdaptor_Curve curve(edge);
-            gp_Pnt p;
-            gp_Vec tangent;
-            curve.D1((curve.FirstParameter() + curve.LastParameter()) / 2, p, tangent);
-            if (edge.Orientation() == TopAbs_REVERSED) tangent.Reverse();
-            gp_Dir n;
-            if (tangent.Magnitude() < gp::Resolution() || !normalAt(face, p, ctx, n)) continue;
-            // the face lies to the left of its edges, seen from its outside
-            const gp_Dir into(gp_Vec(n).Crossed(tangent));
-            int in = 0, out = 0;
-            for (int j : otherUses(k)) {
-                gp_Dir nt;
-                if (!normalAt(others[(size_t)j].face, p, ctx, nt)) return false;
-                const double d = into.Dot(nt);
-                if (d < -kSectionAngle) ++in;
-                else if (d > kSectionAngle) ++out;
-            }
-            const int uses = (int)otherUses(k).size();
-            if (in == uses && !set(i, Side::In)) return false;
-            if (out == uses && !set(i, Side::Out)) return false;
+            Side s;
+            if (!sideAtSection(face, edge, others, otherUses(k), ctx, s)) return false;
+            if (s != Side::Unknown && !readings.set(i, s)) return false;
         }
     }
     // across the pieces' own edges
-    while (!queue.empty()) {
-        const size_t i = (size_t)queue.back();
-        queue.pop_back();
+    while (!readings.queue.empty()) {
+        const size_t i = (size_t)readings.queue.back();
+        readings.queue.pop_back();
         for (TopExp_Explorer x(pieces[i].face, TopAbs_EDGE); x.More(); x.Next()) {
             const int u = ownUses.FindIndex(x.Current());
             if (!u) continue;
             for (int other : ownUses(u))
-                if (!set((size_t)other, sides[i])) return false;
+                if (!readings.set((size_t)other, sides[i])) return false;
         }
     }
     return true;
@@ -796,39 +820,13 @@ bool sidesAtSections(const std::vector<Piece>& others, const std::vector<Piece>&
                     },
                     &nearKeys);
     }
-    std::vector<int> queue;
-    auto set = [&](size_t i, Side s) {
-        if (sides[i] == s) return true;
-        if (sides[i] != Side::Unknown) return false;
-        sides[i] = s;
-        queue.push_back((int)i);
-        return true;
-    };
+    SideReadings readings{sides, {}};
     // A section edge of a piece: the side it reads there (false when the
     // readings disagree or a normal is not found).
     auto atSection = [&](size_t i, const TopoDS_Edge& edge, int k) {
-        if (BRep_Tool::Degenerated(edge)) return true;
-        BRepAdaptor_Curve curve(edge);
-        gp_Pnt p;
-        gp_Vec tangent;
-        curve.D1((curve.FirstParameter() + curve.LastParameter()) / 2, p, tangent);
-        if (edge.Orientation() == TopAbs_REVERSED) tangent.Reverse();
-        gp_Dir n;
-        if (tangent.Magnitude() < gp::Resolution() || !normalAt(pieces[i].face, p, ctx, n)) return true;
-        // the face lies to the left of its edges, seen from its outside
-        const gp_Dir into(gp_Vec(n).Crossed(tangent));
-        int in = 0, out = 0;
-        for (int j : otherUses(k)) {
-            gp_Dir nt;
-            if (!normalAt(others[(size_t)j].face, p, ctx, nt)) return false;
-            const double d = into.Dot(nt);
-            if (d < -kSectionAngle) ++in;
-            else if (d > kSectionAngle) ++out;
-        }
-        const int uses = (int)otherUses(k).size();
-        if (in == uses && !set(i, Side::In)) return false;
-        if (out == uses && !set(i, Side::Out)) return false;
-        return true;
+        Side s;
+        if (!sideAtSection(pieces[i].face, edge, others, otherUses(k), ctx, s)) return false;
+        return s == Side::Unknown || readings.set(i, s);
     };
     bool agreed = true;
     for (size_t i = 0; i < pieces.size() && agreed; ++i) {
@@ -855,15 +853,15 @@ bool sidesAtSections(const std::vector<Piece>& others, const std::vector<Piece>&
     if (!agreed) return false;
     // across the pieces' own edges (a far edge no other piece holds joins
     // the piece to itself only)
-    while (!queue.empty()) {
-        const size_t i = (size_t)queue.back();
-        queue.pop_back();
+    while (!readings.queue.empty()) {
+        const size_t i = (size_t)readings.queue.back();
+        readings.queue.pop_back();
         bool joined = true;
         eachEdgeOf(pieces[i], false, [&](const TopoDS_Edge& e) {
             const int u = joined ? ownUses.FindIndex(e) : 0;
             if (!u) return;
             for (int other : ownUses(u))
-                if (!set((size_t)other, sides[i])) joined = false;
+                if (!readings.set((size_t)other, sides[i])) joined = false;
         });
         if (joined && !pieces[i].farLoops.empty())
             eachEdgeOf(
@@ -872,7 +870,7 @@ bool sidesAtSections(const std::vector<Piece>& others, const std::vector<Piece>&
                     const int u = joined ? ownUses.FindIndex(e) : 0;
                     if (!u) return;
                     for (int other : ownUses(u))
-                        if (!set((size_t)other, sides[i])) joined = false;
+                        if (!readings.set((size_t)other, sides[i])) joined = false;
                 },
                 &nearKeys);
         if (!joined) return false;
@@ -1550,15 +1548,6 @@ extern "C" int GM_TEST_face_boxes(GM_tag_t body, int* n_plane, int* n_differ, in
     const Entity* e = find(body);
     if (!e) return GM_ERR_bad_tag;
     if (e->cls != GM_CLASS_body) return GM_ERR_wrong_class;
-    auto same = [](const Bnd_Box& a, const Bnd_Box& b) {
-        if (a.IsVoid() || b.IsVoid()) return a.IsVoid() == b.IsVoid();
-        double p[6], q[6];
-        a.Get(p[0], p[1], p[2], p[3], p[4], p[5]);
-        b.Get(q[0], q[1], q[2], q[3], q[4], q[5]);
-        for (int k = 0; k < 6; ++k)
-            if (p[k] != q[k]) return false;
-        return a.GetGap() == b.GetGap();
-    };
     *n_plane = 0;
     *n_differ = 0;
     std::vector<Bnd_Box> boxes;
@@ -1569,11 +1558,11 @@ extern "C" int GM_TEST_face_boxes(GM_tag_t body, int* n_plane, int* n_differ, in
         if (!planeFaceBox(face, fast)) continue;
         ++*n_plane;
         BRepBndLib::Add(face, general, Standard_False);
-        if (!same(fast, general)) ++*n_differ;
+        if (!sameBox(fast, general)) ++*n_differ;
     }
     Bnd_Box whole;
     BRepBndLib::Add(e->shape, whole, Standard_False);
-    *whole_differs = same(unionOf(boxes), whole) ? 0 : 1;
+    *whole_differs = sameBox(unionOf(boxes), whole) ? 0 : 1;
     return GM_ERR_OK;
     GM_GUARD_END
 }

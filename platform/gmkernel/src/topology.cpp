@@ -3,6 +3,7 @@
 #include "topology.h"
 
 #include "body_figures.h"
+#include "compare_switch.h"
 
 #include <BRepTools.hxx>
 #include <BRepTools_WireExplorer.hxx>
@@ -2337,13 +2338,7 @@ std::shared_ptr<const BodyTopology> rebuildTopology(int body, int partition, con
 }
 
 int& topologyRebuildMode() {
-    static int mode = [] {
-        const char* text = std::getenv("TARNBROOK_TOPOLOGY_REBUILD");
-        if (!text || !*text) return 1;
-        char* end = nullptr;
-        const long v = std::strtol(text, &end, 10);
-        return (*end == 0 && v >= 0 && v <= 2) ? (int)v : 1;
-    }();
+    static int mode = compareSwitch("TARNBROOK_TOPOLOGY_REBUILD");
     return mode;
 }
 

@@ -14,6 +14,8 @@
 // unpacks the bodies of the partition, and topologyOf() unpacks on demand.
 #include "topology_pack.h"
 
+#include "compare_switch.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -199,13 +201,7 @@ void unpackTopologies(const Partition& p) {
 }
 
 int& topologyPackMode() {
-    static int mode = [] {
-        const char* text = std::getenv("TARNBROOK_TOPOLOGY_PACK");
-        if (!text || !*text) return 1;
-        char* end = nullptr;
-        const long v = std::strtol(text, &end, 10);
-        return (*end == 0 && v >= 0 && v <= 2) ? (int)v : 1;
-    }();
+    static int mode = compareSwitch("TARNBROOK_TOPOLOGY_PACK");
     return mode;
 }
 

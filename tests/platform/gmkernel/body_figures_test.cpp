@@ -10,24 +10,17 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "ops_fixture.h"
+#include "tool_steps.h"
 
 using namespace opsfx;
 
 namespace {
 
-struct CarriedBoxStep {
-    const char* name;
-    int function;
-    bool round;        // a cylinder (radius size[0], height size[2]) or a block
-    GM_vector_t size;  // block: dx, dy, dz
-    GM_vector_t at;    // the block's low corner, the cylinder's base centre
-    double change;     // the volume's change
-};
-
 // On a block 40 x 30 x 20.
-const CarriedBoxStep kCarriedBoxSteps[] = {
+const ToolStep kCarriedBoxSteps[] = {
     {"pocket in the top", GM_boolean_subtract, false, {{4, 4, 5}}, {{2, 2, 15}}, -80},
     {"second pocket", GM_boolean_subtract, false, {{4, 4, 5}}, {{10, 2, 15}}, -80},
     {"third pocket", GM_boolean_subtract, false, {{4, 4, 5}}, {{18, 2, 15}}, -80},
@@ -41,17 +34,6 @@ const CarriedBoxStep kCarriedBoxSteps[] = {
     {"cylinder boss on the top", GM_boolean_unite, true, {{2, 0, 5}}, {{25, 10, 20}}, 3.14159265358979323846 * 4 * 5},
     {"pocket beside the bosses", GM_boolean_subtract, false, {{2, 2, 3}}, {{20, 20, 17}}, -12},
 };
-
-GM_tag_t carriedBoxTool(const CarriedBoxStep& s) {
-    GM_tag_t tool = 0, move = 0;
-    if (s.round)
-        EXPECT_EQ(GM_TEST_make_cylinder(s.size.coord[0], s.size.coord[2], &tool), GM_ERR_OK) << s.name;
-    else
-        EXPECT_EQ(GM_TEST_make_block(s.size.coord[0], s.size.coord[1], s.size.coord[2], &tool), GM_ERR_OK) << s.name;
-    EXPECT_EQ(GM_TEST_make_translation(s.at, &move), GM_ERR_OK);
-    EXPECT_EQ(GM_BODY_transform(tool, move, 1e-8, nullptr, nullptr), GM_ERR_OK) << s.name;
-    return tool;
-}
 
 struct BodyBoxFigures {
     GM_box_t box{}, enclosing{};
@@ -79,20 +61,11 @@ BodyBoxFigures expectCarriedBoxesAreWhole(GM_tag_t body, const char* when) {
     return carried;
 }
 
-void doCarriedBoxStep(GM_tag_t body, const CarriedBoxStep& s, const char* when) {
-    const double before = amount(body);
-    GM_tag_t tool = carriedBoxTool(s);
-    // both known valid, as a feature's target and tool are
-    EXPECT_EQ(nFaults(body), 0) << s.name << when;
-    EXPECT_EQ(nFaults(tool), 0) << s.name << when;
-    GM_boolean_o10_t o = options10(s.function);
-    GM_boolean_r_t result{};
-    ASSERT_EQ(GM_BODY_boolean(body, 1, &tool, &o, nullptr, &result), GM_ERR_OK) << s.name << when;
-    GM_boolean_r_f(&result);
-    EXPECT_NEAR(amount(body) - before, s.change, 1e-6) << s.name << when;
-    char label[128];
-    std::snprintf(label, sizeof label, "%s%s", s.name, when);
-    expectCarriedBoxesAreWhole(body, label);
+void doCarriedBoxStep(GM_tag_t body, const ToolStep& s, const char* when) {
+    const std::string label = std::string(s.name) + when;
+    doToolStep(body, s, label);
+    if (::testing::Test::HasFatalFailure()) return;
+    expectCarriedBoxesAreWhole(body, label.c_str());
 }
 
 struct CarriedBoxCounts {
@@ -132,7 +105,7 @@ TEST_P(CarriedBodyBoxes, EveryStepCarriesTheWholeFigures) {
     ASSERT_EQ(GM_TEST_make_block(40, 30, 20, &body), GM_ERR_OK);
     expectCarriedBoxesAreWhole(body, "the block");
     const CarriedBoxCounts atStart = since();
-    for (const CarriedBoxStep& s : kCarriedBoxSteps) doCarriedBoxStep(body, s, "");
+    for (const ToolStep& s : kCarriedBoxSteps) doCarriedBoxStep(body, s, "");
     // the end cut off and the bosses moved the box
     const BodyBoxFigures last = askBodyBoxFigures(body);
     EXPECT_NEAR(last.box.coord[3], 36.0, 1e-6);
@@ -152,7 +125,7 @@ TEST_P(CarriedBodyBoxes, BackAtAMarkTheFiguresAreTheVersionsOwn) {
     GM_tag_t body = 0, partition = 0;
     ASSERT_EQ(GM_TEST_make_block(40, 30, 20, &body), GM_ERR_OK);
     ASSERT_EQ(GM_SESSION_ask_curr_partition(&partition), GM_ERR_OK);
-    for (const CarriedBoxStep& s : kCarriedBoxSteps) {
+    for (const ToolStep& s : kCarriedBoxSteps) {
         char label[128];
         std::snprintf(label, sizeof label, "%s: before", s.name);
         const BodyBoxFigures before = expectCarriedBoxesAreWhole(body, label);
@@ -178,8 +151,8 @@ TEST_P(CarriedBodyBoxes, APocketGridCarriesEveryFigure) {
     expectCarriedBoxesAreWhole(body, "the block");
     const CarriedBoxCounts atStart = since();
     for (int k = 0; k < 36; ++k) {
-        const CarriedBoxStep pocket{"grid pocket", GM_boolean_subtract, false, {{4, 4, 5}},
-                                {{3.0 + (k % 6) * 10, 3.0 + (k / 6) * 10, 15}}, -80};
+        const ToolStep pocket{"grid pocket", GM_boolean_subtract, false, {{4, 4, 5}},
+                              {{3.0 + (k % 6) * 10, 3.0 + (k / 6) * 10, 15}}, -80};
         char when[16];
         std::snprintf(when, sizeof when, " %d", k);
         doCarriedBoxStep(body, pocket, when);

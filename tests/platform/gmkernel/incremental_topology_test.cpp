@@ -20,24 +20,16 @@
 
 #include "ops_fixture.h"
 #include "test_numbers.h"
+#include "tool_steps.h"
 
 using namespace opsfx;
 
 namespace {
 
-struct IncrementalStep {
-    const char* name;
-    int function;
-    bool round;        // a cylinder (radius size[0], height size[2]) or a block
-    GM_vector_t size;  // block: dx, dy, dz
-    GM_vector_t at;    // the block's low corner, the cylinder's base centre
-    double change;     // the volume's change; NaN where not worked out by hand
-};
-
 const double kUnknown = kNaN;
 
 // On a block 40 x 30 x 20.
-const IncrementalStep kIncrementalSteps[] = {
+const ToolStep kIncrementalSteps[] = {
     {"pocket in the top", GM_boolean_subtract, false, {{4, 4, 5}}, {{2, 2, 15}}, -80},
     {"second pocket", GM_boolean_subtract, false, {{4, 4, 5}}, {{10, 2, 15}}, -80},
     {"hole through", GM_boolean_subtract, true, {{1.5, 0, 30}}, {{20, 20, -5}}, -kPi * 2.25 * 20},
@@ -50,17 +42,6 @@ const IncrementalStep kIncrementalSteps[] = {
     {"pocket from below", GM_boolean_subtract, false, {{4, 4, 3}}, {{30, 2, -1}}, -32},
     {"pocket through the low x side", GM_boolean_subtract, false, {{3, 4, 4}}, {{-1, 12, 8}}, -32},
 };
-
-GM_tag_t incrementalTool(const IncrementalStep& s) {
-    GM_tag_t tool = 0, move = 0;
-    if (s.round)
-        EXPECT_EQ(GM_TEST_make_cylinder(s.size.coord[0], s.size.coord[2], &tool), GM_ERR_OK) << s.name;
-    else
-        EXPECT_EQ(GM_TEST_make_block(s.size.coord[0], s.size.coord[1], s.size.coord[2], &tool), GM_ERR_OK) << s.name;
-    EXPECT_EQ(GM_TEST_make_translation(s.at, &move), GM_ERR_OK);
-    EXPECT_EQ(GM_BODY_transform(tool, move, 1e-8, nullptr, nullptr), GM_ERR_OK) << s.name;
-    return tool;
-}
 
 std::vector<GM_tag_t> bodyEdges(GM_tag_t body) {
     int n = 0;
@@ -119,9 +100,9 @@ BooleanAnswers incrementalBoolean(GM_tag_t body, GM_tag_t tool, int function, co
 }
 
 // Does the step; the body is then checked against the whole derivation.
-void doIncrementalStep(GM_tag_t body, const IncrementalStep& s, const std::string& when) {
+void doIncrementalStep(GM_tag_t body, const ToolStep& s, const std::string& when) {
     const double before = amount(body);
-    GM_tag_t tool = incrementalTool(s);
+    GM_tag_t tool = stepTool(s);
     // both known valid, as a feature's target and tool are
     EXPECT_EQ(nFaults(body), 0) << s.name << when;
     EXPECT_EQ(nFaults(tool), 0) << s.name << when;
@@ -174,7 +155,7 @@ private:
 TEST_P(IncrementalTopology, EveryStepGivesTheWholeDerivation) {
     GM_tag_t body = 0;
     ASSERT_EQ(GM_TEST_make_block(40, 30, 20, &body), GM_ERR_OK);
-    for (const IncrementalStep& s : kIncrementalSteps) doIncrementalStep(body, s, "");
+    for (const ToolStep& s : kIncrementalSteps) doIncrementalStep(body, s, "");
     const RebuildCounts c = since();
     EXPECT_EQ(c.mismatches, 0);
     if (GetParam() == 0) {
@@ -194,7 +175,7 @@ TEST_P(IncrementalTopology, AStepAfterGoingBackToAMarkGivesTheWholeDerivation) {
     GM_tag_t body = 0, partition = 0;
     ASSERT_EQ(GM_TEST_make_block(40, 30, 20, &body), GM_ERR_OK);
     ASSERT_EQ(GM_SESSION_ask_curr_partition(&partition), GM_ERR_OK);
-    for (const IncrementalStep& s : kIncrementalSteps) {
+    for (const ToolStep& s : kIncrementalSteps) {
         GM_tag_t mark = 0;
         ASSERT_EQ(GM_PARTITION_make_pmark(partition, &mark), GM_ERR_OK);
         const std::vector<GM_tag_t> facesBefore = faces(body);
@@ -233,8 +214,8 @@ TEST_P(IncrementalTopology, PocketsOnAPocketedTopCarryItsRims) {
     ASSERT_EQ(GM_SESSION_ask_curr_partition(&partition), GM_ERR_OK);
     const int carriedAtStart = carriedWires();
     for (int k = 0; k < 36; ++k) {
-        const IncrementalStep pocket{"grid pocket", GM_boolean_subtract, false, {{4, 4, 5}},
-                                     {{3.0 + (k % 6) * 10, 3.0 + (k / 6) * 10, 15}}, -80};
+        const ToolStep pocket{"grid pocket", GM_boolean_subtract, false, {{4, 4, 5}},
+                              {{3.0 + (k % 6) * 10, 3.0 + (k / 6) * 10, 15}}, -80};
         char when[16];
         std::snprintf(when, sizeof when, " %d", k);
         doIncrementalStep(body, pocket, when);
@@ -248,7 +229,7 @@ TEST_P(IncrementalTopology, PocketsOnAPocketedTopCarryItsRims) {
     GM_tag_t mark = 0;
     ASSERT_EQ(GM_PARTITION_make_pmark(partition, &mark), GM_ERR_OK);
     const std::vector<GM_tag_t> facesAtMark = faces(body);
-    const IncrementalStep more[] = {
+    const ToolStep more[] = {
         {"pocket between four", GM_boolean_subtract, false, {{2, 2, 3}}, {{9, 9, 17}}, -12},
         {"pocket near the far corner", GM_boolean_subtract, false, {{2, 2, 3}}, {{49, 49, 17}}, -12},
         // x 5..9, y 4..6 down to 17: half of it inside the first pocket
@@ -256,7 +237,7 @@ TEST_P(IncrementalTopology, PocketsOnAPocketedTopCarryItsRims) {
         {"pocket after the break", GM_boolean_subtract, false, {{2, 2, 3}}, {{29, 19, 17}}, -12},
     };
     for (const char* when : {" (first)", " (again)"}) {
-        for (const IncrementalStep& s : more) doIncrementalStep(body, s, when);
+        for (const ToolStep& s : more) doIncrementalStep(body, s, when);
         // the breaking pocket adds its floor and three walls and notches the
         // first pocket's wall at x = 7
         EXPECT_EQ(faces(body).size(), 6u + 36u * 5u + 3u * 5u + 4u) << when;
@@ -284,7 +265,7 @@ TEST_P(IncrementalTopology, RimsCarriedAgainAfterCutsElsewhere) {
     GM_tag_t body = 0;
     ASSERT_EQ(GM_TEST_make_block(40, 30, 20, &body), GM_ERR_OK);
     const int carriedAtStart = carriedWires();
-    const IncrementalStep steps[] = {
+    const ToolStep steps[] = {
         {"first rim", GM_boolean_subtract, false, {{4, 4, 5}}, {{2, 2, 15}}, -80},
         {"second rim", GM_boolean_subtract, false, {{4, 4, 5}}, {{10, 2, 15}}, -80},
         {"third rim", GM_boolean_subtract, false, {{4, 4, 5}}, {{18, 2, 15}}, -80},
@@ -296,7 +277,7 @@ TEST_P(IncrementalTopology, RimsCarriedAgainAfterCutsElsewhere) {
         {"pocket breaking into the first rim", GM_boolean_subtract, false, {{4, 2, 3}}, {{4, 3, 17}}, -12},
         {"sixth rim", GM_boolean_subtract, false, {{4, 4, 5}}, {{18, 10, 15}}, -80},
     };
-    for (const IncrementalStep& s : steps) doIncrementalStep(body, s, "");
+    for (const ToolStep& s : steps) doIncrementalStep(body, s, "");
     EXPECT_NEAR(amount(body), 40.0 * 30 * 20 - 6 * 80 - 32 - 12, 1e-6);
     const RebuildCounts c = since();
     EXPECT_EQ(c.mismatches, 0);
@@ -321,9 +302,9 @@ TEST(IncrementalTopologyGrid, PocketGridKeepsTheSameTagsEitherWay) {
         GM_tag_t body = 0;
         ASSERT_EQ(GM_TEST_make_block(60, 60, 20, &body), GM_ERR_OK);
         for (int k = 0; k < 36; ++k) {
-            const IncrementalStep pocket{"grid pocket", GM_boolean_subtract, false, {{4, 4, 5}},
-                                         {{3.0 + (k % 6) * 10, 3.0 + (k / 6) * 10, 15}}, -80};
-            GM_tag_t tool = incrementalTool(pocket);
+            const ToolStep pocket{"grid pocket", GM_boolean_subtract, false, {{4, 4, 5}},
+                                  {{3.0 + (k % 6) * 10, 3.0 + (k / 6) * 10, 15}}, -80};
+            GM_tag_t tool = stepTool(pocket);
             EXPECT_EQ(nFaults(body), 0) << k;
             EXPECT_EQ(nFaults(tool), 0) << k;
             answers[mode].push_back(incrementalBoolean(body, tool, GM_boolean_subtract, "grid pocket"));

@@ -19,32 +19,13 @@
 #include <vector>
 
 #include "ops_fixture.h"
+#include "tool_steps.h"
 
 using namespace opsfx;
 
 namespace {
 
 constexpr int kWhole = 0, kRemembered = 1, kCompared = 2;
-
-struct ReadsStep {
-    const char* name;
-    int function;
-    bool round;       // a cylinder (radius size[0], height size[2]) or a block
-    GM_vector_t size;
-    GM_vector_t at;   // the block's low corner, the cylinder's base centre
-    double change;    // the volume's change
-};
-
-GM_tag_t readsTool(const ReadsStep& s) {
-    GM_tag_t tool = 0, move = 0;
-    if (s.round)
-        EXPECT_EQ(GM_TEST_make_cylinder(s.size.coord[0], s.size.coord[2], &tool), GM_ERR_OK) << s.name;
-    else
-        EXPECT_EQ(GM_TEST_make_block(s.size.coord[0], s.size.coord[1], s.size.coord[2], &tool), GM_ERR_OK) << s.name;
-    EXPECT_EQ(GM_TEST_make_translation(s.at, &move), GM_ERR_OK);
-    EXPECT_EQ(GM_BODY_transform(tool, move, 1e-8, nullptr, nullptr), GM_ERR_OK) << s.name;
-    return tool;
-}
 
 // Everything a step must give alike either way; tags relative to the body's
 // own tag (both runs hand out the same sequence).
@@ -61,21 +42,13 @@ struct StepFacts {
     }
 };
 
-StepFacts doReadsStep(GM_tag_t body, const ReadsStep& s) {
+StepFacts doReadsStep(GM_tag_t body, const ToolStep& s) {
     StepFacts f;
     int taken0 = 0, fell0 = 0, passed0 = 0, failed0 = 0, na0 = 0;
     GM_TEST_local_boolean(-1, nullptr, &taken0, &fell0);
     GM_TEST_patch_check_counts(-1, nullptr, &passed0, &failed0, &na0, nullptr);
-    const double before = amount(body);
-    GM_tag_t tool = readsTool(s);
-    EXPECT_EQ(nFaults(body), 0) << s.name;
-    EXPECT_EQ(nFaults(tool), 0) << s.name;
-    GM_boolean_o10_t o = options10(s.function);
-    GM_boolean_r_t result{};
-    EXPECT_EQ(GM_BODY_boolean(body, 1, &tool, &o, nullptr, &result), GM_ERR_OK) << s.name;
-    GM_boolean_r_f(&result);
+    doToolStep(body, s, s.name);
     f.volume = amount(body);
-    EXPECT_NEAR(f.volume - before, s.change, 1e-6) << s.name;
     auto relative = [&](int n, GM_tag_t* t) {
         std::vector<GM_tag_t> list = handed(n, t);
         for (GM_tag_t& x : list) x -= body;
@@ -107,7 +80,7 @@ StepFacts doReadsStep(GM_tag_t body, const ReadsStep& s) {
 // On a block 60 x 60 x 20: a 5 x 5 grid of pockets 4 x 4 x 5, then the
 // steps below; then back to a mark taken before those steps, and the steps
 // again.
-const ReadsStep kReadsSteps[] = {
+const ToolStep kReadsSteps[] = {
     {"pocket between four", GM_boolean_subtract, false, {{2, 2, 3}}, {{9, 9, 17}}, -12},
     // x 5..9, y 4..6 down to 17: half of it inside the first pocket
     {"pocket breaking into the first rim", GM_boolean_subtract, false, {{4, 2, 3}}, {{5, 4, 17}}, -12},
@@ -132,14 +105,14 @@ std::vector<StepFacts> runReadsTable(int mode) {
     EXPECT_EQ(GM_TEST_make_block(60, 60, 20, &body), GM_ERR_OK);
     EXPECT_EQ(GM_SESSION_ask_curr_partition(&partition), GM_ERR_OK);
     for (int k = 0; k < 25; ++k) {
-        const ReadsStep pocket{"grid pocket", GM_boolean_subtract, false, {{4, 4, 5}},
-                               {{3.0 + (k % 5) * 10, 3.0 + (k / 5) * 10, 15}}, -80};
+        const ToolStep pocket{"grid pocket", GM_boolean_subtract, false, {{4, 4, 5}},
+                              {{3.0 + (k % 5) * 10, 3.0 + (k / 5) * 10, 15}}, -80};
         facts.push_back(doReadsStep(body, pocket));
     }
     GM_tag_t mark = 0;
     EXPECT_EQ(GM_PARTITION_make_pmark(partition, &mark), GM_ERR_OK);
     for (int round = 0; round < 2; ++round) {
-        for (const ReadsStep& s : kReadsSteps) facts.push_back(doReadsStep(body, s));
+        for (const ToolStep& s : kReadsSteps) facts.push_back(doReadsStep(body, s));
         EXPECT_EQ(GM_PMARK_goto(mark), GM_ERR_OK);
     }
     GM_PMARK_delete(mark);

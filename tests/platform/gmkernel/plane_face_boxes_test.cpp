@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "ops_fixture.h"
+#include "tool_steps.h"
 
 using namespace opsfx;
 
@@ -37,13 +38,8 @@ struct BoxStep {
 };
 
 void doBoxStep(GM_tag_t body, const BoxStep& s) {
-    GM_tag_t tool = 0, move = 0;
-    if (s.round)
-        ASSERT_EQ(GM_TEST_make_cylinder(s.size.coord[0], s.size.coord[2], &tool), GM_ERR_OK) << s.name;
-    else
-        ASSERT_EQ(GM_TEST_make_block(s.size.coord[0], s.size.coord[1], s.size.coord[2], &tool), GM_ERR_OK) << s.name;
-    ASSERT_EQ(GM_TEST_make_translation(s.at, &move), GM_ERR_OK);
-    ASSERT_EQ(GM_BODY_transform(tool, move, 1e-8, nullptr, nullptr), GM_ERR_OK) << s.name;
+    GM_tag_t tool = stepTool(s.name, s.round, s.size, s.at);
+    ASSERT_NE(tool, 0) << s.name;
     GM_boolean_o10_t o = options10(s.function);
     GM_boolean_r_t result{};
     ASSERT_EQ(GM_BODY_boolean(body, 1, &tool, &o, nullptr, &result), GM_ERR_OK) << s.name;

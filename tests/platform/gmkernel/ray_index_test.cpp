@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ops_fixture.h"
+#include "test_numbers.h"
 
 using namespace opsfx;
 
@@ -49,16 +50,6 @@ std::vector<GM_vector_t> vertexPoints(GM_tag_t body) {
     return points;
 }
 
-// The i-th point of the radical-inverse sequence in base b.
-double spread(int i, int base) {
-    double f = 1.0, r = 0.0;
-    for (; i > 0; i /= base) {
-        f /= base;
-        r += f * (i % base);
-    }
-    return r;
-}
-
 // Rays at every vertex of the body (from a point off the body through the
 // vertex, and from the vertex itself), along the three axes through each
 // vertex (along the edges there, and in the faces' planes), and from points
@@ -81,10 +72,11 @@ std::vector<Ray> raysFor(GM_tag_t body, const GM_vector_t& lo, const GM_vector_t
     double g[3];
     for (int k = 0; k < 3; ++k) g[k] = (hi.coord[k] - lo.coord[k]) / 4;
     for (int i = 1; i <= 300; ++i) {
-        const GM_vector_t p{{lo.coord[0] - g[0] + (hi.coord[0] - lo.coord[0] + 2 * g[0]) * spread(i, 2),
-                             lo.coord[1] - g[1] + (hi.coord[1] - lo.coord[1] + 2 * g[1]) * spread(i, 3),
-                             lo.coord[2] - g[2] + (hi.coord[2] - lo.coord[2] + 2 * g[2]) * spread(i, 5)}};
-        rays.push_back({p, GM_vector_t{{spread(i, 7) - 0.5, spread(i, 11) - 0.5, spread(i, 13) - 0.5}}});
+        const GM_vector_t p{{lo.coord[0] - g[0] + (hi.coord[0] - lo.coord[0] + 2 * g[0]) * radicalInverse(i, 2),
+                             lo.coord[1] - g[1] + (hi.coord[1] - lo.coord[1] + 2 * g[1]) * radicalInverse(i, 3),
+                             lo.coord[2] - g[2] + (hi.coord[2] - lo.coord[2] + 2 * g[2]) * radicalInverse(i, 5)}};
+        rays.push_back(
+            {p, GM_vector_t{{radicalInverse(i, 7) - 0.5, radicalInverse(i, 11) - 0.5, radicalInverse(i, 13) - 0.5}}});
         rays.push_back({p, axes[i % 6]});
     }
     return rays;
@@ -244,7 +236,8 @@ TEST(RayIndex, ComparedBooleansFindNoDifference) {
     combine(block, moved(boss, GM_vector_t{{20, 20, 20}}), GM_boolean_unite);
     std::vector<GM_vector_t> points;
     for (int i = 1; i <= 200; ++i)
-        points.push_back(GM_vector_t{{-4 + 48 * spread(i, 2), -4 + 48 * spread(i, 3), -2 + 26 * spread(i, 5)}});
+        points.push_back(GM_vector_t{
+            {-4 + 48 * radicalInverse(i, 2), -4 + 48 * radicalInverse(i, 3), -2 + 26 * radicalInverse(i, 5)}});
     std::vector<int> rays(points.size()), solid(points.size());
     ASSERT_EQ(GM_TEST_ray_point_states(block, (int)points.size(), points.data(), rays.data(), solid.data()),
               GM_ERR_OK);

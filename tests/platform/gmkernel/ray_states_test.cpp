@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ops_fixture.h"
+#include "test_numbers.h"
 
 using namespace opsfx;
 
@@ -43,16 +44,6 @@ GM_tag_t make(const Part& part) {
     return block;
 }
 
-// The i-th point of the radical-inverse sequence in base b.
-double spread(int i, int base) {
-    double f = 1.0, r = 0.0;
-    for (; i > 0; i /= base) {
-        f /= base;
-        r += f * (i % base);
-    }
-    return r;
-}
-
 TEST(RayStates, AgreeWithTheSolidClassifierThroughFacesOfManyLoops) {
     const Part parts[] = {{"pockets from above", false, false},
                           {"pockets from below", true, false},
@@ -65,7 +56,8 @@ TEST(RayStates, AgreeWithTheSolidClassifierThroughFacesOfManyLoops) {
         // holding them, and just inside and outside their floors.
         std::vector<GM_vector_t> points;
         for (int i = 1; i <= 400; ++i)
-            points.push_back(GM_vector_t{{-4 + 48 * spread(i, 2), -4 + 48 * spread(i, 3), -2 + 24 * spread(i, 5)}});
+            points.push_back(GM_vector_t{
+                {-4 + 48 * radicalInverse(i, 2), -4 + 48 * radicalInverse(i, 3), -2 + 24 * radicalInverse(i, 5)}});
         const double mouth = part.fromBelow ? 0 : kHeight;
         const double floor = part.fromBelow ? kDepth : kHeight - kDepth;
         for (int k = 0; k < kPockets; ++k) {

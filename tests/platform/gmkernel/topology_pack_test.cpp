@@ -18,22 +18,14 @@
 #include "ops_fixture.h"
 #include "partition_snapshot.h"
 #include "test_numbers.h"
+#include "tool_steps.h"
 
 using namespace opsfx;
 
 namespace {
 
-struct PackStep {
-    const char* name;
-    int function;
-    bool round;        // a cylinder (radius size[0], height size[2]) or a block
-    GM_vector_t size;  // block: dx, dy, dz
-    GM_vector_t at;    // the block's low corner, the cylinder's base centre
-    double change;     // the volume's change
-};
-
-std::vector<PackStep> packSteps() {
-    std::vector<PackStep> steps;
+std::vector<ToolStep> packSteps() {
+    std::vector<ToolStep> steps;
     for (int k = 0; k < 12; ++k)
         steps.push_back({"grid pocket", GM_boolean_subtract, false, {{4, 4, 5}},
                          {{3.0 + (k % 4) * 10, 3.0 + (k / 4) * 10, 15}}, -80});
@@ -43,25 +35,6 @@ std::vector<PackStep> packSteps() {
     steps.push_back({"hole through", GM_boolean_subtract, true, {{2, 0, 30}}, {{50, 10, -5}}, -kPi * 4 * 20});
     steps.push_back({"pocket after the hole", GM_boolean_subtract, false, {{2, 2, 3}}, {{29, 49, 17}}, -12});
     return steps;
-}
-
-void doPackStep(GM_tag_t body, const PackStep& s) {
-    const double before = amount(body);
-    GM_tag_t tool = 0, move = 0;
-    if (s.round)
-        ASSERT_EQ(GM_TEST_make_cylinder(s.size.coord[0], s.size.coord[2], &tool), GM_ERR_OK) << s.name;
-    else
-        ASSERT_EQ(GM_TEST_make_block(s.size.coord[0], s.size.coord[1], s.size.coord[2], &tool), GM_ERR_OK) << s.name;
-    ASSERT_EQ(GM_TEST_make_translation(s.at, &move), GM_ERR_OK);
-    ASSERT_EQ(GM_BODY_transform(tool, move, 1e-8, nullptr, nullptr), GM_ERR_OK) << s.name;
-    // both known valid, as a feature's target and tool are
-    EXPECT_EQ(nFaults(body), 0) << s.name;
-    EXPECT_EQ(nFaults(tool), 0) << s.name;
-    GM_boolean_o10_t o = options10(s.function);
-    GM_boolean_r_t result{};
-    ASSERT_EQ(GM_BODY_boolean(body, 1, &tool, &o, nullptr, &result), GM_ERR_OK) << s.name;
-    GM_boolean_r_f(&result);
-    EXPECT_NEAR(amount(body) - before, s.change, 1e-6) << s.name;
 }
 
 // A body as a mark must give it back: every list of its topology in kernel
@@ -128,15 +101,15 @@ TEST_P(TopologyPack, EveryMarkGivesItsVersionBackExactly) {
     GM_tag_t body = 0, partition = 0;
     ASSERT_EQ(GM_TEST_make_block(60, 60, 20, &body), GM_ERR_OK);
     ASSERT_EQ(GM_SESSION_ask_curr_partition(&partition), GM_ERR_OK);
-    const std::vector<PackStep> steps = packSteps();
+    const std::vector<ToolStep> steps = packSteps();
     std::vector<GM_tag_t> marks;
     std::vector<BodyVersion> versions;
-    for (const PackStep& s : steps) {
+    for (const ToolStep& s : steps) {
         GM_tag_t mark = 0;
         ASSERT_EQ(GM_PARTITION_make_pmark(partition, &mark), GM_ERR_OK);
         marks.push_back(mark);
         versions.push_back(BodyVersion::Of(body, partition));
-        doPackStep(body, s);
+        doToolStep(body, s, s.name);
     }
     GM_tag_t last = 0;
     ASSERT_EQ(GM_PARTITION_make_pmark(partition, &last), GM_ERR_OK);
@@ -171,7 +144,7 @@ TEST_P(TopologyPack, EveryMarkGivesItsVersionBackExactly) {
     ASSERT_EQ(GM_PARTITION_make_pmark(partition, &again), GM_ERR_OK);
     EXPECT_EQ(packedAt(body, again), 0);
     EXPECT_EQ(BodyVersion::Of(body, partition).lists, versions[middle].lists);
-    for (size_t i = middle; i < steps.size(); ++i) doPackStep(body, steps[i]);
+    for (size_t i = middle; i < steps.size(); ++i) doToolStep(body, steps[i], steps[i].name);
     const BodyVersion redone = BodyVersion::Of(body, partition);
     EXPECT_EQ(redone.volume, end.volume);
     for (size_t k = 0; k < end.lists.size(); ++k) EXPECT_EQ(redone.lists[k].size(), end.lists[k].size()) << k;

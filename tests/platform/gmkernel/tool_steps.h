@@ -1,0 +1,55 @@
+// Tables of boolean steps that change a part one tool at a time: a block or
+// a cylinder placed on the body and cut from it or united with it, with the
+// volume the step changes.
+#pragma once
+
+#include <cmath>
+#include <string>
+
+#include "ops_fixture.h"
+
+namespace opsfx {
+
+struct ToolStep {
+    const char* name;
+    int function;
+    bool round;        // a cylinder (radius size[0], height size[2]) or a block
+    GM_vector_t size;  // block: dx, dy, dz
+    GM_vector_t at;    // the block's low corner, the cylinder's base centre
+    double change;     // the volume's change; NaN where not worked out by hand
+};
+
+// A block or cylinder tool made and moved into place; 0 (after a failure
+// naming `name`) when that fails.
+inline GM_tag_t stepTool(const char* name, bool round, const GM_vector_t& size, const GM_vector_t& at) {
+    GM_tag_t tool = 0, move = 0;
+    const int made = round ? GM_TEST_make_cylinder(size.coord[0], size.coord[2], &tool)
+                           : GM_TEST_make_block(size.coord[0], size.coord[1], size.coord[2], &tool);
+    EXPECT_EQ(made, GM_ERR_OK) << name;
+    EXPECT_EQ(GM_TEST_make_translation(at, &move), GM_ERR_OK) << name;
+    const int moved = GM_BODY_transform(tool, move, 1e-8, nullptr, nullptr);
+    EXPECT_EQ(moved, GM_ERR_OK) << name;
+    return made == GM_ERR_OK && moved == GM_ERR_OK ? tool : 0;
+}
+
+inline GM_tag_t stepTool(const ToolStep& s) { return stepTool(s.name, s.round, s.size, s.at); }
+
+// Does a step on `body`: its tool made, the body and the tool both known
+// valid (as a feature's target and tool are), the boolean, and the volume's
+// change where the step gives it. Failures name `label`.
+inline void doToolStep(GM_tag_t body, const ToolStep& s, const std::string& label) {
+    const double before = amount(body);
+    GM_tag_t tool = stepTool(s);
+    ASSERT_NE(tool, 0) << label;
+    EXPECT_EQ(nFaults(body), 0) << label;
+    EXPECT_EQ(nFaults(tool), 0) << label;
+    GM_boolean_o10_t o = options10(s.function);
+    GM_boolean_r_t result{};
+    ASSERT_EQ(GM_BODY_boolean(body, 1, &tool, &o, nullptr, &result), GM_ERR_OK) << label;
+    GM_boolean_r_f(&result);
+    if (!std::isnan(s.change)) {
+        EXPECT_NEAR(amount(body) - before, s.change, 1e-6) << label;
+    }
+}
+
+}  // namespace opsfx
