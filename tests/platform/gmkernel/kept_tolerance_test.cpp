@@ -5,12 +5,15 @@
 // 1.5e-7 from an edge or corner of the body). The raw OCCT subtract leaves
 // the bodies it reads alone.
 #include <gmkernel/gm_helix.h>
+#include <gmkernel/gm_taper.h>
 #include <gmkernel/ops_testkit.h>
 #include <gmkernel/testkit.h>
 
+#include <cmath>
 #include <functional>
 
 #include "ops_fixture.h"
+#include "test_numbers.h"
 
 using namespace opsfx;
 
@@ -69,6 +72,16 @@ GM_FACE_make_blend_o_t keptBlendOptions(double radius) {
     return o;
 }
 
+GM_tag_t keptPlane(double z) {
+    GM_PLANE_sf_t sf{};
+    sf.basis_set.location = GM_vector_t{{0, 0, z}};
+    sf.basis_set.axis = GM_vector_t{{0, 0, 1}};
+    sf.basis_set.ref_direction = GM_vector_t{{1, 0, 0}};
+    GM_tag_t p = 0;
+    EXPECT_EQ(GM_PLANE_create(&sf, &p), GM_ERR_OK);
+    return p;
+}
+
 struct KeptCase {
     const char* what;
     std::function<GM_tag_t()> make;     // the body the operation starts from
@@ -116,6 +129,45 @@ TEST(KeptTolerances, BackAtAMarkTheBodyHasItsPrecisionsOfBefore) {
              int overlap = -1;
              EXPECT_EQ(GM_BODY_ask_helical_turns_overlap(disc, &yAxis, &turns, 2.0 - kNearGap, 0.0, 1e-6, &overlap),
                        GM_ERR_OK);
+         }},
+        {"step taper of a block's lower side faces about a plane 1.5e-7 above its bottom",
+         [] {
+             // The side faces split at z = 5; the lower halves turn about the
+             // plane while their top edges stay: the body is cut at z = 5 and
+             // the drafted pieces fused again.
+             GM_tag_t b = 0, sheet = 0;
+             EXPECT_EQ(GM_TEST_make_block(40, 30, 10, &b), GM_ERR_OK);
+             EXPECT_EQ(GM_SURF_make_sheet_body(keptPlane(5), GM_uvbox_t{{-50, -50, 100, 100}}, &sheet), GM_ERR_OK);
+             GM_track_r_t imp{};
+             EXPECT_EQ(GM_BODY_imprint_body(b, sheet, nullptr, &imp), GM_ERR_OK);
+             GM_imprint_r_f(&imp);
+             return b;
+         },
+         [](GM_tag_t b) {
+             std::vector<GM_tag_t> list, refs;
+             const GM_tag_t p = keptPlane(kNearGap);
+             for (GM_tag_t f : faces(b))
+                 if (std::abs(centre(f).coord[2] - 2.5) < 1e-6)
+                     for (GM_tag_t e : keptListOf(GM_FACE_ask_edges, f))
+                         if (std::abs(centre(e).coord[2] - 5) < 1e-9) {
+                             list.insert(list.end(), {f, f});
+                             refs.insert(refs.end(), {e, p});
+                         }
+             EXPECT_EQ(list.size(), 8u);
+             GM_FACE_taper_o_t o{};
+             o.o_t_version = 7;
+             o.merge_face = 1;
+             o.check_fa_fa = GM_check_fa_fa_yes_c;
+             o.method = GM_taper_method_isocline_c;
+             o.token_a = GM_taper_token_a;
+             o.token_b = GM_taper_token_b;
+             o.token_c = GM_taper_token_c;
+             GM_TOPOL_local_r_t r{};
+             EXPECT_EQ(GM_FACE_taper(static_cast<int>(list.size()), list.data(), refs.data(), GM_vector_t{{0, 0, 1}},
+                                     5 * kDeg, 1e-6, &o, nullptr, &r),
+                       GM_ERR_OK);
+             EXPECT_EQ(r.status, GM_replace_done);
+             EXPECT_EQ(faces(b).size(), 11u);
          }},
     };
     for (const KeptCase& c : cases) {
