@@ -291,6 +291,7 @@ Fault cutSetbackCorners(BRepFilletAPI_MakeFillet& mk, const std::vector<SetbackC
                 candidates[ci].push_back(it.Value());
                 BRepAlgoAPI_Section section(it.Value(), plane, Standard_False);
                 section.Approximation(Standard_False);
+                section.SetNonDestructive(Standard_True);
                 section.Build();
                 if (!section.IsDone()) return refuse(arm.edge, c.vertex);
                 for (TopExp_Explorer x(section.Shape(), TopAbs_EDGE); x.More(); x.Next()) {
@@ -337,6 +338,7 @@ Fault cutSetbackCorners(BRepFilletAPI_MakeFillet& mk, const std::vector<SetbackC
     toolList.Append(tools);
     splitter.SetArguments(args);
     splitter.SetTools(toolList);
+    splitter.SetNonDestructive(Standard_True);  // the fillet shares the body's topology
     splitter.Build();
     if (!splitter.IsDone() || splitter.HasErrors()) return refuse(corners.front().arms.front().edge, corners.front().vertex);
     TopoDS_Shape split;

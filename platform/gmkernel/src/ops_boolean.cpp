@@ -258,6 +258,7 @@ bool fuseCells(const std::vector<TopoDS_Shape>& cells, std::vector<TopoDS_Shape>
     BRepAlgoAPI_Fuse fuse;
     fuse.SetArguments(first);
     fuse.SetTools(rest);
+    fuse.SetNonDestructive(Standard_True);
     fuse.Build();
     if (fuse.HasErrors() || !fuse.IsDone()) return false;
     for (TopExp_Explorer e(fuse.Shape(), TopAbs_SOLID); e.More(); e.Next()) solids.push_back(e.Current());

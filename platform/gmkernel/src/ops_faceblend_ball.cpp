@@ -255,8 +255,15 @@ bool revolTool(const gp_Ax1& axis, const gp_Pnt& S, const gp_Pnt& C1, const gp_P
 int applyTool(int body, const TopoDS_Shape& shape, const TopoDS_Shape& tool, const TopoDS_Shape& blendFace,
               bool convex, std::vector<int>& made) {
     std::unique_ptr<BRepAlgoAPI_BooleanOperation> op;
-    if (convex) op = std::make_unique<BRepAlgoAPI_Cut>(shape, tool);
-    else op = std::make_unique<BRepAlgoAPI_Fuse>(shape, tool);
+    if (convex) op = std::make_unique<BRepAlgoAPI_Cut>();
+    else op = std::make_unique<BRepAlgoAPI_Fuse>();
+    TopTools_ListOfShape args, tools;
+    args.Append(shape);
+    tools.Append(tool);
+    op->SetArguments(args);
+    op->SetTools(tools);
+    op->SetNonDestructive(Standard_True);  // the body's shape is shared with its marks
+    op->Build();
     if (!op->IsDone() || op->HasErrors()) return GM_blend_status_failed_c;
     TopoDS_Shape result = op->Shape();
     std::vector<TopoDS_Shape> solids;

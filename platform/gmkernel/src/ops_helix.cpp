@@ -248,7 +248,14 @@ Copy meetsCopy(const TopoDS_Face& face, const Bnd_Box& box, const gp_Trsf& move,
     Bnd_Box copyBox;
     BRepBndLib::Add(copy, copyBox);
     if (box.IsOut(copyBox)) return Copy::apart;
-    BRepAlgoAPI_Common common(face, copy);
+    BRepAlgoAPI_Common common;
+    TopTools_ListOfShape args, tools;
+    args.Append(face);
+    tools.Append(copy);
+    common.SetArguments(args);
+    common.SetTools(tools);
+    common.SetNonDestructive(Standard_True);  // the face is the body's own
+    common.Build();
     if (!common.IsDone() || common.HasErrors()) return Copy::clear;
     GProp_GProps area, perimeter;
     BRepGProp::SurfaceProperties(common.Shape(), area);

@@ -1,5 +1,6 @@
 // Raw OCCT pipe of a one-face sheet along a path wire (benchmarks only).
 #include <BRepAlgoAPI_Cut.hxx>
+#include <BRepBuilderAPI_Copy.hxx>
 #include <BRepLib_FindSurface.hxx>
 #include <BRepOffsetAPI_MakePipeShell.hxx>
 #include <BRepTools.hxx>
@@ -71,7 +72,9 @@ extern "C" int GM_TEST_raw_tube(GM_tag_t outer, GM_tag_t inner, GM_tag_t path, i
     if (int err = bodyShape(path, s)) return err;
     if (int err = rawPipe(o, s, outerSolid)) return err;
     if (int err = rawPipe(i, s, innerSolid)) return err;
-    BRepAlgoAPI_Cut cut(outerSolid, innerSolid);
+    // OCCT's default (destructive) cut raises tolerances of its arguments in
+    // place: the pipes may share the profiles' edges, so it runs on copies.
+    BRepAlgoAPI_Cut cut(BRepBuilderAPI_Copy(outerSolid).Shape(), BRepBuilderAPI_Copy(innerSolid).Shape());
     if (!cut.IsDone()) return GM_ERR_bool_failed;
     if (n_faces) *n_faces = faceCount(cut.Shape());
     return GM_ERR_OK;
@@ -85,7 +88,9 @@ extern "C" int GM_TEST_raw_pipe_cut(GM_tag_t target, GM_tag_t profile, GM_tag_t 
     if (int err = bodyShape(profile, p)) return err;
     if (int err = bodyShape(path, s)) return err;
     if (int err = rawPipe(p, s, pipe)) return err;
-    BRepAlgoAPI_Cut cut(t, pipe);
+    // OCCT's default (destructive) cut, run on copies so that the tolerances it
+    // raises are never the live bodies'.
+    BRepAlgoAPI_Cut cut(BRepBuilderAPI_Copy(t).Shape(), BRepBuilderAPI_Copy(pipe).Shape());
     if (!cut.IsDone()) return GM_ERR_bool_failed;
     if (n_faces) *n_faces = faceCount(cut.Shape());
     return GM_ERR_OK;

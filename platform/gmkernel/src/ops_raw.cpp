@@ -3,6 +3,7 @@
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepBndLib.hxx>
+#include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
 #include <BRepTools_History.hxx>
 #include <Bnd_Box.hxx>
@@ -76,12 +77,15 @@ extern "C" int GM_TEST_raw_subtract(GM_tag_t target, int n_tools, const GM_tag_t
 
 extern "C" int GM_TEST_raw_subtract_in_turn(GM_tag_t target, int n_tools, const GM_tag_t* tools, int* n_faces) {
     GM_GUARD_BEGIN
+    // OCCT's default (destructive) cut, as a plain OCCT user runs it: on
+    // copies, so that the tolerances it raises are never the live bodies'.
     TopoDS_Shape part;
     if (int err = bodyShape(target, part)) return err;
+    part = BRepBuilderAPI_Copy(part).Shape();
     for (int i = 0; i < n_tools; ++i) {
         TopoDS_Shape tool;
         if (int err = bodyShape(tools[i], tool)) return err;
-        BRepAlgoAPI_Cut cut(part, tool);
+        BRepAlgoAPI_Cut cut(part, BRepBuilderAPI_Copy(tool).Shape());
         if (cut.HasErrors() || !cut.IsDone()) return GM_ERR_bool_failed;
         part = cut.Shape();
     }

@@ -348,7 +348,14 @@ int splitAtParting(int n, const GM_tag_t* faces, const gp_Dir& d, double toleran
         // face of the same surface): each is cut down to its own face first.
         std::vector<TopoDS_Edge> trimmed;
         for (size_t i = 0; i < tools.size(); ++i) {
-            BRepAlgoAPI_Common common(tools[i], toolFaces[i]);
+            BRepAlgoAPI_Common common;
+            TopTools_ListOfShape args, withFace;
+            args.Append(tools[i]);
+            withFace.Append(toolFaces[i]);
+            common.SetArguments(args);
+            common.SetTools(withFace);
+            common.SetNonDestructive(Standard_True);  // the face is the body's own
+            common.Build();
             if (!common.IsDone() || common.HasErrors()) return statusOf(OpKind::Imprint, Failure::Intersection);
             for (TopExp_Explorer x(common.Shape(), TopAbs_EDGE); x.More(); x.Next())
                 trimmed.push_back(TopoDS::Edge(x.Current()));

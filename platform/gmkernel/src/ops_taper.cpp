@@ -432,6 +432,7 @@ int stepDraft(const TopoDS_Shape& work, const std::vector<TopoDS_Face>& faces, c
     BRepAlgoAPI_Splitter splitter;
     splitter.SetArguments(arguments);
     splitter.SetTools(tools);
+    splitter.SetNonDestructive(Standard_True);
     splitter.Build();
     if (splitter.HasErrors() || !splitter.IsDone()) return GM_ERR_taper_failed;
     history->Merge(splitter.History());
@@ -505,6 +506,7 @@ int putOnRuledSurface(TopoDS_Shape& shape, const TopoDS_Face& face, const FaceDr
         b.Append(prism.Shape());
         fuse.SetArguments(a);
         fuse.SetTools(b);
+        fuse.SetNonDestructive(Standard_True);
         fuse.Build();
     }
     if (!fuse.IsDone() || fuse.HasErrors()) return GM_ERR_taper_failed;
@@ -524,6 +526,7 @@ int putOnRuledSurface(TopoDS_Shape& shape, const TopoDS_Face& face, const FaceDr
         b.Append(cutter);
         split.SetArguments(a);
         split.SetTools(b);
+        split.SetNonDestructive(Standard_True);
         split.Build();
     }
     if (split.HasErrors() || !split.IsDone()) return GM_ERR_taper_failed;
