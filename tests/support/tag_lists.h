@@ -14,3 +14,8 @@ inline std::vector<int> AskTags(int (*ask)(GM_tag_t, int*, GM_tag_t**), int owne
     if (a) GM_MEMORY_free(a);
     return out;
 }
+
+// A body's edges (cls GM_CLASS_edge) or else its vertices.
+inline std::vector<int> EdgesOrVertices(int body, int cls) {
+    return AskTags(cls == GM_CLASS_edge ? GM_BODY_ask_edges : GM_BODY_ask_vertices, body);
+}

@@ -19,22 +19,13 @@
 #include "curve/DerivedCurve.h"
 #include "frame/TokenAttributes.h"
 #include "partition_snapshot.h"
+#include "tag_lists.h"
 
 using namespace tbhost;
 
 namespace {
 
 constexpr double kZzMm = 1e-3;
-
-std::vector<int> ZzTopol(int body, int cls) {
-    int n = 0;
-    GM_tag_t* a = nullptr;
-    std::vector<int> out;
-    const int err = cls == GM_CLASS_edge ? GM_BODY_ask_edges(body, &n, &a) : GM_BODY_ask_vertices(body, &n, &a);
-    if (err == GM_ERR_OK && a) out.assign(a, a + n);
-    GM_MEMORY_free(a);
-    return out;
-}
 
 // A wire of n segments of 1 mm along x rising and falling 0.5 mm.
 int ZigzagWire(int n) {
@@ -106,7 +97,7 @@ TEST(DerivedCurveMergeNames, OneNamePerPickedEdgeInRunOrder) {
         SCOPED_TRACE(c.what);
         ComPtr<HostDocument> doc = HostDocument::Create();
         const int picked = ZigzagWire(c.edges);
-        std::vector<int> edges = ZzTopol(picked, GM_CLASS_edge);
+        std::vector<int> edges = EdgesOrVertices(picked, GM_CLASS_edge);
         ASSERT_EQ(static_cast<int>(edges.size()), c.edges);
         std::sort(edges.begin(), edges.end(),
                   [](int a, int b) { return EndsInX(a).first < EndsInX(b).first; });
@@ -138,7 +129,7 @@ TEST(DerivedCurveMergeNames, OneNamePerPickedEdgeInRunOrder) {
         ASSERT_EQ(QXCreateDerivedCurve(doc->Domain(), 9, &edgeList, &vertexList, 1e-6, curve::kDerivedCurveMerge,
                                        &wire, &error),
                   S_OK);
-        const std::vector<int> merged = ZzTopol(wire, GM_CLASS_edge);
+        const std::vector<int> merged = EdgesOrVertices(wire, GM_CLASS_edge);
         ASSERT_EQ(merged.size(), 1u);
         // One name per picked edge in the run's order, each a one-token key;
         // a token met again is not named twice.
@@ -156,7 +147,7 @@ TEST(DerivedCurveMergeNames, OneNamePerPickedEdgeInRunOrder) {
             << got.size() << " names";
         EXPECT_EQ(got.size(), keysOf(tokens).size());
         // The wire's two ends are named after the picked vertices there.
-        for (int v : ZzTopol(wire, GM_CLASS_vertex)) EXPECT_FALSE(BoundKeys(v).empty());
+        for (int v : EdgesOrVertices(wire, GM_CLASS_vertex)) EXPECT_FALSE(BoundKeys(v).empty());
         // Nothing else made on the way (pieces, merged curves, the joined
         // wire) is left.
         GM_ENTITY_delete(1, &wire);

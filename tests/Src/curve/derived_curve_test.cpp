@@ -33,6 +33,7 @@
 #include "curve/DerivedCurve.h"
 #include "frame/TokenAttributes.h"
 #include "partition_facts.h"
+#include "tag_lists.h"
 
 using namespace tbhost;
 
@@ -40,16 +41,6 @@ namespace {
 
 constexpr double kDcMm = 1e-3;
 constexpr int kDcInputs = 10;
-
-std::vector<int> DcTopol(int body, int cls) {
-    int n = 0;
-    GM_tag_t* a = nullptr;
-    std::vector<int> out;
-    const int err = cls == GM_CLASS_edge ? GM_BODY_ask_edges(body, &n, &a) : GM_BODY_ask_vertices(body, &n, &a);
-    if (err == GM_ERR_OK && a) out.assign(a, a + n);
-    GM_MEMORY_free(a);
-    return out;
-}
 
 double DcEdgeMm(int e) {
     int curve = 0;
@@ -62,14 +53,14 @@ double DcEdgeMm(int e) {
 
 double DcWireMm(int body) {
     double sum = 0;
-    for (int e : DcTopol(body, GM_CLASS_edge)) sum += DcEdgeMm(e);
+    for (int e : EdgesOrVertices(body, GM_CLASS_edge)) sum += DcEdgeMm(e);
     return sum;
 }
 
 // The edges of the body whose both ends lie at height z (mm).
 std::vector<int> EdgesAtHeight(int body, double z) {
     std::vector<int> out;
-    for (int e : DcTopol(body, GM_CLASS_edge)) {
+    for (int e : EdgesOrVertices(body, GM_CLASS_edge)) {
         int v[2] = {0, 0};
         GM_EDGE_ask_vertices(e, v);
         bool top = true;
@@ -249,12 +240,12 @@ TEST_F(DerivedCurve, StadiumAndBlockTopEdgesJoinedAndMerged) {
         ASSERT_EQ(r.status, S_OK);
         EXPECT_EQ(r.featureError, 0);
         ASSERT_NE(r.resultEntity, 0);
-        const std::vector<int> edges = DcTopol(r.resultEntity, GM_CLASS_edge);
+        const std::vector<int> edges = EdgesOrVertices(r.resultEntity, GM_CLASS_edge);
         EXPECT_EQ(edges.size(), c.edges);
         EXPECT_NEAR(DcWireMm(r.resultEntity), stadiumLength, 1e-6);
         EXPECT_TRUE(KernelBodyValid(r.resultEntity));
         // The loop stays closed: the merged edge starts where it ends.
-        const std::vector<int> ends = DcTopol(r.resultEntity, GM_CLASS_vertex);
+        const std::vector<int> ends = EdgesOrVertices(r.resultEntity, GM_CLASS_vertex);
         EXPECT_LE(ends.size(), c.edges);
         if (c.edges == 1) {
             const std::array<GM_vector_t, 2> run = RunningEnds(edges.front());
@@ -269,10 +260,10 @@ TEST_F(DerivedCurve, StadiumAndBlockTopEdgesJoinedAndMerged) {
             EXPECT_EQ(rational, c.rational);
         }
         for (int e : edges) EXPECT_TRUE(NmIsNamed(e));
-        for (int v : DcTopol(r.resultEntity, GM_CLASS_vertex)) EXPECT_TRUE(NmIsNamed(v));
+        for (int v : EdgesOrVertices(r.resultEntity, GM_CLASS_vertex)) EXPECT_TRUE(NmIsNamed(v));
         // One direction record per picked edge, and the part body untouched.
         EXPECT_EQ(f->PersistentPairs().count, 4);
-        EXPECT_EQ(DcTopol(stadium->ResultBody(), GM_CLASS_edge).size(), 12u);
+        EXPECT_EQ(EdgesOrVertices(stadium->ResultBody(), GM_CLASS_edge).size(), 12u);
         // No token is left on the picked edges.
         for (int e : stadiumTop) {
             int token = 0, tagged = 0;
@@ -291,7 +282,7 @@ TEST_F(DerivedCurve, StadiumAndBlockTopEdgesJoinedAndMerged) {
     auto f = Derived({Pick(block.Get(), top)}, 2);
     const RecomputeResult r = doc_->Recompute(f.Get());
     ASSERT_EQ(r.status, S_OK);
-    const std::vector<int> edges = DcTopol(r.resultEntity, GM_CLASS_edge);
+    const std::vector<int> edges = EdgesOrVertices(r.resultEntity, GM_CLASS_edge);
     ASSERT_EQ(edges.size(), 1u);
     EXPECT_NEAR(DcEdgeMm(edges.front()), 110, 1e-6);
     int cls = 0, degree = 0;
@@ -307,7 +298,7 @@ TEST_F(DerivedCurve, StadiumAndBlockTopEdgesJoinedAndMerged) {
     auto two = Derived({Pick(block.Get(), apart)}, 2);
     const RecomputeResult t = doc_->Recompute(two.Get());
     ASSERT_EQ(t.status, S_OK);
-    const std::vector<int> runs = DcTopol(t.resultEntity, GM_CLASS_edge);
+    const std::vector<int> runs = EdgesOrVertices(t.resultEntity, GM_CLASS_edge);
     ASSERT_EQ(runs.size(), 2u);
     for (int e : runs) {
         EXPECT_NEAR(DcEdgeMm(e), 40, 1e-6);
@@ -354,7 +345,7 @@ TEST_F(DerivedCurve, InputErrorsPostTheirCodesAndLeaveThePart) {
         EXPECT_EQ(r.featureError, c.featureError);
         EXPECT_EQ(r.resultEntity, 0);
         EXPECT_EQ(r.postings, 1);
-        EXPECT_EQ(DcTopol(body, GM_CLASS_edge).size(), 12u);
+        EXPECT_EQ(EdgesOrVertices(body, GM_CLASS_edge).size(), 12u);
     }
 }
 
@@ -405,7 +396,7 @@ TEST_F(DerivedCurve, VersionZeroKeepsNoDirectionRecords) {
     auto f = Derived({Pick(block.Get(), EdgesAtHeight(block->ResultBody(), 10))}, 1, 0);
     const RecomputeResult r = doc_->Recompute(f.Get());
     ASSERT_EQ(r.status, S_OK);
-    EXPECT_EQ(DcTopol(r.resultEntity, GM_CLASS_edge).size(), 4u);
+    EXPECT_EQ(EdgesOrVertices(r.resultEntity, GM_CLASS_edge).size(), 4u);
     EXPECT_NEAR(DcWireMm(r.resultEntity), 140, 1e-6);
     EXPECT_EQ(f->PersistentPairs().count, 0);
 }
@@ -521,10 +512,10 @@ TEST_F(DerivedCurve, NamesFollowAnUpstreamEdit) {
     RecomputeResult j = doc_->Recompute(joined.Get());
     ASSERT_EQ(m.status, S_OK);
     ASSERT_EQ(j.status, S_OK);
-    const std::vector<int> mergedEdges = DcTopol(m.resultEntity, GM_CLASS_edge);
+    const std::vector<int> mergedEdges = EdgesOrVertices(m.resultEntity, GM_CLASS_edge);
     ASSERT_EQ(mergedEdges.size(), 1u);
     const auto edgePath = EntityPathBytes(mergedEdges.front(), m.resultEntity, doc_->Domain());
-    const int vertex = DcTopol(j.resultEntity, GM_CLASS_vertex).front();
+    const int vertex = EdgesOrVertices(j.resultEntity, GM_CLASS_vertex).front();
     const auto vertexPath = EntityPathBytes(vertex, j.resultEntity, doc_->Domain());
     ASSERT_FALSE(edgePath.empty());
     ASSERT_FALSE(vertexPath.empty());
@@ -582,11 +573,11 @@ TEST_F(DerivedCurve, VertexNamedWithinTheTolerance) {
         SCOPED_TRACE(c.what);
         const int wire = wireAt(0);
         const int picked = wireAt(c.offset);
-        std::vector<int> vertices = DcTopol(picked, GM_CLASS_vertex);
+        std::vector<int> vertices = EdgesOrVertices(picked, GM_CLASS_vertex);
         ASSERT_EQ(vertices.size(), 2u);
         for (int v : vertices) ASSERT_EQ(JMMonikerTableSetToken(v, 5), 0);
         ASSERT_EQ(curve::ProcessVertexInformation(wire, 1e-6, vertices, doc_->Domain(), 1), S_OK);
-        for (int v : DcTopol(wire, GM_CLASS_vertex)) EXPECT_EQ(NmIsNamed(v) != 0, c.named);
+        for (int v : EdgesOrVertices(wire, GM_CLASS_vertex)) EXPECT_EQ(NmIsNamed(v) != 0, c.named);
         GM_ENTITY_delete(1, &wire);
         GM_ENTITY_delete(1, &picked);
     }
@@ -634,7 +625,7 @@ TEST(DerivedCurveDump, OpposedTangentsReadHalfATurn) {
     GM_LINE_create(&b, &lb);
     GM_CURVE_make_wire_body(la, GM_interval_t{0, 1}, &wa);
     GM_CURVE_make_wire_body(lb, GM_interval_t{0, 0.5}, &wb);
-    const int ea = DcTopol(wa, GM_CLASS_edge).front(), eb = DcTopol(wb, GM_CLASS_edge).front();
+    const int ea = EdgesOrVertices(wa, GM_CLASS_edge).front(), eb = EdgesOrVertices(wb, GM_CLASS_edge).front();
     char* buffer = nullptr;
     std::size_t size = 0;
     std::FILE* f = open_memstream(&buffer, &size);
@@ -670,7 +661,7 @@ TEST_F(DerivedCurve, CylinderTopCircle) {
         ASSERT_EQ(r.status, S_OK);
         EXPECT_NEAR(DcWireMm(r.resultEntity), 20 * std::numbers::pi, 1e-6);
         if (mode == 2) {
-            EXPECT_EQ(DcTopol(r.resultEntity, GM_CLASS_edge).size(), 1u);
+            EXPECT_EQ(EdgesOrVertices(r.resultEntity, GM_CLASS_edge).size(), 1u);
         }
         EXPECT_EQ(f->PersistentPairs().count, static_cast<int>(top.size()));
     }
@@ -750,8 +741,8 @@ TEST_F(DerivedCurve, EdgesShorterThanTheToleranceAreDegenerate) {
     features_.push_back(plate);
     ASSERT_EQ(doc_->Recompute(plate.Get()).status, S_OK);
     const int body = plate->ResultBody();
-    const std::vector<int> edgesBefore = DcTopol(body, GM_CLASS_edge);
-    const std::vector<int> verticesBefore = DcTopol(body, GM_CLASS_vertex);
+    const std::vector<int> edgesBefore = EdgesOrVertices(body, GM_CLASS_edge);
+    const std::vector<int> verticesBefore = EdgesOrVertices(body, GM_CLASS_vertex);
     int partition = 0;
     ASSERT_EQ(GM_ENTITY_ask_partition(body, &partition), GM_ERR_OK);
     const std::vector<int> bodiesBefore = PartitionBodies(partition);
@@ -782,8 +773,8 @@ TEST_F(DerivedCurve, EdgesShorterThanTheToleranceAreDegenerate) {
         EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
         EXPECT_EQ(r.featureError, 3105);
         EXPECT_EQ(r.resultEntity, 0);
-        EXPECT_EQ(DcTopol(body, GM_CLASS_edge), edgesBefore);
-        EXPECT_EQ(DcTopol(body, GM_CLASS_vertex), verticesBefore);
+        EXPECT_EQ(EdgesOrVertices(body, GM_CLASS_edge), edgesBefore);
+        EXPECT_EQ(EdgesOrVertices(body, GM_CLASS_vertex), verticesBefore);
         EXPECT_EQ(PartitionBodies(partition), bodiesBefore);
         f->SetRecompute("", nullptr);
     }
@@ -798,7 +789,7 @@ TEST(DerivedCurveSequences, EndsWithinAVertexPrecisionMeet) {
     const int b = LineCurve(GM_vector_t{{0, kGap, 0}}, GM_vector_t{{0, 1, 0}});
     const int wire = CurvesWire({a, b}, {GM_interval_t{{0, 0.01}}, GM_interval_t{{0, 0.01}}}, kPrecision);
     ASSERT_NE(wire, 0);
-    for (int v : DcTopol(wire, GM_CLASS_vertex)) ASSERT_EQ(GM_VERTEX_set_precision(v, kPrecision), GM_ERR_OK);
+    for (int v : EdgesOrVertices(wire, GM_CLASS_vertex)) ASSERT_EQ(GM_VERTEX_set_precision(v, kPrecision), GM_ERR_OK);
     curve::EdgeSequenceList seqs;
     ASSERT_EQ(curve::BuildEdgeSequencesForDerivedCurve(wire, 1e-6, seqs), S_OK);
     ASSERT_EQ(seqs.size(), 1u);
@@ -835,7 +826,7 @@ TEST(DerivedCurveMerge, OneLineKeptAndArcsAgainstTheirCircleMerged) {
         const int wire = CurvesWire({line}, {GM_interval_t{{0, 0.02}}}, 1e-6);
         ASSERT_NE(wire, 0);
         int edgeCurve = 0;
-        ASSERT_EQ(GM_EDGE_ask_curve(DcTopol(wire, GM_CLASS_edge).front(), &edgeCurve), GM_ERR_OK);
+        ASSERT_EQ(GM_EDGE_ask_curve(EdgesOrVertices(wire, GM_CLASS_edge).front(), &edgeCurve), GM_ERR_OK);
         curve::EdgeSequenceList seqs;
         std::vector<int> curves;
         std::vector<GM_interval_t> intervals;
@@ -853,7 +844,7 @@ TEST(DerivedCurveMerge, OneLineKeptAndArcsAgainstTheirCircleMerged) {
     const int down = CircleCurve(kR, GM_vector_t{{0, 0, -1}});
     const int wire = CurvesWire({up, down}, {GM_interval_t{{0, pi / 2}}, GM_interval_t{{pi, 1.5 * pi}}}, 1e-6);
     ASSERT_NE(wire, 0);
-    ASSERT_EQ(DcTopol(wire, GM_CLASS_edge).size(), 2u);
+    ASSERT_EQ(EdgesOrVertices(wire, GM_CLASS_edge).size(), 2u);
     curve::EdgeSequenceList seqs;
     std::vector<int> curves;
     std::vector<GM_interval_t> intervals;
@@ -908,11 +899,11 @@ TEST_F(DerivedCurve, DirectionAtTheLimitTurnsNothing) {
         const int wire = CurvesWire({LineCurve(GM_vector_t{{0.005, 0, 0}}, c.direction)},
                                     {GM_interval_t{{-0.002, 0.002}}}, 1e-6);
         ASSERT_TRUE(picked && wire);
-        const int edge = DcTopol(wire, GM_CLASS_edge).front();
+        const int edge = EdgesOrVertices(wire, GM_CLASS_edge).front();
         const auto before = RunningEnds(edge);
         PersistentPairList list;
         ASSERT_TRUE(list.Append(PersistentIntPair{-1, c.flags}));
-        ASSERT_EQ(curve::MatchDerivedCurveDirections(DcTopol(picked, GM_CLASS_edge), &list, wire), 1);
+        ASSERT_EQ(curve::MatchDerivedCurveDirections(EdgesOrVertices(picked, GM_CLASS_edge), &list, wire), 1);
         const auto after = RunningEnds(edge);
         EXPECT_EQ(Gap(before[0], after[0]) > 1e-9, c.turned);
         ASSERT_EQ(list.count, 1);
@@ -929,7 +920,7 @@ int Relation(int picked, int wire) {
     const auto p = RunningEnds(picked);
     const GM_vector_t m{{0.5 * (p[0].coord[0] + p[1].coord[0]), 0.5 * (p[0].coord[1] + p[1].coord[1]),
                          0.5 * (p[0].coord[2] + p[1].coord[2])}};
-    for (int e : DcTopol(wire, GM_CLASS_edge)) {
+    for (int e : EdgesOrVertices(wire, GM_CLASS_edge)) {
         const auto w = RunningEnds(e);
         if (std::fabs(Gap(w[0], m) + Gap(m, w[1]) - Gap(w[0], w[1])) > 1e-9) continue;
         double dot = 0;
@@ -954,7 +945,7 @@ TEST_F(DerivedCurve, DirectionRecordsFollowEachEdgesSense) {
     // The edge between two corners (mm).
     auto between = [body](std::array<double, 3> a, std::array<double, 3> b) {
         const GM_vector_t p{{a[0] * kDcMm, a[1] * kDcMm, a[2] * kDcMm}}, q{{b[0] * kDcMm, b[1] * kDcMm, b[2] * kDcMm}};
-        for (int e : DcTopol(body, GM_CLASS_edge)) {
+        for (int e : EdgesOrVertices(body, GM_CLASS_edge)) {
             const auto ends = RunningEnds(e);
             if (std::min(Gap(ends[0], p) + Gap(ends[1], q), Gap(ends[0], q) + Gap(ends[1], p)) < 1e-9) return e;
         }
@@ -1022,7 +1013,7 @@ TEST_F(DerivedCurve, ThreeEdgesAtACornerMergeIntoTwoCurves) {
     int v[2] = {0, 0};
     ASSERT_EQ(GM_EDGE_ask_vertices(side, v), GM_ERR_OK);
     std::vector<int> picked{side};
-    for (int e : DcTopol(body, GM_CLASS_edge)) {
+    for (int e : EdgesOrVertices(body, GM_CLASS_edge)) {
         int w[2] = {0, 0};
         GM_EDGE_ask_vertices(e, w);
         if (e != side && (w[0] == v[0] || w[1] == v[0])) picked.push_back(e);
@@ -1036,13 +1027,13 @@ TEST_F(DerivedCurve, ThreeEdgesAtACornerMergeIntoTwoCurves) {
     auto f = Derived({Pick(block.Get(), picked)}, 2);
     const RecomputeResult r = doc_->Recompute(f.Get());
     ASSERT_EQ(r.status, S_OK);
-    EXPECT_EQ(DcTopol(r.resultEntity, GM_CLASS_edge).size(), 2u);
+    EXPECT_EQ(EdgesOrVertices(r.resultEntity, GM_CLASS_edge).size(), 2u);
     EXPECT_NEAR(DcWireMm(r.resultEntity), pickedMm, 1e-6);
     PartitionFacts after = PartitionFacts::Of(partition);
     const auto wire = std::find(after.bodies.begin(), after.bodies.end(), r.resultEntity);
     ASSERT_NE(wire, after.bodies.end());
     after.bodies.erase(wire);
-    const std::vector<int> wireEdges = DcTopol(r.resultEntity, GM_CLASS_edge);
+    const std::vector<int> wireEdges = EdgesOrVertices(r.resultEntity, GM_CLASS_edge);
     std::erase_if(after.entities, [&](const EntityFacts& e) {
         return std::find(wireEdges.begin(), wireEdges.end(), e.tag) != wireEdges.end();
     });
@@ -1103,7 +1094,7 @@ TEST_F(DerivedCurve, AnEntityWithoutItsTokenFailsTheNames) {
         if (c.status == S_OK) {
             ASSERT_NE(wire, 0);
             EXPECT_NEAR(DcWireMm(wire), 140, 1e-6);
-            for (int e : DcTopol(wire, GM_CLASS_edge)) EXPECT_TRUE(NmIsNamed(e));
+            for (int e : EdgesOrVertices(wire, GM_CLASS_edge)) EXPECT_TRUE(NmIsNamed(e));
             GM_ENTITY_delete(1, &wire);
         } else {
             EXPECT_EQ(wire, 0);
@@ -1139,7 +1130,7 @@ TEST_F(DerivedCurve, TrackingOfAnotherKindIsPassedOver) {
         ASSERT_EQ(GM_CURVE_make_wire_body(LineCurve(GM_vector_t{{0, 0, 0}}, GM_vector_t{{1, 0, 0}}),
                                           GM_interval_t{{0, 0.01}}, &wire),
                   GM_ERR_OK);
-        int product = DcTopol(wire, GM_CLASS_edge).front();
+        int product = EdgesOrVertices(wire, GM_CLASS_edge).front();
         std::vector<GM_TOPOL_track_t> records;
         for (int kind : c.kinds) records.push_back(GM_TOPOL_track_t{kind, 1, &source, 0, 1, &product});
         const GM_TOPOL_track_r_t tracking{static_cast<int>(records.size()), records.data()};
@@ -1293,7 +1284,7 @@ TEST_F(DerivedCurve, DirectionRangeMeetingAWireVertex) {
     const int split = lineWire({{0, 0, 1, 0}, {1, 0, 2, 0}});
     ASSERT_TRUE(loop && spanning && straight && split);
     tagGPosition m{};
-    const int loopEdge = DcTopol(loop, GM_CLASS_edge).front();
+    const int loopEdge = EdgesOrVertices(loop, GM_CLASS_edge).front();
     ASSERT_EQ(FuEdgeMidPoint(loopEdge, &m), GM_ERR_OK);
     ASSERT_LT(std::hypot(m.x, m.y, m.z), 1e-12);
     PersistentPairList list;
@@ -1301,7 +1292,7 @@ TEST_F(DerivedCurve, DirectionRangeMeetingAWireVertex) {
     ASSERT_EQ(list.count, 1);
     EXPECT_EQ(list.data[0].first, -1);
     EXPECT_EQ(list.data[0].second, curve::kDerivedCurveDirectionBase);
-    EXPECT_EQ(curve::RecordDerivedCurveDirections({DcTopol(straight, GM_CLASS_edge).front()}, &list, split), E_FAIL);
+    EXPECT_EQ(curve::RecordDerivedCurveDirections({EdgesOrVertices(straight, GM_CLASS_edge).front()}, &list, split), E_FAIL);
     EXPECT_EQ(list.count, 0);
     for (int body : {loop, spanning, straight, split}) GM_ENTITY_delete(1, &body);
 }

@@ -17,6 +17,7 @@
 #include "base_block.h"
 #include "body_checks.h"
 #include "curve/KeypointCurve.h"
+#include "tag_lists.h"
 
 using namespace tbhost;
 
@@ -24,16 +25,6 @@ namespace {
 
 constexpr double kKpMm = 1e-3;
 constexpr int kKpInputs = 14;
-
-std::vector<int> KpTopol(int body, int cls) {
-    int n = 0;
-    GM_tag_t* a = nullptr;
-    std::vector<int> out;
-    const int err = cls == GM_CLASS_edge ? GM_BODY_ask_edges(body, &n, &a) : GM_BODY_ask_vertices(body, &n, &a);
-    if (err == GM_ERR_OK && a) out.assign(a, a + n);
-    GM_MEMORY_free(a);
-    return out;
-}
 
 tagGPosition KpPoint(int vertex) {
     int point = 0;
@@ -44,7 +35,7 @@ tagGPosition KpPoint(int vertex) {
 }
 
 int KpVertexAt(int body, double x, double y, double z) {
-    for (int v : KpTopol(body, GM_CLASS_vertex)) {
+    for (int v : EdgesOrVertices(body, GM_CLASS_vertex)) {
         const tagGPosition p = KpPoint(v);
         if (std::fabs(p.x - x) < 1e-9 && std::fabs(p.y - y) < 1e-9 && std::fabs(p.z - z) < 1e-9) return v;
     }
@@ -53,7 +44,7 @@ int KpVertexAt(int body, double x, double y, double z) {
 
 // The block edge between two corners.
 int KpEdgeBetween(int body, int v1, int v2) {
-    for (int e : KpTopol(body, GM_CLASS_edge)) {
+    for (int e : EdgesOrVertices(body, GM_CLASS_edge)) {
         int v[2] = {0, 0};
         GM_EDGE_ask_vertices(e, v);
         if ((v[0] == v1 && v[1] == v2) || (v[0] == v2 && v[1] == v1)) return e;
@@ -117,7 +108,7 @@ protected:
 // The curve's edges' total length in millimetres.
 double KpLengthMm(int body) {
     double total = 0;
-    for (int e : KpTopol(body, GM_CLASS_edge)) {
+    for (int e : EdgesOrVertices(body, GM_CLASS_edge)) {
         int curve = 0;
         GM_interval_t t{};
         double length = 0;
@@ -157,12 +148,12 @@ TEST_F(KeypointCurve, ThroughThreeTopCornersByEndCodes) {
         EXPECT_EQ(r.featureError, 0);
         ASSERT_NE(r.resultEntity, 0);
         EXPECT_NEAR(KpLengthMm(r.resultEntity), c.length, 5e-4);
-        const auto edges = KpTopol(r.resultEntity, GM_CLASS_edge);
+        const auto edges = EdgesOrVertices(r.resultEntity, GM_CLASS_edge);
         ASSERT_EQ(edges.size(), 1u);
         EXPECT_TRUE(NmIsNamed(edges[0]));
         // The edges by their index from the start, the ends by start and end.
         EXPECT_EQ(BoundNameKey(edges[0], kBind), (std::vector<unsigned char>{1, 1, 0}));
-        const auto vertices = KpTopol(r.resultEntity, GM_CLASS_vertex);
+        const auto vertices = EdgesOrVertices(r.resultEntity, GM_CLASS_vertex);
         if (c.open) {
             ASSERT_EQ(vertices.size(), 2u);
             for (int v : vertices) EXPECT_TRUE(NmIsNamed(v));
@@ -199,7 +190,7 @@ TEST_F(KeypointCurve, TangentFromAnEdgeScaledByItsMagnitude) {
         auto f = Curve(set);
         const RecomputeResult r = doc_->Recompute(f.Get());
         ASSERT_EQ(r.status, S_OK);
-        const auto edges = KpTopol(r.resultEntity, GM_CLASS_edge);
+        const auto edges = EdgesOrVertices(r.resultEntity, GM_CLASS_edge);
         ASSERT_EQ(edges.size(), 1u);
         int curve = 0;
         ASSERT_EQ(GM_EDGE_ask_curve(edges[0], &curve), GM_ERR_OK);
@@ -226,7 +217,7 @@ TEST_F(KeypointCurve, TangentFromAnEdgeScaledByItsMagnitude) {
     auto f = Curve(set);
     const RecomputeResult r = doc_->Recompute(f.Get());
     ASSERT_EQ(r.status, S_OK);
-    const auto edges = KpTopol(r.resultEntity, GM_CLASS_edge);
+    const auto edges = EdgesOrVertices(r.resultEntity, GM_CLASS_edge);
     ASSERT_EQ(edges.size(), 1u);
     int curve = 0;
     ASSERT_EQ(GM_EDGE_ask_curve(edges[0], &curve), GM_ERR_OK);
@@ -251,7 +242,7 @@ TEST_F(KeypointCurve, TangentFromACircleCentreOrASketchVertex) {
     GM_interval_t t{};
     ASSERT_EQ(GM_CURVE_ask_interval(circle, &t), GM_ERR_OK);
     ASSERT_EQ(GM_CURVE_make_wire_body(circle, t, &wire), GM_ERR_OK);
-    const auto edges = KpTopol(wire, GM_CLASS_edge);
+    const auto edges = EdgesOrVertices(wire, GM_CLASS_edge);
     ASSERT_EQ(edges.size(), 1u);
     tagGUnitVector d{7, 7, 7};
     EXPECT_EQ(UCheckArcCircleCenterSketchPointTangency(edges[0], nullptr, nullptr,
@@ -304,7 +295,7 @@ TEST_F(KeypointCurve, TangentFromACircleCentreOrASketchVertex) {
         set.startMagnitude = 0.02;
         const RecomputeResult r = doc_->Recompute(Curve(set).Get());
         ASSERT_EQ(r.status, S_OK);
-        const auto curveEdges = KpTopol(r.resultEntity, GM_CLASS_edge);
+        const auto curveEdges = EdgesOrVertices(r.resultEntity, GM_CLASS_edge);
         ASSERT_EQ(curveEdges.size(), 1u);
         int curve = 0;
         ASSERT_EQ(GM_EDGE_ask_curve(curveEdges[0], &curve), GM_ERR_OK);
@@ -448,7 +439,7 @@ TEST_F(KeypointCurve, StoredPathsFollowTheBlock) {
     RecomputeResult r = doc_->Recompute(f.Get());
     ASSERT_EQ(r.status, S_OK);
     const int wire = r.resultEntity;
-    const auto edges = KpTopol(wire, GM_CLASS_edge);
+    const auto edges = EdgesOrVertices(wire, GM_CLASS_edge);
     ASSERT_EQ(edges.size(), 1u);
     const int last = KpVertexAt(wire, 40 * kKpMm, 30 * kKpMm, 10 * kKpMm);
     ASSERT_NE(last, 0);
@@ -465,7 +456,7 @@ TEST_F(KeypointCurve, StoredPathsFollowTheBlock) {
     EXPECT_NEAR(KpLengthMm(moved), 73.430, 5e-4);
     const auto e = ResolveStoredPath(edgePath, moved);
     ASSERT_EQ(e.size(), 1u);
-    EXPECT_EQ(e[0], KpTopol(moved, GM_CLASS_edge)[0]);
+    EXPECT_EQ(e[0], EdgesOrVertices(moved, GM_CLASS_edge)[0]);
     const auto v = ResolveStoredPath(vertexPath, moved);
     ASSERT_EQ(v.size(), 1u);
     EXPECT_EQ(v[0], KpVertexAt(moved, 40 * kKpMm, 30 * kKpMm, 12 * kKpMm));

@@ -25,6 +25,7 @@
 #include "curve/TableCurve.h"
 #include "table_files.h"
 #include "test_numbers.h"
+#include "tag_lists.h"
 
 using namespace tbhost;
 
@@ -45,16 +46,6 @@ std::vector<double> Zigzag() {
     return p;
 }
 
-std::vector<int> TbTopol(int body, int cls) {
-    int n = 0;
-    GM_tag_t* a = nullptr;
-    std::vector<int> out;
-    const int err = cls == GM_CLASS_edge ? GM_BODY_ask_edges(body, &n, &a) : GM_BODY_ask_vertices(body, &n, &a);
-    if (err == GM_ERR_OK && a) out.assign(a, a + n);
-    GM_MEMORY_free(a);
-    return out;
-}
-
 tagGPosition TbPoint(int vertex) {
     int point = 0;
     GM_POINT_sf_t sf{};
@@ -64,7 +55,7 @@ tagGPosition TbPoint(int vertex) {
 }
 
 int TbVertexAt(int body, double x, double y, double z) {
-    for (int v : TbTopol(body, GM_CLASS_vertex)) {
+    for (int v : EdgesOrVertices(body, GM_CLASS_vertex)) {
         const tagGPosition p = TbPoint(v);
         if (std::fabs(p.x - x) < 1e-9 && std::fabs(p.y - y) < 1e-9 && std::fabs(p.z - z) < 1e-9) return v;
     }
@@ -73,7 +64,7 @@ int TbVertexAt(int body, double x, double y, double z) {
 
 double TbLengthMm(int body) {
     double total = 0;
-    for (int e : TbTopol(body, GM_CLASS_edge)) {
+    for (int e : EdgesOrVertices(body, GM_CLASS_edge)) {
         int curve = 0;
         GM_interval_t t{};
         double length = 0;
@@ -153,10 +144,10 @@ TEST_F(TableCurve, KindsAndClosingRule) {
         EXPECT_EQ(r.featureError, 0);
         ASSERT_NE(r.resultEntity, 0);
         EXPECT_NEAR(TbLengthMm(r.resultEntity), c.length, 5e-4);
-        const auto edges = TbTopol(r.resultEntity, GM_CLASS_edge);
+        const auto edges = EdgesOrVertices(r.resultEntity, GM_CLASS_edge);
         EXPECT_EQ(edges.size(), c.edges);
         for (int e : edges) EXPECT_TRUE(NmIsNamed(e));
-        const auto vertices = TbTopol(r.resultEntity, GM_CLASS_vertex);
+        const auto vertices = EdgesOrVertices(r.resultEntity, GM_CLASS_vertex);
         if (c.open) {
             ASSERT_EQ(vertices.size(), 2u);
             for (int v : vertices) EXPECT_TRUE(NmIsNamed(v));
@@ -252,7 +243,7 @@ TEST_F(TableCurve, KeysByVersion) {
         auto f = Curve(s);
         const RecomputeResult r = doc_->Recompute(f.Get());
         ASSERT_EQ(r.status, S_OK);
-        const auto edges = TbTopol(r.resultEntity, GM_CLASS_edge);
+        const auto edges = EdgesOrVertices(r.resultEntity, GM_CLASS_edge);
         ASSERT_EQ(edges.size(), 1u);
         EXPECT_EQ(BoundNameKey(edges[0], "CurveByTableBndFunc"), c.edge);
         const int first = TbVertexAt(r.resultEntity, 0, 0, 0);

@@ -72,16 +72,6 @@ GM_FACE_make_blend_o_t keptBlendOptions(double radius) {
     return o;
 }
 
-GM_tag_t keptPlane(double z) {
-    GM_PLANE_sf_t sf{};
-    sf.basis_set.location = GM_vector_t{{0, 0, z}};
-    sf.basis_set.axis = GM_vector_t{{0, 0, 1}};
-    sf.basis_set.ref_direction = GM_vector_t{{1, 0, 0}};
-    GM_tag_t p = 0;
-    EXPECT_EQ(GM_PLANE_create(&sf, &p), GM_ERR_OK);
-    return p;
-}
-
 struct KeptCase {
     const char* what;
     std::function<GM_tag_t()> make;     // the body the operation starts from
@@ -137,7 +127,7 @@ TEST(KeptTolerances, BackAtAMarkTheBodyHasItsPrecisionsOfBefore) {
              // the drafted pieces fused again.
              GM_tag_t b = 0, sheet = 0;
              EXPECT_EQ(GM_TEST_make_block(40, 30, 10, &b), GM_ERR_OK);
-             EXPECT_EQ(GM_SURF_make_sheet_body(keptPlane(5), GM_uvbox_t{{-50, -50, 100, 100}}, &sheet), GM_ERR_OK);
+             EXPECT_EQ(GM_SURF_make_sheet_body(levelPlane(5), GM_uvbox_t{{-50, -50, 100, 100}}, &sheet), GM_ERR_OK);
              GM_track_r_t imp{};
              EXPECT_EQ(GM_BODY_imprint_body(b, sheet, nullptr, &imp), GM_ERR_OK);
              GM_imprint_r_f(&imp);
@@ -145,7 +135,7 @@ TEST(KeptTolerances, BackAtAMarkTheBodyHasItsPrecisionsOfBefore) {
          },
          [](GM_tag_t b) {
              std::vector<GM_tag_t> list, refs;
-             const GM_tag_t p = keptPlane(kNearGap);
+             const GM_tag_t p = levelPlane(kNearGap);
              for (GM_tag_t f : faces(b))
                  if (std::abs(centre(f).coord[2] - 2.5) < 1e-6)
                      for (GM_tag_t e : keptListOf(GM_FACE_ask_edges, f))

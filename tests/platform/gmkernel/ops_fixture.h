@@ -83,6 +83,17 @@ inline GM_tag_t faceAt(GM_tag_t body, double x, double y, double z) {
     return best;
 }
 
+// The plane z = const, normal +z, x its reference direction.
+inline GM_tag_t levelPlane(double z) {
+    GM_PLANE_sf_t sf{};
+    sf.basis_set.location = GM_vector_t{{0, 0, z}};
+    sf.basis_set.axis = GM_vector_t{{0, 0, 1}};
+    sf.basis_set.ref_direction = GM_vector_t{{1, 0, 0}};
+    GM_tag_t p = 0;
+    EXPECT_EQ(GM_PLANE_create(&sf, &p), GM_ERR_OK);
+    return p;
+}
+
 // A box [x0, x0+dx] x [y0, y0+dy] x [z0, z0+dz], made by sweeping its
 // bottom rectangle up; record (optional) says which face is which.
 inline GM_tag_t box(double x0, double y0, double z0, double dx, double dy, double dz, GM_sweep_r_t* record = nullptr) {

@@ -12,16 +12,6 @@ using namespace opsfx;
 namespace {
 
 
-GM_tag_t plane(double z) {
-    GM_PLANE_sf_t sf{};
-    sf.basis_set.location = GM_vector_t{{0, 0, z}};
-    sf.basis_set.axis = GM_vector_t{{0, 0, 1}};
-    sf.basis_set.ref_direction = GM_vector_t{{1, 0, 0}};
-    GM_tag_t p = 0;
-    EXPECT_EQ(GM_PLANE_create(&sf, &p), GM_ERR_OK);
-    return p;
-}
-
 // The four side faces of a block 40 x 30 x 10 at the origin.
 std::vector<GM_tag_t> sides(GM_tag_t block) {
     return {faceAt(block, 0, 15, 5), faceAt(block, 40, 15, 5), faceAt(block, 20, 0, 5), faceAt(block, 20, 30, 5)};
@@ -77,7 +67,7 @@ TEST(OpsTaper, SenseConventionOnABlock) {
         GM_tag_t block = 0;
         ASSERT_EQ(GM_TEST_make_block(40, 30, 10, &block), GM_ERR_OK);
         const auto f = sides(block);
-        const GM_tag_t p = plane(0);
+        const GM_tag_t p = levelPlane(0);
         int status = 0;
         GM_track_r_t tr{};
         ASSERT_EQ(taper(f, {p, p, p, p}, c.dz, c.angle, &tr, &status), GM_ERR_OK);
@@ -106,7 +96,7 @@ TEST(OpsTaper, SplitHalvesAboutPlaneAndHingeEdges) {
         GM_tag_t block = 0;
         ASSERT_EQ(GM_TEST_make_block(10, 10, 10, &block), GM_ERR_OK);
         // split the four sides at z = 5
-        GM_tag_t cutter = plane(5);
+        GM_tag_t cutter = levelPlane(5);
         GM_tag_t sheet = 0;
         ASSERT_EQ(GM_SURF_make_sheet_body(cutter, GM_uvbox_t{{-50, -50, 50, 50}}, &sheet), GM_ERR_OK);
         GM_track_r_t imp{};
@@ -114,7 +104,7 @@ TEST(OpsTaper, SplitHalvesAboutPlaneAndHingeEdges) {
         GM_imprint_r_f(&imp);
         ASSERT_EQ(faces(block).size(), 10u);
         std::vector<GM_tag_t> low, high, lowRef, highRef;
-        const GM_tag_t p = plane(5);
+        const GM_tag_t p = levelPlane(5);
         for (GM_tag_t f : faces(block)) {
             const GM_vector_t c = centre(f);
             if (std::abs(c.coord[2] - 2.5) < 1e-6) low.push_back(f);
@@ -140,7 +130,7 @@ TEST(OpsTaper, StatusesAndFailureLeavesBody) {
     GM_tag_t block = 0;
     ASSERT_EQ(GM_TEST_make_block(40, 30, 10, &block), GM_ERR_OK);
     const auto f = sides(block);
-    const GM_tag_t p = plane(0);
+    const GM_tag_t p = levelPlane(0);
     const std::vector<GM_tag_t> refs{p, p, p, p};
     EXPECT_EQ(taper(f, refs, 1, std::nan("")), GM_ERR_bad_argument);
     EXPECT_EQ(taper(f, refs, 1, M_PI / 2), GM_ERR_bad_argument);
@@ -165,7 +155,7 @@ TEST(OpsTaper, StatusesAndFailureLeavesBody) {
     const auto before = faces(fin);
     const double v = amount(fin);
     int status = 0;
-    EXPECT_NE(taper(finSides, {plane(0), plane(0)}, 1, 10 * kDeg, nullptr, &status), GM_ERR_OK);
+    EXPECT_NE(taper(finSides, {levelPlane(0), levelPlane(0)}, 1, 10 * kDeg, nullptr, &status), GM_ERR_OK);
     EXPECT_EQ(status, GM_replace_failed);
     EXPECT_EQ(faces(fin), before);
     EXPECT_NEAR(amount(fin), v, 1e-9);
@@ -263,7 +253,7 @@ TEST(OpsTaper, StepFacesBetweenPartingEdgesAndTheDraftedFaces) {
         GM_tag_t block = 0;
         ASSERT_EQ(GM_TEST_make_block(40, 30, 10, &block), GM_ERR_OK);
         GM_tag_t sheet = 0;
-        ASSERT_EQ(GM_SURF_make_sheet_body(plane(5), GM_uvbox_t{{-50, -50, 100, 100}}, &sheet), GM_ERR_OK);
+        ASSERT_EQ(GM_SURF_make_sheet_body(levelPlane(5), GM_uvbox_t{{-50, -50, 100, 100}}, &sheet), GM_ERR_OK);
         GM_track_r_t imp{};
         ASSERT_EQ(GM_BODY_imprint_body(block, sheet, nullptr, &imp), GM_ERR_OK);
         GM_imprint_r_f(&imp);
@@ -275,7 +265,7 @@ TEST(OpsTaper, StepFacesBetweenPartingEdgesAndTheDraftedFaces) {
             if (std::abs(z - 7.5) < 1e-6) high.push_back(f);
         }
         ASSERT_EQ(low.size(), 4u);
-        const GM_tag_t p = plane(c.planeZ);
+        const GM_tag_t p = levelPlane(c.planeZ);
         for (GM_tag_t f : low) {
             parting.push_back(edgeAtZ(f, 5));
             if (c.withEdges) {
