@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "compare_switch.h"
 #include "face_memo.h"
 #include "gmkernel/patch_testkit.h"
 #include "kcore.h"
@@ -38,12 +39,7 @@ constexpr int kReadsRemembered = 1;
 constexpr int kReadsCompared = 2;
 
 int& readsSetting() {
-    static int mode = [] {
-        const char* text = std::getenv("TARNBROOK_LOCAL_PATCH_READS");
-        if (!text || !*text) return kReadsRemembered;
-        const int m = std::atoi(text);
-        return m == kReadsWhole || m == kReadsCompared ? m : kReadsRemembered;
-    }();
+    static int mode = compareSwitch("TARNBROOK_LOCAL_PATCH_READS");
     return mode;
 }
 
