@@ -182,6 +182,18 @@ struct Session {
     // in place by their pieces and the tool's pieces after them. Its rebuild
     // may derive only what changed (topology.cpp).
     TopoDS_Shape localResult;
+    // What the last local boolean changed in its target's faces: the places
+    // (in the target's order, rising) of the faces it replaced, each with the
+    // number of pieces put in its place, and the new faces in the result's
+    // order (those pieces, then the tool's pieces, which follow the target's
+    // faces). Held with both shapes, so it is taken only for that result of
+    // that target.
+    struct LocalChange {
+        TopoDS_Shape target, result;
+        std::vector<std::pair<int, int>> replaced;
+        std::vector<TopoDS_Shape> added;
+    };
+    LocalChange localChange;
 };
 
 Session& session();

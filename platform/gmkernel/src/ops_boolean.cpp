@@ -64,6 +64,7 @@
 #include "ops_boolean_local.h"
 #include "ops_common.h"
 #include "plane_curves.h"
+#include "pseq.h"
 #include "point_class.h"
 #include "test_failures.h"
 #include "topology.h"
@@ -684,6 +685,7 @@ int& rayIndexMismatches() {
 // (fresh) and how many took the one of the shape before (shared).
 struct RayTargetsMade {
     int fresh = 0, shared = 0;
+    int derived = 0;  // of the shared: made from the target of the shape before without a walk of its faces
 };
 RayTargetsMade& rayTargetsMade() {
     static RayTargetsMade made;
@@ -706,30 +708,134 @@ struct FaceRays {
 // address names it for as long as the index lives) and each one's number.
 struct FacesBoxIndex {
     BoxIndex index;
-    std::vector<std::shared_ptr<FaceRays>> faces;
+    PSeq<std::shared_ptr<FaceRays>> faces;
     std::unordered_map<const FaceRays*, int> number;
+};
+
+// Faces of an index at neighbouring places of a target: the index's
+// numbers [first, first + count) at the target's places [at, at + count).
+struct IndexRun {
+    int first = 0, count = 0, at = 0;
+};
+
+// The bounds of a union of faces' boxes (least corner, greatest corner,
+// each without the gap, and the gap) and how many of the faces reach each:
+// a union that loses faces none of which alone reaches a bound keeps every
+// bound, so the union of the faces left is the one before, exactly.
+struct BoxReach {
+    double at[7] = {0, 0, 0, 0, 0, 0, 0};
+    int count[7] = {0, 0, 0, 0, 0, 0, 0};
+    bool any = false;
+    bool usable = true;  // false once an open or non-finite box was met
 };
 
 struct RayTarget {
     TopoDS_Shape shape;
     int mode = 1;  // the rayIndexMode() it was made in
-    std::vector<std::shared_ptr<FaceRays>> faces;
+    double tol = 0;
+    PSeq<std::shared_ptr<FaceRays>> faces;
     // by face: the intersectors and loop indexes this target has used
-    std::vector<std::shared_ptr<IntCurvesFace_Intersector>> inters;
-    std::vector<std::shared_ptr<const LoopIndex>> loops;
+    std::unordered_map<size_t, std::shared_ptr<IntCurvesFace_Intersector>> inters;
+    std::unordered_map<size_t, std::shared_ptr<const LoopIndex>> loops;
     // The faces' boxes are found through an index (but in mode 0): one made
-    // for an earlier target whose faces this one mostly holds, with this
-    // target's number of each of those faces (-1 where the face went; none
-    // when the index was made for this target), and one of this target's own
-    // over the faces the earlier one lacks.
+    // for this target or for an earlier one whose faces this one mostly
+    // holds, with the places here of the index's faces this target holds
+    // (runs, by their first number and by their place; a face that went is
+    // in none), and one of this target's own over the faces the index lacks.
     std::shared_ptr<const FacesBoxIndex> index;
-    std::vector<int> fromIndex;
+    std::vector<IndexRun> runs, runsByPlace;
     BoxIndex added;
     std::vector<int> addedFaces;  // added's numbers -> this target's faces
     Bnd_Box box;
+    BoxReach reach;
     int far = 0;  // the state of points far away
     std::unique_ptr<RayTarget> whole;  // mode 2: the shape read whole, to compare
 };
+
+// The place in t of the face of number i in t's index, or -1 when t does
+// not hold it.
+int placeOfIndexed(const RayTarget& t, int i) {
+    auto r = std::upper_bound(t.runs.begin(), t.runs.end(), i,
+                              [](int v, const IndexRun& run) { return v < run.first; });
+    if (r == t.runs.begin()) return -1;
+    --r;
+    return i < r->first + r->count ? r->at + (i - r->first) : -1;
+}
+
+// The number in the index of the face at place f of a target whose runs by
+// place are `byPlace`, or -1 when the index lacks it.
+int indexedAtPlace(const std::vector<IndexRun>& byPlace, int f) {
+    auto r = std::upper_bound(byPlace.begin(), byPlace.end(), f,
+                              [](int v, const IndexRun& run) { return v < run.at; });
+    if (r == byPlace.begin()) return -1;
+    --r;
+    return f < r->at + r->count ? r->first + (f - r->at) : -1;
+}
+
+// The runs of a target's places, by place, whose index numbers are
+// `indexed` (by place; -1 for a face the index lacks), and the same runs
+// by number.
+void setRuns(RayTarget& t, const std::vector<int>& indexed) {
+    t.runsByPlace.clear();
+    for (size_t f = 0; f < indexed.size(); ++f) {
+        const int i = indexed[f];
+        if (i < 0) continue;
+        if (!t.runsByPlace.empty()) {
+            IndexRun& last = t.runsByPlace.back();
+            if (last.at + last.count == (int)f && last.first + last.count == i) {
+                ++last.count;
+                continue;
+            }
+        }
+        t.runsByPlace.push_back({i, 1, (int)f});
+    }
+    t.runs = t.runsByPlace;
+    std::sort(t.runs.begin(), t.runs.end(), [](const IndexRun& a, const IndexRun& b) { return a.first < b.first; });
+}
+
+// A box's bounds without its gap, then its gap; false for an open box or
+// one of a non-finite bound.
+bool boxBounds(const Bnd_Box& box, double v[7]) {
+    if (box.IsOpen()) return false;
+    Bnd_Box raw = box;
+    raw.SetGap(0);
+    raw.Get(v[0], v[1], v[2], v[3], v[4], v[5]);
+    v[6] = box.GetGap();
+    for (int k = 0; k < 7; ++k)
+        if (!std::isfinite(v[k])) return false;
+    return true;
+}
+
+// Counts a face's box into the union's bounds.
+void reachAdd(BoxReach& r, const Bnd_Box& box) {
+    if (box.IsVoid() || !r.usable) return;
+    double v[7];
+    if (!boxBounds(box, v)) {
+        r.usable = false;
+        return;
+    }
+    for (int k = 0; k < 7; ++k) {
+        const bool least = k < 3;
+        if (!r.any || (least ? v[k] < r.at[k] : v[k] > r.at[k])) {
+            r.at[k] = v[k];
+            r.count[k] = 1;
+        } else if (v[k] == r.at[k]) {
+            ++r.count[k];
+        }
+    }
+    r.any = true;
+}
+
+// Takes a face's box out of the union's bounds; false when the union may
+// lose a bound with it (the face alone reached it).
+bool reachRemove(BoxReach& r, const Bnd_Box& box) {
+    if (box.IsVoid()) return true;
+    double v[7];
+    if (!r.usable || !boxBounds(box, v)) return false;
+    for (int k = 0; k < 7; ++k)
+        if (v[k] == r.at[k] && --r.count[k] <= 0) return false;
+    return true;
+}
 
 // The loop index of a face: for a plane face of many loops one of whose
 // loops has a box holding every other loop's box and no other loop's box
@@ -780,7 +886,8 @@ std::unique_ptr<LoopIndex> indexLoops(const TopoDS_Face& face, double tol) {
 // The loop index of the target's face f (nullptr for a face without one),
 // made on first use or taken from another target holding the face.
 const LoopIndex* loopsOf(RayTarget& t, size_t f, double tol) {
-    if (t.loops[f]) return t.loops[f].get();
+    const auto held = t.loops.find(f);
+    if (held != t.loops.end()) return held->second.get();
     FaceRays& fr = *t.faces[f];
     if (fr.kind == 1) return nullptr;
     std::shared_ptr<const LoopIndex> li = fr.loops.lock();
@@ -798,16 +905,17 @@ const LoopIndex* loopsOf(RayTarget& t, size_t f, double tol) {
 // The intersector of the target's face f, made on first use or taken from
 // another target holding the face.
 IntCurvesFace_Intersector& intersectorOf(RayTarget& t, size_t f, double tol) {
-    if (!t.inters[f]) {
+    std::shared_ptr<IntCurvesFace_Intersector>& held = t.inters[f];
+    if (!held) {
         FaceRays& fr = *t.faces[f];
         std::shared_ptr<IntCurvesFace_Intersector> inter = fr.inter.lock();
         if (!inter) {
             inter = std::make_shared<IntCurvesFace_Intersector>(fr.face, tol);
             fr.inter = inter;
         }
-        t.inters[f] = std::move(inter);
+        held = std::move(inter);
     }
-    return *t.inters[f];
+    return *held;
 }
 
 // The faces whose boxes the ray from p along d enters within reach, with
@@ -817,22 +925,27 @@ IntCurvesFace_Intersector& intersectorOf(RayTarget& t, size_t f, double tol) {
 void facesMet(const RayTarget& t, const gp_Pnt& p, const gp_Dir& d, double reach, bool byIndex,
               std::vector<std::pair<double, size_t>>& met) {
     met.clear();
-    auto test = [&](size_t f) {
-        const double enter = rayBoxEntry(t.faces[f]->box, p, d, reach);
+    auto test = [&](size_t f, const FaceRays& fr) {
+        const double enter = rayBoxEntry(fr.box, p, d, reach);
         if (enter >= 0) met.emplace_back(enter, f);
     };
     if (byIndex) {
         // (each of this target's faces is reached through one of the two
         // indexes: the earlier one, by its number there, or its own; the
-        // earlier index's faces without a number here are passed over)
+        // earlier index's faces without a place here are passed over)
         if (t.index)
             t.index->index.meet(p, d, reach, [&](int i) {
-                const int f = t.fromIndex.empty() ? i : t.fromIndex[(size_t)i];
-                if (f >= 0) test((size_t)f);
+                const int f = placeOfIndexed(t, i);
+                if (f >= 0) test((size_t)f, *t.index->faces[(size_t)i]);
             });
-        t.added.meet(p, d, reach, [&](int i) { test((size_t)t.addedFaces[(size_t)i]); });
-    } else
-        for (size_t f = 0; f < t.faces.size(); ++f) test(f);
+        t.added.meet(p, d, reach, [&](int i) {
+            const size_t f = (size_t)t.addedFaces[(size_t)i];
+            test(f, *t.faces[f]);
+        });
+    } else {
+        size_t f = 0;
+        for (const std::shared_ptr<FaceRays>& fr : t.faces) test(f++, *fr);
+    }
     std::sort(met.begin(), met.end());
 }
 
@@ -976,11 +1089,11 @@ bool sameBox(const Bnd_Box& a, const Bnd_Box& b) { return sameBoxBits(a, b) && a
 struct FaceRaysKept {
     double tol = 0;
     FaceMemo<std::shared_ptr<FaceRays>> memo;
-    std::vector<std::shared_ptr<FaceRays>> lastFaces;
-    // the box index the last large shape's target used first, and by the
-    // last shape's faces their numbers in it (-1: not in it)
+    PSeq<std::shared_ptr<FaceRays>> lastFaces;
+    // the box index the last large shape's target used first, and the runs
+    // of the last shape's places holding its faces (by place)
     std::shared_ptr<const FacesBoxIndex> lastIndex;
-    std::vector<int> lastIndexed;
+    std::vector<IndexRun> lastRuns;
 };
 // A target takes the last large shape's box index when at most this many
 // of its faces, and a share of its faces, lie outside it (else it makes an
@@ -1003,118 +1116,281 @@ FaceRaysKept& faceRaysKept(double tol) {
     return *kept.back();
 }
 
+// The ray targets of the last few shapes asked about (shapes never change
+// in place).
+std::vector<std::unique_ptr<RayTarget>>& keptRayTargets() {
+    thread_local std::vector<std::unique_ptr<RayTarget>> kept;
+    return kept;
+}
+
+// The state of points far away, from rays cast at the target's box from
+// outside it.
+void settleFar(RayTarget& t, double tol) {
+    if (t.box.IsVoid()) return;
+    double x0, y0, z0, x1, y1, z1;
+    t.box.Get(x0, y0, z0, x1, y1, z1);
+    const gp_Pnt centre((x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2);
+    const double reach = 2 * std::sqrt(t.box.SquareExtent()) + 1;
+    for (const gp_Dir& d : kRays) {
+        const gp_Pnt away = centre.Translated(gp_Vec(d) * (reach / 2));
+        const Ray r = castRay(t, away, d.Reversed(), reach, tol);
+        if (r == Ray::Inside || r == Ray::Outside) {
+            t.far = r == Ray::Inside ? 1 : 0;
+            break;
+        }
+    }
+}
+
+// Keeps a large target's faces, index and runs for the next target.
+void keepForNext(FaceRaysKept& kept, const RayTarget& t) {
+    if (t.faces.size() < kOrderKeptFrom) return;
+    kept.lastFaces = t.faces;
+    kept.lastIndex = t.index;
+    kept.lastRuns = t.runsByPlace;
+}
+
+// The target of a result the local boolean made from a shape whose target
+// `b` is at hand, without a walk of the result's faces: the result holds
+// b's faces in their order, each replaced one giving its place to its
+// pieces, then the tool's pieces (the change the local boolean noted). Its
+// faces share b's (their records, boxes, intersectors); the index b used
+// reaches those kept, at their places here, and a small index of its own
+// covers the faces that index lacks (b's own added ones still here, and the
+// new ones). nullptr when the change does not fit b, the union of the
+// faces' boxes could lose a bound with the faces that went, or too many
+// faces lie outside the index (the target is then made walking the faces).
+std::unique_ptr<RayTarget> derivedRayTarget(const RayTarget& b, const Session::LocalChange& change,
+                                            const TopoDS_Shape& shape, double tol, FaceRaysKept& kept) {
+    if (!b.index || b.mode == 0 || !b.reach.usable || b.box.IsVoid()) return nullptr;
+    const size_t nb = b.faces.size(), nr = change.replaced.size();
+    // (how many places the faces after each replaced one move by)
+    std::vector<long> shiftAfter(nr);
+    long shift = 0;
+    size_t pieces = 0;
+    for (size_t k = 0; k < nr; ++k) {
+        const auto [place, count] = change.replaced[k];
+        if (place < 0 || (size_t)place >= nb || count < 0 || (k > 0 && place <= change.replaced[k - 1].first))
+            return nullptr;
+        shift += count - 1;
+        shiftAfter[k] = shift;
+        pieces += (size_t)count;
+    }
+    if (pieces > change.added.size()) return nullptr;
+    const size_t n = (size_t)((long)nb + shift) + (change.added.size() - pieces);
+    if (n < kOrderKeptFrom) return nullptr;
+    // the place here of b's face at place j (not a replaced one)
+    auto placeHere = [&](int j) {
+        const auto after = std::lower_bound(change.replaced.begin(), change.replaced.end(), j,
+                                            [](const std::pair<int, int>& r, int v) { return r.first < v; });
+        const size_t k = (size_t)(after - change.replaced.begin());
+        return (int)(j + (k > 0 ? shiftAfter[k - 1] : 0));
+    };
+    auto replacedPlace = [&](int j) {
+        const auto at = std::lower_bound(change.replaced.begin(), change.replaced.end(), j,
+                                         [](const std::pair<int, int>& r, int v) { return r.first < v; });
+        return at != change.replaced.end() && at->first == j;
+    };
+    // b's own added faces still here, then the new ones, make the small
+    // index; too many and a whole index is made instead
+    std::vector<int> addedFaces;
+    for (int j : b.addedFaces)
+        if (!replacedPlace(j)) addedFaces.push_back(placeHere(j));
+    if (addedFaces.size() + change.added.size() > kAddedFacesFew + n / kAddedFacesShare) return nullptr;
+
+    auto t = std::make_unique<RayTarget>();
+    t->shape = shape;
+    t->mode = b.mode;
+    t->tol = tol;
+    t->box = b.box;
+    t->reach = b.reach;
+    for (const auto& [place, count] : change.replaced)
+        if (!reachRemove(t->reach, b.faces[(size_t)place]->box)) return nullptr;
+    std::vector<std::shared_ptr<FaceRays>> made;
+    made.reserve(change.added.size());
+    for (const TopoDS_Shape& face : change.added) {
+        if (face.ShapeType() != TopAbs_FACE) return nullptr;
+        made.push_back(kept.memo.of(face, [tol](const TopoDS_Shape& f) { return faceRays(f, tol, true); }));
+        t->box.Add(made.back()->box);
+        reachAdd(t->reach, made.back()->box);
+    }
+    if (!t->reach.usable) return nullptr;
+    kept.memo.settle((int)made.size());
+    // the faces: b's runs between the replaced places, the pieces in the
+    // replaced places, the tool's pieces at the end
+    PSeq<std::shared_ptr<FaceRays>>::Builder faces;
+    size_t from = 0, next = 0;
+    for (const auto& [place, count] : change.replaced) {
+        faces.takeRun(b.faces, from, (size_t)place - from);
+        for (int c = 0; c < count; ++c) {
+            addedFaces.push_back((int)faces.size());
+            faces.push(made[next++]);
+        }
+        from = (size_t)place + 1;
+    }
+    faces.takeRun(b.faces, from, nb - from);
+    for (; next < made.size(); ++next) {
+        addedFaces.push_back((int)faces.size());
+        faces.push(made[next]);
+    }
+    t->faces = faces.finish();
+    // b's runs of the index's faces, split at the replaced places and moved
+    for (const IndexRun& run : b.runsByPlace) {
+        int at = run.at;
+        const int end = run.at + run.count;
+        while (at < end) {
+            const auto cut = std::lower_bound(change.replaced.begin(), change.replaced.end(), at,
+                                              [](const std::pair<int, int>& r, int v) { return r.first < v; });
+            const int stop = cut != change.replaced.end() ? std::min(end, cut->first) : end;
+            if (stop > at) {
+                const int here = placeHere(at);
+                IndexRun moved{run.first + (at - run.at), stop - at, here};
+                IndexRun* last = t->runsByPlace.empty() ? nullptr : &t->runsByPlace.back();
+                if (last && last->at + last->count == here && last->first + last->count == moved.first)
+                    last->count += moved.count;
+                else
+                    t->runsByPlace.push_back(moved);
+            }
+            at = std::max(stop, at) + (stop < end ? 1 : 0);
+        }
+    }
+    t->runs = t->runsByPlace;
+    std::sort(t->runs.begin(), t->runs.end(), [](const IndexRun& x, const IndexRun& y) { return x.first < y.first; });
+    t->index = b.index;
+    std::sort(addedFaces.begin(), addedFaces.end());
+    t->addedFaces = std::move(addedFaces);
+    t->added.build((int)t->addedFaces.size(), [&t](int i) -> const Bnd_Box& {
+        return t->faces[(size_t)t->addedFaces[(size_t)i]]->box;
+    });
+    return t;
+}
+
+// The target of the shape, when it is the last local boolean's result and
+// the target of the shape it was made from is at hand; else nullptr.
+std::unique_ptr<RayTarget> targetFromChange(const TopoDS_Shape& shape, double tol, int mode, FaceRaysKept& kept) {
+    const Session::LocalChange& change = session().localChange;
+    if (change.result.IsNull() || !change.result.IsEqual(shape)) return nullptr;
+    for (const std::unique_ptr<RayTarget>& b : keptRayTargets())
+        if (b->mode == mode && b->tol == tol && b->shape.IsEqual(change.target))
+            return derivedRayTarget(*b, change, shape, tol, kept);
+    return nullptr;
+}
+
 // What the rays need to classify points against one shape: its faces'
 // parts, the box index over them and the state of points far away.
 std::unique_ptr<RayTarget> makeRayTarget(const TopoDS_Shape& shape, double tol, int mode) {
-    auto t = std::make_unique<RayTarget>();
-    t->shape = shape;
-    t->mode = mode;
     FaceRaysKept* kept = mode != 0 ? &faceRaysKept(tol) : nullptr;
-    size_t next = 0;  // where the walk stands in the last shape's order
-    int looked = 0;   // faces looked up by face
-    std::vector<int> indexed;  // by face: its number in the last shape's index, or -1
-    for (TopExp_Explorer e(shape, TopAbs_FACE); e.More(); e.Next()) {
-        const TopoDS_Shape& face = e.Current();
-        std::shared_ptr<FaceRays> fr;
+    std::unique_ptr<RayTarget> t = kept ? targetFromChange(shape, tol, mode, *kept) : nullptr;
+    if (t) {
+        ++rayTargetsMade().shared;
+        ++rayTargetsMade().derived;
+        keepForNext(*kept, *t);
+    } else {
+        t = std::make_unique<RayTarget>();
+        t->shape = shape;
+        t->mode = mode;
+        t->tol = tol;
+        PSeq<std::shared_ptr<FaceRays>>::Builder faces;
+        PSeq<std::shared_ptr<FaceRays>>::Cursor last(kept ? kept->lastFaces : t->faces);
+        const size_t lastSize = kept ? kept->lastFaces.size() : 0;
+        size_t next = 0;  // where the walk stands in the last shape's order
+        int looked = 0;   // faces looked up by face
+        std::vector<int> indexed;  // by face: its number in the last shape's index, or -1
+        for (TopExp_Explorer e(shape, TopAbs_FACE); e.More(); e.Next()) {
+            const TopoDS_Shape& face = e.Current();
+            std::shared_ptr<FaceRays> fr;
+            if (kept) {
+                int inIndex = -1;
+                for (size_t k = next; k < std::min(next + kLookAhead, lastSize) && !fr; ++k)
+                    if (last[k]->face.IsEqual(face)) {
+                        fr = last[k];
+                        next = k + 1;
+                        inIndex = indexedAtPlace(kept->lastRuns, (int)k);
+                    }
+                indexed.push_back(inIndex);
+                if (!fr) {
+                    fr = kept->memo.of(face, [tol](const TopoDS_Shape& f) { return faceRays(f, tol, true); });
+                    ++looked;
+                    // (a face out of the walk's order may still be in the index)
+                    if (kept->lastIndex) {
+                        const auto at = kept->lastIndex->number.find(fr.get());
+                        if (at != kept->lastIndex->number.end()) indexed.back() = at->second;
+                    }
+                }
+            } else {
+                fr = faceRays(face, tol, false);
+            }
+            t->box.Add(fr->box);
+            reachAdd(t->reach, fr->box);
+            faces.push(fr);
+        }
+        t->faces = faces.finish();
         if (kept) {
-            const std::vector<std::shared_ptr<FaceRays>>& last = kept->lastFaces;
-            int inIndex = -1;
-            for (size_t k = next; k < std::min(next + kLookAhead, last.size()) && !fr; ++k)
-                if (last[k]->face.IsEqual(face)) {
-                    fr = last[k];
-                    next = k + 1;
-                    if (k < kept->lastIndexed.size()) inIndex = kept->lastIndexed[k];
-                }
-            indexed.push_back(inIndex);
-            if (!fr) {
-                fr = kept->memo.of(face, [tol](const TopoDS_Shape& f) { return faceRays(f, tol, true); });
-                ++looked;
-                // (a face out of the walk's order may still be in the index)
-                if (kept->lastIndex) {
-                    const auto at = kept->lastIndex->number.find(fr.get());
-                    if (at != kept->lastIndex->number.end()) indexed.back() = at->second;
-                }
-            }
-        } else {
-            fr = faceRays(face, tol, false);
-        }
-        t->box.Add(fr->box);
-        t->faces.push_back(std::move(fr));
-    }
-    if (kept) {
-        // (the faces found in order are held by the order; those looked up
-        // size the memo, so it lets go of what only older shapes held)
-        kept->memo.settle(looked);
-        // The faces found in the last shape's index are the very records
-        // (boxes) it was made over, so through their numbers here it reaches
-        // every one of them a ray enters; the others (and a face met twice
-        // in the walk, but once) are indexed apart.
-        const size_t n = t->faces.size();
-        size_t outside = 0;
-        for (int i : indexed) outside += i < 0;
-        if (kept->lastIndex && n >= kOrderKeptFrom && outside <= kAddedFacesFew + n / kAddedFacesShare) {
-            t->index = kept->lastIndex;
-            t->fromIndex.assign(t->index->faces.size(), -1);
-            for (size_t f = 0; f < n; ++f) {
-                if (indexed[f] >= 0 && t->fromIndex[(size_t)indexed[f]] < 0) {
-                    t->fromIndex[(size_t)indexed[f]] = (int)f;
-                } else {
-                    indexed[f] = -1;
-                    t->addedFaces.push_back((int)f);
-                }
-            }
-            t->added.build((int)t->addedFaces.size(), [&t](int i) -> const Bnd_Box& {
-                return t->faces[(size_t)t->addedFaces[(size_t)i]]->box;
-            });
-        } else {
-            auto made = std::make_shared<FacesBoxIndex>();
-            made->index.build((int)n, [&t](int f) -> const Bnd_Box& { return t->faces[(size_t)f]->box; });
-            if (n >= kOrderKeptFrom) {
-                made->faces = t->faces;
-                made->number.reserve(n);
+            // (the faces found in order are held by the order; those looked
+            // up size the memo, so it lets go of what only older shapes held)
+            kept->memo.settle(looked);
+            // The faces found in the last shape's index are the very records
+            // (boxes) it was made over, so through their numbers here it
+            // reaches every one of them a ray enters; the others (and a face
+            // met twice in the walk, but once) are indexed apart.
+            const size_t n = t->faces.size();
+            size_t outside = 0;
+            for (int i : indexed) outside += i < 0;
+            const bool own =
+                !kept->lastIndex || n < kOrderKeptFrom || outside > kAddedFacesFew + n / kAddedFacesShare;
+            if (!own) {
+                t->index = kept->lastIndex;
+                std::vector<char> taken(t->index->faces.size(), 0);
                 for (size_t f = 0; f < n; ++f) {
-                    // (a face met twice keeps its first number: the walk of a
-                    // later target finds it there, or in order)
-                    made->number.emplace(t->faces[f].get(), (int)f);
+                    if (indexed[f] >= 0 && !taken[(size_t)indexed[f]]) {
+                        taken[(size_t)indexed[f]] = 1;
+                    } else {
+                        indexed[f] = -1;
+                        t->addedFaces.push_back((int)f);
+                    }
                 }
+                t->added.build((int)t->addedFaces.size(), [&t](int i) -> const Bnd_Box& {
+                    return t->faces[(size_t)t->addedFaces[(size_t)i]]->box;
+                });
+            } else {
+                auto made = std::make_shared<FacesBoxIndex>();
+                made->index.build((int)n, [&t](int f) -> const Bnd_Box& { return t->faces[(size_t)f]->box; });
+                made->faces = t->faces;
+                if (n >= kOrderKeptFrom) {
+                    made->number.reserve(n);
+                    size_t f = 0;
+                    for (const std::shared_ptr<FaceRays>& fr : t->faces) {
+                        // (a face met twice keeps its first number: the walk
+                        // of a later target finds it there, or in order)
+                        made->number.emplace(fr.get(), (int)f++);
+                    }
+                }
+                t->index = std::move(made);
+                for (size_t f = 0; f < n; ++f) indexed[f] = (int)f;
             }
-            t->index = std::move(made);
-            for (size_t f = 0; f < n; ++f) indexed[f] = (int)f;
-        }
-        if (n >= kOrderKeptFrom) {
-            kept->lastFaces = t->faces;
-            kept->lastIndex = t->index;
-            kept->lastIndexed = std::move(indexed);
-            rayTargetsMade().fresh += t->fromIndex.empty();
-            rayTargetsMade().shared += !t->fromIndex.empty();
+            setRuns(*t, indexed);
+            keepForNext(*kept, *t);
+            if (n >= kOrderKeptFrom) {
+                rayTargetsMade().fresh += own;
+                rayTargetsMade().shared += !own;
+            }
         }
     }
-    t->inters.resize(t->faces.size());
-    t->loops.resize(t->faces.size());
     if (mode == 2) t->whole = makeRayTarget(shape, tol, 0);
-    if (!t->box.IsVoid()) {
-        double x0, y0, z0, x1, y1, z1;
-        t->box.Get(x0, y0, z0, x1, y1, z1);
-        const gp_Pnt centre((x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2);
-        const double reach = 2 * std::sqrt(t->box.SquareExtent()) + 1;
-        for (const gp_Dir& d : kRays) {
-            const gp_Pnt away = centre.Translated(gp_Vec(d) * (reach / 2));
-            const Ray r = castRay(*t, away, d.Reversed(), reach, tol);
-            if (r == Ray::Inside || r == Ray::Outside) {
-                t->far = r == Ray::Inside ? 1 : 0;
-                break;
-            }
-        }
-    }
+    settleFar(*t, tol);
     if (t->whole) {
         size_t differ = 0;
-        for (size_t f = 0; f < t->faces.size(); ++f) differ += !sameBox(t->faces[f]->box, t->whole->faces[f]->box);
-        if (differ || t->whole->far != t->far) {
+        const bool sameCount = t->faces.size() == t->whole->faces.size();
+        if (sameCount)
+            for (size_t f = 0; f < t->faces.size(); ++f)
+                differ += !sameBox(t->faces[f]->box, t->whole->faces[f]->box) ||
+                          !t->faces[f]->face.IsEqual(t->whole->faces[f]->face);
+        if (!sameCount || differ || !sameBox(t->box, t->whole->box) || t->whole->far != t->far) {
             ++rayIndexMismatches();
             std::fprintf(stderr,
-                         "tarnbrook: ray index: %zu of %zu face boxes differ from those read whole; far points %d "
-                         "through the index, %d testing every face\n",
-                         differ, t->faces.size(), t->far, t->whole->far);
+                         "tarnbrook: ray index: %zu of %zu faces (%zu read whole) differ from those read whole; "
+                         "the box %s; far points %d through the index, %d testing every face\n",
+                         differ, t->faces.size(), t->whole->faces.size(),
+                         sameBox(t->box, t->whole->box) ? "the same" : "differs", t->far, t->whole->far);
         }
     }
     return t;
@@ -1147,7 +1423,7 @@ int stateInRayTarget(RayTarget& t, const gp_Pnt& p, double tol) {
 // stateInRayTarget of a shape; what the rays need is kept for the last few
 // shapes (shapes never change in place).
 int rayState(const TopoDS_Shape& shape, const gp_Pnt& p, double tol) {
-    thread_local std::vector<std::unique_ptr<RayTarget>> kept;
+    std::vector<std::unique_ptr<RayTarget>>& kept = keptRayTargets();
     RayTarget* t = nullptr;
     for (size_t i = 0; i < kept.size() && !t; ++i)
         if (kept[i]->shape.IsEqual(shape) && kept[i]->mode == rayIndexMode()) t = kept[i].get();
@@ -1209,7 +1485,7 @@ void castReorderedTestRays(const TopoDS_Shape& solid, int n, const gp_Pnt* from,
     const std::unique_ptr<RayTarget> first = makeRayTarget(solid, tol, 1);
     const std::unique_ptr<RayTarget> indexed = makeRayTarget(reordered, tol, 1);
     const std::unique_ptr<RayTarget> scanned = makeRayTarget(reordered, tol, 0);
-    *shared = indexed->fromIndex.empty() ? 0 : 1;
+    *shared = indexed->index && indexed->index == first->index ? 1 : 0;
     const double reach = indexed->box.IsVoid() ? 1 : 2 * std::sqrt(indexed->box.SquareExtent()) + 1;
     for (int i = 0; i < n; ++i) {
         byIndex[i] = rayCode(castRay(*indexed, from[i], along[i], reach, tol));
@@ -1986,6 +2262,12 @@ extern "C" int GM_TEST_ray_targets(int* fresh, int* shared) {
     if (!fresh || !shared) return GM_ERR_bad_argument;
     *fresh = gmk::ops::rayTargetsMade().fresh;
     *shared = gmk::ops::rayTargetsMade().shared;
+    return GM_ERR_OK;
+}
+
+extern "C" int GM_TEST_ray_targets_derived(int* derived) {
+    if (!derived) return GM_ERR_bad_argument;
+    *derived = gmk::ops::rayTargetsMade().derived;
     return GM_ERR_OK;
 }
 

@@ -1453,6 +1453,13 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
     }
     history->AddModified(target, solid);
     result = solid;
+    // (what changed, for readers that follow the result from the target)
+    Session::LocalChange& change = session().localChange;
+    change.target = target;
+    change.result = solid;
+    change.replaced.clear();
+    for (int i : patchIndex) change.replaced.emplace_back(i, (int)keptOf[(size_t)i].size());
+    change.added = std::vector<TopoDS_Shape>(after.begin(), after.end());
     return true;
 }
 

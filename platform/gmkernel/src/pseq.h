@@ -132,6 +132,20 @@ public:
             runCount_ = 1;
         }
 
+        // The values at places [first, first + count) of from, as take()
+        // of each (a run shares from's chunks at the cost of its slices).
+        void takeRun(const PSeq& from, size_t first, size_t count) {
+            if (count == 0) return;
+            if (runFrom_ == &from && first == runBegin_ + runCount_) {
+                runCount_ += count;
+                return;
+            }
+            flushRun();
+            runFrom_ = &from;
+            runBegin_ = first;
+            runCount_ = count;
+        }
+
         PSeq finish() {
             flushRun();
             seal();

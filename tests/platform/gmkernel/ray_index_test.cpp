@@ -406,5 +406,133 @@ TEST(RayIndex, FacesInAnotherOrderMeetTheSameFaces) {
     GM_ENTITY_delete(1, &block);
 }
 
+// A result the local boolean made takes its ray target from its target's,
+// without a walk of its faces: the faces it kept share their entries and
+// their places in the index before, and only its new faces are indexed
+// apart. Along a table of steps (a pocket between the others, one breaking
+// into a pocket's rim, one breaking the block's outer boundary, a cylinder
+// boss, a deeper pocket taken back to a mark taken before it, another
+// pocket after the mark), with every ray and every target compared with
+// the shape read whole (mode 2): no difference; rays grazing a far
+// pocket's walls and floor, and the rays of the table, tell what testing
+// every face tells; the states of points equal those with the index off;
+// the volumes are those worked out by hand; and every local cut's target
+// was made from the one before.
+TEST(RayIndex, LocalResultsTakeTheirTargetFromTheTargetBefore) {
+    int previous = 0, mismatches = 0, derived0 = 0;
+    ASSERT_EQ(GM_TEST_ray_index(2, &previous, &mismatches), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_ray_targets_derived(&derived0), GM_ERR_OK);
+    GM_tag_t block = pocketedBlock();
+    GM_tag_t partition = 0, mark = 0;
+    ASSERT_EQ(GM_ENTITY_ask_partition(block, &partition), GM_ERR_OK);
+    std::vector<Ray> rays = raysFor(block, GM_vector_t{{0, 0, 0}}, GM_vector_t{{40, 40, 20}});
+    // (the far pocket at x, y in [33, 37], from z = 15 up: rays in its
+    // walls' planes, along its floor, through its rim)
+    const std::vector<Ray> grazing = {
+        {{{33, -5, 17}}, {{0, 1, 0}}},  {{{37, 50, 17}}, {{0, -1, 0}}}, {{{-5, 33, 16}}, {{1, 0, 0}}},
+        {{{33, 35, 30}}, {{0, 0, -1}}}, {{{35, 37, 30}}, {{0, 0, -1}}}, {{{-5, 35, 15}}, {{1, 0, 0}}},
+        {{{35, -5, 15}}, {{0, 1, 0}}},  {{{33, 33, 30}}, {{0, 0, -1}}}, {{{33, 30, 17}}, {{0, 1, 0.001}}},
+        {{{30, 30, 15}}, {{1, 1, 0}}},  {{{45, 35, 20}}, {{-1, 0, 0}}},  {{{36.999, 35, 30}}, {{0, 0, -1}}},
+    };
+    rays.insert(rays.end(), grazing.begin(), grazing.end());
+    std::vector<GM_vector_t> points;
+    for (int i = 1; i <= 200; ++i)
+        points.push_back(GM_vector_t{
+            {-4 + 48 * radicalInverse(i, 2), -4 + 48 * radicalInverse(i, 3), -2 + 26 * radicalInverse(i, 5)}});
+    for (const Ray& r : grazing) points.push_back(r.from);
+    points.push_back(GM_vector_t{{33, 35, 17}});  // on the far pocket's wall
+    points.push_back(GM_vector_t{{35, 35, 15}});  // on its floor
+    int seen[5] = {0, 0, 0, 0, 0};
+    auto expectSameStates = [&](const std::string& when) {
+        std::vector<int> byTarget(points.size()), byWhole(points.size()), solid(points.size());
+        ASSERT_EQ(GM_TEST_ray_point_states(block, (int)points.size(), points.data(), byTarget.data(), solid.data()),
+                  GM_ERR_OK);
+        ASSERT_EQ(GM_TEST_ray_index(0, nullptr, nullptr), GM_ERR_OK);
+        ASSERT_EQ(GM_TEST_ray_point_states(block, (int)points.size(), points.data(), byWhole.data(), solid.data()),
+                  GM_ERR_OK);
+        ASSERT_EQ(GM_TEST_ray_index(2, nullptr, nullptr), GM_ERR_OK);
+        EXPECT_EQ(byTarget, byWhole) << when;
+        int in = 0;
+        for (size_t i = 0; i < points.size(); ++i) {
+            in += byTarget[i] == 1;
+            // (where the rays tell, OCCT's classifier tells the same)
+            if (byTarget[i] >= 0 && solid[i] >= 0) {
+                EXPECT_EQ(byTarget[i], solid[i]) << when << ", point " << i;
+            }
+        }
+        EXPECT_GT(in, 50) << when;
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> apply;
+        double change;
+    };
+    const Step steps[] = {
+        {"a pocket between the others", [&] { combine(block, box(9, 9, 17, 2, 2, 3), GM_boolean_subtract); }, -12},
+        // (4 x 2 x 3 of which 2 x 2 x 3 lies in the pocket it breaks into)
+        {"a pocket breaking into a pocket's rim",
+         [&] { combine(block, box(5, 4, 17, 4, 2, 3), GM_boolean_subtract); }, -12},
+        // (3 x 2 x 3 of which 1 x 2 x 3 lies outside the block)
+        {"a pocket breaking the outer boundary",
+         [&] { combine(block, box(-1, 30, 17, 3, 2, 3), GM_boolean_subtract); }, -12},
+        {"a cylinder boss",
+         [&] {
+             GM_tag_t boss = 0;
+             ASSERT_EQ(GM_TEST_make_cylinder(2, 3, &boss), GM_ERR_OK);
+             combine(block, moved(boss, GM_vector_t{{20, 20, 20}}), GM_boolean_unite);
+         },
+         12 * M_PI},
+    };
+    double volume = amount(block);
+    EXPECT_NEAR(volume, 40.0 * 40 * 20 - 16 * 80, 1e-6);
+    for (const Step& s : steps) {
+        s.apply();
+        expectSameAnswers(block, rays, seen, s.name);
+        expectSameStates(s.name);
+        EXPECT_NEAR(amount(block), volume + s.change, 1e-6) << s.name;
+        volume = amount(block);
+    }
+    // back at a mark taken before a boolean, and on from there
+    ASSERT_EQ(GM_PARTITION_make_pmark(partition, &mark), GM_ERR_OK);
+    combine(block, box(25, 5, 10, 4, 4, 11), GM_boolean_subtract);
+    expectSameAnswers(block, rays, seen, "a pocket from the top down to z = 10");
+    expectSameStates("a pocket from the top down to z = 10");
+    // (4 x 4 x 10 of which 2 x 2 x 5 lies in a pocket)
+    EXPECT_NEAR(amount(block), volume - 140, 1e-6);
+    ASSERT_EQ(GM_PMARK_goto(mark), GM_ERR_OK);
+    expectSameAnswers(block, rays, seen, "back at the mark");
+    expectSameStates("back at the mark");
+    EXPECT_NEAR(amount(block), volume, 1e-6);
+    combine(block, box(29, 25, 17, 2, 2, 3), GM_boolean_subtract);
+    expectSameAnswers(block, rays, seen, "another pocket after the mark");
+    expectSameStates("another pocket after the mark");
+    EXPECT_NEAR(amount(block), volume - 12, 1e-6);
+    // (its target from the one the check made at the mark's body)
+    combine(block, box(19, 29, 17, 2, 2, 3), GM_boolean_subtract);
+    expectSameAnswers(block, rays, seen, "a second pocket after the mark");
+    expectSameStates("a second pocket after the mark");
+    EXPECT_NEAR(amount(block), volume - 24, 1e-6);
+    // (its target from the one made at the mark's body by the check)
+    combine(block, box(19, 29, 17, 2, 2, 3), GM_boolean_subtract);
+    expectSameAnswers(block, rays, seen, "a second pocket after the mark");
+    expectSameStates("a second pocket after the mark");
+    EXPECT_NEAR(amount(block), volume - 24, 1e-6);
+    int now = 0, derived = 0;
+    ASSERT_EQ(GM_TEST_ray_index(-1, nullptr, &now), GM_ERR_OK);
+    EXPECT_EQ(now, mismatches);
+    ASSERT_EQ(GM_TEST_ray_targets_derived(&derived), GM_ERR_OK);
+    // (all but the first, whose target was cut by the pocket grid, and the
+    // boss, which the whole boolean made; and the first after the mark)
+    EXPECT_GE(derived - derived0, 4);
+    EXPECT_GT(seen[kInside], 50);
+    EXPECT_GT(seen[kOutside], 50);
+    EXPECT_GT(seen[kOn], 50);
+    EXPECT_GT(seen[kUnclear], 5);
+    EXPECT_EQ(GM_TEST_ray_targets_derived(nullptr), GM_ERR_bad_argument);
+    GM_PMARK_delete(mark);
+    ASSERT_EQ(GM_TEST_ray_index(previous, nullptr, nullptr), GM_ERR_OK);
+    GM_ENTITY_delete(1, &block);
+}
+
 }  // namespace
 }  // namespace ray_index_test

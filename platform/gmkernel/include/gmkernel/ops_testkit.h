@@ -179,6 +179,11 @@ int GM_TEST_ray_targets(int* fresh, int* shared);
 // index (with the faces moved indexed apart), else 0.
 int GM_TEST_ray_casts_reordered(GM_tag_t body, int n, const GM_vector_t* from, const GM_vector_t* along,
                                 int* by_index, int* by_scan, int* shared);
+// How many of the shared ray targets so far in this process were made from
+// the target of the shape the local boolean changed, without a walk of the
+// result's faces (the faces kept share their entries; only the new faces
+// are added).
+int GM_TEST_ray_targets_derived(int* derived);
 }
 
 extern "C" {
