@@ -482,6 +482,16 @@ TEST(RayIndex, LocalResultsTakeTheirTargetFromTheTargetBefore) {
              combine(block, moved(boss, GM_vector_t{{20, 20, 20}}), GM_boolean_unite);
          },
          12 * M_PI},
+        // (the boss's top, alone the highest face, goes: the box shrinks)
+        {"the boss's top cut off", [&] { combine(block, box(17, 17, 22, 6, 6, 2), GM_boolean_subtract); },
+         -4 * M_PI},
+        // (the top split in two: the faces after it move one place on)
+        {"a slot across the top between two rows of pockets",
+         [&] { combine(block, box(-1, 27.5, 18, 42, 1, 2), GM_boolean_subtract); }, -80},
+        // (a pocket's floor and walls go with no piece in their places:
+        // 6 x 6 x 8 in the block, of which the 4 x 4 x 5 pocket was empty)
+        {"a deeper pocket taking a whole pocket",
+         [&] { combine(block, box(32, 32, 12, 6, 6, 9), GM_boolean_subtract); }, -208},
     };
     double volume = amount(block);
     EXPECT_NEAR(volume, 40.0 * 40 * 20 - 16 * 80, 1e-6);
@@ -521,9 +531,9 @@ TEST(RayIndex, LocalResultsTakeTheirTargetFromTheTargetBefore) {
     ASSERT_EQ(GM_TEST_ray_index(-1, nullptr, &now), GM_ERR_OK);
     EXPECT_EQ(now, mismatches);
     ASSERT_EQ(GM_TEST_ray_targets_derived(&derived), GM_ERR_OK);
-    // (all but the first, whose target was cut by the pocket grid, and the
-    // boss, which the whole boolean made; and the first after the mark)
-    EXPECT_GE(derived - derived0, 4);
+    // (all but the first, whose target was cut by the pocket grid, the
+    // boss, which the whole boolean made, and the first after the mark)
+    EXPECT_GE(derived - derived0, 6);
     EXPECT_GT(seen[kInside], 50);
     EXPECT_GT(seen[kOutside], 50);
     EXPECT_GT(seen[kOn], 50);
