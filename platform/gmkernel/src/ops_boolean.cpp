@@ -1421,15 +1421,19 @@ int stateInRayTarget(RayTarget& t, const gp_Pnt& p, double tol) {
 }
 
 // stateInRayTarget of a shape; what the rays need is kept for the last few
-// shapes (shapes never change in place).
+// shapes (shapes never change in place), each for the tolerance it was made
+// for (its faces' boxes are grown by it and its intersectors made with it).
 int rayState(const TopoDS_Shape& shape, const gp_Pnt& p, double tol) {
     std::vector<std::unique_ptr<RayTarget>>& kept = keptRayTargets();
     RayTarget* t = nullptr;
     for (size_t i = 0; i < kept.size() && !t; ++i)
-        if (kept[i]->shape.IsEqual(shape) && kept[i]->mode == rayIndexMode()) t = kept[i].get();
+        if (kept[i]->shape.IsEqual(shape) && kept[i]->mode == rayIndexMode() && kept[i]->tol == tol)
+            t = kept[i].get();
     if (!t) {
+        // (made before the oldest goes: it may be the one it is made from)
+        std::unique_ptr<RayTarget> made = makeRayTarget(shape, tol);
         if (kept.size() >= kIntersectorsKept) kept.erase(kept.begin());
-        kept.push_back(makeRayTarget(shape, tol));
+        kept.push_back(std::move(made));
         t = kept.back().get();
     }
     return stateInRayTarget(*t, p, tol);

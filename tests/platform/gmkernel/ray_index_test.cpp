@@ -419,9 +419,10 @@ TEST(RayIndex, FacesInAnotherOrderMeetTheSameFaces) {
 // the volumes are those worked out by hand; and every local cut's target
 // was made from the one before.
 TEST(RayIndex, LocalResultsTakeTheirTargetFromTheTargetBefore) {
-    int previous = 0, mismatches = 0, derived0 = 0;
+    int previous = 0, mismatches = 0, derived0 = 0, taken0 = 0, fellBack = 0;
     ASSERT_EQ(GM_TEST_ray_index(2, &previous, &mismatches), GM_ERR_OK);
     ASSERT_EQ(GM_TEST_ray_targets_derived(&derived0), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_local_boolean(-1, nullptr, &taken0, &fellBack), GM_ERR_OK);
     GM_tag_t block = pocketedBlock();
     GM_tag_t partition = 0, mark = 0;
     ASSERT_EQ(GM_ENTITY_ask_partition(block, &partition), GM_ERR_OK);
@@ -442,6 +443,13 @@ TEST(RayIndex, LocalResultsTakeTheirTargetFromTheTargetBefore) {
     for (const Ray& r : grazing) points.push_back(r.from);
     points.push_back(GM_vector_t{{33, 35, 17}});  // on the far pocket's wall
     points.push_back(GM_vector_t{{35, 35, 15}});  // on its floor
+    // (points nearer the far pocket's rim and floor than the check's
+    // tolerance, farther than the states' own: told by rays made for the
+    // tolerance asked, not the check's)
+    for (double off : {-3e-5, 3e-5})
+        for (const GM_vector_t& q : {GM_vector_t{{33 + off, 35, 20 - 3e-5}}, GM_vector_t{{35, 37 + off, 20 - 3e-5}},
+                                     GM_vector_t{{35, 35, 15 + off}}, GM_vector_t{{33 + off, 33 + off, 17}}})
+            points.push_back(q);
     int seen[5] = {0, 0, 0, 0, 0};
     auto expectSameStates = [&](const std::string& when) {
         std::vector<int> byTarget(points.size()), byWhole(points.size()), solid(points.size());
@@ -531,9 +539,14 @@ TEST(RayIndex, LocalResultsTakeTheirTargetFromTheTargetBefore) {
     ASSERT_EQ(GM_TEST_ray_index(-1, nullptr, &now), GM_ERR_OK);
     EXPECT_EQ(now, mismatches);
     ASSERT_EQ(GM_TEST_ray_targets_derived(&derived), GM_ERR_OK);
-    // (all but the first, whose target was cut by the pocket grid, the
-    // boss, which the whole boolean made, and the first after the mark)
-    EXPECT_GE(derived - derived0, 6);
+    // (the local cuts: all but the first, whose target the pocket grid
+    // made, and the boss; each result's target made from its target's for
+    // the check, but the first after the mark, whose target had one made
+    // for the states asked above only)
+    int taken = 0;
+    ASSERT_EQ(GM_TEST_local_boolean(-1, nullptr, &taken, &fellBack), GM_ERR_OK);
+    EXPECT_GE(taken - taken0, 7);
+    EXPECT_GE(derived - derived0, taken - taken0 - 1);
     EXPECT_GT(seen[kInside], 50);
     EXPECT_GT(seen[kOutside], 50);
     EXPECT_GT(seen[kOn], 50);
