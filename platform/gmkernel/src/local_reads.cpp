@@ -34,9 +34,9 @@
 namespace gmk::ops {
 namespace {
 
-constexpr int kReadsWhole = 0;
-constexpr int kReadsRemembered = 1;
-constexpr int kReadsCompared = 2;
+constexpr int kReadsWhole = kLocalReadsWhole;
+constexpr int kReadsRemembered = kLocalReadsRemembered;
+constexpr int kReadsCompared = kLocalReadsCompared;
 
 int& readsSetting() {
     static int mode = compareSwitch("TARNBROOK_LOCAL_PATCH_READS");

@@ -32,6 +32,9 @@ void patchCheckCounts(int compare, int* previous, int* passed, int* failed, int*
 // answers that differ are counted and said on the standard error; see
 // GM_TEST_local_patch_reads).
 int localReadsMode();
+constexpr int kLocalReadsWhole = 0;
+constexpr int kLocalReadsRemembered = 1;
+constexpr int kLocalReadsCompared = 2;
 void noteLocalReadsCompared(bool same, const char* what);
 // The outer wire of a face, BRepTools::OuterWire's answer (on a plane, each
 // wire's parameter bounds remembered).
