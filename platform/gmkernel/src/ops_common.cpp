@@ -4,6 +4,7 @@
 #include "ops_common.h"
 #include "ops.h"
 #include "valid_patch.h"
+#include "edge_figures.h"
 #include "face_memo.h"
 
 #include <BRepBndLib.hxx>
@@ -453,38 +454,10 @@ std::vector<TopoDS_Shape> wiresOf(const TopoDS_Shape& face) {
 //   either differs;
 // - its last pass as an old loop of a face that passed: the number of the
 //   record it passed in (every edge's print the one that record holds), and
-//   for each edge, as eachSub gives them, the edge and the vertices its
-//   print reads, held, with the figures the print is made of as they were
-//   then (see LoopEdgeFigures and passesAsBefore).
+//   its edges' figures as they were then (see edge_figures.h and
+//   passesAsBefore).
 // The switch of local_reads.cpp says whether they are remembered (and with 2
 // compares each remembered answer with the one made again).
-//
-// A wire's edges and an edge's vertices are never changed in place (the
-// kernel and OCCT's algorithms make new wires and edges); what is changed in
-// place is an edge's tolerance and curves (an edge gains curves on other
-// surfaces, BRep_Builder::UpdateEdge) and a vertex's tolerance and points
-// (BRep_Builder::UpdateVertex; GM_BODY_add_curve_to_wire raises free-end
-// vertices), and those are the figures read again at every check.
-struct LoopEdgeFigures {
-    Handle(BRep_TEdge) edge;
-    Handle(BRep_TVertex) vertex[2];  // the ends the print reads (null: none)
-    double tolerance = 0;
-    int curves = 0;
-    double vertexTolerance[2] = {0, 0};
-    int vertexPoints[2] = {0, 0};
-
-    // Whether the figures are still what they were: then so is the print
-    // (printOf reads nothing else).
-    bool unchanged() const {
-        if (edge->Tolerance() != tolerance || edge->Curves().Extent() != curves) return false;
-        for (int k = 0; k < 2; ++k)
-            if (!vertex[k].IsNull() &&
-                (vertex[k]->Tolerance() != vertexTolerance[k] || vertex[k]->Points().Extent() != vertexPoints[k]))
-                return false;
-        return true;
-    }
-};
-
 struct LoopPass {
     char simple = -1;  // whether a simple loop; -1 not yet known
     // the box on a plane
@@ -497,7 +470,7 @@ struct LoopPass {
     uint64_t rewrites = 0;  // printsRewritten() then
     gp_Ax3 passPlane;       // the plane of the face it passed in
     Bnd_Box2d passBox;      // the box the check took for it then
-    std::vector<LoopEdgeFigures> edges;
+    std::vector<EdgeFigures> edges;
 };
 
 bool samePlace(const gp_Ax3& a, const gp_Ax3& b) {
@@ -580,13 +553,9 @@ std::vector<uint64_t> recordsAnsweringAlike(const ValidShape& v) {
 // were then (so each print is still the one that record holds), and the
 // plane is the one it passed on (its box is then the one taken then).
 bool passesAsBefore(const LoopPass& r, const std::vector<uint64_t>& alike, const gp_Pln& plane) {
-    if (r.passedIn == 0 || r.rewrites != printsRewritten() ||
-        std::find(alike.begin(), alike.end(), r.passedIn) == alike.end() ||
-        !samePlace(r.passPlane, plane.Position()))
-        return false;
-    for (const LoopEdgeFigures& f : r.edges)
-        if (!f.unchanged()) return false;
-    return true;
+    return r.passedIn != 0 && r.rewrites == printsRewritten() &&
+           std::find(alike.begin(), alike.end(), r.passedIn) != alike.end() &&
+           samePlace(r.passPlane, plane.Position()) && edgeFiguresUnchanged(r.edges);
 }
 
 // Remembers that a loop passed as an old loop of a face of the record
@@ -595,34 +564,10 @@ bool passesAsBefore(const LoopPass& r, const std::vector<uint64_t>& alike, const
 // of another kind than OCCT's B-rep ones is not remembered.
 void rememberPass(LoopPass& r, const TopoDS_Shape& wire, uint64_t serial, const gp_Pln& plane,
                   const Bnd_Box2d& box) {
-    bool same = r.passedIn != 0;  // the edges held are the wire's, in order: only their figures may differ
-    for (const LoopEdgeFigures& f : r.edges) same = same && f.unchanged();
-    if (!same) {
+    // (the edges held are the wire's: only their figures may differ)
+    if ((r.passedIn == 0 || !edgeFiguresUnchanged(r.edges)) && !readEdgeFigures(wire, r.edges)) {
         r.passedIn = 0;
-        r.edges.clear();
-        const bool plain = eachSub(wire, TopAbs_EDGE, [&](const TopoDS_Shape& e) {
-            const Handle(TopoDS_TShape)& edge = e.TShape();
-            if (edge->DynamicType() != STANDARD_TYPE(BRep_TEdge)) return false;
-            LoopEdgeFigures f;
-            f.edge = Handle(BRep_TEdge)::DownCast(edge);
-            f.tolerance = f.edge->Tolerance();
-            f.curves = f.edge->Curves().Extent();
-            for (TopoDS_Iterator it(e, Standard_False, Standard_False); it.More(); it.Next()) {
-                const TopoDS_Shape& v = it.Value();
-                const int end = v.Orientation() == TopAbs_FORWARD ? 0 : v.Orientation() == TopAbs_REVERSED ? 1 : -1;
-                if (end < 0) continue;
-                if (v.TShape()->DynamicType() != STANDARD_TYPE(BRep_TVertex)) return false;
-                f.vertex[end] = Handle(BRep_TVertex)::DownCast(v.TShape());
-                f.vertexTolerance[end] = f.vertex[end]->Tolerance();
-                f.vertexPoints[end] = f.vertex[end]->Points().Extent();
-            }
-            r.edges.push_back(std::move(f));
-            return true;
-        });
-        if (!plain) {
-            r.edges.clear();
-            return;
-        }
+        return;
     }
     r.passedIn = serial;
     r.rewrites = printsRewritten();
@@ -1711,6 +1656,11 @@ void notePlaneCurvesStored(const TopoDS_Shape& shape) {
             ++printsRewritten();  // (a loop's remembered pass may rest on the print written over)
         }
     }
+}
+
+int loopsHandedToCheck(const TopoDS_Shape& face) {
+    if (face.IsNull() || face.ShapeType() != TopAbs_FACE) return -1;
+    return faceToCheck(face).TShape()->NbChildren();
 }
 
 int quickCheck(const TopoDS_Shape& shape) {

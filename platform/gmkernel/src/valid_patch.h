@@ -25,6 +25,11 @@ bool isValidPatched(const TopoDS_Shape& from, const TopoDS_Shape& shape, const s
 int patchCheckOnly(const TopoDS_Shape& from, const TopoDS_Shape& shape, const std::vector<TopoDS_Face>& removed,
                    const std::vector<TopoDS_Face>& added);
 void patchCheckCounts(int compare, int* previous, int* passed, int* failed, int* notApplicable, int* disagreed);
+// How many loops of a face (as a shape that passed lately holds it, or as
+// it stands in a shape made from one) the check of the changed faces hands
+// to OCCT's check: the face's own count when it has to be checked whole;
+// -1 for no face. For tests.
+int loopsHandedToCheck(const TopoDS_Shape& face);
 
 // What the local route and the check of its patch read of a large plane
 // face (see local_reads.cpp): 1 each wire's figures remembered between
