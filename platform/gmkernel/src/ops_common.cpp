@@ -1578,6 +1578,17 @@ namespace {
 void notePatch(const TopoDS_Shape& shape, const PatchDelta& d) {
     if (!d.base || d.base->depth + 1 >= kValidChainDepth) {
         noteValid(shape);
+        // Its shell is a plain closed one, as a record made from the base
+        // says (the base's was, and the check of the patch found every edge
+        // of the change used once each way round and the faces put in
+        // holding together): not walked whole again at the next patch.
+        const int mode = localReadsMode();
+        const std::shared_ptr<ValidShape> whole = d.base && mode != kLocalReadsWhole ? recordOf(shape) : nullptr;
+        if (whole && whole->plainShell < 0) {
+            whole->plainShell = 1;
+            if (mode == kLocalReadsCompared)
+                noteLocalReadsCompared(plainClosedShell(shape), "plain closed shell of a patched shape");
+        }
         return;
     }
     auto v = std::make_shared<ValidShape>();
