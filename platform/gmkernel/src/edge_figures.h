@@ -48,6 +48,14 @@ inline bool edgeFiguresUnchanged(const std::vector<EdgeFigures>& figures) {
     return true;
 }
 
+// Whether every edge's tolerance is still what it was read as (for a figure
+// that reads nothing else that can change in place: one load per edge).
+inline bool edgeTolerancesUnchanged(const std::vector<EdgeFigures>& figures) {
+    for (const EdgeFigures& f : figures)
+        if (f.edge->Tolerance() != f.tolerance) return false;
+    return true;
+}
+
 // The figures of a wire's edges as they are now, in the wire's order: the
 // vertices at the ends are those oriented forward (first) and reversed
 // (last) in the edge, the last of each as TopExp::Vertices takes them. False

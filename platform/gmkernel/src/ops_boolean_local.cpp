@@ -300,7 +300,7 @@ bool lineEdgesBox(const TopoDS_Shape& shape, Bnd_Box& b, bool& any) {
 // A wire's box for planeFaceBox, remembered between calls (see FaceMemo): a
 // face the boolean changed keeps most of its loops. The box is widened by
 // each edge's tolerance, which can be raised in place: it is made again when
-// an edge's figures changed (see edge_figures.h).
+// an edge's tolerance changed (see edge_figures.h).
 struct WireLineBox {
     bool lines = false;  // every edge a straight edge of finite range
     bool any = false;
@@ -338,7 +338,7 @@ bool planeFaceBox(const TopoDS_Face& face, Bnd_Box& box) {
         thread_local FaceMemo<WireLineBox> wireBoxes;
         for (TopoDS_Iterator w(face); w.More(); w.Next()) {
             const WireLineBox& wb = wireBoxes.of(w.Value(), wireLineBox);
-            if (!edgeFiguresUnchanged(wb.figures)) const_cast<WireLineBox&>(wb) = wireLineBox(w.Value());
+            if (!edgeTolerancesUnchanged(wb.figures)) const_cast<WireLineBox&>(wb) = wireLineBox(w.Value());
             if (!wb.lines) {
                 wireBoxes.settle(nWires);
                 return false;
