@@ -28,7 +28,8 @@ int GM_TEST_patch_check_counts(int compare, int* previous, int* passed, int* fai
                                int* disagreed);
 // What the local boolean and the check of its patch read of a large plane
 // face: mode 1 each wire's figures (parameter bounds, plane box, whether it
-// is a simple loop) remembered between calls (the default), 0 every wire
+// is a simple loop, its last pass as an old loop of a face that passed)
+// remembered between calls (the default), 0 every wire
 // read again, 2 both with every answer compared; -1 changes nothing.
 // previous receives the mode before, compared and differed how many answers
 // were compared in this process and how many of them differed.
