@@ -205,7 +205,10 @@ struct ValidShape {
     TopoDS_Shape shape;
     std::shared_ptr<const ValidShape> base;
     int depth = 0;  // records below this one
-    uint64_t serial = nextRecordSerial();
+    uint64_t serial = nextRecordSerial();  // (a record is never copied: its number is its own)
+    ValidShape() = default;
+    ValidShape(const ValidShape&) = delete;
+    ValidShape& operator=(const ValidShape&) = delete;
     NCollection_DataMap<TopoDS_Shape, TopAbs_Orientation, TopTools_ShapeMapHasher> faces;
     NCollection_DataMap<TopoDS_Shape, EdgePrint, TopTools_ShapeMapHasher> edges;
     // its faces on planes (as oriented in it) by plane
