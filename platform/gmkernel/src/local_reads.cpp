@@ -6,7 +6,10 @@
 // and on a plane the curve an edge gains is the one it had already (the
 // projection of its 3D curve, which OCCT otherwise makes on each look-up), so
 // a wire's figures hold as long as it lives (the memos keep the wires they
-// remember alive). The switch TARNBROOK_LOCAL_PATCH_READS says what is read:
+// remember alive). An old loop's last pass in the check of its patch, and a
+// box widened by its edges' tolerances, hold while the figures of its edges
+// that can change in place read the same (see edge_figures.h), which are
+// read again at each use. The switch TARNBROOK_LOCAL_PATCH_READS says what is read:
 // 1 (the default) the remembered figures, 0 every wire read again as before,
 // 2 both, every answer compared (the differences are counted for tests).
 
@@ -34,9 +37,9 @@
 namespace gmk::ops {
 namespace {
 
-constexpr int kReadsWhole = 0;
-constexpr int kReadsRemembered = 1;
-constexpr int kReadsCompared = 2;
+constexpr int kReadsWhole = kLocalReadsWhole;
+constexpr int kReadsRemembered = kLocalReadsRemembered;
+constexpr int kReadsCompared = kLocalReadsCompared;
 
 int& readsSetting() {
     static int mode = compareSwitch("TARNBROOK_LOCAL_PATCH_READS");

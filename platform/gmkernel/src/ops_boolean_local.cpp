@@ -69,6 +69,7 @@
 
 #include "gmkernel/gm_ops.h"
 #include "gmkernel/ops_testkit.h"
+#include "edge_figures.h"
 #include "face_memo.h"
 #include "geom_util.h"
 #include "kcore.h"
@@ -297,12 +298,20 @@ bool lineEdgesBox(const TopoDS_Shape& shape, Bnd_Box& b, bool& any) {
 }
 
 // A wire's box for planeFaceBox, remembered between calls (see FaceMemo): a
-// face the boolean changed keeps most of its loops.
+// face the boolean changed keeps most of its loops. The box is widened by
+// each edge's tolerance, which can be raised in place: it is made again when
+// an edge's tolerance changed (see edge_figures.h).
 struct WireLineBox {
     bool lines = false;  // every edge a straight edge of finite range
     bool any = false;
     Bnd_Box box;
+    std::vector<EdgeFigures> figures;  // the edges' as the box was made
 };
+WireLineBox wireLineBox(const TopoDS_Shape& wire) {
+    WireLineBox made;
+    made.lines = lineEdgesBox(wire, made.box, made.any) && readEdgeFigures(wire, made.figures);
+    return made;
+}
 
 // Whether two boxes have equal bounds and gap, by value (-0 and +0 alike).
 bool sameBox(const Bnd_Box& a, const Bnd_Box& b) {
@@ -328,11 +337,8 @@ bool planeFaceBox(const TopoDS_Face& face, Bnd_Box& box) {
     if (localReadsMode() != 0 && wiresOnly && nWires >= kMinLoopsToReduce) {
         thread_local FaceMemo<WireLineBox> wireBoxes;
         for (TopoDS_Iterator w(face); w.More(); w.Next()) {
-            const WireLineBox& wb = wireBoxes.of(w.Value(), [](const TopoDS_Shape& wire) {
-                WireLineBox made;
-                made.lines = lineEdgesBox(wire, made.box, made.any);
-                return made;
-            });
+            const WireLineBox& wb = wireBoxes.of(w.Value(), wireLineBox);
+            if (!edgeTolerancesUnchanged(wb.figures)) const_cast<WireLineBox&>(wb) = wireLineBox(w.Value());
             if (!wb.lines) {
                 wireBoxes.settle(nWires);
                 return false;

@@ -4,6 +4,7 @@
 #include "ops_common.h"
 #include "ops.h"
 #include "valid_patch.h"
+#include "edge_figures.h"
 #include "face_memo.h"
 
 #include <BRepBndLib.hxx>
@@ -188,10 +189,26 @@ EdgePrint printOf(const TopoDS_Edge& e) {
 // the size of the body; a chain grown kValidChainDepth long is noted whole
 // again.
 using ShapeSet = NCollection_Map<TopoDS_Shape, TopTools_ShapeMapHasher>;
+// Each record's number, never reused (a loop's remembered pass names the
+// record it passed in by it, see LoopPass).
+uint64_t nextRecordSerial() {
+    static uint64_t serial = 0;
+    return ++serial;
+}
+// How many times a record's prints were written again in place (see
+// notePlaneCurvesStored): a loop's remembered pass holds only while none was.
+uint64_t& printsRewritten() {
+    static uint64_t n = 0;
+    return n;
+}
 struct ValidShape {
     TopoDS_Shape shape;
     std::shared_ptr<const ValidShape> base;
     int depth = 0;  // records below this one
+    uint64_t serial = nextRecordSerial();  // (a record is never copied: its number is its own)
+    ValidShape() = default;
+    ValidShape(const ValidShape&) = delete;
+    ValidShape& operator=(const ValidShape&) = delete;
     NCollection_DataMap<TopoDS_Shape, TopAbs_Orientation, TopTools_ShapeMapHasher> faces;
     NCollection_DataMap<TopoDS_Shape, EdgePrint, TopTools_ShapeMapHasher> edges;
     // its faces on planes (as oriented in it) by plane
@@ -431,16 +448,32 @@ std::vector<TopoDS_Shape> wiresOf(const TopoDS_Shape& face) {
 }
 
 // A wire's figures for the check of a plane face that passed with other
-// loops, remembered between checks (see faceToCheck): whether it is a simple
-// loop (its edges and vertices alone tell, which never change), and its box
-// on a plane, which its edges' 3D boxes give: kept with the plane and the
-// prints of its edges it was made from, and made again when either differs.
+// loops, remembered between checks (see faceToCheck), all under one look-up
+// of the wire:
+// - whether it is a simple loop (its edges and vertices alone tell, which
+//   never change);
+// - its box on a plane, which its edges' 3D boxes give: kept with the plane
+//   and the prints of its edges it was made from, and made again when
+//   either differs;
+// - its last pass as an old loop of a face that passed: the number of the
+//   record it passed in (every edge's print the one that record holds), and
+//   its edges' figures as they were then (see edge_figures.h and
+//   passesAsBefore).
 // The switch of local_reads.cpp says whether they are remembered (and with 2
 // compares each remembered answer with the one made again).
-struct WirePlaneBox {
+struct LoopPass {
+    char simple = -1;  // whether a simple loop; -1 not yet known
+    // the box on a plane
+    bool boxMade = false;
     gp_Ax3 plane;
     std::vector<EdgePrint> prints;
     Bnd_Box2d box;
+    // the last pass
+    uint64_t passedIn = 0;  // the record's number; 0 none
+    uint64_t rewrites = 0;  // printsRewritten() then
+    gp_Ax3 passPlane;       // the plane of the face it passed in
+    Bnd_Box2d passBox;      // the box the check took for it then
+    std::vector<EdgeFigures> edges;
 };
 
 bool samePlace(const gp_Ax3& a, const gp_Ax3& b) {
@@ -457,40 +490,102 @@ bool sameBox2d(const Bnd_Box2d& a, const Bnd_Box2d& b) {
     return std::equal(p, p + 4, q) && a.GetGap() == b.GetGap();
 }
 
-thread_local FaceMemo<char> simpleLoops;
-thread_local FaceMemo<WirePlaneBox> wirePlaneBoxes;
+thread_local FaceMemo<LoopPass> loopPasses;
 
-bool rememberedSimpleLoop(const TopoDS_Shape& wire) {
+// The remembered figures of a wire, made empty on first sight. (The memo
+// answers its entries as const; they are its own, changed here only.)
+LoopPass& loopPassOf(const TopoDS_Shape& wire) {
+    return const_cast<LoopPass&>(loopPasses.of(wire, [](const TopoDS_Shape&) { return LoopPass(); }));
+}
+
+// Whether a wire is a simple loop (simpleLoop); r: its remembered figures
+// when already looked up.
+bool rememberedSimpleLoop(const TopoDS_Shape& wire, LoopPass* r = nullptr) {
     const int mode = localReadsMode();
-    if (mode == 0) return simpleLoop(wire);
-    const bool simple = simpleLoops.of(wire, [](const TopoDS_Shape& w) { return char(simpleLoop(w) ? 1 : 0); }) != 0;
-    if (mode == 2) noteLocalReadsCompared(simple == simpleLoop(wire), "simple-loop answer");
+    if (mode == kLocalReadsWhole) return simpleLoop(wire);
+    if (!r) r = &loopPassOf(wire);
+    if (r->simple < 0) r->simple = simpleLoop(wire) ? 1 : 0;
+    const bool simple = r->simple != 0;
+    if (mode == kLocalReadsCompared) noteLocalReadsCompared(simple == simpleLoop(wire), "simple-loop answer");
     return simple;
 }
 
 // The box of a wire on a plane (planeBox), its edges' prints given (as the
-// wire's edges come, see eachSub).
-Bnd_Box2d rememberedPlaneBox(const TopoDS_Shape& wire, const gp_Pln& plane, const std::vector<EdgePrint>& prints) {
+// wire's edges come, see eachSub); r: its remembered figures when already
+// looked up.
+Bnd_Box2d rememberedPlaneBox(const TopoDS_Shape& wire, const gp_Pln& plane, const std::vector<EdgePrint>& prints,
+                             LoopPass* r = nullptr) {
     const int mode = localReadsMode();
-    if (mode == 0) return planeBox(wire, plane);
-    bool made = false;
-    const WirePlaneBox& r = wirePlaneBoxes.of(wire, [&](const TopoDS_Shape& w) {
-        made = true;
-        return WirePlaneBox{plane.Position(), prints, planeBox(w, plane)};
-    });
-    const Bnd_Box2d box = made || (samePlace(r.plane, plane.Position()) && r.prints == prints) ? r.box
-                                                                                            : planeBox(wire, plane);
-    if (mode == 2 && !made) noteLocalReadsCompared(sameBox2d(box, planeBox(wire, plane)), "wire box");
+    if (mode == kLocalReadsWhole) return planeBox(wire, plane);
+    if (!r) r = &loopPassOf(wire);
+    const bool made = !r->boxMade;
+    if (made) {
+        r->boxMade = true;
+        r->plane = plane.Position();
+        r->prints = prints;
+        r->box = planeBox(wire, plane);
+    }
+    const Bnd_Box2d box = made || (samePlace(r->plane, plane.Position()) && r->prints == prints)
+                              ? r->box
+                              : planeBox(wire, plane);
+    if (mode == kLocalReadsCompared && !made)
+        noteLocalReadsCompared(sameBox2d(box, planeBox(wire, plane)), "wire box");
     return box;
+}
+
+// The records that answer for every edge of an old loop as a record below
+// them does: a record made from its base by a patch (see notePatch) adds
+// only edges its base did not hold and takes away only edges its base held,
+// so an edge held by a record below keeps that record's print in every
+// record above it up to the first that took an edge away. The numbers of
+// record v and of those below it down to (and with) the first that took an
+// edge away.
+std::vector<uint64_t> recordsAnsweringAlike(const ValidShape& v) {
+    std::vector<uint64_t> serials;
+    for (const ValidShape* r = &v; r; r = r->base.get()) {
+        serials.push_back(r->serial);
+        if (!r->goneEdges.IsEmpty()) break;
+    }
+    return serials;
+}
+
+// Whether a loop passes as an old loop of a face of record v without its
+// edges being looked up: it passed last in a record that answers for its
+// edges as v does (`alike`, see recordsAnsweringAlike), no record's prints
+// were written again since, its edges' and vertices' figures are what they
+// were then (so each print is still the one that record holds), and the
+// plane is the one it passed on (its box is then the one taken then).
+bool passesAsBefore(const LoopPass& r, const std::vector<uint64_t>& alike, const gp_Pln& plane) {
+    return r.passedIn != 0 && r.rewrites == printsRewritten() &&
+           std::find(alike.begin(), alike.end(), r.passedIn) != alike.end() &&
+           samePlace(r.passPlane, plane.Position()) && edgeFiguresUnchanged(r.edges);
+}
+
+// Remembers that a loop passed as an old loop of a face of the record
+// numbered `serial`, on a plane, its box there taken as `box`: its edges'
+// figures read now (as printOf reads them). A loop with an edge or vertex
+// of another kind than OCCT's B-rep ones is not remembered.
+void rememberPass(LoopPass& r, const TopoDS_Shape& wire, uint64_t serial, const gp_Pln& plane,
+                  const Bnd_Box2d& box) {
+    // (the edges held are the wire's: only their figures may differ)
+    if ((r.passedIn == 0 || !edgeFiguresUnchanged(r.edges)) && !readEdgeFigures(wire, r.edges)) {
+        r.passedIn = 0;
+        return;
+    }
+    r.passedIn = serial;
+    r.rewrites = printsRewritten();
+    r.passPlane = plane.Position();
+    r.passBox = box;
 }
 
 // Whether two simple loops on one plane are the same loop: the same edges,
 // each used the same way round, the loops oriented alike. Where the list of
 // a simple loop starts does not matter to its checks on a plane: they
 // follow the loop from vertex to vertex, try every pair of its edges for
-// crossing, and its first and last vertex are one vertex.
-bool sameLoop(const TopoDS_Shape& a, const TopoDS_Shape& b) {
-    if (a.Orientation() != b.Orientation() || !rememberedSimpleLoop(a)) return false;
+// crossing, and its first and last vertex are one vertex. (ra: a's
+// remembered figures when already looked up.)
+bool sameLoop(const TopoDS_Shape& a, const TopoDS_Shape& b, LoopPass* ra = nullptr) {
+    if (a.Orientation() != b.Orientation() || !rememberedSimpleLoop(a, ra)) return false;
     if (a.IsEqual(b)) return true;  // one wire, placed alike: its edges are the other's
     if (!simpleLoop(b)) return false;
     // b's edges are distinct (a simple loop): each of a's must be one of
@@ -632,8 +727,11 @@ bool faceLikePassed(const TopoDS_Shape& shape, GainedCurves* gained = nullptr) {
     TopLoc_Location loc;
     const Handle(Geom_Surface)& surface = BRep_Tool::Surface(face, loc);
     if (Handle(Geom_Plane)::DownCast(surface).IsNull()) return false;
-    const std::vector<TopoDS_Shape> wires = wiresOf(face);
-    if (wires.empty()) return false;
+    // (the loops are listed once a face with as many is found: a top with a
+    // new pocket is told apart by their count)
+    const int nWires = face.TShape()->NbChildren();
+    if (nWires == 0) return false;
+    std::vector<TopoDS_Shape> wires;
     // Every loop must be a simple loop; that is looked at once, when a face
     // with as many loops is found (a face that gained or lost loops, such as
     // a top with a new pocket, is told apart without it).
@@ -648,8 +746,9 @@ bool faceLikePassed(const TopoDS_Shape& shape, GainedCurves* gained = nullptr) {
                 otf->NaturalRestriction() != tf->NaturalRestriction() || !otf->Location().IsEqual(tf->Location()) ||
                 old.Infinite() != face.Infinite())
                 continue;
+            if (old.TShape()->NbChildren() != nWires) continue;
             const std::vector<TopoDS_Shape> oldWires = wiresOf(old);
-            if (oldWires.size() != wires.size()) continue;
+            if (wires.empty()) wires = wiresOf(face);
             if (simple < 0) {
                 simple = 1;
                 for (size_t i = 0; i < wires.size() && simple; ++i)
@@ -748,11 +847,9 @@ TopoDS_Shape faceToCheck(const TopoDS_Shape& shape) {
     // checks: see FaceMemo)
     struct Settle {
         int n;
-        ~Settle() {
-            simpleLoops.settle(n);
-            wirePlaneBoxes.settle(n);
-        }
+        ~Settle() { loopPasses.settle(n); }
     } settle{(int)wires.size()};
+    const int mode = localReadsMode();
     NCollection_Map<TopoDS_Shape, TopTools_ShapeMapHasher> distinct;
     for (const auto& w : wires)
         if (w.ShapeType() != TopAbs_WIRE || !distinct.Add(w)) return shape;
@@ -775,9 +872,10 @@ TopoDS_Shape faceToCheck(const TopoDS_Shape& shape) {
             NCollection_DataMap<TopoDS_Shape, TopoDS_Shape, TopTools_ShapeMapHasher> oldWireSet;
             for (const auto& w : oldWires) oldWireSet.Bind(w, w);
             NCollection_DataMap<TopoDS_Shape, TopoDS_Shape, TopTools_ShapeMapHasher> byEdge;  // made on first need
-            auto oldLoopOf = [&](const TopoDS_Shape& wire, const TopoDS_Shape& firstEdge) -> const TopoDS_Shape* {
+            auto oldLoopOf = [&](const TopoDS_Shape& wire) -> const TopoDS_Shape* {
                 if (const TopoDS_Shape* same = oldWireSet.Seek(wire))
                     if (same->IsEqual(wire)) return same;
+                const TopoDS_Shape firstEdge = TopoDS_Iterator(wire).Value();
                 if (!v->edge(firstEdge)) return nullptr;
                 if (byEdge.IsEmpty())
                     for (const auto& w : oldWires)
@@ -789,25 +887,42 @@ TopoDS_Shape faceToCheck(const TopoDS_Shape& shape) {
             std::vector<Bnd_Box2d> boxes(wires.size());
             bool edgesSame = true;
             std::vector<EdgePrint> prints;
+            // An old loop that passed before in a record answering for its
+            // edges as v does, its edges' figures unchanged, passes again
+            // without its edges being looked up (see passesAsBefore).
+            const std::vector<uint64_t> alike =
+                mode == kLocalReadsWhole ? std::vector<uint64_t>() : recordsAnsweringAlike(*v);
             for (size_t i = 0; i < wires.size() && edgesSame; ++i) {
-                TopoDS_Iterator e(wires[i]);
-                if (!e.More()) continue;
-                const TopoDS_Shape* w = oldLoopOf(wires[i], e.Value());
-                if (!w || !sameLoop(wires[i], *w)) continue;
+                if (wires[i].TShape()->NbChildren() == 0) continue;
+                const TopoDS_Shape* w = oldLoopOf(wires[i]);
+                LoopPass* r = w && mode != kLocalReadsWhole ? &loopPassOf(wires[i]) : nullptr;
+                if (!w || !sameLoop(wires[i], *w, r)) continue;
+                isOld[i] = 1;
+                const bool asBefore = r && passesAsBefore(*r, alike, pln);
+                if (asBefore && mode == kLocalReadsRemembered) {
+                    boxes[i] = r->passBox;
+                    continue;
+                }
                 prints.clear();
                 edgesSame = eachSub(wires[i], TopAbs_EDGE, [&](const TopoDS_Shape& e) {
                     const EdgePrint* p = v->edge(e);
                     prints.push_back(printOf(TopoDS::Edge(e)));
                     return p && *p == prints.back();
                 });
-                isOld[i] = 1;
                 // (an old loop's box is made from the edges just found as
                 // they passed)
-                if (edgesSame) boxes[i] = rememberedPlaneBox(wires[i], pln, prints);
+                if (edgesSame) boxes[i] = rememberedPlaneBox(wires[i], pln, prints, r);
+                if (asBefore)  // the comparing mode: the pass read again
+                    noteLocalReadsCompared(edgesSame && sameBox2d(boxes[i], r->passBox), "old loop's pass");
+                if (edgesSame && r) rememberPass(*r, wires[i], v->serial, pln, boxes[i]);
             }
             if (!edgesSame) continue;
+            std::vector<size_t> fresh;  // the loops that are not old ones
             for (size_t i = 0; i < wires.size(); ++i)
-                if (!isOld[i]) boxes[i] = planeBox(wires[i], pln);
+                if (!isOld[i]) {
+                    boxes[i] = planeBox(wires[i], pln);
+                    fresh.push_back(i);
+                }
             // the outer loop: the old loop of the largest box, which must
             // hold every other old loop's box
             int outer = -1;
@@ -836,8 +951,11 @@ TopoDS_Shape faceToCheck(const TopoDS_Shape& shape) {
             }
             for (size_t i = 0; i < wires.size(); ++i) {
                 if (!isOld[i] || keep[i]) continue;
-                for (size_t k = 0; k < wires.size() && !keep[i]; ++k)
-                    if (!isOld[k] && (boxes[k].IsVoid() || !boxes[k].IsOut(boxes[i]))) keep[i] = 1;
+                for (size_t k : fresh)
+                    if (boxes[k].IsVoid() || !boxes[k].IsOut(boxes[i])) {
+                        keep[i] = 1;
+                        break;
+                    }
                 if (keep[i]) ++kept;
             }
             if (kept >= wires.size()) return shape;
@@ -1463,6 +1581,17 @@ namespace {
 void notePatch(const TopoDS_Shape& shape, const PatchDelta& d) {
     if (!d.base || d.base->depth + 1 >= kValidChainDepth) {
         noteValid(shape);
+        // Its shell is a plain closed one, as a record made from the base
+        // says (the base's was, and the check of the patch found every edge
+        // of the change used once each way round and the faces put in
+        // holding together): not walked whole again at the next patch.
+        const int mode = localReadsMode();
+        const std::shared_ptr<ValidShape> whole = d.base && mode != kLocalReadsWhole ? recordOf(shape) : nullptr;
+        if (whole && whole->plainShell < 0) {
+            whole->plainShell = 1;
+            if (mode == kLocalReadsCompared)
+                noteLocalReadsCompared(plainClosedShell(shape), "plain closed shell of a patched shape");
+        }
         return;
     }
     auto v = std::make_shared<ValidShape>();
@@ -1538,8 +1667,14 @@ void notePlaneCurvesStored(const TopoDS_Shape& shape) {
             same.curves = was.curves;
             if (!(same == was)) continue;
             it.ChangeValue() = now;
+            ++printsRewritten();  // (a loop's remembered pass may rest on the print written over)
         }
     }
+}
+
+int loopsHandedToCheck(const TopoDS_Shape& face) {
+    if (face.IsNull() || face.ShapeType() != TopAbs_FACE) return -1;
+    return faceToCheck(face).TShape()->NbChildren();
 }
 
 int quickCheck(const TopoDS_Shape& shape) {

@@ -25,6 +25,11 @@ bool isValidPatched(const TopoDS_Shape& from, const TopoDS_Shape& shape, const s
 int patchCheckOnly(const TopoDS_Shape& from, const TopoDS_Shape& shape, const std::vector<TopoDS_Face>& removed,
                    const std::vector<TopoDS_Face>& added);
 void patchCheckCounts(int compare, int* previous, int* passed, int* failed, int* notApplicable, int* disagreed);
+// How many loops of a face (as a shape that passed lately holds it, or as
+// it stands in a shape made from one) the check of the changed faces hands
+// to OCCT's check: the face's own count when it has to be checked whole;
+// -1 for no face. For tests.
+int loopsHandedToCheck(const TopoDS_Shape& face);
 
 // What the local route and the check of its patch read of a large plane
 // face (see local_reads.cpp): 1 each wire's figures remembered between
@@ -32,6 +37,9 @@ void patchCheckCounts(int compare, int* previous, int* passed, int* failed, int*
 // answers that differ are counted and said on the standard error; see
 // GM_TEST_local_patch_reads).
 int localReadsMode();
+constexpr int kLocalReadsWhole = 0;
+constexpr int kLocalReadsRemembered = 1;
+constexpr int kLocalReadsCompared = 2;
 void noteLocalReadsCompared(bool same, const char* what);
 // The outer wire of a face, BRepTools::OuterWire's answer (on a plane, each
 // wire's parameter bounds remembered).

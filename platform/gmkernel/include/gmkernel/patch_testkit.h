@@ -28,7 +28,8 @@ int GM_TEST_patch_check_counts(int compare, int* previous, int* passed, int* fai
                                int* disagreed);
 // What the local boolean and the check of its patch read of a large plane
 // face: mode 1 each wire's figures (parameter bounds, plane box, whether it
-// is a simple loop) remembered between calls (the default), 0 every wire
+// is a simple loop, its last pass as an old loop of a face that passed)
+// remembered between calls (the default), 0 every wire
 // read again, 2 both with every answer compared; -1 changes nothing.
 // previous receives the mode before, compared and differed how many answers
 // were compared in this process and how many of them differed.
@@ -40,4 +41,14 @@ int GM_TEST_local_patch_reads(int mode, int* previous, int* compared, int* diffe
 // set, between the two each edge of such a face without a curve stored in
 // its plane gains the one a look-up makes, in place (n_gained how many).
 int GM_TEST_plane_face_boxes(GM_tag_t body, int gain, int* n_faces, int* n_gained, int* n_differ);
+// How many loops a face of a body holds (n_loops) and how many of them the
+// check of the changed faces would hand to OCCT's check of it now
+// (n_checked; all of them when the face has to be checked whole).
+int GM_TEST_face_loops_to_check(GM_tag_t face, int* n_loops, int* n_checked);
+// Raises in place, as an operation changing the body's own shapes would,
+// the precision of the first edge of a face's loop number `loop` (from 0, in
+// the face's order; what 0) or of that edge's first vertex (what 1) to
+// `precision`, if that is higher.
+enum { GM_TEST_raise_edge = 0, GM_TEST_raise_vertex = 1 };
+int GM_TEST_raise_loop_precision(GM_tag_t face, int loop, int what, double precision);
 }

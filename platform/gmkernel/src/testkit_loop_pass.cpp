@@ -1,0 +1,73 @@
+// Test entry points of the check of the changed faces of a body: how many
+// loops of a face it hands to OCCT's check, and a loop's edge or vertex
+// changed in place behind its back.
+
+#include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Iterator.hxx>
+
+#include <cmath>
+
+#include "gmkernel/patch_testkit.h"
+#include "kcore.h"
+#include "ops.h"
+#include "valid_patch.h"
+
+namespace {
+
+// The face as its body's shape holds it (placed and oriented there).
+int faceInBody(GM_tag_t face, TopoDS_Shape& out) {
+    using namespace gmk;
+    if (int err = checkClass(face, GM_CLASS_face)) return err;
+    TopoDS_Shape f, body;
+    if (int err = shapeOf(face, f)) return err;
+    if (int err = shapeOf(bodyOf(face), body)) return err;
+    for (TopExp_Explorer x(body, TopAbs_FACE); x.More(); x.Next())
+        if (x.Current().IsSame(f)) {
+            out = x.Current();
+            return GM_ERR_OK;
+        }
+    return GM_ERR_bad_tag;
+}
+
+}  // namespace
+
+extern "C" int GM_TEST_face_loops_to_check(GM_tag_t face, int* n_loops, int* n_checked) {
+    if (!n_loops || !n_checked) return GM_ERR_bad_argument;
+    GM_GUARD_BEGIN
+    TopoDS_Shape f;
+    if (int err = faceInBody(face, f)) return err;
+    *n_loops = f.TShape()->NbChildren();
+    *n_checked = gmk::ops::loopsHandedToCheck(f);
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+extern "C" int GM_TEST_raise_loop_precision(GM_tag_t face, int loop, int what, double precision) {
+    if (loop < 0 || (what != GM_TEST_raise_edge && what != GM_TEST_raise_vertex) || !std::isfinite(precision) ||
+        precision <= 0)
+        return GM_ERR_bad_argument;
+    GM_GUARD_BEGIN
+    TopoDS_Shape f;
+    if (int err = faceInBody(face, f)) return err;
+    TopoDS_Iterator w(f);
+    for (int k = 0; k < loop && w.More(); ++k) w.Next();
+    if (!w.More()) return GM_ERR_bad_argument;
+    TopoDS_Iterator e(w.Value());
+    if (!e.More() || e.Value().ShapeType() != TopAbs_EDGE) return GM_ERR_bad_argument;
+    const TopoDS_Edge& edge = TopoDS::Edge(e.Value());
+    BRep_Builder bb;
+    if (what == GM_TEST_raise_edge) {
+        bb.UpdateEdge(edge, precision);
+        return GM_ERR_OK;
+    }
+    TopoDS_Vertex first, last;
+    TopExp::Vertices(edge, first, last);
+    if (first.IsNull()) return GM_ERR_bad_argument;
+    bb.UpdateVertex(first, precision);
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
