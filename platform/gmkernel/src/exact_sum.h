@@ -45,10 +45,6 @@ public:
         parts_.push_back(x);
     }
     void subtract(double x) { add(-x); }
-    void add(const ExactSum& other) {
-        if (!other.finite_) finite_ = false;
-        for (double y : other.parts_) add(y);
-    }
 
     bool known() const { return finite_; }
 
