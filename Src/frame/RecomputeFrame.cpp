@@ -287,21 +287,33 @@ ResultCheck RecomputeFrame::CheckResultBody(int body) const {
         if (pf::BodyCheck(body, &faults) != 0 || faults != 0) return ResultCheck::Valid;
     }
     const double precision = pf::SessionPrecision();
-    // A box is as close as the edges lie to their curves and surfaces.
-    const double slack = std::max(kBoxSlack * precision, LoosestPrecision(body));
+    // A box is as close as the edges lie to their curves and surfaces: the
+    // limits are met within the body's loosest precision. A box inside a
+    // limit within the session's slack is inside it within any larger one,
+    // so the loosest precision (a pass over every edge and vertex) is read
+    // only when a box is not: every answer is the one the loosest
+    // precision would give.
+    double slack = kBoxSlack * precision;
+    bool slackLoosest = false;
+    const auto inside = [&](const GM_box_t& b, const GM_box_t& limit) {
+        if (BoxInside(b, limit, slack)) return true;
+        if (slackLoosest) return false;
+        slackLoosest = true;
+        slack = std::max(slack, LoosestPrecision(body));
+        return BoxInside(b, limit, slack);
+    };
     const GM_box_t model{{-GM_SIZE_BOX, -GM_SIZE_BOX, -GM_SIZE_BOX, GM_SIZE_BOX, GM_SIZE_BOX, GM_SIZE_BOX}};
     // A box sure to hold the body, cheap on curved faces, settles every
     // limit when it lies within them; the exact box is measured only when
     // it does not.
     GM_box_t loose{};
     const bool looseInside = pf::BodyFindEnclosingBox(body, &loose) == 0 && FiniteBox(loose) &&
-                             BoxInside(loose, model, slack) &&
-                             (!haveReach_ || reachUnknown_ || BoxInside(loose, reach_, slack)) &&
-                             (!haveBound_ || boundUnknown_ || BoxInside(loose, bound_, slack));
+                             inside(loose, model) && (!haveReach_ || reachUnknown_ || inside(loose, reach_)) &&
+                             (!haveBound_ || boundUnknown_ || inside(loose, bound_));
     GM_box_t box{};
     if (!looseInside) {
         if (pf::BodyFindBox(body, &box) != 0 || !FiniteBox(box)) return ResultCheck::ModelBox;
-        if (!BoxInside(box, model, slack)) return ResultCheck::ModelBox;
+        if (!inside(box, model)) return ResultCheck::ModelBox;
     }
     if (solid) {
         // Only whether the solid encloses anything is asked here: a
@@ -312,8 +324,8 @@ ResultCheck RecomputeFrame::CheckResultBody(int body) const {
             return ResultCheck::Volume;
     }
     if (looseInside) return ResultCheck::Passed;
-    if (haveReach_ && !reachUnknown_ && !BoxInside(box, reach_, slack)) return ResultCheck::Reach;
-    if (haveBound_ && !boundUnknown_ && !BoxInside(box, bound_, slack)) {
+    if (haveReach_ && !reachUnknown_ && !inside(box, reach_)) return ResultCheck::Reach;
+    if (haveBound_ && !boundUnknown_ && !inside(box, bound_)) {
         beyondBound_ = true;
         return ResultCheck::Reach;
     }

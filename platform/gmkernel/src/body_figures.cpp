@@ -30,6 +30,21 @@ struct BoxChange {
     Bnd_Box removed;
 };
 
+// The sums of the faces' volume and area figures, once asked.
+struct AmountFigure {
+    bool known = false;       // asked of this version
+    bool closedForm = false;  // every face has closed-form figures (else no sums)
+    ExactSum volume, area;
+};
+
+// The sums of the version before and the faces the rebuild removed and
+// made, until the new version's sums are asked.
+struct AmountChange {
+    bool based = false;
+    ExactSum volume, area;
+    TopoDS_Shape removedFaces, addedFaces;  // compounds; null for none
+};
+
 }  // namespace
 
 struct BodyFigures {
@@ -37,6 +52,8 @@ struct BodyFigures {
     BoxFigure boxes[kBoxKinds];
     BoxChange change[kBoxKinds];
     TopoDS_Shape addedFaces;  // a compound of the faces the rebuild made; null for none
+    AmountFigure amounts;
+    AmountChange amountChange;
 };
 
 namespace {
@@ -117,6 +134,17 @@ void reportMismatch(const char* what, int body) {
     std::fprintf(stderr, "gmk: the carried %s of body %d differs from the whole measure\n", what, body);
 }
 
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The sums over every face of s.
+AmountFigure wholeAmounts(const TopoDS_Shape& s, FacesAmounts facesAmounts) {
+    AmountFigure a;
+    int n = 0;
+    a.known = true;
+    a.closedForm = facesAmounts(s, 1.0, a.volume, a.area, n) && n > 0;
+    return a;
+}
+
 }  // namespace
 
 bool carriedBodyBox(int topol, const TopoDS_Shape& s, BodyBox which, FacesUnion facesUnion, Bnd_Box& box) {
@@ -159,6 +187,53 @@ bool carriedBodyBox(int topol, const TopoDS_Shape& s, BodyBox which, FacesUnion 
     return true;
 }
 
+bool carriedBodyAmounts(int topol, const TopoDS_Shape& s, FacesAmounts facesAmounts, bool compare, double& volume,
+                        double& area) {
+    const int mode = bodyFiguresMode();
+    if (mode == 0) return false;
+    const Entity* e = find(topol);
+    if (!e || e->cls != GM_CLASS_body || !e->topo || !e->shape.IsEqual(s)) return false;
+    BodyFigures* f = figuresOf(*e);
+    if (!f) return false;
+    AmountFigure& fig = f->amounts;
+    BodyFiguresCounts& counts = bodyFiguresCounts();
+    bool measured = false;
+    if (!fig.known) {
+        AmountChange& change = f->amountChange;
+        AmountFigure carried;
+        int n = 0;
+        if (change.based) {
+            carried.known = true;
+            carried.volume = change.volume;
+            carried.area = change.area;
+            carried.closedForm =
+                (change.removedFaces.IsNull() ||
+                 facesAmounts(change.removedFaces, -1.0, carried.volume, carried.area, n)) &&
+                (change.addedFaces.IsNull() || facesAmounts(change.addedFaces, 1.0, carried.volume, carried.area, n));
+        }
+        if (carried.closedForm) {
+            fig = std::move(carried);
+            ++counts.amountsCarried;
+        } else {
+            // (a face without closed-form figures came in: the whole body
+            // is summed, and the caller integrates it)
+            fig = wholeAmounts(s, facesAmounts);
+            measured = true;
+            ++counts.amountsWhole;
+        }
+        change = AmountChange();
+    }
+    if (!fig.closedForm) return false;
+    volume = fig.volume.value();
+    area = fig.area.value();
+    if ((mode == 2 || compare) && !measured) {
+        const AmountFigure whole = wholeAmounts(s, facesAmounts);
+        if (!whole.closedForm || !sameBits(whole.volume.value(), volume) || !sameBits(whole.area.value(), area))
+            reportMismatch("volume and area", topol);
+    }
+    return true;
+}
+
 void carryBodyFigures(int body, const BodyTopology& old, const BodyTopology& topo, const TopoDS_Shape& shape,
                       const std::vector<int>& dead, const std::unordered_map<int, TNode>& work) {
     if (bodyFiguresMode() == 0) return;
@@ -167,7 +242,8 @@ void carryBodyFigures(int body, const BodyTopology& old, const BodyTopology& top
     const Entity* be = find(body);
     if (!be || be->topo.get() != &old || !was->shape.IsEqual(be->shape)) return;
     const bool boxKnown[kBoxKinds] = {was->boxes[0].known && unionOf(0), was->boxes[1].known && unionOf(1)};
-    if (!boxKnown[0] && !boxKnown[1]) return;
+    const bool amountsKnown = was->amounts.known && was->amounts.closedForm;
+    if (!boxKnown[0] && !boxKnown[1] && !amountsKnown) return;
 
     // The faces the rebuild removed and made: the old records of dead tags
     // and of changed ones, and the changed and new records (as the new
@@ -208,8 +284,21 @@ void carryBodyFigures(int body, const BodyTopology& old, const BodyTopology& top
         }
         anyBox = anyBox || c.based;
     }
-    if (!anyBox) return;
-    if (nAdded > 0) f->addedFaces = addedFaces;
+    // The sums are carried when the faces the change removed and made
+    // account for every face of the new version: each face of the body
+    // enters its sums once.
+    const bool amounts = amountsKnown && old.faces.size() + static_cast<std::size_t>(nAdded) ==
+                                           topo.faces.size() + static_cast<std::size_t>(nRemoved);
+    if (amounts) {
+        AmountChange& c = f->amountChange;
+        c.based = true;
+        c.volume = was->amounts.volume;
+        c.area = was->amounts.area;
+        if (nRemoved > 0) c.removedFaces = removedFaces;
+        if (nAdded > 0) c.addedFaces = addedFaces;
+    }
+    if (!anyBox && !amounts) return;
+    if (nAdded > 0 && anyBox) f->addedFaces = addedFaces;
     topo.figures = std::move(f);
 }
 

@@ -1,5 +1,6 @@
 // Whole-body figures carried from one version of a body to the next: the
-// union of its faces' boxes, the cheap enclosing one and the exact one.
+// union of its faces' boxes, the cheap enclosing one and the exact one, and
+// the sums of its faces' closed-form volume and area figures.
 // Private to platform/gmkernel/src.
 //
 // Each figure is kept with the body's topology, for the body shape it was
@@ -14,6 +15,13 @@
 // union of boxes does not depend on their order: the carried box is bit for
 // bit the whole one.
 //
+// The volume and area are exact sums (exact_sum.h) of the faces' figures:
+// the old version's sums, less the removed faces' figures and plus the new
+// faces', read the very bits the new version's faces summed afresh give.
+// They are carried only while every face of the body has closed-form
+// figures; the number of faces the change accounts for is checked against
+// the new version's.
+//
 // Only bodies that are one solid of one shell of faces carry figures. The
 // face boxes are the face memos' (enclosing_box.h, face_memo.h), which take
 // a face's shape as never changed in place. (The loosest precision of a
@@ -24,6 +32,7 @@
 // ask.)
 #pragma once
 
+#include "exact_sum.h"
 #include "topology.h"
 
 #include <Bnd_Box.hxx>
@@ -46,6 +55,22 @@ enum class BodyBox { enclosing, exact };
 // faces do not hold everything: the caller measures as it would without.
 bool carriedBodyBox(int topol, const TopoDS_Shape& s, BodyBox which, FacesUnion facesUnion, Bnd_Box& box);
 
+// Adds sign times the closed-form volume and area figures of every face of
+// a shape (a solid, or a compound of faces) into the two sums and counts
+// the faces; false when a face has no closed-form figures.
+using FacesAmounts = bool (*)(const TopoDS_Shape& shape, double sign, ExactSum& volume, ExactSum& area, int& faces);
+
+// The volume and area of a body (topol, its shape s) as the sums of its
+// faces' closed-form figures, from its carried figures, through
+// facesAmounts when they must be worked out (whole, or the changed faces
+// only). False when topol is not a body whose figures are carried, or when
+// a face of it has no closed-form figures: the caller works the estimate
+// out as it would without. compare: the sums are also taken over every face
+// and compared, as in mode 2 (the face figures' own compared mode walks
+// every face).
+bool carriedBodyAmounts(int topol, const TopoDS_Shape& s, FacesAmounts facesAmounts, bool compare, double& volume,
+                        double& area);
+
 // Called by a rebuild of a body's topology as it publishes the new one, of
 // shape (before the body takes it): what the rebuild removed (dead tags,
 // and the old records of changed ones) and made (work), from which the new
@@ -58,13 +83,16 @@ void carryBodyFigures(int body, const BodyTopology& old, const BodyTopology& top
 // measure (a difference is counted and reported on stderr). The loosest
 // precision is read over the walk of the body's shape where it has one
 // (modes 1 and 2; mode 2 compares it with the pass over the body's lists)
-// and over its lists in mode 0. From TARNBROOK_BODY_FIGURES, read once.
+// and over its lists in mode 0. The volume and area sums follow the same
+// switch (mode 2 compares them with the sums over every face, bit for bit). From TARNBROOK_BODY_FIGURES, read once.
 int& bodyFiguresMode();
 struct BodyFiguresCounts {
     int carried = 0;     // answers that followed from the version before
     int remembered = 0;  // answers asked again of the same version
     int whole = 0;       // answers measured whole on a body that carries figures
     int mismatches = 0;  // compared answers that differed from the whole measure
+    int amountsCarried = 0;  // volume and area sums that followed from the version before
+    int amountsWhole = 0;    // volume and area sums of every face of a body that carries figures
 };
 BodyFiguresCounts& bodyFiguresCounts();
 

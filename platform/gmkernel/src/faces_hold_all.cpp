@@ -1,34 +1,77 @@
 // facesHoldAll: a body of faces alone, its faces' part remembered.
 #include "faces_hold_all.h"
 
+#include "body_figures.h"
 #include "face_memo.h"
 
 #include <TopAbs_ShapeEnum.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS_Iterator.hxx>
 
+#include <cstdio>
+
 namespace gmk {
 namespace {
 
+// Whether a shape holds no vertex outside its edges, looking into the shape
+// it starts from whatever its type (a vertex of a wire's own).
+bool noVertexOutsideEdges(const TopoDS_Shape& s) { return !TopExp_Explorer(s, TopAbs_VERTEX, TopAbs_EDGE).More(); }
+
 // Whether a face holds no vertex outside its edges (a vertex of its own or
-// of a wire's).
-bool noLooseVertex(const TopoDS_Shape& face) { return !TopExp_Explorer(face, TopAbs_VERTEX, TopAbs_EDGE).More(); }
+// of a wire's): the explorer's answer, with each wire's part remembered (a
+// face a cut made keeps most of the wires of the face it replaced, so a new
+// face of many loops costs a look-up per loop, not a step per edge).
+bool noLooseVertex(const TopoDS_Shape& face, FaceMemo<bool>& wires, int& wiresAsked) {
+    for (TopoDS_Iterator it(face); it.More(); it.Next()) {
+        const TopoDS_Shape& c = it.Value();
+        switch (c.ShapeType()) {
+        case TopAbs_VERTEX:
+            return false;
+        case TopAbs_EDGE:
+            break;  // what lies under an edge is the edge's
+        case TopAbs_WIRE:
+            ++wiresAsked;
+            if (!wires.of(c, noVertexOutsideEdges)) return false;
+            break;
+        default:
+            if (!noVertexOutsideEdges(c)) return false;
+            break;
+        }
+    }
+    return true;
+}
+
+// A new face's answer: through its wires' remembered parts, or the plain
+// explorer in the plain mode of the body figures' switch; compared with the
+// explorer in its compared mode.
+bool faceHoldsAll(const TopoDS_Shape& face, FaceMemo<bool>& wires, int& wiresAsked) {
+    const int mode = bodyFiguresMode();
+    if (mode == 0) return noVertexOutsideEdges(face);
+    const bool held = noLooseVertex(face, wires, wiresAsked);
+    if (mode == 2 && held != noVertexOutsideEdges(face)) {
+        ++bodyFiguresCounts().mismatches;
+        std::fprintf(stderr, "gmk: a face's loose vertices from its wires differ from the explorer's\n");
+    }
+    return held;
+}
 
 // Below a shape that is not a face: an edge or a vertex met before a face is
 // outside every face; a face answers for what lies inside it.
-bool holdsOnlyFaces(const TopoDS_Shape& s, FaceMemo<bool>& memo, int& faces) {
+bool holdsOnlyFaces(const TopoDS_Shape& s, FaceMemo<bool>& memo, FaceMemo<bool>& wires, int& faces,
+                    int& wiresAsked) {
     for (TopoDS_Iterator it(s); it.More(); it.Next()) {
         const TopoDS_Shape& c = it.Value();
         switch (c.ShapeType()) {
         case TopAbs_FACE:
             ++faces;
-            if (!memo.of(c, noLooseVertex)) return false;
+            if (!memo.of(c, [&](const TopoDS_Shape& face) { return faceHoldsAll(face, wires, wiresAsked); }))
+                return false;
             break;
         case TopAbs_EDGE:
         case TopAbs_VERTEX:
             return false;
         default:
-            if (!holdsOnlyFaces(c, memo, faces)) return false;
+            if (!holdsOnlyFaces(c, memo, wires, faces, wiresAsked)) return false;
             break;
         }
     }
@@ -44,10 +87,11 @@ bool facesHoldAll(const TopoDS_Shape& s) {
     case TopAbs_COMPSOLID:
     case TopAbs_SOLID:
     case TopAbs_SHELL: {
-        thread_local FaceMemo<bool> memo;
-        int faces = 0;
-        const bool all = holdsOnlyFaces(s, memo, faces);
+        thread_local FaceMemo<bool> memo, wires;
+        int faces = 0, wiresAsked = 0;
+        const bool all = holdsOnlyFaces(s, memo, wires, faces, wiresAsked);
         memo.settle(faces);
+        wires.settle(wiresAsked);
         return all;
     }
     default:

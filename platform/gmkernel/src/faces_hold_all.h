@@ -10,7 +10,8 @@ namespace gmk {
 // and a vertex outside the edges, false for a null shape. Each face's own
 // part of the answer is remembered, so asking again about a body that
 // shares most of its faces with one asked about lately walks only its new
-// faces (and the solids and shells above them).
+// faces (and the solids and shells above them), and a new face only its
+// new wires.
 bool facesHoldAll(const TopoDS_Shape& s);
 
 }  // namespace gmk

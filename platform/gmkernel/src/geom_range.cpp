@@ -545,17 +545,18 @@ bool polygonalSolidAmounts(const TopoDS_Shape& solid, double& volume, double& ar
 // faces' figures, each remembered (a plane face's loops too: a new face that
 // keeps the loops of the one it replaced costs its new loops). Exact where
 // the fixed-order integration of such faces is within its percent, and a
-// sum over the faces' edges where it integrates over every face. The
-// figures are summed in the solid's order of faces, whether remembered or
-// not (faceFiguresMode), so they are the same to the last bit. False for a
-// solid with any other face.
-bool analyticSolidAmounts(const TopoDS_Shape& solid, double& volume, double& area) {
+// sum over the faces' edges where it integrates over every face. Each
+// figure (times sign) enters the sums exactly (exact_sum.h): the sums read
+// the same bits in any order of faces, whether the figures are remembered
+// or not (faceFiguresMode), and whether the body's sums are carried from
+// its version before (body_figures.h) or taken over every face. False when
+// a face has no closed-form figures (the sums are then of no use).
+bool closedFormFaceAmounts(const TopoDS_Shape& s, double sign, ExactSum& volume, ExactSum& area, int& faces) {
     thread_local FaceMemo<AnalyticFigures> memo;
     const int mode = faceFiguresMode();
-    volume = area = 0.0;
     int n = 0;
     bool known = true;
-    for (TopExp_Explorer f(solid, TopAbs_FACE); f.More() && known; f.Next(), ++n) {
+    for (TopExp_Explorer f(s, TopAbs_FACE); f.More() && known; f.Next(), ++n) {
         AnalyticFigures fresh;
         const AnalyticFigures* k = &fresh;
         if (mode == 0) {
@@ -565,12 +566,23 @@ bool analyticSolidAmounts(const TopoDS_Shape& solid, double& volume, double& are
             if (mode == 2) compareFaceFigures(f.Current(), *k);
         }
         known = k->known;
-        volume += k->volume;
-        area += k->area;
+        volume.add(sign * k->volume);
+        area.add(sign * k->area);
     }
     if (mode != 0) memo.settle(n);
     settleWireFigures();
-    return known && n > 0;
+    faces += n;
+    return known;
+}
+
+// A solid's sums, false for a solid with a face without closed-form figures.
+bool analyticSolidAmounts(const TopoDS_Shape& solid, double& volume, double& area) {
+    ExactSum v, a;
+    int n = 0;
+    const bool known = closedFormFaceAmounts(solid, 1.0, v, a, n) && n > 0;
+    volume = v.value();
+    area = a.value();
+    return known;
 }
 
 void massVolumeProps(const TopoDS_Shape& s, GProp_GProps& props) {
@@ -714,6 +726,13 @@ int GM_BODY_estimate_volume_and_area(int body, double* volume, double* area) {
     TopoDS_Shape shape;
     if (int err = shapeForEntity(body, shape)) return err;
     *volume = *area = 0.0;
+    // (a body of one solid whose faces all have closed-form figures: its
+    // sums carried from the version before, only the changed faces' worked
+    // out; the face figures' plain mode works every face out, their
+    // compared mode compares every face)
+    const int faceMode = faceFiguresMode();
+    if (faceMode != 0 && carriedBodyAmounts(body, shape, closedFormFaceAmounts, faceMode == 2, *volume, *area))
+        return GM_ERR_OK;
     TopTools_IndexedMapOfShape solids;
     TopExp::MapShapes(shape, TopAbs_SOLID, solids);
     for (int k = 1; k <= solids.Extent(); ++k) {

@@ -14,3 +14,10 @@ extern "C" int GM_TEST_body_figures(int mode, int* previous, int* carried, int* 
     if (mismatches) *mismatches = c.mismatches;
     return GM_ERR_OK;
 }
+
+extern "C" int GM_TEST_body_amounts(int* carried, int* whole) {
+    const BodyFiguresCounts& c = bodyFiguresCounts();
+    if (carried) *carried = c.amountsCarried;
+    if (whole) *whole = c.amountsWhole;
+    return GM_ERR_OK;
+}

@@ -146,11 +146,69 @@ int renameAttdef(bool make) {
     return tag = makeAttdef(kRenameAttdefName, 1, ints);
 }
 
+// Whether the part's attributes of definition `attdef` keyed by `key`
+// (field 0's ints starting with it) include one on `body`, from the
+// kernel's index (it costs what it finds: the feature's own names). -1
+// when the index cannot tell (a key below 0, a failed ask).
+int keyedOnBody(int body, int attdef, int key) {
+    if (!attdef || key < 0) return -1;
+    int n = 0;
+    GM_tag_t* owners = nullptr;
+    const int err = GM_PART_ask_keyed_owners(body, 1, &attdef, key, GM_CLASS_body, &n, &owners);
+    const bool on = err == GM_ERR_OK && owners && std::find(owners, owners + n, body) != owners + n;
+    if (owners) GM_MEMORY_free(owners);
+    if (err != GM_ERR_OK) return -1;
+    return on ? 1 : 0;
+}
+
+// Whether a body carries an attribute of the definition, from the part's
+// owners of the definition's attributes (the kernel's index by definition:
+// a body's own list holds a name for every feature that made it).
+bool bodyCarries(int body, int attdef) {
+    int n = 0;
+    GM_tag_t* owners = nullptr;
+    if (GM_PART_ask_attrib_owners(body, attdef, &n, &owners) != GM_ERR_OK) {
+        if (owners) GM_MEMORY_free(owners);
+        return !attribsOf(body, attdef).empty();
+    }
+    const bool on = owners && std::find(owners, owners + n, body) != owners + n;
+    if (owners) GM_MEMORY_free(owners);
+    return on;
+}
+
+// Whether the entity carries an attribute of the renaming mark.
+bool carriesMark(int entity, int mark) {
+    if (readsRoute() == 0 || classOf(entity) != GM_CLASS_body) return !attribsOf(entity, mark).empty();
+    const bool on = bodyCarries(entity, mark);
+    if (readsRoute() == 2 && on != !attribsOf(entity, mark).empty())
+        reportReadsMismatch("the renaming mark", entity);
+    return on;
+}
+
+// Whether the entity may carry the name n already: false only when surely
+// not. A body's own list holds a name for every feature that made it, so
+// for a body the kernel's index of the names keyed by n's feature answers
+// (a name equal to n has n's feature id first in field 0).
+bool mayCarryName(int entity, const Name& n) {
+    if (readsRoute() == 0 || classOf(entity) != GM_CLASS_body) return true;
+    const Attdefs d = attdefs();
+    const int on = keyedOnBody(entity, n.kind == KindGenerated ? d.name : d.bound, n.featureId);
+    if (on != 0) return true;
+    if (readsRoute() == 2) {
+        for (const Name& have : namesOf(entity))
+            if (have == n) {
+                reportReadsMismatch("a body's names of a feature", entity);
+                return true;
+            }
+    }
+    return false;
+}
+
 // A marked entity's names of the feature give way to the name it receives
 // now; the mark goes with them.
 int applyRenameMark(int entity, int featureId) {
     const int mark = renameAttdef(false);
-    if (!mark || attribsOf(entity, mark).empty()) return GM_ERR_OK;
+    if (!mark || !carriesMark(entity, mark)) return GM_ERR_OK;
     int n = 0;
     if (int err = GM_ENTITY_delete_attribs(entity, mark, &n)) return err;
     const Attdefs d = attdefs();
@@ -215,8 +273,9 @@ int writeName(int entity, const Name& n) {
 int addName(int entity, const Name& n) {
     dropResolutionBatch();
     if (int err = applyRenameMark(entity, n.featureId)) return err;
-    for (const Name& have : namesOf(entity))
-        if (have == n) return GM_ERR_OK;
+    if (mayCarryName(entity, n))
+        for (const Name& have : namesOf(entity))
+            if (have == n) return GM_ERR_OK;
     return writeName(entity, n);
 }
 

@@ -26,6 +26,13 @@ std::vector<int> unnamedFaces(int body);
 // Notes that the body's unnamed faces were just given names (named: those
 // faces): the next unnamedFaces of the body reads what changes from now on.
 void facesNamed(int body, const std::vector<int>& named);
+// How the names' reads go (TARNBROOK_ATTRIB_INDEX, read once): 0 every
+// attribute read, 1 from the kernel's attribute index and change records
+// (the default), 2 as 1 and compared with the reads of every attribute.
+int readsRoute();
+// A difference found in route 2: counted (NmTestUnnamedFacesRoute) and
+// reported on stderr.
+void reportReadsMismatch(const char* what, int entity);
 // Adds a name (once); on an entity marked for renaming the names of the
 // same feature go first (see NmMarkForRenaming).
 int addName(int entity, const Name& n);

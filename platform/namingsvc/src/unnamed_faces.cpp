@@ -100,6 +100,17 @@ std::vector<int> unnamedFaces(int body) {
     return out;
 }
 
+int readsRoute() {
+    std::lock_guard<std::mutex> g(g_lastLock);
+    return routeMode();
+}
+
+void reportReadsMismatch(const char* what, int entity) {
+    std::lock_guard<std::mutex> g(g_lastLock);
+    ++g_mismatches;
+    std::fprintf(stderr, "namingsvc: %s of entity %d differ from every attribute's reading\n", what, entity);
+}
+
 void facesNamed(int body, const std::vector<int>& named) {
     std::lock_guard<std::mutex> g(g_lastLock);
     if (g_last.record) GM_CHANGES_end(g_last.record);

@@ -6,6 +6,7 @@
 #include <featsvc/featsvc.h>
 #include <gmkernel/gm.h>
 #include <gmkernel/gm_attrib.h>
+#include <gmkernel/gm_wire.h>
 #include <entlist/taglist.h>
 #include <gmkernel/testkit.h>
 #include <host/host.h>
@@ -385,6 +386,57 @@ INSTANTIATE_TEST_SUITE_P(
                       ResultCheckCase{"MovedWithoutAReach", 3, 0.0, nullptr},
                       ResultCheckCase{"InsideOut", 4, 0.0, "positive volume"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The reach is met within the result's loosest precision: a 1 m block one
+// of whose vertices has its precision raised to 0.1 mm passes a reach 50
+// micrometres short of it, not one 0.5 mm short; without the raised vertex
+// the 50 micrometres fail too. (The loosest precision is read only when the
+// box is not inside within the session's slack; the answers are its.)
+TEST_F(FrameTest, TheReachIsMetWithinTheLoosestPrecision) {
+    struct Case {
+        double raised;  // a vertex's precision, 0 to leave it
+        double reachX;
+        bool posted;
+    };
+    const Case cases[] = {{0.0, 1.0 - 5e-5, false}, {1e-4, 1.0 - 5e-5, true}, {1e-4, 1.0 - 5e-4, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reachX);
+        SCOPED_TRACE(c.raised);
+        ArgTable args(2);
+        SetFeature(args);
+        args.Absent(1);
+        JLogCapture log;
+        TestFrame f(options, 2, args.Data(), nullptr, output, nullptr, nullptr);
+        f.work = [&](TestFrame& t) {
+            int block = 0;
+            EXPECT_EQ(GM_TEST_make_block(1, 1, 1, &block), GM_ERR_OK);
+            if (c.raised > 0.0) {
+                int n = 0;
+                GM_tag_t* vertices = nullptr;
+                EXPECT_EQ(GM_BODY_ask_vertices(block, &n, &vertices), GM_ERR_OK);
+                EXPECT_GT(n, 0);
+                if (n > 0) {
+                    EXPECT_EQ(GM_VERTEX_set_precision(vertices[n - 1], c.raised), GM_ERR_OK);
+                }
+                if (vertices) GM_MEMORY_free(vertices);
+            }
+            DeclareReachBox(GM_box_t{{0, 0, 0, c.reachX, 1, 1}});
+            t.SetResult(block);
+            return S_OK;
+        };
+        const HRESULT hr = f.Run();
+        EXPECT_EQ(hr == S_OK, c.posted);
+        if (!c.posted) {
+            EXPECT_TRUE(ReportsFailedCheck(log, "inside the box the feature can reach"));
+        }
+        int n = 0;
+        GM_tag_t* bodies = nullptr;
+        ASSERT_EQ(GM_PARTITION_ask_bodies(doc->Partition(), &n, &bodies), GM_ERR_OK);
+        EXPECT_EQ(n, c.posted ? 1 : 0);
+        if (n > 0) GM_ENTITY_delete(n, bodies);  // the next case starts from none
+        if (bodies) GM_MEMORY_free(bodies);
+    }
+}
 
 // A route's own bound of its result, closer than the reach of its bodies: the
 // 1 m block is made with a reach of 2 m, bounded by [0, x] x [0, 1] x [0, 1]

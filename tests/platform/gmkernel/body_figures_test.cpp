@@ -1,6 +1,7 @@
-// A body's box and enclosing box carried from one version to the next, and
+// A body's box and enclosing box carried from one version to the next, its
+// volume and area estimate carried as exact sums of its faces' figures, and
 // its loosest precision read over the walk of its shape, are bit for bit
-// what measuring the whole body (over its lists) gives: after every step of a
+// what measuring the whole body (over its lists, every face summed) gives: after every step of a
 // table of changes (pockets, a pocket breaking into another's rim, a cut
 // taking off the block's end, a boss raising the top, a cylinder boss),
 // after going back to a mark taken before a step, and with every carried
@@ -38,6 +39,7 @@ const ToolStep kCarriedBoxSteps[] = {
 struct BodyBoxFigures {
     GM_box_t box{}, enclosing{};
     double loosest = 0.0;  // over the walk of the body's shape, or its lists (mode 0)
+    double volume = 0.0, area = 0.0;  // the estimate
 };
 
 BodyBoxFigures askBodyBoxFigures(GM_tag_t body) {
@@ -45,6 +47,7 @@ BodyBoxFigures askBodyBoxFigures(GM_tag_t body) {
     EXPECT_EQ(GM_TOPOL_find_box(body, &f.box), GM_ERR_OK);
     EXPECT_EQ(GM_TOPOL_find_enclosing_box(body, &f.enclosing), GM_ERR_OK);
     EXPECT_EQ(GM_BODY_ask_loosest_precision(body, &f.loosest), GM_ERR_OK);
+    EXPECT_EQ(GM_BODY_estimate_volume_and_area(body, &f.volume, &f.area), GM_ERR_OK);
     return f;
 }
 
@@ -58,6 +61,10 @@ BodyBoxFigures expectCarriedBoxesAreWhole(GM_tag_t body, const char* when) {
     EXPECT_EQ(std::memcmp(carried.box.coord, whole.box.coord, sizeof whole.box.coord), 0) << when;
     EXPECT_EQ(std::memcmp(carried.enclosing.coord, whole.enclosing.coord, sizeof whole.enclosing.coord), 0) << when;
     EXPECT_EQ(std::memcmp(&carried.loosest, &whole.loosest, sizeof whole.loosest), 0) << when;
+    EXPECT_EQ(std::memcmp(&carried.volume, &whole.volume, sizeof whole.volume), 0) << when;
+    EXPECT_EQ(std::memcmp(&carried.area, &whole.area, sizeof whole.area), 0) << when;
+    // the estimate is the solid's volume, not merely the same bits
+    EXPECT_NEAR(carried.volume, amount(body), 1e-9 * amount(body)) << when;
     return carried;
 }
 
@@ -70,11 +77,13 @@ void doCarriedBoxStep(GM_tag_t body, const ToolStep& s, const char* when) {
 
 struct CarriedBoxCounts {
     int carried = 0, whole = 0, mismatches = 0;
+    int amountsCarried = 0, amountsWhole = 0;  // the estimate's sums
 };
 
 CarriedBoxCounts carriedBoxCounts() {
     CarriedBoxCounts c;
     EXPECT_EQ(GM_TEST_body_figures(-1, nullptr, &c.carried, &c.whole, &c.mismatches), GM_ERR_OK);
+    EXPECT_EQ(GM_TEST_body_amounts(&c.amountsCarried, &c.amountsWhole), GM_ERR_OK);
     return c;
 }
 
@@ -92,7 +101,8 @@ protected:
     }
     CarriedBoxCounts since() const {
         const CarriedBoxCounts now = carriedBoxCounts();
-        return {now.carried - start_.carried, now.whole - start_.whole, now.mismatches - start_.mismatches};
+        return {now.carried - start_.carried, now.whole - start_.whole, now.mismatches - start_.mismatches,
+                now.amountsCarried - start_.amountsCarried, now.amountsWhole - start_.amountsWhole};
     }
 
 private:
@@ -116,6 +126,10 @@ TEST_P(CarriedBodyBoxes, EveryStepCarriesTheWholeFigures) {
     // two boxes a step: most follow from the step before (the cut that
     // takes off the end measures them whole)
     EXPECT_GE(c.carried - atStart.carried, 2 * 8);
+    // every step's estimate follows from the step before, the end cut too
+    // (a sum has no extreme to lose)
+    EXPECT_EQ(c.amountsCarried - atStart.amountsCarried, 9);
+    EXPECT_EQ(c.amountsWhole - atStart.amountsWhole, 0);
     GM_ENTITY_delete(1, &body);
 }
 
@@ -161,6 +175,8 @@ TEST_P(CarriedBodyBoxes, APocketGridCarriesEveryFigure) {
     EXPECT_EQ(c.mismatches, 0);
     EXPECT_EQ(c.carried - atStart.carried, 2 * 36);
     EXPECT_EQ(c.whole - atStart.whole, 0);
+    EXPECT_EQ(c.amountsCarried - atStart.amountsCarried, 36);
+    EXPECT_EQ(c.amountsWhole - atStart.amountsWhole, 0);
     GM_ENTITY_delete(1, &body);
 }
 

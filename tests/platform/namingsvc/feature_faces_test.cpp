@@ -5,6 +5,7 @@
 // given bound names, a feature whose names are removed and given again, and
 // a step undone by going back to a mark.
 #include <namingsvc/namingsvc.h>
+#include <namingsvc/nm_face_roles.h>
 #include <namingsvc/nm_testkit.h>
 
 #include <entlist/taglist.h>
@@ -192,6 +193,100 @@ TEST(FeatureFaces, FromTheIndexAsFromEveryFace) {
     GM_ENTITY_delete(1, &walked);
     GM_ENTITY_delete(1, &indexed);
     mode(was);
+    GM_TEST_local_boolean(localWas, nullptr, nullptr, nullptr);
+}
+
+// A body's names: one for every feature that made it, so whether it holds a
+// feature's name already is asked of the index of names keyed by feature.
+// Named again by a feature it holds a name of, renamed after a mark put on
+// it, taken back to a mark, with a name re-keyed in place: the body's names,
+// in order, are the same whether every name is read (0), the index answers
+// (1) or both are compared (2, no difference).
+std::vector<int> bodyFeatureIds(int body) {
+    int count = 0;
+    EXPECT_EQ(NmAskFeatureIds(body, nullptr, 0, 0, nullptr, &count), 0);
+    std::vector<int> ids((size_t)count);
+    int* overflow = nullptr;
+    EXPECT_EQ(NmAskFeatureIds(body, ids.data(), count, 0, &overflow, &count), 0);
+    if (overflow) NmFreeIdArray(overflow);
+    return ids;
+}
+
+TEST(FeatureFaces, ABodysNamesFromTheIndexAsFromEveryName) {
+    int localWas = 0, routeWas = 0, mismatchesBefore = 0;
+    GM_TEST_local_boolean(1, &localWas, nullptr, nullptr);
+    ASSERT_EQ(NmTestUnnamedFacesRoute(-1, &routeWas, nullptr, &mismatchesBefore), S_OK);
+    GM_tag_t partition = 0;
+    ASSERT_EQ(GM_SESSION_ask_curr_partition(&partition), GM_ERR_OK);
+    std::vector<std::vector<int>> results;
+    for (int route : {0, 1, 2}) {
+        SCOPED_TRACE(route);
+        ASSERT_EQ(NmTestUnnamedFacesRoute(route, nullptr, nullptr, nullptr), S_OK);
+        std::vector<int> steps;  // the body's feature ids after each step, in a row
+        const auto note = [&](int body) {
+            const std::vector<int> ids = bodyFeatureIds(body);
+            steps.insert(steps.end(), ids.begin(), ids.end());
+            steps.push_back(-1);
+        };
+        int body = 0;
+        ASSERT_EQ(GM_TEST_make_block(40, 40, 20, &body), GM_ERR_OK);
+        for (int k = 0; k < 5; ++k) {
+            pocket(body, 3.0 + 7 * k, 3.0);
+            ASSERT_EQ(NmNameResultBody(nullptr, body, k + 1, 1, 1), S_OK);
+        }
+        note(body);
+        // named again by features it holds names of: nothing added
+        ASSERT_EQ(NmNameResultBody(nullptr, body, 3, 1, 1), S_OK);
+        ASSERT_EQ(NmNameResultBody(nullptr, body, 5, 1, 1), S_OK);
+        note(body);
+        EXPECT_EQ(bodyFeatureIds(body), (std::vector<int>{1, 2, 3, 4, 5}));
+        // a mark, a feature's name, back at the mark: named by it again
+        GM_tag_t pmark = 0;
+        ASSERT_EQ(GM_PARTITION_make_pmark(partition, &pmark), GM_ERR_OK);
+        ASSERT_EQ(NmNameResultBody(nullptr, body, 6, 1, 1), S_OK);
+        ASSERT_EQ(GM_PMARK_goto(pmark), GM_ERR_OK);
+        GM_PMARK_delete(pmark);
+        ASSERT_EQ(NmNameResultBody(nullptr, body, 6, 1, 1), S_OK);
+        note(body);
+        EXPECT_EQ(bodyFeatureIds(body), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+        // feature 2's name re-keyed in place to feature 7: named by 2 again
+        GM_tag_t nameDef = 0;
+        ASSERT_EQ(GM_ATTDEF_find("TB_NAME", &nameDef), GM_ERR_OK);
+        int n = 0;
+        GM_tag_t* names = nullptr;
+        ASSERT_EQ(GM_ENTITY_ask_attribs(body, nameDef, &n, &names), GM_ERR_OK);
+        ASSERT_EQ(n, 6);
+        int ints[4] = {0, 0, 0, 0};
+        int* got = nullptr;
+        int nInts = 0;
+        ASSERT_EQ(GM_ATTRIB_ask_ints(names[1], 0, &nInts, &got), GM_ERR_OK);
+        ASSERT_EQ(nInts, 4);
+        for (int i = 0; i < 4; ++i) ints[i] = got[i];
+        GM_MEMORY_free(got);
+        ints[0] = 7;
+        ASSERT_EQ(GM_ATTRIB_set_ints(names[1], 0, 4, ints), GM_ERR_OK);
+        GM_MEMORY_free(names);
+        ASSERT_EQ(NmNameResultBody(nullptr, body, 2, 1, 1), S_OK);
+        ASSERT_EQ(NmNameResultBody(nullptr, body, 7, 1, 1), S_OK);
+        note(body);
+        EXPECT_EQ(bodyFeatureIds(body), (std::vector<int>{1, 7, 3, 4, 5, 6, 2}));
+        // a renaming mark on the body (the definition made by marking a
+        // face): feature 4's name gives way to the one it receives now
+        ASSERT_EQ(NmMarkForRenaming(AskTags(GM_BODY_ask_faces, body)[0]), S_OK);
+        GM_tag_t markDef = 0, mark = 0;
+        ASSERT_EQ(GM_ATTDEF_find("TB_RENAME", &markDef), GM_ERR_OK);
+        ASSERT_EQ(GM_ATTRIB_create_empty(body, markDef, &mark), GM_ERR_OK);
+        ASSERT_EQ(NmNameResultBody(nullptr, body, 4, 1, 1), S_OK);
+        note(body);
+        EXPECT_EQ(bodyFeatureIds(body), (std::vector<int>{1, 7, 3, 5, 6, 2, 4}));
+        results.push_back(steps);
+        GM_ENTITY_delete(1, &body);
+    }
+    EXPECT_EQ(results[1], results[0]);
+    EXPECT_EQ(results[2], results[0]);
+    int mismatches = 0;
+    ASSERT_EQ(NmTestUnnamedFacesRoute(routeWas, nullptr, nullptr, &mismatches), S_OK);
+    EXPECT_EQ(mismatches, mismatchesBefore);
     GM_TEST_local_boolean(localWas, nullptr, nullptr, nullptr);
 }
 

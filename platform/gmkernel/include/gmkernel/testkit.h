@@ -123,5 +123,10 @@ int GM_TEST_attrib_index(int mode, int* previous, int* indexed, int* mismatches)
 // answers so far that followed from the version before / were measured
 // whole; mismatches: compared answers that differed. Any output may be null.
 int GM_TEST_body_figures(int mode, int* previous, int* carried, int* whole, int* mismatches);
+// The volume and area estimates of bodies that carry figures so far (the
+// same switch as GM_TEST_body_figures): carried, those that followed from the
+// body's version before; whole, those summed over every face. Either output
+// may be null.
+int GM_TEST_body_amounts(int* carried, int* whole);
 
 }  // extern "C"
