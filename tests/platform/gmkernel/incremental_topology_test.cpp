@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ops_fixture.h"
@@ -202,6 +203,14 @@ int carriedWires() {
     return n;
 }
 
+// The rebuilds so far that passed a face's loops by wire on to the next
+// one, and that took them over.
+std::pair<int, int> loopsPassedOn() {
+    std::pair<int, int> n;
+    EXPECT_EQ(GM_TEST_topology_loops_passed_on(&n.first, &n.second), GM_ERR_OK);
+    return n;
+}
+
 // Every pocket replaces the block's top face, which holds the rims of the
 // pockets before it: the rebuild from the change carries those rims and the
 // outer wire over whole. On a 60 x 60 x 20 block with a 6 x 6 grid of
@@ -213,6 +222,7 @@ TEST_P(IncrementalTopology, PocketsOnAPocketedTopCarryItsRims) {
     ASSERT_EQ(GM_TEST_make_block(60, 60, 20, &body), GM_ERR_OK);
     ASSERT_EQ(GM_SESSION_ask_curr_partition(&partition), GM_ERR_OK);
     const int carriedAtStart = carriedWires();
+    const std::pair<int, int> passedAtStart = loopsPassedOn();
     for (int k = 0; k < 36; ++k) {
         const ToolStep pocket{"grid pocket", GM_boolean_subtract, false, {{4, 4, 5}},
                               {{3.0 + (k % 6) * 10, 3.0 + (k / 6) * 10, 15}}, -80};
@@ -226,6 +236,11 @@ TEST_P(IncrementalTopology, PocketsOnAPocketedTopCarryItsRims) {
         EXPECT_EQ(carriedByGrid, 0);
     else
         EXPECT_EQ(carriedByGrid, 36 + 35 * 36 / 2);
+    // each grid pocket passes the top face's loops on, and each after the
+    // first takes them over from the pocket before
+    const std::pair<int, int> passedByGrid = loopsPassedOn();
+    EXPECT_EQ(passedByGrid.first - passedAtStart.first, GetParam() == 0 ? 0 : 36);
+    EXPECT_EQ(passedByGrid.second - passedAtStart.second, GetParam() == 0 ? 0 : 35);
     GM_tag_t mark = 0;
     ASSERT_EQ(GM_PARTITION_make_pmark(partition, &mark), GM_ERR_OK);
     const std::vector<GM_tag_t> facesAtMark = faces(body);

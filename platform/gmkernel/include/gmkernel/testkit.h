@@ -123,5 +123,10 @@ int GM_TEST_attrib_index(int mode, int* previous, int* indexed, int* mismatches)
 // answers so far that followed from the version before / were measured
 // whole; mismatches: compared answers that differed. Any output may be null.
 int GM_TEST_body_figures(int mode, int* previous, int* carried, int* whole, int* mismatches);
+// The rebuilds from the change so far that passed the loops by wire of the
+// face whose wires they carried on to the next rebuild (passed), and that
+// took such loops over instead of reading the face's records (taken). Either
+// output may be null.
+int GM_TEST_topology_loops_passed_on(int* passed, int* taken);
 
 }  // extern "C"
