@@ -50,12 +50,12 @@ Handle(Geom_Surface) faceSurface(const TopoDS_Shape& s, Handle(Standard_Transien
 }
 
 // A loop of a face as a lookup by its wire finds it: the wire its record
-// holds, its tag, its type and its number of fins.
+// holds, its tag, its type and its fins (in order).
 struct LoopEntry {
     TopoDS_Shape wire;
     int tag = 0;
     int type = 0;
-    int fins = 0;
+    std::vector<int> fins;
     bool operator==(const LoopEntry& o) const {
         return wire.IsEqual(o.wire) && tag == o.tag && type == o.type && fins == o.fins;
     }
@@ -666,16 +666,23 @@ struct Rebuild {
         std::vector<int> types;
         std::vector<TopoDS_Shape> wires;
         std::vector<int> keep;
+        // of a kept loop the drafting knew whole: its fins (else null)
+        std::vector<const std::vector<int>*> keptFins;
     };
 
     // What the rebuild from the change already knows of a new face whose
     // tag is that of the face it replaced, on a plane: the old loops by
     // their wires, the outer wire, and the wires (places among the face's
     // wires, ascending) that keep their old loops whole (those loops' tags).
+    struct KeptWire {
+        int wire = 0;
+        int loop = 0;
+        const std::vector<int>* fins = nullptr;  // the loop's fins, as its record holds them
+    };
     struct KnownLoops {
         const LoopsByWire* loopOfWire = nullptr;
         TopoDS_Shape outer;
-        std::vector<std::pair<int, int>> kept;
+        std::vector<KeptWire> kept;
     };
 
     // Drafts the loops of a face. edgeAt(edge) gives -1 for an edge not in
@@ -709,7 +716,7 @@ struct Rebuild {
                 for (int ol : of->children)
                     if (const TNode* on = old->node(ol); on && !on->shape.IsNull()) {
                         oldLoops.push_back(on);
-                        ownLoopOfWire.Bind(on->shape, {on->shape, ol, on->loopType, (int)on->children.size()});
+                        ownLoopOfWire.Bind(on->shape, {on->shape, ol, on->loopType, on->children});
                     }
             for (const TNode* on : oldLoops)
                 if (on->loopType == LOOP_outer)
@@ -720,18 +727,23 @@ struct Rebuild {
                         }
         }
         if (nWires > 1 && !outerKnown) outer = BRepTools::OuterWire(face);
+        for (auto* list : {&d.types, &d.keep}) list->reserve((size_t)nWires);
+        d.loops.reserve((size_t)nWires);
+        d.wires.reserve((size_t)nWires);
+        d.keptFins.reserve((size_t)nWires);
         size_t hint = 0;
         int wn = -1;
         for (TopoDS_Iterator it(face); it.More(); it.Next()) {
             ++wn;
             if (it.Value().ShapeType() != TopAbs_WIRE) continue;
             const TopoDS_Wire& w = TopoDS::Wire(it.Value());
-            if (known && hint < known->kept.size() && known->kept[hint].first == wn) {
+            if (known && hint < known->kept.size() && known->kept[hint].wire == wn) {
                 // checked as unchangedLoop would check it, before any record was made
                 d.loops.emplace_back();
                 d.types.push_back(w.IsSame(outer) ? LOOP_outer : LOOP_inner);
                 d.wires.push_back(w);
-                d.keep.push_back(known->kept[hint++].second);
+                d.keptFins.push_back(known->kept[hint].fins);
+                d.keep.push_back(known->kept[hint++].loop);
                 continue;
             }
             if (outerKnown) {
@@ -742,6 +754,7 @@ struct Rebuild {
                     d.loops.emplace_back();
                     d.types.push_back(type);
                     d.wires.push_back(w);
+                    d.keptFins.push_back(nullptr);
                     d.keep.push_back(same->tag);
                     continue;
                 }
@@ -794,6 +807,7 @@ struct Rebuild {
             int type = seam ? LOOP_winding : (nWires <= 1 || w.IsSame(outer)) ? LOOP_outer : LOOP_inner;
             for (auto& l : loops) {
                 d.loops.push_back(std::move(l));
+                d.keptFins.push_back(nullptr);
                 d.keep.push_back(0);
                 d.types.push_back(type);
                 d.wires.push_back((loops.size() == 1 && !seam && fins.size() == used.size()) ? TopoDS_Shape(w)
@@ -844,7 +858,7 @@ struct Rebuild {
         for (size_t li = 0; li < d.keep.size(); ++li)
             if (const int ol = d.keep[li]) {
                 claimed.insert(ol);
-                keptFins[li] = &old->node(ol)->children;
+                keptFins[li] = d.keptFins[li] ? d.keptFins[li] : &old->node(ol)->children;
                 for (int f : *keptFins[li]) claimed.insert(f);
             }
         for (size_t li = 0; li < d.loops.size(); ++li) {
@@ -932,6 +946,7 @@ struct Rebuild {
         int old = 0;
         int use0 = 0, use1 = 0;
         int loop = 0;
+        const std::vector<int>* fins = nullptr;  // the loop's fins
     };
 
     // Per new face with carried wires: what its drafting then knows.
@@ -954,7 +969,7 @@ struct Rebuild {
                 continue;
             }
             if (m->byWire.IsBound(on->shape)) m->whole = false;
-            m->byWire.Bind(on->shape, {on->shape, ol, on->loopType, (int)on->children.size()});
+            m->byWire.Bind(on->shape, {on->shape, ol, on->loopType, on->children});
             if (on->loopType == LOOP_outer) m->outerWires.push_back(on->shape);
         }
         return m;
@@ -1063,7 +1078,7 @@ struct Rebuild {
                 const LoopEntry& loop = *lp;
                 const int type = wire.IsSame(outer) ? LOOP_outer : LOOP_inner;
                 const int n = wire.NbChildren();
-                if (loop.type != type || loop.fins != n) continue;
+                if (loop.type != type || (int)loop.fins.size() != n) continue;
                 // A loop the rebuild before carried on this face needs no
                 // second look at its entity and fins (ShapeWalk::carriedLoops);
                 // the compared mode looks all the same.
@@ -1078,7 +1093,7 @@ struct Rebuild {
                     }
                     if (!ok) continue;
                 }
-                out.push_back({j, wn, r, *u0, *u0 + n, loop.tag});
+                out.push_back({j, wn, r, *u0, *u0 + n, loop.tag, &loop.fins});
             }
             // Carried wires keep their order among themselves, so a vertex
             // two of them share is still first met where it was.
@@ -1093,7 +1108,7 @@ struct Rebuild {
             cf.loops = std::move(loops);
             cf.known.loopOfWire = &cf.loops->byWire;
             cf.known.outer = outer;
-            for (size_t k = had; k < out.size(); ++k) cf.known.kept.emplace_back(out[k].wire, out[k].loop);
+            for (size_t k = had; k < out.size(); ++k) cf.known.kept.push_back({out[k].wire, out[k].loop, out[k].fins});
             carriedFaces.push_back(std::move(cf));
         }
         return out;
@@ -1154,7 +1169,7 @@ struct Rebuild {
             if (lit == work.end()) return;
             const TNode& ln = lit->second;
             if (ln.shape.IsNull() || ln.loopType == LOOP_outer || m.byWire.IsBound(ln.shape)) return;
-            m.byWire.Bind(ln.shape, {ln.shape, ln.tag, ln.loopType, (int)ln.children.size()});
+            m.byWire.Bind(ln.shape, {ln.shape, ln.tag, ln.loopType, ln.children});
         }
         if (m.byWire.Extent() != (int)loops.size()) return;
         m.owner = w.serial;
