@@ -280,6 +280,7 @@ TEST_P(IncrementalTopology, RimsCarriedAgainAfterCutsElsewhere) {
     GM_tag_t body = 0;
     ASSERT_EQ(GM_TEST_make_block(40, 30, 20, &body), GM_ERR_OK);
     const int carriedAtStart = carriedWires();
+    const std::pair<int, int> passedAtStart = loopsPassedOn();
     const ToolStep steps[] = {
         {"first rim", GM_boolean_subtract, false, {{4, 4, 5}}, {{2, 2, 15}}, -80},
         {"second rim", GM_boolean_subtract, false, {{4, 4, 5}}, {{10, 2, 15}}, -80},
@@ -300,6 +301,14 @@ TEST_P(IncrementalTopology, RimsCarriedAgainAfterCutsElsewhere) {
         EXPECT_EQ(carriedWires(), carriedAtStart);
     else
         EXPECT_GT(carriedWires() - carriedAtStart, 10);
+    // Every cut passes its face's loops on. A cut on the top takes them over
+    // from the cut before when that was on the top too (the second, third,
+    // fifth, the breaking one, dropping the first rim's loop and adding its
+    // own, and the sixth); after the side's cut the top's loops are read
+    // from their records again.
+    const std::pair<int, int> passed = loopsPassedOn();
+    EXPECT_EQ(passed.first - passedAtStart.first, GetParam() == 0 ? 0 : 8);
+    EXPECT_EQ(passed.second - passedAtStart.second, GetParam() == 0 ? 0 : 5);
     GM_ENTITY_delete(1, &body);
 }
 
