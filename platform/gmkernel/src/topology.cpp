@@ -1747,18 +1747,46 @@ bool Rebuild::incremental() {
     // loops and fins stay as they are. (Nothing is changed before here.)
 
     // ---- tags ----
+    size_t keptFaces = 0, keptEdges = 0, keptVerts = 0;
     for (size_t j = 0; j < faces.size(); ++j)
-        if (from[j] >= 0) claimed.insert(old->faces[(size_t)from[j]]);
+        if (from[j] >= 0) {
+            claimed.insert(old->faces[(size_t)from[j]]);
+            ++keptFaces;
+        }
     for (size_t e = 0; e < ne; ++e)
-        if (!edgeT[e] && modelE[e]) claimed.insert(ow->edgeTag[(size_t)edgeOld[e]]);
+        if (!edgeT[e] && modelE[e]) {
+            claimed.insert(ow->edgeTag[(size_t)edgeOld[e]]);
+            ++keptEdges;
+        }
     for (size_t x = 0; x < nv; ++x)
-        if (modelV[x] && vertOld[x] >= 0 && !markTV[(size_t)vertOld[x]]) claimed.insert(ow->vertTag[(size_t)vertOld[x]]);
+        if (modelV[x] && vertOld[x] >= 0 && !markTV[(size_t)vertOld[x]]) {
+            claimed.insert(ow->vertTag[(size_t)vertOld[x]]);
+            ++keptVerts;
+        }
+    // The old tags left to pass on through the change's history, in the old
+    // lists' order (the walk's): the removed faces' and the touched edges'
+    // and vertices'. Every other old face, edge and vertex was claimed just
+    // above, one place each: when those and these do not make up the whole
+    // old list, the whole list is looked through as before.
+    std::vector<int> facesLeft, edgesLeft, vertsLeft;
+    for (int r : removed) facesLeft.push_back(old->faces[(size_t)r]);
+    auto tagsLeft = [](std::vector<int> places, const std::vector<int>& tagOf, std::vector<int>& out) {
+        std::sort(places.begin(), places.end());
+        for (int p : places)
+            if (const int t = tagOf[(size_t)p]) out.push_back(t);
+    };
+    tagsLeft(touchedOld, ow->edgeTag, edgesLeft);
+    tagsLeft(touchedOldV, ow->vertTag, vertsLeft);
+    const std::vector<int>* oldFacesLeft = facesLeft.size() + keptFaces == old->faces.size() ? &facesLeft : &old->faces;
+    const std::vector<int>* oldEdgesLeft = edgesLeft.size() + keptEdges == old->edges.size() ? &edgesLeft : &old->edges;
+    const std::vector<int>* oldVertsLeft =
+        vertsLeft.size() + keptVerts == old->vertices.size() ? &vertsLeft : &old->vertices;
 
     std::vector<TopoDS_Shape> newFaces;
     for (size_t j = 0; j < faces.size(); ++j)
         if (from[j] < 0) newFaces.push_back(faces[j]);
     const std::vector<const TNode*> noneKnown(newFaces.size(), nullptr);
-    const std::vector<int> newFaceTags = assign(newFaces, GM_CLASS_face, &old->faces, nullptr, &noneKnown);
+    const std::vector<int> newFaceTags = assign(newFaces, GM_CLASS_face, oldFacesLeft, nullptr, &noneKnown);
     for (const CarriedWire& cw : carried) {
         carriedLoops.insert(cw.loop);
         for (int k = cw.use0; k < cw.use1; ++k) carriedEdges.insert(ow->edgeTag[(size_t)ow->uses[(size_t)k]]);
@@ -1784,9 +1812,9 @@ bool Rebuild::incremental() {
                                                          : nullptr);
             tVertPlace.push_back((size_t)x);
         }
-    const std::vector<int> tEdgeTags = assign(tEdges, GM_CLASS_edge, &old->edges, nullptr, &tEdgeKnown);
+    const std::vector<int> tEdgeTags = assign(tEdges, GM_CLASS_edge, oldEdgesLeft, nullptr, &tEdgeKnown);
     lastDerivedEdges() = tEdgeTags;
-    const std::vector<int> tVertTags = assign(tVerts, GM_CLASS_vertex, &old->vertices, nullptr, &tVertKnown);
+    const std::vector<int> tVertTags = assign(tVerts, GM_CLASS_vertex, oldVertsLeft, nullptr, &tVertKnown);
 
     w->edgeTag.assign(ne, 0);
     w->vertTag.assign(nv, 0);
