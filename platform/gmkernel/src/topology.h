@@ -87,6 +87,8 @@ using NodePtr = std::shared_ptr<const TNode>;
 
 using ShapeTagMap = NCollection_DataMap<TopoDS_Shape, int, TopTools_ShapeMapHasher>;
 
+struct FaceLoopMemo;  // topology.cpp
+
 // The order in which the derivation meets the sub-shapes of a body that is
 // one solid of one shell (each face of wires, each wire of edges, each edge
 // of two vertex uses): the faces in shell order, each edge where a face
@@ -122,7 +124,7 @@ struct ShapeWalk {
     // so a face of many loops is not read loop by loop at every cut. It
     // stands for this walk's topology only while it names this walk's
     // serial as its owner.
-    std::shared_ptr<struct FaceLoopMemo> loopMemo;
+    std::shared_ptr<FaceLoopMemo> loopMemo;
     const std::uint64_t serial = nextSerial();
 
 private:
