@@ -49,6 +49,45 @@ Handle(Geom_Surface) faceSurface(const TopoDS_Shape& s, Handle(Standard_Transien
     return Handle(Geom_Surface)::DownCast(g->Transformed(l.Transformation()));
 }
 
+// A loop of a face as a lookup by its wire finds it: the wire its record
+// holds, its tag, its type and its fins (in order).
+struct LoopEntry {
+    TopoDS_Shape wire;
+    int tag = 0;
+    int type = 0;
+    std::vector<int> fins;
+    bool operator==(const LoopEntry& o) const {
+        return wire.IsEqual(o.wire) && tag == o.tag && type == o.type && fins == o.fins;
+    }
+};
+using LoopsByWire = NCollection_DataMap<TopoDS_Shape, LoopEntry, TopTools_ShapeMapHasher>;
+
+// The loops of one face by their wires and its outer loops' wires (in the
+// face's order), as its records give them. A rebuild from the change that
+// carried the face's wires passes it on to its walk (ShapeWalk::loopMemo),
+// brought up to date with the loops it dropped and made; it stands for the
+// face of the topology whose walk's serial it names as its owner, and for
+// nothing else.
+struct FaceLoopMemo {
+    std::uint64_t owner = 0;
+    int face = 0;
+    LoopsByWire byWire;
+    std::vector<TopoDS_Shape> outerWires;
+    // every loop of the face is in byWire, each under a wire of its own
+    bool whole = true;
+    bool operator==(const FaceLoopMemo& o) const {
+        if (face != o.face || byWire.Extent() != o.byWire.Extent() || outerWires.size() != o.outerWires.size())
+            return false;
+        for (size_t i = 0; i < outerWires.size(); ++i)
+            if (!outerWires[i].IsEqual(o.outerWires[i])) return false;
+        for (LoopsByWire::Iterator it(byWire); it.More(); it.Next()) {
+            const LoopEntry* e = o.byWire.Seek(it.Key());
+            if (!e || !(*e == it.Value())) return false;
+        }
+        return true;
+    }
+};
+
 namespace {
 
 bool& lastIncremental() {
@@ -627,19 +666,23 @@ struct Rebuild {
         std::vector<int> types;
         std::vector<TopoDS_Shape> wires;
         std::vector<int> keep;
+        // of a kept loop the drafting knew whole: its fins (else null)
+        std::vector<const std::vector<int>*> keptFins;
     };
-
-    // The old loops of a face by their wires, as draftLoops gathers them.
-    using LoopsByWire = NCollection_DataMap<TopoDS_Shape, const TNode*, TopTools_ShapeMapHasher>;
 
     // What the rebuild from the change already knows of a new face whose
     // tag is that of the face it replaced, on a plane: the old loops by
     // their wires, the outer wire, and the wires (places among the face's
     // wires, ascending) that keep their old loops whole (those loops' tags).
+    struct KeptWire {
+        int wire = 0;
+        int loop = 0;
+        const std::vector<int>* fins = nullptr;  // the loop's fins, as its record holds them
+    };
     struct KnownLoops {
         const LoopsByWire* loopOfWire = nullptr;
         TopoDS_Shape outer;
-        std::vector<std::pair<int, int>> kept;
+        std::vector<KeptWire> kept;
     };
 
     // Drafts the loops of a face. edgeAt(edge) gives -1 for an edge not in
@@ -673,7 +716,7 @@ struct Rebuild {
                 for (int ol : of->children)
                     if (const TNode* on = old->node(ol); on && !on->shape.IsNull()) {
                         oldLoops.push_back(on);
-                        ownLoopOfWire.Bind(on->shape, on);
+                        ownLoopOfWire.Bind(on->shape, {on->shape, ol, on->loopType, on->children});
                     }
             for (const TNode* on : oldLoops)
                 if (on->loopType == LOOP_outer)
@@ -684,28 +727,34 @@ struct Rebuild {
                         }
         }
         if (nWires > 1 && !outerKnown) outer = BRepTools::OuterWire(face);
+        for (auto* list : {&d.types, &d.keep}) list->reserve((size_t)nWires);
+        d.loops.reserve((size_t)nWires);
+        d.wires.reserve((size_t)nWires);
+        d.keptFins.reserve((size_t)nWires);
         size_t hint = 0;
         int wn = -1;
         for (TopoDS_Iterator it(face); it.More(); it.Next()) {
             ++wn;
             if (it.Value().ShapeType() != TopAbs_WIRE) continue;
             const TopoDS_Wire& w = TopoDS::Wire(it.Value());
-            if (known && hint < known->kept.size() && known->kept[hint].first == wn) {
+            if (known && hint < known->kept.size() && known->kept[hint].wire == wn) {
                 // checked as unchangedLoop would check it, before any record was made
                 d.loops.emplace_back();
                 d.types.push_back(w.IsSame(outer) ? LOOP_outer : LOOP_inner);
                 d.wires.push_back(w);
-                d.keep.push_back(known->kept[hint++].second);
+                d.keptFins.push_back(known->kept[hint].fins);
+                d.keep.push_back(known->kept[hint++].loop);
                 continue;
             }
             if (outerKnown) {
                 const int type = w.IsSame(outer) ? LOOP_outer : LOOP_inner;
-                const TNode* const* found = loopsByWire->Seek(w);
-                const TNode* same = found && (*found)->shape.IsEqual(w) ? *found : nullptr;
+                const LoopEntry* found = loopsByWire->Seek(w);
+                const TNode* same = found && found->wire.IsEqual(w) ? old->node(found->tag) : nullptr;
                 if (same && same->loopType == type && unchangedLoop(*same, w, edgeAt)) {
                     d.loops.emplace_back();
                     d.types.push_back(type);
                     d.wires.push_back(w);
+                    d.keptFins.push_back(nullptr);
                     d.keep.push_back(same->tag);
                     continue;
                 }
@@ -758,6 +807,7 @@ struct Rebuild {
             int type = seam ? LOOP_winding : (nWires <= 1 || w.IsSame(outer)) ? LOOP_outer : LOOP_inner;
             for (auto& l : loops) {
                 d.loops.push_back(std::move(l));
+                d.keptFins.push_back(nullptr);
                 d.keep.push_back(0);
                 d.types.push_back(type);
                 d.wires.push_back((loops.size() == 1 && !seam && fins.size() == used.size()) ? TopoDS_Shape(w)
@@ -808,7 +858,7 @@ struct Rebuild {
         for (size_t li = 0; li < d.keep.size(); ++li)
             if (const int ol = d.keep[li]) {
                 claimed.insert(ol);
-                keptFins[li] = &old->node(ol)->children;
+                keptFins[li] = d.keptFins[li] ? d.keptFins[li] : &old->node(ol)->children;
                 for (int f : *keptFins[li]) claimed.insert(f);
             }
         for (size_t li = 0; li < d.loops.size(); ++li) {
@@ -896,16 +946,53 @@ struct Rebuild {
         int old = 0;
         int use0 = 0, use1 = 0;
         int loop = 0;
+        const std::vector<int>* fins = nullptr;  // the loop's fins
     };
 
     // Per new face with carried wires: what its drafting then knows.
     struct CarriedFace {
         int face = 0;
         int old = 0;
-        std::unique_ptr<LoopsByWire> loopOfWire;
+        std::shared_ptr<FaceLoopMemo> loops;
         KnownLoops known;
     };
     std::vector<CarriedFace> carriedFaces;
+
+    // The loops of an old face by their wires, from its records.
+    std::shared_ptr<FaceLoopMemo> loopsFromRecords(int ftag, const TNode& of) const {
+        auto m = std::make_shared<FaceLoopMemo>();
+        m->face = ftag;
+        for (int ol : of.children) {
+            const TNode* on = old->node(ol);
+            if (!on || on->shape.IsNull()) {
+                m->whole = false;
+                continue;
+            }
+            if (m->byWire.IsBound(on->shape)) m->whole = false;
+            m->byWire.Bind(on->shape, {on->shape, ol, on->loopType, on->children});
+            if (on->loopType == LOOP_outer) m->outerWires.push_back(on->shape);
+        }
+        return m;
+    }
+
+    // The loops of an old face by their wires: the ones the walk passed on
+    // when they stand for this face of the old topology, else from its
+    // records. The compared mode reads the records all the same and counts
+    // and reports a difference (then going by the records).
+    std::shared_ptr<FaceLoopMemo> loopsOfOldFace(const ShapeWalk& ow, int ftag, const TNode& of) const {
+        const std::shared_ptr<FaceLoopMemo>& m = ow.loopMemo;
+        if (!m || m->owner != ow.serial || m->face != ftag) return loopsFromRecords(ftag, of);
+        if (topologyRebuildMode() == 2) {
+            std::shared_ptr<FaceLoopMemo> fresh = loopsFromRecords(ftag, of);
+            if (!(*fresh == *m) || !fresh->whole) {
+                ++topologyRebuildCounts().mismatches;
+                std::fprintf(stderr, "topology rebuild: the remembered loops of a face differ from its records\n");
+                return fresh;
+            }
+        }
+        ++topologyRebuildCounts().loopsTakenOver;
+        return m;
+    }
 
     // The wires the rebuild from the change may carry over untouched. Of a
     // face the change replaced by one face (its one image, and an image of
@@ -958,10 +1045,8 @@ struct Rebuild {
             if (!of || of->cls != GM_CLASS_face || !of->shape.IsEqual(ow.faces[(size_t)r])) continue;
             // the old loops by their wires, and the outer wire as the
             // drafting of the new face finds it
-            auto loopsOwned = std::make_unique<LoopsByWire>();
-            LoopsByWire& loopOfWire = *loopsOwned;
-            for (int ol : of->children)
-                if (const TNode* on = old->node(ol); on && !on->shape.IsNull()) loopOfWire.Bind(on->shape, on);
+            std::shared_ptr<FaceLoopMemo> loops = loopsOfOldFace(ow, ftag, *of);
+            const LoopsByWire& loopOfWire = loops->byWire;
             // the old face's wires as the walk met them, with their first use
             NCollection_DataMap<TopoDS_Shape, int, TopTools_ShapeMapHasher> wireAt;
             oldWires.clear();
@@ -975,11 +1060,9 @@ struct Rebuild {
             }
             if (u != ow.useStart[(size_t)r + 1] || wireAt.Extent() != (int)oldWires.size()) continue;
             TopoDS_Shape outer;
-            for (int ol : of->children) {
-                const TNode* on = old->node(ol);
-                if (!on || on->shape.IsNull() || on->loopType != LOOP_outer) continue;
+            for (const TopoDS_Shape& ow1 : loops->outerWires) {
                 for (TopoDS_Iterator it(nf); it.More() && outer.IsNull(); it.Next())
-                    if (it.Value().IsEqual(on->shape)) outer = it.Value();
+                    if (it.Value().IsEqual(ow1)) outer = it.Value();
                 if (!outer.IsNull()) break;
             }
             if (outer.IsNull()) continue;
@@ -988,28 +1071,29 @@ struct Rebuild {
             for (TopoDS_Iterator it(nf); it.More(); it.Next(), ++wn) {
                 const TopoDS_Shape& wire = it.Value();
                 const int* at = wireAt.Seek(wire);
-                const TNode* const* lp = loopOfWire.Seek(wire);
+                const LoopEntry* lp = loopOfWire.Seek(wire);
                 // the old face's wire, the same way round, and its loop
-                if (!at || !oldWires[(size_t)*at].IsEqual(wire) || !lp || !(*lp)->shape.IsEqual(wire)) continue;
+                if (!at || !oldWires[(size_t)*at].IsEqual(wire) || !lp || !lp->wire.IsEqual(wire)) continue;
                 const int* u0 = &oldUses[(size_t)*at];
-                const TNode& loop = **lp;
+                const LoopEntry& loop = *lp;
                 const int type = wire.IsSame(outer) ? LOOP_outer : LOOP_inner;
                 const int n = wire.NbChildren();
-                if (loop.loopType != type || (int)loop.children.size() != n) continue;
+                if (loop.type != type || (int)loop.fins.size() != n) continue;
                 // A loop the rebuild before carried on this face needs no
                 // second look at its entity and fins (ShapeWalk::carriedLoops);
                 // the compared mode looks all the same.
                 const bool carriedBefore =
                     std::binary_search(ow.carriedLoops.begin(), ow.carriedLoops.end(), std::make_pair(ftag, loop.tag));
                 if (!carriedBefore || topologyRebuildMode() == 2) {
-                    const bool ok = find(loop.tag) && finsOnUses(loop, ftag, ow, *u0, n, faceEdges, useEdges);
+                    const TNode* ln = old->node(loop.tag);
+                    const bool ok = ln && find(loop.tag) && finsOnUses(*ln, ftag, ow, *u0, n, faceEdges, useEdges);
                     if (carriedBefore && !ok) {
                         ++topologyRebuildCounts().mismatches;
                         std::fprintf(stderr, "topology rebuild: a loop carried before differs from its wire\n");
                     }
                     if (!ok) continue;
                 }
-                out.push_back({j, wn, r, *u0, *u0 + n, loop.tag});
+                out.push_back({j, wn, r, *u0, *u0 + n, loop.tag, &loop.fins});
             }
             // Carried wires keep their order among themselves, so a vertex
             // two of them share is still first met where it was.
@@ -1021,10 +1105,10 @@ struct Rebuild {
             CarriedFace cf;
             cf.face = j;
             cf.old = r;
-            cf.loopOfWire = std::move(loopsOwned);
-            cf.known.loopOfWire = cf.loopOfWire.get();
+            cf.loops = std::move(loops);
+            cf.known.loopOfWire = &cf.loops->byWire;
             cf.known.outer = outer;
-            for (size_t k = had; k < out.size(); ++k) cf.known.kept.emplace_back(out[k].wire, out[k].loop);
+            for (size_t k = had; k < out.size(); ++k) cf.known.kept.push_back({out[k].wire, out[k].loop, out[k].fins});
             carriedFaces.push_back(std::move(cf));
         }
         return out;
@@ -1050,6 +1134,47 @@ struct Rebuild {
         std::sort(faceEdges.begin(), faceEdges.end());
         std::sort(useEdges.begin(), useEdges.end());
         return faceEdges == useEdges && std::adjacent_find(faceEdges.begin(), faceEdges.end()) == faceEdges.end();
+    }
+
+    // Passes the loops by wire of the one face whose wires were carried on
+    // to the new walk, brought up to date: the old loops the face no longer
+    // keeps whole go, the loops derived anew come in. Nothing is passed on
+    // (and the old walk's copy, shared, is marked as standing for no walk)
+    // unless the result is every loop of the new face under a wire of its
+    // own with one outer loop, the old one.
+    void passLoopsOn(const CarriedFace& cf, const FaceDraft& d, ShapeWalk& w) {
+        FaceLoopMemo& m = *cf.loops;
+        m.owner = 0;
+        if (!m.whole || m.outerWires.size() != 1) return;
+        const int ftag = m.face;
+        const auto fit = work.find(ftag);
+        const TNode* of = old->node(ftag);
+        if (fit == work.end() || !of || fit->second.children.size() != d.keep.size()) return;
+        const std::vector<int>& loops = fit->second.children;
+        std::vector<int> kept;
+        for (int t : d.keep)
+            if (t) kept.push_back(t);
+        std::sort(kept.begin(), kept.end());
+        for (int ol : of->children) {
+            if (std::binary_search(kept.begin(), kept.end(), ol)) continue;
+            const TNode* on = old->node(ol);
+            if (!on || on->loopType == LOOP_outer) return;
+            const LoopEntry* e = m.byWire.Seek(on->shape);
+            if (!e || e->tag != ol) return;
+            m.byWire.UnBind(on->shape);
+        }
+        for (size_t li = 0; li < d.keep.size(); ++li) {
+            if (d.keep[li]) continue;
+            const auto lit = work.find(loops[li]);
+            if (lit == work.end()) return;
+            const TNode& ln = lit->second;
+            if (ln.shape.IsNull() || ln.loopType == LOOP_outer || m.byWire.IsBound(ln.shape)) return;
+            m.byWire.Bind(ln.shape, {ln.shape, ln.tag, ln.loopType, ln.children});
+        }
+        if (m.byWire.Extent() != (int)loops.size()) return;
+        m.owner = w.serial;
+        w.loopMemo = cf.loops;
+        ++topologyRebuildCounts().loopsPassedOn;
     }
 
     // A carried wire whose loop the new face's drafting did not keep: the
@@ -1415,9 +1540,14 @@ bool Rebuild::incremental() {
     std::vector<int> newOfEdge(neOld, -1), newOfVert(nvOld, -1);
     std::vector<int> edgeOld, vertOld;  // by new place: the old place, -1 for a new one
     std::vector<char> edgeT;            // by new place: a touched edge
+    edgeOld.reserve(neOld + 64);
+    edgeT.reserve(neOld + 64);
+    vertOld.reserve(nvOld + 64);
     NCollection_DataMap<TopoDS_Shape, int, TopTools_ShapeMapHasher> newEdgeAt, newVertAt;
-    std::vector<std::vector<int>> usersOf;  // by touched edge place: the new faces using it, once a use
-    std::vector<std::vector<int>> edgesAt;  // by touched vertex place: the edges at it
+    // Only the touched edges and vertices have these lists: the rest keep
+    // what they had, and a list per place would cost every place a cut.
+    std::unordered_map<int, std::vector<int>> usersOf;  // by touched edge place: the new faces using it, once a use
+    std::unordered_map<int, std::vector<int>> edgesAt;  // by touched vertex place: the edges at it
     std::vector<int> touchedV;                          // touched vertex places, in order
 
     // a vertex of the old walk (v null) or a new one
@@ -1426,7 +1556,6 @@ bool Rebuild::incremental() {
         if (v) vertsMade.push(*v);
         else vertsMade.take(ow->verts, (size_t)oldPlace);
         vertOld.push_back(oldPlace);
-        edgesAt.emplace_back();
         if (oldPlace >= 0) newOfVert[(size_t)oldPlace] = place;
         if (touched) touchedV.push_back(place);
         return place;
@@ -1436,7 +1565,6 @@ bool Rebuild::incremental() {
         edgesMade.take(ow->edges, (size_t)u);
         edgeOld.push_back(u);
         edgeT.push_back(markT[(size_t)u]);
-        usersOf.emplace_back();
         newOfEdge[(size_t)u] = e;
         w->vertStart.push_back((int)vertsMade.size());
         const int a = ow->ends[2 * (size_t)u], b = ow->ends[2 * (size_t)u + 1];
@@ -1454,7 +1582,7 @@ bool Rebuild::incremental() {
             if (firstHere) ++q;
             if (markTV[(size_t)x]) {
                 if (newOfVert[(size_t)x] < 0) addVertex(x, nullptr, true);
-                edgesAt[(size_t)newOfVert[(size_t)x]].push_back(e);
+                edgesAt[newOfVert[(size_t)x]].push_back(e);
             } else if (firstHere) {
                 addVertex(x, nullptr, false);
             }
@@ -1468,7 +1596,6 @@ bool Rebuild::incremental() {
         edgesMade.push(edge);
         edgeOld.push_back(-1);
         edgeT.push_back(1);
-        usersOf.emplace_back();
         newEdgeAt.Bind(edge, e);
         w->vertStart.push_back((int)vertsMade.size());
         int n = 0;
@@ -1486,7 +1613,7 @@ bool Rebuild::incremental() {
                 place = addVertex(-1, &v, true);
                 newVertAt.Bind(v, place);
             }
-            edgesAt[(size_t)place].push_back(e);
+            edgesAt[place].push_back(e);
             w->ends.push_back(place);
         }
         return n == 2 ? e : -1;
@@ -1513,7 +1640,7 @@ bool Rebuild::incremental() {
                     if (firstHere) ++p;
                     if (markT[(size_t)u]) {
                         if (newOfEdge[(size_t)u] < 0 && !emitOldEdge(u)) return false;
-                        usersOf[(size_t)newOfEdge[(size_t)u]].push_back((int)j);
+                        usersOf[newOfEdge[(size_t)u]].push_back((int)j);
                     } else if (firstHere && !emitOldEdge(u)) {
                         return false;
                     }
@@ -1544,9 +1671,8 @@ bool Rebuild::incremental() {
                     } else if (firstThere) {
                         return false;
                     }
-                    const int e = newOfEdge[(size_t)u];
-                    usersOf[(size_t)e].push_back((int)j);
-                    w->uses.push_back(e);
+                    // (an edge of a carried wire is no touched edge)
+                    w->uses.push_back(newOfEdge[(size_t)u]);
                 }
                 continue;
             }
@@ -1564,7 +1690,7 @@ bool Rebuild::incremental() {
                     e = emitNewEdge(edge);
                     if (e < 0) return false;
                 }
-                usersOf[(size_t)e].push_back((int)j);
+                usersOf[e].push_back((int)j);
                 w->uses.push_back(e);
             }
         }
@@ -1584,8 +1710,9 @@ bool Rebuild::incremental() {
             continue;
         }
         const TopoDS_Edge& edge = TopoDS::Edge(w->edges[e]);
-        const std::vector<int>& users = usersOf[e];
-        if (users.empty()) return false;
+        const auto usersAt = usersOf.find((int)e);
+        if (usersAt == usersOf.end() || usersAt->second.empty()) return false;
+        const std::vector<int>& users = usersAt->second;
         // not degenerated, and not a seam of every face using it (a seam: used
         // twice by its face, closed on it)
         if (!BRep_Tool::Degenerated(edge))
@@ -1602,7 +1729,7 @@ bool Rebuild::incremental() {
         if (vertOld[x] >= 0 && !markTV[(size_t)vertOld[x]]) modelV[x] = ow->vertTag[(size_t)vertOld[x]] != 0;
     std::vector<int> at;
     for (int x : touchedV) {
-        std::vector<int>& list = edgesAt[(size_t)x];
+        std::vector<int>& list = edgesAt[x];
         list.erase(std::unique(list.begin(), list.end()), list.end());
         at.clear();
         for (int e : list)
@@ -1620,18 +1747,46 @@ bool Rebuild::incremental() {
     // loops and fins stay as they are. (Nothing is changed before here.)
 
     // ---- tags ----
+    size_t keptFaces = 0, keptEdges = 0, keptVerts = 0;
     for (size_t j = 0; j < faces.size(); ++j)
-        if (from[j] >= 0) claimed.insert(old->faces[(size_t)from[j]]);
+        if (from[j] >= 0) {
+            claimed.insert(old->faces[(size_t)from[j]]);
+            ++keptFaces;
+        }
     for (size_t e = 0; e < ne; ++e)
-        if (!edgeT[e] && modelE[e]) claimed.insert(ow->edgeTag[(size_t)edgeOld[e]]);
+        if (!edgeT[e] && modelE[e]) {
+            claimed.insert(ow->edgeTag[(size_t)edgeOld[e]]);
+            ++keptEdges;
+        }
     for (size_t x = 0; x < nv; ++x)
-        if (modelV[x] && vertOld[x] >= 0 && !markTV[(size_t)vertOld[x]]) claimed.insert(ow->vertTag[(size_t)vertOld[x]]);
+        if (modelV[x] && vertOld[x] >= 0 && !markTV[(size_t)vertOld[x]]) {
+            claimed.insert(ow->vertTag[(size_t)vertOld[x]]);
+            ++keptVerts;
+        }
+    // The old tags left to pass on through the change's history, in the old
+    // lists' order (the walk's): the removed faces' and the touched edges'
+    // and vertices'. Every other old face, edge and vertex was claimed just
+    // above, one place each: when those and these do not make up the whole
+    // old list, the whole list is looked through as before.
+    std::vector<int> facesLeft, edgesLeft, vertsLeft;
+    for (int r : removed) facesLeft.push_back(old->faces[(size_t)r]);
+    auto tagsLeft = [](std::vector<int> places, const std::vector<int>& tagOf, std::vector<int>& out) {
+        std::sort(places.begin(), places.end());
+        for (int p : places)
+            if (const int t = tagOf[(size_t)p]) out.push_back(t);
+    };
+    tagsLeft(touchedOld, ow->edgeTag, edgesLeft);
+    tagsLeft(touchedOldV, ow->vertTag, vertsLeft);
+    const std::vector<int>* oldFacesLeft = facesLeft.size() + keptFaces == old->faces.size() ? &facesLeft : &old->faces;
+    const std::vector<int>* oldEdgesLeft = edgesLeft.size() + keptEdges == old->edges.size() ? &edgesLeft : &old->edges;
+    const std::vector<int>* oldVertsLeft =
+        vertsLeft.size() + keptVerts == old->vertices.size() ? &vertsLeft : &old->vertices;
 
     std::vector<TopoDS_Shape> newFaces;
     for (size_t j = 0; j < faces.size(); ++j)
         if (from[j] < 0) newFaces.push_back(faces[j]);
     const std::vector<const TNode*> noneKnown(newFaces.size(), nullptr);
-    const std::vector<int> newFaceTags = assign(newFaces, GM_CLASS_face, &old->faces, nullptr, &noneKnown);
+    const std::vector<int> newFaceTags = assign(newFaces, GM_CLASS_face, oldFacesLeft, nullptr, &noneKnown);
     for (const CarriedWire& cw : carried) {
         carriedLoops.insert(cw.loop);
         for (int k = cw.use0; k < cw.use1; ++k) carriedEdges.insert(ow->edgeTag[(size_t)ow->uses[(size_t)k]]);
@@ -1657,9 +1812,9 @@ bool Rebuild::incremental() {
                                                          : nullptr);
             tVertPlace.push_back((size_t)x);
         }
-    const std::vector<int> tEdgeTags = assign(tEdges, GM_CLASS_edge, &old->edges, nullptr, &tEdgeKnown);
+    const std::vector<int> tEdgeTags = assign(tEdges, GM_CLASS_edge, oldEdgesLeft, nullptr, &tEdgeKnown);
     lastDerivedEdges() = tEdgeTags;
-    const std::vector<int> tVertTags = assign(tVerts, GM_CLASS_vertex, &old->vertices, nullptr, &tVertKnown);
+    const std::vector<int> tVertTags = assign(tVerts, GM_CLASS_vertex, oldVertsLeft, nullptr, &tVertKnown);
 
     w->edgeTag.assign(ne, 0);
     w->vertTag.assign(nv, 0);
@@ -1683,7 +1838,7 @@ bool Rebuild::incremental() {
     for (size_t i = 0; i < tVertPlace.size(); ++i) {
         const int tag = tVertTags[i];
         here.clear();
-        for (int e : edgesAt[tVertPlace[i]])
+        for (int e : edgesAt[(int)tVertPlace[i]])
             if (const int t = w->edgeTag[(size_t)e]) here.push_back(t);
         const TNode* on = old->node(tag);
         if (on && on->cls == GM_CLASS_vertex && on->shape.IsEqual(tVerts[i]) && on->edges == here &&
@@ -1726,17 +1881,25 @@ bool Rebuild::incremental() {
     };
     std::vector<FaceDraft> drafts(newFaces.size());
     bool carriedAllKept = true;
+    std::vector<int> keptHere;
+    size_t knownDraft = drafts.size();  // the draft of the one carried face
     c = 0;
     for (size_t j = 0, k = 0; j < faces.size(); ++j)
         if (from[j] < 0) {
             const KnownLoops* known = nullptr;
             for (const CarriedFace& cf : carriedFaces)
                 if (cf.face == (int)j && topo.faces[j] == old->faces[(size_t)cf.old]) known = &cf.known;
+            if (known && carriedFaces.size() == 1) knownDraft = k;
             draftLoops(topo.faces[j], TopoDS::Face(faces[j]), edgeAt, drafts[k], known);
             // a carried wire's loop is kept whole, by the face that had it
+            // (looked up among the face's kept loops, sorted once)
+            if (c < carried.size() && carried[c].face == (int)j) {
+                keptHere.assign(drafts[k].keep.begin(), drafts[k].keep.end());
+                std::sort(keptHere.begin(), keptHere.end());
+            }
             for (; c < carried.size() && carried[c].face == (int)j; ++c)
                 if (topo.faces[j] != old->faces[(size_t)carried[c].old] ||
-                    std::find(drafts[k].keep.begin(), drafts[k].keep.end(), carried[c].loop) == drafts[k].keep.end()) {
+                    !std::binary_search(keptHere.begin(), keptHere.end(), carried[c].loop)) {
                     carriedWireLost();
                     carriedAllKept = false;
                 }
@@ -1866,6 +2029,7 @@ bool Rebuild::incremental() {
         w->carriedLoops.reserve(carried.size());
         for (const CarriedWire& cw : carried) w->carriedLoops.emplace_back(old->faces[(size_t)cw.old], cw.loop);
         std::sort(w->carriedLoops.begin(), w->carriedLoops.end());
+        if (knownDraft < drafts.size()) passLoopsOn(carriedFaces.front(), drafts[knownDraft], *w);
     }
     topo.walk = w;
     publish();

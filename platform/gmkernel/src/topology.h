@@ -20,6 +20,9 @@
 #include "kcore.h"
 #include "pseq.h"
 
+#include <atomic>
+#include <cstdint>
+
 #include <NCollection_DataMap.hxx>
 #include <TopTools_ShapeMapHasher.hxx>
 #include <TopoDS_Wire.hxx>
@@ -84,6 +87,8 @@ using NodePtr = std::shared_ptr<const TNode>;
 
 using ShapeTagMap = NCollection_DataMap<TopoDS_Shape, int, TopTools_ShapeMapHasher>;
 
+struct FaceLoopMemo;  // topology.cpp
+
 // The order in which the derivation meets the sub-shapes of a body that is
 // one solid of one shell (each face of wires, each wire of edges, each edge
 // of two vertex uses): the faces in shell order, each edge where a face
@@ -113,6 +118,20 @@ struct ShapeWalk {
     // fins again (nothing changes a topology's records but a rebuild, which
     // makes a walk of its own).
     std::vector<std::pair<int, int>> carriedLoops;
+    // The loops by wire of the face whose wires that rebuild carried
+    // (topology.cpp), passed on from walk to walk: the rebuild after takes
+    // it over and brings it up to date with the loops it dropped and made,
+    // so a face of many loops is not read loop by loop at every cut. It
+    // stands for this walk's topology only while it names this walk's
+    // serial as its owner.
+    std::shared_ptr<FaceLoopMemo> loopMemo;
+    const std::uint64_t serial = nextSerial();
+
+private:
+    static std::uint64_t nextSerial() {
+        static std::atomic<std::uint64_t> n{0};
+        return ++n;
+    }
 };
 
 struct BodyFigures;  // body_figures.h
@@ -219,6 +238,8 @@ struct TopologyRebuildCounts {
     int whole = 0;        // rebuilds of a local boolean's result that derived everything
     int mismatches = 0;   // compared rebuilds that differed from the whole derivation
     int carriedWires = 0; // wires of replaced faces carried over whole by rebuilds from the change
+    int loopsPassedOn = 0; // rebuilds from the change that passed a face's loops by wire on to their walk
+    int loopsTakenOver = 0; // rebuilds from the change that took those over from the walk before
 };
 TopologyRebuildCounts& topologyRebuildCounts();
 // Whether the last rebuildTopology() derived only what the change touched.

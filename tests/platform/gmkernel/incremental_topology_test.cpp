@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ops_fixture.h"
@@ -202,6 +203,14 @@ int carriedWires() {
     return n;
 }
 
+// The rebuilds so far that passed a face's loops by wire on to the next
+// one, and that took them over.
+std::pair<int, int> loopsPassedOn() {
+    std::pair<int, int> n;
+    EXPECT_EQ(GM_TEST_topology_loops_passed_on(&n.first, &n.second), GM_ERR_OK);
+    return n;
+}
+
 // Every pocket replaces the block's top face, which holds the rims of the
 // pockets before it: the rebuild from the change carries those rims and the
 // outer wire over whole. On a 60 x 60 x 20 block with a 6 x 6 grid of
@@ -213,6 +222,7 @@ TEST_P(IncrementalTopology, PocketsOnAPocketedTopCarryItsRims) {
     ASSERT_EQ(GM_TEST_make_block(60, 60, 20, &body), GM_ERR_OK);
     ASSERT_EQ(GM_SESSION_ask_curr_partition(&partition), GM_ERR_OK);
     const int carriedAtStart = carriedWires();
+    const std::pair<int, int> passedAtStart = loopsPassedOn();
     for (int k = 0; k < 36; ++k) {
         const ToolStep pocket{"grid pocket", GM_boolean_subtract, false, {{4, 4, 5}},
                               {{3.0 + (k % 6) * 10, 3.0 + (k / 6) * 10, 15}}, -80};
@@ -226,6 +236,11 @@ TEST_P(IncrementalTopology, PocketsOnAPocketedTopCarryItsRims) {
         EXPECT_EQ(carriedByGrid, 0);
     else
         EXPECT_EQ(carriedByGrid, 36 + 35 * 36 / 2);
+    // each grid pocket passes the top face's loops on, and each after the
+    // first takes them over from the pocket before
+    const std::pair<int, int> passedByGrid = loopsPassedOn();
+    EXPECT_EQ(passedByGrid.first - passedAtStart.first, GetParam() == 0 ? 0 : 36);
+    EXPECT_EQ(passedByGrid.second - passedAtStart.second, GetParam() == 0 ? 0 : 35);
     GM_tag_t mark = 0;
     ASSERT_EQ(GM_PARTITION_make_pmark(partition, &mark), GM_ERR_OK);
     const std::vector<GM_tag_t> facesAtMark = faces(body);
@@ -265,6 +280,7 @@ TEST_P(IncrementalTopology, RimsCarriedAgainAfterCutsElsewhere) {
     GM_tag_t body = 0;
     ASSERT_EQ(GM_TEST_make_block(40, 30, 20, &body), GM_ERR_OK);
     const int carriedAtStart = carriedWires();
+    const std::pair<int, int> passedAtStart = loopsPassedOn();
     const ToolStep steps[] = {
         {"first rim", GM_boolean_subtract, false, {{4, 4, 5}}, {{2, 2, 15}}, -80},
         {"second rim", GM_boolean_subtract, false, {{4, 4, 5}}, {{10, 2, 15}}, -80},
@@ -285,6 +301,14 @@ TEST_P(IncrementalTopology, RimsCarriedAgainAfterCutsElsewhere) {
         EXPECT_EQ(carriedWires(), carriedAtStart);
     else
         EXPECT_GT(carriedWires() - carriedAtStart, 10);
+    // Every cut passes its face's loops on. A cut on the top takes them over
+    // from the cut before when that was on the top too (the second, third,
+    // fifth, the breaking one, dropping the first rim's loop and adding its
+    // own, and the sixth); after the side's cut the top's loops are read
+    // from their records again.
+    const std::pair<int, int> passed = loopsPassedOn();
+    EXPECT_EQ(passed.first - passedAtStart.first, GetParam() == 0 ? 0 : 8);
+    EXPECT_EQ(passed.second - passedAtStart.second, GetParam() == 0 ? 0 : 5);
     GM_ENTITY_delete(1, &body);
 }
 

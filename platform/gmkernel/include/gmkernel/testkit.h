@@ -128,5 +128,10 @@ int GM_TEST_body_figures(int mode, int* previous, int* carried, int* whole, int*
 // body's version before; whole, those summed over every face. Either output
 // may be null.
 int GM_TEST_body_amounts(int* carried, int* whole);
+// The rebuilds from the change so far that passed the loops by wire of the
+// face whose wires they carried on to the next rebuild (passed), and that
+// took such loops over instead of reading the face's records (taken). Either
+// output may be null.
+int GM_TEST_topology_loops_passed_on(int* passed, int* taken);
 
 }  // extern "C"

@@ -1,0 +1,11 @@
+// Test kit: the loops by wire that rebuilds from the change pass on.
+#include "gmkernel/testkit.h"
+#include "topology.h"
+
+using namespace gmk;
+
+extern "C" int GM_TEST_topology_loops_passed_on(int* passed, int* taken) {
+    if (passed) *passed = topologyRebuildCounts().loopsPassedOn;
+    if (taken) *taken = topologyRebuildCounts().loopsTakenOver;
+    return GM_ERR_OK;
+}
