@@ -61,7 +61,9 @@
 #include <TopoDS_Solid.hxx>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -457,6 +459,62 @@ LoopKeys keysOfLoop(const TopoDS_Shape& loop) {
     return made;
 }
 
+// A set of shapes asked whether a loop holds one of them through its keys:
+// besides the set, a bit per hash of each shape's TShape, so that a loop none
+// of whose keys' TShapes has its bit set is passed over without looking its
+// keys up (a shape is the same as another only with the same TShape). The
+// answers are the set's own; with TARNBROOK_LOCAL_ROUTE_WALKS at 0 every key
+// is looked up, at 2 both and compared.
+class KeysAsked {
+public:
+    explicit KeysAsked(const KeySet& set) : map_(&set) {
+        if (sieved_)
+            for (KeySet::Iterator it(set); it.More(); it.Next()) mark(it.Key());
+    }
+    explicit KeysAsked(const TopTools_IndexedMapOfShape& set) : indexed_(&set) {
+        if (sieved_)
+            for (int i = 1; i <= set.Extent(); ++i) mark(set(i));
+    }
+
+    // Whether the set holds one of a loop's keys.
+    bool heldBy(const std::vector<TopoDS_Shape>& keys) const {
+        bool held = false;
+        for (const TopoDS_Shape& key : keys)
+            if ((!sieved_ || marked(key)) && holds(key)) {
+                held = true;
+                break;
+            }
+        if (sieved_ && walksSetting() == kWalksCompared) {
+            bool direct = false;
+            for (const TopoDS_Shape& key : keys) direct = direct || holds(key);
+            noteWalksCompared(direct == held, "far loop's keys asked");
+        }
+        return held;
+    }
+
+private:
+    static constexpr size_t kWords = 64;  // 4,096 bits
+    static size_t slot(const TopoDS_Shape& s) {
+        std::uintptr_t h = reinterpret_cast<std::uintptr_t>(s.TShape().get());
+        h ^= h >> 17;
+        return (size_t)(h >> 4) % (kWords * 64);
+    }
+    void mark(const TopoDS_Shape& s) {
+        const size_t b = slot(s);
+        bits_[b / 64] |= std::uint64_t(1) << (b % 64);
+    }
+    bool marked(const TopoDS_Shape& s) const {
+        const size_t b = slot(s);
+        return (bits_[b / 64] >> (b % 64)) & 1;
+    }
+    bool holds(const TopoDS_Shape& s) const { return map_ ? map_->Contains(s) : indexed_->Contains(s); }
+
+    const KeySet* map_ = nullptr;
+    const TopTools_IndexedMapOfShape* indexed_ = nullptr;
+    bool sieved_ = walksSetting() != kWalksWhole;
+    std::array<std::uint64_t, kWords> bits_{};
+};
+
 struct Piece {
     TopoDS_Face face;  // oriented as in its operand
     TopoDS_Face fused;  // the General Fuse's piece it stands for (oriented alike)
@@ -823,15 +881,11 @@ bool sidesAtSectionsWhole(const std::vector<Piece>& others, const std::vector<Pi
 // alike (the piece's face holds loops of the same edges each used the same
 // way round, and the far loops).
 template <class Fn>
-void eachEdgeOf(const Piece& p, bool farOnly, Fn&& fn, const KeySet* sharing = nullptr) {
+void eachEdgeOf(const Piece& p, bool farOnly, Fn&& fn, const KeysAsked* sharing = nullptr) {
     if (farOnly) {
         const bool keyed = sharing && p.farKeys.size() == p.farLoops.size();
         for (size_t j = 0; j < p.farLoops.size(); ++j) {
-            if (keyed) {
-                bool shares = false;
-                for (const TopoDS_Shape& key : *p.farKeys[j]) shares = shares || sharing->Contains(key);
-                if (!shares) continue;
-            }
+            if (keyed && !sharing->heldBy(*p.farKeys[j])) continue;
             for (TopExp_Explorer x(p.farLoops[j], TopAbs_EDGE); x.More(); x.Next()) fn(TopoDS::Edge(x.Current()));
         }
         return;
@@ -872,6 +926,7 @@ bool sidesAtSections(const std::vector<Piece>& others, const std::vector<Piece>&
     for (const auto* list : {&others, &pieces})
         for (const Piece& p : *list)
             if (!p.shared) eachEdgeOf(p, false, [&](const TopoDS_Edge& e) { addKeysOf(e, nearKeys); });
+    const KeysAsked nearAsked(nearKeys);
     // the other operand's far edges that a piece holds
     bool othersFar = false;
     for (const Piece& p : others) othersFar = othersFar || (!p.shared && !p.farLoops.empty());
@@ -886,7 +941,7 @@ bool sidesAtSections(const std::vector<Piece>& others, const std::vector<Piece>&
                     [&](const TopoDS_Edge& e) {
                         if (held.Contains(e)) use(otherUses, e, (int)j);
                     },
-                    &nearKeys);
+                    &nearAsked);
     }
     SideReadings readings{sides, {}};
     // A section edge of a piece: the side it reads there (false when the
@@ -916,7 +971,7 @@ bool sidesAtSections(const std::vector<Piece>& others, const std::vector<Piece>&
                 if (const int k = otherUses.FindIndex(edge)) agreed = atSection(i, edge, k);
                 else if (const int u = ownUses.FindIndex(edge)) ownUses(u).push_back((int)i);
             },
-            &nearKeys);
+            &nearAsked);
     }
     if (!agreed) return false;
     // across the pieces' own edges (a far edge no other piece holds joins
@@ -940,7 +995,7 @@ bool sidesAtSections(const std::vector<Piece>& others, const std::vector<Piece>&
                     for (int other : ownUses(u))
                         if (!readings.set((size_t)other, sides[i])) joined = false;
                 },
-                &nearKeys);
+                &nearAsked);
         if (!joined) return false;
     }
     return true;
@@ -1573,6 +1628,7 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
             TopExp::MapShapes(*operand, TopAbs_EDGE, asked);
             TopExp::MapShapes(*operand, TopAbs_VERTEX, asked);
         }
+        const KeysAsked askedKeys(asked);
         auto addSubs = [&](const TopoDS_Shape& s) {
             TopExp::MapShapes(s, TopAbs_EDGE, kept);
             TopExp::MapShapes(s, TopAbs_VERTEX, kept);
@@ -1586,11 +1642,8 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
                 continue;
             }
             addSubs(p.fused);
-            for (size_t j = 0; j < p.farLoops.size(); ++j) {
-                bool shares = false;
-                for (const TopoDS_Shape& key : *p.farKeys[j]) shares = shares || asked.Contains(key);
-                if (shares) addSubs(p.farLoops[j]);
-            }
+            for (size_t j = 0; j < p.farLoops.size(); ++j)
+                if (askedKeys.heldBy(*p.farKeys[j])) addSubs(p.farLoops[j]);
         }
         for (size_t i = 0; i < toolPieces.size(); ++i)
             if (keepTool[i]) addSubs(toolPieces[i].face);
