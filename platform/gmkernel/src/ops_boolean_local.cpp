@@ -588,12 +588,12 @@ TopoDS_Face withOldLoops(const TopoDS_Face& piece, const TopoDS_Face& from, cons
         }
     }
     if (!any && farLoops.empty()) return piece;
-    loops.insert(loops.end(), farLoops.begin(), farLoops.end());
-    // The loops go in as the piece uses them: the builder puts each back
-    // relative to the new face's place and sense.
+    // The loops go in as the piece uses them, then the far loops: the
+    // builder puts each back relative to the new face's place and sense.
     TopoDS_Face face = TopoDS::Face(piece.EmptyCopied());
     BRep_Builder b;
     for (const auto& w : loops) b.Add(face, w);
+    for (const auto& w : farLoops) b.Add(face, w);
     return face;
 }
 
@@ -632,12 +632,10 @@ bool reducedFace(const TopoDS_Face& face, const Bnd_Box& toolBox, TopoDS_Face& r
     farBoxes.clear();
     TopLoc_Location loc;
     if (Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(face, loc)).IsNull()) return false;
-    std::vector<TopoDS_Shape> wires;
-    for (TopoDS_Iterator w(face); w.More(); w.Next()) {
+    int nWires = 0;
+    for (TopoDS_Iterator w(face); w.More(); w.Next(), ++nWires)
         if (w.Value().ShapeType() != TopAbs_WIRE) return false;
-        wires.push_back(w.Value());
-    }
-    if ((int)wires.size() < kMinLoopsToReduce) return false;
+    if (nWires < kMinLoopsToReduce) return false;
     const TopoDS_Wire outer = outerWireOf(face);
     if (outer.IsNull()) return false;
     std::vector<TopoDS_Shape> near;
@@ -646,7 +644,8 @@ bool reducedFace(const TopoDS_Face& face, const Bnd_Box& toolBox, TopoDS_Face& r
     // (and the keys of each far loop, for the history of the pieces it
     // goes back into)
     thread_local FaceMemo<LoopKeys> loopKeys;
-    for (const auto& w : wires) {
+    for (TopoDS_Iterator it(face); it.More(); it.Next()) {
+        const TopoDS_Shape& w = it.Value();
         if (w.IsSame(outer)) {
             near.push_back(w);
             continue;
@@ -661,8 +660,8 @@ bool reducedFace(const TopoDS_Face& face, const Bnd_Box& toolBox, TopoDS_Face& r
             near.push_back(w);
         }
     }
-    settleWireBoxes(WireBox::added, (int)wires.size());
-    loopKeys.settle((int)wires.size());
+    settleWireBoxes(WireBox::added, nWires);
+    loopKeys.settle(nWires);
     if (farLoops.empty()) return false;
     reduced = TopoDS::Face(face.EmptyCopied());
     BRep_Builder b;
@@ -1366,8 +1365,9 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
             pieces.push_back(face);
         }
         const std::vector<TopoDS_Face> fused = pieces;
-        const std::vector<TopoDS_Shape>& far = farLoops[k];
-        const std::vector<LoopKeys>& farKeys = farLoopKeys[k];
+        // (each face's far loops and keys go on into its pieces: moved)
+        std::vector<TopoDS_Shape>& far = farLoops[k];
+        std::vector<LoopKeys>& farKeys = farLoopKeys[k];
         std::vector<std::vector<TopoDS_Shape>> held(pieces.size());
         std::vector<std::vector<LoopKeys>> heldKeys(pieces.size());
         if (!far.empty()) {
@@ -1376,19 +1376,19 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
             if (pieces.size() == 1 && pieces.front().IsSame(fuseFace[k])) {
                 newForm.Bind(pieces.front(), f);
                 pieces.front() = f;
-                held.front() = far;
-                heldKeys.front() = farKeys;
+                held.front() = std::move(far);
+                heldKeys.front() = std::move(farKeys);
             } else {
                 if (pieces.size() == 1) {
-                    held.front() = far;
-                    heldKeys.front() = farKeys;
+                    held.front() = std::move(far);
+                    heldKeys.front() = std::move(farKeys);
                 } else {
                     const std::vector<Bnd_Box> boxes = piecesBoxes(pieces);
                     for (size_t j = 0; j < far.size(); ++j) {
                         const int i = pieceHolding(far[j], farLoopBoxes[k][j], pieces, boxes, ctx);
                         if (i < 0) return false;
-                        held[(size_t)i].push_back(far[j]);
-                        heldKeys[(size_t)i].push_back(farKeys[j]);
+                        held[(size_t)i].push_back(std::move(far[j]));
+                        heldKeys[(size_t)i].push_back(std::move(farKeys[j]));
                     }
                     loopPoints().settle((int)far.size());
                 }
