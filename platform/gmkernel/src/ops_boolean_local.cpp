@@ -61,7 +61,10 @@
 #include <TopoDS_Solid.hxx>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <numeric>
@@ -69,6 +72,8 @@
 
 #include "gmkernel/gm_ops.h"
 #include "gmkernel/ops_testkit.h"
+#include "gmkernel/route_testkit.h"
+#include "compare_switch.h"
 #include "edge_figures.h"
 #include "face_memo.h"
 #include "geom_util.h"
@@ -77,6 +82,7 @@
 #include "ops_common.h"
 #include "plane_curves.h"
 #include "point_class.h"
+#include "pseq.h"
 #include "valid_patch.h"
 #include "wire_boxes.h"
 
@@ -128,6 +134,38 @@ struct Counts {
 Counts& counts() {
     static Counts c;
     return c;
+}
+
+// What the route walks of the target and of the loops it puts back:
+// TARNBROOK_LOCAL_ROUTE_WALKS (or GM_TEST_local_route_walks) 1 (the
+// default) the faces of the solid the route made last remembered with it
+// (see MadeSolid) and a far loop put in the one piece whose box meets its
+// box without a point classified (see pieceHolding), 0 every face of the
+// target walked and every far loop's point classified, 2 both with every
+// answer compared (a difference counted and said on stderr).
+constexpr int kWalksWhole = 0;
+constexpr int kWalksRemembered = 1;
+constexpr int kWalksCompared = 2;
+
+int& walksSetting() {
+    static int mode = compareSwitch("TARNBROOK_LOCAL_ROUTE_WALKS");
+    return mode;
+}
+
+struct WalksCounts {
+    int compared = 0, differed = 0;
+};
+WalksCounts& walksCounts() {
+    static WalksCounts c;
+    return c;
+}
+
+void noteWalksCompared(bool same, const char* what) {
+    ++walksCounts().compared;
+    if (same) return;
+    ++walksCounts().differed;
+    // (only in the comparing mode, which test runs set: each difference said)
+    std::fprintf(stderr, "local route walks: the remembered %s differs from the one walked again\n", what);
 }
 
 // What a piece of the General Fuse is, against the other operand.
@@ -427,6 +465,62 @@ LoopKeys keysOfLoop(const TopoDS_Shape& loop) {
     return made;
 }
 
+// A set of shapes asked whether a loop holds one of them through its keys:
+// besides the set, a bit per hash of each shape's TShape, so that a loop none
+// of whose keys' TShapes has its bit set is passed over without looking its
+// keys up (a shape is the same as another only with the same TShape). The
+// answers are the set's own; with TARNBROOK_LOCAL_ROUTE_WALKS at 0 every key
+// is looked up, at 2 both and compared.
+class KeysAsked {
+public:
+    explicit KeysAsked(const KeySet& set) : map_(&set) {
+        if (sieved_)
+            for (KeySet::Iterator it(set); it.More(); it.Next()) mark(it.Key());
+    }
+    explicit KeysAsked(const TopTools_IndexedMapOfShape& set) : indexed_(&set) {
+        if (sieved_)
+            for (int i = 1; i <= set.Extent(); ++i) mark(set(i));
+    }
+
+    // Whether the set holds one of a loop's keys.
+    bool heldBy(const std::vector<TopoDS_Shape>& keys) const {
+        bool held = false;
+        for (const TopoDS_Shape& key : keys)
+            if ((!sieved_ || marked(key)) && holds(key)) {
+                held = true;
+                break;
+            }
+        if (sieved_ && walksSetting() == kWalksCompared) {
+            bool direct = false;
+            for (const TopoDS_Shape& key : keys) direct = direct || holds(key);
+            noteWalksCompared(direct == held, "far loop's keys asked");
+        }
+        return held;
+    }
+
+private:
+    static constexpr size_t kWords = 64;  // 4,096 bits
+    static size_t slot(const TopoDS_Shape& s) {
+        std::uintptr_t h = reinterpret_cast<std::uintptr_t>(s.TShape().get());
+        h ^= h >> 17;
+        return (size_t)(h >> 4) % (kWords * 64);
+    }
+    void mark(const TopoDS_Shape& s) {
+        const size_t b = slot(s);
+        bits_[b / 64] |= std::uint64_t(1) << (b % 64);
+    }
+    bool marked(const TopoDS_Shape& s) const {
+        const size_t b = slot(s);
+        return (bits_[b / 64] >> (b % 64)) & 1;
+    }
+    bool holds(const TopoDS_Shape& s) const { return map_ ? map_->Contains(s) : indexed_->Contains(s); }
+
+    const KeySet* map_ = nullptr;
+    const TopTools_IndexedMapOfShape* indexed_ = nullptr;
+    bool sieved_ = walksSetting() != kWalksWhole;
+    std::array<std::uint64_t, kWords> bits_{};
+};
+
 struct Piece {
     TopoDS_Face face;  // oriented as in its operand
     TopoDS_Face fused;  // the General Fuse's piece it stands for (oriented alike)
@@ -500,12 +594,12 @@ TopoDS_Face withOldLoops(const TopoDS_Face& piece, const TopoDS_Face& from, cons
         }
     }
     if (!any && farLoops.empty()) return piece;
-    loops.insert(loops.end(), farLoops.begin(), farLoops.end());
-    // The loops go in as the piece uses them: the builder puts each back
-    // relative to the new face's place and sense.
+    // The loops go in as the piece uses them, then the far loops: the
+    // builder puts each back relative to the new face's place and sense.
     TopoDS_Face face = TopoDS::Face(piece.EmptyCopied());
     BRep_Builder b;
     for (const auto& w : loops) b.Add(face, w);
+    for (const auto& w : farLoops) b.Add(face, w);
     return face;
 }
 
@@ -535,19 +629,19 @@ bool sameWires(const TopoDS_Face& a, const TopoDS_Face& b) {
 // would leave it as it is and its pieces would be those of the face without
 // it. The loops left out (as the face uses them) go back into the piece
 // that holds them. False when the face is no such face or keeps every loop.
-// (farKeys: the loops' keys, loop by loop)
+// (farKeys: the loops' keys, loop by loop; farBoxes: their boxes)
 bool reducedFace(const TopoDS_Face& face, const Bnd_Box& toolBox, TopoDS_Face& reduced,
-                 std::vector<TopoDS_Shape>& farLoops, std::vector<LoopKeys>& farKeys) {
+                 std::vector<TopoDS_Shape>& farLoops, std::vector<LoopKeys>& farKeys,
+                 std::vector<Bnd_Box>& farBoxes) {
     farLoops.clear();
     farKeys.clear();
+    farBoxes.clear();
     TopLoc_Location loc;
     if (Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(face, loc)).IsNull()) return false;
-    std::vector<TopoDS_Shape> wires;
-    for (TopoDS_Iterator w(face); w.More(); w.Next()) {
+    int nWires = 0;
+    for (TopoDS_Iterator w(face); w.More(); w.Next(), ++nWires)
         if (w.Value().ShapeType() != TopAbs_WIRE) return false;
-        wires.push_back(w.Value());
-    }
-    if ((int)wires.size() < kMinLoopsToReduce) return false;
+    if (nWires < kMinLoopsToReduce) return false;
     const TopoDS_Wire outer = outerWireOf(face);
     if (outer.IsNull()) return false;
     std::vector<TopoDS_Shape> near;
@@ -556,7 +650,8 @@ bool reducedFace(const TopoDS_Face& face, const Bnd_Box& toolBox, TopoDS_Face& r
     // (and the keys of each far loop, for the history of the pieces it
     // goes back into)
     thread_local FaceMemo<LoopKeys> loopKeys;
-    for (const auto& w : wires) {
+    for (TopoDS_Iterator it(face); it.More(); it.Next()) {
+        const TopoDS_Shape& w = it.Value();
         if (w.IsSame(outer)) {
             near.push_back(w);
             continue;
@@ -566,12 +661,13 @@ bool reducedFace(const TopoDS_Face& face, const Bnd_Box& toolBox, TopoDS_Face& r
         if (box.IsOut(toolBox)) {
             farLoops.push_back(w);
             farKeys.push_back(loopKeys.of(w, [](const TopoDS_Shape& wire) { return keysOfLoop(wire); }));
+            farBoxes.push_back(box);
         } else {
             near.push_back(w);
         }
     }
-    settleWireBoxes(WireBox::added, (int)wires.size());
-    loopKeys.settle((int)wires.size());
+    settleWireBoxes(WireBox::added, nWires);
+    loopKeys.settle(nWires);
     if (farLoops.empty()) return false;
     reduced = TopoDS::Face(face.EmptyCopied());
     BRep_Builder b;
@@ -609,8 +705,8 @@ FaceMemo<LoopPoint>& loopPoints() {
 // the loop lies inside exactly one of them); -1 when not exactly one does.
 // A piece whose box (widened, see piecesBoxes) misses the point is not
 // asked.
-int pieceHolding(const TopoDS_Shape& loop, const std::vector<TopoDS_Face>& pieces,
-                 const std::vector<Bnd_Box>& boxes, const Handle(IntTools_Context)& ctx) {
+int pieceHoldingByPoint(const TopoDS_Shape& loop, const std::vector<TopoDS_Face>& pieces,
+                        const std::vector<Bnd_Box>& boxes, const Handle(IntTools_Context)& ctx) {
     auto pointOf = [](const TopoDS_Shape& wire) {
         LoopPoint at;
         TopoDS_Iterator first(wire);
@@ -652,6 +748,35 @@ int pieceHolding(const TopoDS_Shape& loop, const std::vector<TopoDS_Face>& piece
         }
     }
     return holder;
+}
+
+// The same for a far loop of the face (one the General Fuse went without),
+// whose box (loopBox, the wire's box) is known: when only one piece's
+// widened box meets it, that piece holds the loop, and no point is
+// classified. The pieces split the face the General Fuse took, in which the
+// far loop lies (the loops of a face do not nest), along edges the loop
+// does not meet (its box misses the tool's, which holds every new edge):
+// so the loop lies inside exactly one piece, and that piece's box holds the
+// loop and meets its box. A piece whose box misses the loop's box misses
+// the point on it too, so the classification of the point, when it
+// answers, names the same piece. Otherwise the point is classified.
+int pieceHolding(const TopoDS_Shape& loop, const Bnd_Box& loopBox, const std::vector<TopoDS_Face>& pieces,
+                 const std::vector<Bnd_Box>& boxes, const Handle(IntTools_Context)& ctx) {
+    const int walks = walksSetting();
+    if (walks != kWalksWhole) {
+        int only = -1, meeting = 0;
+        for (size_t i = 0; i < boxes.size() && meeting < 2; ++i)
+            if (!boxes[i].IsOut(loopBox)) {
+                only = (int)i;
+                ++meeting;
+            }
+        if (meeting == 1) {
+            if (walks == kWalksCompared)
+                noteWalksCompared(pieceHoldingByPoint(loop, pieces, boxes, ctx) == only, "piece holding a far loop");
+            return only;
+        }
+    }
+    return pieceHoldingByPoint(loop, pieces, boxes, ctx);
 }
 
 // The sides of an operand's pieces as they are read: each piece's side is
@@ -761,15 +886,11 @@ bool sidesAtSectionsWhole(const std::vector<Piece>& others, const std::vector<Pi
 // alike (the piece's face holds loops of the same edges each used the same
 // way round, and the far loops).
 template <class Fn>
-void eachEdgeOf(const Piece& p, bool farOnly, Fn&& fn, const KeySet* sharing = nullptr) {
+void eachEdgeOf(const Piece& p, bool farOnly, Fn&& fn, const KeysAsked* sharing = nullptr) {
     if (farOnly) {
         const bool keyed = sharing && p.farKeys.size() == p.farLoops.size();
         for (size_t j = 0; j < p.farLoops.size(); ++j) {
-            if (keyed) {
-                bool shares = false;
-                for (const TopoDS_Shape& key : *p.farKeys[j]) shares = shares || sharing->Contains(key);
-                if (!shares) continue;
-            }
+            if (keyed && !sharing->heldBy(*p.farKeys[j])) continue;
             for (TopExp_Explorer x(p.farLoops[j], TopAbs_EDGE); x.More(); x.Next()) fn(TopoDS::Edge(x.Current()));
         }
         return;
@@ -810,6 +931,7 @@ bool sidesAtSections(const std::vector<Piece>& others, const std::vector<Piece>&
     for (const auto* list : {&others, &pieces})
         for (const Piece& p : *list)
             if (!p.shared) eachEdgeOf(p, false, [&](const TopoDS_Edge& e) { addKeysOf(e, nearKeys); });
+    const KeysAsked nearAsked(nearKeys);
     // the other operand's far edges that a piece holds
     bool othersFar = false;
     for (const Piece& p : others) othersFar = othersFar || (!p.shared && !p.farLoops.empty());
@@ -824,7 +946,7 @@ bool sidesAtSections(const std::vector<Piece>& others, const std::vector<Piece>&
                     [&](const TopoDS_Edge& e) {
                         if (held.Contains(e)) use(otherUses, e, (int)j);
                     },
-                    &nearKeys);
+                    &nearAsked);
     }
     SideReadings readings{sides, {}};
     // A section edge of a piece: the side it reads there (false when the
@@ -854,7 +976,7 @@ bool sidesAtSections(const std::vector<Piece>& others, const std::vector<Piece>&
                 if (const int k = otherUses.FindIndex(edge)) agreed = atSection(i, edge, k);
                 else if (const int u = ownUses.FindIndex(edge)) ownUses(u).push_back((int)i);
             },
-            &nearKeys);
+            &nearAsked);
     }
     if (!agreed) return false;
     // across the pieces' own edges (a far edge no other piece holds joins
@@ -878,7 +1000,7 @@ bool sidesAtSections(const std::vector<Piece>& others, const std::vector<Piece>&
                     for (int other : ownUses(u))
                         if (!readings.set((size_t)other, sides[i])) joined = false;
                 },
-                &nearKeys);
+                &nearAsked);
         if (!joined) return false;
     }
     return true;
@@ -981,6 +1103,76 @@ bool sameHistory(BRepTools_History& a, BRepTools_History& b, const TopoDS_Shape&
     return true;
 }
 
+FaceMemo<Bnd_Box>& targetBoxMemo() {
+    thread_local FaceMemo<Bnd_Box> memo;
+    return memo;
+}
+
+// A face of a target as a walk of the target's faces gives it, with its box
+// as the route reads it (faceBox, remembered), when it was read.
+struct TargetFace {
+    TopoDS_Face face;
+    Bnd_Box box;
+    bool boxed = false;
+};
+using TargetFaces = PSeq<TargetFace>;
+
+// The box of a face of a target: remembered between calls (the target of
+// one boolean is mostly the result of the one before).
+const Bnd_Box& targetFaceBox(const TopoDS_Shape& face) {
+    return targetBoxMemo().of(face, [](const TopoDS_Shape& f) { return faceBox(TopoDS::Face(f)); });
+}
+
+// The last solid the route made, with its faces in the order a walk of it
+// gives them and the boxes read of them: the next boolean on that solid (a
+// pocket after a pocket) takes them from here instead of walking the solid
+// and looking up every face's box. The record holds the solid and its
+// shell, and a solid's and a shell's lists of children are never changed
+// once built (shapes are not changed in place here but for the curves and
+// tolerances of edges and vertices), so the faces stay those of the solid
+// as long as it lives; any other target (another body, a version a mark
+// brought back, the solid moved or turned over) is walked. A face's box is
+// carried as it was first read, as the memo of face boxes keeps it; a new
+// face's box is read at the next boolean, as it was before. The faces of
+// one version share with the version before all but what changed (PSeq).
+struct MadeSolid {
+    TopoDS_Shape solid;
+    TopoDS_Shape shell;
+    TargetFaces faces;
+};
+
+std::shared_ptr<const MadeSolid>& lastMadeSolid() {
+    thread_local std::shared_ptr<const MadeSolid> made;
+    return made;
+}
+
+// The record of the last solid made when the target is that solid (and its
+// shell still holds as many faces as were put in it); null otherwise.
+std::shared_ptr<const MadeSolid> madeSolidOf(const TopoDS_Shape& target) {
+    const std::shared_ptr<const MadeSolid>& made = lastMadeSolid();
+    if (!made || !target.IsEqual(made->solid)) return nullptr;
+    TopoDS_Iterator shell(target);
+    if (!shell.More() || shell.Value().TShape() != made->shell.TShape() ||
+        made->shell.TShape()->NbChildren() != (int)made->faces.size())
+        return nullptr;
+    return made;
+}
+
+// Whether the remembered faces are those a walk of the target gives, each
+// with the box the memo of face boxes gives it.
+bool sameTargetFaces(const TopoDS_Shape& target, const TargetFaces& faces,
+                     const std::vector<std::pair<size_t, Bnd_Box>>& readNow) {
+    TargetFaces::const_iterator at = faces.begin();
+    size_t i = 0, r = 0;
+    for (TopExp_Explorer e(target, TopAbs_FACE); e.More(); e.Next(), ++at, ++i) {
+        if (at == faces.end() || !at->face.IsEqual(e.Current())) return false;
+        while (r < readNow.size() && readNow[r].first < i) ++r;
+        const Bnd_Box& box = r < readNow.size() && readNow[r].first == i ? readNow[r].second : at->box;
+        if (!sameBox(box, targetFaceBox(e.Current()))) return false;
+    }
+    return at == faces.end();
+}
+
 bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int function, double fuzzy,
                 TopoDS_Shape& result, Handle(BRepTools_History)& history, bool& tried) {
     tried = false;
@@ -1008,24 +1200,44 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
     if (toolBox.IsVoid()) return false;
     const double gap = std::max(kBoxGapMin, kBoxGapShare * std::sqrt(toolBox.SquareExtent()));
     toolBox.Enlarge(gap);
-    std::vector<TopoDS_Face> targetFaces;
-    std::vector<char> inPatch;
-    std::vector<Bnd_Box> patchBoxes;
-    int nPatch = 0;
-    // (the target of one boolean is mostly the result of the one before:
-    // its faces' boxes are remembered between calls)
-    thread_local FaceMemo<Bnd_Box> targetBoxes;
-    for (TopExp_Explorer e(target, TopAbs_FACE); e.More(); e.Next()) {
-        targetFaces.push_back(TopoDS::Face(e.Current()));
-        const Bnd_Box box =
-            targetBoxes.of(e.Current(), [](const TopoDS_Shape& face) { return faceBox(TopoDS::Face(face)); });
-        const bool near = !box.IsOut(toolBox);
-        inPatch.push_back(near);
-        nPatch += near;
-        if (near) patchBoxes.push_back(box);
+    // The target's faces: remembered with the solid when the route made it,
+    // else walked, each with its box.
+    const int walks = walksSetting();
+    const std::shared_ptr<const MadeSolid> made = walks != kWalksWhole ? madeSolidOf(target) : nullptr;
+    TargetFaces walked;
+    if (!made) {
+        TargetFaces::Builder all;
+        for (TopExp_Explorer e(target, TopAbs_FACE); e.More(); e.Next())
+            all.push({TopoDS::Face(e.Current()), targetFaceBox(e.Current()), true});
+        targetBoxMemo().settle((int)all.size());
+        walked = all.finish();
     }
-    targetBoxes.settle((int)targetFaces.size());
+    const TargetFaces& targetFaces = made ? made->faces : walked;
+    // The patch: the target's faces whose boxes meet the tool's (places in
+    // the list, rising).
+    std::vector<size_t> patchIndex;
+    std::vector<TopoDS_Face> patchFaces;
+    std::vector<Bnd_Box> patchBoxes;
+    std::vector<std::pair<size_t, Bnd_Box>> readNow;  // remembered faces whose boxes were read now
+    {
+        size_t i = 0;
+        for (const TargetFace& tf : targetFaces) {
+            if (!tf.boxed) readNow.emplace_back(i, targetFaceBox(tf.face));
+            const Bnd_Box& box = tf.boxed ? tf.box : readNow.back().second;
+            if (!box.IsOut(toolBox)) {
+                patchIndex.push_back(i);
+                patchFaces.push_back(tf.face);
+                patchBoxes.push_back(box);
+            }
+            ++i;
+        }
+    }
+    if (made) {
+        targetBoxMemo().settle((int)readNow.size());
+        if (walks == kWalksCompared) noteWalksCompared(sameTargetFaces(target, targetFaces, readNow), "target's faces");
+    }
     const int nFaces = (int)targetFaces.size();
+    const int nPatch = (int)patchIndex.size();
     if (nFaces < kMinTargetFaces || nPatch == 0 || nPatch * kPatchShareDivisor > nFaces) return false;
     tried = true;
     // A tool whose own box (without the growth above) lies apart from every
@@ -1043,27 +1255,27 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
     BRep_Builder b;
     TopoDS_Compound patch;
     b.MakeCompound(patch);
-    std::vector<int> patchIndex;  // patch face -> index in targetFaces
     std::vector<TopoDS_Face> fuseFace;  // patch face -> the face the General Fuse takes for it
     std::vector<std::vector<TopoDS_Shape>> farLoops;  // patch face -> the loops left out of it
     std::vector<std::vector<LoopKeys>> farLoopKeys;    // patch face -> their keys
+    std::vector<std::vector<Bnd_Box>> farLoopBoxes;    // patch face -> their boxes
     TopoDS_Compound patchWhole;  // the patch faces themselves, all their loops in
     b.MakeCompound(patchWhole);
     NCollection_DataMap<TopoDS_Shape, TopoDS_Shape, TopTools_ShapeMapHasher> fuseOf;  // patch face -> reduced
-    for (int i = 0; i < nFaces; ++i)
-        if (inPatch[i]) {
-            patchIndex.push_back(i);
-            b.Add(patchWhole, targetFaces[i]);
-            TopoDS_Face reduced;
-            std::vector<TopoDS_Shape> far;
-            std::vector<LoopKeys> keys;
-            if (reducedFace(targetFaces[i], toolBox, reduced, far, keys)) fuseOf.Bind(targetFaces[i], reduced);
-            else reduced = targetFaces[i];
-            b.Add(patch, reduced);
-            fuseFace.push_back(reduced);
-            farLoops.push_back(std::move(far));
-            farLoopKeys.push_back(std::move(keys));
-        }
+    for (const TopoDS_Face& f : patchFaces) {
+        b.Add(patchWhole, f);
+        TopoDS_Face reduced;
+        std::vector<TopoDS_Shape> far;
+        std::vector<LoopKeys> keys;
+        std::vector<Bnd_Box> boxes;
+        if (reducedFace(f, toolBox, reduced, far, keys, boxes)) fuseOf.Bind(f, reduced);
+        else reduced = f;
+        b.Add(patch, reduced);
+        fuseFace.push_back(reduced);
+        farLoops.push_back(std::move(far));
+        farLoopKeys.push_back(std::move(keys));
+        farLoopBoxes.push_back(std::move(boxes));
+    }
     // The tool goes in by its faces: the General Fuse then splits faces
     // only, without classifying the patch against the tool's solid (the
     // pieces are sorted below). Only the faces whose (enlarged) boxes meet a
@@ -1149,8 +1361,8 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
     // pieces of a face that went in without its far loops -> those pieces
     // with the loops back (keyed by the General Fuse's piece)
     NCollection_DataMap<TopoDS_Shape, TopoDS_Shape, TopTools_ShapeMapHasher> newForm;
-    for (size_t k = 0; k < patchIndex.size(); ++k) {
-        const TopoDS_Face& f = targetFaces[patchIndex[k]];
+    for (size_t k = 0; k < patchFaces.size(); ++k) {
+        const TopoDS_Face& f = patchFaces[k];
         imagesOf(gf, fuseFace[k], images);
         std::vector<TopoDS_Face> pieces;
         for (const TopoDS_Shape& im : images) {
@@ -1159,8 +1371,9 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
             pieces.push_back(face);
         }
         const std::vector<TopoDS_Face> fused = pieces;
-        const std::vector<TopoDS_Shape>& far = farLoops[k];
-        const std::vector<LoopKeys>& farKeys = farLoopKeys[k];
+        // (each face's far loops and keys go on into its pieces: moved)
+        std::vector<TopoDS_Shape>& far = farLoops[k];
+        std::vector<LoopKeys>& farKeys = farLoopKeys[k];
         std::vector<std::vector<TopoDS_Shape>> held(pieces.size());
         std::vector<std::vector<LoopKeys>> heldKeys(pieces.size());
         if (!far.empty()) {
@@ -1169,19 +1382,19 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
             if (pieces.size() == 1 && pieces.front().IsSame(fuseFace[k])) {
                 newForm.Bind(pieces.front(), f);
                 pieces.front() = f;
-                held.front() = far;
-                heldKeys.front() = farKeys;
+                held.front() = std::move(far);
+                heldKeys.front() = std::move(farKeys);
             } else {
                 if (pieces.size() == 1) {
-                    held.front() = far;
-                    heldKeys.front() = farKeys;
+                    held.front() = std::move(far);
+                    heldKeys.front() = std::move(farKeys);
                 } else {
                     const std::vector<Bnd_Box> boxes = piecesBoxes(pieces);
                     for (size_t j = 0; j < far.size(); ++j) {
-                        const int i = pieceHolding(far[j], pieces, boxes, ctx);
+                        const int i = pieceHolding(far[j], farLoopBoxes[k][j], pieces, boxes, ctx);
                         if (i < 0) return false;
-                        held[(size_t)i].push_back(far[j]);
-                        heldKeys[(size_t)i].push_back(farKeys[j]);
+                        held[(size_t)i].push_back(std::move(far[j]));
+                        heldKeys[(size_t)i].push_back(std::move(farKeys[j]));
                     }
                     loopPoints().settle((int)far.size());
                 }
@@ -1200,7 +1413,7 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
             Piece p;
             p.face = pieces[i];
             p.fused = fused[i];
-            p.from = patchIndex[k];
+            p.from = (int)patchIndex[k];
             p.patchAt = (int)k;
             p.whole = fused[i].IsSame(fuseFace[k]);
             p.farLoops = std::move(held[i]);
@@ -1227,9 +1440,9 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
     // (the General Fuse's piece stands for its new form in the history).
     for (auto& p : targetPieces) {
         if (p.shared || newForm.IsBound(p.fused)) continue;
-        const TopoDS_Face face = withOldLoops(p.face, targetFaces[(size_t)p.from], fuseFace[(size_t)p.patchAt]);
+        const TopoDS_Face face = withOldLoops(p.face, patchFaces[(size_t)p.patchAt], fuseFace[(size_t)p.patchAt]);
         if (localReadsMode() == 2)
-            noteLocalReadsCompared(sameWires(face, withOldLoopsWhole(p.face, targetFaces[(size_t)p.from])),
+            noteLocalReadsCompared(sameWires(face, withOldLoopsWhole(p.face, patchFaces[(size_t)p.patchAt])),
                                    "piece with its old loops");
         if (face.IsSame(p.face)) continue;
         newForm.Bind(p.fused, face);
@@ -1292,28 +1505,44 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
 
     // The result: the target's faces in order, each patch face replaced by
     // its kept pieces, then the tool's kept pieces.
-    std::vector<std::vector<TopoDS_Face>> keptOf(nFaces);
-    std::vector<TopoDS_Face> before, after;
+    std::vector<std::vector<TopoDS_Face>> keptOf(patchFaces.size());  // patch face -> its kept pieces
+    const std::vector<TopoDS_Face>& before = patchFaces;
+    std::vector<TopoDS_Face> after;
     // The same for the volume, with the faces as the General Fuse took them
     // (a face's far loops add the same to its integral before and after).
     std::vector<TopoDS_Face> beforeFused, afterFused;
     for (size_t k = 0; k < patchIndex.size(); ++k) beforeFused.push_back(fuseFace[k]);
     for (size_t i = 0; i < targetPieces.size(); ++i)
         if (keepTarget[i]) {
-            keptOf[targetPieces[i].from].push_back(targetPieces[i].face);
+            keptOf[(size_t)targetPieces[i].patchAt].push_back(targetPieces[i].face);
             afterFused.push_back(targetPieces[i].fused);
         }
+    // The shell is OCCT's list of every face: built in one pass over the
+    // target's faces, which also lists the result's faces for the next
+    // boolean (the runs of untouched faces shared, with their boxes).
+    const bool remember = walks != kWalksWhole;
+    TargetFaces::Builder resultFaces;
     TopoDS_Shell shell;
     b.MakeShell(shell);
-    for (int i = 0; i < nFaces; ++i) {
-        if (!inPatch[i]) {
-            b.Add(shell, targetFaces[i]);
-            continue;
-        }
-        before.push_back(targetFaces[i]);
-        for (const auto& f : keptOf[i]) {
-            b.Add(shell, f);
-            after.push_back(f);
+    {
+        size_t i = 0, k = 0, r = 0;
+        for (const TargetFace& tf : targetFaces) {
+            while (r < readNow.size() && readNow[r].first < i) ++r;
+            if (k < patchIndex.size() && patchIndex[k] == i) {
+                for (const auto& f : keptOf[k]) {
+                    b.Add(shell, f);
+                    after.push_back(f);
+                    if (remember) resultFaces.push({f, Bnd_Box(), false});
+                }
+                ++k;
+            } else {
+                b.Add(shell, tf.face);
+                if (remember) {
+                    if (r < readNow.size() && readNow[r].first == i) resultFaces.push({tf.face, readNow[r].second, true});
+                    else resultFaces.take(targetFaces, i);
+                }
+            }
+            ++i;
         }
     }
     for (size_t i = 0; i < toolPieces.size(); ++i)
@@ -1322,6 +1551,7 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
             b.Add(shell, f);
             after.push_back(f);
             afterFused.push_back(f);
+            if (remember) resultFaces.push({f, Bnd_Box(), false});
         }
     if (!anyToolKept && after.size() == before.size()) return false;
     shell.Closed(Standard_True);
@@ -1359,11 +1589,16 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
     bool untouchedMade = false;
     auto onUntouched = [&](const TopoDS_Shape& s) {
         if (!untouchedMade) {
-            for (int i = 0; i < nFaces; ++i)
-                if (!inPatch[i]) {
-                    TopExp::MapShapes(targetFaces[i], TopAbs_EDGE, untouched);
-                    TopExp::MapShapes(targetFaces[i], TopAbs_VERTEX, untouched);
+            size_t i = 0, k = 0;
+            for (const TargetFace& tf : targetFaces) {
+                if (k < patchIndex.size() && patchIndex[k] == i) {
+                    ++k;
+                } else {
+                    TopExp::MapShapes(tf.face, TopAbs_EDGE, untouched);
+                    TopExp::MapShapes(tf.face, TopAbs_VERTEX, untouched);
                 }
+                ++i;
+            }
             untouchedMade = true;
         }
         return untouched.Contains(s);
@@ -1399,6 +1634,7 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
             TopExp::MapShapes(*operand, TopAbs_EDGE, asked);
             TopExp::MapShapes(*operand, TopAbs_VERTEX, asked);
         }
+        const KeysAsked askedKeys(asked);
         auto addSubs = [&](const TopoDS_Shape& s) {
             TopExp::MapShapes(s, TopAbs_EDGE, kept);
             TopExp::MapShapes(s, TopAbs_VERTEX, kept);
@@ -1412,11 +1648,8 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
                 continue;
             }
             addSubs(p.fused);
-            for (size_t j = 0; j < p.farLoops.size(); ++j) {
-                bool shares = false;
-                for (const TopoDS_Shape& key : *p.farKeys[j]) shares = shares || asked.Contains(key);
-                if (shares) addSubs(p.farLoops[j]);
-            }
+            for (size_t j = 0; j < p.farLoops.size(); ++j)
+                if (askedKeys.heldBy(*p.farKeys[j])) addSubs(p.farLoops[j]);
         }
         for (size_t i = 0; i < toolPieces.size(); ++i)
             if (keepTool[i]) addSubs(toolPieces[i].face);
@@ -1458,6 +1691,7 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
         noteLocalReadsCompared(sameHistory(whole, *history, patchWhole, toolSkin), "history");
     }
     history->AddModified(target, solid);
+    if (remember) lastMadeSolid() = std::make_shared<const MadeSolid>(MadeSolid{solid, shell, resultFaces.finish()});
     result = solid;
     // (what changed, for readers that follow the result from the target)
     Session::LocalChange& change = session().localChange;
@@ -1578,4 +1812,14 @@ extern "C" int GM_TEST_face_boxes(GM_tag_t body, int* n_plane, int* n_differ, in
     *whole_differs = sameBox(unionOf(boxes), whole) ? 0 : 1;
     return GM_ERR_OK;
     GM_GUARD_END
+}
+
+extern "C" int GM_TEST_local_route_walks(int mode, int* previous, int* compared, int* differed) {
+    using namespace gmk::ops;
+    if (previous) *previous = walksSetting();
+    if (mode == kWalksWhole || mode == kWalksRemembered || mode == kWalksCompared) walksSetting() = mode;
+    else if (mode != -1) return GM_ERR_bad_argument;
+    if (compared) *compared = walksCounts().compared;
+    if (differed) *differed = walksCounts().differed;
+    return GM_ERR_OK;
 }

@@ -1,0 +1,155 @@
+// What the local boolean walks of its target and of the loops it puts back
+// (the faces of the solid it made last remembered with it; a far loop put
+// in the one piece whose box meets its box) against walking every face and
+// classifying every far loop's point: on a table of parts (a grid of
+// pockets in a block's top, a pocket breaking into another's rim, a channel
+// across the top breaking the block's outer boundary and splitting the top
+// in two pieces that each keep far loops, a round pocket, a cylinder boss,
+// the steps again after going back to a mark taken before them) every mode
+// gives the same faces, edges and vertices with the same tags, the same
+// volume, a valid body, the same routes; the comparing mode finds no answer
+// that differs.
+#include <gmkernel/gm_session.h>
+#include <gmkernel/ops_testkit.h>
+#include <gmkernel/route_testkit.h>
+#include <gmkernel/testkit.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "ops_fixture.h"
+#include "tool_steps.h"
+
+using namespace opsfx;
+
+namespace {
+
+constexpr int kWalkEverything = 0, kWalkRemembered = 1, kWalkCompared = 2;
+
+// What a step gives; tags relative to the body's own (each run hands out
+// the same sequence).
+struct WalkFacts {
+    double volume = 0;
+    std::vector<GM_tag_t> faces, edges, vertices;
+    bool derived = false, valid = false;
+    int taken = 0, fellBack = 0;
+    bool operator==(const WalkFacts& o) const {
+        return std::abs(volume - o.volume) <= 1e-9 && faces == o.faces && edges == o.edges &&
+               vertices == o.vertices && derived == o.derived && valid == o.valid && taken == o.taken &&
+               fellBack == o.fellBack;
+    }
+};
+
+WalkFacts walkStep(GM_tag_t body, const ToolStep& s) {
+    WalkFacts f;
+    int taken0 = 0, fell0 = 0;
+    GM_TEST_local_boolean(-1, nullptr, &taken0, &fell0);
+    doToolStep(body, s, s.name);
+    f.volume = amount(body);
+    auto relative = [&](int (*ask)(GM_tag_t, int*, GM_tag_t**)) {
+        int n = 0;
+        GM_tag_t* t = nullptr;
+        EXPECT_EQ(ask(body, &n, &t), GM_ERR_OK);
+        std::vector<GM_tag_t> list = handed(n, t);
+        for (GM_tag_t& x : list) x -= body;
+        return list;
+    };
+    f.faces = relative(GM_BODY_ask_faces);
+    f.edges = relative(GM_BODY_ask_edges);
+    f.vertices = relative(GM_BODY_ask_vertices);
+    GM_logical_t derived = 0, valid = 0;
+    EXPECT_EQ(GM_TEST_topology_is_derived(body, &derived), GM_ERR_OK);
+    EXPECT_EQ(GM_TEST_check_body(body, &valid), GM_ERR_OK);
+    f.derived = derived != 0;
+    f.valid = valid != 0;
+    GM_TEST_local_boolean(-1, nullptr, &f.taken, &f.fellBack);
+    f.taken -= taken0;
+    f.fellBack -= fell0;
+    return f;
+}
+
+// On a block 60 x 60 x 20 with a 5 x 5 grid of pockets 4 x 4 x 5 (at 3 +
+// 10 i, 3 + 10 j): the steps below, back to a mark taken before them, and
+// the steps again.
+const ToolStep kWalkSteps[] = {
+    {"pocket between four", GM_boolean_subtract, false, {{2, 2, 3}}, {{9, 9, 17}}, -12},
+    // x 5..9, y 4..6 down to 17: half of it inside the first pocket
+    {"pocket breaking into the first rim", GM_boolean_subtract, false, {{4, 2, 3}}, {{5, 4, 17}}, -12},
+    // x 19..21 the whole length of the block, 2 deep: the top splits into
+    // two pieces, each holding two columns of pocket rims
+    {"channel across the top", GM_boolean_subtract, false, {{2, 70, 3}}, {{19, -5, 18}}, -240},
+    {"round pocket", GM_boolean_subtract, true, {{1.5, 0, 6}}, {{30, 30, 16}}, -M_PI * 2.25 * 4},
+    {"cylinder boss on the right piece", GM_boolean_unite, true, {{2, 0, 3}}, {{56, 56, 20}}, M_PI * 4 * 3},
+    {"pocket in the left piece", GM_boolean_subtract, false, {{2, 2, 3}}, {{1, 50, 17}}, -12},
+};
+
+std::vector<WalkFacts> runWalkTable(int mode) {
+    int before = 0, localBefore = 0;
+    GM_TEST_local_route_walks(mode, &before, nullptr, nullptr);
+    GM_TEST_local_boolean(1, &localBefore, nullptr, nullptr);
+    std::vector<WalkFacts> facts;
+    GM_tag_t body = 0, partition = 0;
+    EXPECT_EQ(GM_TEST_make_block(60, 60, 20, &body), GM_ERR_OK);
+    EXPECT_EQ(GM_SESSION_ask_curr_partition(&partition), GM_ERR_OK);
+    for (int k = 0; k < 25; ++k) {
+        const ToolStep pocket{"grid pocket", GM_boolean_subtract, false, {{4, 4, 5}},
+                              {{3.0 + (k % 5) * 10, 3.0 + (k / 5) * 10, 15}}, -80};
+        facts.push_back(walkStep(body, pocket));
+    }
+    GM_tag_t mark = 0;
+    EXPECT_EQ(GM_PARTITION_make_pmark(partition, &mark), GM_ERR_OK);
+    for (int round = 0; round < 2; ++round) {
+        for (const ToolStep& s : kWalkSteps) facts.push_back(walkStep(body, s));
+        EXPECT_EQ(GM_PMARK_goto(mark), GM_ERR_OK);
+    }
+    // back at the mark: the grid's volume
+    EXPECT_NEAR(amount(body), 60.0 * 60 * 20 - 25 * 80, 1e-6);
+    GM_PMARK_delete(mark);
+    GM_ENTITY_delete(1, &body);
+    GM_TEST_local_boolean(localBefore, nullptr, nullptr, nullptr);
+    GM_TEST_local_route_walks(before, nullptr, nullptr, nullptr);
+    return facts;
+}
+
+TEST(LocalRouteWalks, RememberedFacesAndBoxPlacedLoopsGiveTheSamePartsAsWalkingEverything) {
+    int compared0 = 0, differed0 = 0;
+    ASSERT_EQ(GM_TEST_local_route_walks(-1, nullptr, &compared0, &differed0), GM_ERR_OK);
+    const std::vector<WalkFacts> whole = runWalkTable(kWalkEverything);
+    int compared1 = 0;
+    GM_TEST_local_route_walks(-1, nullptr, &compared1, nullptr);
+    const std::vector<WalkFacts> remembered = runWalkTable(kWalkRemembered);
+    const std::vector<WalkFacts> compared = runWalkTable(kWalkCompared);
+    ASSERT_EQ(whole.size(), remembered.size());
+    ASSERT_EQ(whole.size(), compared.size());
+    int taken = 0;
+    for (size_t i = 0; i < whole.size(); ++i) {
+        SCOPED_TRACE("step " + std::to_string(i));
+        EXPECT_TRUE(whole[i].derived);
+        EXPECT_TRUE(whole[i].valid);
+        EXPECT_TRUE(remembered[i] == whole[i]);
+        EXPECT_TRUE(compared[i] == whole[i]);
+        taken += whole[i].taken;
+    }
+    // every step of the table takes the local route
+    EXPECT_EQ(taken, (int)whole.size());
+    int compared2 = 0, differed2 = 0;
+    ASSERT_EQ(GM_TEST_local_route_walks(-1, nullptr, &compared2, &differed2), GM_ERR_OK);
+    // walking everything compares nothing; the comparing run compares the
+    // remembered faces at every step but the first of the grid and the first
+    // after the mark, and a far loop's piece at every cut into the top
+    EXPECT_EQ(compared1, compared0);
+    EXPECT_GT(compared2 - compared1, 400);
+    EXPECT_EQ(differed2, differed0);
+}
+
+TEST(LocalRouteWalks, RefusesAnUnknownMode) {
+    int before = 0;
+    ASSERT_EQ(GM_TEST_local_route_walks(-1, &before, nullptr, nullptr), GM_ERR_OK);
+    EXPECT_EQ(GM_TEST_local_route_walks(3, nullptr, nullptr, nullptr), GM_ERR_bad_argument);
+    int now = -1;
+    EXPECT_EQ(GM_TEST_local_route_walks(-1, &now, nullptr, nullptr), GM_ERR_OK);
+    EXPECT_EQ(now, before);
+}
+
+}  // namespace
