@@ -19,10 +19,6 @@
 namespace gmk::ops {
 namespace {
 
-constexpr int kImprintReadsWhole = 0;
-constexpr int kImprintReadsStored = 1;
-constexpr int kImprintReadsCompared = 2;
-
 int& imprintReadsSetting() {
     static int mode = compareSwitch("TARNBROOK_IMPRINT_READS");
     return mode;

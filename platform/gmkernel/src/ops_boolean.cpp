@@ -379,10 +379,9 @@ gp_Pnt insidePointSearched(const TopoDS_Shape& solid, bool fresh) {
 }  // namespace
 
 gp_Pnt insidePoint(const TopoDS_Shape& solid) {
-    constexpr int kWhole = 0, kCompared = 2;
     const int mode = imprintReadsMode();
-    const gp_Pnt p = insidePointSearched(solid, mode == kWhole);
-    if (mode == kCompared) noteImprintReadsCompared(p.IsEqual(insidePointSearched(solid, true), 0.0), "inside point");
+    const gp_Pnt p = insidePointSearched(solid, mode == kImprintReadsWhole);
+    if (mode == kImprintReadsCompared) noteImprintReadsCompared(p.IsEqual(insidePointSearched(solid, true), 0.0), "inside point");
     return p;
 }
 

@@ -345,13 +345,15 @@ INSTANTIATE_TEST_SUITE_P(
 }  // namespace
 
 // What the imprint of the rib's tool leaves for the face boolean after it (the
-// new plane faces' curves stored) and how that boolean finds a point inside
-// each cell (one classifier loaded once), against the plain way: the rib, the
+// new plane faces' curves stored) and how that boolean tells which body each
+// cell lies in (the General Fuse's images of their solids), against the plain
+// way (a point inside each cell classified against each body): the rib, the
 // rib regenerated thicker, a rib whose region the part does not bound (215,
 // the part taken back to the mark before its boolean) and a rib on the same
 // part after it, and an open cut bevelling a block give the same codes,
 // bodies, faces, edges and their tags, amounts, attributes, names and edge
-// senses in each mode; the comparing mode finds no inside point that differs.
+// senses in each mode; the comparing mode finds no cell's bodies and no inside
+// point that differ.
 TEST_F(OpenExtrude, ImprintReadsGiveThePlainAnswers) {
     struct Step {
         HRESULT status = S_OK;
