@@ -7,7 +7,7 @@
 // in the face's plane (the projection OCCT would otherwise make on every
 // look-up by the face boolean's General Fuse, its classifiers and checks);
 // the face boolean reads the bodies a cell lies in from the General Fuse's
-// images of their solids, where both bodies are solids alone; and a point
+// images of their solids, where each body is one solid; and a point
 // inside a solid is searched with one classifier loaded once. 0 none of
 // these, as before: a point inside each cell, each point tried classified by
 // a classifier of its own, classified against each body. 2 the default way,

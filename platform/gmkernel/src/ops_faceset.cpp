@@ -142,17 +142,18 @@ void mergeSectionSplits(const TopoDS_Shape& target, const TopoDS_Shape& tool, To
     else history->Merge(unify.History());
 }
 
-// Whether a shape is a solid or a compound of solids alone.
-bool solidsOnly(const TopoDS_Shape& shape) {
+// Whether a shape is one solid alone (or a compound holding just that).
+// A point is classified against several solids of one shape together, which
+// two solids that overlap confuse, so only one solid is read by its images.
+bool oneSolid(const TopoDS_Shape& shape) {
     if (shape.IsNull()) return false;
     if (shape.ShapeType() == TopAbs_SOLID) return true;
-    if (shape.ShapeType() != TopAbs_COMPOUND && shape.ShapeType() != TopAbs_COMPSOLID) return false;
-    bool any = false;
-    for (TopoDS_Iterator it(shape); it.More(); it.Next()) {
-        if (!solidsOnly(it.Value())) return false;
-        any = true;
-    }
-    return any;
+    if (shape.ShapeType() != TopAbs_COMPOUND) return false;
+    TopoDS_Iterator it(shape);
+    if (!it.More()) return false;
+    const TopoDS_Shape& only = it.Value();
+    it.Next();
+    return !it.More() && oneSolid(only);
 }
 
 // The cells of a General Fuse that are images of the solids of one of its
@@ -293,11 +294,11 @@ int GM_FACE_boolean(int n_targets, const GM_tag_t* targets, int n_tools, const G
     const bool exclude = selecting && region->selection == GM_boolean_select_exclude;
     std::vector<TopoDS_Shape> kept;
     bool toolDidSomething = false;
-    // Which body each cell lies in: where both are solids alone, the General
+    // Which body each cell lies in: where each is one solid, the General
     // Fuse's own images of their solids (a cell both hold is an image of
     // each); else a point inside the cell classified against each.
     const int reads = imprintReadsMode();
-    const bool byImages = reads != kImprintReadsWhole && solidsOnly(t) && solidsOnly(s);
+    const bool byImages = reads != kImprintReadsWhole && oneSolid(t) && oneSolid(s);
     TopTools_MapOfShape cellsOfT, cellsOfS;
     if (byImages) {
         solidImages(gf, t, cellsOfT);
