@@ -61,6 +61,7 @@
 #include "compare_switch.h"
 #include "face_memo.h"
 #include "geom_util.h"
+#include "imprint_reads.h"
 #include "ops_boolean_local.h"
 #include "ops_common.h"
 #include "plane_curves.h"
@@ -342,14 +343,23 @@ int sideOfPiece(BRepAlgoAPI_Splitter& split, const TopoDS_Shape& sheet, const To
     return 0;
 }
 
-// A point inside a solid: its centre of mass when that lies inside, else
-// a point found on a line through the solid's box.
-gp_Pnt insidePoint(const TopoDS_Shape& solid) {
+namespace {
+
+// A point inside a solid: its centre of mass when that lies inside, else a
+// point just behind the middle of one of its faces. `fresh` classifies each
+// point tried with a classifier of its own; else one classifier, its
+// explorer of the solid's faces built once, classifies them all.
+gp_Pnt insidePointSearched(const TopoDS_Shape& solid, bool fresh) {
     GProp_GProps props;
     BRepGProp::VolumeProperties(solid, props);
     gp_Pnt c = props.CentreOfMass();
     BRepClass3d_SolidClassifier cls(solid, c, Precision::Confusion());
     if (cls.State() == TopAbs_IN) return c;
+    auto inside = [&](const gp_Pnt& t) {
+        if (fresh) return BRepClass3d_SolidClassifier(solid, t, Precision::Confusion()).State() == TopAbs_IN;
+        cls.Perform(t, Precision::Confusion());
+        return cls.State() == TopAbs_IN;
+    };
     for (TopExp_Explorer f(solid, TopAbs_FACE); f.More(); f.Next()) {
         BRepGProp_Face prop(TopoDS::Face(f.Current()));
         double u0, u1, v0, v1;
@@ -361,11 +371,19 @@ gp_Pnt insidePoint(const TopoDS_Shape& solid) {
         n.Normalize();
         for (double step : {1e-4, 1e-3, 1e-2}) {
             gp_Pnt t = q.Translated(-step * n);
-            BRepClass3d_SolidClassifier c2(solid, t, Precision::Confusion());
-            if (c2.State() == TopAbs_IN) return t;
+            if (inside(t)) return t;
         }
     }
     return c;
+}
+
+}  // namespace
+
+gp_Pnt insidePoint(const TopoDS_Shape& solid) {
+    const int mode = imprintReadsMode();
+    const gp_Pnt p = insidePointSearched(solid, mode == kImprintReadsWhole);
+    if (mode == kImprintReadsCompared) noteImprintReadsCompared(p.IsEqual(insidePointSearched(solid, true), 0.0), "inside point");
+    return p;
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include <BRep_Tool.hxx>
 #include <ShapeUpgrade_UnifySameDomain.hxx>
 #include <TopTools_MapOfShape.hxx>
+#include <TopoDS_Iterator.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
@@ -23,6 +24,7 @@
 #include <numeric>
 #include <set>
 
+#include "imprint_reads.h"
 #include "ops_common.h"
 #include "numbers.h"
 #include "point_class.h"
@@ -138,6 +140,33 @@ void mergeSectionSplits(const TopoDS_Shape& target, const TopoDS_Shape& tool, To
     result = unify.Shape();
     if (history.IsNull()) history = unify.History();
     else history->Merge(unify.History());
+}
+
+// Whether a shape is one solid alone (or a compound holding just that).
+// A point is classified against several solids of one shape together, which
+// two solids that overlap confuse, so only one solid is read by its images.
+bool oneSolid(const TopoDS_Shape& shape) {
+    if (shape.IsNull()) return false;
+    if (shape.ShapeType() == TopAbs_SOLID) return true;
+    if (shape.ShapeType() != TopAbs_COMPOUND) return false;
+    TopoDS_Iterator it(shape);
+    if (!it.More()) return false;
+    const TopoDS_Shape& only = it.Value();
+    it.Next();
+    return !it.More() && oneSolid(only);
+}
+
+// The cells of a General Fuse that are images of the solids of one of its
+// arguments (a solid the fuse left as it was is its own image).
+void solidImages(BRepAlgoAPI_BuilderAlgo& gf, const TopoDS_Shape& argument, TopTools_MapOfShape& cells) {
+    for (TopExp_Explorer x(argument, TopAbs_SOLID); x.More(); x.Next()) {
+        const TopTools_ListOfShape& made = gf.Modified(x.Current());
+        if (made.IsEmpty()) {
+            if (!gf.IsDeleted(x.Current())) cells.Add(x.Current());
+            continue;
+        }
+        for (TopTools_ListOfShape::Iterator it(made); it.More(); it.Next()) cells.Add(it.Value());
+    }
 }
 
 }  // namespace
@@ -265,10 +294,30 @@ int GM_FACE_boolean(int n_targets, const GM_tag_t* targets, int n_tools, const G
     const bool exclude = selecting && region->selection == GM_boolean_select_exclude;
     std::vector<TopoDS_Shape> kept;
     bool toolDidSomething = false;
+    // Which body each cell lies in: where each is one solid, the General
+    // Fuse's own images of their solids (a cell both hold is an image of
+    // each); else a point inside the cell classified against each.
+    const int reads = imprintReadsMode();
+    const bool byImages = reads != kImprintReadsWhole && oneSolid(t) && oneSolid(s);
+    TopTools_MapOfShape cellsOfT, cellsOfS;
+    if (byImages) {
+        solidImages(gf, t, cellsOfT);
+        solidImages(gf, s, cellsOfS);
+    }
     for (TopExp_Explorer c(gf.Shape(), TopAbs_SOLID); c.More(); c.Next()) {
-        const gp_Pnt p = insidePoint(c.Current());
-        const bool inT = classifyPoint(t, p, Precision::Confusion()) == TopAbs_IN;
-        const bool inS = classifyPoint(s, p, Precision::Confusion()) == TopAbs_IN;
+        bool inT = false, inS = false;
+        if (byImages) {
+            inT = cellsOfT.Contains(c.Current());
+            inS = cellsOfS.Contains(c.Current());
+        }
+        if (!byImages || reads == kImprintReadsCompared) {
+            const gp_Pnt p = insidePoint(c.Current());
+            const bool pointInT = classifyPoint(t, p, Precision::Confusion()) == TopAbs_IN;
+            const bool pointInS = classifyPoint(s, p, Precision::Confusion()) == TopAbs_IN;
+            if (byImages) noteImprintReadsCompared(pointInT == inT && pointInS == inS, "body a cell lies in");
+            inT = pointInT;
+            inS = pointInS;
+        }
         bool holds = false;
         for (TopExp_Explorer f(c.Current(), TopAbs_FACE); f.More() && !holds; f.Next()) holds = marked.Contains(f.Current());
         const bool chosen = !selecting || (exclude ? !holds : holds);

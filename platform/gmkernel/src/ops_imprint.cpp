@@ -31,6 +31,7 @@
 #include "ops.h"
 #include "numbers.h"
 #include "ops_common.h"
+#include "imprint_reads.h"
 
 namespace gmk::ops {
 namespace {
@@ -313,6 +314,10 @@ int imprintPair(int bodyA, const TopoDS_Shape& partA, int bodyB, const TopoDS_Sh
     if (sa.result.IsNull()) sa.result = shapeA;
     if (sb.result.IsNull()) sb.result = same ? sa.result : shapeB;
     if (same) sb.history = sa.history;
+    // The new plane faces' curves, stored before the bodies take the pieces
+    // (the face boolean that follows asks for them many times).
+    storeImprintCurves(sa.result, shapeA, shapeB);
+    if (!same) storeImprintCurves(sb.result, shapeB, shapeA);
 
     // The common entities: the images of each section edge (and vertex) in
     // both results.

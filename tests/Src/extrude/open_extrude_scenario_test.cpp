@@ -6,15 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <gmkernel/gm.h>
+#include <gmkernel/imprint_testkit.h>
 #include <host/host.h>
 
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "extrude/ExPlatform.h"
+#include "partition_facts.h"
 
 using namespace tbhost;
 
@@ -340,3 +343,107 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// What the imprint of the rib's tool leaves for the face boolean after it (the
+// new plane faces' curves stored) and how that boolean tells which body each
+// cell lies in (the General Fuse's images of their solids), against the plain
+// way (a point inside each cell classified against each body): the rib, the
+// rib regenerated thicker, a rib whose region the part does not bound (215,
+// the part taken back to the mark before its boolean) and a rib on the same
+// part after it, and an open cut bevelling a block give the same codes,
+// bodies, faces, edges and their tags, amounts, attributes, names and edge
+// senses in each mode; the comparing mode finds no cell's bodies and no inside
+// point that differ.
+TEST_F(OpenExtrude, ImprintReadsGiveThePlainAnswers) {
+    struct Step {
+        HRESULT status = S_OK;
+        int featureError = 0;
+        double volume = 0;
+        PartitionFacts facts;
+    };
+    // Tags taken relative to the first body's (each run hands out the same
+    // sequence in its own document).
+    auto relative = [](PartitionFacts f, int base) {
+        for (int& b : f.bodies) b -= base;
+        for (EntityFacts& e : f.entities) {
+            e.tag -= base;
+            for (int& v : e.vertices) v = v ? v - base : 0;
+        }
+        return f;
+    };
+    auto run = [&](int mode) {
+        EXPECT_EQ(GM_TEST_imprint_reads(mode, nullptr, nullptr, nullptr), GM_ERR_OK);
+        std::vector<Step> steps;
+        int base = 0;
+        auto note = [&](const RecomputeResult& r) {
+            Step s;
+            s.status = r.status;
+            s.featureError = r.featureError;
+            s.volume = OpenExtrudeVolume(Body());
+            GM_tag_t partition = 0;
+            EXPECT_EQ(GM_ENTITY_ask_partition(Body(), &partition), GM_ERR_OK);
+            s.facts = relative(PartitionFacts::Of(partition), base);
+            steps.push_back(s);
+        };
+        SetUp();
+        LPart();
+        base = Body();
+        auto rib = Feature("JMProtrusionFunction", true, {LineInY(15, {10, 15, 30}, {40, 15, 10})}, {13, 3, 4.0, 1});
+        note(doc_->Recompute(rib.Get()));
+        rib->Inputs()->ValueAt(6)->SetValue(6.0);
+        note(doc_->Regenerate(rib.Get()));
+        auto open = Feature("JMProtrusionFunction", true, {LineInY(5, {10, 5, 35}, {45, 5, 0})}, {13, 3, 4.0, 1});
+        note(doc_->Recompute(open.Get()));
+        auto second = Feature("JMProtrusionFunction", true, {LineInY(25, {10, 25, 25}, {30, 25, 10})}, {13, 3, 2.0, 1});
+        note(doc_->Recompute(second.Get()));
+        SetUp();
+        Block();
+        base = Body();
+        auto cut = Feature("JMCutoutFunction", true, {LineInY(0, {30, 0, 10}, {40, 0, 5})}, {16, 2, 0.0, 2});
+        note(doc_->Recompute(cut.Get()));
+        return steps;
+    };
+    int previous = 0, compared0 = 0, differed0 = 0;
+    ASSERT_EQ(GM_TEST_imprint_reads(-1, &previous, &compared0, &differed0), GM_ERR_OK);
+    // A first run makes what a session makes once (attribute definitions),
+    // which shifts its tags.
+    run(1);
+    const std::vector<Step> plain = run(0), stored = run(1), compared = run(2);
+    int compared1 = 0, differed1 = 0;
+    GM_TEST_imprint_reads(previous, nullptr, &compared1, &differed1);
+
+    // The figures worked out by hand: the rib's triangle 300 a unit of
+    // thickness, 4 then 6 thick; the failing rib leaves the part; the second
+    // rib's triangle 0.5 * 20 * 15 = 150, 2 thick; the bevel takes 750.
+    const double volumes[] = {18000.0 + 1200.0, 18000.0 + 1800.0, 18000.0 + 1800.0, 18000.0 + 1800.0 + 300.0,
+                              11250.0};
+    ASSERT_EQ(plain.size(), std::size(volumes));
+    for (size_t i = 0; i < plain.size(); ++i) {
+        SCOPED_TRACE("step " + std::to_string(i));
+        EXPECT_NEAR(plain[i].volume, volumes[i], 1e-6);
+        for (const auto* other : {&stored, &compared}) {
+            const Step& a = plain[i];
+            const Step& b = (*other)[i];
+            EXPECT_EQ(a.status, b.status);
+            EXPECT_EQ(a.featureError, b.featureError);
+            EXPECT_EQ(a.volume, b.volume);
+            EXPECT_EQ(a.facts.bodies, b.facts.bodies);
+            ASSERT_EQ(a.facts.entities.size(), b.facts.entities.size());
+            for (size_t k = 0; k < a.facts.entities.size(); ++k) {
+                const EntityFacts& x = a.facts.entities[k];
+                const EntityFacts& y = b.facts.entities[k];
+                EXPECT_EQ(x.tag, y.tag);
+                EXPECT_EQ(x.amount, y.amount) << "entity " << x.tag;
+                EXPECT_EQ(x.attributes, y.attributes) << "entity " << x.tag;
+                EXPECT_EQ(x.names, y.names) << "entity " << x.tag;
+                EXPECT_EQ(x.vertices[0], y.vertices[0]);
+                EXPECT_EQ(x.vertices[1], y.vertices[1]);
+            }
+        }
+    }
+    EXPECT_EQ(plain[2].status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(plain[2].featureError, 215);
+    EXPECT_EQ(plain[3].status, S_OK);
+    EXPECT_GT(compared1, compared0);
+    EXPECT_EQ(differed1, differed0);
+}

@@ -1,0 +1,18 @@
+// Test access to what the imprint of one body on another leaves for the face
+// boolean after it, and how that boolean reads its cells. Not part of the
+// GM_* interface.
+#pragma once
+
+#include "gmkernel/gm_types.h"
+
+extern "C" {
+// The imprint and face boolean's reads: mode 1 (the default) the plane faces
+// an imprint makes get their edges' curves in their planes stored, the face
+// boolean reads which body each cell lies in from its General Fuse's images,
+// and a point inside a solid is searched with one classifier loaded once; 0
+// none of these; 2 as 1 with every cell's bodies and inside point compared
+// with the plain way's; -1 changes nothing. previous receives the mode
+// before, compared and differed how many answers were compared in this
+// process and how many of them differed.
+int GM_TEST_imprint_reads(int mode, int* previous, int* compared, int* differed);
+}
