@@ -63,6 +63,7 @@
 #include "geom_util.h"
 #include "ops_boolean_local.h"
 #include "ops_common.h"
+#include "ops_prism_split.h"
 #include "plane_curves.h"
 #include "point_class.h"
 #include "test_failures.h"
@@ -466,6 +467,13 @@ Outcome compute(const TopoDS_Shape& target, const std::vector<TopoDS_Shape>& too
                           std::none_of(tools.begin(), tools.end(), hasSolid);
     try {
         if (sheetCut) {
+            // Sheets across a prism the sweep made: the piece between them
+            // is built directly (see ops_prism_split.h).
+            Outcome direct;
+            const int prismMode = prismSplitMode();
+            const bool prismCut = prismMode != 0 &&
+                                  splitPrismAcross(target, tools, o.side, o.fuzzy, direct.result, direct.history);
+            if (prismCut && prismMode == 1) return direct;
             // A sheet tool splits the solid; the side token says which pieces stay.
             BRepAlgoAPI_Splitter split;
             split.SetArguments(args);
@@ -500,6 +508,10 @@ Outcome compute(const TopoDS_Shape& target, const std::vector<TopoDS_Shape>& too
             }
             out.missed = pieces <= 1 && o.side == GM_boolean_keep_both;
             out.result = kept.size() == 1 ? kept.front() : compoundOf(kept);
+            if (prismCut) {
+                comparePrismSplit(target, tools, direct.result, direct.history, out.result, out.history);
+                return direct;
+            }
             return out;
         }
 
