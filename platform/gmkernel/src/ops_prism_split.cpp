@@ -4,6 +4,7 @@
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepBndLib.hxx>
+#include <BRepCheck_Analyzer.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
 #include <BRepGProp.hxx>
 #include <BRepTools.hxx>
@@ -36,6 +37,7 @@
 #include <deque>
 
 #include "compare_switch.h"
+#include "ops_common.h"
 #include "gmkernel/gm_ops.h"
 #include "gmkernel/ops_testkit.h"
 
@@ -81,6 +83,9 @@ constexpr double kClear = 10.0;
 // The shortest clearance, whatever the tolerance.
 constexpr double kLeastClear = 1e-6;
 
+// A direction along a coordinate axis: two of its components exactly zero.
+bool alongAnAxis(const gp_XYZ& d) { return (d.X() == 0.0) + (d.Y() == 0.0) + (d.Z() == 0.0) == 2; }
+
 struct Cut {
     TopoDS_Face face;            // the sheet's face
     Handle(Geom_Surface) surface;
@@ -109,7 +114,7 @@ bool cutOf(const TopoDS_Shape& sheet, const PrismNote& note, const gp_Pnt& start
     const double length = note.v.Magnitude();
     const gp_Dir along(note.v);
     const double across = gp_Vec(cut.natural).Dot(gp_Vec(along));
-    if (std::abs(across) < 0.5) return false;
+    if (std::abs(across) < 0.5 || !alongAnAxis(cut.natural.XYZ())) return false;
     // Parallel planes: over the start face's box the sheet's plane leaves
     // the start plane moved onto it by no more than kFlat.
     double x0 = 0, y0 = 0, z0 = 0, x1 = 0, y1 = 0, z1 = 0;
@@ -571,6 +576,22 @@ bool splitPrismAcross(const TopoDS_Shape& target, const std::vector<TopoDS_Shape
     Bnd_Box box;
     BRepBndLib::Add(note->start, box);
     if (box.IsVoid()) return false;
+    // Only a sweep along a coordinate axis, square to the start face and to
+    // the sheets, of a face whose edges run along the axes: there the
+    // splitter's intersections (a lateral line with a sheet's plane, a side
+    // face's plane with it) come out exact in floating point, as the moved
+    // start face is. Elsewhere they carry rounding (a vertex a few 1e-14
+    // off, its tolerance raised by as much) that the direct build would not
+    // reproduce bit for bit.
+    if (!alongAnAxis(note->v.XYZ()) || !alongAnAxis(startNormal.XYZ())) return false;
+    // and side faces square to the axes: the start face's edges are lines
+    // along coordinate axes
+    for (TopExp_Explorer e(note->start, TopAbs_EDGE); e.More(); e.Next()) {
+        TopLoc_Location el;
+        double f = 0, l = 0;
+        Handle(Geom_Line) line = Handle(Geom_Line)::DownCast(BRep_Tool::Curve(TopoDS::Edge(e.Current()), el, f, l));
+        if (line.IsNull() || !alongAnAxis(line->Lin().Direction().Transformed(el.Transformation()).XYZ())) return false;
+    }
     const double clear = std::max(kLeastClear, kClear * fuzzy);
     Cut cuts[2];
     for (size_t i = 0; i < 2; ++i)
@@ -588,6 +609,12 @@ bool splitPrismAcross(const TopoDS_Shape& target, const std::vector<TopoDS_Shape
     const bool bottomKept = !lowFacesUp == front, topKept = highFacesUp == front;
     if (!middleLow || !middleHigh || bottomKept || topKept) return false;
     if (!build(*note, parts, low, high, fuzzy, result, history)) return false;
+    // A valid prism cut back strictly inside its length, square to its
+    // sweep, is valid: its faces are the prism's own on the same surfaces,
+    // bounded by the same laterals shortened and by the start face's loops
+    // moved exactly onto the cut planes. The check of the result would only
+    // agree (the compare mode checks it whole).
+    if (knownValid(note->solid)) noteValid(result);
     ++prismSplitCounts().taken;
     return true;
 }
@@ -691,6 +718,8 @@ void comparePrismSplit(const TopoDS_Shape& target, const std::vector<TopoDS_Shap
     }
     for (const TopoDS_Shape& sheet : sheets)
         for (TopExp_Explorer f(sheet, TopAbs_FACE); same && f.More(); f.Next()) same = sameImages(f.Current());
+    // the piece taken as valid passes the whole check
+    if (same) same = BRepCheck_Analyzer(direct).IsValid() == Standard_True;
     if (same) return;
     ++prismSplitCounts().mismatches;
     std::fprintf(stderr,

@@ -12,8 +12,10 @@
 // The switch TARNBROOK_PRISM_SPLIT: 0 always takes OCCT's splitter, 1 (the
 // default) the direct build where it applies, 2 the direct build compared
 // with the splitter's piece (faces, edges, vertices, volume, area, the
-// images of the prism's faces and edges and of the sheets' faces); a
-// difference is counted and reported on stderr ("differ"). Private to
+// images of the prism's faces and edges and of the sheets' faces, and the
+// whole validity check of the direct piece, which the kernel otherwise
+// takes as valid by construction when the prism was); a difference is
+// counted and reported on stderr ("differ"). Private to
 // platform/gmkernel/src.
 #pragma once
 

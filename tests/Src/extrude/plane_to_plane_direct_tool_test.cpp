@@ -34,8 +34,9 @@ struct ToolOutcome {
     bool valid = false;
 };
 
-// A profile on the plane z = from: a rectangle, or a circle (r > 0) about
-// (x, y) drawn as two half arcs.
+// A profile on the plane z = from: a rectangle, a circle (r > 0) about
+// (x, y) drawn as two half arcs, or a square turned by 45 degrees (r < 0)
+// with its corners -r from (x, y).
 struct Outline {
     double x, y, w, h;
     double r;
@@ -47,7 +48,7 @@ struct ToolRow {
     Outline first;   // the feature checked
     double from, to;
     const Outline* before;  // a pocket from 12 to 4 cut first, or none
-    bool direct;            // the tool is cut back directly (a round profile's prism is tidied first: split)
+    bool direct;            // the tool is cut back directly (only a profile of lines along the axes)
     int featureError;
     double volume;  // of the block after the feature(s)
 };
@@ -58,6 +59,10 @@ ComPtr<HostFeature> AddPlaneToPlane(HostDocument* doc, bool boss, const Outline&
     if (o.r > 0) {
         p->Arc({o.x + o.r, o.y, z}, {o.x - o.r, o.y, z}, {o.x, o.y, z});
         p->Arc({o.x - o.r, o.y, z}, {o.x + o.r, o.y, z}, {o.x, o.y, z});
+    } else if (o.r < 0) {
+        const double d = -o.r;
+        p->Line({o.x + d, o.y, z}, {o.x, o.y + d, z}).Line({o.x, o.y + d, z}, {o.x - d, o.y, z});
+        p->Line({o.x - d, o.y, z}, {o.x, o.y - d, z}).Line({o.x, o.y - d, z}, {o.x + d, o.y, z});
     } else {
         const double x1 = o.x + o.w, y1 = o.y + o.h;
         p->Line({o.x, o.y, z}, {x1, o.y, z}).Line({x1, o.y, z}, {x1, y1, z});
@@ -133,6 +138,7 @@ TEST(PlaneToPlaneDirectTool, DirectCutToolAndSheetSplitGiveTheSameFeature) {
         {"round pocket", false, {20, 15, 0, 0, 4}, 12, 4, nullptr, false, 0, 12000 - 6 * disc},
         {"pocket breaking into another's rim", false, {10, 10, 10, 10, 0}, 12, 6, &square, true, 0,
          12000 - 600 - 300},
+        {"pocket of a turned square", false, {20, 15, 0, 0, -5}, 12, 4, nullptr, false, 0, 12000 - 6 * 50},
         {"pocket above the block", false, square, 20, 15, nullptr, true, 206, 12000},
         {"boss on the top face", true, square, 10, 15, nullptr, true, 0, 12000 + 500},
         {"round boss through the top face", true, {20, 15, 0, 0, 4}, 5, 15, nullptr, false, 0, 12000 + 5 * disc},
@@ -158,6 +164,11 @@ TEST(PlaneToPlaneDirectTool, DirectCutToolAndSheetSplitGiveTheSameFeature) {
         EXPECT_NEAR(direct.volume, sheets.volume, 1e-9);
         // The direct tool's cut edges are the start edges moved exactly; a
         // later boolean may measure them a few 1e-11 apart from the split's.
+        // The direct tool's cut edges are the start edges moved (lines from
+        // the moved start points); the split's are the planes' intersection
+        // lines, parametrised from another origin. At the same places and
+        // tolerances, a later boolean on the result may measure them some
+        // 1e-11 apart (the rim row: 5.1e-6 and 5.1e-6 + 6e-11).
         EXPECT_NEAR(direct.precision, sheets.precision, 1e-9);
         EXPECT_EQ(direct.faceTags, sheets.faceTags);
         EXPECT_EQ(direct.edgeTags, sheets.edgeTags);
