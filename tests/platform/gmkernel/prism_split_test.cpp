@@ -13,6 +13,8 @@
 
 #include "ops_fixture.h"
 
+using namespace opsfx;
+
 namespace {
 
 // A level sheet z = const over [-10, 30] x [-10, 30], its normal up or down.
