@@ -482,6 +482,7 @@ Outcome compute(const TopoDS_Shape& target, const std::vector<TopoDS_Shape>& too
             if (o.fuzzy > 0.0) split.SetFuzzyValue(o.fuzzy);
             split.Build();
             if (split.HasErrors() || !split.IsDone()) {
+                if (prismCut) comparePrismSplit(target, tools, direct.result, direct.history, {}, {});
                 out.failure = Failure::Intersection;
                 return out;
             }
@@ -503,6 +504,7 @@ Outcome compute(const TopoDS_Shape& target, const std::vector<TopoDS_Shape>& too
             // A cut that keeps nothing of the solid would delete the target:
             // no body is no valid result, and the target stays as it was.
             if (kept.empty()) {
+                if (prismCut) comparePrismSplit(target, tools, direct.result, direct.history, {}, {});
                 out.failure = Failure::Invalid;
                 return out;
             }

@@ -698,6 +698,12 @@ std::vector<double> imageSizes(const Handle(BRepTools_History)& h, const TopoDS_
 void comparePrismSplit(const TopoDS_Shape& target, const std::vector<TopoDS_Shape>& sheets,
                        const TopoDS_Shape& direct, const Handle(BRepTools_History)& directHistory,
                        const TopoDS_Shape& split, const Handle(BRepTools_History)& splitHistory) {
+    if (split.IsNull()) {
+        // the splitter failed or kept nothing where the direct piece stands
+        ++prismSplitCounts().mismatches;
+        std::fprintf(stderr, "gmk: the direct split of a prism differs from the splitter's (the splitter gave none)\n");
+        return;
+    }
     const Figures a = figuresOf(direct), b = figuresOf(split);
     bool same = sameEntries(a.faces, b.faces) && sameEntries(a.edges, b.edges) &&
                 sameEntries(a.vertices, b.vertices) && near(a.volume, b.volume) && near(a.area, b.area);

@@ -42,7 +42,8 @@ bool splitPrismAcross(const TopoDS_Shape& target, const std::vector<TopoDS_Shape
                       TopoDS_Shape& result, Handle(BRepTools_History)& history);
 
 // In the compare mode: reports where the direct piece differs from the
-// splitter's (result and history of the split of target by the sheets).
+// splitter's (result and history of the split of target by the sheets; a
+// null result when the splitter failed or kept nothing).
 void comparePrismSplit(const TopoDS_Shape& target, const std::vector<TopoDS_Shape>& sheets,
                        const TopoDS_Shape& direct, const Handle(BRepTools_History)& directHistory,
                        const TopoDS_Shape& split, const Handle(BRepTools_History)& splitHistory);
