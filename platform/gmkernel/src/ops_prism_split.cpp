@@ -276,8 +276,8 @@ bool samePoint(const TopoDS_Vertex& a, const gp_Pnt& q) {
 }
 
 // Whether the splitter's section edge of a side face and a sheet runs
-// against the start edge moved there: the section runs along the sheet's
-// own normal crossed with the side surface's own normal.
+// against the start edge moved there: the section runs along the side
+// surface's own normal crossed with the sheet's own normal.
 bool sectionRunsBack(const TopoDS_Edge& moved, const Handle(Geom2d_Curve)& onSide,
                      const Handle(Geom_Surface)& side, const TopLoc_Location& sideLoc, const gp_Dir& sheetNatural) {
     TopLoc_Location cl;
