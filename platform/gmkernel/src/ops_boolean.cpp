@@ -64,6 +64,7 @@
 #include "imprint_reads.h"
 #include "ops_boolean_local.h"
 #include "ops_common.h"
+#include "ops_prism_split.h"
 #include "plane_curves.h"
 #include "pseq.h"
 #include "point_class.h"
@@ -485,6 +486,13 @@ Outcome compute(const TopoDS_Shape& target, const std::vector<TopoDS_Shape>& too
                           std::none_of(tools.begin(), tools.end(), hasSolid);
     try {
         if (sheetCut) {
+            // Sheets across a prism the sweep made: the piece between them
+            // is built directly (see ops_prism_split.h).
+            Outcome direct;
+            const int prismMode = prismSplitMode();
+            const bool prismCut = prismMode != 0 &&
+                                  splitPrismAcross(target, tools, o.side, o.fuzzy, direct.result, direct.history);
+            if (prismCut && prismMode == 1) return direct;
             // A sheet tool splits the solid; the side token says which pieces stay.
             BRepAlgoAPI_Splitter split;
             split.SetArguments(args);
@@ -493,6 +501,7 @@ Outcome compute(const TopoDS_Shape& target, const std::vector<TopoDS_Shape>& too
             if (o.fuzzy > 0.0) split.SetFuzzyValue(o.fuzzy);
             split.Build();
             if (split.HasErrors() || !split.IsDone()) {
+                if (prismCut) comparePrismSplit(target, tools, direct.result, direct.history, {}, {});
                 out.failure = Failure::Intersection;
                 return out;
             }
@@ -514,11 +523,16 @@ Outcome compute(const TopoDS_Shape& target, const std::vector<TopoDS_Shape>& too
             // A cut that keeps nothing of the solid would delete the target:
             // no body is no valid result, and the target stays as it was.
             if (kept.empty()) {
+                if (prismCut) comparePrismSplit(target, tools, direct.result, direct.history, {}, {});
                 out.failure = Failure::Invalid;
                 return out;
             }
             out.missed = pieces <= 1 && o.side == GM_boolean_keep_both;
             out.result = kept.size() == 1 ? kept.front() : compoundOf(kept);
+            if (prismCut) {
+                comparePrismSplit(target, tools, direct.result, direct.history, out.result, out.history);
+                return direct;
+            }
             return out;
         }
 

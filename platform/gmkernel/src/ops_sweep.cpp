@@ -43,6 +43,7 @@
 #include "gmkernel/gm_sweep_sheet.h"
 #include "numbers.h"
 #include "ops_common.h"
+#include "ops_prism_split.h"
 #include "geom_util.h"
 #include "plane_curves.h"
 #include "spin_seams.h"
@@ -370,6 +371,8 @@ int GM_BODY_sweep_2(GM_tag_t body, GM_vector_t path, const GM_sweep_o_t* options
     SweepFaces faces;
     collect(prism, profile, solid, faces);
     if (options) collectFarEnd(prism, profile, faces);
+    // A prism of one plane face: sheets across it can cut it directly.
+    if (exact && !faces.startCap.IsNull()) notePrism(result, TopoDS::Face(faces.startCap), v);
     return finish(body, shape, result, faces, copyToFar, record, far);
     GM_GUARD_END
 }

@@ -211,4 +211,11 @@ int GM_TEST_raw_thin_direct(GM_tag_t body, int n, const GM_tag_t* faces, const d
 // and cut from the body; the body is left alone. *n_faces: the faces of the cut.
 int GM_TEST_raw_thin_sheet_route(GM_tag_t body, int n, const GM_tag_t* faces, const double* offsets, GM_tag_t cap,
                                  double cap_offset, int* n_faces);
+// The direct split of a swept prism by sheets across it: mode 0 always
+// splits with OCCT, 1 builds the piece directly where that applies (the
+// default), 2 as 1 and compares each direct piece with OCCT's split; -1
+// changes nothing. previous receives the mode before, taken how many
+// pieces were built directly and mismatches how many differed in mode 2
+// so far in this process.
+int GM_TEST_prism_split(int mode, int* previous, long* taken, long* mismatches);
 }
