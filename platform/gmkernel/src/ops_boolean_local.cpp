@@ -1698,7 +1698,8 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
     change.target = target;
     change.result = solid;
     change.replaced.clear();
-    for (int i : patchIndex) change.replaced.emplace_back(i, (int)keptOf[(size_t)i].size());
+    for (size_t k = 0; k < patchIndex.size(); ++k)
+        change.replaced.emplace_back((int)patchIndex[k], (int)keptOf[k].size());
     change.added = std::vector<TopoDS_Shape>(after.begin(), after.end());
     return true;
 }
