@@ -124,4 +124,17 @@ int GM_TEST_attrib_index(int mode, int* previous, int* indexed, int* mismatches)
 // whole; mismatches: compared answers that differed. Any output may be null.
 int GM_TEST_body_figures(int mode, int* previous, int* carried, int* whole, int* mismatches);
 
+// The shells, and the faces of many loops, of body versions that only
+// rollback marks hold are kept empty (their lists stored as runs shared
+// between versions) and filled again when a mark brings the version back:
+// mode 0 keeps them whole, 1 empties them (the default), 2 empties them and
+// checks every refill against a whole copy; -1 leaves the mode. previous:
+// the mode before the call; emptied / refilled / mismatches: the shapes
+// emptied, filled again, and checked refills that differed so far. Any
+// output may be null.
+int GM_TEST_marked_shapes(int mode, int* previous, int* emptied, int* refilled, int* mismatches);
+// How many shapes of the body as a mark holds it (its shells and faces)
+// are emptied now.
+int GM_TEST_emptied_shapes(GM_tag_t body, GM_tag_t pmark, int* emptied);
+
 }  // extern "C"
