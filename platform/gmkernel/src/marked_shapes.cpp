@@ -43,6 +43,10 @@ namespace {
 constexpr int kLongList = 16;
 
 struct MemberTraits {
+    // About one member in 32 ends a run: a version's change stores its run
+    // anew (a shell's run of faces, a face's run of loops), and the lists
+    // are a few thousand long at most.
+    static constexpr std::uint32_t runEnd = 31u;
     static std::uint32_t mix(const TopoDS_Shape& s) {
         std::uint64_t x = reinterpret_cast<std::uintptr_t>(s.TShape().get()) ^ (std::uint64_t)s.Orientation();
         x ^= x >> 33;
@@ -66,7 +70,6 @@ struct Store {
     std::vector<Handle(TopoDS_TShape)> noted;                  // replaced since the last mark
     std::unordered_map<const TopoDS_TShape*, Emptied> emptied;  // by shape object
     std::size_t notedSweepAt = 256;
-    std::size_t emptiedSweepAt = 256;
 };
 
 Store& store() {
@@ -212,6 +215,19 @@ void noteReplacedShapes(const BodyTopology& old, const TopoDS_Shape& newShape, c
 
 void emptyMarkedShapes() {
     Store& s = store();
+    // The shapes only this store still holds go at once, with the members
+    // their runs keep alive (the faces of versions whose marks are gone).
+    // (a shell let go lets go of the faces its runs held: once more then)
+    for (bool gone = true; gone;) {
+        gone = false;
+        for (auto it = s.emptied.begin(); it != s.emptied.end();)
+            if (it->second.shape->GetRefCount() == 1) {
+                it = s.emptied.erase(it);
+                gone = true;
+            } else {
+                ++it;
+            }
+    }
     if (s.noted.empty()) return;
     std::vector<Handle(TopoDS_TShape)> noted;
     noted.swap(s.noted);
@@ -241,11 +257,6 @@ void emptyMarkedShapes() {
         // recorded before the list changes, so that a shortage of memory
         // leaves the shape whole
         empty(s.emptied.emplace(key, std::move(e)).first->second);
-    }
-    if (s.emptied.size() >= s.emptiedSweepAt) {
-        for (auto it = s.emptied.begin(); it != s.emptied.end();)
-            it = it->second.shape->GetRefCount() == 1 ? s.emptied.erase(it) : std::next(it);
-        s.emptiedSweepAt = 2 * s.emptied.size() + 256;
     }
 }
 
@@ -281,6 +292,8 @@ int emptiedShapesOf(const Entity& body) {
     eachDownToFaces(body.shape, count);
     return n;
 }
+
+int emptiedShapesHeld() { return (int)store().emptied.size(); }
 
 int& markedShapesMode() {
     static int mode = compareSwitch("TARNBROOK_MARKED_SHAPES");

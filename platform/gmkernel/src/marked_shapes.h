@@ -27,5 +27,7 @@ struct MarkedShapeCounts {
 MarkedShapeCounts& markedShapeCounts();
 // How many shapes of the body (as a record gives it) are emptied now.
 int emptiedShapesOf(const Entity& body);
+// How many emptied shapes are kept now.
+int emptiedShapesHeld();
 
 }  // namespace gmk

@@ -7,7 +7,9 @@
 // stored already, by any list, is shared, not stored again. The versions of
 // a long list that differ by a few values so cost the runs their changes
 // touched and a pointer per run. A run lives as long as a packed list holds
-// it. Traits give the values' hash (mix) and their equality (same).
+// it. Traits give the values' hash (mix), their equality (same) and the bits
+// of the hash that, all clear, end a run (runEnd: about one value in
+// runEnd + 1 ends one).
 #pragma once
 
 #include <cstddef>
@@ -40,7 +42,7 @@ public:
         std::size_t i = 0;
         for (It it = first; it != last; ++it, ++i) {
             run.push_back(*it);
-            if ((Traits::mix(*it) & kRunEndBits) == 0 || run.size() == kMaxRun || i + 1 == n) {
+            if ((Traits::mix(*it) & Traits::runEnd) == 0 || run.size() == kMaxRun || i + 1 == n) {
                 out.runs.push_back(stored(run));
                 run.clear();
             }
@@ -64,10 +66,6 @@ public:
     }
 
 private:
-    // A run ends at a value whose hash has these bits clear (about one in
-    // 128: on a list of some thousands of values that balances the pointers
-    // to the runs each version keeps against the runs a change stores anew).
-    static constexpr std::uint32_t kRunEndBits = 127u;
     static constexpr std::size_t kMaxRun = 512;
 
     static std::uint64_t hashRun(const std::vector<T>& values) {

@@ -4,7 +4,8 @@
 
 using namespace gmk;
 
-extern "C" int GM_TEST_marked_shapes(int mode, int* previous, int* emptied, int* refilled, int* mismatches) {
+extern "C" int GM_TEST_marked_shapes(int mode, int* previous, int* emptied, int* refilled, int* mismatches,
+                                     int* held) {
     if (mode < -1 || mode > 2) return GM_ERR_bad_argument;
     if (previous) *previous = markedShapesMode();
     if (mode >= 0) markedShapesMode() = mode;
@@ -12,6 +13,7 @@ extern "C" int GM_TEST_marked_shapes(int mode, int* previous, int* emptied, int*
     if (emptied) *emptied = c.emptied;
     if (refilled) *refilled = c.refilled;
     if (mismatches) *mismatches = c.mismatches;
+    if (held) *held = emptiedShapesHeld();
     return GM_ERR_OK;
 }
 

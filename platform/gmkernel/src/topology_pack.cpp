@@ -30,6 +30,10 @@ namespace gmk {
 namespace {
 
 struct TagTraits {
+    // About one tag in 128 ends a run: on a part of some 50,000 list entries
+    // that balances the pointers to the runs each version keeps against the
+    // runs a change stores anew.
+    static constexpr std::uint32_t runEnd = 127u;
     static std::uint32_t mix(int tag) {
         std::uint32_t x = static_cast<std::uint32_t>(tag);
         x ^= x >> 16;

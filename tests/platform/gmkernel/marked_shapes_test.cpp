@@ -73,12 +73,12 @@ int emptiedAt(GM_tag_t body, GM_tag_t mark) {
 }
 
 struct Counts {
-    int emptied = 0, refilled = 0, mismatches = 0;
+    int emptied = 0, refilled = 0, mismatches = 0, held = 0;
 };
 
 Counts counts() {
     Counts c;
-    EXPECT_EQ(GM_TEST_marked_shapes(-1, nullptr, &c.emptied, &c.refilled, &c.mismatches), GM_ERR_OK);
+    EXPECT_EQ(GM_TEST_marked_shapes(-1, nullptr, &c.emptied, &c.refilled, &c.mismatches, &c.held), GM_ERR_OK);
     return c;
 }
 
@@ -86,16 +86,18 @@ class MarkedShapes : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
         GM_TEST_local_boolean(1, &localBefore_, nullptr, nullptr);
-        GM_TEST_marked_shapes(GetParam(), &modeBefore_, nullptr, nullptr, nullptr);
+        GM_TEST_marked_shapes(GetParam(), &modeBefore_, nullptr, nullptr, nullptr, nullptr);
         start_ = counts();
     }
     void TearDown() override {
-        GM_TEST_marked_shapes(modeBefore_, nullptr, nullptr, nullptr, nullptr);
+        GM_TEST_marked_shapes(modeBefore_, nullptr, nullptr, nullptr, nullptr, nullptr);
         GM_TEST_local_boolean(localBefore_, nullptr, nullptr, nullptr);
     }
+    int heldAtStart() const { return start_.held; }
     Counts since() const {
         const Counts now = counts();
-        return {now.emptied - start_.emptied, now.refilled - start_.refilled, now.mismatches - start_.mismatches};
+        return {now.emptied - start_.emptied, now.refilled - start_.refilled, now.mismatches - start_.mismatches,
+                now.held};
     }
 
 private:
@@ -129,10 +131,17 @@ TEST_P(MarkedShapes, EveryMarkGivesItsShapesBackExactly) {
     for (size_t i = 0; i < marks.size(); ++i) {
         const size_t faces = versions[i].lists[2].size();
         const int expected = !emptying ? 0 : faces < 16 ? 0 : i >= 15 && i <= kGrid ? 2 : 1;
-        if (i <= kGrid) EXPECT_EQ(emptiedAt(body, marks[i]), expected) << i << " " << steps[i].name;
-        else EXPECT_EQ(emptiedAt(body, marks[i]) >= 1, emptying) << steps[i].name;
+        if (i <= kGrid) {
+            EXPECT_EQ(emptiedAt(body, marks[i]), expected) << i << " " << steps[i].name;
+        } else {
+            EXPECT_EQ(emptiedAt(body, marks[i]) >= 1, emptying) << steps[i].name;
+        }
     }
     EXPECT_EQ(emptiedAt(body, last), 0);
+    const int heldAtEnd = counts().held - heldAtStart();
+    if (emptying) {
+        EXPECT_GE(heldAtEnd, (int)steps.size());
+    }
 
     // back to each mark in turn, from the last: the body as it was
     for (size_t i = marks.size(); i-- > 0;) {
@@ -180,6 +189,15 @@ TEST_P(MarkedShapes, EveryMarkGivesItsShapesBackExactly) {
     GM_PMARK_delete(last);
     GM_PMARK_delete(again);
     GM_ENTITY_delete(1, &body);
+    // With the marks and the body gone, the next mark lets their emptied
+    // shapes go (and the faces their lists keep), all but those the kernel's
+    // memory of its latest results still holds.
+    GM_tag_t after = 0;
+    ASSERT_EQ(GM_PARTITION_make_pmark(partition, &after), GM_ERR_OK);
+    if (emptying) {
+        EXPECT_LT(counts().held - heldAtStart(), heldAtEnd / 2);
+    }
+    GM_PMARK_delete(after);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, MarkedShapes, ::testing::Values(0, 1, 2),
