@@ -41,6 +41,10 @@ namespace {
 
 // Shorter lists are left alone: emptying them saves little.
 constexpr int kLongList = 16;
+// How many emptied shapes each mark looks at to let go of.
+constexpr std::size_t kSweptPerMark = 64;
+// Up to this many candidates a mark are looked through one by one.
+constexpr std::size_t kFewCandidates = 16;
 
 struct MemberTraits {
     // About one member in 32 ends a run: a version's change stores its run
@@ -70,11 +74,22 @@ struct Store {
     std::vector<Handle(TopoDS_TShape)> noted;                  // replaced since the last mark
     std::unordered_map<const TopoDS_TShape*, Emptied> emptied;  // by shape object
     std::size_t notedSweepAt = 256;
+    std::vector<const TopoDS_TShape*> order;  // the emptied shapes, for the sweep
+    std::size_t cursor = 0;                   // where the sweep goes on
 };
 
 Store& store() {
     static Store s;
     return s;
+}
+
+// The record of an emptied shape, or null. A shape with members is not
+// emptied: only those without are looked up.
+Emptied* emptiedRecord(const TopoDS_Shape& sh) {
+    if (sh.TShape()->NbChildren() > 0) return nullptr;
+    auto& emptied = store().emptied;
+    auto it = emptied.find(sh.TShape().get());
+    return it == emptied.end() ? nullptr : &it->second;
 }
 
 // The shape with the object, in place and forward: the form in which the
@@ -120,10 +135,8 @@ void eachDownToFaces(const TopoDS_Shape& s, F& f) {
     if (type != TopAbs_FACE && !holdsList(type)) return;
     f(s);
     if (type == TopAbs_FACE) return;
-    const auto& emptied = store().emptied;
-    auto it = emptied.find(s.TShape().get());
-    if (it != emptied.end())
-        MemberRuns::forEach(it->second.members, [&](const TopoDS_Shape& m) { eachDownToFaces(m, f); });
+    if (const Emptied* e = emptiedRecord(s))
+        MemberRuns::forEach(e->members, [&](const TopoDS_Shape& m) { eachDownToFaces(m, f); });
     else
         for (TopoDS_Iterator m(s, false, false); m.More(); m.Next()) eachDownToFaces(m.Value(), f);
 }
@@ -172,7 +185,7 @@ void noteReplacedShapes(const BodyTopology& old, const TopoDS_Shape& newShape, c
     if (!s.emptied.empty()) {
         std::vector<Handle(TopoDS_TShape)> back;
         auto f = [&](const TopoDS_Shape& sh) {
-            if (s.emptied.count(sh.TShape().get())) back.push_back(sh.TShape());
+            if (emptiedRecord(sh)) back.push_back(sh.TShape());
         };
         eachDownToFaces(newShape, f);
         for (const auto& t : back) {
@@ -215,47 +228,65 @@ void noteReplacedShapes(const BodyTopology& old, const TopoDS_Shape& newShape, c
 
 void emptyMarkedShapes() {
     Store& s = store();
-    // The shapes only this store still holds go at once, with the members
-    // their runs keep alive (the faces of versions whose marks are gone).
-    // (a shell let go lets go of the faces its runs held: once more then)
-    for (bool gone = true; gone;) {
-        gone = false;
-        for (auto it = s.emptied.begin(); it != s.emptied.end();)
-            if (it->second.shape->GetRefCount() == 1) {
-                it = s.emptied.erase(it);
-                gone = true;
-            } else {
-                ++it;
-            }
+    // The shapes only this store still holds go, with the members their runs
+    // keep alive (the faces of versions whose marks are gone): a slice of the
+    // store at each mark, so that a mark's cost does not grow with the
+    // versions kept, and all of it over the next marks.
+    for (std::size_t k = 0; k < kSweptPerMark && !s.order.empty(); ++k) {
+        if (s.cursor >= s.order.size()) s.cursor = 0;
+        auto it = s.emptied.find(s.order[s.cursor]);
+        if (it == s.emptied.end() || it->second.shape->GetRefCount() == 1) {
+            if (it != s.emptied.end()) s.emptied.erase(it);
+            s.order[s.cursor] = s.order.back();
+            s.order.pop_back();
+        } else {
+            ++s.cursor;
+        }
     }
     if (s.noted.empty()) return;
     std::vector<Handle(TopoDS_TShape)> noted;
     noted.swap(s.noted);
     if (markedShapesMode() == 0) return;
     // the candidates: held by something besides this list, not emptied yet
-    std::unordered_map<const TopoDS_TShape*, Handle(TopoDS_TShape)> candidates;
+    std::vector<Handle(TopoDS_TShape)> candidates;
+    std::unordered_set<const TopoDS_TShape*> seen;
     for (const auto& t : noted)
-        if (t->GetRefCount() > 1 && !s.emptied.count(t.get())) candidates.emplace(t.get(), t);
+        if (t->GetRefCount() > 1 && !s.emptied.count(t.get()) && seen.insert(t.get()).second) candidates.push_back(t);
     noted.clear();
     if (candidates.empty()) return;
     // what a body of any partition holds live stays whole
-    auto live = [&](const TopoDS_Shape& sh) { candidates.erase(sh.TShape().get()); };
+    std::unordered_map<const TopoDS_TShape*, std::size_t> at;  // (for many: after many changes without a mark)
+    if (candidates.size() > kFewCandidates)
+        for (std::size_t i = 0; i < candidates.size(); ++i) at.emplace(candidates[i].get(), i);
+    auto live = [&](const TopoDS_Shape& sh) {
+        const TopoDS_TShape* t = sh.TShape().get();
+        if (candidates.size() > kFewCandidates) {
+            auto it = at.find(t);
+            if (it != at.end()) candidates[it->second].Nullify();
+            return;
+        }
+        for (auto& c : candidates)
+            if (c.get() == t) c.Nullify();
+    };
     for (const auto& [tag, p] : session().partitions) {
         (void)tag;
         for (int b : p.bodies)
             if (const EntityPtr* r = p.entities.find(b))
                 if (*r) eachDownToFaces((*r)->shape, live);
     }
-    for (auto& [key, t] : candidates) {
+    for (const Handle(TopoDS_TShape)& t : candidates) {
+        if (t.IsNull()) continue;
+        const TopoDS_TShape* key = t.get();
         Emptied e;
         e.shape = t;
         std::vector<TopoDS_Shape> members;
         members.reserve((std::size_t)t->NbChildren());
         for (TopoDS_Iterator m(carrierOf(t), false, false); m.More(); m.Next()) members.push_back(m.Value());
-        e.members = s.runs.pack(members.begin(), members.end(), members.size());
+        e.members = s.runs.pack(members);
         if (markedShapesMode() == 2) e.wholeCopy = MemberRuns::unpack(e.members);
         // recorded before the list changes, so that a shortage of memory
         // leaves the shape whole
+        s.order.push_back(key);
         empty(s.emptied.emplace(key, std::move(e)).first->second);
     }
 }
@@ -275,10 +306,9 @@ void refillShapes(const Partition& p) {
             if (sh.IsNull()) continue;
             const TopAbs_ShapeEnum type = sh.ShapeType();
             if (type != TopAbs_FACE && !holdsList(type)) continue;
-            auto it = s.emptied.find(sh.TShape().get());
-            if (it != s.emptied.end()) {
-                refill(it->second);
-                s.emptied.erase(it);
+            if (Emptied* e = emptiedRecord(sh)) {
+                refill(*e);
+                s.emptied.erase(sh.TShape().get());
             }
             if (type != TopAbs_FACE)
                 for (TopoDS_Iterator m(sh, false, false); m.More(); m.Next()) todo.push_back(m.Value());
@@ -288,7 +318,7 @@ void refillShapes(const Partition& p) {
 
 int emptiedShapesOf(const Entity& body) {
     int n = 0;
-    auto count = [&](const TopoDS_Shape& sh) { n += store().emptied.count(sh.TShape().get()) ? 1 : 0; };
+    auto count = [&](const TopoDS_Shape& sh) { n += emptiedRecord(sh) ? 1 : 0; };
     eachDownToFaces(body.shape, count);
     return n;
 }

@@ -32,22 +32,22 @@ public:
         std::size_t size = 0;
     };
 
-    // The values from first to last as runs (n: how many there are).
-    template <class It>
-    List pack(It first, It last, std::size_t n) {
+    // The list's values as runs. A run stored already is shared without
+    // copying the values.
+    List pack(const std::vector<T>& values) {
         List out;
-        out.size = n;
-        std::vector<T> run;
-        run.reserve(kMaxRun);
-        std::size_t i = 0;
-        for (It it = first; it != last; ++it, ++i) {
-            run.push_back(*it);
-            if ((Traits::mix(*it) & Traits::runEnd) == 0 || run.size() == kMaxRun || i + 1 == n) {
-                out.runs.push_back(stored(run));
-                run.clear();
+        out.size = values.size();
+        std::size_t start = 0;
+        std::uint64_t h = 0;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const std::uint32_t m = Traits::mix(values[i]);
+            h = (i == start ? kSeed : h) ^ m;
+            h *= kPrime;
+            if ((m & Traits::runEnd) == 0 || i + 1 - start == kMaxRun || i + 1 == values.size()) {
+                out.runs.push_back(stored(values.data() + start, i + 1 - start, h ^ (i + 1 - start)));
+                start = i + 1;
             }
         }
-        if (!run.empty()) out.runs.push_back(stored(run));  // (n was short)
         return out;
     }
 
@@ -67,31 +67,25 @@ public:
 
 private:
     static constexpr std::size_t kMaxRun = 512;
+    static constexpr std::uint64_t kSeed = 1469598103934665603ull;
+    static constexpr std::uint64_t kPrime = 1099511628211ull;
 
-    static std::uint64_t hashRun(const std::vector<T>& values) {
-        std::uint64_t h = 1469598103934665603ull ^ values.size();
-        for (const T& v : values) {
-            h ^= Traits::mix(v);
-            h *= 1099511628211ull;
-        }
-        return h;
-    }
-
-    static bool sameRun(const std::vector<T>& a, const std::vector<T>& b) {
-        if (a.size() != b.size()) return false;
-        for (std::size_t i = 0; i < a.size(); ++i)
+    static bool sameRun(const std::vector<T>& a, const T* b, std::size_t n) {
+        if (a.size() != n) return false;
+        for (std::size_t i = 0; i < n; ++i)
             if (!Traits::same(a[i], b[i])) return false;
         return true;
     }
 
-    std::shared_ptr<const Run> stored(const std::vector<T>& values) {
-        const std::uint64_t h = hashRun(values);
+    // The stored run of the n values from first (h: their hash), stored now
+    // when there is none.
+    std::shared_ptr<const Run> stored(const T* first, std::size_t n, std::uint64_t h) {
         auto it = runs_.find(h);
         if (it != runs_.end())
             if (auto run = it->second.lock())
-                if (sameRun(run->values, values)) return run;
+                if (sameRun(run->values, first, n)) return run;
         auto run = std::make_shared<Run>();
-        run->values = values;
+        run->values.assign(first, first + n);
         std::shared_ptr<const Run> out = std::move(run);
         runs_[h] = out;
         if (runs_.size() > sweepAt_) {

@@ -70,7 +70,7 @@ RunStore& store() {
     return s;
 }
 
-TagRuns::List packList(const std::vector<int>& v) { return store().runs.pack(v.begin(), v.end(), v.size()); }
+TagRuns::List packList(const std::vector<int>& v) { return store().runs.pack(v); }
 
 std::vector<int> unpackList(const TagRuns::List& l) { return TagRuns::unpack(l); }
 
