@@ -190,6 +190,7 @@ void noteReplacedShapes(const BodyTopology& old, const TopoDS_Shape& newShape, c
         eachDownToFaces(newShape, f);
         for (const auto& t : back) {
             auto it = s.emptied.find(t.get());
+            if (it == s.emptied.end()) continue;  // (met twice)
             refill(it->second);
             s.emptied.erase(it);
         }
