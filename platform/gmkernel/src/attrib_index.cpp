@@ -89,7 +89,7 @@ const std::vector<int>* listOfRank(const BodyTopology& t, const Entity& part, in
         case kRankFin: return &t.fins;
         case kRankEdge: return &t.edges;
         case kRankVertex: return &t.vertices;
-        case kRankGroup: return &part.groups;
+        case kRankGroup: return &part.groups.list();
         default: return nullptr;
     }
 }

@@ -44,6 +44,7 @@
 
 #include "gmkernel/gm_types.h"
 #include "free_geoms.h"
+#include "rare_list.h"
 #include "pmap.h"
 #include "attrib_index.h"
 
@@ -102,7 +103,6 @@ struct Entity {
     Handle(Geom_Surface) surface;             // surface classes (located)
     gp_Pnt point;                             // point
     std::shared_ptr<const gp_Trsf> trsf;      // transform (held apart: most records are not transforms)
-    int bodyType = 0;                         // body: GM_BODY_type_*
     std::shared_ptr<const BodyTopology> topo; // body: derived topology
     std::shared_ptr<const AttribData> attrib; // attribute
     std::shared_ptr<const AttdefData> attdef; // attribute definition
@@ -120,16 +120,17 @@ struct Entity {
     int identifier = 0;
     int nextIdentifier = 1;                   // body: the id its next new topology takes
     bool reversed = false;                    // edge: runs against its OCCT edge
-    std::vector<TopoDS_Shape> realVertices;   // body: vertices imprinted on ring edges
-    std::vector<TopoDS_Shape> keptSeams;      // body: seams that stay edges of the model (the
+    RareList<TopoDS_Shape> realVertices;      // body: vertices imprinted on ring edges
+    RareList<TopoDS_Shape> keptSeams;         // body: seams that stay edges of the model (the
                                               // profile edges of a full spin of a surface)
     std::shared_ptr<const BlendDefinition> blend;  // edge: pending blend (dies with the edge)
     std::shared_ptr<const LoopEdit> loopEdit;      // body: detached curves and points waiting
     // B-curve made rational with all weights equal: that weight (OCCT keeps
     // such a curve non-rational; the standard record still reports it rational).
     double uniformWeight = 0;
-    std::vector<int> groups;                  // body: the groups of its topology
+    RareList<int> groups;                     // body: the groups of its topology
     int groupClass = 0;                       // group: its members' class token (GM_GROUP_class_mixed for several)
+    int bodyType = 0;                         // body: GM_BODY_type_*
 };
 
 using EntityPtr = std::shared_ptr<const Entity>;

@@ -5,6 +5,7 @@
 #include "ops_common.h"
 #include "test_failures.h"
 #include "topology_pack.h"
+#include "marked_shapes.h"
 
 #include <Standard_Version.hxx>
 
@@ -132,6 +133,7 @@ int GM_PARTITION_make_pmark(GM_tag_t partition, GM_tag_t* pmark) {
     if (int due = 0; failureDue("GM_PARTITION_make_pmark", &due)) return due;
     GM_GUARD_BEGIN
     packRetiredTopologies();
+    emptyMarkedShapes();
     Entity* e = create(GM_CLASS_pmark, 0);
     e->owner = partition;
     const int tag = e->tag;
@@ -165,6 +167,7 @@ int GM_PMARK_goto(GM_tag_t pmark) {
     GM_GUARD_BEGIN
     *p = it->second.state;
     unpackTopologies(*p);
+    refillShapes(*p);
     resyncMovedTags(it->second.partition);
     p->currentMark = pmark;
     p->changed = false;

@@ -15,6 +15,7 @@
 #include "topology_pack.h"
 
 #include "compare_switch.h"
+#include "shared_runs.h"
 
 #include <algorithm>
 #include <array>
@@ -26,53 +27,42 @@
 
 namespace gmk {
 
-struct PackedRun {
-    std::vector<int> tags;
+namespace {
+
+struct TagTraits {
+    // About one tag in 128 ends a run: on a part of some 50,000 list entries
+    // that balances the pointers to the runs each version keeps against the
+    // runs a change stores anew.
+    static constexpr std::uint32_t runEnd = 127u;
+    static std::uint32_t mix(int tag) {
+        std::uint32_t x = static_cast<std::uint32_t>(tag);
+        x ^= x >> 16;
+        x *= 0x7feb352du;
+        x ^= x >> 15;
+        x *= 0x846ca68bu;
+        x ^= x >> 16;
+        return x;
+    }
+    static bool same(int a, int b) { return a == b; }
 };
 
+using TagRuns = SharedRuns<int, TagTraits>;
+
+}  // namespace
+
 struct BodyTopology::Packed {
-    struct List {
-        std::vector<std::shared_ptr<const PackedRun>> runs;
-        std::size_t size = 0;
-    };
-    List lists[8];
+    TagRuns::List lists[8];
 };
 
 namespace {
 
-// A run ends at a tag whose hash has these bits clear (about one tag in
-// 128: on a part of some 50,000 list entries that balances the pointers to
-// the runs each version keeps against the runs a change stores anew), and
-// after kMaxRun tags at most.
-constexpr std::uint32_t kRunEndBits = 127u;
-constexpr std::size_t kMaxRun = 512;
 constexpr std::size_t kRetiredSweep = 4096;
 
-std::uint32_t mixTag(int tag) {
-    std::uint32_t x = static_cast<std::uint32_t>(tag);
-    x ^= x >> 16;
-    x *= 0x7feb352du;
-    x ^= x >> 15;
-    x *= 0x846ca68bu;
-    x ^= x >> 16;
-    return x;
-}
-
-std::uint64_t hashRun(const int* tags, std::size_t n) {
-    std::uint64_t h = 1469598103934665603ull ^ n;
-    for (std::size_t i = 0; i < n; ++i) {
-        h ^= mixTag(tags[i]);
-        h *= 1099511628211ull;
-    }
-    return h;
-}
-
-// The runs stored so far, by the hash of their tags (a run lives as long as
-// a packed version holds it).
+// The runs stored so far, shared by every packed version, and the versions
+// replaced since the last mark.
 struct RunStore {
-    std::unordered_map<std::uint64_t, std::weak_ptr<const PackedRun>> runs;
-    std::size_t sweepAt = 1024;
-    std::vector<std::weak_ptr<const BodyTopology>> retired;  // replaced since the last mark
+    TagRuns runs;
+    std::vector<std::weak_ptr<const BodyTopology>> retired;
 };
 
 RunStore& store() {
@@ -80,44 +70,9 @@ RunStore& store() {
     return s;
 }
 
-std::shared_ptr<const PackedRun> storedRun(const int* tags, std::size_t n) {
-    RunStore& s = store();
-    const std::uint64_t h = hashRun(tags, n);
-    auto it = s.runs.find(h);
-    if (it != s.runs.end()) {
-        if (auto run = it->second.lock())
-            if (run->tags.size() == n && std::equal(tags, tags + n, run->tags.begin())) return run;
-    }
-    auto run = std::make_shared<PackedRun>();
-    run->tags.assign(tags, tags + n);
-    std::shared_ptr<const PackedRun> out = std::move(run);
-    s.runs[h] = out;
-    if (s.runs.size() > s.sweepAt) {
-        for (auto i = s.runs.begin(); i != s.runs.end();)
-            i = i->second.expired() ? s.runs.erase(i) : std::next(i);
-        s.sweepAt = 2 * s.runs.size() + 1024;
-    }
-    return out;
-}
+TagRuns::List packList(const std::vector<int>& v) { return store().runs.pack(v); }
 
-BodyTopology::Packed::List packList(const std::vector<int>& v) {
-    BodyTopology::Packed::List out;
-    out.size = v.size();
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < v.size(); ++i)
-        if ((mixTag(v[i]) & kRunEndBits) == 0 || i + 1 - start == kMaxRun || i + 1 == v.size()) {
-            out.runs.push_back(storedRun(v.data() + start, i + 1 - start));
-            start = i + 1;
-        }
-    return out;
-}
-
-std::vector<int> unpackList(const BodyTopology::Packed::List& l) {
-    std::vector<int> v;
-    v.reserve(l.size);
-    for (const auto& run : l.runs) v.insert(v.end(), run->tags.begin(), run->tags.end());
-    return v;
-}
+std::vector<int> unpackList(const TagRuns::List& l) { return TagRuns::unpack(l); }
 
 // A version's lists. The versions are made as writable objects
 // (rebuildTopology) and only handed out as const; packing changes how the

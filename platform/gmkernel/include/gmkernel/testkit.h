@@ -134,4 +134,18 @@ int GM_TEST_body_amounts(int* carried, int* whole);
 // output may be null.
 int GM_TEST_topology_loops_passed_on(int* passed, int* taken);
 
+// The shells, and the faces of many loops, of body versions that only
+// rollback marks hold are kept empty (their lists stored as runs shared
+// between versions) and filled again when a mark brings the version back:
+// mode 0 keeps them whole, 1 empties them (the default), 2 empties them and
+// checks every refill against a whole copy; -1 leaves the mode. previous:
+// the mode before the call; emptied / refilled / mismatches: the shapes
+// emptied, filled again, and checked refills that differed so far; held:
+// the emptied shapes kept now (those nothing else holds go at each mark).
+// Any output may be null.
+int GM_TEST_marked_shapes(int mode, int* previous, int* emptied, int* refilled, int* mismatches, int* held);
+// How many shapes of the body as a mark holds it (its shells and faces)
+// are emptied now.
+int GM_TEST_emptied_shapes(GM_tag_t body, GM_tag_t pmark, int* emptied);
+
 }  // extern "C"

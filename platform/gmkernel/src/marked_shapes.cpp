@@ -1,0 +1,339 @@
+// The long lists of shapes of body versions that only rollback marks hold,
+// kept empty.
+//
+// A part regenerated feature by feature keeps a mark per feature, and each
+// mark holds the body as it was then. The faces the versions share are the
+// same OCCT objects, but each version's shell is an object of its own whose
+// list names every face of the body, and a face that gains a loop at each
+// feature (the top face of a pocketed block) is a new object listing every
+// loop: kept whole, these lists cost the part's size times the number of
+// features. The versions' lists differ by a few members each, so stored as
+// runs shared between versions (shared_runs.h) they cost what changed.
+//
+// - setBodyShape() notes the shells, and the faces of many loops, of the
+//   version it replaces that the new version does not hold.
+// - Making a mark empties each noted shape that no body of any partition
+//   holds live, its list kept as shared runs. The shape object stays: the
+//   marks' records, the versions' nodes and any remembered check keep naming
+//   it, and nothing reads it while it is empty: only a body's live shape is
+//   worked on, and a version comes back to life only by going to a mark.
+// - Going to a mark fills the shapes of the partition's bodies again: the
+//   same object, the same members (object, place and orientation) in the
+//   same order, and the shape's flags as they were.
+// - An emptied shape nothing else holds any more is let go.
+#include "marked_shapes.h"
+
+#include "compare_switch.h"
+#include "shared_runs.h"
+
+#include <TopoDS_Builder.hxx>
+#include <TopoDS_Iterator.hxx>
+#include <TopoDS_TShape.hxx>
+
+#include <cstdint>
+#include <cstdio>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace gmk {
+
+namespace {
+
+// Shorter lists are left alone: emptying them saves little.
+constexpr int kLongList = 16;
+// How many emptied shapes each mark looks at to let go of.
+constexpr std::size_t kSweptPerMark = 64;
+// Up to this many candidates a mark are looked through one by one.
+constexpr std::size_t kFewCandidates = 16;
+
+struct MemberTraits {
+    // About one member in 32 ends a run: a version's change stores its run
+    // anew (a shell's run of faces, a face's run of loops), and the lists
+    // are a few thousand long at most.
+    static constexpr std::uint32_t runEnd = 31u;
+    static std::uint32_t mix(const TopoDS_Shape& s) {
+        std::uint64_t x = reinterpret_cast<std::uintptr_t>(s.TShape().get()) ^ (std::uint64_t)s.Orientation();
+        x ^= x >> 33;
+        x *= 0xff51afd7ed558ccdull;
+        x ^= x >> 33;
+        return static_cast<std::uint32_t>(x);
+    }
+    static bool same(const TopoDS_Shape& a, const TopoDS_Shape& b) { return a.IsEqual(b); }
+};
+
+using MemberRuns = SharedRuns<TopoDS_Shape, MemberTraits>;
+
+struct Emptied {
+    Handle(TopoDS_TShape) shape;
+    MemberRuns::List members;             // as the shape stores them, in order
+    std::vector<TopoDS_Shape> wholeCopy;  // mode 2: the list as it was, to check the refill
+};
+
+struct Store {
+    MemberRuns runs;
+    std::vector<Handle(TopoDS_TShape)> noted;                  // replaced since the last mark
+    std::unordered_map<const TopoDS_TShape*, Emptied> emptied;  // by shape object
+    std::size_t notedSweepAt = 256;
+    std::vector<const TopoDS_TShape*> order;  // the emptied shapes, for the sweep
+    std::size_t cursor = 0;                   // where the sweep goes on
+};
+
+Store& store() {
+    static Store s;
+    return s;
+}
+
+// The record of an emptied shape, or null. A shape with members is not
+// emptied: only those without are looked up.
+Emptied* emptiedRecord(const TopoDS_Shape& sh) {
+    if (sh.TShape()->NbChildren() > 0) return nullptr;
+    auto& emptied = store().emptied;
+    auto it = emptied.find(sh.TShape().get());
+    return it == emptied.end() ? nullptr : &it->second;
+}
+
+// The shape with the object, in place and forward: the form in which the
+// object's own list is read and written.
+TopoDS_Shape carrierOf(const Handle(TopoDS_TShape)& t) {
+    TopoDS_Shape c;
+    c.TShape(t);
+    c.Orientation(TopAbs_FORWARD);
+    return c;
+}
+
+// The flags of a shape object, to put back after its list changed.
+struct Flags {
+    bool free, locked, modified, checked, orientable, closed, infinite, convex;
+
+    explicit Flags(const TopoDS_TShape& t)
+        : free(t.Free()), locked(t.Locked()), modified(t.Modified()), checked(t.Checked()),
+          orientable(t.Orientable()), closed(t.Closed()), infinite(t.Infinite()), convex(t.Convex()) {}
+
+    void restore(TopoDS_TShape& t) const {
+        t.Modified(modified);  // (setting it clears the checked flag: checked after)
+        t.Checked(checked);
+        t.Free(free);
+        t.Locked(locked);
+        t.Orientable(orientable);
+        t.Closed(closed);
+        t.Infinite(infinite);
+        t.Convex(convex);
+    }
+};
+
+bool holdsList(TopAbs_ShapeEnum type) {
+    return type == TopAbs_COMPOUND || type == TopAbs_COMPSOLID || type == TopAbs_SOLID || type == TopAbs_SHELL;
+}
+
+// Calls f with every shell and face of a body's shape (and the compounds
+// and solids above them), down to the faces; an emptied shape's members are
+// read from its stored list.
+template <class F>
+void eachDownToFaces(const TopoDS_Shape& s, F& f) {
+    if (s.IsNull()) return;
+    const TopAbs_ShapeEnum type = s.ShapeType();
+    if (type != TopAbs_FACE && !holdsList(type)) return;
+    f(s);
+    if (type == TopAbs_FACE) return;
+    if (const Emptied* e = emptiedRecord(s))
+        MemberRuns::forEach(e->members, [&](const TopoDS_Shape& m) { eachDownToFaces(m, f); });
+    else
+        for (TopoDS_Iterator m(s, false, false); m.More(); m.Next()) eachDownToFaces(m.Value(), f);
+}
+
+void refill(Emptied& e) {
+    TopoDS_Shape c = carrierOf(e.shape);
+    const Flags was(*e.shape);
+    e.shape->Free(true);
+    e.shape->Locked(false);
+    TopoDS_Builder b;
+    MemberRuns::forEach(e.members, [&](const TopoDS_Shape& m) { b.Add(c, m); });
+    was.restore(*e.shape);
+    ++markedShapeCounts().refilled;
+    if (markedShapesMode() == 2) {
+        bool same = (std::size_t)c.NbChildren() == e.wholeCopy.size();
+        std::size_t i = 0;
+        for (TopoDS_Iterator it(c, false, false); same && it.More(); it.Next(), ++i)
+            same = it.Value().IsEqual(e.wholeCopy[i]);
+        if (!same) {
+            ++markedShapeCounts().mismatches;
+            std::fprintf(stderr, "gmk: a refilled shape's list of %zu members differs from the list it had\n",
+                         e.wholeCopy.size());
+        }
+    }
+}
+
+void empty(Emptied& e) {
+    TopoDS_Shape c = carrierOf(e.shape);
+    const Flags was(*e.shape);
+    e.shape->Free(true);
+    e.shape->Locked(false);
+    TopoDS_Builder b;
+    while (c.NbChildren() > 0) {
+        const TopoDS_Shape first = TopoDS_Iterator(c, false, false).Value();
+        b.Remove(c, first);  // (the first of the list: found at once)
+    }
+    was.restore(*e.shape);
+    ++markedShapeCounts().emptied;
+}
+
+}  // namespace
+
+void noteReplacedShapes(const BodyTopology& old, const TopoDS_Shape& newShape, const BodyTopology& now) {
+    Store& s = store();
+    // (a shape given back from elsewhere is whole before it is live)
+    if (!s.emptied.empty()) {
+        std::vector<Handle(TopoDS_TShape)> back;
+        auto f = [&](const TopoDS_Shape& sh) {
+            if (emptiedRecord(sh)) back.push_back(sh.TShape());
+        };
+        eachDownToFaces(newShape, f);
+        for (const auto& t : back) {
+            auto it = s.emptied.find(t.get());
+            if (it == s.emptied.end()) continue;  // (met twice)
+            refill(it->second);
+            s.emptied.erase(it);
+        }
+    }
+    if (markedShapesMode() == 0) return;
+    const auto note = [&](const TopoDS_Shape& sh) {
+        if (!sh.IsNull() && sh.NbChildren() >= kLongList) s.noted.push_back(sh.TShape());
+    };
+    // the old shells the new shape does not hold
+    std::unordered_set<const TopoDS_TShape*> newShells;
+    for (TopoDS_Iterator it(newShape, false, false); it.More(); it.Next())
+        if (it.Value().ShapeType() == TopAbs_SHELL) newShells.insert(it.Value().TShape().get());
+    if (!newShape.IsNull() && newShape.ShapeType() == TopAbs_SHELL) newShells.insert(newShape.TShape().get());
+    for (int shell : old.shells)
+        if (const TNode* n = old.node(shell))
+            if (!n->shape.IsNull() && !newShells.count(n->shape.TShape().get())) {
+                bool kept = false;
+                for (int other : now.shells)
+                    if (const TNode* m = now.node(other)) kept = kept || m->shape.TShape() == n->shape.TShape();
+                if (!kept) note(n->shape);
+            }
+    // the faces whose node changed and whose object the new node does not hold
+    old.nodes.diff(now.nodes, [&](int, const NodePtr* mine, const NodePtr* theirs) {
+        if (!mine || !*mine || (*mine)->cls != GM_CLASS_face || (*mine)->shape.IsNull()) return;
+        if (theirs && *theirs && (*theirs)->shape.TShape() == (*mine)->shape.TShape()) return;
+        note((*mine)->shape);
+    });
+    if (s.noted.size() >= s.notedSweepAt) {
+        std::vector<Handle(TopoDS_TShape)> still;
+        for (auto& t : s.noted)
+            if (t->GetRefCount() > 1) still.push_back(t);
+        s.noted.swap(still);
+        s.notedSweepAt = 2 * s.noted.size() + 256;
+    }
+}
+
+void emptyMarkedShapes() {
+    Store& s = store();
+    // The shapes only this store still holds go, with the members their runs
+    // keep alive (the faces of versions whose marks are gone): a slice of the
+    // store at each mark, so that a mark's cost does not grow with the
+    // versions kept, and all of it over the next marks.
+    for (std::size_t k = 0; k < kSweptPerMark && !s.order.empty(); ++k) {
+        if (s.cursor >= s.order.size()) s.cursor = 0;
+        auto it = s.emptied.find(s.order[s.cursor]);
+        if (it == s.emptied.end() || it->second.shape->GetRefCount() == 1) {
+            if (it != s.emptied.end()) s.emptied.erase(it);
+            s.order[s.cursor] = s.order.back();
+            s.order.pop_back();
+        } else {
+            ++s.cursor;
+        }
+    }
+    if (s.noted.empty()) return;
+    std::vector<Handle(TopoDS_TShape)> noted;
+    noted.swap(s.noted);
+    if (markedShapesMode() == 0) return;
+    // the candidates: held by something besides this list, not emptied yet
+    std::vector<Handle(TopoDS_TShape)> candidates;
+    std::unordered_set<const TopoDS_TShape*> seen;
+    for (const auto& t : noted)
+        if (t->GetRefCount() > 1 && !s.emptied.count(t.get()) && seen.insert(t.get()).second) candidates.push_back(t);
+    noted.clear();
+    if (candidates.empty()) return;
+    // what a body of any partition holds live stays whole
+    std::unordered_map<const TopoDS_TShape*, std::size_t> at;  // (for many: after many changes without a mark)
+    if (candidates.size() > kFewCandidates)
+        for (std::size_t i = 0; i < candidates.size(); ++i) at.emplace(candidates[i].get(), i);
+    auto live = [&](const TopoDS_Shape& sh) {
+        const TopoDS_TShape* t = sh.TShape().get();
+        if (candidates.size() > kFewCandidates) {
+            auto it = at.find(t);
+            if (it != at.end()) candidates[it->second].Nullify();
+            return;
+        }
+        for (auto& c : candidates)
+            if (c.get() == t) c.Nullify();
+    };
+    for (const auto& [tag, p] : session().partitions) {
+        (void)tag;
+        for (int b : p.bodies)
+            if (const EntityPtr* r = p.entities.find(b))
+                if (*r) eachDownToFaces((*r)->shape, live);
+    }
+    for (const Handle(TopoDS_TShape)& t : candidates) {
+        if (t.IsNull()) continue;
+        const TopoDS_TShape* key = t.get();
+        Emptied e;
+        e.shape = t;
+        std::vector<TopoDS_Shape> members;
+        members.reserve((std::size_t)t->NbChildren());
+        for (TopoDS_Iterator m(carrierOf(t), false, false); m.More(); m.Next()) members.push_back(m.Value());
+        e.members = s.runs.pack(members);
+        if (markedShapesMode() == 2) e.wholeCopy = MemberRuns::unpack(e.members);
+        // recorded before the list changes, so that a shortage of memory
+        // leaves the shape whole
+        s.order.push_back(key);
+        empty(s.emptied.emplace(key, std::move(e)).first->second);
+    }
+}
+
+void refillShapes(const Partition& p) {
+    Store& s = store();
+    if (s.emptied.empty()) return;
+    // Filled from the top down: a filled shape's members are read from the
+    // shape itself.
+    for (int b : p.bodies) {
+        const EntityPtr* r = p.entities.find(b);
+        if (!r || !*r) continue;
+        std::vector<TopoDS_Shape> todo{(*r)->shape};
+        while (!todo.empty()) {
+            const TopoDS_Shape sh = todo.back();
+            todo.pop_back();
+            if (sh.IsNull()) continue;
+            const TopAbs_ShapeEnum type = sh.ShapeType();
+            if (type != TopAbs_FACE && !holdsList(type)) continue;
+            if (Emptied* e = emptiedRecord(sh)) {
+                refill(*e);
+                s.emptied.erase(sh.TShape().get());
+            }
+            if (type != TopAbs_FACE)
+                for (TopoDS_Iterator m(sh, false, false); m.More(); m.Next()) todo.push_back(m.Value());
+        }
+    }
+}
+
+int emptiedShapesOf(const Entity& body) {
+    int n = 0;
+    auto count = [&](const TopoDS_Shape& sh) { n += emptiedRecord(sh) ? 1 : 0; };
+    eachDownToFaces(body.shape, count);
+    return n;
+}
+
+int emptiedShapesHeld() { return (int)store().emptied.size(); }
+
+int& markedShapesMode() {
+    static int mode = compareSwitch("TARNBROOK_MARKED_SHAPES");
+    return mode;
+}
+
+MarkedShapeCounts& markedShapeCounts() {
+    static MarkedShapeCounts counts;
+    return counts;
+}
+
+}  // namespace gmk

@@ -1,0 +1,103 @@
+// Lists stored as runs shared between the versions of a list. Private to
+// platform/gmkernel/src.
+//
+// A list is cut into runs at places its values choose (a value ends a run
+// when its hash says so, and a run holds kMaxRun values at most), so an
+// insertion or removal changes only the run it falls in; a run equal to one
+// stored already, by any list, is shared, not stored again. The versions of
+// a long list that differ by a few values so cost the runs their changes
+// touched and a pointer per run. A run lives as long as a packed list holds
+// it. Traits give the values' hash (mix), their equality (same) and the bits
+// of the hash that, all clear, end a run (runEnd: about one value in
+// runEnd + 1 ends one).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace gmk {
+
+template <class T, class Traits>
+class SharedRuns {
+public:
+    struct Run {
+        std::vector<T> values;
+    };
+    struct List {
+        std::vector<std::shared_ptr<const Run>> runs;
+        std::size_t size = 0;
+    };
+
+    // The list's values as runs. A run stored already is shared without
+    // copying the values.
+    List pack(const std::vector<T>& values) {
+        List out;
+        out.size = values.size();
+        std::size_t start = 0;
+        std::uint64_t h = 0;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const std::uint32_t m = Traits::mix(values[i]);
+            h = (i == start ? kSeed : h) ^ m;
+            h *= kPrime;
+            if ((m & Traits::runEnd) == 0 || i + 1 - start == kMaxRun || i + 1 == values.size()) {
+                out.runs.push_back(stored(values.data() + start, i + 1 - start, h ^ (i + 1 - start)));
+                start = i + 1;
+            }
+        }
+        return out;
+    }
+
+    static std::vector<T> unpack(const List& l) {
+        std::vector<T> v;
+        v.reserve(l.size);
+        for (const auto& run : l.runs) v.insert(v.end(), run->values.begin(), run->values.end());
+        return v;
+    }
+
+    // Calls f with each value of the list in order.
+    template <class F>
+    static void forEach(const List& l, F&& f) {
+        for (const auto& run : l.runs)
+            for (const T& v : run->values) f(v);
+    }
+
+private:
+    static constexpr std::size_t kMaxRun = 512;
+    static constexpr std::uint64_t kSeed = 1469598103934665603ull;
+    static constexpr std::uint64_t kPrime = 1099511628211ull;
+
+    static bool sameRun(const std::vector<T>& a, const T* b, std::size_t n) {
+        if (a.size() != n) return false;
+        for (std::size_t i = 0; i < n; ++i)
+            if (!Traits::same(a[i], b[i])) return false;
+        return true;
+    }
+
+    // The stored run of the n values from first (h: their hash), stored now
+    // when there is none.
+    std::shared_ptr<const Run> stored(const T* first, std::size_t n, std::uint64_t h) {
+        auto it = runs_.find(h);
+        if (it != runs_.end())
+            if (auto run = it->second.lock())
+                if (sameRun(run->values, first, n)) return run;
+        auto run = std::make_shared<Run>();
+        run->values.assign(first, first + n);
+        std::shared_ptr<const Run> out = std::move(run);
+        runs_[h] = out;
+        if (runs_.size() > sweepAt_) {
+            for (auto i = runs_.begin(); i != runs_.end();)
+                i = i->second.expired() ? runs_.erase(i) : std::next(i);
+            sweepAt_ = 2 * runs_.size() + 1024;
+        }
+        return out;
+    }
+
+    std::unordered_map<std::uint64_t, std::weak_ptr<const Run>> runs_;
+    std::size_t sweepAt_ = 1024;
+};
+
+}  // namespace gmk

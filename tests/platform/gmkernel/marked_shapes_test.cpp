@@ -1,0 +1,208 @@
+// The shells, and the faces of many loops, of body versions that only
+// rollback marks hold are kept empty and filled again when a mark brings
+// the version back. A block is changed step by step with a mark before each
+// step (a grid of pockets that gives the top face more than sixteen loops, a
+// pocket breaking into an earlier rim, a pocket breaking the block's outer
+// boundary, a cylinder boss, a hole through); once a later mark is made the
+// versions the marks hold have their long lists emptied, and going back to
+// each mark in turn gives the body exactly as it was: every list in kernel
+// order, every attribute, the volume, validity, and the topology the whole
+// derivation of its shape. The steps done again after going back give the
+// same body. With emptying off (mode 0) and every refill checked (mode 2)
+// the same.
+#include <gmkernel/gm_session.h>
+#include <gmkernel/ops_testkit.h>
+#include <gmkernel/testkit.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "ops_fixture.h"
+#include "partition_snapshot.h"
+#include "test_numbers.h"
+#include "tool_steps.h"
+
+using namespace opsfx;
+
+namespace {
+
+constexpr int kGrid = 20;  // pockets 4 x 5: the top face gets 21 loops
+
+std::vector<ToolStep> markedSteps() {
+    std::vector<ToolStep> steps;
+    for (int k = 0; k < kGrid; ++k)
+        steps.push_back({"grid pocket", GM_boolean_subtract, false, {{4, 4, 5}},
+                         {{3.0 + (k % 4) * 10, 3.0 + (k / 4) * 10, 15}}, -80});
+    // x 5..9, y 4..6 down to 17: half of it inside the first pocket
+    steps.push_back({"pocket breaking into the first rim", GM_boolean_subtract, false, {{4, 2, 3}}, {{5, 4, 17}}, -12});
+    // x 56..64 over the block's side x = 60: a notch open to the side
+    steps.push_back({"pocket breaking the outer boundary", GM_boolean_subtract, false, {{8, 4, 3}}, {{56, 53, 17}},
+                     -4 * 4 * 3});
+    steps.push_back({"cylinder boss", GM_boolean_unite, true, {{3, 0, 4}}, {{50, 30, 20}}, kPi * 9 * 4});
+    steps.push_back({"hole through", GM_boolean_subtract, true, {{2, 0, 30}}, {{50, 10, -5}}, -kPi * 4 * 20});
+    steps.push_back({"pocket after the hole", GM_boolean_subtract, false, {{2, 2, 3}}, {{45, 49, 17}}, -12});
+    return steps;
+}
+
+// A body as a mark must give it back.
+struct BodyVersion {
+    std::vector<std::vector<GM_tag_t>> lists;
+    double volume = 0;
+    PartitionSnapshot snapshot;
+
+    static BodyVersion Of(GM_tag_t body, GM_tag_t partition) {
+        BodyVersion v;
+        for (auto ask : {GM_BODY_ask_regions, GM_BODY_ask_shells, GM_BODY_ask_faces, GM_BODY_ask_loops,
+                         GM_BODY_ask_fins, GM_BODY_ask_edges, GM_BODY_ask_vertices}) {
+            int n = 0;
+            GM_tag_t* t = nullptr;
+            EXPECT_EQ(ask(body, &n, &t), GM_ERR_OK);
+            v.lists.push_back(handed(n, t));
+        }
+        v.volume = amount(body);
+        v.snapshot = PartitionSnapshot::Of(partition);
+        return v;
+    }
+};
+
+int emptiedAt(GM_tag_t body, GM_tag_t mark) {
+    int n = -1;
+    EXPECT_EQ(GM_TEST_emptied_shapes(body, mark, &n), GM_ERR_OK);
+    return n;
+}
+
+struct Counts {
+    int emptied = 0, refilled = 0, mismatches = 0, held = 0;
+};
+
+Counts counts() {
+    Counts c;
+    EXPECT_EQ(GM_TEST_marked_shapes(-1, nullptr, &c.emptied, &c.refilled, &c.mismatches, &c.held), GM_ERR_OK);
+    return c;
+}
+
+class MarkedShapes : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override {
+        GM_TEST_local_boolean(1, &localBefore_, nullptr, nullptr);
+        GM_TEST_marked_shapes(GetParam(), &modeBefore_, nullptr, nullptr, nullptr, nullptr);
+        start_ = counts();
+    }
+    void TearDown() override {
+        GM_TEST_marked_shapes(modeBefore_, nullptr, nullptr, nullptr, nullptr, nullptr);
+        GM_TEST_local_boolean(localBefore_, nullptr, nullptr, nullptr);
+    }
+    int heldAtStart() const { return start_.held; }
+    Counts since() const {
+        const Counts now = counts();
+        return {now.emptied - start_.emptied, now.refilled - start_.refilled, now.mismatches - start_.mismatches,
+                now.held};
+    }
+
+private:
+    int localBefore_ = 1, modeBefore_ = 1;
+    Counts start_;
+};
+
+TEST_P(MarkedShapes, EveryMarkGivesItsShapesBackExactly) {
+    const bool emptying = GetParam() != 0;
+    GM_tag_t body = 0, partition = 0;
+    ASSERT_EQ(GM_TEST_make_block(60, 60, 20, &body), GM_ERR_OK);
+    ASSERT_EQ(GM_SESSION_ask_curr_partition(&partition), GM_ERR_OK);
+    const std::vector<ToolStep> steps = markedSteps();
+    std::vector<GM_tag_t> marks;
+    std::vector<BodyVersion> versions;
+    for (const ToolStep& s : steps) {
+        GM_tag_t mark = 0;
+        ASSERT_EQ(GM_PARTITION_make_pmark(partition, &mark), GM_ERR_OK);
+        marks.push_back(mark);
+        versions.push_back(BodyVersion::Of(body, partition));
+        doToolStep(body, s, s.name);
+    }
+    GM_tag_t last = 0;
+    ASSERT_EQ(GM_PARTITION_make_pmark(partition, &last), GM_ERR_OK);
+    const BodyVersion end = BodyVersion::Of(body, partition);
+    EXPECT_NEAR(end.volume, 60.0 * 60 * 20 - kGrid * 80 - 12 - 48 + kPi * 36 - kPi * 80 - 12, 1e-6);
+
+    // Versions with a shell of 16 faces or more (from the third step on) have
+    // it emptied; those whose top face has 16 loops or more (after the
+    // fifteenth pocket) that face as well. The live version stays whole.
+    for (size_t i = 0; i < marks.size(); ++i) {
+        const size_t faces = versions[i].lists[2].size();
+        const int expected = !emptying ? 0 : faces < 16 ? 0 : i >= 15 && i <= kGrid ? 2 : 1;
+        if (i <= kGrid) {
+            EXPECT_EQ(emptiedAt(body, marks[i]), expected) << i << " " << steps[i].name;
+        } else {
+            EXPECT_EQ(emptiedAt(body, marks[i]) >= 1, emptying) << steps[i].name;
+        }
+    }
+    EXPECT_EQ(emptiedAt(body, last), 0);
+    const int heldAtEnd = counts().held - heldAtStart();
+    if (emptying) {
+        EXPECT_GE(heldAtEnd, (int)steps.size());
+    }
+
+    // back to each mark in turn, from the last: the body as it was
+    for (size_t i = marks.size(); i-- > 0;) {
+        ASSERT_EQ(GM_PMARK_goto(marks[i]), GM_ERR_OK) << steps[i].name;
+        EXPECT_EQ(emptiedAt(body, marks[i]), 0) << steps[i].name;
+        const BodyVersion now = BodyVersion::Of(body, partition);
+        EXPECT_EQ(now.lists, versions[i].lists) << steps[i].name;
+        EXPECT_EQ(now.volume, versions[i].volume) << steps[i].name;
+        EXPECT_EQ(now.snapshot.bodies, versions[i].snapshot.bodies) << steps[i].name;
+        ASSERT_EQ(now.snapshot.entities.size(), versions[i].snapshot.entities.size()) << steps[i].name;
+        for (size_t e = 0; e < now.snapshot.entities.size(); ++e)
+            EXPECT_TRUE(now.snapshot.entities[e] == versions[i].snapshot.entities[e]) << steps[i].name;
+        EXPECT_EQ(nFaults(body), 0) << steps[i].name;
+        GM_logical_t same = 0;
+        ASSERT_EQ(GM_TEST_topology_is_derived(body, &same), GM_ERR_OK);
+        EXPECT_TRUE(same) << steps[i].name;
+    }
+
+    // The steps done again from the middle (before the pocket into the rim)
+    // give the same body as the first time, and the version the first run
+    // ended with comes back as it was.
+    const size_t middle = kGrid;
+    ASSERT_EQ(GM_PMARK_goto(marks[middle]), GM_ERR_OK);
+    for (size_t i = middle; i < steps.size(); ++i) doToolStep(body, steps[i], steps[i].name);
+    GM_tag_t again = 0;
+    ASSERT_EQ(GM_PARTITION_make_pmark(partition, &again), GM_ERR_OK);
+    const BodyVersion redone = BodyVersion::Of(body, partition);
+    EXPECT_EQ(redone.volume, end.volume);
+    for (size_t k = 0; k < end.lists.size(); ++k) EXPECT_EQ(redone.lists[k].size(), end.lists[k].size()) << k;
+    EXPECT_EQ(nFaults(body), 0);
+    ASSERT_EQ(GM_PMARK_goto(last), GM_ERR_OK);
+    EXPECT_EQ(BodyVersion::Of(body, partition).lists, end.lists);
+    EXPECT_EQ(amount(body), end.volume);
+    EXPECT_EQ(nFaults(body), 0);
+
+    const Counts c = since();
+    EXPECT_EQ(c.mismatches, 0);
+    if (emptying) {
+        EXPECT_GE(c.emptied, (int)steps.size());
+        EXPECT_GE(c.refilled, (int)steps.size());
+    } else {
+        EXPECT_EQ(c.emptied, 0);
+    }
+    for (GM_tag_t m : marks) GM_PMARK_delete(m);
+    GM_PMARK_delete(last);
+    GM_PMARK_delete(again);
+    GM_ENTITY_delete(1, &body);
+    // With the marks and the body gone, the next mark lets their emptied
+    // shapes go (and the faces their lists keep), all but those the kernel's
+    // memory of its latest results still holds.
+    GM_tag_t after = 0;
+    ASSERT_EQ(GM_PARTITION_make_pmark(partition, &after), GM_ERR_OK);
+    if (emptying) {
+        EXPECT_LT(counts().held - heldAtStart(), heldAtEnd / 2);
+    }
+    GM_PMARK_delete(after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, MarkedShapes, ::testing::Values(0, 1, 2),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                             return std::string(i.param == 0 ? "Off" : i.param == 1 ? "Emptied" : "Checked");
+                         });
+
+}  // namespace
