@@ -138,9 +138,11 @@ TEST_P(MarkedShapes, EveryMarkGivesItsShapesBackExactly) {
         }
     }
     EXPECT_EQ(emptiedAt(body, last), 0);
+    // (what earlier parts left in the store may go during this one, at the
+    // store's own pace, so the shapes emptied here are counted, not those held)
     const int heldAtEnd = counts().held - heldAtStart();
     if (emptying) {
-        EXPECT_GE(heldAtEnd, (int)steps.size());
+        EXPECT_GE(since().emptied, (int)steps.size());
     }
 
     // back to each mark in turn, from the last: the body as it was
