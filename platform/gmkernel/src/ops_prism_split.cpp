@@ -14,6 +14,7 @@
 #include <ElCLib.hxx>
 #include <ElSLib.hxx>
 #include <GProp_GProps.hxx>
+#include <Precision.hxx>
 #include <BRepTools_WireExplorer.hxx>
 #include <Geom2d_Curve.hxx>
 #include <Geom2d_Line.hxx>
@@ -80,8 +81,10 @@ constexpr double kWholeBox = 1e-9;
 // from the other cut or from the sheet's edge stays clear of them.
 constexpr double kClear = 10.0;
 
-// The shortest clearance, whatever the tolerance.
-constexpr double kLeastClear = 1e-6;
+// The shortest clearance, whatever the tolerance: well above the tolerances
+// the splitter gives the cut's edges (a few 1e-6), so that no piece is
+// thinner than they are wide.
+constexpr double kLeastClear = 1e-4;
 
 // A direction along a coordinate axis: two of its components exactly zero.
 bool alongAnAxis(const gp_XYZ& d) { return (d.X() == 0.0) + (d.Y() == 0.0) + (d.Z() == 0.0) == 2; }
@@ -139,6 +142,19 @@ bool cutOf(const TopoDS_Shape& sheet, const PrismNote& note, const gp_Pnt& start
         // the parameters of the located plane are those of the face
         if (!(u > u0 + clear && u < u1 - clear && w > v0 + clear && w < v1 - clear)) return false;
     }
+    return true;
+}
+
+// Whether every face, edge and vertex of a shape has the least tolerance
+// (the one a fresh sweep gives them, within its last bits).
+bool atLeastTolerance(const TopoDS_Shape& shape) {
+    const double least = Precision::Confusion() * (1.0 + 1e-9);
+    for (TopExp_Explorer f(shape, TopAbs_FACE); f.More(); f.Next())
+        if (BRep_Tool::Tolerance(TopoDS::Face(f.Current())) > least) return false;
+    for (TopExp_Explorer e(shape, TopAbs_EDGE); e.More(); e.Next())
+        if (BRep_Tool::Tolerance(TopoDS::Edge(e.Current())) > least) return false;
+    for (TopExp_Explorer v(shape, TopAbs_VERTEX); v.More(); v.Next())
+        if (BRep_Tool::Tolerance(TopoDS::Vertex(v.Current())) > least) return false;
     return true;
 }
 
@@ -592,12 +608,33 @@ bool splitPrismAcross(const TopoDS_Shape& target, const std::vector<TopoDS_Shape
         Handle(Geom_Line) line = Handle(Geom_Line)::DownCast(BRep_Tool::Curve(TopoDS::Edge(e.Current()), el, f, l));
         if (line.IsNull() || !alongAnAxis(line->Lin().Direction().Transformed(el.Transformation()).XYZ())) return false;
     }
+    // The start face's loop runs anticlockwise seen from the axis's positive
+    // side: the splitter lists a clockwise outline's cut loops and the faces
+    // they gather in another order, which the direct build does not follow.
+    const gp_Dir outlineNormal = note->start.Orientation() == TopAbs_REVERSED ? startNormal.Reversed() : startNormal;
+    if (!(outlineNormal.X() + outlineNormal.Y() + outlineNormal.Z() > 0.0)) return false;
+    // Every part of the prism at the least tolerance: the splitter gives the
+    // cut's new edges and vertices tolerances of its own, where the direct
+    // build would carry a tolerance raised on the prism onto them.
+    if (!atLeastTolerance(note->solid)) return false;
     const double clear = std::max(kLeastClear, kClear * fuzzy);
     Cut cuts[2];
     for (size_t i = 0; i < 2; ++i)
         if (!cutOf(sheets[i], *note, startOrigin, startNormal, box, clear, cuts[i])) return false;
     if (cuts[0].t > cuts[1].t) std::swap(cuts[0], cuts[1]);
     const Cut &low = cuts[0], &high = cuts[1];
+    // The start face's vertices moved onto each cut land on the sheet's
+    // plane exactly: elsewhere (a level such as 3.3) the splitter finds them
+    // off the plane in the last bits and widens their tolerances by as much.
+    for (const Cut* c : {&low, &high}) {
+        const gp_Pln pln = Handle(Geom_Plane)::DownCast(c->surface)->Pln().Transformed(c->location.Transformation());
+        for (TopExp_Explorer v(note->start, TopAbs_VERTEX); v.More(); v.Next()) {
+            const gp_Pnt q = BRep_Tool::Pnt(TopoDS::Vertex(v.Current())).Translated(note->v * c->t);
+            const gp_XYZ off = q.XYZ() - pln.Location().XYZ();
+            const gp_XYZ& n = pln.Axis().Direction().XYZ();
+            if (off.X() * n.X() + off.Y() * n.Y() + off.Z() * n.Z() != 0.0) return false;
+        }
+    }
     if (!((high.t - low.t) * note->v.Magnitude() > clear)) return false;
     // Each piece is in front of a sheet when the sheet faces into it; the
     // subtraction keeps the pieces on the asked side. Only the piece between

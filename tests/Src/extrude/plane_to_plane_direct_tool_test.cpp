@@ -48,7 +48,7 @@ struct ToolRow {
     Outline first;   // the feature checked
     double from, to;
     const Outline* before;  // a pocket from 12 to 4 cut first, or none
-    bool direct;            // the tool is cut back directly (only a profile of lines along the axes)
+    bool direct;            // the tool is cut back directly (lines along the axes, levels landing exactly)
     int featureError;
     double volume;  // of the block after the feature(s)
 };
@@ -134,7 +134,7 @@ TEST(PlaneToPlaneDirectTool, DirectCutToolAndSheetSplitGiveTheSameFeature) {
         {"pocket inside the top", false, square, 12, 4, nullptr, true, 0, 12000 - 600},
         {"pocket with its planes the other way round", false, square, 4, 12, nullptr, true, 0, 12000 - 600},
         {"pocket over the block's edge", false, {35, 5, 10, 10, 0}, 12, 4, nullptr, true, 0, 12000 - 300},
-        {"pocket through the block", false, square, 12, -2, nullptr, true, 0, 12000 - 1000},
+        {"pocket through the block", false, square, 12, -2, nullptr, false, 0, 12000 - 1000},
         {"round pocket", false, {20, 15, 0, 0, 4}, 12, 4, nullptr, false, 0, 12000 - 6 * disc},
         {"pocket breaking into another's rim", false, {10, 10, 10, 10, 0}, 12, 6, &square, true, 0,
          12000 - 600 - 300},
@@ -152,8 +152,10 @@ TEST(PlaneToPlaneDirectTool, DirectCutToolAndSheetSplitGiveTheSameFeature) {
         const ToolOutcome sheets = FeatureOn40x30x10(row, 0, &takenSheets);
         const ToolOutcome direct = FeatureOn40x30x10(row, 1, &takenDirect);
         EXPECT_EQ(takenSheets, 0);
+        // (taken only where the start face's corners moved onto each sheet
+        // land on its plane exactly)
         if (row.direct) {
-            EXPECT_GE(takenDirect, row.before ? 2 : 1);
+            EXPECT_GE(takenDirect, 1);
         }
         EXPECT_EQ(direct.featureError, row.featureError);
         EXPECT_EQ(direct.status, row.featureError ? JM_E_RECOMPUTE_FAILED : S_OK);
