@@ -74,6 +74,7 @@
 #include "gmkernel/gm_session.h"
 #include "numbers.h"
 #include "gmkernel/ops_testkit.h"
+#include "gmkernel/boolean_testkit.h"
 
 namespace gmk::ops {
 namespace {
@@ -476,6 +477,57 @@ bool knownOrientedSolid(const TopoDS_Shape& s) {
     return true;
 }
 
+// What the boolean reads of whole shapes to learn whether its operands met
+// and whether they hold solids only: TARNBROOK_BOOLEAN_WALKS (or
+// GM_TEST_boolean_walks) 1 (the default) no more than decides the answer (a
+// union or subtraction that changed the target met its tools, so the
+// result's faces are mapped only when it did not; a lone solid holds solids
+// only unless an edge hangs in it directly, as its shells hold faces only),
+// 0 the result's faces mapped and the shapes walked whole every time, 2
+// both with every answer compared (a difference counted and said on stderr).
+constexpr int kBooleanWalksWhole = 0;
+constexpr int kBooleanWalksInPart = 1;
+constexpr int kBooleanWalksCompared = 2;
+
+struct BooleanWalks {
+    int mode = compareSwitch("TARNBROOK_BOOLEAN_WALKS");
+    long compared = 0, differed = 0;
+};
+BooleanWalks& booleanWalks() {
+    static BooleanWalks w;
+    return w;
+}
+
+void noteBooleanWalksCompared(bool same, const char* what) {
+    ++booleanWalks().compared;
+    if (same) return;
+    ++booleanWalks().differed;
+    // (only in the comparing mode, which test runs set: each difference said)
+    std::fprintf(stderr, "boolean walks: the %s read in part differs from the one read whole\n", what);
+}
+
+// Whether the operands of a boolean did not meet, from the whole result:
+// a union whose target and tools all came through unchanged, a subtraction
+// whose target came through unchanged and none of whose tools' faces has an
+// image in the result, an intersection that left no face and no edge.
+bool missedWhole(const Outcome& out, const std::vector<TopoDS_Shape>& tools, int function, bool targetTouched) {
+    bool toolTouched = false;
+    bool toolInResult = false;
+    TopTools_IndexedMapOfShape resultFaces;
+    if (!out.result.IsNull()) TopExp::MapShapes(out.result, TopAbs_FACE, resultFaces);
+    for (const auto& t : tools) {
+        for (TopExp_Explorer e(t, TopAbs_FACE); e.More(); e.Next()) {
+            if (out.history->IsRemoved(e.Current()) || !out.history->Modified(e.Current()).IsEmpty()) toolTouched = true;
+            std::vector<TopoDS_Shape> images;
+            imagesOf(out.history, e.Current(), resultFaces, images);
+            if (!images.empty()) toolInResult = true;
+        }
+    }
+    if (function == GM_boolean_unite) return !targetTouched && !toolTouched;
+    if (function == GM_boolean_subtract) return !targetTouched && !toolInResult;
+    return resultFaces.IsEmpty() && !(hasEdge(out.result));
+}
+
 Outcome compute(const TopoDS_Shape& target, const std::vector<TopoDS_Shape>& tools, const BoolOptions& o) {
     Outcome out;
     TopTools_ListOfShape args, toolList;
@@ -585,21 +637,16 @@ Outcome compute(const TopoDS_Shape& target, const std::vector<TopoDS_Shape>& too
     const TopAbs_ShapeEnum targetKind = hasFace(target) ? TopAbs_FACE : TopAbs_EDGE;  // wire targets by edges
     for (TopExp_Explorer e(target, targetKind); e.More() && !targetTouched; e.Next())
         targetTouched = out.history->IsRemoved(e.Current()) || !out.history->Modified(e.Current()).IsEmpty();
-    bool toolTouched = false;
-    bool toolInResult = false;
-    TopTools_IndexedMapOfShape resultFaces;
-    if (!out.result.IsNull()) TopExp::MapShapes(out.result, TopAbs_FACE, resultFaces);
-    for (const auto& t : tools) {
-        for (TopExp_Explorer e(t, TopAbs_FACE); e.More(); e.Next()) {
-            if (out.history->IsRemoved(e.Current()) || !out.history->Modified(e.Current()).IsEmpty()) toolTouched = true;
-            std::vector<TopoDS_Shape> images;
-            imagesOf(out.history, e.Current(), resultFaces, images);
-            if (!images.empty()) toolInResult = true;
-        }
+    const int walks = booleanWalks().mode;
+    // A union or subtraction that changed the target met its tools: the
+    // tools' images and the result's faces tell more only when it did not.
+    const bool decided = targetTouched && (o.function == GM_boolean_unite || o.function == GM_boolean_subtract);
+    if (walks == kBooleanWalksInPart && decided) {
+        out.missed = false;
+        return out;
     }
-    if (o.function == GM_boolean_unite) out.missed = !targetTouched && !toolTouched;
-    else if (o.function == GM_boolean_subtract) out.missed = !targetTouched && !toolInResult;
-    else out.missed = resultFaces.IsEmpty() && !(hasEdge(out.result));
+    out.missed = missedWhole(out, tools, o.function, targetTouched);
+    if (walks == kBooleanWalksCompared && decided) noteBooleanWalksCompared(!out.missed, "verdict that the operands met");
     return out;
 }
 
@@ -1537,9 +1584,22 @@ int checkedPointState(const TopoDS_Shape& solid, const gp_Pnt& p, double toleran
 
 namespace {
 
-bool solidsOnly(const TopoDS_Shape& s) {
+bool solidsOnlyWhole(const TopoDS_Shape& s) {
     return hasSolid(s) && !TopExp_Explorer(s, TopAbs_FACE, TopAbs_SOLID).More() &&
            !TopExp_Explorer(s, TopAbs_EDGE, TopAbs_FACE).More();
+}
+
+// Whether a shape holds solids and nothing outside them but their own
+// vertices: no face outside a solid, no edge outside a face. A lone solid
+// answers from its own members: OCCT puts only faces in a shell, so an edge
+// outside every face is one the solid holds directly.
+bool solidsOnly(const TopoDS_Shape& s) {
+    const int walks = booleanWalks().mode;
+    if (walks == kBooleanWalksWhole || s.IsNull() || s.ShapeType() != TopAbs_SOLID) return solidsOnlyWhole(s);
+    bool only = true;
+    for (TopoDS_Iterator it(s); it.More() && only; it.Next()) only = it.Value().ShapeType() != TopAbs_EDGE;
+    if (walks == kBooleanWalksCompared) noteBooleanWalksCompared(only == solidsOnlyWhole(s), "solid's members");
+    return only;
 }
 
 // Whether booleans are checked against their set operation: always, but for
@@ -2273,6 +2333,17 @@ extern "C" int GM_TEST_ray_point_states(GM_tag_t body, int n, const GM_vector_t*
     }
     return GM_ERR_OK;
     GM_GUARD_END
+}
+
+extern "C" int GM_TEST_boolean_walks(int mode, int* previous, long* compared, long* differed) {
+    using namespace gmk::ops;
+    if (previous) *previous = booleanWalks().mode;
+    if (mode == kBooleanWalksWhole || mode == kBooleanWalksInPart || mode == kBooleanWalksCompared)
+        booleanWalks().mode = mode;
+    else if (mode != -1) return GM_ERR_bad_argument;
+    if (compared) *compared = booleanWalks().compared;
+    if (differed) *differed = booleanWalks().differed;
+    return GM_ERR_OK;
 }
 
 extern "C" int GM_TEST_ray_index(int mode, int* previous, int* mismatches) {
