@@ -30,6 +30,13 @@ public:
         return *current_.Bound(face, make(face));
     }
 
+    // The figure of a face when it is remembered; nullptr otherwise.
+    const V* find(const TopoDS_Shape& face) {
+        if (const V* v = current_.Seek(face)) return v;
+        if (const V* v = previous_.Seek(face)) return current_.Bound(face, *v);
+        return nullptr;
+    }
+
     // Ends an ask that went through `faces` faces: the older generation goes
     // once the current one holds well more than the largest ask of its time
     // needed (small asks between large ones keep the large ones' faces).

@@ -193,6 +193,15 @@ struct Session {
         TopoDS_Shape target, result;
         std::vector<std::pair<int, int>> replaced;
         std::vector<TopoDS_Shape> added;
+        // The new faces made of a replaced face with some of its loops
+        // changed: each face, the face it came from, the loops of that face
+        // it lacks and its loops that face lacks (as walks of the faces give
+        // them). A fact about the faces' lists, which never change.
+        struct DerivedFace {
+            TopoDS_Shape face, from;
+            std::vector<TopoDS_Shape> gone, came;
+        };
+        std::vector<DerivedFace> derived;
     };
     LocalChange localChange;
 };

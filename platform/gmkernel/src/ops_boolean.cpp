@@ -906,13 +906,15 @@ void reachAdd(BoxReach& r, const Bnd_Box& box) {
 }
 
 // Takes a face's box out of the union's bounds; false when the union may
-// lose a bound with it (the face alone reached it).
+// lose a bound with it (the face alone reached it). A box reaching a bound
+// or beyond it (a part whose tolerance grew since it was counted) counts as
+// reaching it: the counts may fall short, never run over.
 bool reachRemove(BoxReach& r, const Bnd_Box& box) {
     if (box.IsVoid()) return true;
     double v[7];
     if (!r.usable || !boxBounds(box, v)) return false;
     for (int k = 0; k < 7; ++k)
-        if (v[k] == r.at[k] && --r.count[k] <= 0) return false;
+        if ((k < 3 ? v[k] <= r.at[k] : v[k] >= r.at[k]) && --r.count[k] <= 0) return false;
     return true;
 }
 
@@ -1118,6 +1120,55 @@ Ray castRay(RayTarget& t, const gp_Pnt& p, const gp_Dir& d, double reach, double
     return r;
 }
 
+// The union of a plane face's loops' boxes (WireBox::curves) and the
+// counts of loops reaching each of its bounds, remembered with the face.
+struct LoopsUnion {
+    Bnd_Box box;
+    BoxReach reach;
+};
+int& loopsUnionsDerived() {
+    static int count = 0;
+    return count;
+}
+FaceMemo<LoopsUnion>& loopsUnions() {
+    thread_local FaceMemo<LoopsUnion> memo;
+    return memo;
+}
+
+// The union of the loops of a face the last local boolean made from a face
+// whose union is remembered: that union with the face's new loops added
+// and the loops it lost taken out, when none of those alone reached a bound
+// of it (the union of the loops left then has every bound it had). A loop's
+// bounds are those of its edges' curves, which are never changed in place;
+// its gap (the edges' tolerances) may have grown since it was counted, which
+// takes it out as reaching the gap (see reachRemove). False otherwise.
+bool derivedLoopsUnion(const TopoDS_Face& face, LoopsUnion& out) {
+    for (const Session::LocalChange::DerivedFace& d : session().localChange.derived) {
+        if (!d.face.IsEqual(face)) continue;
+        // (a face not read before is read whole)
+        const LoopsUnion* from = loopsUnions().find(d.from);
+        if (!from) return false;
+        LoopsUnion u = *from;
+        for (const TopoDS_Shape& w : d.came) {
+            if (w.ShapeType() != TopAbs_WIRE) return false;
+            Bnd_Box b;
+            rememberedWireBox(w, WireBox::curves, b);
+            u.box.Add(b);
+            reachAdd(u.reach, b);
+        }
+        for (const TopoDS_Shape& w : d.gone) {
+            Bnd_Box b;
+            rememberedWireBox(w, WireBox::curves, b);
+            if (!reachRemove(u.reach, b)) return false;
+        }
+        if (!u.reach.usable) return false;
+        out = u;
+        ++loopsUnionsDerived();
+        return true;
+    }
+    return false;
+}
+
 // The box BRepBndLib gives a face (without its triangulation). For a plane
 // face of many loops, made from its loops' boxes, each remembered: for a
 // plane face BRepBndLib adds every edge's curve, grown by the edge's
@@ -1125,19 +1176,48 @@ Ray castRay(RayTarget& t, const gp_Pnt& p, const gp_Dir& d, double reach, double
 // and a union of boxes takes the least and greatest bounds and the largest
 // gap, so the union of the loops' boxes made the same way, grown by the
 // face's tolerance, is that box exactly. (A face a boolean changed keeps
-// most of its loops: the new face costs a look-up per loop.)
+// most of its loops: the new face's union is the old face's with the
+// changed loops counted in and out, without a look-up per loop.)
 Bnd_Box rayFaceBox(const TopoDS_Face& face) {
     TopLoc_Location loc;
     const Handle(Geom_Surface)& surface = BRep_Tool::Surface(face, loc);
-    int loops = 0;
-    bool wiresOnly = !surface.IsNull() && surface->DynamicType() == STANDARD_TYPE(Geom_Plane);
-    for (TopoDS_Iterator w(face); wiresOnly && w.More(); w.Next(), ++loops)
-        wiresOnly = w.Value().ShapeType() == TopAbs_WIRE;
+    const bool plane = !surface.IsNull() && surface->DynamicType() == STANDARD_TYPE(Geom_Plane);
     Bnd_Box box;
-    if (wiresOnly && loops >= kManyLoops) {
-        for (TopoDS_Iterator w(face); w.More(); w.Next()) rememberedWireBox(w.Value(), WireBox::curves, box);
-        settleWireBoxes(WireBox::curves, loops);
-        if (!box.IsVoid()) {
+    if (plane && face.TShape()->NbChildren() >= kManyLoops) {
+        LoopsUnion u;
+        const bool derived = rayIndexMode() != 0 && derivedLoopsUnion(face, u);
+        if (!derived || rayIndexMode() == 2) {
+            LoopsUnion whole;
+            int loops = 0;
+            bool wiresOnly = true;
+            for (TopoDS_Iterator w(face); wiresOnly && w.More(); w.Next(), ++loops)
+                wiresOnly = w.Value().ShapeType() == TopAbs_WIRE;
+            if (wiresOnly) {
+                for (TopoDS_Iterator w(face); w.More(); w.Next()) {
+                    Bnd_Box b;
+                    rememberedWireBox(w.Value(), WireBox::curves, b);
+                    whole.box.Add(b);
+                    reachAdd(whole.reach, b);
+                }
+                settleWireBoxes(WireBox::curves, loops);
+            }
+            if (derived && (!wiresOnly || !sameBoxBits(whole.box, u.box))) {
+                ++rayIndexMismatches();
+                std::fprintf(stderr, "tarnbrook: ray index: a changed face's box counted from its loops' changes "
+                                     "differs from the union of every loop's\n");
+            }
+            if (!derived) {
+                if (!wiresOnly) {
+                    BRepBndLib::Add(face, box, Standard_False);
+                    return box;
+                }
+                u = whole;
+            }
+        }
+        loopsUnions().of(face, [&u](const TopoDS_Shape&) { return u; });
+        loopsUnions().settle(1);
+        if (!u.box.IsVoid()) {
+            box = u.box;
             box.Enlarge(BRep_Tool::Tolerance(face));
             return box;
         }
@@ -2375,6 +2455,12 @@ extern "C" int GM_TEST_ray_targets(int* fresh, int* shared) {
 extern "C" int GM_TEST_ray_targets_derived(int* derived) {
     if (!derived) return GM_ERR_bad_argument;
     *derived = gmk::ops::rayTargetsMade().derived;
+    return GM_ERR_OK;
+}
+
+extern "C" int GM_TEST_ray_face_boxes_derived(int* derived) {
+    if (!derived) return GM_ERR_bad_argument;
+    *derived = gmk::ops::loopsUnionsDerived();
     return GM_ERR_OK;
 }
 

@@ -603,6 +603,22 @@ TopoDS_Face withOldLoops(const TopoDS_Face& piece, const TopoDS_Face& from, cons
     return face;
 }
 
+// A piece withOldLoops made holding every far loop of `from`: `from`
+// without the loops the General Fuse took (`fused`'s) and with the piece's
+// own (its first loops, before the far ones), read without walking the far
+// loops.
+Session::LocalChange::DerivedFace derivedFace(const TopoDS_Face& piece, const TopoDS_Face& from,
+                                              const TopoDS_Face& fused, size_t nFar) {
+    Session::LocalChange::DerivedFace d;
+    d.face = piece;
+    d.from = from;
+    for (TopoDS_Iterator w(fused); w.More(); w.Next()) d.gone.push_back(w.Value());
+    const size_t own = (size_t)piece.TShape()->NbChildren() - nFar;
+    TopoDS_Iterator w(piece);
+    for (size_t i = 0; i < own && w.More(); ++i, w.Next()) d.came.push_back(w.Value());
+    return d;
+}
+
 // withOldLoops reading every loop of the face, for the comparing mode.
 TopoDS_Face withOldLoopsWhole(const TopoDS_Face& piece, const TopoDS_Face& from,
                               const std::vector<TopoDS_Shape>& farLoops = {}) {
@@ -1358,6 +1374,7 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
     std::vector<Piece> targetPieces, toolPieces;
     TopTools_IndexedMapOfShape targetImages;
     TopTools_ListOfShape images;
+    std::vector<Session::LocalChange::DerivedFace> derived;  // pieces holding all of a face's far loops
     // pieces of a face that went in without its far loops -> those pieces
     // with the loops back (keyed by the General Fuse's piece)
     NCollection_DataMap<TopoDS_Shape, TopoDS_Shape, TopTools_ShapeMapHasher> newForm;
@@ -1376,6 +1393,7 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
         std::vector<LoopKeys>& farKeys = farLoopKeys[k];
         std::vector<std::vector<TopoDS_Shape>> held(pieces.size());
         std::vector<std::vector<LoopKeys>> heldKeys(pieces.size());
+        const size_t nFar = far.size();
         if (!far.empty()) {
             // each far loop back into the piece holding it; a face the tool
             // left whole is the face itself
@@ -1404,6 +1422,8 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
                     if (localReadsMode() == 2)
                         noteLocalReadsCompared(sameWires(whole, withOldLoopsWhole(pieces[i], f, held[i])),
                                                "piece with its old loops");
+                    if (held[i].size() == nFar && !whole.IsSame(pieces[i]))
+                        derived.push_back(derivedFace(whole, f, fuseFace[k], nFar));
                     newForm.Bind(pieces[i], whole);
                     pieces[i] = whole;
                 }
@@ -1701,6 +1721,7 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
     for (size_t k = 0; k < patchIndex.size(); ++k)
         change.replaced.emplace_back((int)patchIndex[k], (int)keptOf[k].size());
     change.added = std::vector<TopoDS_Shape>(after.begin(), after.end());
+    change.derived = std::move(derived);
     return true;
 }
 

@@ -559,3 +559,89 @@ TEST(RayIndex, LocalResultsTakeTheirTargetFromTheTargetBefore) {
 
 }  // namespace
 }  // namespace ray_index_test
+
+namespace ray_index_test {
+namespace {
+
+// A face the local boolean changed (the block's top, of many loops) takes
+// its box for the rays from the face it came from, with the loops that went
+// and came counted out and in: on a table of booleans (a pocket between
+// others, one breaking into a pocket's rim, one breaking the block's outer
+// side, a cylinder boss, a pocket after going back to a mark taken before a
+// boolean), in the default mode and comparing every such box with the
+// union of every loop's, each face's box is the one BRepBndLib gives the
+// face read whole, the rays tell what testing every face tells, and the
+// top face's box was counted from its changes (none with the index off).
+TEST(RayIndex, ChangedFacesTakeTheirBoxFromTheFaceTheyCameFrom) {
+    int previous = 0;
+    ASSERT_EQ(GM_TEST_ray_index(-1, &previous, nullptr), GM_ERR_OK);
+    const double pockets = 40.0 * 40 * 20 - 16 * 80;
+    struct Step {
+        const char* name;
+        std::function<void(GM_tag_t)> apply;
+        double volume;  // after the step
+        bool counted;   // the top face's box counted from its changes (the
+                        // first boolean on the grid's block is not the local one)
+    };
+    const Step steps[] = {
+        {"a pocket between the others",
+         [](GM_tag_t b) { combine(b, box(9, 9, 17, 2, 2, 3), GM_boolean_subtract); }, pockets - 12, false},
+        {"a pocket breaking into a pocket's rim",
+         [](GM_tag_t b) { combine(b, box(5, 4, 17, 4, 2, 3), GM_boolean_subtract); }, pockets - 24, true},
+        {"a pocket breaking the outer boundary",
+         [](GM_tag_t b) { combine(b, box(-1, 30, 17, 3, 2, 3), GM_boolean_subtract); }, pockets - 36, false},
+        {"a cylinder boss",
+         [](GM_tag_t b) {
+             GM_tag_t boss = 0;
+             ASSERT_EQ(GM_TEST_make_cylinder(2, 3, &boss), GM_ERR_OK);
+             combine(b, moved(boss, GM_vector_t{{20, 20, 20}}), GM_boolean_unite);
+         },
+         pockets - 36 + 12 * M_PI, false},
+        {"one more pocket", [](GM_tag_t b) { combine(b, box(29, 25, 17, 2, 2, 3), GM_boolean_subtract); },
+         pockets - 48 + 12 * M_PI, true},
+    };
+    for (int mode : {1, 2, 0}) {
+        int mismatches = 0;
+        ASSERT_EQ(GM_TEST_ray_index(mode, nullptr, &mismatches), GM_ERR_OK);
+        const GM_tag_t block = pocketedBlock();
+        GM_tag_t partition = 0, mark = 0;
+        ASSERT_EQ(GM_ENTITY_ask_partition(block, &partition), GM_ERR_OK);
+        const std::vector<Ray> rays = raysFor(block, GM_vector_t{{0, 0, 0}}, GM_vector_t{{40, 40, 20}});
+        int seen[5] = {0, 0, 0, 0, 0};
+        expectSameAnswers(block, rays, seen, "the pocketed block");
+        for (size_t i = 0; i < std::size(steps); ++i) {
+            const Step& s = steps[i];
+            const std::string when = std::string(s.name) + ", mode " + std::to_string(mode);
+            // (the mark before the last step: that step is done again from it)
+            if (i + 1 == std::size(steps)) {
+                ASSERT_EQ(GM_PARTITION_make_pmark(partition, &mark), GM_ERR_OK);
+            }
+            for (int pass = 0; pass < (i + 1 == std::size(steps) ? 2 : 1); ++pass) {
+                if (pass == 1) {
+                    ASSERT_EQ(GM_PMARK_goto(mark), GM_ERR_OK);
+                }
+                int before = 0, after = 0;
+                ASSERT_EQ(GM_TEST_ray_face_boxes_derived(&before), GM_ERR_OK);
+                s.apply(block);
+                expectSameAnswers(block, rays, seen, when);
+                ASSERT_EQ(GM_TEST_ray_face_boxes_derived(&after), GM_ERR_OK);
+                EXPECT_NEAR(amount(block), s.volume, 1e-6) << when;
+                if (mode == 0) {
+                    EXPECT_EQ(after, before) << when;
+                } else if (s.counted) {
+                    EXPECT_GT(after, before) << when;
+                }
+            }
+        }
+        int now = 0;
+        ASSERT_EQ(GM_TEST_ray_index(-1, nullptr, &now), GM_ERR_OK);
+        EXPECT_EQ(now, mismatches) << "mode " << mode;
+        if (mark) GM_PMARK_delete(mark);
+        GM_ENTITY_delete(1, &block);
+    }
+    EXPECT_EQ(GM_TEST_ray_face_boxes_derived(nullptr), GM_ERR_bad_argument);
+    ASSERT_EQ(GM_TEST_ray_index(previous, nullptr, nullptr), GM_ERR_OK);
+}
+
+}  // namespace
+}  // namespace ray_index_test

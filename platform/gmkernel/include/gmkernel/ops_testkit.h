@@ -184,6 +184,10 @@ int GM_TEST_ray_casts_reordered(GM_tag_t body, int n, const GM_vector_t* from, c
 // result's faces (the faces kept share their entries; only the new faces
 // are added).
 int GM_TEST_ray_targets_derived(int* derived);
+// How many boxes of faces of many loops the ray targets so far in this
+// process counted from the face the local boolean changed (its loops' union
+// with the changed loops counted in and out), without a look-up per loop.
+int GM_TEST_ray_face_boxes_derived(int* derived);
 }
 
 extern "C" {
