@@ -10,6 +10,7 @@
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <Geom_Plane.hxx>
+#include <NCollection_IncAllocator.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
@@ -1093,9 +1094,11 @@ struct Rebuild {
             std::shared_ptr<FaceLoopMemo> loops = loopsOfOldFace(ow, ftag, *of);
             const LoopsByWire& loopOfWire = loops->byWire;
             // the old face's wires as the walk met them, with their first use
-            NCollection_DataMap<TopoDS_Shape, int, TopTools_ShapeMapHasher> wireAt;
             const std::shared_ptr<const FaceWireList> oldList = wiresOfOldFace(ow, ow.faces[(size_t)r]);
             const std::vector<TopoDS_Shape>& oldWires = oldList->wires;
+            // sized for the face's wires, its entries made and freed in blocks
+            NCollection_DataMap<TopoDS_Shape, int, TopTools_ShapeMapHasher> wireAt(
+                (int)oldWires.size() + 1, new NCollection_IncAllocator());
             oldUses.clear();
             int u = ow.useStart[(size_t)r];
             for (const TopoDS_Shape& wire : oldWires) {
