@@ -1112,8 +1112,8 @@ struct Rebuild {
             std::shared_ptr<const FaceWireList> newWires = listWires(nf);
             TopoDS_Shape outer;
             for (const TopoDS_Shape& ow1 : loops->outerWires) {
-                for (size_t i = 0; i < newWires->wires.size() && outer.IsNull(); ++i)
-                    if (newWires->wires[i].IsEqual(ow1)) outer = newWires->wires[i];
+                for (size_t k = 0; k < newWires->wires.size() && outer.IsNull(); ++k)
+                    if (newWires->wires[k].IsEqual(ow1)) outer = newWires->wires[k];
                 if (!outer.IsNull()) break;
             }
             if (outer.IsNull()) continue;
