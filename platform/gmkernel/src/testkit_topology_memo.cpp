@@ -9,3 +9,8 @@ extern "C" int GM_TEST_topology_loops_passed_on(int* passed, int* taken) {
     if (taken) *taken = topologyRebuildCounts().loopsTakenOver;
     return GM_ERR_OK;
 }
+
+extern "C" int GM_TEST_topology_wires_taken_over(int* taken) {
+    if (taken) *taken = topologyRebuildCounts().wiresTakenOver;
+    return GM_ERR_OK;
+}

@@ -10,6 +10,7 @@
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <Geom_Plane.hxx>
+#include <NCollection_IncAllocator.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
@@ -88,7 +89,31 @@ struct FaceLoopMemo {
     }
 };
 
+// The wires of a face as an iterator over it meets them (each with the
+// face's place and orientation taken in), the face held. Shapes do not
+// change once in a body (a walk's uses already stand for its faces' wires),
+// so the list stands for the face it holds for as long as it lives.
+struct FaceWireList {
+    TopoDS_Shape face;
+    std::vector<TopoDS_Shape> wires;
+};
+
 namespace {
+
+std::shared_ptr<const FaceWireList> listWires(const TopoDS_Shape& face) {
+    auto l = std::make_shared<FaceWireList>();
+    l->face = face;
+    l->wires.reserve((size_t)face.NbChildren());
+    for (TopoDS_Iterator it(face); it.More(); it.Next()) l->wires.push_back(it.Value());
+    return l;
+}
+
+bool sameWires(const std::vector<TopoDS_Shape>& a, const std::vector<TopoDS_Shape>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!a[i].IsEqual(b[i])) return false;
+    return true;
+}
 
 bool& lastIncremental() {
     static bool was = false;
@@ -683,6 +708,7 @@ struct Rebuild {
         const LoopsByWire* loopOfWire = nullptr;
         TopoDS_Shape outer;
         std::vector<KeptWire> kept;
+        std::shared_ptr<const FaceWireList> wires;  // the face's wires, listed once
     };
 
     // Drafts the loops of a face. edgeAt(edge) gives -1 for an edge not in
@@ -697,9 +723,12 @@ struct Rebuild {
     void draftLoops(int ftag, const TopoDS_Face& face, EdgeAt& edgeAt, FaceDraft& d,
                     const KnownLoops* known = nullptr) {
         TopoDS_Wire outer;
+        // the face's wires, iterated once (or as the carry listed them)
+        std::shared_ptr<const FaceWireList> listed = known && known->wires ? known->wires : listWires(face);
+        const std::vector<TopoDS_Shape>& faceWires = listed->wires;
         int nWires = 0;
-        for (TopoDS_Iterator it(face); it.More(); it.Next())
-            if (it.Value().ShapeType() == TopAbs_WIRE) ++nWires;
+        for (const TopoDS_Shape& fw : faceWires)
+            if (fw.ShapeType() == TopAbs_WIRE) ++nWires;
         // the old face's loops by their wires
         std::vector<const TNode*> oldLoops;
         LoopsByWire ownLoopOfWire;
@@ -720,9 +749,9 @@ struct Rebuild {
                     }
             for (const TNode* on : oldLoops)
                 if (on->loopType == LOOP_outer)
-                    for (TopoDS_Iterator it(face); it.More() && !outerKnown; it.Next())
-                        if (it.Value().IsEqual(on->shape)) {
-                            outer = TopoDS::Wire(it.Value());
+                    for (size_t i = 0; i < faceWires.size() && !outerKnown; ++i)
+                        if (faceWires[i].IsEqual(on->shape)) {
+                            outer = TopoDS::Wire(faceWires[i]);
                             outerKnown = true;
                         }
         }
@@ -733,10 +762,10 @@ struct Rebuild {
         d.keptFins.reserve((size_t)nWires);
         size_t hint = 0;
         int wn = -1;
-        for (TopoDS_Iterator it(face); it.More(); it.Next()) {
+        for (const TopoDS_Shape& fw : faceWires) {
             ++wn;
-            if (it.Value().ShapeType() != TopAbs_WIRE) continue;
-            const TopoDS_Wire& w = TopoDS::Wire(it.Value());
+            if (fw.ShapeType() != TopAbs_WIRE) continue;
+            const TopoDS_Wire& w = TopoDS::Wire(fw);
             if (known && hint < known->kept.size() && known->kept[hint].wire == wn) {
                 // checked as unchangedLoop would check it, before any record was made
                 d.loops.emplace_back();
@@ -994,6 +1023,24 @@ struct Rebuild {
         return m;
     }
 
+    // The wires of an old face: the ones the walk passed on when they list
+    // this very face, else iterated. The compared mode iterates them all the
+    // same and counts and reports a difference (then going by the iteration).
+    static std::shared_ptr<const FaceWireList> wiresOfOldFace(const ShapeWalk& ow, const TopoDS_Shape& face) {
+        const std::shared_ptr<const FaceWireList>& m = ow.faceWires;
+        if (!m || !m->face.IsEqual(face)) return listWires(face);
+        if (topologyRebuildMode() == 2) {
+            std::shared_ptr<const FaceWireList> fresh = listWires(face);
+            if (!sameWires(fresh->wires, m->wires)) {
+                ++topologyRebuildCounts().mismatches;
+                std::fprintf(stderr, "topology rebuild: the remembered wires of a face differ from its wires\n");
+                return fresh;
+            }
+        }
+        ++topologyRebuildCounts().wiresTakenOver;
+        return m;
+    }
+
     // The wires the rebuild from the change may carry over untouched. Of a
     // face the change replaced by one face (its one image, and an image of
     // no other face, so the new face takes its tag), that new face on a
@@ -1032,7 +1079,6 @@ struct Rebuild {
             if (from[j] >= 0) ++kept;
         }
         std::vector<int> faceEdges, useEdges, oldUses;
-        std::vector<TopoDS_Shape> oldWires;
         for (size_t i = 0; i < removed.size(); ++i) {
             const int j = imageOf[i];
             const int r = removed[i];
@@ -1048,28 +1094,33 @@ struct Rebuild {
             std::shared_ptr<FaceLoopMemo> loops = loopsOfOldFace(ow, ftag, *of);
             const LoopsByWire& loopOfWire = loops->byWire;
             // the old face's wires as the walk met them, with their first use
-            NCollection_DataMap<TopoDS_Shape, int, TopTools_ShapeMapHasher> wireAt;
-            oldWires.clear();
+            const std::shared_ptr<const FaceWireList> oldList = wiresOfOldFace(ow, ow.faces[(size_t)r]);
+            const std::vector<TopoDS_Shape>& oldWires = oldList->wires;
+            // sized for the face's wires, its entries made and freed in blocks
+            NCollection_DataMap<TopoDS_Shape, int, TopTools_ShapeMapHasher> wireAt(
+                (int)oldWires.size() + 1, new NCollection_IncAllocator());
             oldUses.clear();
             int u = ow.useStart[(size_t)r];
-            for (TopoDS_Iterator it(ow.faces[(size_t)r]); it.More(); it.Next()) {
-                wireAt.Bind(it.Value(), (int)oldWires.size());
-                oldWires.push_back(it.Value());
+            for (const TopoDS_Shape& wire : oldWires) {
+                wireAt.Bind(wire, (int)oldUses.size());
                 oldUses.push_back(u);
-                u += it.Value().NbChildren();
+                u += wire.NbChildren();
             }
             if (u != ow.useStart[(size_t)r + 1] || wireAt.Extent() != (int)oldWires.size()) continue;
+            // the new face's wires, listed once for the carry, the walk and
+            // the drafting (and passed on to the new walk)
+            std::shared_ptr<const FaceWireList> newWires = listWires(nf);
             TopoDS_Shape outer;
             for (const TopoDS_Shape& ow1 : loops->outerWires) {
-                for (TopoDS_Iterator it(nf); it.More() && outer.IsNull(); it.Next())
-                    if (it.Value().IsEqual(ow1)) outer = it.Value();
+                for (size_t k = 0; k < newWires->wires.size() && outer.IsNull(); ++k)
+                    if (newWires->wires[k].IsEqual(ow1)) outer = newWires->wires[k];
                 if (!outer.IsNull()) break;
             }
             if (outer.IsNull()) continue;
             const size_t had = out.size();
             int wn = 0;
-            for (TopoDS_Iterator it(nf); it.More(); it.Next(), ++wn) {
-                const TopoDS_Shape& wire = it.Value();
+            for (const TopoDS_Shape& wire : newWires->wires) {
+                const int thisWire = wn++;
                 const int* at = wireAt.Seek(wire);
                 const LoopEntry* lp = loopOfWire.Seek(wire);
                 // the old face's wire, the same way round, and its loop
@@ -1093,7 +1144,7 @@ struct Rebuild {
                     }
                     if (!ok) continue;
                 }
-                out.push_back({j, wn, r, *u0, *u0 + n, loop.tag, &loop.fins});
+                out.push_back({j, thisWire, r, *u0, *u0 + n, loop.tag, &loop.fins});
             }
             // Carried wires keep their order among themselves, so a vertex
             // two of them share is still first met where it was.
@@ -1108,6 +1159,7 @@ struct Rebuild {
             cf.loops = std::move(loops);
             cf.known.loopOfWire = &cf.loops->byWire;
             cf.known.outer = outer;
+            cf.known.wires = std::move(newWires);
             for (size_t k = had; k < out.size(); ++k) cf.known.kept.push_back({out[k].wire, out[k].loop, out[k].fins});
             carriedFaces.push_back(std::move(cf));
         }
@@ -1655,9 +1707,15 @@ bool Rebuild::incremental() {
             continue;
         }
         while (c < carried.size() && carried[c].face < (int)j) ++c;
-        int wn = 0;
-        for (TopoDS_Iterator wi(faces[j]); wi.More(); wi.Next(), ++wn) {
-            if (wi.Value().ShapeType() != TopAbs_WIRE) return false;
+        // a face with carried wires has them listed by the carry
+        std::shared_ptr<const FaceWireList> listed;
+        for (const CarriedFace& cf : carriedFaces)
+            if (cf.face == (int)j) listed = cf.known.wires;
+        if (!listed) listed = listWires(faces[j]);
+        int wn = -1;
+        for (const TopoDS_Shape& wire : listed->wires) {
+            ++wn;
+            if (wire.ShapeType() != TopAbs_WIRE) return false;
             if (c < carried.size() && carried[c].face == (int)j && carried[c].wire == wn) {
                 // a carried wire: its edges as the old face met them, each
                 // first met here when it was first met in the old face
@@ -1676,7 +1734,7 @@ bool Rebuild::incremental() {
                 }
                 continue;
             }
-            for (TopoDS_Iterator ei(wi.Value()); ei.More(); ei.Next()) {
+            for (TopoDS_Iterator ei(wire); ei.More(); ei.Next()) {
                 const TopoDS_Shape& edge = ei.Value();
                 if (edge.ShapeType() != TopAbs_EDGE) return false;
                 int e = -1;
@@ -2031,6 +2089,9 @@ bool Rebuild::incremental() {
         std::sort(w->carriedLoops.begin(), w->carriedLoops.end());
         if (knownDraft < drafts.size()) passLoopsOn(carriedFaces.front(), drafts[knownDraft], *w);
     }
+    // the wires of the face the carry listed (or those the walk before
+    // held, of a face this change kept) for the next rebuild from the change
+    w->faceWires = !carriedFaces.empty() ? carriedFaces.front().known.wires : ow->faceWires;
     topo.walk = w;
     publish();
     topologyRebuildCounts().carriedWires += (int)carried.size();

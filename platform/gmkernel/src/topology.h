@@ -88,6 +88,7 @@ using NodePtr = std::shared_ptr<const TNode>;
 using ShapeTagMap = NCollection_DataMap<TopoDS_Shape, int, TopTools_ShapeMapHasher>;
 
 struct FaceLoopMemo;  // topology.cpp
+struct FaceWireList;  // topology.cpp
 
 // The order in which the derivation meets the sub-shapes of a body that is
 // one solid of one shell (each face of wires, each wire of edges, each edge
@@ -125,6 +126,11 @@ struct ShapeWalk {
     // stands for this walk's topology only while it names this walk's
     // serial as its owner.
     std::shared_ptr<FaceLoopMemo> loopMemo;
+    // The wires of that face as the rebuild that made this walk met them
+    // (their order and uses are the walk's for that face), so the next
+    // rebuild from the change does not iterate them again. Never changed
+    // once made; it holds the face it lists.
+    std::shared_ptr<const FaceWireList> faceWires;
     const std::uint64_t serial = nextSerial();
 
 private:
@@ -240,6 +246,7 @@ struct TopologyRebuildCounts {
     int carriedWires = 0; // wires of replaced faces carried over whole by rebuilds from the change
     int loopsPassedOn = 0; // rebuilds from the change that passed a face's loops by wire on to their walk
     int loopsTakenOver = 0; // rebuilds from the change that took those over from the walk before
+    int wiresTakenOver = 0; // rebuilds from the change that took a face's wires over from the walk before
 };
 TopologyRebuildCounts& topologyRebuildCounts();
 // Whether the last rebuildTopology() derived only what the change touched.

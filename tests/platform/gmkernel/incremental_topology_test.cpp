@@ -211,6 +211,14 @@ std::pair<int, int> loopsPassedOn() {
     return n;
 }
 
+// The rebuilds so far that took the wires of the face whose wires they
+// carried from the walk before.
+int wiresTakenOver() {
+    int n = 0;
+    EXPECT_EQ(GM_TEST_topology_wires_taken_over(&n), GM_ERR_OK);
+    return n;
+}
+
 // Every pocket replaces the block's top face, which holds the rims of the
 // pockets before it: the rebuild from the change carries those rims and the
 // outer wire over whole. On a 60 x 60 x 20 block with a 6 x 6 grid of
@@ -223,6 +231,7 @@ TEST_P(IncrementalTopology, PocketsOnAPocketedTopCarryItsRims) {
     ASSERT_EQ(GM_SESSION_ask_curr_partition(&partition), GM_ERR_OK);
     const int carriedAtStart = carriedWires();
     const std::pair<int, int> passedAtStart = loopsPassedOn();
+    const int wiresAtStart = wiresTakenOver();
     for (int k = 0; k < 36; ++k) {
         const ToolStep pocket{"grid pocket", GM_boolean_subtract, false, {{4, 4, 5}},
                               {{3.0 + (k % 6) * 10, 3.0 + (k / 6) * 10, 15}}, -80};
@@ -241,6 +250,8 @@ TEST_P(IncrementalTopology, PocketsOnAPocketedTopCarryItsRims) {
     const std::pair<int, int> passedByGrid = loopsPassedOn();
     EXPECT_EQ(passedByGrid.first - passedAtStart.first, GetParam() == 0 ? 0 : 36);
     EXPECT_EQ(passedByGrid.second - passedAtStart.second, GetParam() == 0 ? 0 : 35);
+    // and takes the top face's wires, listed by the pocket before, over
+    EXPECT_EQ(wiresTakenOver() - wiresAtStart, GetParam() == 0 ? 0 : 35);
     GM_tag_t mark = 0;
     ASSERT_EQ(GM_PARTITION_make_pmark(partition, &mark), GM_ERR_OK);
     const std::vector<GM_tag_t> facesAtMark = faces(body);
@@ -281,6 +292,7 @@ TEST_P(IncrementalTopology, RimsCarriedAgainAfterCutsElsewhere) {
     ASSERT_EQ(GM_TEST_make_block(40, 30, 20, &body), GM_ERR_OK);
     const int carriedAtStart = carriedWires();
     const std::pair<int, int> passedAtStart = loopsPassedOn();
+    const int wiresAtStart = wiresTakenOver();
     const ToolStep steps[] = {
         {"first rim", GM_boolean_subtract, false, {{4, 4, 5}}, {{2, 2, 15}}, -80},
         {"second rim", GM_boolean_subtract, false, {{4, 4, 5}}, {{10, 2, 15}}, -80},
@@ -309,6 +321,10 @@ TEST_P(IncrementalTopology, RimsCarriedAgainAfterCutsElsewhere) {
     const std::pair<int, int> passed = loopsPassedOn();
     EXPECT_EQ(passed.first - passedAtStart.first, GetParam() == 0 ? 0 : 8);
     EXPECT_EQ(passed.second - passedAtStart.second, GetParam() == 0 ? 0 : 5);
+    // The wires of the face a cut carried go with its walk: the same five
+    // cuts on the top take the top's over; the side's cut lists the side's
+    // wires, so the fourth rim iterates the top's again.
+    EXPECT_EQ(wiresTakenOver() - wiresAtStart, GetParam() == 0 ? 0 : 5);
     GM_ENTITY_delete(1, &body);
 }
 

@@ -133,6 +133,9 @@ int GM_TEST_body_amounts(int* carried, int* whole);
 // took such loops over instead of reading the face's records (taken). Either
 // output may be null.
 int GM_TEST_topology_loops_passed_on(int* passed, int* taken);
+// The rebuilds from the change so far that took the wires of the face whose
+// wires they carried over from the walk before instead of iterating the face.
+int GM_TEST_topology_wires_taken_over(int* taken);
 
 // The shells, and the faces of many loops, of body versions that only
 // rollback marks hold are kept empty (their lists stored as runs shared
