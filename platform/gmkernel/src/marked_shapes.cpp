@@ -26,6 +26,8 @@
 //   face by the face objects each live version of a body's topology holds,
 //   counted once per version and carried from the version a change replaced
 //   by the face records the change touched (HeldFaces below).
+// - An emptied list is packed against the list of the shape of its kind
+//   emptied last, whose runs it mostly goes on as.
 #include "marked_shapes.h"
 
 #include "compare_switch.h"
@@ -101,6 +103,9 @@ struct Store {
     std::vector<Handle(TopoDS_TShape)> noted;                  // replaced since the last mark
     std::unordered_map<const TopoDS_TShape*, Emptied> emptied;  // by shape object
     std::size_t notedSweepAt = 256;
+    // the lists of the shell and of the face emptied last: the next shape of
+    // the kind mostly goes on as their runs (SharedRuns::pack with a like)
+    MemberRuns::List lastShell, lastFace;
     std::vector<const TopoDS_TShape*> order;  // the emptied shapes, for the sweep
     std::size_t cursor = 0;                   // where the sweep goes on
 };
@@ -221,16 +226,15 @@ void refill(Emptied& e) {
     }
 }
 
-void empty(Emptied& e) {
+// Empties the shape whose members, in their order, are given: each is the
+// first of the list when it is taken out.
+void empty(Emptied& e, const std::vector<TopoDS_Shape>& members) {
     TopoDS_Shape c = carrierOf(e.shape);
     const Flags was(*e.shape);
     e.shape->Free(true);
     e.shape->Locked(false);
     TopoDS_Builder b;
-    while (c.NbChildren() > 0) {
-        const TopoDS_Shape first = TopoDS_Iterator(c, false, false).Value();
-        b.Remove(c, first);  // (the first of the list: found at once)
-    }
+    for (const TopoDS_Shape& m : members) b.Remove(c, m);
     was.restore(*e.shape);
     ++markedShapeCounts().emptied;
 }
@@ -426,12 +430,15 @@ void emptyMarkedShapes() {
         std::vector<TopoDS_Shape> members;
         members.reserve((std::size_t)t->NbChildren());
         for (TopoDS_Iterator m(carrierOf(t), false, false); m.More(); m.Next()) members.push_back(m.Value());
-        e.members = s.runs.pack(members);
+        MemberRuns::List& like = t->ShapeType() == TopAbs_FACE ? s.lastFace : s.lastShell;
+        e.members = s.runs.pack(members, like);
         if (markedShapesMode() == 2) e.wholeCopy = MemberRuns::unpack(e.members);
         // recorded before the list changes, so that a shortage of memory
         // leaves the shape whole
         s.order.push_back(key);
-        empty(s.emptied.emplace(key, std::move(e)).first->second);
+        Emptied& kept = s.emptied.emplace(key, std::move(e)).first->second;
+        empty(kept, members);
+        like = kept.members;
     }
 }
 
