@@ -373,9 +373,9 @@ void emptyMarkedShapes() {
     std::unordered_map<const TopoDS_TShape*, std::size_t> at;
     for (std::size_t i = 0; i < candidates.size(); ++i) at.emplace(candidates[i].get(), i);
     auto mark = [&](std::vector<char>& to) {
-        return [&at, &to](const TopoDS_Shape& sh) {
+        return [&at, out = &to](const TopoDS_Shape& sh) {
             auto it = at.find(sh.TShape().get());
-            if (it != at.end()) to[it->second] = 1;
+            if (it != at.end()) (*out)[it->second] = 1;
         };
     };
     auto liveHere = mark(live);
