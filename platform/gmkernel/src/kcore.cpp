@@ -497,7 +497,7 @@ int setBodyShape(int body, const TopoDS_Shape& shape, const Handle(BRepTools_His
     auto topo = rebuildTopology(body, part, shape, old.get(), history);
     if (old) {
         old->dropShapeIndex();  // rebuilt on demand should a mark bring it back
-        noteReplacedShapes(*old, shape, *topo);  // its shell and long faces emptied at the next mark
+        noteReplacedShapes(old, shape, topo);  // its shell and long faces emptied at the next mark
         old->dropWalk();
         retireTopology(old);  // packed at the next mark unless it is live again
     }

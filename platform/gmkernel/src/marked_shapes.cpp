@@ -21,6 +21,13 @@
 //   same object, the same members (object, place and orientation) in the
 //   same order, and the shape's flags as they were.
 // - An emptied shape nothing else holds any more is let go.
+// - Whether a noted shape is live is answered without walking the live
+//   bodies down to their faces: a shell by a walk down to the shells, a
+//   face by the face objects each live version of a body's topology holds,
+//   counted once per version and carried from the version a change replaced
+//   by the face records the change touched (HeldFaces below).
+// - An emptied list is packed against the list of the shape of its kind
+//   emptied last, whose runs it mostly goes on as.
 #include "marked_shapes.h"
 
 #include "compare_switch.h"
@@ -30,8 +37,11 @@
 #include <TopoDS_Iterator.hxx>
 #include <TopoDS_TShape.hxx>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -43,8 +53,6 @@ namespace {
 constexpr int kLongList = 16;
 // How many emptied shapes each mark looks at to let go of.
 constexpr std::size_t kSweptPerMark = 64;
-// Up to this many candidates a mark are looked through one by one.
-constexpr std::size_t kFewCandidates = 16;
 
 struct MemberTraits {
     // About one member in 32 ends a run: a version's change stores its run
@@ -69,11 +77,35 @@ struct Emptied {
     std::vector<TopoDS_Shape> wholeCopy;  // mode 2: the list as it was, to check the refill
 };
 
+// The face objects one version of a body's topology holds, each with the
+// number of its face records that name it. Made from the version's records
+// (its node map, never changed once the version is made) and carried to the
+// version a change makes from the records the two differ in, so a mark asks
+// a face's liveness of each live body in one look-up. Keyed by the version,
+// which the entry watches without holding it: a version gone, or one a mark
+// brought back, is counted again from its records.
+struct HeldFaces {
+    std::weak_ptr<const BodyTopology> version;
+    std::unordered_map<const TopoDS_TShape*, std::pair<Handle(TopoDS_TShape), int>> count;
+
+    void add(const TopoDS_Shape& face, int by) {
+        auto& [object, n] = count[face.TShape().get()];
+        if (object.IsNull()) object = face.TShape();
+        n += by;
+        if (n == 0) count.erase(face.TShape().get());
+    }
+    bool holds(const TopoDS_TShape* t) const { return count.count(t) != 0; }
+};
+
 struct Store {
     MemberRuns runs;
+    std::unordered_map<const BodyTopology*, HeldFaces> held;  // by version
     std::vector<Handle(TopoDS_TShape)> noted;                  // replaced since the last mark
     std::unordered_map<const TopoDS_TShape*, Emptied> emptied;  // by shape object
     std::size_t notedSweepAt = 256;
+    // the lists of the shell and of the face emptied last: the next shape of
+    // the kind mostly goes on as their runs (SharedRuns::pack with a like)
+    MemberRuns::List lastShell, lastFace;
     std::vector<const TopoDS_TShape*> order;  // the emptied shapes, for the sweep
     std::size_t cursor = 0;                   // where the sweep goes on
 };
@@ -141,6 +173,37 @@ void eachDownToFaces(const TopoDS_Shape& s, F& f) {
         for (TopoDS_Iterator m(s, false, false); m.More(); m.Next()) eachDownToFaces(m.Value(), f);
 }
 
+// Calls f with every shell of a body's shape and every compound and solid
+// above them, not going into the shells.
+template <class F>
+void eachDownToShells(const TopoDS_Shape& s, F& f) {
+    if (s.IsNull() || !holdsList(s.ShapeType())) return;
+    f(s);
+    if (s.ShapeType() == TopAbs_SHELL) return;
+    if (const Emptied* e = emptiedRecord(s))
+        MemberRuns::forEach(e->members, [&](const TopoDS_Shape& m) { eachDownToShells(m, f); });
+    else
+        for (TopoDS_Iterator m(s, false, false); m.More(); m.Next()) eachDownToShells(m.Value(), f);
+}
+
+bool isFaceRecord(const NodePtr* n) {
+    return n && *n && (*n)->cls == GM_CLASS_face && !(*n)->shape.IsNull();
+}
+
+// The face objects a live version holds: the entry kept for it, or one
+// counted now from its records.
+const HeldFaces& heldFacesOf(const std::shared_ptr<const BodyTopology>& version) {
+    auto& held = store().held;
+    auto it = held.find(version.get());
+    if (it != held.end() && it->second.version.lock() == version) return it->second;
+    HeldFaces h;
+    h.version = version;
+    version->nodes.forEach([&](int, const NodePtr& n) {
+        if (isFaceRecord(&n)) h.add(n->shape, 1);
+    });
+    return held.insert_or_assign(version.get(), std::move(h)).first->second;
+}
+
 void refill(Emptied& e) {
     TopoDS_Shape c = carrierOf(e.shape);
     const Flags was(*e.shape);
@@ -163,31 +226,81 @@ void refill(Emptied& e) {
     }
 }
 
-void empty(Emptied& e) {
+// Empties the shape whose members, in their order, are given: each is the
+// first of the list when it is taken out.
+void empty(Emptied& e, const std::vector<TopoDS_Shape>& members) {
     TopoDS_Shape c = carrierOf(e.shape);
     const Flags was(*e.shape);
     e.shape->Free(true);
     e.shape->Locked(false);
     TopoDS_Builder b;
-    while (c.NbChildren() > 0) {
-        const TopoDS_Shape first = TopoDS_Iterator(c, false, false).Value();
-        b.Remove(c, first);  // (the first of the list: found at once)
-    }
+    for (const TopoDS_Shape& m : members) b.Remove(c, m);
     was.restore(*e.shape);
     ++markedShapeCounts().emptied;
 }
 
 }  // namespace
 
-void noteReplacedShapes(const BodyTopology& old, const TopoDS_Shape& newShape, const BodyTopology& now) {
+void noteReplacedShapes(const std::shared_ptr<const BodyTopology>& oldVersion, const TopoDS_Shape& newShape,
+                        const std::shared_ptr<const BodyTopology>& nowVersion) {
     Store& s = store();
-    // (a shape given back from elsewhere is whole before it is live)
+    const BodyTopology& old = *oldVersion;
+    const BodyTopology& now = *nowVersion;
+    // The face records the change touched: the faces of the old version it
+    // dropped or changed, and those of the new one it made or changed.
+    std::vector<TopoDS_Shape> dropped, made;
+    old.nodes.diff(now.nodes, [&](int, const NodePtr* mine, const NodePtr* theirs) {
+        const bool was = isFaceRecord(mine), is = isFaceRecord(theirs);
+        if (was && is && (*theirs)->shape.TShape() == (*mine)->shape.TShape()) return;
+        if (was) dropped.push_back((*mine)->shape);
+        if (is) made.push_back((*theirs)->shape);
+    });
+    // the count of the old version's face objects, carried to the new one
+    if (auto it = s.held.find(&old); it != s.held.end()) {
+        HeldFaces h = std::move(it->second);
+        s.held.erase(it);
+        if (h.version.lock() == oldVersion) {
+            for (const TopoDS_Shape& f : dropped) h.add(f, -1);
+            for (const TopoDS_Shape& f : made) h.add(f, 1);
+            h.version = nowVersion;
+            s.held.insert_or_assign(&now, std::move(h));
+        }
+    }
+    // A shape given back from elsewhere is whole before it is live. The old
+    // version's faces are whole (it was live), so only the shells and the
+    // faces the change made can be emptied ones.
     if (!s.emptied.empty()) {
         std::vector<Handle(TopoDS_TShape)> back;
         auto f = [&](const TopoDS_Shape& sh) {
             if (emptiedRecord(sh)) back.push_back(sh.TShape());
         };
-        eachDownToFaces(newShape, f);
+        eachDownToShells(newShape, f);
+        for (const TopoDS_Shape& m : made) f(m);
+        if (markedShapesMode() == 2) {
+            std::vector<Handle(TopoDS_TShape)> walked;
+            auto w = [&](const TopoDS_Shape& sh) {
+                if (emptiedRecord(sh)) walked.push_back(sh.TShape());
+            };
+            eachDownToFaces(newShape, w);
+            const auto byObject = [](const Handle(TopoDS_TShape)& a, const Handle(TopoDS_TShape)& b) {
+                return a.get() < b.get();
+            };
+            const auto same = [](const Handle(TopoDS_TShape)& a, const Handle(TopoDS_TShape)& b) {
+                return a.get() == b.get();
+            };
+            std::sort(back.begin(), back.end(), byObject);
+            back.erase(std::unique(back.begin(), back.end(), same), back.end());
+            std::sort(walked.begin(), walked.end(), byObject);
+            walked.erase(std::unique(walked.begin(), walked.end(), same), walked.end());
+            if (back.size() != walked.size() || !std::equal(back.begin(), back.end(), walked.begin(), same)) {
+                ++markedShapeCounts().mismatches;
+                std::fprintf(stderr,
+                             "gmk: the emptied shapes a new body shape holds differ from those its walk finds "
+                             "(%zu, %zu)\n",
+                             back.size(), walked.size());
+                back = walked;
+            }
+        }
         for (const auto& t : back) {
             auto it = s.emptied.find(t.get());
             if (it == s.emptied.end()) continue;  // (met twice)
@@ -213,11 +326,7 @@ void noteReplacedShapes(const BodyTopology& old, const TopoDS_Shape& newShape, c
                 if (!kept) note(n->shape);
             }
     // the faces whose node changed and whose object the new node does not hold
-    old.nodes.diff(now.nodes, [&](int, const NodePtr* mine, const NodePtr* theirs) {
-        if (!mine || !*mine || (*mine)->cls != GM_CLASS_face || (*mine)->shape.IsNull()) return;
-        if (theirs && *theirs && (*theirs)->shape.TShape() == (*mine)->shape.TShape()) return;
-        note((*mine)->shape);
-    });
+    for (const TopoDS_Shape& f : dropped) note(f);
     if (s.noted.size() >= s.notedSweepAt) {
         std::vector<Handle(TopoDS_TShape)> still;
         for (auto& t : s.noted)
@@ -255,26 +364,64 @@ void emptyMarkedShapes() {
         if (t->GetRefCount() > 1 && !s.emptied.count(t.get()) && seen.insert(t.get()).second) candidates.push_back(t);
     noted.clear();
     if (candidates.empty()) return;
-    // what a body of any partition holds live stays whole
-    std::unordered_map<const TopoDS_TShape*, std::size_t> at;  // (for many: after many changes without a mark)
-    if (candidates.size() > kFewCandidates)
-        for (std::size_t i = 0; i < candidates.size(); ++i) at.emplace(candidates[i].get(), i);
-    auto live = [&](const TopoDS_Shape& sh) {
-        const TopoDS_TShape* t = sh.TShape().get();
-        if (candidates.size() > kFewCandidates) {
-            auto it = at.find(t);
-            if (it != at.end()) candidates[it->second].Nullify();
-            return;
-        }
-        for (auto& c : candidates)
-            if (c.get() == t) c.Nullify();
+    // What a body of any partition holds live stays whole: its compounds,
+    // solids and shells found by a walk down to the shells, its faces by the
+    // face objects its topology holds (a body without one is walked whole).
+    // Checked (mode 2), the answer is compared with a walk of every live
+    // body down to its faces, and a shape either calls live stays whole.
+    std::vector<char> live(candidates.size(), 0);
+    std::unordered_map<const TopoDS_TShape*, std::size_t> at;
+    for (std::size_t i = 0; i < candidates.size(); ++i) at.emplace(candidates[i].get(), i);
+    auto mark = [&](std::vector<char>& to) {
+        return [&at, out = &to](const TopoDS_Shape& sh) {
+            auto it = at.find(sh.TShape().get());
+            if (it != at.end()) (*out)[it->second] = 1;
+        };
     };
+    auto liveHere = mark(live);
+    bool faces = false;
+    for (const auto& t : candidates) faces = faces || t->ShapeType() == TopAbs_FACE;
+    std::unordered_set<const BodyTopology*> versions;
     for (const auto& [tag, p] : session().partitions) {
         (void)tag;
-        for (int b : p.bodies)
-            if (const EntityPtr* r = p.entities.find(b))
-                if (*r) eachDownToFaces((*r)->shape, live);
+        for (int b : p.bodies) {
+            const EntityPtr* r = p.entities.find(b);
+            if (!r || !*r) continue;
+            if (!(*r)->topo) {
+                eachDownToFaces((*r)->shape, liveHere);
+                continue;
+            }
+            versions.insert((*r)->topo.get());
+            eachDownToShells((*r)->shape, liveHere);
+            if (!faces) continue;
+            const HeldFaces& h = heldFacesOf((*r)->topo);
+            for (std::size_t i = 0; i < candidates.size(); ++i)
+                if (!live[i] && h.holds(candidates[i].get())) live[i] = 1;
+        }
     }
+    // (the counts of versions no longer live go: a mark brings a version back
+    // counted anew)
+    for (auto it = s.held.begin(); it != s.held.end();)
+        it = versions.count(it->first) ? std::next(it) : s.held.erase(it);
+    if (markedShapesMode() == 2) {
+        std::vector<char> walked(candidates.size(), 0);
+        auto liveWalked = mark(walked);
+        for (const auto& [tag, p] : session().partitions) {
+            (void)tag;
+            for (int b : p.bodies)
+                if (const EntityPtr* r = p.entities.find(b))
+                    if (*r) eachDownToFaces((*r)->shape, liveWalked);
+        }
+        for (std::size_t i = 0; i < candidates.size(); ++i)
+            if (live[i] != walked[i]) {
+                ++markedShapeCounts().mismatches;
+                std::fprintf(stderr, "gmk: a marked shape's liveness (%d) differs from the walk's (%d)\n", live[i],
+                             walked[i]);
+                live[i] = 1;
+            }
+    }
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+        if (live[i]) candidates[i].Nullify();
     for (const Handle(TopoDS_TShape)& t : candidates) {
         if (t.IsNull()) continue;
         const TopoDS_TShape* key = t.get();
@@ -283,12 +430,15 @@ void emptyMarkedShapes() {
         std::vector<TopoDS_Shape> members;
         members.reserve((std::size_t)t->NbChildren());
         for (TopoDS_Iterator m(carrierOf(t), false, false); m.More(); m.Next()) members.push_back(m.Value());
-        e.members = s.runs.pack(members);
+        MemberRuns::List& like = t->ShapeType() == TopAbs_FACE ? s.lastFace : s.lastShell;
+        e.members = s.runs.pack(members, like);
         if (markedShapesMode() == 2) e.wholeCopy = MemberRuns::unpack(e.members);
         // recorded before the list changes, so that a shortage of memory
         // leaves the shape whole
         s.order.push_back(key);
-        empty(s.emptied.emplace(key, std::move(e)).first->second);
+        Emptied& kept = s.emptied.emplace(key, std::move(e)).first->second;
+        empty(kept, members);
+        like = kept.members;
     }
 }
 

@@ -15,7 +15,8 @@ namespace gmk {
 // TARNBROOK_MARKED_SHAPES, read once: 0 keeps every shape whole, 1 empties
 // (the default), 2 empties and checks each refilled shape against a whole
 // copy of its list (a difference is counted and reported on stderr).
-void noteReplacedShapes(const BodyTopology& old, const TopoDS_Shape& newShape, const BodyTopology& now);
+void noteReplacedShapes(const std::shared_ptr<const BodyTopology>& old, const TopoDS_Shape& newShape,
+                        const std::shared_ptr<const BodyTopology>& now);
 void emptyMarkedShapes();
 void refillShapes(const Partition& p);
 int& markedShapesMode();

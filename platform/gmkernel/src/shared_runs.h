@@ -51,6 +51,60 @@ public:
         return out;
     }
 
+    // The same runs as pack(values), found faster when the list is close to
+    // one packed already (like: an earlier version of it): where the values
+    // go on as one of like's runs, and that run ends where pack() would end
+    // one, the run is taken as it is, compared but neither hashed nor looked
+    // up; elsewhere runs are cut as pack() cuts them, and after each such cut
+    // like's runs that begin with the next value are tried again.
+    List pack(const std::vector<T>& values, const List& like) {
+        if (like.runs.empty()) return pack(values);
+        std::unordered_multimap<std::uint32_t, std::size_t> startingWith;
+        startingWith.reserve(like.runs.size());
+        for (std::size_t k = 0; k < like.runs.size(); ++k)
+            if (!like.runs[k]->values.empty()) startingWith.emplace(Traits::mix(like.runs[k]->values[0]), k);
+        const std::size_t n = values.size();
+        // like's run k, when the values from i go on as it and pack() would
+        // end a run where it ends
+        auto fits = [&](std::size_t k, std::size_t i) {
+            if (k >= like.runs.size()) return false;
+            const std::vector<T>& r = like.runs[k]->values;
+            const std::size_t len = r.size();
+            if (len == 0 || len > n - i || !sameRun(r, values.data() + i, len)) return false;
+            return (Traits::mix(r.back()) & Traits::runEnd) == 0 || len == kMaxRun || i + len == n;
+        };
+        List out;
+        out.size = n;
+        std::size_t i = 0, next = 0;
+        while (i < n) {
+            std::size_t k = fits(next, i) ? next : like.runs.size();
+            if (k == like.runs.size()) {
+                const auto range = startingWith.equal_range(Traits::mix(values[i]));
+                for (auto it = range.first; it != range.second && k == like.runs.size(); ++it)
+                    if (it->second != next && fits(it->second, i)) k = it->second;
+            }
+            if (k < like.runs.size()) {
+                out.runs.push_back(like.runs[k]);
+                i += like.runs[k]->values.size();
+                next = k + 1;
+                continue;
+            }
+            // one run cut as pack() cuts it
+            const std::size_t start = i;
+            std::uint64_t h = kSeed;
+            for (;; ++i) {
+                const std::uint32_t m = Traits::mix(values[i]);
+                h = (i == start ? kSeed : h) ^ m;
+                h *= kPrime;
+                if ((m & Traits::runEnd) == 0 || i + 1 - start == kMaxRun || i + 1 == n) break;
+            }
+            out.runs.push_back(stored(values.data() + start, i + 1 - start, h ^ (i + 1 - start)));
+            ++i;
+            next = like.runs.size();
+        }
+        return out;
+    }
+
     static std::vector<T> unpack(const List& l) {
         std::vector<T> v;
         v.reserve(l.size);

@@ -12,6 +12,9 @@
 // (by another version of any body) is shared, not stored again. A version a
 // mark brings back is unpacked before its lists are read: going to a mark
 // unpacks the bodies of the partition, and topologyOf() unpacks on demand.
+// A version is packed against the one of its body packed last, whose runs
+// it mostly goes on as: those are compared, not cut and looked up again, so
+// packing costs little beyond the runs the changes between them touched.
 #include "topology_pack.h"
 
 #include "compare_switch.h"
@@ -22,6 +25,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <new>
 #include <unordered_map>
 
@@ -63,6 +67,9 @@ constexpr std::size_t kRetiredSweep = 4096;
 struct RunStore {
     TagRuns runs;
     std::vector<std::weak_ptr<const BodyTopology>> retired;
+    // the lists of the version of each body packed last (not held: a version
+    // unpacked or let go leaves none)
+    std::unordered_map<int, std::weak_ptr<const BodyTopology::Packed>> lastPacked;
 };
 
 RunStore& store() {
@@ -70,7 +77,9 @@ RunStore& store() {
     return s;
 }
 
-TagRuns::List packList(const std::vector<int>& v) { return store().runs.pack(v); }
+TagRuns::List packList(const std::vector<int>& v, const TagRuns::List* like) {
+    return like ? store().runs.pack(v, *like) : store().runs.pack(v);
+}
 
 std::vector<int> unpackList(const TagRuns::List& l) { return TagRuns::unpack(l); }
 
@@ -100,8 +109,23 @@ void BodyTopology::pack() const {
     if (packedLists || topologyPackMode() == 0) return;
     auto p = std::make_shared<Packed>();
     const auto lists = listsOf(*this);
-    for (std::size_t k = 0; k < lists.size(); ++k) p->lists[k] = packList(*lists[k]);
+    std::weak_ptr<const Packed>& last = store().lastPacked[body];
+    const std::shared_ptr<const Packed> like = last.lock();
+    for (std::size_t k = 0; k < lists.size(); ++k) p->lists[k] = packList(*lists[k], like ? &like->lists[k] : nullptr);
     if (topologyPackMode() == 2) {
+        // the runs found from the last packed version are those a packing
+        // of the whole lists cuts
+        for (std::size_t k = 0; like && k < lists.size(); ++k) {
+            const TagRuns::List whole = packList(*lists[k], nullptr);
+            bool same = whole.runs.size() == p->lists[k].runs.size();
+            for (std::size_t r = 0; same && r < whole.runs.size(); ++r)
+                same = whole.runs[r]->values.size() == p->lists[k].runs[r]->values.size();
+            if (!same) {
+                ++topologyPackCounts().mismatches;
+                std::fprintf(stderr, "gmk: the runs of body %d packed from its last packed version differ from "
+                             "a whole packing\n", body);
+            }
+        }
         for (std::size_t k = 0; k < lists.size(); ++k)
             if (unpackList(p->lists[k]) != *lists[k]) {
                 ++topologyPackCounts().mismatches;
@@ -110,6 +134,7 @@ void BodyTopology::pack() const {
             }
     }
     for (std::vector<int>* l : lists) std::vector<int>().swap(*l);
+    last = p;
     packedLists = std::move(p);
     ++topologyPackCounts().packed;
 }
@@ -136,6 +161,9 @@ void packRetiredTopologies() {
     RunStore& s = store();
     std::vector<std::weak_ptr<const BodyTopology>> retired;
     retired.swap(s.retired);
+    if (s.lastPacked.size() > kRetiredSweep)
+        for (auto it = s.lastPacked.begin(); it != s.lastPacked.end();)
+            it = it->second.expired() ? s.lastPacked.erase(it) : std::next(it);
     // (packing only saves memory: short of it, the versions stay whole)
     try {
         for (const auto& w : retired)

@@ -10,6 +10,7 @@
 // derivation of its shape. The steps done again after going back give the
 // same body. With emptying off (mode 0) and every refill checked (mode 2)
 // the same.
+#include <gmkernel/gm_copy_moved.h>
 #include <gmkernel/gm_session.h>
 #include <gmkernel/ops_testkit.h>
 #include <gmkernel/testkit.h>
@@ -200,6 +201,47 @@ TEST_P(MarkedShapes, EveryMarkGivesItsShapesBackExactly) {
         EXPECT_LT(counts().held - heldAtStart(), heldAtEnd / 2);
     }
     GM_PMARK_delete(after);
+}
+
+// A moved copy of the block is a second live body of a long shell and a
+// top face of many loops, made of objects of its own. When the block moves
+// on, its old shell and top face are emptied (no live body holds them) while
+// the copy's stay whole: the copy stays valid, with its volume and faces,
+// in every mode, and the block goes back to the mark as it was.
+TEST_P(MarkedShapes, ALiveCopyStaysWholeWhileTheBlockMovesOn) {
+    GM_tag_t body = 0, partition = 0;
+    ASSERT_EQ(GM_TEST_make_block(60, 60, 20, &body), GM_ERR_OK);
+    ASSERT_EQ(GM_SESSION_ask_curr_partition(&partition), GM_ERR_OK);
+    const std::vector<ToolStep> steps = markedSteps();
+    for (int k = 0; k < kGrid; ++k) doToolStep(body, steps[(size_t)k], steps[(size_t)k].name);
+    GM_tag_t shift = 0, copy = 0;
+    ASSERT_EQ(GM_TEST_make_translation(GM_vector_t{{100, 0, 0}}, &shift), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_copy_transformed(body, shift, 1e-8, &copy), GM_ERR_OK);
+    const double copyVolume = amount(copy);
+    EXPECT_NEAR(copyVolume, 60.0 * 60 * 20 - kGrid * 80, 1e-6);
+    const size_t copyFaces = faces(copy).size();
+    GM_tag_t before = 0, after = 0;
+    ASSERT_EQ(GM_PARTITION_make_pmark(partition, &before), GM_ERR_OK);
+    doToolStep(body, steps[(size_t)kGrid], steps[(size_t)kGrid].name);  // shell and top face replaced
+    ASSERT_EQ(GM_PARTITION_make_pmark(partition, &after), GM_ERR_OK);
+    const int emptiedIfOn = GetParam() == 0 ? 0 : 2;
+    EXPECT_EQ(emptiedAt(body, before), emptiedIfOn);
+    EXPECT_EQ(emptiedAt(copy, after), 0);
+    EXPECT_EQ(nFaults(copy), 0);
+    EXPECT_EQ(amount(copy), copyVolume);
+    EXPECT_EQ(faces(copy).size(), copyFaces);
+    // with the copy gone the next step empties the block's version as before
+    GM_ENTITY_delete(1, &copy);
+    doToolStep(body, steps[(size_t)kGrid + 1], steps[(size_t)kGrid + 1].name);
+    GM_tag_t last = 0;
+    ASSERT_EQ(GM_PARTITION_make_pmark(partition, &last), GM_ERR_OK);
+    EXPECT_EQ(emptiedAt(body, after), emptiedIfOn);
+    ASSERT_EQ(GM_PMARK_goto(before), GM_ERR_OK);
+    EXPECT_NEAR(amount(body), 60.0 * 60 * 20 - kGrid * 80, 1e-6);
+    EXPECT_EQ(nFaults(body), 0);
+    EXPECT_EQ(since().mismatches, 0);
+    for (GM_tag_t m : {before, after, last}) GM_PMARK_delete(m);
+    GM_ENTITY_delete(1, &body);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, MarkedShapes, ::testing::Values(0, 1, 2),
