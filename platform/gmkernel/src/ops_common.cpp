@@ -574,6 +574,9 @@ RecordsAlike recordsAnsweringAlike(const ValidShape& v) {
         }
         if (!r->goneEdges.IsEmpty()) break;
     }
+    // (the largest first: most old loops passed in the oldest patches)
+    std::sort(alike.held.begin(), alike.held.end(),
+              [](const auto* a, const auto* b) { return a->size() > b->size(); });
     return alike;
 }
 
