@@ -881,7 +881,9 @@ TopoDS_Shape faceToCheck(const TopoDS_Shape& shape) {
         ~Settle() { loopPasses.settle(n); }
     } settle{(int)wires.size()};
     const int mode = localReadsMode();
-    NCollection_Map<TopoDS_Shape, TopTools_ShapeMapHasher> distinct;
+    // (the maps of a face's wires made as large as they will grow: no
+    // rehashing as a face of many loops is read)
+    NCollection_Map<TopoDS_Shape, TopTools_ShapeMapHasher> distinct((int)wires.size());
     for (const auto& w : wires)
         if (w.ShapeType() != TopAbs_WIRE || !distinct.Add(w)) return shape;
     const Handle(BRep_TFace)& tf = Handle(BRep_TFace)::DownCast(face.TShape());
@@ -900,7 +902,7 @@ TopoDS_Shape faceToCheck(const TopoDS_Shape& shape) {
             // wire; else it is the old loop holding its first edge (none
             // where that edge is not in the shape that passed).
             const std::vector<TopoDS_Shape> oldWires = wiresOf(old);
-            NCollection_DataMap<TopoDS_Shape, TopoDS_Shape, TopTools_ShapeMapHasher> oldWireSet;
+            NCollection_DataMap<TopoDS_Shape, TopoDS_Shape, TopTools_ShapeMapHasher> oldWireSet((int)oldWires.size());
             for (const auto& w : oldWires) oldWireSet.Bind(w, w);
             NCollection_DataMap<TopoDS_Shape, TopoDS_Shape, TopTools_ShapeMapHasher> byEdge;  // made on first need
             auto oldLoopOf = [&](const TopoDS_Shape& wire) -> const TopoDS_Shape* {
