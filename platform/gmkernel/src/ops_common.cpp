@@ -44,6 +44,7 @@
 #include <deque>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace gmk::ops {
 
@@ -186,8 +187,9 @@ EdgePrint printOf(const TopoDS_Edge& e) {
 // started from, its base: it holds only the faces and edges the change
 // added and the ones it took away, and answers for the rest what its base
 // answers. So noting such a shape costs what the change holds, whatever
-// the size of the body; a chain grown kValidChainDepth long is noted whole
-// again.
+// the size of the body; records are merged as the chain grows (see
+// mergedRecord), and a chain grown kValidChainDepth long is noted whole
+// again (only when every wire is read again: see local_reads.cpp).
 using ShapeSet = NCollection_Map<TopoDS_Shape, TopTools_ShapeMapHasher>;
 // Each record's number, never reused (a loop's remembered pass names the
 // record it passed in by it, see LoopPass).
@@ -214,6 +216,13 @@ struct ValidShape {
     // its faces on planes (as oriented in it) by plane
     std::unordered_map<const Geom_Surface*, std::vector<TopoDS_Face>> planeFaces;
     ShapeSet goneFaces, goneEdges;  // of the base's, the ones the change took away
+    // How many patches the record holds; for a record that holds the
+    // records of several patches merged (see mergedRecord), the numbers of
+    // those it answers for alike (the topmost down to, and with, the first
+    // that took edges away), and whether one of them took edges away.
+    int span = 1;
+    std::unordered_set<uint64_t> heldAlike;
+    bool heldTookEdges = false;
     // Whether the shape is one solid of one closed shell in which every edge
     // is used by two faces, once each way round, none degenerated (see
     // plainClosedShell): -1 until asked.
@@ -540,13 +549,35 @@ Bnd_Box2d rememberedPlaneBox(const TopoDS_Shape& wire, const gp_Pln& plane, cons
 // record above it up to the first that took an edge away. The numbers of
 // record v and of those below it down to (and with) the first that took an
 // edge away.
-std::vector<uint64_t> recordsAnsweringAlike(const ValidShape& v) {
+// A record that holds merged records answers as the chain of them did, so
+// their numbers count with its own, down to (and with) the first of them
+// that took an edge away (looked up in the set it holds: a chain of merged
+// records stands for every patch since the shape was noted whole).
+struct RecordsAlike {
     std::vector<uint64_t> serials;
+    std::vector<const std::unordered_set<uint64_t>*> held;  // (of records in the chain, which outlive the look-up)
+    bool contains(uint64_t serial) const {
+        if (std::find(serials.begin(), serials.end(), serial) != serials.end()) return true;
+        for (const auto* h : held)
+            if (h->count(serial)) return true;
+        return false;
+    }
+};
+RecordsAlike recordsAnsweringAlike(const ValidShape& v) {
+    RecordsAlike alike;
     for (const ValidShape* r = &v; r; r = r->base.get()) {
-        serials.push_back(r->serial);
+        alike.serials.push_back(r->serial);
+        if (r->span > 1) {
+            alike.held.push_back(&r->heldAlike);
+            if (r->heldTookEdges) break;
+            continue;
+        }
         if (!r->goneEdges.IsEmpty()) break;
     }
-    return serials;
+    // (the largest first: most old loops passed in the oldest patches)
+    std::sort(alike.held.begin(), alike.held.end(),
+              [](const auto* a, const auto* b) { return a->size() > b->size(); });
+    return alike;
 }
 
 // Whether a loop passes as an old loop of a face of record v without its
@@ -555,9 +586,9 @@ std::vector<uint64_t> recordsAnsweringAlike(const ValidShape& v) {
 // were written again since, its edges' and vertices' figures are what they
 // were then (so each print is still the one that record holds), and the
 // plane is the one it passed on (its box is then the one taken then).
-bool passesAsBefore(const LoopPass& r, const std::vector<uint64_t>& alike, const gp_Pln& plane) {
+bool passesAsBefore(const LoopPass& r, const RecordsAlike& alike, const gp_Pln& plane) {
     return r.passedIn != 0 && r.rewrites == printsRewritten() &&
-           std::find(alike.begin(), alike.end(), r.passedIn) != alike.end() &&
+           alike.contains(r.passedIn) &&
            samePlace(r.passPlane, plane.Position()) && edgeFiguresUnchanged(r.edges);
 }
 
@@ -850,7 +881,9 @@ TopoDS_Shape faceToCheck(const TopoDS_Shape& shape) {
         ~Settle() { loopPasses.settle(n); }
     } settle{(int)wires.size()};
     const int mode = localReadsMode();
-    NCollection_Map<TopoDS_Shape, TopTools_ShapeMapHasher> distinct;
+    // (the maps of a face's wires made as large as they will grow: no
+    // rehashing as a face of many loops is read)
+    NCollection_Map<TopoDS_Shape, TopTools_ShapeMapHasher> distinct((int)wires.size());
     for (const auto& w : wires)
         if (w.ShapeType() != TopAbs_WIRE || !distinct.Add(w)) return shape;
     const Handle(BRep_TFace)& tf = Handle(BRep_TFace)::DownCast(face.TShape());
@@ -869,7 +902,7 @@ TopoDS_Shape faceToCheck(const TopoDS_Shape& shape) {
             // wire; else it is the old loop holding its first edge (none
             // where that edge is not in the shape that passed).
             const std::vector<TopoDS_Shape> oldWires = wiresOf(old);
-            NCollection_DataMap<TopoDS_Shape, TopoDS_Shape, TopTools_ShapeMapHasher> oldWireSet;
+            NCollection_DataMap<TopoDS_Shape, TopoDS_Shape, TopTools_ShapeMapHasher> oldWireSet((int)oldWires.size());
             for (const auto& w : oldWires) oldWireSet.Bind(w, w);
             NCollection_DataMap<TopoDS_Shape, TopoDS_Shape, TopTools_ShapeMapHasher> byEdge;  // made on first need
             auto oldLoopOf = [&](const TopoDS_Shape& wire) -> const TopoDS_Shape* {
@@ -890,8 +923,7 @@ TopoDS_Shape faceToCheck(const TopoDS_Shape& shape) {
             // An old loop that passed before in a record answering for its
             // edges as v does, its edges' figures unchanged, passes again
             // without its edges being looked up (see passesAsBefore).
-            const std::vector<uint64_t> alike =
-                mode == kLocalReadsWhole ? std::vector<uint64_t>() : recordsAnsweringAlike(*v);
+            const RecordsAlike alike = mode == kLocalReadsWhole ? RecordsAlike() : recordsAnsweringAlike(*v);
             for (size_t i = 0; i < wires.size() && edgesSame; ++i) {
                 if (wires[i].TShape()->NbChildren() == 0) continue;
                 const TopoDS_Shape* w = oldLoopOf(wires[i]);
@@ -1576,6 +1608,96 @@ bool isValidShape(const TopoDS_Shape& shape) {
 
 namespace {
 
+
+// Whether a merged record answers every look-up as the chain it was made
+// from does (the comparing mode of the local patch reads): each face and
+// edge either of the two records names, and the faces on each plane.
+bool answersAsChain(const ValidShape& m, const ValidShape& top, const ValidShape& below) {
+    bool same = true;
+    auto sameFace = [&](const TopoDS_Shape& f) {
+        const TopAbs_Orientation* a = m.face(f);
+        const TopAbs_Orientation* b = top.face(f);
+        same = same && (a ? b && *a == *b : !b);
+    };
+    auto sameEdge = [&](const TopoDS_Shape& e) {
+        const EdgePrint* a = m.edge(e);
+        const EdgePrint* b = top.edge(e);
+        same = same && (a ? b && *a == *b : !b);
+    };
+    for (const ValidShape* r : {&top, &below}) {
+        for (NCollection_DataMap<TopoDS_Shape, TopAbs_Orientation, TopTools_ShapeMapHasher>::Iterator it(r->faces);
+             it.More(); it.Next())
+            sameFace(it.Key());
+        for (ShapeSet::Iterator it(r->goneFaces); it.More(); it.Next()) sameFace(it.Key());
+        for (NCollection_DataMap<TopoDS_Shape, EdgePrint, TopTools_ShapeMapHasher>::Iterator it(r->edges); it.More();
+             it.Next())
+            sameEdge(it.Key());
+        for (ShapeSet::Iterator it(r->goneEdges); it.More(); it.Next()) sameEdge(it.Key());
+        for (const auto& on : r->planeFaces) {
+            const std::vector<TopoDS_Face> a = m.facesOn(on.first), b = top.facesOn(on.first);
+            same = same && a.size() == b.size() &&
+                   std::equal(a.begin(), a.end(), b.begin(),
+                              [](const TopoDS_Face& x, const TopoDS_Face& y) { return x.IsEqual(y); });
+        }
+    }
+    return same;
+}
+
+// One record made of the record of a patch and its base, itself the record
+// of a patch (or of several merged): it answers every look-up as the two
+// did, stands on the base's base, and holds the numbers of the records it
+// stands for (a loop's remembered pass in either still holds in it, see
+// recordsAnsweringAlike). A face or edge the top record took away is left
+// out, and is named taken away only where the records below still answer
+// for it. Records are merged only with records holding no more patches than
+// they do (as a binary counter carries), so the chain stays as deep as the
+// logarithm of the patches it holds and each face or edge is copied as
+// often: noting a patch costs what the patch holds, whatever the size of the
+// body, and no shape is noted whole again.
+std::shared_ptr<ValidShape> mergedRecord(const ValidShape& top, const ValidShape& below) {
+    auto m = std::make_shared<ValidShape>();
+    m->shape = top.shape;
+    m->base = below.base;
+    m->depth = below.depth;
+    m->plainShell = top.plainShell;
+    m->span = top.span + below.span;
+    // the records the two answer for alike (see recordsAnsweringAlike)
+    m->heldAlike.insert(top.serial);
+    if (top.span > 1) m->heldAlike.insert(top.heldAlike.begin(), top.heldAlike.end());
+    const bool topTook = top.span > 1 ? top.heldTookEdges : !top.goneEdges.IsEmpty();
+    if (!topTook) {
+        m->heldAlike.insert(below.serial);
+        if (below.span > 1) m->heldAlike.insert(below.heldAlike.begin(), below.heldAlike.end());
+    }
+    m->heldTookEdges = topTook || (below.span > 1 ? below.heldTookEdges : !below.goneEdges.IsEmpty());
+    const ValidShape* under = below.base.get();
+    for (NCollection_DataMap<TopoDS_Shape, TopAbs_Orientation, TopTools_ShapeMapHasher>::Iterator it(top.faces);
+         it.More(); it.Next())
+        m->faces.Bind(it.Key(), it.Value());
+    for (NCollection_DataMap<TopoDS_Shape, TopAbs_Orientation, TopTools_ShapeMapHasher>::Iterator it(below.faces);
+         it.More(); it.Next())
+        if (!top.faces.IsBound(it.Key()) && !top.goneFaces.Contains(it.Key())) m->faces.Bind(it.Key(), it.Value());
+    for (const ShapeSet* gone : {&top.goneFaces, &below.goneFaces})
+        for (ShapeSet::Iterator it(*gone); it.More(); it.Next())
+            if (!m->faces.IsBound(it.Key()) && under && under->face(it.Key())) m->goneFaces.Add(it.Key());
+    for (NCollection_DataMap<TopoDS_Shape, EdgePrint, TopTools_ShapeMapHasher>::Iterator it(top.edges); it.More();
+         it.Next())
+        m->edges.Bind(it.Key(), it.Value());
+    for (NCollection_DataMap<TopoDS_Shape, EdgePrint, TopTools_ShapeMapHasher>::Iterator it(below.edges);
+         it.More(); it.Next())
+        if (!top.edges.IsBound(it.Key()) && !top.goneEdges.Contains(it.Key())) m->edges.Bind(it.Key(), it.Value());
+    for (const ShapeSet* gone : {&top.goneEdges, &below.goneEdges})
+        for (ShapeSet::Iterator it(*gone); it.More(); it.Next())
+            if (!m->edges.IsBound(it.Key()) && under && under->edge(it.Key())) m->goneEdges.Add(it.Key());
+    // the faces on each plane as the chain lists them: the top record's,
+    // then those of the base it left in place
+    m->planeFaces = top.planeFaces;
+    for (const auto& [surface, list] : below.planeFaces)
+        for (const TopoDS_Face& f : list)
+            if (!top.faces.IsBound(f) && !top.goneFaces.Contains(f)) m->planeFaces[surface].push_back(f);
+    return m;
+}
+
 // Notes a shape that passed the check of a patch, its record made from its
 // base's (see ValidShape).
 void notePatch(const TopoDS_Shape& shape, const PatchDelta& d) {
@@ -1609,6 +1731,15 @@ void notePatch(const TopoDS_Shape& shape, const PatchDelta& d) {
     for (const TopoDS_Shape& f : d.goneFaces)
         if (!v->faces.IsBound(f)) v->goneFaces.Add(f);
     for (const TopoDS_Shape& e : d.goneEdges) v->goneEdges.Add(e);
+    // (reading every wire again, the chain is noted whole when it grows
+    // kValidChainDepth long)
+    const int mode = localReadsMode();
+    while (mode != kLocalReadsWhole && v->base && v->base->base && v->base->span <= v->span) {
+        std::shared_ptr<ValidShape> m = mergedRecord(*v, *v->base);
+        if (mode == kLocalReadsCompared)
+            noteLocalReadsCompared(answersAsChain(*m, *v, *v->base), "merged record of patches");
+        v = std::move(m);
+    }
     auto& shapes = validShapes();
     if (shapes.size() >= kValidShapesKept) shapes.erase(shapes.begin());
     shapes.push_back(std::move(v));

@@ -184,6 +184,75 @@ TEST(LocalPatchReads, PatchCheckVerdictsOnFaultyPatchesAreTheSame) {
     EXPECT_EQ(differed1, differed0);
 }
 
+// A long run of patches on one body: a 6 x 6 grid of pockets in a block
+// 100 x 100 x 20, a pocket breaking the block's side (its patch takes edges
+// away), pockets after it, then back to a mark taken before that pocket and
+// pockets again. The records of the passed patches are merged as they pile
+// up (noted whole again only when reading every wire); every mode gives the
+// same parts and patch check answers, the comparing mode finds every merged
+// record answering as its chain.
+struct LongRunFacts {
+    std::vector<StepFacts> steps;
+};
+
+LongRunFacts runLongPatchChain(int mode) {
+    int before = 0, localBefore = 0;
+    GM_TEST_local_patch_reads(mode, &before, nullptr, nullptr);
+    GM_TEST_local_boolean(1, &localBefore, nullptr, nullptr);
+    LongRunFacts out;
+    GM_tag_t body = 0, partition = 0;
+    EXPECT_EQ(GM_TEST_make_block(100, 100, 20, &body), GM_ERR_OK);
+    EXPECT_EQ(GM_SESSION_ask_curr_partition(&partition), GM_ERR_OK);
+    auto pocketAt = [](double x, double y) {
+        return ToolStep{"pocket", GM_boolean_subtract, false, {{4, 4, 5}}, {{x, y, 15}}, -80};
+    };
+    for (int k = 0; k < 36; ++k)
+        out.steps.push_back(doReadsStep(body, pocketAt(3.0 + (k % 6) * 12, 3.0 + (k / 6) * 12)));
+    GM_tag_t mark = 0;
+    EXPECT_EQ(GM_PARTITION_make_pmark(partition, &mark), GM_ERR_OK);
+    const ToolStep throughSide{"pocket breaking the side", GM_boolean_subtract, false,
+                               {{4, 4, 5}},                  {{-2, 9, 15}},       -40};
+    for (int round = 0; round < 2; ++round) {
+        if (round == 0) out.steps.push_back(doReadsStep(body, throughSide));
+        for (int k = 0; k < 5; ++k) out.steps.push_back(doReadsStep(body, pocketAt(9.0 + k * 9, 92)));
+        if (round == 0) {
+            EXPECT_EQ(GM_PMARK_goto(mark), GM_ERR_OK);
+        }
+    }
+    GM_PMARK_delete(mark);
+    GM_ENTITY_delete(1, &body);
+    GM_TEST_local_boolean(localBefore, nullptr, nullptr, nullptr);
+    GM_TEST_local_patch_reads(before, nullptr, nullptr, nullptr);
+    return out;
+}
+
+TEST(LocalPatchReads, LongRunsOfPatchesGiveTheSamePartsInEveryMode) {
+    int compared0 = 0, differed0 = 0;
+    ASSERT_EQ(GM_TEST_local_patch_reads(-1, nullptr, &compared0, &differed0), GM_ERR_OK);
+    const LongRunFacts whole = runLongPatchChain(kWhole);
+    const LongRunFacts remembered = runLongPatchChain(kRemembered);
+    int compared1 = 0;
+    ASSERT_EQ(GM_TEST_local_patch_reads(-1, nullptr, &compared1, nullptr), GM_ERR_OK);
+    const LongRunFacts compared = runLongPatchChain(kCompared);
+    ASSERT_EQ(whole.steps.size(), 36u + 1 + 10);
+    ASSERT_EQ(remembered.steps.size(), whole.steps.size());
+    ASSERT_EQ(compared.steps.size(), whole.steps.size());
+    int passed = 0;
+    for (size_t i = 0; i < whole.steps.size(); ++i) {
+        SCOPED_TRACE("step " + std::to_string(i));
+        EXPECT_TRUE(whole.steps[i].valid);
+        EXPECT_TRUE(remembered.steps[i] == whole.steps[i]);
+        EXPECT_TRUE(compared.steps[i] == whole.steps[i]);
+        passed += whole.steps[i].passed;
+    }
+    // (each pocket's patch passed its check, but where it fell to the whole one)
+    EXPECT_GE(passed, 40);
+    int compared2 = 0, differed2 = 0;
+    ASSERT_EQ(GM_TEST_local_patch_reads(-1, nullptr, &compared2, &differed2), GM_ERR_OK);
+    EXPECT_GT(compared2 - compared1, 36);
+    EXPECT_EQ(differed2, differed0);
+}
+
 TEST(LocalPatchReads, RefusesAnUnknownMode) {
     int before = 0;
     ASSERT_EQ(GM_TEST_local_patch_reads(-1, &before, nullptr, nullptr), GM_ERR_OK);
