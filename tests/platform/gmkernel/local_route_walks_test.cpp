@@ -85,29 +85,9 @@ const ToolStep kWalkSteps[] = {
 };
 
 std::vector<WalkFacts> runWalkTable(int mode) {
-    int before = 0, localBefore = 0;
+    int before = 0;
     GM_TEST_local_route_walks(mode, &before, nullptr, nullptr);
-    GM_TEST_local_boolean(1, &localBefore, nullptr, nullptr);
-    std::vector<WalkFacts> facts;
-    GM_tag_t body = 0, partition = 0;
-    EXPECT_EQ(GM_TEST_make_block(60, 60, 20, &body), GM_ERR_OK);
-    EXPECT_EQ(GM_SESSION_ask_curr_partition(&partition), GM_ERR_OK);
-    for (int k = 0; k < 25; ++k) {
-        const ToolStep pocket{"grid pocket", GM_boolean_subtract, false, {{4, 4, 5}},
-                              {{3.0 + (k % 5) * 10, 3.0 + (k / 5) * 10, 15}}, -80};
-        facts.push_back(walkStep(body, pocket));
-    }
-    GM_tag_t mark = 0;
-    EXPECT_EQ(GM_PARTITION_make_pmark(partition, &mark), GM_ERR_OK);
-    for (int round = 0; round < 2; ++round) {
-        for (const ToolStep& s : kWalkSteps) facts.push_back(walkStep(body, s));
-        EXPECT_EQ(GM_PMARK_goto(mark), GM_ERR_OK);
-    }
-    // back at the mark: the grid's volume
-    EXPECT_NEAR(amount(body), 60.0 * 60 * 20 - 25 * 80, 1e-6);
-    GM_PMARK_delete(mark);
-    GM_ENTITY_delete(1, &body);
-    GM_TEST_local_boolean(localBefore, nullptr, nullptr, nullptr);
+    const std::vector<WalkFacts> facts = factsOfGridThenStepsTwice<WalkFacts>(kWalkSteps, walkStep);
     GM_TEST_local_route_walks(before, nullptr, nullptr, nullptr);
     return facts;
 }

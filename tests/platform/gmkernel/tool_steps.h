@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "ops_fixture.h"
 
@@ -50,6 +51,36 @@ inline void doToolStep(GM_tag_t body, const ToolStep& s, const std::string& labe
     if (!std::isnan(s.change)) {
         EXPECT_NEAR(amount(body) - before, s.change, 1e-6) << label;
     }
+}
+
+// The facts `step` reads after each step of a 60 x 60 x 20 block given a 5 x 5
+// grid of 4 x 4 x 5 pockets, then a mark, then `steps` twice, going back to
+// the mark after each round (the block's volume checked there), with the
+// local boolean on. The block is deleted at the end.
+template <class Facts, class Steps, class Step>
+std::vector<Facts> factsOfGridThenStepsTwice(const Steps& steps, Step step) {
+    int localBefore = 0;
+    GM_TEST_local_boolean(1, &localBefore, nullptr, nullptr);
+    std::vector<Facts> facts;
+    GM_tag_t body = 0, partition = 0;
+    EXPECT_EQ(GM_TEST_make_block(60, 60, 20, &body), GM_ERR_OK);
+    EXPECT_EQ(GM_SESSION_ask_curr_partition(&partition), GM_ERR_OK);
+    for (int k = 0; k < 25; ++k) {
+        const ToolStep pocket{"grid pocket", GM_boolean_subtract, false, {{4, 4, 5}},
+                              {{3.0 + (k % 5) * 10, 3.0 + (k / 5) * 10, 15}}, -80};
+        facts.push_back(step(body, pocket));
+    }
+    GM_tag_t mark = 0;
+    EXPECT_EQ(GM_PARTITION_make_pmark(partition, &mark), GM_ERR_OK);
+    for (int round = 0; round < 2; ++round) {
+        for (const ToolStep& s : steps) facts.push_back(step(body, s));
+        EXPECT_EQ(GM_PMARK_goto(mark), GM_ERR_OK);
+        EXPECT_NEAR(amount(body), 60.0 * 60 * 20 - 25 * 80, 1e-6);
+    }
+    GM_PMARK_delete(mark);
+    GM_ENTITY_delete(1, &body);
+    GM_TEST_local_boolean(localBefore, nullptr, nullptr, nullptr);
+    return facts;
 }
 
 }  // namespace opsfx
