@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "body_version.h"
 #include "ops_fixture.h"
 #include "partition_snapshot.h"
 #include "test_numbers.h"
@@ -45,27 +46,6 @@ std::vector<ToolStep> markedSteps() {
     steps.push_back({"pocket after the hole", GM_boolean_subtract, false, {{2, 2, 3}}, {{45, 49, 17}}, -12});
     return steps;
 }
-
-// A body as a mark must give it back.
-struct BodyVersion {
-    std::vector<std::vector<GM_tag_t>> lists;
-    double volume = 0;
-    PartitionSnapshot snapshot;
-
-    static BodyVersion Of(GM_tag_t body, GM_tag_t partition) {
-        BodyVersion v;
-        for (auto ask : {GM_BODY_ask_regions, GM_BODY_ask_shells, GM_BODY_ask_faces, GM_BODY_ask_loops,
-                         GM_BODY_ask_fins, GM_BODY_ask_edges, GM_BODY_ask_vertices}) {
-            int n = 0;
-            GM_tag_t* t = nullptr;
-            EXPECT_EQ(ask(body, &n, &t), GM_ERR_OK);
-            v.lists.push_back(handed(n, t));
-        }
-        v.volume = amount(body);
-        v.snapshot = PartitionSnapshot::Of(partition);
-        return v;
-    }
-};
 
 int emptiedAt(GM_tag_t body, GM_tag_t mark) {
     int n = -1;
