@@ -9,6 +9,7 @@
 
 #include "ops_fixture.h"
 #include "partition_snapshot.h"
+#include "tool_steps.h"
 
 namespace opsfx {
 
@@ -29,6 +30,28 @@ struct BodyVersion {
         v.volume = amount(body);
         v.snapshot = PartitionSnapshot::Of(partition);
         return v;
+    }
+};
+
+// A 60 x 60 x 20 block taken through `steps`, a mark made and the body's
+// version read before each step.
+struct MarkedSteps {
+    GM_tag_t body = 0, partition = 0;
+    std::vector<GM_tag_t> marks;
+    std::vector<BodyVersion> versions;
+
+    static MarkedSteps Run(const std::vector<ToolStep>& steps) {
+        MarkedSteps r;
+        EXPECT_EQ(GM_TEST_make_block(60, 60, 20, &r.body), GM_ERR_OK);
+        EXPECT_EQ(GM_SESSION_ask_curr_partition(&r.partition), GM_ERR_OK);
+        for (const ToolStep& s : steps) {
+            GM_tag_t mark = 0;
+            EXPECT_EQ(GM_PARTITION_make_pmark(r.partition, &mark), GM_ERR_OK);
+            r.marks.push_back(mark);
+            r.versions.push_back(BodyVersion::Of(r.body, r.partition));
+            doToolStep(r.body, s, s.name);
+        }
+        return r;
     }
 };
 

@@ -198,6 +198,20 @@ void compareFacts(const Facts& a, const Facts& b, const char* what) {
         }
 }
 
+// A script run with every switch at 0, 1 and 2 gives the same facts, and
+// mode 2 reports no difference.
+void sameFactsInEveryMode(Facts (*script)(int)) {
+    const SavedSwitches saved;
+    const long before = mismatches();
+    const Facts whole = script(0);
+    const Facts fast = script(1);
+    const Facts compared = script(2);
+    const long after = mismatches();
+    compareFacts(whole, fast, "mode 1 against 0");
+    compareFacts(whole, compared, "mode 2 against 0");
+    EXPECT_EQ(after, before) << "differences reported in mode 2";
+}
+
 TEST(RememberedAnswers, EverySwitchGivesTheSameFacts) {
     const SavedSwitches saved;
     const long before = mismatches();
@@ -310,15 +324,7 @@ Facts splitScript(int mode) {
 }
 
 TEST(RememberedAnswers, SplitBodiesGiveTheSameFacts) {
-    const SavedSwitches saved;
-    const long before = mismatches();
-    const Facts whole = splitScript(0);
-    const Facts fast = splitScript(1);
-    const Facts compared = splitScript(2);
-    const long after = mismatches();
-    compareFacts(whole, fast, "mode 1 against 0");
-    compareFacts(whole, compared, "mode 2 against 0");
-    EXPECT_EQ(after, before) << "differences reported in mode 2";
+    sameFactsInEveryMode(splitScript);
 }
 
 // A long run of local pockets on a block with a 6 x 6 grid, every fourth one
@@ -369,15 +375,7 @@ Facts longScript(int mode) {
 }
 
 TEST(RememberedAnswers, LongRunsWithJoinsGiveTheSameFacts) {
-    const SavedSwitches saved;
-    const long before = mismatches();
-    const Facts whole = longScript(0);
-    const Facts fast = longScript(1);
-    const Facts compared = longScript(2);
-    const long after = mismatches();
-    compareFacts(whole, fast, "mode 1 against 0");
-    compareFacts(whole, compared, "mode 2 against 0");
-    EXPECT_EQ(after, before) << "differences reported in mode 2";
+    sameFactsInEveryMode(longScript);
 }
 
 }  // namespace remembered_answers

@@ -77,19 +77,12 @@ private:
 
 TEST_P(TopologyPack, EveryMarkGivesItsVersionBackExactly) {
     const bool packing = GetParam() != 0;
-    GM_tag_t body = 0, partition = 0;
-    ASSERT_EQ(GM_TEST_make_block(60, 60, 20, &body), GM_ERR_OK);
-    ASSERT_EQ(GM_SESSION_ask_curr_partition(&partition), GM_ERR_OK);
     const std::vector<ToolStep> steps = packSteps();
-    std::vector<GM_tag_t> marks;
-    std::vector<BodyVersion> versions;
-    for (const ToolStep& s : steps) {
-        GM_tag_t mark = 0;
-        ASSERT_EQ(GM_PARTITION_make_pmark(partition, &mark), GM_ERR_OK);
-        marks.push_back(mark);
-        versions.push_back(BodyVersion::Of(body, partition));
-        doToolStep(body, s, s.name);
-    }
+    MarkedSteps run = MarkedSteps::Run(steps);
+    ASSERT_FALSE(HasFailure());
+    const GM_tag_t body = run.body, partition = run.partition;
+    std::vector<GM_tag_t>& marks = run.marks;
+    const std::vector<BodyVersion>& versions = run.versions;
     GM_tag_t last = 0;
     ASSERT_EQ(GM_PARTITION_make_pmark(partition, &last), GM_ERR_OK);
     const BodyVersion end = BodyVersion::Of(body, partition);
