@@ -14,3 +14,8 @@ extern "C" int GM_TEST_topology_wires_taken_over(int* taken) {
     if (taken) *taken = topologyRebuildCounts().wiresTakenOver;
     return GM_ERR_OK;
 }
+
+extern "C" int GM_TEST_topology_faces_from_change(int* lined) {
+    if (lined) *lined = topologyRebuildCounts().facesFromChange;
+    return GM_ERR_OK;
+}

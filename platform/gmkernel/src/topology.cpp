@@ -311,6 +311,20 @@ private:
     }
 };
 
+// The faces of a new shell lined up against the old walk's: the new list
+// (sharing the old one's runs of kept faces), the old place of each new
+// face (-1 for a new one) and the old places not kept, rising.
+struct FaceLineUp {
+    PSeq<TopoDS_Shape> faces;
+    std::vector<int> from, removed;
+    bool operator==(const FaceLineUp& o) const {
+        if (from != o.from || removed != o.removed || faces.size() != o.faces.size()) return false;
+        for (auto i = faces.begin(), j = o.faces.begin(); i != faces.end(); ++i, ++j)
+            if (!i->IsEqual(*j)) return false;
+        return true;
+    }
+};
+
 struct Rebuild {
     Rebuild(int body_, int partition_, const TopoDS_Shape& shape_, const BodyTopology* old_,
             const Handle(BRepTools_History)& history_, BodyTopology& topo_, bool whole_)
@@ -1238,6 +1252,9 @@ struct Rebuild {
 
     void run();
     bool incremental();
+    bool lineUpByWalk(const ShapeWalk& ow, const TopoDS_Shape& shell, FaceLineUp& out) const;
+    bool lineUpFromChange(const ShapeWalk& ow, const TopoDS_Shape& shell, const TopoDS_Shape& oldSolid,
+                          FaceLineUp& out) const;
     bool touchedOnly(const TopTools_IndexedMapOfShape& fmap, const TopTools_IndexedMapOfShape& emap,
                      const TopTools_IndexedMapOfShape& vmap, std::vector<char>& modelEdge,
                      std::vector<char>& modelVertex, std::unordered_map<int, std::vector<int>>& edgesAt);
@@ -1448,6 +1465,127 @@ void Rebuild::run() {
     deriveTopology(fmap, emap, vmap, solidMap, modelEdge, modelVertex, edgesAt);
 }
 
+// The new shell's faces against the old walk's, in order, by a walk of
+// the shell. An old face not met in its place is taken as gone when the
+// change says it was removed or replaced; a new face must be no old face.
+// False when the shell is not of that kind.
+bool Rebuild::lineUpByWalk(const ShapeWalk& ow, const TopoDS_Shape& shell, FaceLineUp& out) const {
+    const int nfOld = (int)ow.faces.size();
+    PSeq<TopoDS_Shape>::Cursor oldFaceAt(ow.faces);
+    auto gone = [&](int i) {
+        if (history.IsNull()) return false;
+        const TopoDS_Shape& f = oldFaceAt[(size_t)i];
+        return history->IsRemoved(f) || !history->Modified(f).IsEmpty();
+    };
+    PSeq<TopoDS_Shape>::Builder facesMade;
+    std::vector<int>& from = out.from;
+    from.clear();
+    from.reserve((size_t)nfOld + 16);
+    out.removed.clear();
+    TopTools_MapOfShape newFaceSet;
+    int next = 0;
+    for (TopoDS_Iterator it(shell); it.More(); it.Next()) {
+        const TopoDS_Shape& f = it.Value();
+        if (f.ShapeType() != TopAbs_FACE) return false;
+        while (next < nfOld && !f.IsEqual(oldFaceAt[(size_t)next]) && gone(next)) out.removed.push_back(next++);
+        if (next < nfOld && f.IsEqual(oldFaceAt[(size_t)next])) {
+            facesMade.take(ow.faces, (size_t)next);
+            from.push_back(next++);
+        } else {
+            if (old->tagOfShape(f) || !newFaceSet.Add(f)) return false;
+            facesMade.push(f);
+            from.push_back(-1);
+        }
+    }
+    for (; next < nfOld; ++next) {
+        if (!gone(next)) return false;
+        out.removed.push_back(next);
+    }
+    out.faces = facesMade.finish();
+    return true;
+}
+
+// The same line-up read from the local boolean's account of the shell it
+// made (Session::LocalChange), without walking the shell's faces: it put
+// the target's faces in it in their order, each replaced one by the pieces
+// kept of it, then the tool's kept pieces. Only when the shape rebuilt is
+// that boolean's very result, its target the old topology's very solid
+// (whose faces the old walk lists in the target's order), and the shell
+// holds as many faces as the account gives; the pieces and the tool's faces
+// are lined up as the walk of the shell lines them up. False when anything
+// differs (the caller walks the shell).
+bool Rebuild::lineUpFromChange(const ShapeWalk& ow, const TopoDS_Shape& shell, const TopoDS_Shape& oldSolid,
+                               FaceLineUp& out) const {
+    const Session::LocalChange& change = session().localChange;
+    if (change.result.IsNull() || !change.result.IsEqual(shape) || !change.target.IsEqual(oldSolid)) return false;
+    if (!shell.Location().IsIdentity() || shell.Orientation() != TopAbs_FORWARD) return false;
+    const int nfOld = (int)ow.faces.size();
+    size_t pieces = 0;
+    int prev = -1;
+    for (const auto& [at, count] : change.replaced) {
+        if (at <= prev || at >= nfOld || count < 0) return false;
+        prev = at;
+        pieces += (size_t)count;
+    }
+    if (pieces > change.added.size() ||
+        (size_t)shell.NbChildren() != (size_t)nfOld - change.replaced.size() + change.added.size())
+        return false;
+    PSeq<TopoDS_Shape>::Cursor oldFaceAt(ow.faces);
+    auto gone = [&](int i) {
+        if (history.IsNull()) return false;
+        const TopoDS_Shape& f = oldFaceAt[(size_t)i];
+        return history->IsRemoved(f) || !history->Modified(f).IsEmpty();
+    };
+    PSeq<TopoDS_Shape>::Builder facesMade;
+    std::vector<int>& from = out.from;
+    from.clear();
+    from.reserve((size_t)nfOld + change.added.size());
+    out.removed.clear();
+    TopTools_MapOfShape newFaceSet;
+    int next = 0;
+    // a face the boolean made (or kept whole among a replaced face's pieces)
+    auto madeFace = [&](const TopoDS_Shape& f) {
+        if (f.IsNull() || f.ShapeType() != TopAbs_FACE) return false;
+        while (next < nfOld && !f.IsEqual(oldFaceAt[(size_t)next]) && gone(next)) out.removed.push_back(next++);
+        if (next < nfOld && f.IsEqual(oldFaceAt[(size_t)next])) {
+            facesMade.take(ow.faces, (size_t)next);
+            from.push_back(next++);
+            return true;
+        }
+        if (old->tagOfShape(f) || !newFaceSet.Add(f)) return false;
+        facesMade.push(f);
+        from.push_back(-1);
+        return true;
+    };
+    // the target's faces [first, end) put in as they were
+    auto keptRun = [&](int first, int end) {
+        if (first >= end) return true;
+        while (next < first && gone(next)) out.removed.push_back(next++);
+        if (next != first) return false;
+        facesMade.takeRun(ow.faces, (size_t)first, (size_t)(end - first));
+        for (int i = first; i < end; ++i) from.push_back(i);
+        next = end;
+        return true;
+    };
+    size_t a = 0;
+    int kept = 0;  // the first target face after the last replaced one
+    for (const auto& [at, count] : change.replaced) {
+        if (!keptRun(kept, at)) return false;
+        for (int k = 0; k < count; ++k)
+            if (!madeFace(change.added[a++])) return false;
+        kept = at + 1;
+    }
+    if (!keptRun(kept, nfOld)) return false;
+    for (; a < change.added.size(); ++a)
+        if (!madeFace(change.added[a])) return false;
+    for (; next < nfOld; ++next) {
+        if (!gone(next)) return false;
+        out.removed.push_back(next);
+    }
+    out.faces = facesMade.finish();
+    return out.faces.size() == (size_t)shell.NbChildren();
+}
+
 // The rebuild after a change that left the body's other faces as they were
 // and where they were (the local boolean's result: the old faces in their
 // order, the changed ones replaced in place by their pieces, the tool's
@@ -1487,42 +1625,21 @@ bool Rebuild::incremental() {
     if (shape.ShapeType() != TopAbs_SOLID || shape.NbChildren() != 1) return false;
     const TopoDS_Shape shell = TopoDS_Iterator(shape).Value();
     if (shell.ShapeType() != TopAbs_SHELL) return false;
-    const int nfOld = (int)ow->faces.size();
-
     // ---- the new shell's faces against the old ones, in order ----
-    // An old face not met in its place is taken as gone when the change
-    // says it was removed or replaced; a new face must be no old face.
-    // The new faces' list shares the old one's runs of kept faces.
-    PSeq<TopoDS_Shape>::Cursor oldFaceAt(ow->faces);
-    auto gone = [&](int i) {
-        if (history.IsNull()) return false;
-        const TopoDS_Shape& f = oldFaceAt[(size_t)i];
-        return history->IsRemoved(f) || !history->Modified(f).IsEmpty();
-    };
-    PSeq<TopoDS_Shape>::Builder facesMade;
-    std::vector<int> from;  // the old place of a kept face, -1 for a new one
-    from.reserve((size_t)nfOld + 16);
-    std::vector<int> removed;
-    TopTools_MapOfShape newFaceSet;
-    int next = 0;
-    for (TopoDS_Iterator it(shell); it.More(); it.Next()) {
-        const TopoDS_Shape& f = it.Value();
-        if (f.ShapeType() != TopAbs_FACE) return false;
-        while (next < nfOld && !f.IsEqual(oldFaceAt[(size_t)next]) && gone(next)) removed.push_back(next++);
-        if (next < nfOld && f.IsEqual(oldFaceAt[(size_t)next])) {
-            facesMade.take(ow->faces, (size_t)next);
-            from.push_back(next++);
-        } else {
-            if (old->tagOfShape(f) || !newFaceSet.Add(f)) return false;
-            facesMade.push(f);
-            from.push_back(-1);
+    FaceLineUp lined;
+    const bool fromChange = topologyRebuildMode() != 0 && lineUpFromChange(*ow, shell, oldSolid->shape, lined);
+    if (!fromChange || topologyRebuildMode() == 2) {
+        FaceLineUp walked;
+        if (!lineUpByWalk(*ow, shell, walked)) return false;
+        if (fromChange && !(walked == lined)) {
+            ++topologyRebuildCounts().mismatches;
+            std::fprintf(stderr, "topology rebuild: the faces lined up from the change differ from the shell's\n");
         }
+        lined = std::move(walked);
     }
-    for (; next < nfOld; ++next) {
-        if (!gone(next)) return false;
-        removed.push_back(next);
-    }
-    const PSeq<TopoDS_Shape> faces = facesMade.finish();
+    const PSeq<TopoDS_Shape> faces = std::move(lined.faces);
+    const std::vector<int> from = std::move(lined.from);
+    const std::vector<int> removed = std::move(lined.removed);
     if (faces.empty() || from.front() < 0) return false;
 
     std::vector<CarriedWire> carried = carriedWires(*ow, faces, from, removed);
@@ -2095,6 +2212,7 @@ bool Rebuild::incremental() {
     topo.walk = w;
     publish();
     topologyRebuildCounts().carriedWires += (int)carried.size();
+    if (fromChange) ++topologyRebuildCounts().facesFromChange;
     return true;
 }
 

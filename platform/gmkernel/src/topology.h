@@ -247,6 +247,7 @@ struct TopologyRebuildCounts {
     int loopsPassedOn = 0; // rebuilds from the change that passed a face's loops by wire on to their walk
     int loopsTakenOver = 0; // rebuilds from the change that took those over from the walk before
     int wiresTakenOver = 0; // rebuilds from the change that took a face's wires over from the walk before
+    int facesFromChange = 0; // rebuilds from the change that lined the shell's faces up from the boolean's account
 };
 TopologyRebuildCounts& topologyRebuildCounts();
 // Whether the last rebuildTopology() derived only what the change touched.

@@ -129,6 +129,14 @@ RebuildCounts rebuildCounts() {
     return c;
 }
 
+// The rebuilds from the change so far that lined the shell's faces up from
+// the boolean's account of the shell instead of walking it.
+int facesFromChange() {
+    int n = 0;
+    EXPECT_EQ(GM_TEST_topology_faces_from_change(&n), GM_ERR_OK);
+    return n;
+}
+
 class IncrementalTopology : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
@@ -156,6 +164,7 @@ private:
 TEST_P(IncrementalTopology, EveryStepGivesTheWholeDerivation) {
     GM_tag_t body = 0;
     ASSERT_EQ(GM_TEST_make_block(40, 30, 20, &body), GM_ERR_OK);
+    const int linedAtStart = facesFromChange();
     for (const ToolStep& s : kIncrementalSteps) doIncrementalStep(body, s, "");
     const RebuildCounts c = since();
     EXPECT_EQ(c.mismatches, 0);
@@ -165,6 +174,8 @@ TEST_P(IncrementalTopology, EveryStepGivesTheWholeDerivation) {
         // every step but the one through the first face goes the short way
         EXPECT_GE(c.incremental, 9);
     }
+    // and each of those lines the shell's faces up from the boolean's account
+    EXPECT_EQ(facesFromChange() - linedAtStart, c.incremental);
     GM_ENTITY_delete(1, &body);
 }
 
@@ -176,6 +187,7 @@ TEST_P(IncrementalTopology, AStepAfterGoingBackToAMarkGivesTheWholeDerivation) {
     GM_tag_t body = 0, partition = 0;
     ASSERT_EQ(GM_TEST_make_block(40, 30, 20, &body), GM_ERR_OK);
     ASSERT_EQ(GM_SESSION_ask_curr_partition(&partition), GM_ERR_OK);
+    const int linedAtStart = facesFromChange();
     for (const ToolStep& s : kIncrementalSteps) {
         GM_tag_t mark = 0;
         ASSERT_EQ(GM_PARTITION_make_pmark(partition, &mark), GM_ERR_OK);
@@ -194,6 +206,7 @@ TEST_P(IncrementalTopology, AStepAfterGoingBackToAMarkGivesTheWholeDerivation) {
     if (GetParam() != 0) {
         EXPECT_GE(c.incremental, 9);
     }
+    EXPECT_EQ(facesFromChange() - linedAtStart, c.incremental);
     GM_ENTITY_delete(1, &body);
 }
 

@@ -136,6 +136,10 @@ int GM_TEST_topology_loops_passed_on(int* passed, int* taken);
 // The rebuilds from the change so far that took the wires of the face whose
 // wires they carried over from the walk before instead of iterating the face.
 int GM_TEST_topology_wires_taken_over(int* taken);
+// The rebuilds from the change so far that lined the new shell's faces up
+// against the old ones from the local boolean's account of the shell it
+// made instead of walking the shell.
+int GM_TEST_topology_faces_from_change(int* lined);
 
 // The shells, and the faces of many loops, of body versions that only
 // rollback marks hold are kept empty (their lists stored as runs shared
