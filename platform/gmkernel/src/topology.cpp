@@ -1788,20 +1788,81 @@ bool Rebuild::incremental() {
         return n == 2 ? e : -1;
     };
 
+    // Old edges [a, b) whose ends are all untouched, as emitOldEdge places
+    // them one by one: the edges and the vertices first met at them take
+    // consecutive new places, in blocks.
+    auto emitOldRun = [&](int a, int b) {
+        const int e = (int)edgesMade.size(), p = (int)vertsMade.size();
+        const int v0 = ow->vertStart[(size_t)a], v1 = ow->vertStart[(size_t)b];
+        edgesMade.takeRun(ow->edges, (size_t)a, (size_t)(b - a));
+        vertsMade.takeRun(ow->verts, (size_t)v0, (size_t)(v1 - v0));
+        for (int x = v0; x < v1; ++x) {
+            vertOld.push_back(x);
+            newOfVert[(size_t)x] = p + (x - v0);
+        }
+        for (int u = a; u < b; ++u) {
+            edgeOld.push_back(u);
+            edgeT.push_back(markT[(size_t)u]);
+            newOfEdge[(size_t)u] = e + (u - a);
+            w->vertStart.push_back(p + (ow->vertStart[(size_t)u] - v0));
+            const int last = ow->vertStart[(size_t)u + 1];  // (a vertex is met first at or before its edge)
+            for (const int x : {ow->ends[2 * (size_t)u], ow->ends[2 * (size_t)u + 1]}) {
+                if (x >= last || newOfVert[(size_t)x] < 0) return false;
+                w->ends.push_back(newOfVert[(size_t)x]);
+            }
+        }
+        return true;
+    };
+    // The edges first met in a kept face none of whose uses is touched:
+    // the runs of them with untouched ends in blocks, the others one by one.
+    auto emitCleanEdges = [&](int e0, int e1) {
+        int runFrom = e0;
+        for (int u = e0; u < e1; ++u) {
+            if (!markTV[(size_t)ow->ends[2 * (size_t)u]] && !markTV[(size_t)ow->ends[2 * (size_t)u + 1]]) continue;
+            if ((runFrom < u && !emitOldRun(runFrom, u)) || !emitOldEdge(u)) return false;
+            runFrom = u + 1;
+        }
+        return runFrom >= e1 || emitOldRun(runFrom, e1);
+    };
+    auto cleanFace = [&](int oi) {
+        for (int k = ow->useStart[(size_t)oi]; k < ow->useStart[(size_t)oi + 1]; ++k)
+            if (markT[(size_t)ow->uses[(size_t)k]]) return false;
+        return true;
+    };
+    // faceClean[j]: the kept face j has no touched use
+    std::vector<char> faceClean(faces.size(), 0);
+
     c = 0;
     for (size_t j = 0; j < faces.size(); ++j) {
+        const int oi = from[j];
+        if (oi >= 0 && cleanFace(oi)) {
+            // a run of clean kept faces in their old order: their edges and
+            // uses taken as blocks, places shifted by where the run starts
+            size_t jb = j + 1;
+            while (jb < faces.size() && from[jb] == oi + (int)(jb - j) && cleanFace(from[jb])) ++jb;
+            const int ob = oi + (int)(jb - j);
+            const int eNew = (int)edgesMade.size() - ow->edgeStart[(size_t)oi];
+            const int uNew = (int)w->uses.size() - ow->useStart[(size_t)oi];
+            for (int t = oi; t < ob; ++t) {
+                w->useStart.push_back(uNew + ow->useStart[(size_t)t]);
+                w->edgeStart.push_back(eNew + ow->edgeStart[(size_t)t]);
+            }
+            std::fill(faceClean.begin() + (std::ptrdiff_t)j, faceClean.begin() + (std::ptrdiff_t)jb, 1);
+            if (!emitCleanEdges(ow->edgeStart[(size_t)oi], ow->edgeStart[(size_t)ob])) return false;
+            for (int k = ow->useStart[(size_t)oi]; k < ow->useStart[(size_t)ob]; ++k) {
+                const int e = newOfEdge[(size_t)ow->uses[(size_t)k]];
+                if (e < 0) return false;
+                w->uses.push_back(e);
+            }
+            j = jb - 1;
+            continue;
+        }
         w->useStart.push_back((int)w->uses.size());
         w->edgeStart.push_back((int)edgesMade.size());
-        const int oi = from[j];
         if (oi >= 0) {
             const int u0 = ow->useStart[(size_t)oi], u1 = ow->useStart[(size_t)oi + 1];
             const int e0 = ow->edgeStart[(size_t)oi], e1 = ow->edgeStart[(size_t)oi + 1];
-            bool clean = true;
-            for (int k = u0; k < u1 && clean; ++k) clean = !markT[(size_t)ow->uses[(size_t)k]];
-            if (clean) {
-                for (int u = e0; u < e1; ++u)
-                    if (!emitOldEdge(u)) return false;
-            } else {
+            {
                 int p = e0;
                 for (int k = u0; k < u1; ++k) {
                     const int u = ow->uses[(size_t)k];
@@ -1922,27 +1983,22 @@ bool Rebuild::incremental() {
     // loops and fins stay as they are. (Nothing is changed before here.)
 
     // ---- tags ----
+    // The kept faces, edges and vertices keep their tags, one place each.
+    auto keptEdge = [&](size_t e) { return !edgeT[e] && modelE[e]; };
+    auto keptVert = [&](size_t x) { return modelV[x] && vertOld[x] >= 0 && !markTV[(size_t)vertOld[x]]; };
     size_t keptFaces = 0, keptEdges = 0, keptVerts = 0;
-    for (size_t j = 0; j < faces.size(); ++j)
-        if (from[j] >= 0) {
-            claimed.insert(old->faces[(size_t)from[j]]);
-            ++keptFaces;
-        }
-    for (size_t e = 0; e < ne; ++e)
-        if (!edgeT[e] && modelE[e]) {
-            claimed.insert(ow->edgeTag[(size_t)edgeOld[e]]);
-            ++keptEdges;
-        }
-    for (size_t x = 0; x < nv; ++x)
-        if (modelV[x] && vertOld[x] >= 0 && !markTV[(size_t)vertOld[x]]) {
-            claimed.insert(ow->vertTag[(size_t)vertOld[x]]);
-            ++keptVerts;
-        }
+    for (size_t j = 0; j < faces.size(); ++j) keptFaces += from[j] >= 0;
+    for (size_t e = 0; e < ne; ++e) keptEdges += keptEdge(e);
+    for (size_t x = 0; x < nv; ++x) keptVerts += keptVert(x);
     // The old tags left to pass on through the change's history, in the old
     // lists' order (the walk's): the removed faces' and the touched edges'
-    // and vertices'. Every other old face, edge and vertex was claimed just
-    // above, one place each: when those and these do not make up the whole
-    // old list, the whole list is looked through as before.
+    // and vertices'. Every other old face, edge and vertex is kept, one
+    // place each: when those and these do not make up the whole old list,
+    // the whole list is looked through as before, with the kept ones
+    // claimed so that none passes on. Otherwise nothing looks a kept tag up
+    // among the claimed ones (what is derived below is the touched edges
+    // and vertices, each with its own old tag, and the new faces, none with
+    // an old one), so they are not claimed one by one.
     std::vector<int> facesLeft, edgesLeft, vertsLeft;
     for (int r : removed) facesLeft.push_back(old->faces[(size_t)r]);
     auto tagsLeft = [](std::vector<int> places, const std::vector<int>& tagOf, std::vector<int>& out) {
@@ -1956,6 +2012,14 @@ bool Rebuild::incremental() {
     const std::vector<int>* oldEdgesLeft = edgesLeft.size() + keptEdges == old->edges.size() ? &edgesLeft : &old->edges;
     const std::vector<int>* oldVertsLeft =
         vertsLeft.size() + keptVerts == old->vertices.size() ? &vertsLeft : &old->vertices;
+    if (oldFacesLeft != &facesLeft || oldEdgesLeft != &edgesLeft || oldVertsLeft != &vertsLeft) {
+        for (size_t j = 0; j < faces.size(); ++j)
+            if (from[j] >= 0) claimed.insert(old->faces[(size_t)from[j]]);
+        for (size_t e = 0; e < ne; ++e)
+            if (keptEdge(e)) claimed.insert(ow->edgeTag[(size_t)edgeOld[e]]);
+        for (size_t x = 0; x < nv; ++x)
+            if (keptVert(x)) claimed.insert(ow->vertTag[(size_t)vertOld[x]]);
+    }
 
     std::vector<TopoDS_Shape> newFaces;
     for (size_t j = 0; j < faces.size(); ++j)
@@ -1994,10 +2058,10 @@ bool Rebuild::incremental() {
     w->edgeTag.assign(ne, 0);
     w->vertTag.assign(nv, 0);
     for (size_t e = 0; e < ne; ++e)
-        if (!edgeT[e] && modelE[e]) w->edgeTag[e] = ow->edgeTag[(size_t)edgeOld[e]];
+        if (keptEdge(e)) w->edgeTag[e] = ow->edgeTag[(size_t)edgeOld[e]];
     for (size_t i = 0; i < tEdgePlace.size(); ++i) w->edgeTag[tEdgePlace[i]] = tEdgeTags[i];
     for (size_t x = 0; x < nv; ++x)
-        if (modelV[x] && vertOld[x] >= 0 && !markTV[(size_t)vertOld[x]]) w->vertTag[x] = ow->vertTag[(size_t)vertOld[x]];
+        if (keptVert(x)) w->vertTag[x] = ow->vertTag[(size_t)vertOld[x]];
     for (size_t i = 0; i < tVertPlace.size(); ++i) w->vertTag[tVertPlace[i]] = tVertTags[i];
 
     topo.faces.reserve(faces.size());
@@ -2089,14 +2153,29 @@ bool Rebuild::incremental() {
             recordFace(topo.faces[j], faces[j], drafts[k++], bb);
             continue;
         }
+        if (faceClean[j]) {
+            // a run of clean kept faces in their old order: their loops and
+            // fins as they were, copied as blocks
+            size_t jb = j + 1;
+            while (jb < faces.size() && faceClean[jb] && from[jb] == oi + (int)(jb - j)) ++jb;
+            const int ob = oi + (int)(jb - j);
+            const int lNew = (int)topo.loops.size() - ow->loopStart[(size_t)oi];
+            const int fNew = (int)topo.fins.size() - ow->finStart[(size_t)oi];
+            for (int t = oi + 1; t < ob; ++t) {
+                w->loopStart.push_back(lNew + ow->loopStart[(size_t)t]);
+                w->finStart.push_back(fNew + ow->finStart[(size_t)t]);
+            }
+            topo.loops.insert(topo.loops.end(), old->loops.begin() + ow->loopStart[(size_t)oi],
+                              old->loops.begin() + ow->loopStart[(size_t)ob]);
+            topo.fins.insert(topo.fins.end(), old->fins.begin() + ow->finStart[(size_t)oi],
+                             old->fins.begin() + ow->finStart[(size_t)ob]);
+            j = jb - 1;
+            continue;
+        }
         const int l0 = ow->loopStart[(size_t)oi], l1 = ow->loopStart[(size_t)oi + 1];
         const int f0 = ow->finStart[(size_t)oi], f1 = ow->finStart[(size_t)oi + 1];
         topo.loops.insert(topo.loops.end(), old->loops.begin() + l0, old->loops.begin() + l1);
         topo.fins.insert(topo.fins.end(), old->fins.begin() + f0, old->fins.begin() + f1);
-        bool clean = true;
-        for (int u = ow->useStart[(size_t)oi]; u < ow->useStart[(size_t)oi + 1] && clean; ++u)
-            clean = !markT[(size_t)ow->uses[(size_t)u]];
-        if (clean) continue;
         // a kept face beside the change: its fins on the touched edges
         for (int l = l0; l < l1; ++l) claimed.insert(old->loops[(size_t)l]);
         for (int f = f0; f < f1; ++f) {
