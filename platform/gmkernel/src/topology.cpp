@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <numeric>
 
@@ -1718,6 +1719,13 @@ bool Rebuild::incremental() {
     std::unordered_map<int, std::vector<int>> usersOf;  // by touched edge place: the new faces using it, once a use
     std::unordered_map<int, std::vector<int>> edgesAt;  // by touched vertex place: the edges at it
     std::vector<int> touchedV;                          // touched vertex places, in order
+    std::vector<int> touchedE;                          // touched edge places, in order
+    // The walk's tags are filled as the places are made: a kept edge's or
+    // vertex's old tag (0 for none), 0 for a touched one until it is
+    // derived below. The kept ones with a tag are counted as they come.
+    w->edgeTag.reserve(neOld + 64);
+    w->vertTag.reserve(nvOld + 64);
+    size_t keptEdges = 0, keptVerts = 0;
 
     // a vertex of the old walk (v null) or a new one
     auto addVertex = [&](int oldPlace, const TopoDS_Shape* v, bool touched) {
@@ -1725,6 +1733,9 @@ bool Rebuild::incremental() {
         if (v) vertsMade.push(*v);
         else vertsMade.take(ow->verts, (size_t)oldPlace);
         vertOld.push_back(oldPlace);
+        const int tag = oldPlace >= 0 && !markTV[(size_t)oldPlace] ? ow->vertTag[(size_t)oldPlace] : 0;
+        w->vertTag.push_back(tag);
+        keptVerts += tag != 0;
         if (oldPlace >= 0) newOfVert[(size_t)oldPlace] = place;
         if (touched) touchedV.push_back(place);
         return place;
@@ -1734,6 +1745,10 @@ bool Rebuild::incremental() {
         edgesMade.take(ow->edges, (size_t)u);
         edgeOld.push_back(u);
         edgeT.push_back(markT[(size_t)u]);
+        if (markT[(size_t)u]) touchedE.push_back(e);
+        const int tag = markT[(size_t)u] ? 0 : ow->edgeTag[(size_t)u];
+        w->edgeTag.push_back(tag);
+        keptEdges += tag != 0;
         newOfEdge[(size_t)u] = e;
         w->vertStart.push_back((int)vertsMade.size());
         const int a = ow->ends[2 * (size_t)u], b = ow->ends[2 * (size_t)u + 1];
@@ -1765,6 +1780,8 @@ bool Rebuild::incremental() {
         edgesMade.push(edge);
         edgeOld.push_back(-1);
         edgeT.push_back(1);
+        touchedE.push_back(e);
+        w->edgeTag.push_back(0);
         newEdgeAt.Bind(edge, e);
         w->vertStart.push_back((int)vertsMade.size());
         int n = 0;
@@ -1796,13 +1813,19 @@ bool Rebuild::incremental() {
         const int v0 = ow->vertStart[(size_t)a], v1 = ow->vertStart[(size_t)b];
         edgesMade.takeRun(ow->edges, (size_t)a, (size_t)(b - a));
         vertsMade.takeRun(ow->verts, (size_t)v0, (size_t)(v1 - v0));
-        for (int x = v0; x < v1; ++x) {
+        for (int x = v0; x < v1; ++x) {  // (each an end of an edge of the run: untouched)
             vertOld.push_back(x);
             newOfVert[(size_t)x] = p + (x - v0);
+            w->vertTag.push_back(ow->vertTag[(size_t)x]);
+            keptVerts += ow->vertTag[(size_t)x] != 0;
         }
         for (int u = a; u < b; ++u) {
             edgeOld.push_back(u);
             edgeT.push_back(markT[(size_t)u]);
+            if (markT[(size_t)u]) touchedE.push_back(e + (u - a));
+            const int tag = markT[(size_t)u] ? 0 : ow->edgeTag[(size_t)u];
+            w->edgeTag.push_back(tag);
+            keptEdges += tag != 0;
             newOfEdge[(size_t)u] = e + (u - a);
             w->vertStart.push_back(p + (ow->vertStart[(size_t)u] - v0));
             const int last = ow->vertStart[(size_t)u + 1];  // (a vertex is met first at or before its edge)
@@ -1939,12 +1962,12 @@ bool Rebuild::incremental() {
     const size_t ne = w->edges.size(), nv = w->verts.size();
 
     // ---- model edges and vertices among the touched ones ----
+    if (w->edgeTag.size() != ne || w->vertTag.size() != nv) return false;
+    // (a kept edge or vertex is a model one when it has a tag)
     std::vector<char> modelE(ne, 0), modelV(nv, 0);
-    for (size_t e = 0; e < ne; ++e) {
-        if (!edgeT[e]) {
-            modelE[e] = ow->edgeTag[(size_t)edgeOld[e]] != 0;
-            continue;
-        }
+    for (size_t e = 0; e < ne; ++e) modelE[e] = w->edgeTag[e] != 0;
+    for (const int te : touchedE) {
+        const size_t e = (size_t)te;
         const TopoDS_Edge& edge = TopoDS::Edge(w->edges[e]);
         const auto usersAt = usersOf.find((int)e);
         if (usersAt == usersOf.end() || usersAt->second.empty()) return false;
@@ -1961,8 +1984,6 @@ bool Rebuild::incremental() {
         if (edgeOld[e] >= 0 && modelE[e] != (ow->edgeTag[(size_t)edgeOld[e]] != 0)) return false;
         if (modelE[e] && users.size() > 2) return false;
     }
-    for (size_t x = 0; x < nv; ++x)
-        if (vertOld[x] >= 0 && !markTV[(size_t)vertOld[x]]) modelV[x] = ow->vertTag[(size_t)vertOld[x]] != 0;
     std::vector<int> at;
     for (int x : touchedV) {
         std::vector<int>& list = edgesAt[x];
@@ -1984,12 +2005,9 @@ bool Rebuild::incremental() {
 
     // ---- tags ----
     // The kept faces, edges and vertices keep their tags, one place each.
-    auto keptEdge = [&](size_t e) { return !edgeT[e] && modelE[e]; };
-    auto keptVert = [&](size_t x) { return modelV[x] && vertOld[x] >= 0 && !markTV[(size_t)vertOld[x]]; };
-    size_t keptFaces = 0, keptEdges = 0, keptVerts = 0;
+    // (until the touched ones are derived, the walk's tags are the kept ones')
+    size_t keptFaces = 0;
     for (size_t j = 0; j < faces.size(); ++j) keptFaces += from[j] >= 0;
-    for (size_t e = 0; e < ne; ++e) keptEdges += keptEdge(e);
-    for (size_t x = 0; x < nv; ++x) keptVerts += keptVert(x);
     // The old tags left to pass on through the change's history, in the old
     // lists' order (the walk's): the removed faces' and the touched edges'
     // and vertices'. Every other old face, edge and vertex is kept, one
@@ -2015,10 +2033,10 @@ bool Rebuild::incremental() {
     if (oldFacesLeft != &facesLeft || oldEdgesLeft != &edgesLeft || oldVertsLeft != &vertsLeft) {
         for (size_t j = 0; j < faces.size(); ++j)
             if (from[j] >= 0) claimed.insert(old->faces[(size_t)from[j]]);
-        for (size_t e = 0; e < ne; ++e)
-            if (keptEdge(e)) claimed.insert(ow->edgeTag[(size_t)edgeOld[e]]);
-        for (size_t x = 0; x < nv; ++x)
-            if (keptVert(x)) claimed.insert(ow->vertTag[(size_t)vertOld[x]]);
+        for (const int t : w->edgeTag)
+            if (t) claimed.insert(t);
+        for (const int t : w->vertTag)
+            if (t) claimed.insert(t);
     }
 
     std::vector<TopoDS_Shape> newFaces;
@@ -2038,8 +2056,8 @@ bool Rebuild::incremental() {
     std::vector<TopoDS_Shape> tEdges, tVerts;
     std::vector<const TNode*> tEdgeKnown, tVertKnown;
     std::vector<size_t> tEdgePlace, tVertPlace;
-    for (size_t e = 0; e < ne; ++e)
-        if (edgeT[e] && modelE[e]) {
+    for (const int te : touchedE)
+        if (const size_t e = (size_t)te; modelE[e]) {
             tEdges.push_back(w->edges[e].Oriented(TopAbs_FORWARD));
             tEdgeKnown.push_back(edgeOld[e] >= 0 ? knownNode(ow->edgeTag[(size_t)edgeOld[e]], GM_CLASS_edge) : nullptr);
             tEdgePlace.push_back(e);
@@ -2055,22 +2073,16 @@ bool Rebuild::incremental() {
     lastDerivedEdges() = tEdgeTags;
     const std::vector<int> tVertTags = assign(tVerts, GM_CLASS_vertex, oldVertsLeft, nullptr, &tVertKnown);
 
-    w->edgeTag.assign(ne, 0);
-    w->vertTag.assign(nv, 0);
-    for (size_t e = 0; e < ne; ++e)
-        if (keptEdge(e)) w->edgeTag[e] = ow->edgeTag[(size_t)edgeOld[e]];
     for (size_t i = 0; i < tEdgePlace.size(); ++i) w->edgeTag[tEdgePlace[i]] = tEdgeTags[i];
-    for (size_t x = 0; x < nv; ++x)
-        if (keptVert(x)) w->vertTag[x] = ow->vertTag[(size_t)vertOld[x]];
     for (size_t i = 0; i < tVertPlace.size(); ++i) w->vertTag[tVertPlace[i]] = tVertTags[i];
 
     topo.faces.reserve(faces.size());
     for (size_t j = 0, k = 0; j < faces.size(); ++j)
         topo.faces.push_back(from[j] >= 0 ? old->faces[(size_t)from[j]] : newFaceTags[k++]);
-    for (size_t e = 0; e < ne; ++e)
-        if (w->edgeTag[e]) topo.edges.push_back(w->edgeTag[e]);
-    for (size_t x = 0; x < nv; ++x)
-        if (w->vertTag[x]) topo.vertices.push_back(w->vertTag[x]);
+    topo.edges.reserve(keptEdges + tEdgeTags.size());
+    topo.vertices.reserve(keptVerts + tVertTags.size());
+    std::copy_if(w->edgeTag.begin(), w->edgeTag.end(), std::back_inserter(topo.edges), [](int t) { return t != 0; });
+    std::copy_if(w->vertTag.begin(), w->vertTag.end(), std::back_inserter(topo.vertices), [](int t) { return t != 0; });
 
     // ---- records of the touched vertices and edges ----
     std::vector<int> here;
