@@ -1922,16 +1922,32 @@ bool Rebuild::incremental() {
                 // first met here when it was first met in the old face
                 const CarriedWire& cw = carried[c++];
                 const int f0 = ow->edgeStart[(size_t)cw.old], f1 = ow->edgeStart[(size_t)cw.old + 1];
-                for (int k = cw.use0; k < cw.use1; ++k) {
+                for (int k = cw.use0; k < cw.use1;) {
                     const int u = ow->uses[(size_t)k];
                     const bool firstThere = u >= f0 && u < f1;
+                    int k1 = k + 1;  // the uses placed here
                     if (newOfEdge[(size_t)u] < 0) {
-                        if (!firstThere || !emitOldEdge(u)) return false;
+                        if (!firstThere) return false;
+                        // the uses from here on that are the next old places,
+                        // each first met there, not yet placed, with untouched
+                        // ends: placed as a block
+                        auto simple = [&](int x) {
+                            return x < f1 && newOfEdge[(size_t)x] < 0 && !markTV[(size_t)ow->ends[2 * (size_t)x]] &&
+                                   !markTV[(size_t)ow->ends[2 * (size_t)x + 1]];
+                        };
+                        k1 = k;
+                        while (k1 < cw.use1 && ow->uses[(size_t)k1] == u + (k1 - k) && simple(u + (k1 - k))) ++k1;
+                        if (k1 > k) {
+                            if (!emitOldRun(u, u + (k1 - k))) return false;
+                        } else {
+                            if (!emitOldEdge(u)) return false;
+                            k1 = k + 1;
+                        }
                     } else if (firstThere) {
                         return false;
                     }
                     // (an edge of a carried wire is no touched edge)
-                    w->uses.push_back(newOfEdge[(size_t)u]);
+                    for (; k < k1; ++k) w->uses.push_back(newOfEdge[(size_t)ow->uses[(size_t)k]]);
                 }
                 continue;
             }
