@@ -1811,27 +1811,42 @@ bool Rebuild::incremental() {
     auto emitOldRun = [&](int a, int b) {
         const int e = (int)edgesMade.size(), p = (int)vertsMade.size();
         const int v0 = ow->vertStart[(size_t)a], v1 = ow->vertStart[(size_t)b];
-        edgesMade.takeRun(ow->edges, (size_t)a, (size_t)(b - a));
-        vertsMade.takeRun(ow->verts, (size_t)v0, (size_t)(v1 - v0));
-        for (int x = v0; x < v1; ++x) {  // (each an end of an edge of the run: untouched)
-            vertOld.push_back(x);
-            newOfVert[(size_t)x] = p + (x - v0);
-            w->vertTag.push_back(ow->vertTag[(size_t)x]);
-            keptVerts += ow->vertTag[(size_t)x] != 0;
+        const size_t nE = (size_t)(b - a), nV = (size_t)(v1 - v0);
+        edgesMade.takeRun(ow->edges, (size_t)a, nE);
+        vertsMade.takeRun(ow->verts, (size_t)v0, nV);
+        // (the lists grown once and written in place)
+        const size_t vo = vertOld.size(), eo = edgeOld.size(), so = w->vertStart.size(), no = w->ends.size();
+        vertOld.resize(vo + nV);
+        w->vertTag.resize(vo + nV);
+        for (size_t i = 0; i < nV; ++i) {  // (each an end of an edge of the run: untouched)
+            const int x = v0 + (int)i;
+            vertOld[vo + i] = x;
+            newOfVert[(size_t)x] = p + (int)i;
+            const int t = ow->vertTag[(size_t)x];
+            w->vertTag[vo + i] = t;
+            keptVerts += t != 0;
         }
-        for (int u = a; u < b; ++u) {
-            edgeOld.push_back(u);
-            edgeT.push_back(markT[(size_t)u]);
-            if (markT[(size_t)u]) touchedE.push_back(e + (u - a));
-            const int tag = markT[(size_t)u] ? 0 : ow->edgeTag[(size_t)u];
-            w->edgeTag.push_back(tag);
+        edgeOld.resize(eo + nE);
+        edgeT.resize(eo + nE);
+        w->edgeTag.resize(eo + nE);
+        w->vertStart.resize(so + nE);
+        w->ends.resize(no + 2 * nE);
+        for (size_t i = 0; i < nE; ++i) {
+            const int u = a + (int)i;
+            const char touched = markT[(size_t)u];
+            edgeOld[eo + i] = u;
+            edgeT[eo + i] = touched;
+            if (touched) touchedE.push_back(e + (int)i);
+            const int tag = touched ? 0 : ow->edgeTag[(size_t)u];
+            w->edgeTag[eo + i] = tag;
             keptEdges += tag != 0;
-            newOfEdge[(size_t)u] = e + (u - a);
-            w->vertStart.push_back(p + (ow->vertStart[(size_t)u] - v0));
+            newOfEdge[(size_t)u] = e + (int)i;
+            w->vertStart[so + i] = p + (ow->vertStart[(size_t)u] - v0);
             const int last = ow->vertStart[(size_t)u + 1];  // (a vertex is met first at or before its edge)
-            for (const int x : {ow->ends[2 * (size_t)u], ow->ends[2 * (size_t)u + 1]}) {
+            for (size_t k = 0; k < 2; ++k) {
+                const int x = ow->ends[2 * (size_t)u + k];
                 if (x >= last || newOfVert[(size_t)x] < 0) return false;
-                w->ends.push_back(newOfVert[(size_t)x]);
+                w->ends[no + 2 * i + k] = newOfVert[(size_t)x];
             }
         }
         return true;
@@ -1872,10 +1887,13 @@ bool Rebuild::incremental() {
             }
             std::fill(faceClean.begin() + (std::ptrdiff_t)j, faceClean.begin() + (std::ptrdiff_t)jb, 1);
             if (!emitCleanEdges(ow->edgeStart[(size_t)oi], ow->edgeStart[(size_t)ob])) return false;
-            for (int k = ow->useStart[(size_t)oi]; k < ow->useStart[(size_t)ob]; ++k) {
+            const int k0 = ow->useStart[(size_t)oi], k1 = ow->useStart[(size_t)ob];
+            const size_t at = w->uses.size();
+            w->uses.resize(at + (size_t)(k1 - k0));
+            for (int k = k0; k < k1; ++k) {
                 const int e = newOfEdge[(size_t)ow->uses[(size_t)k]];
                 if (e < 0) return false;
-                w->uses.push_back(e);
+                w->uses[at + (size_t)(k - k0)] = e;
             }
             j = jb - 1;
             continue;
