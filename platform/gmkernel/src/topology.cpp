@@ -896,6 +896,7 @@ struct Rebuild {
             return finsOn;
         };
         std::vector<int> loopTags;
+        loopTags.reserve(d.loops.size());
         // the fins of each kept loop, looked up once (all kept loops are
         // claimed before any loop is derived)
         std::vector<const std::vector<int>*> keptFins(d.keep.size(), nullptr);
@@ -1564,7 +1565,9 @@ bool Rebuild::lineUpFromChange(const ShapeWalk& ow, const TopoDS_Shape& shell, c
         while (next < first && gone(next)) out.removed.push_back(next++);
         if (next != first) return false;
         facesMade.takeRun(ow.faces, (size_t)first, (size_t)(end - first));
-        for (int i = first; i < end; ++i) from.push_back(i);
+        const size_t at = from.size();
+        from.resize(at + (size_t)(end - first));
+        std::iota(from.begin() + (std::ptrdiff_t)at, from.end(), first);
         next = end;
         return true;
     };
@@ -2191,6 +2194,11 @@ bool Rebuild::incremental() {
             ++k;
         }
     BRep_Builder bb;
+    // (the lists come out about as long as the old ones: grown once)
+    topo.loops.reserve(old->loops.size() + 64);
+    topo.fins.reserve(old->fins.size() + 256);
+    w->loopStart.reserve(faces.size() + 1);
+    w->finStart.reserve(faces.size() + 1);
     for (size_t j = 0, k = 0; j < faces.size(); ++j) {
         w->loopStart.push_back((int)topo.loops.size());
         w->finStart.push_back((int)topo.fins.size());
