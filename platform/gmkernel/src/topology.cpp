@@ -1222,7 +1222,7 @@ struct Rebuild {
         std::vector<int> kept;
         for (int t : d.keep)
             if (t) kept.push_back(t);
-        std::sort(kept.begin(), kept.end());
+        if (!std::is_sorted(kept.begin(), kept.end())) std::sort(kept.begin(), kept.end());
         for (int ol : of->children) {
             if (std::binary_search(kept.begin(), kept.end(), ol)) continue;
             const TNode* on = old->node(ol);
@@ -2183,7 +2183,7 @@ bool Rebuild::incremental() {
             // (looked up among the face's kept loops, sorted once)
             if (c < carried.size() && carried[c].face == (int)j) {
                 keptHere.assign(drafts[k].keep.begin(), drafts[k].keep.end());
-                std::sort(keptHere.begin(), keptHere.end());
+                if (!std::is_sorted(keptHere.begin(), keptHere.end())) std::sort(keptHere.begin(), keptHere.end());
             }
             for (; c < carried.size() && carried[c].face == (int)j; ++c)
                 if (topo.faces[j] != old->faces[(size_t)carried[c].old] ||
