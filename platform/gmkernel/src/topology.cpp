@@ -2182,7 +2182,9 @@ bool Rebuild::incremental() {
             // a carried wire's loop is kept whole, by the face that had it
             // (looked up among the face's kept loops, sorted once)
             if (c < carried.size() && carried[c].face == (int)j) {
-                keptHere.assign(drafts[k].keep.begin(), drafts[k].keep.end());
+                keptHere.clear();  // (the loops derived anew, 0 here, are never sought)
+                std::copy_if(drafts[k].keep.begin(), drafts[k].keep.end(), std::back_inserter(keptHere),
+                             [](int t) { return t != 0; });
                 if (!std::is_sorted(keptHere.begin(), keptHere.end())) std::sort(keptHere.begin(), keptHere.end());
             }
             for (; c < carried.size() && carried[c].face == (int)j; ++c)
