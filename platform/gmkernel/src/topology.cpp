@@ -1467,44 +1467,78 @@ void Rebuild::run() {
     deriveTopology(fmap, emap, vmap, solidMap, modelEdge, modelVertex, edgesAt);
 }
 
-// The new shell's faces against the old walk's, in order, by a walk of
-// the shell. An old face not met in its place is taken as gone when the
-// change says it was removed or replaced; a new face must be no old face.
-// False when the shell is not of that kind.
-bool Rebuild::lineUpByWalk(const ShapeWalk& ow, const TopoDS_Shape& shell, FaceLineUp& out) const {
-    const int nfOld = (int)ow.faces.size();
-    PSeq<TopoDS_Shape>::Cursor oldFaceAt(ow.faces);
-    auto gone = [&](int i) {
-        if (history.IsNull()) return false;
-        const TopoDS_Shape& f = oldFaceAt[(size_t)i];
-        return history->IsRemoved(f) || !history->Modified(f).IsEmpty();
-    };
-    PSeq<TopoDS_Shape>::Builder facesMade;
-    std::vector<int>& from = out.from;
-    from.clear();
-    from.reserve((size_t)nfOld + 16);
-    out.removed.clear();
-    TopTools_MapOfShape newFaceSet;
-    int next = 0;
-    for (TopoDS_Iterator it(shell); it.More(); it.Next()) {
-        const TopoDS_Shape& f = it.Value();
-        if (f.ShapeType() != TopAbs_FACE) return false;
-        while (next < nfOld && !f.IsEqual(oldFaceAt[(size_t)next]) && gone(next)) out.removed.push_back(next++);
-        if (next < nfOld && f.IsEqual(oldFaceAt[(size_t)next])) {
-            facesMade.take(ow.faces, (size_t)next);
-            from.push_back(next++);
-        } else {
-            if (old->tagOfShape(f) || !newFaceSet.Add(f)) return false;
-            facesMade.push(f);
-            from.push_back(-1);
+// Lines the new shell's faces up against the old walk's, face by face in
+// shell order (made) or as runs of old faces known to be put in as they
+// were (keptRun). An old face not met in its place is taken as gone when
+// the change says it was removed or replaced; a new face must be no old
+// face. Each step is false when the shell is not of that kind.
+class FaceLiner {
+public:
+    FaceLiner(const ShapeWalk& ow, const BodyTopology& old, const Handle(BRepTools_History)& history, FaceLineUp& out,
+              size_t expected)
+        : ow_(ow), old_(old), history_(history), out_(out), oldFaceAt_(ow.faces), nfOld_((int)ow.faces.size()) {
+        out_.from.clear();
+        out_.from.reserve(expected);
+        out_.removed.clear();
+    }
+    bool made(const TopoDS_Shape& f) {
+        if (f.IsNull() || f.ShapeType() != TopAbs_FACE) return false;
+        while (next_ < nfOld_ && !f.IsEqual(oldFaceAt_[(size_t)next_]) && gone(next_)) out_.removed.push_back(next_++);
+        if (next_ < nfOld_ && f.IsEqual(oldFaceAt_[(size_t)next_])) {
+            faces_.take(ow_.faces, (size_t)next_);
+            out_.from.push_back(next_++);
+            return true;
         }
+        if (old_.tagOfShape(f) || !newFaceSet_.Add(f)) return false;
+        faces_.push(f);
+        out_.from.push_back(-1);
+        return true;
     }
-    for (; next < nfOld; ++next) {
-        if (!gone(next)) return false;
-        out.removed.push_back(next);
+    // the old faces [first, end), each the shell's next face as it was
+    bool keptRun(int first, int end) {
+        if (first >= end) return true;
+        while (next_ < first && gone(next_)) out_.removed.push_back(next_++);
+        if (next_ != first) return false;
+        faces_.takeRun(ow_.faces, (size_t)first, (size_t)(end - first));
+        const size_t at = out_.from.size();
+        out_.from.resize(at + (size_t)(end - first));
+        std::iota(out_.from.begin() + (std::ptrdiff_t)at, out_.from.end(), first);
+        next_ = end;
+        return true;
     }
-    out.faces = facesMade.finish();
-    return true;
+    // after the shell's last face: the old faces left must be gone
+    bool finish() {
+        for (; next_ < nfOld_; ++next_) {
+            if (!gone(next_)) return false;
+            out_.removed.push_back(next_);
+        }
+        out_.faces = faces_.finish();
+        return true;
+    }
+
+private:
+    bool gone(int i) {
+        if (history_.IsNull()) return false;
+        const TopoDS_Shape& f = oldFaceAt_[(size_t)i];
+        return history_->IsRemoved(f) || !history_->Modified(f).IsEmpty();
+    }
+    const ShapeWalk& ow_;
+    const BodyTopology& old_;
+    const Handle(BRepTools_History)& history_;
+    FaceLineUp& out_;
+    PSeq<TopoDS_Shape>::Cursor oldFaceAt_;
+    PSeq<TopoDS_Shape>::Builder faces_;
+    TopTools_MapOfShape newFaceSet_;
+    const int nfOld_;
+    int next_ = 0;
+};
+
+// The line-up by a walk of the shell.
+bool Rebuild::lineUpByWalk(const ShapeWalk& ow, const TopoDS_Shape& shell, FaceLineUp& out) const {
+    FaceLiner liner(ow, *old, history, out, ow.faces.size() + 16);
+    for (TopoDS_Iterator it(shell); it.More(); it.Next())
+        if (!liner.made(it.Value())) return false;
+    return liner.finish();
 }
 
 // The same line-up read from the local boolean's account of the shell it
@@ -1532,62 +1566,19 @@ bool Rebuild::lineUpFromChange(const ShapeWalk& ow, const TopoDS_Shape& shell, c
     if (pieces > change.added.size() ||
         (size_t)shell.NbChildren() != (size_t)nfOld - change.replaced.size() + change.added.size())
         return false;
-    PSeq<TopoDS_Shape>::Cursor oldFaceAt(ow.faces);
-    auto gone = [&](int i) {
-        if (history.IsNull()) return false;
-        const TopoDS_Shape& f = oldFaceAt[(size_t)i];
-        return history->IsRemoved(f) || !history->Modified(f).IsEmpty();
-    };
-    PSeq<TopoDS_Shape>::Builder facesMade;
-    std::vector<int>& from = out.from;
-    from.clear();
-    from.reserve((size_t)nfOld + change.added.size());
-    out.removed.clear();
-    TopTools_MapOfShape newFaceSet;
-    int next = 0;
-    // a face the boolean made (or kept whole among a replaced face's pieces)
-    auto madeFace = [&](const TopoDS_Shape& f) {
-        if (f.IsNull() || f.ShapeType() != TopAbs_FACE) return false;
-        while (next < nfOld && !f.IsEqual(oldFaceAt[(size_t)next]) && gone(next)) out.removed.push_back(next++);
-        if (next < nfOld && f.IsEqual(oldFaceAt[(size_t)next])) {
-            facesMade.take(ow.faces, (size_t)next);
-            from.push_back(next++);
-            return true;
-        }
-        if (old->tagOfShape(f) || !newFaceSet.Add(f)) return false;
-        facesMade.push(f);
-        from.push_back(-1);
-        return true;
-    };
-    // the target's faces [first, end) put in as they were
-    auto keptRun = [&](int first, int end) {
-        if (first >= end) return true;
-        while (next < first && gone(next)) out.removed.push_back(next++);
-        if (next != first) return false;
-        facesMade.takeRun(ow.faces, (size_t)first, (size_t)(end - first));
-        const size_t at = from.size();
-        from.resize(at + (size_t)(end - first));
-        std::iota(from.begin() + (std::ptrdiff_t)at, from.end(), first);
-        next = end;
-        return true;
-    };
+    FaceLiner liner(ow, *old, history, out, ow.faces.size() + change.added.size());
     size_t a = 0;
     int kept = 0;  // the first target face after the last replaced one
     for (const auto& [at, count] : change.replaced) {
-        if (!keptRun(kept, at)) return false;
+        if (!liner.keptRun(kept, at)) return false;
         for (int k = 0; k < count; ++k)
-            if (!madeFace(change.added[a++])) return false;
+            if (!liner.made(change.added[a++])) return false;
         kept = at + 1;
     }
-    if (!keptRun(kept, nfOld)) return false;
+    if (!liner.keptRun(kept, nfOld)) return false;
     for (; a < change.added.size(); ++a)
-        if (!madeFace(change.added[a])) return false;
-    for (; next < nfOld; ++next) {
-        if (!gone(next)) return false;
-        out.removed.push_back(next);
-    }
-    out.faces = facesMade.finish();
-    return out.faces.size() == (size_t)shell.NbChildren();
+        if (!liner.made(change.added[a])) return false;
+    return liner.finish() && out.faces.size() == (size_t)shell.NbChildren();
 }
 
 // The rebuild after a change that left the body's other faces as they were
