@@ -525,14 +525,39 @@ struct FaceLoops {
     std::vector<std::shared_ptr<LoopPass>> passes;
 };
 
+// Whether a face's wires are distinct wires: every one a wire, no two the
+// same wire placed alike. Wires left where their face puts them are the same
+// when they are one object, told apart by sorting the objects; others are
+// looked up by object and place. (The whole mode looks every one up.)
+bool distinctWires(const std::vector<TopoDS_Shape>& wires) {
+    std::vector<const TopoDS_TShape*> objects;
+    bool unmoved = localReadsMode() != kLocalReadsWhole;
+    for (const TopoDS_Shape& w : wires) {
+        if (w.ShapeType() != TopAbs_WIRE) return false;
+        unmoved = unmoved && w.Location().IsIdentity();
+    }
+    if (unmoved) {
+        objects.reserve(wires.size());
+        for (const TopoDS_Shape& w : wires) objects.push_back(w.TShape().get());
+        std::sort(objects.begin(), objects.end());
+        const bool distinct = std::adjacent_find(objects.begin(), objects.end()) == objects.end();
+        if (localReadsMode() != kLocalReadsCompared) return distinct;
+        NCollection_Map<TopoDS_Shape, TopTools_ShapeMapHasher> seen((int)wires.size());
+        bool distinctSeen = true;
+        for (const TopoDS_Shape& w : wires) distinctSeen = seen.Add(w) && distinctSeen;
+        noteLocalReadsCompared(distinct == distinctSeen, "distinct wires");
+        return distinct;
+    }
+    // (made as large as it will grow: no rehashing as a face of many loops is read)
+    NCollection_Map<TopoDS_Shape, TopTools_ShapeMapHasher> seen((int)wires.size());
+    return std::all_of(wires.begin(), wires.end(), [&](const TopoDS_Shape& w) { return seen.Add(w); });
+}
+
 FaceLoops readFaceLoops(const TopoDS_Shape& face) {
     FaceLoops l;
     l.wires = wiresOf(face);
     l.passes.resize(l.wires.size());
-    // (made as large as it will grow: no rehashing as a face of many loops is read)
-    NCollection_Map<TopoDS_Shape, TopTools_ShapeMapHasher> seen((int)l.wires.size());
-    l.distinct = std::all_of(l.wires.begin(), l.wires.end(),
-                             [&](const TopoDS_Shape& w) { return w.ShapeType() == TopAbs_WIRE && seen.Add(w); });
+    l.distinct = distinctWires(l.wires);
     return l;
 }
 
