@@ -526,17 +526,18 @@ struct FaceLoops {
 };
 
 // Whether a face's wires are distinct wires: every one a wire, no two the
-// same wire placed alike. Wires left where their face puts them are the same
-// when they are one object, told apart by sorting the objects; others are
-// looked up by object and place. (The whole mode looks every one up.)
+// same wire placed alike. Wires all placed alike (as a face places the loops
+// it holds unmoved) are the same when they are one object, told apart by
+// sorting the objects; others are looked up by object and place. (The whole
+// mode looks every one up.)
 bool distinctWires(const std::vector<TopoDS_Shape>& wires) {
     std::vector<const TopoDS_TShape*> objects;
-    bool unmoved = localReadsMode() != kLocalReadsWhole;
+    bool alike = localReadsMode() != kLocalReadsWhole;
     for (const TopoDS_Shape& w : wires) {
         if (w.ShapeType() != TopAbs_WIRE) return false;
-        unmoved = unmoved && w.Location().IsIdentity();
+        alike = alike && w.Location().IsEqual(wires.front().Location());
     }
-    if (unmoved) {
+    if (alike) {
         objects.reserve(wires.size());
         for (const TopoDS_Shape& w : wires) objects.push_back(w.TShape().get());
         std::sort(objects.begin(), objects.end());
