@@ -526,32 +526,32 @@ struct FaceLoops {
 };
 
 // Whether a face's wires are distinct wires: every one a wire, no two the
-// same wire placed alike. Wires all placed alike (as a face places the loops
-// it holds unmoved) are the same when they are one object, told apart by
-// sorting the objects; others are looked up by object and place. (The whole
-// mode looks every one up.)
+// same wire placed alike. Two wires are the same placed alike when they are
+// one object with equal places: the wires sorted by their objects, only
+// those of one object are compared by place. (The whole mode looks every one
+// up by object and place.)
 bool distinctWires(const std::vector<TopoDS_Shape>& wires) {
-    std::vector<const TopoDS_TShape*> objects;
-    bool alike = localReadsMode() != kLocalReadsWhole;
-    for (const TopoDS_Shape& w : wires) {
+    for (const TopoDS_Shape& w : wires)
         if (w.ShapeType() != TopAbs_WIRE) return false;
-        alike = alike && w.Location().IsEqual(wires.front().Location());
-    }
-    if (alike) {
-        objects.reserve(wires.size());
-        for (const TopoDS_Shape& w : wires) objects.push_back(w.TShape().get());
-        std::sort(objects.begin(), objects.end());
-        const bool distinct = std::adjacent_find(objects.begin(), objects.end()) == objects.end();
-        if (localReadsMode() != kLocalReadsCompared) return distinct;
+    auto lookedUp = [&] {
+        // (made as large as it will grow: no rehashing as a face of many loops is read)
         NCollection_Map<TopoDS_Shape, TopTools_ShapeMapHasher> seen((int)wires.size());
-        bool distinctSeen = true;
-        for (const TopoDS_Shape& w : wires) distinctSeen = seen.Add(w) && distinctSeen;
-        noteLocalReadsCompared(distinct == distinctSeen, "distinct wires");
+        bool distinct = true;
+        for (const TopoDS_Shape& w : wires) distinct = seen.Add(w) && distinct;
         return distinct;
-    }
-    // (made as large as it will grow: no rehashing as a face of many loops is read)
-    NCollection_Map<TopoDS_Shape, TopTools_ShapeMapHasher> seen((int)wires.size());
-    return std::all_of(wires.begin(), wires.end(), [&](const TopoDS_Shape& w) { return seen.Add(w); });
+    };
+    const int mode = localReadsMode();
+    if (mode == kLocalReadsWhole) return lookedUp();
+    std::vector<std::pair<const TopoDS_TShape*, size_t>> objects;
+    objects.reserve(wires.size());
+    for (size_t i = 0; i < wires.size(); ++i) objects.push_back({wires[i].TShape().get(), i});
+    std::sort(objects.begin(), objects.end());
+    bool distinct = true;
+    for (size_t k = 0; k < objects.size() && distinct; ++k)
+        for (size_t m = k + 1; m < objects.size() && objects[m].first == objects[k].first && distinct; ++m)
+            distinct = !wires[objects[k].second].Location().IsEqual(wires[objects[m].second].Location());
+    if (mode == kLocalReadsCompared) noteLocalReadsCompared(distinct == lookedUp(), "distinct wires");
+    return distinct;
 }
 
 FaceLoops readFaceLoops(const TopoDS_Shape& face) {
