@@ -514,11 +514,12 @@ std::shared_ptr<LoopPass> loopPassOf(const TopoDS_Shape& wire) {
 // up (null until then). Kept for the few faces checked last: the face
 // checked at one patch is mostly the old face of the next, so its loops and
 // their figures are then found in order, without a look-up per loop. A
-// face's list of loops is not changed once the face is a member of a shape
-// (OCCT's builder refuses to change a shape that is), but by rollback marks,
-// which empty the lists of faces only they hold and fill them again with the
-// same members in the same order (marked_shapes.cpp): kept loops are taken
-// only while the face holds as many.
+// face's list of loops gains no member once the face is a member of a shape
+// (OCCT's builder freezes a shape put into another and adds nothing to a
+// frozen one); only rollback marks unfreeze such faces, to empty the lists
+// of faces only they hold and fill them again with the same members in the
+// same order (marked_shapes.cpp). So kept loops are taken only while the
+// face holds as many: a member taken away, or a list emptied, is seen.
 struct FaceLoops {
     std::vector<TopoDS_Shape> wires;
     bool distinct = false;
@@ -1082,12 +1083,12 @@ TopoDS_Shape faceToCheck(const TopoDS_Shape& shape) {
             }
             std::vector<char> unchanged;
             edgeFiguresUnchangedEach(figures, unchanged);
-            std::vector<char> passes(wires.size(), 0);
-            for (size_t k = 0; k < figuresOf.size(); ++k) passes[figuresOf[k]] = unchanged[k];
+            std::vector<char> passesAgain(wires.size(), 0);
+            for (size_t k = 0; k < figuresOf.size(); ++k) passesAgain[figuresOf[k]] = unchanged[k];
             for (size_t i = 0; i < wires.size() && edgesSame; ++i) {
                 if (!isOld[i]) continue;
                 LoopPass* r = passOf[i];
-                const bool asBefore = passes[i] != 0;
+                const bool asBefore = passesAgain[i] != 0;
                 if (asBefore && mode == kLocalReadsRemembered) {
                     boxes[i] = r->passBox;
                     continue;
