@@ -18,6 +18,7 @@
 #include <TopoDS_Iterator.hxx>
 #include <TopoDS_Shape.hxx>
 
+#include <cstddef>
 #include <vector>
 
 namespace gmk {
@@ -46,6 +47,44 @@ inline bool edgeFiguresUnchanged(const std::vector<EdgeFigures>& figures) {
     for (const EdgeFigures& f : figures)
         if (!f.unchanged()) return false;
     return true;
+}
+
+// Asks for the memory an object of type T at p lies in to be read ahead of
+// use (a hint only: nothing is read or changed).
+template <class T>
+inline void readAhead(const T* p) {
+    constexpr size_t kLine = 64;
+    const char* at = reinterpret_cast<const char*>(p);
+    for (size_t k = 0; k < sizeof(T); k += kLine) __builtin_prefetch(at + k);
+    __builtin_prefetch(at + sizeof(T) - 1);
+}
+
+// Asks for the edges and vertices a loop's figures read to be read ahead.
+inline void readFiguresAhead(const std::vector<EdgeFigures>& figures) {
+    for (const EdgeFigures& f : figures) {
+        readAhead(f.edge.get());
+        for (const auto& v : f.vertex)
+            if (!v.IsNull()) readAhead(v.get());
+    }
+}
+
+// For each of many loops' figures, whether they are all still what they
+// were read as (unchanged[k] for *loops[k]): edgeFiguresUnchanged on each,
+// with the edges and vertices of the loops a few ahead asked for first. The
+// objects of a face's loops lie apart in memory; read one after another,
+// each read waits for its own.
+inline void edgeFiguresUnchangedEach(const std::vector<const std::vector<EdgeFigures>*>& loops,
+                                     std::vector<char>& unchanged) {
+    constexpr size_t kAhead = 12;     // how far ahead a loop's edges and vertices are asked for
+    constexpr size_t kListAhead = 24; // and its list of figures itself
+    unchanged.assign(loops.size(), 0);
+    for (size_t k = 0; k < loops.size() && k < kAhead; ++k) readFiguresAhead(*loops[k]);
+    for (size_t k = 0; k < loops.size(); ++k) {
+        if (k + kListAhead < loops.size() && !loops[k + kListAhead]->empty())
+            __builtin_prefetch(loops[k + kListAhead]->data());
+        if (k + kAhead < loops.size()) readFiguresAhead(*loops[k + kAhead]);
+        unchanged[k] = edgeFiguresUnchanged(*loops[k]) ? 1 : 0;
+    }
 }
 
 // Whether every edge's tolerance is still what it was read as (for a figure

@@ -221,7 +221,7 @@ struct ValidShape {
     // those it answers for alike (the topmost down to, and with, the first
     // that took edges away), and whether one of them took edges away.
     int span = 1;
-    std::unordered_set<uint64_t> heldAlike;
+    std::vector<uint64_t> heldAlike;  // (ascending: looked up once per old loop)
     bool heldTookEdges = false;
     // Whether the shape is one solid of one closed shell in which every edge
     // is used by two faces, once each way round, none degenerated (see
@@ -467,7 +467,7 @@ std::vector<TopoDS_Shape> wiresOf(const TopoDS_Shape& face) {
 // - its last pass as an old loop of a face that passed: the number of the
 //   record it passed in (every edge's print the one that record holds), and
 //   its edges' figures as they were then (see edge_figures.h and
-//   passesAsBefore).
+//   mayPassAsBefore).
 // The switch of local_reads.cpp says whether they are remembered (and with 2
 // compares each remembered answer with the one made again).
 struct LoopPass {
@@ -499,12 +499,102 @@ bool sameBox2d(const Bnd_Box2d& a, const Bnd_Box2d& b) {
     return std::equal(p, p + 4, q) && a.GetGap() == b.GetGap();
 }
 
-thread_local FaceMemo<LoopPass> loopPasses;
+// (each held by the memo and by the loops of the faces read last that hold
+// the wire, see FaceLoops)
+thread_local FaceMemo<std::shared_ptr<LoopPass>> loopPasses;
 
-// The remembered figures of a wire, made empty on first sight. (The memo
-// answers its entries as const; they are its own, changed here only.)
-LoopPass& loopPassOf(const TopoDS_Shape& wire) {
-    return const_cast<LoopPass&>(loopPasses.of(wire, [](const TopoDS_Shape&) { return LoopPass(); }));
+// The remembered figures of a wire, made empty on first sight.
+std::shared_ptr<LoopPass> loopPassOf(const TopoDS_Shape& wire) {
+    return loopPasses.of(wire, [](const TopoDS_Shape&) { return std::make_shared<LoopPass>(); });
+}
+
+// The loops of a plane face as faceToCheck reads them: its wires in their
+// order (wiresOf), whether they are distinct wires (every one a wire, no two
+// the same wire placed alike), and each one's remembered figures once looked
+// up (null until then). Kept for the few faces checked last: the face
+// checked at one patch is mostly the old face of the next, so its loops and
+// their figures are then found in order, without a look-up per loop. A
+// face's list of loops gains no member once the face is a member of a shape
+// (OCCT's builder freezes a shape put into another and adds nothing to a
+// frozen one); only rollback marks unfreeze such faces, to empty the lists
+// of faces only they hold and fill them again with the same members in the
+// same order (marked_shapes.cpp). So kept loops are taken only while the
+// face holds as many: a member taken away, or a list emptied, is seen.
+struct FaceLoops {
+    std::vector<TopoDS_Shape> wires;
+    bool distinct = false;
+    std::vector<std::shared_ptr<LoopPass>> passes;
+};
+
+// Whether a face's wires are distinct wires: every one a wire, no two the
+// same wire placed alike. Two wires are the same placed alike when they are
+// one object with equal places: the wires sorted by their objects, only
+// those of one object are compared by place. (The whole mode looks every one
+// up by object and place.)
+bool distinctWires(const std::vector<TopoDS_Shape>& wires) {
+    for (const TopoDS_Shape& w : wires)
+        if (w.ShapeType() != TopAbs_WIRE) return false;
+    auto lookedUp = [&] {
+        // (made as large as it will grow: no rehashing as a face of many loops is read)
+        NCollection_Map<TopoDS_Shape, TopTools_ShapeMapHasher> seen((int)wires.size());
+        bool distinct = true;
+        for (const TopoDS_Shape& w : wires) distinct = seen.Add(w) && distinct;
+        return distinct;
+    };
+    const int mode = localReadsMode();
+    if (mode == kLocalReadsWhole) return lookedUp();
+    std::vector<std::pair<const TopoDS_TShape*, size_t>> objects;
+    objects.reserve(wires.size());
+    for (size_t i = 0; i < wires.size(); ++i) objects.push_back({wires[i].TShape().get(), i});
+    std::sort(objects.begin(), objects.end());
+    bool distinct = true;
+    for (size_t k = 0; k < objects.size() && distinct; ++k)
+        for (size_t m = k + 1; m < objects.size() && objects[m].first == objects[k].first && distinct; ++m)
+            distinct = !wires[objects[k].second].Location().IsEqual(wires[objects[m].second].Location());
+    if (mode == kLocalReadsCompared) noteLocalReadsCompared(distinct == lookedUp(), "distinct wires");
+    return distinct;
+}
+
+FaceLoops readFaceLoops(const TopoDS_Shape& face) {
+    FaceLoops l;
+    l.wires = wiresOf(face);
+    l.passes.resize(l.wires.size());
+    l.distinct = distinctWires(l.wires);
+    return l;
+}
+
+constexpr size_t kFaceLoopsKept = 8;
+struct RecentFaceLoops {
+    std::vector<std::pair<TopoDS_Shape, std::shared_ptr<FaceLoops>>> faces;
+    size_t next = 0;  // the one to give way next
+};
+thread_local RecentFaceLoops recentFaceLoops;
+
+// A face's loops: those kept for it, or read now (and then kept when `keep`
+// says). The whole mode reads them every time and keeps none; the comparing
+// mode compares kept ones with those read now.
+std::shared_ptr<FaceLoops> faceLoopsOf(const TopoDS_Shape& face, bool keep) {
+    const int mode = localReadsMode();
+    if (mode == kLocalReadsWhole) return std::make_shared<FaceLoops>(readFaceLoops(face));
+    const size_t n = (size_t)face.TShape()->NbChildren();
+    for (const auto& [f, l] : recentFaceLoops.faces) {
+        if (!f.IsEqual(face) || l->wires.size() != n) continue;
+        if (mode == kLocalReadsCompared) {
+            const FaceLoops now = readFaceLoops(face);
+            bool same = now.distinct == l->distinct && now.wires.size() == l->wires.size();
+            for (size_t i = 0; same && i < now.wires.size(); ++i) same = now.wires[i].IsEqual(l->wires[i]);
+            noteLocalReadsCompared(same, "face's loops");
+        }
+        return l;
+    }
+    auto l = std::make_shared<FaceLoops>(readFaceLoops(face));
+    if (keep) {
+        auto& kept = recentFaceLoops;
+        if (kept.faces.size() < kFaceLoopsKept) kept.faces.push_back({face, l});
+        else kept.faces[kept.next] = {face, l};
+        kept.next = (kept.next + 1) % kFaceLoopsKept;
+    }
+    return l;
 }
 
 // Whether a wire is a simple loop (simpleLoop); r: its remembered figures
@@ -512,7 +602,8 @@ LoopPass& loopPassOf(const TopoDS_Shape& wire) {
 bool rememberedSimpleLoop(const TopoDS_Shape& wire, LoopPass* r = nullptr) {
     const int mode = localReadsMode();
     if (mode == kLocalReadsWhole) return simpleLoop(wire);
-    if (!r) r = &loopPassOf(wire);
+    std::shared_ptr<LoopPass> held;
+    if (!r) r = (held = loopPassOf(wire)).get();
     if (r->simple < 0) r->simple = simpleLoop(wire) ? 1 : 0;
     const bool simple = r->simple != 0;
     if (mode == kLocalReadsCompared) noteLocalReadsCompared(simple == simpleLoop(wire), "simple-loop answer");
@@ -526,7 +617,8 @@ Bnd_Box2d rememberedPlaneBox(const TopoDS_Shape& wire, const gp_Pln& plane, cons
                              LoopPass* r = nullptr) {
     const int mode = localReadsMode();
     if (mode == kLocalReadsWhole) return planeBox(wire, plane);
-    if (!r) r = &loopPassOf(wire);
+    std::shared_ptr<LoopPass> held;
+    if (!r) r = (held = loopPassOf(wire)).get();
     const bool made = !r->boxMade;
     if (made) {
         r->boxMade = true;
@@ -555,11 +647,11 @@ Bnd_Box2d rememberedPlaneBox(const TopoDS_Shape& wire, const gp_Pln& plane, cons
 // records stands for every patch since the shape was noted whole).
 struct RecordsAlike {
     std::vector<uint64_t> serials;
-    std::vector<const std::unordered_set<uint64_t>*> held;  // (of records in the chain, which outlive the look-up)
+    std::vector<const std::vector<uint64_t>*> held;  // (of records in the chain, which outlive the look-up)
     bool contains(uint64_t serial) const {
         if (std::find(serials.begin(), serials.end(), serial) != serials.end()) return true;
         for (const auto* h : held)
-            if (h->count(serial)) return true;
+            if (std::binary_search(h->begin(), h->end(), serial)) return true;
         return false;
     }
 };
@@ -580,16 +672,16 @@ RecordsAlike recordsAnsweringAlike(const ValidShape& v) {
     return alike;
 }
 
-// Whether a loop passes as an old loop of a face of record v without its
+// Whether a loop may pass as an old loop of a face of record v without its
 // edges being looked up: it passed last in a record that answers for its
 // edges as v does (`alike`, see recordsAnsweringAlike), no record's prints
-// were written again since, its edges' and vertices' figures are what they
-// were then (so each print is still the one that record holds), and the
-// plane is the one it passed on (its box is then the one taken then).
-bool passesAsBefore(const LoopPass& r, const RecordsAlike& alike, const gp_Pln& plane) {
-    return r.passedIn != 0 && r.rewrites == printsRewritten() &&
-           alike.contains(r.passedIn) &&
-           samePlace(r.passPlane, plane.Position()) && edgeFiguresUnchanged(r.edges);
+// were written again since, and the plane is the one it passed on (its box
+// is then the one taken then). It passes when, besides, its edges' and
+// vertices' figures are what they were then (so each print is still the one
+// that record holds; see edgeFiguresUnchanged).
+bool mayPassAsBefore(const LoopPass& r, const RecordsAlike& alike, const gp_Pln& plane) {
+    return r.passedIn != 0 && r.rewrites == printsRewritten() && alike.contains(r.passedIn) &&
+           samePlace(r.passPlane, plane.Position());
 }
 
 // Remembers that a loop passed as an old loop of a face of the record
@@ -856,6 +948,38 @@ bool faceLikePassed(const TopoDS_Shape& shape, GainedCurves* gained = nullptr) {
     return false;
 }
 
+// For each of a face's distinct wires, the place of the same wire (placed
+// and oriented alike) among an old face's, -1 where none is. The old face's
+// loops left in place come in their order among the face's, so they are
+// first sought in order; when each of the old face's distinct wires is so
+// found, none of the others is among them (it would be the same wire as
+// another of the face's). Else, and in the whole mode, they are looked up,
+// as an old face holding a wire twice answers (its last place); the
+// comparing mode does both.
+std::vector<int> sameWiresAt(const std::vector<TopoDS_Shape>& wires, const FaceLoops& old) {
+    const std::vector<TopoDS_Shape>& oldWires = old.wires;
+    std::vector<int> at(wires.size(), -1);
+    const int mode = localReadsMode();
+    if (mode != kLocalReadsWhole && old.distinct) {
+        size_t j = 0;
+        for (size_t i = 0; i < wires.size() && j < oldWires.size(); ++i)
+            if (wires[i].IsEqual(oldWires[j])) at[i] = (int)j++;
+        if (j == oldWires.size() && mode == kLocalReadsRemembered) return at;
+        if (j < oldWires.size()) at.assign(wires.size(), -1);
+    }
+    const std::vector<int> inOrder = at;
+    NCollection_DataMap<TopoDS_Shape, int, TopTools_ShapeMapHasher> place((int)oldWires.size());
+    for (size_t j = 0; j < oldWires.size(); ++j) place.Bind(oldWires[j], (int)j);
+    for (size_t i = 0; i < wires.size(); ++i) {
+        const int* j = place.Seek(wires[i]);
+        at[i] = j && oldWires[(size_t)*j].IsEqual(wires[i]) ? *j : -1;
+    }
+    if (mode == kLocalReadsCompared && old.distinct && std::count(inOrder.begin(), inOrder.end(), -1) <
+                                                           (std::ptrdiff_t)inOrder.size())
+        noteLocalReadsCompared(inOrder == at, "old face's loops found in order");
+    return at;
+}
+
 // For a face on a plane that is a face which passed with some of its loops
 // changed (loops cut in or taken out, the rest as they were), a face that
 // answers the check for it: the same plane with the new loops, the outer
@@ -871,8 +995,9 @@ TopoDS_Shape faceToCheck(const TopoDS_Shape& shape) {
     TopLoc_Location loc;
     const Handle(Geom_Surface)& surface = BRep_Tool::Surface(face, loc);
     Handle(Geom_Plane) plane = Handle(Geom_Plane)::DownCast(surface);
-    if (plane.IsNull()) return shape;
-    const std::vector<TopoDS_Shape> wires = wiresOf(face);
+    if (plane.IsNull() || face.TShape()->NbChildren() < 3) return shape;
+    const std::shared_ptr<FaceLoops> faceLoops = faceLoopsOf(face, true);
+    const std::vector<TopoDS_Shape>& wires = faceLoops->wires;
     if (wires.size() < 3) return shape;
     // (the wires' remembered figures are kept for the faces of the latest
     // checks: see FaceMemo)
@@ -881,11 +1006,7 @@ TopoDS_Shape faceToCheck(const TopoDS_Shape& shape) {
         ~Settle() { loopPasses.settle(n); }
     } settle{(int)wires.size()};
     const int mode = localReadsMode();
-    // (the maps of a face's wires made as large as they will grow: no
-    // rehashing as a face of many loops is read)
-    NCollection_Map<TopoDS_Shape, TopTools_ShapeMapHasher> distinct((int)wires.size());
-    for (const auto& w : wires)
-        if (w.ShapeType() != TopAbs_WIRE || !distinct.Add(w)) return shape;
+    if (!faceLoops->distinct) return shape;
     const Handle(BRep_TFace)& tf = Handle(BRep_TFace)::DownCast(face.TShape());
     // The latest shapes first: the one an operation started from holds the
     // most of the face's loops as they are now, so the fewest are checked.
@@ -901,14 +1022,13 @@ TopoDS_Shape faceToCheck(const TopoDS_Shape& shape) {
             // The old face's loops: a loop left as it was is mostly the same
             // wire; else it is the old loop holding its first edge (none
             // where that edge is not in the shape that passed).
-            const std::vector<TopoDS_Shape> oldWires = wiresOf(old);
-            NCollection_DataMap<TopoDS_Shape, TopoDS_Shape, TopTools_ShapeMapHasher> oldWireSet((int)oldWires.size());
-            for (const auto& w : oldWires) oldWireSet.Bind(w, w);
+            const std::shared_ptr<FaceLoops> oldLoops = faceLoopsOf(old, false);
+            const std::vector<TopoDS_Shape>& oldWires = oldLoops->wires;
+            const std::vector<int> sameAt = sameWiresAt(wires, *oldLoops);
             NCollection_DataMap<TopoDS_Shape, TopoDS_Shape, TopTools_ShapeMapHasher> byEdge;  // made on first need
-            auto oldLoopOf = [&](const TopoDS_Shape& wire) -> const TopoDS_Shape* {
-                if (const TopoDS_Shape* same = oldWireSet.Seek(wire))
-                    if (same->IsEqual(wire)) return same;
-                const TopoDS_Shape firstEdge = TopoDS_Iterator(wire).Value();
+            auto oldLoopOf = [&](size_t i) -> const TopoDS_Shape* {
+                if (sameAt[i] >= 0) return &oldWires[(size_t)sameAt[i]];
+                const TopoDS_Shape firstEdge = TopoDS_Iterator(wires[i]).Value();
                 if (!v->edge(firstEdge)) return nullptr;
                 if (byEdge.IsEmpty())
                     for (const auto& w : oldWires)
@@ -922,15 +1042,53 @@ TopoDS_Shape faceToCheck(const TopoDS_Shape& shape) {
             std::vector<EdgePrint> prints;
             // An old loop that passed before in a record answering for its
             // edges as v does, its edges' figures unchanged, passes again
-            // without its edges being looked up (see passesAsBefore).
+            // without its edges being looked up (see mayPassAsBefore). The
+            // old loops are found first, then the figures of those that may
+            // pass are read in one walk (see edgeFiguresUnchangedEach; nothing
+            // below writes an edge or a vertex), then each old loop is taken.
             const RecordsAlike alike = mode == kLocalReadsWhole ? RecordsAlike() : recordsAnsweringAlike(*v);
-            for (size_t i = 0; i < wires.size() && edgesSame; ++i) {
+            std::vector<LoopPass*> passOf(wires.size(), nullptr);
+            std::vector<const std::vector<EdgeFigures>*> figures;  // of the loops that may pass
+            std::vector<size_t> figuresOf;                         // their places in the face
+            constexpr size_t kAhead = 8;  // how far ahead a wire and its figures are asked for
+            for (size_t i = 0; i < wires.size(); ++i) {
+                if (i + kAhead < wires.size()) {
+                    readAhead(wires[i + kAhead].TShape().get());
+                    const int j = sameAt[i + kAhead];
+                    if (j >= 0 && oldLoops->passes[(size_t)j]) readAhead(oldLoops->passes[(size_t)j].get());
+                }
                 if (wires[i].TShape()->NbChildren() == 0) continue;
-                const TopoDS_Shape* w = oldLoopOf(wires[i]);
-                LoopPass* r = w && mode != kLocalReadsWhole ? &loopPassOf(wires[i]) : nullptr;
+                const TopoDS_Shape* w = oldLoopOf(i);
+                LoopPass* r = nullptr;
+                if (w && mode != kLocalReadsWhole) {
+                    // (the figures of a wire kept with the old face's loops
+                    // are the same wire's: see sameWiresAt)
+                    std::shared_ptr<LoopPass>& pass = faceLoops->passes[i];
+                    if (sameAt[i] >= 0) {
+                        std::shared_ptr<LoopPass>& kept = oldLoops->passes[(size_t)sameAt[i]];
+                        if (!kept) kept = loopPassOf(wires[i]);
+                        pass = kept;
+                    } else if (!pass) {
+                        pass = loopPassOf(wires[i]);
+                    }
+                    r = pass.get();
+                }
                 if (!w || !sameLoop(wires[i], *w, r)) continue;
                 isOld[i] = 1;
-                const bool asBefore = r && passesAsBefore(*r, alike, pln);
+                passOf[i] = r;
+                if (r && mayPassAsBefore(*r, alike, pln)) {
+                    figures.push_back(&r->edges);
+                    figuresOf.push_back(i);
+                }
+            }
+            std::vector<char> unchanged;
+            edgeFiguresUnchangedEach(figures, unchanged);
+            std::vector<char> passesAgain(wires.size(), 0);
+            for (size_t k = 0; k < figuresOf.size(); ++k) passesAgain[figuresOf[k]] = unchanged[k];
+            for (size_t i = 0; i < wires.size() && edgesSame; ++i) {
+                if (!isOld[i]) continue;
+                LoopPass* r = passOf[i];
+                const bool asBefore = passesAgain[i] != 0;
                 if (asBefore && mode == kLocalReadsRemembered) {
                     boxes[i] = r->passBox;
                     continue;
@@ -1662,13 +1820,16 @@ std::shared_ptr<ValidShape> mergedRecord(const ValidShape& top, const ValidShape
     m->plainShell = top.plainShell;
     m->span = top.span + below.span;
     // the records the two answer for alike (see recordsAnsweringAlike)
-    m->heldAlike.insert(top.serial);
-    if (top.span > 1) m->heldAlike.insert(top.heldAlike.begin(), top.heldAlike.end());
+    std::vector<uint64_t>& alike = m->heldAlike;
+    alike.push_back(top.serial);
+    if (top.span > 1) alike.insert(alike.end(), top.heldAlike.begin(), top.heldAlike.end());
     const bool topTook = top.span > 1 ? top.heldTookEdges : !top.goneEdges.IsEmpty();
     if (!topTook) {
-        m->heldAlike.insert(below.serial);
-        if (below.span > 1) m->heldAlike.insert(below.heldAlike.begin(), below.heldAlike.end());
+        alike.push_back(below.serial);
+        if (below.span > 1) alike.insert(alike.end(), below.heldAlike.begin(), below.heldAlike.end());
     }
+    std::sort(alike.begin(), alike.end());
+    alike.erase(std::unique(alike.begin(), alike.end()), alike.end());
     m->heldTookEdges = topTook || (below.span > 1 ? below.heldTookEdges : !below.goneEdges.IsEmpty());
     const ValidShape* under = below.base.get();
     for (NCollection_DataMap<TopoDS_Shape, TopAbs_Orientation, TopTools_ShapeMapHasher>::Iterator it(top.faces);

@@ -4,6 +4,9 @@
 
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
+#include <Geom2d_Curve.hxx>
+#include <Geom_Plane.hxx>
+#include <gp_Pln.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
@@ -47,8 +50,8 @@ extern "C" int GM_TEST_face_loops_to_check(GM_tag_t face, int* n_loops, int* n_c
 }
 
 extern "C" int GM_TEST_raise_loop_precision(GM_tag_t face, int loop, int what, double precision) {
-    if (loop < 0 || (what != GM_TEST_raise_edge && what != GM_TEST_raise_vertex) || !std::isfinite(precision) ||
-        precision <= 0)
+    if (loop < 0 || (what != GM_TEST_raise_edge && what != GM_TEST_raise_vertex && what != GM_TEST_raise_curve) ||
+        !std::isfinite(precision) || precision <= 0)
         return GM_ERR_bad_argument;
     GM_GUARD_BEGIN
     TopoDS_Shape f;
@@ -62,6 +65,19 @@ extern "C" int GM_TEST_raise_loop_precision(GM_tag_t face, int loop, int what, d
     BRep_Builder bb;
     if (what == GM_TEST_raise_edge) {
         bb.UpdateEdge(edge, precision);
+        return GM_ERR_OK;
+    }
+    if (what == GM_TEST_raise_curve) {
+        // the edge's curve on the face's plane, stored again on a copy of the plane
+        const TopoDS_Face& onFace = TopoDS::Face(f);
+        double first = 0, last = 0;
+        Handle(Geom2d_Curve) c2d = BRep_Tool::CurveOnSurface(edge, onFace, first, last);
+        TopLoc_Location loc;
+        Handle(Geom_Plane) plane = Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(onFace, loc));
+        if (c2d.IsNull() || plane.IsNull()) return GM_ERR_bad_argument;
+        Handle(Geom_Plane) copy = new Geom_Plane(plane->Pln());
+        // (placed as the face places its plane)
+        bb.UpdateEdge(edge, c2d, copy, loc, BRep_Tool::Tolerance(edge));
         return GM_ERR_OK;
     }
     TopoDS_Vertex first, last;

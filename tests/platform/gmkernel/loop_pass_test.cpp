@@ -1,10 +1,11 @@
 // The check of a face that passed with many loops and gained or lost a few
 // reads each old loop's edges again only when they may have changed: an old
 // loop remembered as passed is handed to OCCT's check again once an edge's
-// or a vertex's precision is raised in place behind the kernel's back, after
-// going back to a mark as well, and every mode of the reads (every wire read
-// again, remembered, both compared) gives the same loops to check and the
-// same part after the next pocket.
+// or a vertex's precision is raised in place behind the kernel's back, or an
+// edge gains a curve on another surface, after going back to a mark as well,
+// and every mode of the reads (every wire read again, remembered, both
+// compared) gives the same loops to check and the same part after the next
+// pocket.
 #include <gmkernel/gm_session.h>
 #include <gmkernel/ops_testkit.h>
 #include <gmkernel/patch_testkit.h>
@@ -26,7 +27,7 @@ constexpr int kRaisedLoop = 5;             // a pocket's rim in the top's list o
 
 struct RaiseCase {
     const char* name;
-    int what;       // GM_TEST_raise_edge or GM_TEST_raise_vertex
+    int what;       // GM_TEST_raise_edge, GM_TEST_raise_vertex or GM_TEST_raise_curve
     bool rollback;  // three more pockets, then back to a mark taken before them
 };
 const RaiseCase kRaiseCases[] = {
@@ -34,6 +35,8 @@ const RaiseCase kRaiseCases[] = {
     {"vertex precision", GM_TEST_raise_vertex, false},
     {"edge precision after going back to a mark", GM_TEST_raise_edge, true},
     {"vertex precision after going back to a mark", GM_TEST_raise_vertex, true},
+    {"a curve on another surface", GM_TEST_raise_curve, false},
+    {"a curve on another surface after going back to a mark", GM_TEST_raise_curve, true},
 };
 
 struct RaiseFacts {

@@ -50,5 +50,8 @@ int GM_TEST_face_loops_to_check(GM_tag_t face, int* n_loops, int* n_checked);
 // the face's order; what 0) or of that edge's first vertex (what 1) to
 // `precision`, if that is higher.
 enum { GM_TEST_raise_edge = 0, GM_TEST_raise_vertex = 1 };
+// (what 2: instead, that edge gains in place a curve on another surface, a
+// copy of the face's own plane, the edge's precision left as it is.)
+enum { GM_TEST_raise_curve = 2 };
 int GM_TEST_raise_loop_precision(GM_tag_t face, int loop, int what, double precision);
 }
