@@ -62,13 +62,16 @@ public:
     // go on as one of like's runs, and that run ends where pack() would end
     // one, the run is taken as it is, compared but neither hashed nor looked
     // up; elsewhere runs are cut as pack() cuts them, and after each such cut
-    // like's runs that begin with the next value are tried again.
+    // the runs of like just after the last one taken are tried again, then,
+    // after two cuts in a row, any that begins with the next value. (A run
+    // that fits is the run pack() would cut there, so which is tried first
+    // changes only the cost.)
     template <class Values>
     List pack(const Values& values, const List& like) {
         if (like.runs.empty()) return pack(values);
-        // like's runs by their first value, made when a run first does not
-        // go on as the one after the run before it (a list that goes on as
-        // like throughout never needs them)
+        // like's runs by their first value, made only when the list does not
+        // go on as like's runs near where it left them (most changes never
+        // need it: reading every run of like costs more than cutting a few)
         std::unordered_multimap<std::uint32_t, std::size_t> startingWith;
         auto indexLike = [&] {
             if (!startingWith.empty()) return;
@@ -90,18 +93,25 @@ public:
         out.size = n;
         out.runs.reserve(like.runs.size() + like.runs.size() / 8 + 4);
         std::size_t i = 0, next = 0;
+        std::size_t cuts = 0;  // runs cut since one of like's was last taken
         while (i < n) {
-            std::size_t k = fits(next, i) ? next : like.runs.size();
-            if (k == like.runs.size()) {
+            // like's run after the one taken last, or one of the few after
+            // it (a change replaces a run or two, and the list goes on as
+            // the runs after them); after two cuts in a row, any run of like
+            std::size_t k = like.runs.size();
+            for (std::size_t w = 0; w < kNearRuns && k == like.runs.size(); ++w)
+                if (fits(next + w, i)) k = next + w;
+            if (k == like.runs.size() && cuts >= 2) {
                 indexLike();
                 const auto range = startingWith.equal_range(Traits::mix(values[i]));
                 for (auto it = range.first; it != range.second && k == like.runs.size(); ++it)
-                    if (it->second != next && fits(it->second, i)) k = it->second;
+                    if ((it->second < next || it->second >= next + kNearRuns) && fits(it->second, i)) k = it->second;
             }
             if (k < like.runs.size()) {
                 out.runs.push_back(like.runs[k]);
                 i += like.runs[k]->values.size();
                 next = k + 1;
+                cuts = 0;
                 continue;
             }
             // one run cut as pack() cuts it
@@ -115,7 +125,7 @@ public:
             }
             out.runs.push_back(stored(values, start, i + 1 - start, h ^ (i + 1 - start)));
             ++i;
-            next = like.runs.size();
+            ++cuts;
         }
         return out;
     }
@@ -136,6 +146,7 @@ public:
 
 private:
     static constexpr std::size_t kMaxRun = 512;
+    static constexpr std::size_t kNearRuns = 4;
     static constexpr std::uint64_t kSeed = 1469598103934665603ull;
     static constexpr std::uint64_t kPrime = 1099511628211ull;
 
