@@ -110,6 +110,7 @@ struct Store {
     MemberRuns::List lastShell, lastFace;
     std::vector<const TopoDS_TShape*> order;  // the emptied shapes, for the sweep
     std::size_t cursor = 0;                   // where the sweep goes on
+    std::vector<const TopoDS_Shape*> reading;  // the members of the shape being emptied
 };
 
 Store& store() {
@@ -135,7 +136,7 @@ TopoDS_ListOfShape& membersOf(TopoDS_TShape& t) { return t.*listOfMembers(); }
 
 // A shape's members as a sequence SharedRuns packs, read in place.
 struct MembersInPlace {
-    std::vector<const TopoDS_Shape*> at;
+    std::vector<const TopoDS_Shape*>& at;
     std::size_t size() const { return at.size(); }
     const TopoDS_Shape& operator[](std::size_t i) const { return *at[i]; }
 };
@@ -460,7 +461,8 @@ void emptyMarkedShapes() {
         e.shape = t;
         // (the members as the shape stores them: its own place and
         // orientation, as an iterator of it forward and in place gives them)
-        MembersInPlace members;
+        MembersInPlace members{s.reading};
+        members.at.clear();
         members.at.reserve((std::size_t)t->NbChildren());
         for (const TopoDS_Shape& m : membersOf(*t)) members.at.push_back(&m);
         MemberRuns::List& like = t->ShapeType() == TopAbs_FACE ? s.lastFace : s.lastShell;
@@ -472,6 +474,7 @@ void emptyMarkedShapes() {
         s.order.push_back(key);
         Emptied& kept = s.emptied.emplace(key, std::move(e)).first->second;
         empty(kept);
+        members.at.clear();  // (they named the freed list's members)
         like = kept.members;
     }
 }
