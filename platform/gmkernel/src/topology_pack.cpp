@@ -48,6 +48,7 @@ struct TagTraits {
         return x;
     }
     static bool same(int a, int b) { return a == b; }
+    static constexpr bool sameAsBytes = true;
 };
 
 using TagRuns = SharedRuns<int, TagTraits>;

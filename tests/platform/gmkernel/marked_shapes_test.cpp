@@ -217,6 +217,70 @@ TEST_P(MarkedShapes, ALiveCopyStaysWholeWhileTheBlockMovesOn) {
     GM_ENTITY_delete(1, &body);
 }
 
+// A body moved by a rigid motion keeps its objects and carries the motion as
+// a place of its own: the shells and top faces the pockets cut afterwards
+// list members placed by it, and those lists must come back member for
+// member, place and orientation included. Each motion of the table moves the
+// pocketed block, then three pockets follow with a mark before each; back at
+// each mark the body is exactly as it was, and in mode 2 every refill is
+// compared with the list as it was read.
+TEST_P(MarkedShapes, AMovedBlockComesBackExactly) {
+    const std::vector<ToolStep> grid = markedSteps();
+    const GM_vector_t moves[] = {{{7, -3, 2}}, {{-40, 25, 0}}};
+    for (const GM_vector_t& by : moves) {
+        const std::string label = "moved by " + std::to_string(by.coord[0]) + ", " + std::to_string(by.coord[1]);
+        GM_tag_t body = 0, partition = 0;
+        ASSERT_EQ(GM_TEST_make_block(60, 60, 20, &body), GM_ERR_OK);
+        ASSERT_EQ(GM_SESSION_ask_curr_partition(&partition), GM_ERR_OK);
+        for (int k = 0; k < kGrid; ++k) doToolStep(body, grid[(size_t)k], label);
+        GM_tag_t shift = 0;
+        ASSERT_EQ(GM_TEST_make_translation(by, &shift), GM_ERR_OK);
+        ASSERT_EQ(GM_BODY_transform(body, shift, 1e-8, nullptr, nullptr), GM_ERR_OK);
+        GM_ENTITY_delete(1, &shift);
+        // (places on the block as it was, moved with it: a pocket beside the
+        // grid, one breaking into its rim, one more)
+        const auto at = [&](double x, double y, double z) {
+            return GM_vector_t{{x + by.coord[0], y + by.coord[1], z + by.coord[2]}};
+        };
+        const std::vector<ToolStep> steps = {
+            {"pocket on the moved block", GM_boolean_subtract, false, {{4, 4, 5}}, at(48, 3, 15), -80},
+            {"pocket into its rim", GM_boolean_subtract, false, {{4, 2, 3}}, at(50, 4, 17), -12},
+            {"pocket after it", GM_boolean_subtract, false, {{2, 2, 3}}, at(45, 49, 17), -12},
+        };
+        std::vector<GM_tag_t> marks;
+        std::vector<BodyVersion> versions;
+        for (const ToolStep& step : steps) {
+            marks.emplace_back();
+            ASSERT_EQ(GM_PARTITION_make_pmark(partition, &marks.back()), GM_ERR_OK);
+            versions.push_back(BodyVersion::Of(body, partition));
+            doToolStep(body, step, label + ": " + step.name);
+        }
+        GM_tag_t last = 0;
+        ASSERT_EQ(GM_PARTITION_make_pmark(partition, &last), GM_ERR_OK);
+        EXPECT_NEAR(amount(body), 60.0 * 60 * 20 - kGrid * 80 - 80 - 12 - 12, 1e-6) << label;
+        for (size_t i = 0; i < marks.size(); ++i)
+            EXPECT_EQ(emptiedAt(body, marks[i]) >= 1, GetParam() != 0) << label << " " << steps[i].name;
+        for (size_t i = marks.size(); i-- > 0;) {
+            ASSERT_EQ(GM_PMARK_goto(marks[i]), GM_ERR_OK) << label;
+            const BodyVersion now = BodyVersion::Of(body, partition);
+            EXPECT_EQ(now.lists, versions[i].lists) << label << " " << steps[i].name;
+            EXPECT_EQ(now.volume, versions[i].volume) << label << " " << steps[i].name;
+            ASSERT_EQ(now.snapshot.entities.size(), versions[i].snapshot.entities.size()) << label;
+            for (size_t e = 0; e < now.snapshot.entities.size(); ++e)
+                EXPECT_TRUE(now.snapshot.entities[e] == versions[i].snapshot.entities[e]) << label;
+            EXPECT_EQ(nFaults(body), 0) << label << " " << steps[i].name;
+        }
+        // the pockets cut again from the first mark give the same body
+        for (const ToolStep& step : steps) doToolStep(body, step, label + ", again: " + step.name);
+        EXPECT_NEAR(amount(body), 60.0 * 60 * 20 - kGrid * 80 - 80 - 12 - 12, 1e-6) << label;
+        EXPECT_EQ(nFaults(body), 0) << label;
+        for (GM_tag_t m : marks) GM_PMARK_delete(m);
+        GM_PMARK_delete(last);
+        GM_ENTITY_delete(1, &body);
+    }
+    EXPECT_EQ(since().mismatches, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, MarkedShapes, ::testing::Values(0, 1, 2),
                          [](const ::testing::TestParamInfo<int>& i) {
                              return std::string(i.param == 0 ? "Off" : i.param == 1 ? "Emptied" : "Checked");
