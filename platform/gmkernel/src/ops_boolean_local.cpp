@@ -702,6 +702,7 @@ std::shared_ptr<const FaceLoops> faceLoopsOf(const TopoDS_Face& face) {
 // were made from an old face's (for tests).
 struct FaceLoopsCounts {
     int read = 0, derived = 0;
+    int lent = 0;  // records given to other readers (eachRecordedLoop)
 };
 FaceLoopsCounts& faceLoopsCounts() {
     static FaceLoopsCounts c;
@@ -1985,6 +1986,15 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
 
 bool localBooleanEnabled() { return modeSetting() != 0; }
 
+bool eachRecordedLoop(const TopoDS_Shape& face, const std::function<void(const TopoDS_Shape&, const Bnd_Box&)>& fn) {
+    if (walksSetting() == kWalksWhole || face.IsNull() || face.ShapeType() != TopAbs_FACE) return false;
+    const std::shared_ptr<const FaceLoops> record = faceLoopsOf(TopoDS::Face(face));
+    if (!record) return false;
+    ++faceLoopsCounts().lent;
+    for (const FaceLoop& loop : record->loops) fn(loop.wire, loop.box);
+    return true;
+}
+
 bool localBoolean(const TopoDS_Shape& target, const TopoDS_Shape& tool, int function, double fuzzy,
                   TopoDS_Shape& result, Handle(BRepTools_History)& history) {
     if (!localBooleanEnabled()) return false;
@@ -2102,9 +2112,10 @@ extern "C" int GM_TEST_local_route_walks(int mode, int* previous, int* compared,
     return GM_ERR_OK;
 }
 
-extern "C" int GM_TEST_face_loop_records(int* read, int* derived) {
+extern "C" int GM_TEST_face_loop_records(int* read, int* derived, int* lent) {
     using namespace gmk::ops;
     if (read) *read = faceLoopsCounts().read;
     if (derived) *derived = faceLoopsCounts().derived;
+    if (lent) *lent = faceLoopsCounts().lent;
     return GM_ERR_OK;
 }

@@ -95,16 +95,16 @@ std::vector<WalkFacts> runWalkTable(int mode) {
 TEST(LocalRouteWalks, RememberedFacesAndBoxPlacedLoopsGiveTheSamePartsAsWalkingEverything) {
     int compared0 = 0, differed0 = 0;
     ASSERT_EQ(GM_TEST_local_route_walks(-1, nullptr, &compared0, &differed0), GM_ERR_OK);
-    int records[4][2] = {};  // loops read from a face's record, records made, before each run and after
-    ASSERT_EQ(GM_TEST_face_loop_records(&records[0][0], &records[0][1]), GM_ERR_OK);
+    int records[4][3] = {};  // loops read from a face's record, records made, lent to the ray check
+    ASSERT_EQ(GM_TEST_face_loop_records(&records[0][0], &records[0][1], &records[0][2]), GM_ERR_OK);
     const std::vector<WalkFacts> whole = runWalkTable(kWalkEverything);
-    GM_TEST_face_loop_records(&records[1][0], &records[1][1]);
+    GM_TEST_face_loop_records(&records[1][0], &records[1][1], &records[1][2]);
     int compared1 = 0;
     GM_TEST_local_route_walks(-1, nullptr, &compared1, nullptr);
     const std::vector<WalkFacts> remembered = runWalkTable(kWalkRemembered);
-    GM_TEST_face_loop_records(&records[2][0], &records[2][1]);
+    GM_TEST_face_loop_records(&records[2][0], &records[2][1], &records[2][2]);
     const std::vector<WalkFacts> compared = runWalkTable(kWalkCompared);
-    GM_TEST_face_loop_records(&records[3][0], &records[3][1]);
+    GM_TEST_face_loop_records(&records[3][0], &records[3][1], &records[3][2]);
     ASSERT_EQ(whole.size(), remembered.size());
     ASSERT_EQ(whole.size(), compared.size());
     int taken = 0;
@@ -129,13 +129,12 @@ TEST(LocalRouteWalks, RememberedFacesAndBoxPlacedLoopsGiveTheSamePartsAsWalkingE
     // walking everything keeps no record of a face's loops; the other runs
     // read the top face's loops from its record at most cuts of the grid
     // (each but the first few makes the next top face's record from the one
-    // before) and the comparing run compares each such reading
-    EXPECT_EQ(records[1][0], records[0][0]);
-    EXPECT_EQ(records[1][1], records[0][1]);
+    // before), the check against the set operation indexes the new top
+    // face's loops from it, and the comparing run compares each such reading
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(records[1][k], records[0][k]);
     for (int run : {2, 3}) {
         SCOPED_TRACE("run " + std::to_string(run));
-        EXPECT_GE(records[run][0] - records[run - 1][0], 20);
-        EXPECT_GE(records[run][1] - records[run - 1][1], 20);
+        for (int k = 0; k < 3; ++k) EXPECT_GE(records[run][k] - records[run - 1][k], 20);
     }
 }
 
