@@ -711,6 +711,15 @@ struct LoopIndex {
     TopoDS_Shape outer;
     std::vector<TopoDS_Shape> inner;
     std::vector<Bnd_Box> innerBoxes;
+    // The inner boxes' bounds (gap included) side by side, for boxes closed
+    // on every side (plain): a crossing lies out of such a box exactly when
+    // it lies beyond one of its bounds, as Bnd_Box::IsOut tells, without a
+    // call per box; any other box is asked itself.
+    struct Bounds {
+        double lo[3], hi[3];
+        bool plain;
+    };
+    std::vector<Bounds> innerBounds;
     // The intersectors of the faces of the outer loop and some other loops
     // made lately, by those loops (crossings near the same loops, or near
     // none, meet the same face).
@@ -724,13 +733,32 @@ struct LoopIndex {
 // How many of those a loop index keeps.
 constexpr size_t kNearFacesKept = 8;
 
+int& rayIndexMode();
+int& rayIndexMismatches();
+
 // The intersector of the face of li's outer loop and the loops whose boxes
 // hold q (a face like `face`, on its surface, the same way round).
 IntCurvesFace_Intersector& nearLoopsIntersector(const LoopIndex& li, const TopoDS_Face& face, const gp_Pnt& q,
                                                 double tol) {
     std::vector<size_t> loops;
-    for (size_t k = 0; k < li.inner.size(); ++k)
-        if (!li.innerBoxes[k].IsOut(q)) loops.push_back(k);
+    const double x = q.X(), y = q.Y(), z = q.Z();
+    for (size_t k = 0; k < li.inner.size(); ++k) {
+        const LoopIndex::Bounds& b = li.innerBounds[k];
+        const bool out = b.plain ? x < b.lo[0] || x > b.hi[0] || y < b.lo[1] || y > b.hi[1] || z < b.lo[2] ||
+                                       z > b.hi[2]
+                                 : li.innerBoxes[k].IsOut(q);
+        if (!out) loops.push_back(k);
+    }
+    if (rayIndexMode() == 2) {
+        std::vector<size_t> asked;
+        for (size_t k = 0; k < li.inner.size(); ++k)
+            if (!li.innerBoxes[k].IsOut(q)) asked.push_back(k);
+        if (asked != loops) {
+            ++rayIndexMismatches();
+            std::fprintf(stderr, "tarnbrook: ray index: %zu loops' bounds hold a crossing, %zu loops' boxes: they differ\n",
+                         loops.size(), asked.size());
+        }
+    }
     if (li.keepNear) {
         for (const LoopIndex::Near& n : li.near)
             if (n.loops == loops) return *n.inter;
@@ -988,6 +1016,11 @@ std::unique_ptr<LoopIndex> indexLoops(const TopoDS_Face& face, double tol, int m
         if (!holds(boxes[outer], boxes[i]) || holds(boxes[i], boxes[outer])) return nullptr;
         index->inner.push_back(wires[i]);
         index->innerBoxes.push_back(boxes[i]);
+        const Bnd_Box& box = boxes[i];
+        // (mode 0 asks every box itself)
+        LoopIndex::Bounds bounds{{0, 0, 0}, {0, 0, 0}, mode != 0 && !box.IsVoid() && !box.IsWhole() && !box.IsOpen()};
+        if (bounds.plain) box.Get(bounds.lo[0], bounds.lo[1], bounds.lo[2], bounds.hi[0], bounds.hi[1], bounds.hi[2]);
+        index->innerBounds.push_back(bounds);
     }
     index->outer = wires[outer];
     index->plane = plane->Pln().Transformed(loc.Transformation());
