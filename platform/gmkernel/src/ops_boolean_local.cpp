@@ -1677,8 +1677,8 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
                     if (held[i].size() == nFar && !whole.IsSame(pieces[i])) {
                         derived.push_back(derivedFace(whole, f, fuseFace[k], nFar));
                         if (faceReads[k].loops)
-                            if (auto made = derivedFaceLoops(whole, *faceReads[k].loops, faceReads[k].farAt))
-                                madeLoops.push_back(std::move(made));
+                            if (auto record = derivedFaceLoops(whole, *faceReads[k].loops, faceReads[k].farAt))
+                                madeLoops.push_back(std::move(record));
                     }
                     newForm.Bind(pieces[i], whole);
                     pieces[i] = whole;
@@ -1968,7 +1968,7 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
     }
     history->AddModified(target, solid);
     if (remember) lastMadeSolid() = std::make_shared<const MadeSolid>(MadeSolid{solid, shell, resultFaces.finish()});
-    for (std::shared_ptr<const FaceLoops>& made : madeLoops) keepFaceLoops(std::move(made));
+    for (std::shared_ptr<const FaceLoops>& loops : madeLoops) keepFaceLoops(std::move(loops));
     result = solid;
     // (what changed, for readers that follow the result from the target)
     Session::LocalChange& change = session().localChange;
