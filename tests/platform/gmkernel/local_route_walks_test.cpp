@@ -138,6 +138,52 @@ TEST(LocalRouteWalks, RememberedFacesAndBoxPlacedLoopsGiveTheSamePartsAsWalkingE
     }
 }
 
+// A mark taken after the grid holds the top face the grid's last pocket
+// made; a pocket cut into it after going back to the mark reads its loops
+// from the record made with it, and gives what reading every loop gives.
+TEST(LocalRouteWalks, AFaceAMarkBroughtBackIsReadFromItsRecord) {
+    const ToolStep steps[] = {kWalkSteps[0]};
+    auto run = [&](int mode, std::vector<int>& reads) {
+        int before = 0;
+        GM_TEST_local_route_walks(mode, &before, nullptr, nullptr);
+        const std::vector<WalkFacts> facts =
+            factsOfGridThenStepsTwice<WalkFacts>(steps, [&](GM_tag_t body, const ToolStep& s) {
+                int read0 = 0, read1 = 0;
+                GM_TEST_face_loop_records(&read0, nullptr, nullptr);
+                const WalkFacts f = walkStep(body, s);
+                GM_TEST_face_loop_records(&read1, nullptr, nullptr);
+                reads.push_back(read1 - read0);
+                return f;
+            });
+        GM_TEST_local_route_walks(before, nullptr, nullptr, nullptr);
+        return facts;
+    };
+    int differed0 = 0, differed1 = 0;
+    GM_TEST_local_route_walks(-1, nullptr, nullptr, &differed0);
+    std::vector<int> readsWhole, readsRemembered, readsCompared;
+    const std::vector<WalkFacts> whole = run(kWalkEverything, readsWhole);
+    const std::vector<WalkFacts> remembered = run(kWalkRemembered, readsRemembered);
+    const std::vector<WalkFacts> compared = run(kWalkCompared, readsCompared);
+    GM_TEST_local_route_walks(-1, nullptr, nullptr, &differed1);
+    ASSERT_EQ(whole.size(), 27u);  // 25 pockets, then the pocket before and after going back
+    ASSERT_EQ(remembered.size(), whole.size());
+    ASSERT_EQ(compared.size(), whole.size());
+    for (size_t i = 0; i < whole.size(); ++i) {
+        SCOPED_TRACE("step " + std::to_string(i));
+        EXPECT_TRUE(whole[i].valid);
+        EXPECT_TRUE(remembered[i] == whole[i]);
+        EXPECT_TRUE(compared[i] == whole[i]);
+        EXPECT_EQ(readsWhole[i], 0);
+    }
+    // the pocket after the mark and the same pocket after going back to it
+    // both read the grid's top face from its record
+    for (size_t i : {25u, 26u}) {
+        EXPECT_EQ(readsRemembered[i], 1) << "step " << i;
+        EXPECT_EQ(readsCompared[i], 1) << "step " << i;
+    }
+    EXPECT_EQ(differed1, differed0);
+}
+
 TEST(LocalRouteWalks, RefusesAnUnknownMode) {
     int before = 0;
     ASSERT_EQ(GM_TEST_local_route_walks(-1, &before, nullptr, nullptr), GM_ERR_OK);
