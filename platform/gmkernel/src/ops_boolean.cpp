@@ -711,6 +711,15 @@ struct LoopIndex {
     TopoDS_Shape outer;
     std::vector<TopoDS_Shape> inner;
     std::vector<Bnd_Box> innerBoxes;
+    // The inner boxes' bounds (gap included) side by side, for boxes closed
+    // on every side (plain): a crossing lies out of such a box exactly when
+    // it lies beyond one of its bounds, as Bnd_Box::IsOut tells, without a
+    // call per box; any other box is asked itself.
+    struct Bounds {
+        double lo[3], hi[3];
+        bool plain;
+    };
+    std::vector<Bounds> innerBounds;
     // The intersectors of the faces of the outer loop and some other loops
     // made lately, by those loops (crossings near the same loops, or near
     // none, meet the same face).
@@ -724,13 +733,32 @@ struct LoopIndex {
 // How many of those a loop index keeps.
 constexpr size_t kNearFacesKept = 8;
 
+int& rayIndexMode();
+int& rayIndexMismatches();
+
 // The intersector of the face of li's outer loop and the loops whose boxes
 // hold q (a face like `face`, on its surface, the same way round).
 IntCurvesFace_Intersector& nearLoopsIntersector(const LoopIndex& li, const TopoDS_Face& face, const gp_Pnt& q,
                                                 double tol) {
     std::vector<size_t> loops;
-    for (size_t k = 0; k < li.inner.size(); ++k)
-        if (!li.innerBoxes[k].IsOut(q)) loops.push_back(k);
+    const double x = q.X(), y = q.Y(), z = q.Z();
+    for (size_t k = 0; k < li.inner.size(); ++k) {
+        const LoopIndex::Bounds& b = li.innerBounds[k];
+        const bool out = b.plain ? x < b.lo[0] || x > b.hi[0] || y < b.lo[1] || y > b.hi[1] || z < b.lo[2] ||
+                                       z > b.hi[2]
+                                 : li.innerBoxes[k].IsOut(q);
+        if (!out) loops.push_back(k);
+    }
+    if (rayIndexMode() == 2) {
+        std::vector<size_t> asked;
+        for (size_t k = 0; k < li.inner.size(); ++k)
+            if (!li.innerBoxes[k].IsOut(q)) asked.push_back(k);
+        if (asked != loops) {
+            ++rayIndexMismatches();
+            std::fprintf(stderr, "tarnbrook: ray index: %zu loops' bounds hold a crossing, %zu loops' boxes: they differ\n",
+                         loops.size(), asked.size());
+        }
+    }
     if (li.keepNear) {
         for (const LoopIndex::Near& n : li.near)
             if (n.loops == loops) return *n.inter;
@@ -922,26 +950,56 @@ bool reachRemove(BoxReach& r, const Bnd_Box& box) {
 // loops has a box holding every other loop's box and no other loop's box
 // holds its own (that loop is the outer loop); nullptr for any other face.
 // The loops' boxes are remembered between calls (a face a boolean changed
-// keeps most of its loops).
-std::unique_ptr<LoopIndex> indexLoops(const TopoDS_Face& face, double tol) {
+// keeps most of its loops); those of a face the local boolean made are read
+// from its record of them, without a look-up each (but in mode 0; mode 2
+// reads both and compares them).
+std::unique_ptr<LoopIndex> indexLoops(const TopoDS_Face& face, double tol, int mode) {
     TopLoc_Location loc;
     const Handle(Geom_Plane) plane = Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(face, loc));
     if (plane.IsNull()) return nullptr;
     std::vector<TopoDS_Shape> wires;
-    for (TopoDS_Iterator w(face); w.More(); w.Next()) {
-        if (w.Value().ShapeType() != TopAbs_WIRE) return nullptr;
-        wires.push_back(w.Value());
+    std::vector<Bnd_Box> boxes;  // as remembered, before they grow by the tolerance
+    const bool recorded = mode != 0 && eachRecordedLoop(face, [&](const TopoDS_Shape& w, const Bnd_Box& b) {
+        wires.push_back(w);
+        boxes.push_back(b);
+    });
+    if (!recorded || mode == 2) {
+        std::vector<TopoDS_Shape> readWires;
+        std::vector<Bnd_Box> readBoxes;
+        bool allWires = true;
+        for (TopoDS_Iterator w(face); w.More() && allWires; w.Next()) {
+            allWires = w.Value().ShapeType() == TopAbs_WIRE;
+            readWires.push_back(w.Value());
+        }
+        if (allWires && (int)readWires.size() >= kManyLoops) {
+            for (const TopoDS_Shape& w : readWires) {
+                Bnd_Box b;
+                rememberedWireBox(w, WireBox::added, b);
+                readBoxes.push_back(b);
+            }
+            settleWireBoxes(WireBox::added, (int)readWires.size());
+        }
+        if (recorded) {
+            // (the boxes of a face of fewer loops are not read)
+            const bool boxed = (int)readWires.size() >= kManyLoops;
+            bool same = allWires && readWires.size() == wires.size();
+            for (size_t i = 0; same && i < wires.size(); ++i)
+                same = wires[i].IsEqual(readWires[i]) && (!boxed || sameBoxBits(boxes[i], readBoxes[i]));
+            if (!same) {
+                ++rayIndexMismatches();
+                std::fprintf(stderr, "tarnbrook: ray index: the recorded loops of a face of %zu loops differ from "
+                                     "those read loop by loop\n", readWires.size());
+            }
+        }
+        if (!allWires) return nullptr;
+        wires = std::move(readWires);
+        boxes = std::move(readBoxes);
     }
     if ((int)wires.size() < kManyLoops) return nullptr;
-    std::vector<Bnd_Box> boxes;
-    for (const TopoDS_Shape& w : wires) {
-        Bnd_Box b;
-        rememberedWireBox(w, WireBox::added, b);
+    for (Bnd_Box& b : boxes) {
         if (b.IsVoid()) return nullptr;
         b.Enlarge(tol);
-        boxes.push_back(b);
     }
-    settleWireBoxes(WireBox::added, (int)wires.size());
     auto holds = [](const Bnd_Box& a, const Bnd_Box& b) {
         double a0, a1, a2, a3, a4, a5, b0, b1, b2, b3, b4, b5;
         a.Get(a0, a1, a2, a3, a4, a5);
@@ -958,6 +1016,11 @@ std::unique_ptr<LoopIndex> indexLoops(const TopoDS_Face& face, double tol) {
         if (!holds(boxes[outer], boxes[i]) || holds(boxes[i], boxes[outer])) return nullptr;
         index->inner.push_back(wires[i]);
         index->innerBoxes.push_back(boxes[i]);
+        const Bnd_Box& box = boxes[i];
+        // (mode 0 asks every box itself)
+        LoopIndex::Bounds bounds{{0, 0, 0}, {0, 0, 0}, mode != 0 && !box.IsVoid() && !box.IsWhole() && !box.IsOpen()};
+        if (bounds.plain) box.Get(bounds.lo[0], bounds.lo[1], bounds.lo[2], bounds.hi[0], bounds.hi[1], bounds.hi[2]);
+        index->innerBounds.push_back(bounds);
     }
     index->outer = wires[outer];
     index->plane = plane->Pln().Transformed(loc.Transformation());
@@ -973,7 +1036,7 @@ const LoopIndex* loopsOf(RayTarget& t, size_t f, double tol) {
     if (fr.kind == 1) return nullptr;
     std::shared_ptr<const LoopIndex> li = fr.loops.lock();
     if (!li) {
-        std::unique_ptr<LoopIndex> made = indexLoops(fr.face, tol);
+        std::unique_ptr<LoopIndex> made = indexLoops(fr.face, tol, t.mode);
         if (made) made->keepNear = t.mode != 0;
         li = std::move(made);
         fr.loops = li;

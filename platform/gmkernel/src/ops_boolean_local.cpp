@@ -139,10 +139,12 @@ Counts& counts() {
 // What the route walks of the target and of the loops it puts back:
 // TARNBROOK_LOCAL_ROUTE_WALKS (or GM_TEST_local_route_walks) 1 (the
 // default) the faces of the solid the route made last remembered with it
-// (see MadeSolid) and a far loop put in the one piece whose box meets its
-// box without a point classified (see pieceHolding), 0 every face of the
-// target walked and every far loop's point classified, 2 both with every
-// answer compared (a difference counted and said on stderr).
+// (see MadeSolid), a far loop put in the one piece whose box meets its
+// box without a point classified (see pieceHolding) and the loops of a face
+// the route made read from its record (see FaceLoops), 0 every face of the
+// target walked, every far loop's point classified and every loop looked up,
+// 2 both with every answer compared (a difference counted and said on
+// stderr).
 constexpr int kWalksWhole = 0;
 constexpr int kWalksRemembered = 1;
 constexpr int kWalksCompared = 2;
@@ -639,51 +641,297 @@ bool sameWires(const TopoDS_Face& a, const TopoDS_Face& b) {
     return !x.More() && !y.More();
 }
 
+// The keys of loops, remembered with them (a face a boolean changed keeps
+// most of its loops).
+FaceMemo<LoopKeys>& loopKeysMemo() {
+    thread_local FaceMemo<LoopKeys> keys;
+    return keys;
+}
+
+const LoopKeys& keysOf(const TopoDS_Shape& loop) {
+    return loopKeysMemo().of(loop, [](const TopoDS_Shape& wire) { return keysOfLoop(wire); });
+}
+
+// What the route reads of each loop of a plane face of many loops, in the
+// face's order: the loop as the face gives it, its box (WireBox::added, as
+// first read), its parameter range in the face and its keys.
+struct FaceLoop {
+    TopoDS_Shape wire;
+    Bnd_Box box;
+    Bnd_Box2d bounds;
+    LoopKeys keys;
+};
+
+// The loops of a plane face the route read or made, kept with the face: the
+// face the route makes of a piece and every far loop of the face it came
+// from (a pocket cut into a face of many loops) gets the record of the old
+// face's far loops, their runs shared (PSeq), and of its own few loops read
+// anew, so that the next cut into it reads a flat list instead of looking
+// each loop up in three memos. A face's list of loops never changes once
+// built, and the record holds the face, so it stays the face's as long as
+// it is kept; what each entry holds is what the memos give for that loop
+// (a loop's keys and parameter range never change; its box is carried as
+// first read, as the memo of wire boxes keeps it). Only the faces of the
+// last few records are asked about: any other face (another body, a
+// version a mark brought back) is read loop by loop as before.
+struct FaceLoops {
+    TopoDS_Face face;
+    PSeq<FaceLoop> loops;
+};
+// How many records are kept (the faces the last cuts made).
+constexpr size_t kFaceLoopsKept = 4;
+
+std::vector<std::shared_ptr<const FaceLoops>>& keptFaceLoops() {
+    thread_local std::vector<std::shared_ptr<const FaceLoops>> kept;
+    return kept;
+}
+
+void keepFaceLoops(std::shared_ptr<const FaceLoops> r) {
+    std::vector<std::shared_ptr<const FaceLoops>>& kept = keptFaceLoops();
+    if (kept.size() >= kFaceLoopsKept) kept.erase(kept.begin());
+    kept.push_back(std::move(r));
+}
+
+std::shared_ptr<const FaceLoops> faceLoopsOf(const TopoDS_Face& face) {
+    for (const std::shared_ptr<const FaceLoops>& r : keptFaceLoops())
+        if (r->face.IsEqual(face)) return r;
+    return nullptr;
+}
+
+// How many cuts read a face's loops from its record, and how many records
+// were made from an old face's (for tests).
+struct FaceLoopsCounts {
+    int read = 0, derived = 0;
+    int lent = 0;  // records given to other readers (eachRecordedLoop)
+};
+FaceLoopsCounts& faceLoopsCounts() {
+    static FaceLoopsCounts c;
+    return c;
+}
+
+// The outer wire of a face whose loops are recorded, found as outerWireOf
+// finds it (the last loop whose parameter bounds hold those of the one found
+// before it, starting from the first) from the recorded bounds. Every
+// record's bounds are those of a range (a face with a loop of no range gets
+// no record).
+TopoDS_Shape recordedOuterWire(const FaceLoops& r) {
+    PSeq<FaceLoop>::const_iterator it = r.loops.begin();
+    if (it == r.loops.end()) return TopoDS_Shape();
+    TopoDS_Shape outer = it->wire;
+    double best[4] = {0, 0, 0, 0};  // u0, u1, v0, v1
+    it->bounds.Get(best[0], best[2], best[1], best[3]);
+    for (++it; it != r.loops.end(); ++it) {
+        double b[4] = {0, 0, 0, 0};
+        it->bounds.Get(b[0], b[2], b[1], b[3]);
+        if (b[0] <= best[0] && b[1] >= best[1] && b[2] <= best[2] && b[3] >= best[3]) {
+            outer = it->wire;
+            std::copy(b, b + 4, best);
+        }
+    }
+    return outer;
+}
+
+// The loop of a face as the route records it; false for a loop of no
+// parameter range.
+bool readFaceLoop(const TopoDS_Face& face, const TopoDS_Shape& wire, FaceLoop& loop) {
+    if (wire.ShapeType() != TopAbs_WIRE) return false;
+    loop.wire = wire;
+    loop.bounds = rememberedWireBounds(face, TopoDS::Wire(wire));
+    if (loop.bounds.IsVoid()) return false;
+    loop.box = Bnd_Box();
+    rememberedWireBox(wire, WireBox::added, loop.box);
+    loop.keys = keysOf(wire);
+    return true;
+}
+
+// The record of a face's loops read loop by loop; null when a loop has no
+// parameter range.
+std::shared_ptr<const FaceLoops> readFaceLoops(const TopoDS_Face& face) {
+    auto r = std::make_shared<FaceLoops>();
+    r->face = face;
+    PSeq<FaceLoop>::Builder loops;
+    int n = 0;
+    for (TopoDS_Iterator it(face); it.More(); it.Next(), ++n) {
+        FaceLoop loop;
+        if (!readFaceLoop(face, it.Value(), loop)) return nullptr;
+        loops.push(loop);
+    }
+    settleWireBoxes(WireBox::added, n);
+    settleWireBounds(face.Orientation() == TopAbs_REVERSED, n);
+    loopKeysMemo().settle(n);
+    r->loops = loops.finish();
+    return r;
+}
+
+// The record of a face the route made of a piece and every far loop of the
+// face `from` recorded in `old` (the far loops at places `farAt` there, in
+// that order, after the piece's own loops): the piece's own loops read, the
+// far loops' entries taken from the old record. Null when the face is placed
+// (its far loops would be given back moved) or lies on another surface,
+// place or sense than the old face (where the recorded ranges were read),
+// or when a loop of its own has no parameter range.
+std::shared_ptr<const FaceLoops> derivedFaceLoops(const TopoDS_Face& face, const FaceLoops& old,
+                                                  const std::vector<size_t>& farAt) {
+    if (!face.Location().IsIdentity() || !old.face.Location().IsIdentity() ||
+        face.Orientation() != old.face.Orientation())
+        return nullptr;
+    TopLoc_Location l1, l2;
+    if (BRep_Tool::Surface(face, l1) != BRep_Tool::Surface(old.face, l2) || !l1.IsEqual(l2)) return nullptr;
+    const int children = face.TShape()->NbChildren();
+    if (children < (int)farAt.size()) return nullptr;
+    const size_t own = (size_t)children - farAt.size();
+    auto r = std::make_shared<FaceLoops>();
+    r->face = face;
+    PSeq<FaceLoop>::Builder loops;
+    TopoDS_Iterator it(face);
+    for (size_t i = 0; i < own && it.More(); ++i, it.Next()) {
+        FaceLoop loop;
+        if (!readFaceLoop(face, it.Value(), loop)) return nullptr;
+        loops.push(loop);
+    }
+    for (size_t at : farAt) {
+        if (at >= old.loops.size()) return nullptr;
+        loops.take(old.loops, at);
+    }
+    r->loops = loops.finish();
+    if (r->loops.size() != (size_t)children) return nullptr;
+    ++faceLoopsCounts().derived;
+    return r;
+}
+
 // A plane face of many loops goes into the General Fuse as the face with
 // its outer loop and the loops whose boxes meet the tool's only: a loop
 // whose box misses the tool's box cannot meet the tool, so the General Fuse
 // would leave it as it is and its pieces would be those of the face without
 // it. The loops left out (as the face uses them) go back into the piece
 // that holds them. False when the face is no such face or keeps every loop.
-// (farKeys: the loops' keys, loop by loop; farBoxes: their boxes)
+// (farKeys: the loops' keys, loop by loop; farBoxes: their boxes; read:
+// the record of the face's loops, when it has or gets one, and the far
+// loops' places in it)
+struct FaceRead {
+    std::shared_ptr<const FaceLoops> loops;
+    std::vector<size_t> farAt;
+};
+
+// The loops of a face sorted by a record of them.
+void sortRecordedLoops(const FaceLoops& r, const Bnd_Box& toolBox, std::vector<TopoDS_Shape>& near,
+                       std::vector<TopoDS_Shape>& farLoops, std::vector<LoopKeys>& farKeys,
+                       std::vector<Bnd_Box>& farBoxes, std::vector<size_t>& farAt) {
+    const TopoDS_Shape outer = recordedOuterWire(r);
+    size_t at = 0;
+    for (const FaceLoop& loop : r.loops) {
+        if (loop.wire.IsSame(outer) || !loop.box.IsOut(toolBox)) {
+            near.push_back(loop.wire);
+        } else {
+            farLoops.push_back(loop.wire);
+            farKeys.push_back(loop.keys);
+            farBoxes.push_back(loop.box);
+            farAt.push_back(at);
+        }
+        ++at;
+    }
+}
+
+// Whether two sortings of a face's loops agree.
+bool sameSorting(const std::vector<TopoDS_Shape>& nearA, const std::vector<TopoDS_Shape>& farA,
+                 const std::vector<LoopKeys>& keysA, const std::vector<Bnd_Box>& boxesA,
+                 const std::vector<TopoDS_Shape>& nearB, const std::vector<TopoDS_Shape>& farB,
+                 const std::vector<LoopKeys>& keysB, const std::vector<Bnd_Box>& boxesB) {
+    auto sameShapes = [](const std::vector<TopoDS_Shape>& a, const std::vector<TopoDS_Shape>& b) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (!a[i].IsEqual(b[i])) return false;
+        return true;
+    };
+    if (!sameShapes(nearA, nearB) || !sameShapes(farA, farB) || keysA.size() != keysB.size() ||
+        boxesA.size() != boxesB.size())
+        return false;
+    for (size_t i = 0; i < keysA.size(); ++i)
+        if (!keysA[i] || !keysB[i] || !sameShapes(*keysA[i], *keysB[i]) || !sameBox(boxesA[i], boxesB[i]))
+            return false;
+    return true;
+}
+
 bool reducedFace(const TopoDS_Face& face, const Bnd_Box& toolBox, TopoDS_Face& reduced,
                  std::vector<TopoDS_Shape>& farLoops, std::vector<LoopKeys>& farKeys,
-                 std::vector<Bnd_Box>& farBoxes) {
+                 std::vector<Bnd_Box>& farBoxes, FaceRead& read) {
     farLoops.clear();
     farKeys.clear();
     farBoxes.clear();
+    read = FaceRead();
     TopLoc_Location loc;
     if (Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(face, loc)).IsNull()) return false;
+    // (the loops of a face the route made are read from its record, whose
+    // loops are all the face's children, each a wire; with every read
+    // whole, or every walk made, none is kept)
+    const int walks = walksSetting();
+    const bool recorded = walks != kWalksWhole && localReadsMode() != 0;
+    std::shared_ptr<const FaceLoops> record = recorded ? faceLoopsOf(face) : nullptr;
     int nWires = 0;
-    for (TopoDS_Iterator w(face); w.More(); w.Next(), ++nWires)
-        if (w.Value().ShapeType() != TopAbs_WIRE) return false;
+    if (record && walks != kWalksCompared) {
+        nWires = (int)record->loops.size();
+    } else {
+        for (TopoDS_Iterator w(face); w.More(); w.Next(), ++nWires)
+            if (w.Value().ShapeType() != TopAbs_WIRE) return false;
+    }
     if (nWires < kMinLoopsToReduce) return false;
-    const TopoDS_Wire outer = outerWireOf(face);
-    if (outer.IsNull()) return false;
     std::vector<TopoDS_Shape> near;
-    // (a face a boolean changed keeps most of its loops: their boxes are
-    // remembered between calls)
-    // (and the keys of each far loop, for the history of the pieces it
-    // goes back into)
-    thread_local FaceMemo<LoopKeys> loopKeys;
-    for (TopoDS_Iterator it(face); it.More(); it.Next()) {
-        const TopoDS_Shape& w = it.Value();
-        if (w.IsSame(outer)) {
-            near.push_back(w);
-            continue;
+    if (record && walks != kWalksCompared) {
+        ++faceLoopsCounts().read;
+        read.loops = record;
+        sortRecordedLoops(*record, toolBox, near, farLoops, farKeys, farBoxes, read.farAt);
+    } else {
+        const TopoDS_Wire outer = outerWireOf(face);
+        if (outer.IsNull()) return false;
+        // (a face a boolean changed keeps most of its loops: their boxes are
+        // remembered between calls)
+        // (and the keys of each far loop, for the history of the pieces it
+        // goes back into)
+        for (TopoDS_Iterator it(face); it.More(); it.Next()) {
+            const TopoDS_Shape& w = it.Value();
+            if (w.IsSame(outer)) {
+                near.push_back(w);
+                continue;
+            }
+            Bnd_Box box;
+            rememberedWireBox(w, WireBox::added, box);
+            if (box.IsOut(toolBox)) {
+                farLoops.push_back(w);
+                farKeys.push_back(keysOf(w));
+                farBoxes.push_back(box);
+            } else {
+                near.push_back(w);
+            }
         }
-        Bnd_Box box;
-        rememberedWireBox(w, WireBox::added, box);
-        if (box.IsOut(toolBox)) {
-            farLoops.push_back(w);
-            farKeys.push_back(loopKeys.of(w, [](const TopoDS_Shape& wire) { return keysOfLoop(wire); }));
-            farBoxes.push_back(box);
-        } else {
-            near.push_back(w);
+        settleWireBoxes(WireBox::added, nWires);
+        loopKeysMemo().settle(nWires);
+        if (record) {
+            // the record's sorting beside the one just read
+            ++faceLoopsCounts().read;
+            std::vector<TopoDS_Shape> rNear, rFar;
+            std::vector<LoopKeys> rKeys;
+            std::vector<Bnd_Box> rBoxes;
+            read.loops = record;
+            sortRecordedLoops(*record, toolBox, rNear, rFar, rKeys, rBoxes, read.farAt);
+            noteWalksCompared(recordedOuterWire(*record).IsEqual(outer) &&
+                                  sameSorting(rNear, rFar, rKeys, rBoxes, near, farLoops, farKeys, farBoxes),
+                              "face's recorded loops");
+        } else if (recorded && !farLoops.empty()) {
+            // (the face's first cut: its record, for the face made of it)
+            read.loops = readFaceLoops(face);
+            if (read.loops) {
+                size_t at = 0, j = 0;
+                for (const FaceLoop& loop : read.loops->loops) {
+                    if (j < farLoops.size() && loop.wire.IsEqual(farLoops[j])) {
+                        read.farAt.push_back(at);
+                        ++j;
+                    }
+                    ++at;
+                }
+                if (j != farLoops.size()) read = FaceRead();
+            }
         }
     }
-    settleWireBoxes(WireBox::added, nWires);
-    loopKeys.settle(nWires);
     if (farLoops.empty()) return false;
     reduced = TopoDS::Face(face.EmptyCopied());
     BRep_Builder b;
@@ -1275,6 +1523,8 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
     std::vector<std::vector<TopoDS_Shape>> farLoops;  // patch face -> the loops left out of it
     std::vector<std::vector<LoopKeys>> farLoopKeys;    // patch face -> their keys
     std::vector<std::vector<Bnd_Box>> farLoopBoxes;    // patch face -> their boxes
+    std::vector<FaceRead> faceReads;                    // patch face -> the record of its loops
+    std::vector<std::shared_ptr<const FaceLoops>> madeLoops;  // the records of the faces made below
     TopoDS_Compound patchWhole;  // the patch faces themselves, all their loops in
     b.MakeCompound(patchWhole);
     NCollection_DataMap<TopoDS_Shape, TopoDS_Shape, TopTools_ShapeMapHasher> fuseOf;  // patch face -> reduced
@@ -1284,8 +1534,10 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
         std::vector<TopoDS_Shape> far;
         std::vector<LoopKeys> keys;
         std::vector<Bnd_Box> boxes;
-        if (reducedFace(f, toolBox, reduced, far, keys, boxes)) fuseOf.Bind(f, reduced);
+        FaceRead read;
+        if (reducedFace(f, toolBox, reduced, far, keys, boxes, read)) fuseOf.Bind(f, reduced);
         else reduced = f;
+        faceReads.push_back(std::move(read));
         b.Add(patch, reduced);
         fuseFace.push_back(reduced);
         farLoops.push_back(std::move(far));
@@ -1422,8 +1674,12 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
                     if (localReadsMode() == 2)
                         noteLocalReadsCompared(sameWires(whole, withOldLoopsWhole(pieces[i], f, held[i])),
                                                "piece with its old loops");
-                    if (held[i].size() == nFar && !whole.IsSame(pieces[i]))
+                    if (held[i].size() == nFar && !whole.IsSame(pieces[i])) {
                         derived.push_back(derivedFace(whole, f, fuseFace[k], nFar));
+                        if (faceReads[k].loops)
+                            if (auto record = derivedFaceLoops(whole, *faceReads[k].loops, faceReads[k].farAt))
+                                madeLoops.push_back(std::move(record));
+                    }
                     newForm.Bind(pieces[i], whole);
                     pieces[i] = whole;
                 }
@@ -1712,6 +1968,7 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
     }
     history->AddModified(target, solid);
     if (remember) lastMadeSolid() = std::make_shared<const MadeSolid>(MadeSolid{solid, shell, resultFaces.finish()});
+    for (std::shared_ptr<const FaceLoops>& loops : madeLoops) keepFaceLoops(std::move(loops));
     result = solid;
     // (what changed, for readers that follow the result from the target)
     Session::LocalChange& change = session().localChange;
@@ -1728,6 +1985,15 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
 }  // namespace
 
 bool localBooleanEnabled() { return modeSetting() != 0; }
+
+bool eachRecordedLoop(const TopoDS_Shape& face, const std::function<void(const TopoDS_Shape&, const Bnd_Box&)>& fn) {
+    if (walksSetting() == kWalksWhole || face.IsNull() || face.ShapeType() != TopAbs_FACE) return false;
+    const std::shared_ptr<const FaceLoops> record = faceLoopsOf(TopoDS::Face(face));
+    if (!record) return false;
+    ++faceLoopsCounts().lent;
+    for (const FaceLoop& loop : record->loops) fn(loop.wire, loop.box);
+    return true;
+}
 
 bool localBoolean(const TopoDS_Shape& target, const TopoDS_Shape& tool, int function, double fuzzy,
                   TopoDS_Shape& result, Handle(BRepTools_History)& history) {
@@ -1843,5 +2109,13 @@ extern "C" int GM_TEST_local_route_walks(int mode, int* previous, int* compared,
     else if (mode != -1) return GM_ERR_bad_argument;
     if (compared) *compared = walksCounts().compared;
     if (differed) *differed = walksCounts().differed;
+    return GM_ERR_OK;
+}
+
+extern "C" int GM_TEST_face_loop_records(int* read, int* derived, int* lent) {
+    using namespace gmk::ops;
+    if (read) *read = faceLoopsCounts().read;
+    if (derived) *derived = faceLoopsCounts().derived;
+    if (lent) *lent = faceLoopsCounts().lent;
     return GM_ERR_OK;
 }

@@ -7,6 +7,8 @@
 #include <Bnd_Box.hxx>
 #include <TopoDS_Shape.hxx>
 
+#include <functional>
+
 namespace gmk::ops {
 
 // The subtraction (GM_boolean_subtract) or union (GM_boolean_unite) of the
@@ -32,5 +34,12 @@ bool localBooleanEnabled();
 // geometry). Plane faces bounded by straight edges are taken in closed form,
 // other faces by OCCT's quadrature.
 double signedVolume(const TopoDS_Shape& solid, Bnd_Box& box);
+
+// The loops of a plane face the local boolean made or cut lately, each with
+// its box (as the box of the loop alone that BRepBndLib::Add gives, as first
+// read), in the face's order, given to fn; false (fn not called) when it
+// keeps no record of the face's loops or every walk is made
+// (TARNBROOK_LOCAL_ROUTE_WALKS at 0).
+bool eachRecordedLoop(const TopoDS_Shape& face, const std::function<void(const TopoDS_Shape&, const Bnd_Box&)>& fn);
 
 }  // namespace gmk::ops

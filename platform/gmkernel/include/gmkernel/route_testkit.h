@@ -13,4 +13,10 @@ extern "C" {
 // changes nothing. previous receives the mode before, compared and differed
 // how many answers were compared in this process and how many differed.
 int GM_TEST_local_route_walks(int mode, int* previous, int* compared, int* differed);
+// How many cuts in this process read a face's loops from the record the
+// local boolean keeps of the faces it made (read), how many such records it
+// made from the record of the face a new face came from (derived), and how
+// many times the check of a result against its set operation read a face's
+// loops from such a record (lent).
+int GM_TEST_face_loop_records(int* read, int* derived, int* lent);
 }
