@@ -155,8 +155,11 @@ bool countedUnion(const TopoDS_Face& forward, FaceMemo<WiresUnion<Box>>& unions,
     if (!loopsChangeOf(forward, change)) return false;
     TopoDS_Face from = change.from;
     from.Orientation(TopAbs_FORWARD);
+    // (the wires of both are read through faces placed alike, on one surface)
     TopLoc_Location at, fromAt;
-    if (BRep_Tool::Surface(forward, at) != BRep_Tool::Surface(from, fromAt) || !at.IsEqual(fromAt)) return false;
+    if (!forward.Location().IsEqual(from.Location()) ||
+        BRep_Tool::Surface(forward, at) != BRep_Tool::Surface(from, fromAt) || !at.IsEqual(fromAt))
+        return false;
     // (a face whose union was not read is read whole)
     const WiresUnion<Box>* was = unions.find(from);
     if (!was) return false;

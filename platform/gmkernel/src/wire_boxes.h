@@ -18,6 +18,18 @@
 // other. The boxes that take the edges' tolerances (`WireBox::added`,
 // `WireBox::curves`) hold them as they were when first read, as their
 // readers always did.
+//
+// A plane face's union of its wires' parameter ranges and of their exact
+// boxes is remembered with the face (turned forward), with how many wires
+// reach each of its bounds. A face the last local boolean made of a face of
+// many loops (the face with the loops the General Fuse took swapped for its
+// piece's own, every far loop kept) takes its union from that face's: the
+// loops that came added and those that went counted out, a look-up per
+// changed loop instead of one per loop, as long as no loop that went alone
+// reached a bound of the union (else every loop is read). Neither part
+// reads a tolerance (the face's own is read at every ask), and both are
+// facts about the wires' curves and the face's surface, so the union is
+// the one every loop read afresh gives, bit for bit.
 #pragma once
 
 #include <Bnd_Box.hxx>
