@@ -458,9 +458,10 @@ extern "C" int GM_TEST_plane_face_boxes(GM_tag_t body, int gain, int* n_faces, i
     GM_GUARD_END
 }
 
-extern "C" int GM_TEST_plane_face_boxes_counted(int* enclosing, int* exact) {
-    if (!enclosing || !exact) return GM_ERR_bad_argument;
+extern "C" int GM_TEST_plane_face_boxes_counted(int* enclosing, int* exact, int* route) {
+    if (!enclosing || !exact || !route) return GM_ERR_bad_argument;
     *enclosing = gmk::planeFaceBoxesCounted().enclosing;
     *exact = gmk::planeFaceBoxesCounted().exact;
+    *route = gmk::planeFaceBoxesCounted().route;
     return GM_ERR_OK;
 }

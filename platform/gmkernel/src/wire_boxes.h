@@ -120,11 +120,11 @@ struct LoopsChange {
 };
 bool loopsChangeOf(const TopoDS_Face& face, LoopsChange& change);
 
-// The plane faces' boxes (enclosing, exact) counted from the face they came
-// from, with the loops that went and came counted out and in, since the
-// start (for tests).
+// The plane faces' boxes (enclosing, exact, and the local route's own)
+// counted from the face they came from, with the loops that went and came
+// counted out and in, since the start (for tests).
 struct PlaneFaceBoxesCounted {
-    int enclosing = 0, exact = 0;
+    int enclosing = 0, exact = 0, route = 0;
 };
 PlaneFaceBoxesCounted& planeFaceBoxesCounted();
 

@@ -156,7 +156,7 @@ TEST(PlaneFaceBoxes, RefusesWhatIsNoBody) {
     GM_tag_t block = 0;
     ASSERT_EQ(GM_TEST_make_block(1, 1, 1, &block), GM_ERR_OK);
     EXPECT_EQ(GM_TEST_plane_face_boxes(block, 0, nullptr, &gained, &differ), GM_ERR_bad_argument);
-    EXPECT_EQ(GM_TEST_plane_face_boxes_counted(nullptr, &differ), GM_ERR_bad_argument);
+    EXPECT_EQ(GM_TEST_plane_face_boxes_counted(nullptr, &differ, &gained), GM_ERR_bad_argument);
     // a block's faces hold one loop each: none is measured from its loops
     ASSERT_EQ(GM_TEST_plane_face_boxes(block, 0, &n, &gained, &differ), GM_ERR_OK);
     EXPECT_EQ(n, 0);
@@ -219,14 +219,19 @@ struct CountedFacts {
     double volume = 0;
     bool valid = false;
     int planeFaces = 0, differ = 0;  // faces of many loops, and those differing from OCCT's whole measure
-    int counted = 0;                 // boxes counted from the face they came from
+    int counted = 0;                 // the result check's boxes counted from the face they came from
+    int routeCounted = 0;            // the local boolean's own boxes counted so, in the step's boolean
 };
 
 CountedFacts countedStep(GM_tag_t body, const ToolStep& s) {
+    int enclosing0 = 0, exact0 = 0, route0 = 0, enclosing1 = 0, exact1 = 0, route1 = 0;
+    EXPECT_EQ(GM_TEST_plane_face_boxes_counted(&enclosing0, &exact0, &route0), GM_ERR_OK);
     doToolStep(body, s, s.name);
     CountedFacts f;
-    int enclosing0 = 0, exact0 = 0, enclosing1 = 0, exact1 = 0;
-    EXPECT_EQ(GM_TEST_plane_face_boxes_counted(&enclosing0, &exact0), GM_ERR_OK);
+    EXPECT_EQ(GM_TEST_plane_face_boxes_counted(&enclosing1, &exact1, &route1), GM_ERR_OK);
+    f.routeCounted = route1 - route0;
+    enclosing0 = enclosing1;
+    exact0 = exact1;
     f.boxes = faceBoxes(body);
     GM_box_t exact{}, enclosing{};
     EXPECT_EQ(GM_TOPOL_find_box(body, &exact), GM_ERR_OK);
@@ -234,7 +239,7 @@ CountedFacts countedStep(GM_tag_t body, const ToolStep& s) {
     std::vector<double> both(exact.coord, exact.coord + 6);
     both.insert(both.end(), enclosing.coord, enclosing.coord + 6);
     f.boxes.push_back(both);
-    EXPECT_EQ(GM_TEST_plane_face_boxes_counted(&enclosing1, &exact1), GM_ERR_OK);
+    EXPECT_EQ(GM_TEST_plane_face_boxes_counted(&enclosing1, &exact1, &route1), GM_ERR_OK);
     f.counted = enclosing1 - enclosing0 + exact1 - exact0;
     int gained = 0;
     EXPECT_EQ(GM_TEST_plane_face_boxes(body, 0, &f.planeFaces, &gained, &f.differ), GM_ERR_OK);
@@ -261,11 +266,12 @@ TEST(PlaneFaceBoxes, ChangedFacesCountTheirBoxesFromTheFaceTheyCameFrom) {
     const std::vector<CountedFacts> compared = runCountedTable(kCompared);
     ASSERT_EQ(whole.size(), counted.size());
     ASSERT_EQ(whole.size(), compared.size());
-    int nCounted = 0, nCompared = 0, planeFaces = 0;
+    int nCounted = 0, nCompared = 0, planeFaces = 0, nRoute = 0, nRouteCompared = 0;
     for (size_t i = 0; i < whole.size(); ++i) {
         SCOPED_TRACE("step " + std::to_string(i));
         EXPECT_TRUE(whole[i].valid);
         EXPECT_EQ(whole[i].counted, 0);
+        EXPECT_EQ(whole[i].routeCounted, 0);
         EXPECT_EQ(counted[i].differ, 0);
         EXPECT_EQ(compared[i].differ, 0);
         EXPECT_EQ(counted[i].planeFaces, whole[i].planeFaces);
@@ -275,6 +281,8 @@ TEST(PlaneFaceBoxes, ChangedFacesCountTheirBoxesFromTheFaceTheyCameFrom) {
         EXPECT_EQ(counted[i].valid, whole[i].valid);
         nCounted += counted[i].counted;
         nCompared += compared[i].counted;
+        nRoute += counted[i].routeCounted;
+        nRouteCompared += compared[i].routeCounted;
         planeFaces += whole[i].planeFaces;
     }
     // the top face holds 8 loops or more from the eighth pocket on, and
@@ -282,6 +290,10 @@ TEST(PlaneFaceBoxes, ChangedFacesCountTheirBoxesFromTheFaceTheyCameFrom) {
     EXPECT_GE(planeFaces, 30);
     EXPECT_GE(nCounted, 2 * 20);
     EXPECT_EQ(nCompared, nCounted);
+    // the local boolean's own box of the top face follows from the top face
+    // before at most cuts too
+    EXPECT_GE(nRoute, 20);
+    EXPECT_EQ(nRouteCompared, nRoute);
     EXPECT_NEAR(whole.back().volume, 60.0 * 60 * 20 - 25 * 80 - 12 - 12 - 24 - 240 - 9 * M_PI + 12 * M_PI - 12, 1e-6);
     int compared1 = 0, differed1 = 0;
     ASSERT_EQ(GM_TEST_local_patch_reads(-1, nullptr, &compared1, &differed1), GM_ERR_OK);

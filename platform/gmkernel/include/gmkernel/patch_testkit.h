@@ -51,8 +51,9 @@ int GM_TEST_face_loops_to_check(GM_tag_t face, int* n_loops, int* n_checked);
 // `precision`, if that is higher.
 enum { GM_TEST_raise_edge = 0, GM_TEST_raise_vertex = 1 };
 int GM_TEST_raise_loop_precision(GM_tag_t face, int loop, int what, double precision);
-// How many boxes of plane faces of many loops (enclosing, exact) were
-// counted from the face the last local boolean made them of, with the
-// loops that went and came counted out and in, in this process.
-int GM_TEST_plane_face_boxes_counted(int* enclosing, int* exact);
+// How many boxes of plane faces of many loops (enclosing, exact, and the
+// local boolean's own box of a face of its target) were counted from the
+// face the last local boolean made them of, with the loops that went and
+// came counted out and in, in this process.
+int GM_TEST_plane_face_boxes_counted(int* enclosing, int* exact, int* route);
 }
