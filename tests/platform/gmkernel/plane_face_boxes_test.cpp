@@ -302,3 +302,43 @@ TEST(PlaneFaceBoxes, ChangedFacesCountTheirBoxesFromTheFaceTheyCameFrom) {
 }
 
 }  // namespace
+
+namespace {
+
+// The local boolean's own box of the top face counted from the top face
+// before still widens by an edge's precision raised in place on a loop the
+// pocket does not touch (each edge's precision is read as it is now): with
+// every such box compared with the box read over every edge, after a 4 x 4
+// grid of pockets, the raise on one pocket's rim, and one more pocket.
+TEST(PlaneFaceBoxes, ACountedRouteBoxSeesAPrecisionRaisedInPlace) {
+    int before = 0, localBefore = 0;
+    ASSERT_EQ(GM_TEST_local_patch_reads(kCompared, &before, nullptr, nullptr), GM_ERR_OK);
+    GM_TEST_local_boolean(1, &localBefore, nullptr, nullptr);
+    GM_tag_t body = 0;
+    ASSERT_EQ(GM_TEST_make_block(60, 60, 20, &body), GM_ERR_OK);
+    for (int k = 0; k < 16; ++k) {
+        const ToolStep pocket{"grid pocket", GM_boolean_subtract, false, {{4, 4, 5}},
+                              {{3.0 + (k % 4) * 10, 3.0 + (k / 4) * 10, 15}}, -80};
+        doToolStep(body, pocket, "grid pocket");
+    }
+    // far above the block's precision, far below its sizes: the widest edge
+    // of the top face now
+    ASSERT_EQ(GM_TEST_raise_loop_precision(faceAt(body, 30, 30, 20), 5, GM_TEST_raise_edge, 1e-5), GM_ERR_OK);
+    int compared0 = 0, differed0 = 0, enclosing0 = 0, exact0 = 0, route0 = 0;
+    ASSERT_EQ(GM_TEST_local_patch_reads(-1, nullptr, &compared0, &differed0), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_plane_face_boxes_counted(&enclosing0, &exact0, &route0), GM_ERR_OK);
+    doToolStep(body, {"one more pocket", GM_boolean_subtract, false, {{4, 4, 5}}, {{43, 43, 15}}, -80}, "pocket");
+    int compared1 = 0, differed1 = 0, enclosing1 = 0, exact1 = 0, route1 = 0;
+    ASSERT_EQ(GM_TEST_local_patch_reads(-1, nullptr, &compared1, &differed1), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_plane_face_boxes_counted(&enclosing1, &exact1, &route1), GM_ERR_OK);
+    EXPECT_GT(route1, route0);
+    EXPECT_GT(compared1, compared0);
+    EXPECT_EQ(differed1, differed0);
+    EXPECT_NEAR(amount(body), 72000.0 - 17 * 80, 1e-6);
+    EXPECT_EQ(nFaults(body), 0);
+    GM_ENTITY_delete(1, &body);
+    GM_TEST_local_boolean(localBefore, nullptr, nullptr, nullptr);
+    GM_TEST_local_patch_reads(before, nullptr, nullptr, nullptr);
+}
+
+}  // namespace
