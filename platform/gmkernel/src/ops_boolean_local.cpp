@@ -1983,4 +1983,3 @@ extern "C" int GM_TEST_local_route_walks(int mode, int* previous, int* compared,
     if (differed) *differed = walksCounts().differed;
     return GM_ERR_OK;
 }
-
