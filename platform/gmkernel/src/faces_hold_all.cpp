@@ -3,9 +3,11 @@
 
 #include "body_figures.h"
 #include "face_memo.h"
+#include "wire_boxes.h"
 
 #include <TopAbs_ShapeEnum.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
 #include <TopoDS_Iterator.hxx>
 
 #include <cstdio>
@@ -41,13 +43,31 @@ bool noLooseVertex(const TopoDS_Shape& face, FaceMemo<bool>& wires, int& wiresAs
     return true;
 }
 
-// A new face's answer: through its wires' remembered parts, or the plain
-// explorer in the plain mode of the body figures' switch; compared with the
-// explorer in its compared mode.
-bool faceHoldsAll(const TopoDS_Shape& face, FaceMemo<bool>& wires, int& wiresAsked) {
+// Whether a face the last local boolean made of a face that holds no loose
+// vertex holds none either: the face's children are that face's, less the
+// loops it lost, and the loops that came, so the loops that came answer for
+// it. False when that face's answer is not remembered as true, or a loop
+// that came holds a loose vertex (the face is then walked).
+bool changedFaceHoldsAll(const TopoDS_Shape& face, FaceMemo<bool>& faces, FaceMemo<bool>& wires, int& wiresAsked) {
+    LoopsChange change;
+    if (face.ShapeType() != TopAbs_FACE || !loopsChangeOf(TopoDS::Face(face), change)) return false;
+    const bool* from = faces.find(change.from);
+    if (!from || !*from) return false;
+    for (const TopoDS_Shape& c : *change.came) {
+        if (c.ShapeType() != TopAbs_WIRE) return false;
+        ++wiresAsked;
+        if (!wires.of(c, noVertexOutsideEdges)) return false;
+    }
+    return true;
+}
+
+// A new face's answer: from the face it came from, through its wires'
+// remembered parts, or the plain explorer in the plain mode of the body
+// figures' switch; compared with the explorer in its compared mode.
+bool faceHoldsAll(const TopoDS_Shape& face, FaceMemo<bool>& faces, FaceMemo<bool>& wires, int& wiresAsked) {
     const int mode = bodyFiguresMode();
     if (mode == 0) return noVertexOutsideEdges(face);
-    const bool held = noLooseVertex(face, wires, wiresAsked);
+    const bool held = changedFaceHoldsAll(face, faces, wires, wiresAsked) || noLooseVertex(face, wires, wiresAsked);
     if (mode == 2 && held != noVertexOutsideEdges(face)) {
         ++bodyFiguresCounts().mismatches;
         std::fprintf(stderr, "gmk: a face's loose vertices from its wires differ from the explorer's\n");
@@ -64,7 +84,7 @@ bool holdsOnlyFaces(const TopoDS_Shape& s, FaceMemo<bool>& memo, FaceMemo<bool>&
         switch (c.ShapeType()) {
         case TopAbs_FACE:
             ++faces;
-            if (!memo.of(c, [&](const TopoDS_Shape& face) { return faceHoldsAll(face, wires, wiresAsked); }))
+            if (!memo.of(c, [&](const TopoDS_Shape& face) { return faceHoldsAll(face, memo, wires, wiresAsked); }))
                 return false;
             break;
         case TopAbs_EDGE:

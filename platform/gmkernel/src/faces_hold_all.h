@@ -11,7 +11,9 @@ namespace gmk {
 // part of the answer is remembered, so asking again about a body that
 // shares most of its faces with one asked about lately walks only its new
 // faces (and the solids and shells above them), and a new face only its
-// new wires.
+// new wires. A face the last local boolean made of a face of many loops
+// that holds no loose vertex answers from that face and the loops that
+// came, without a look-up of every loop.
 bool facesHoldAll(const TopoDS_Shape& s);
 
 }  // namespace gmk

@@ -825,17 +825,6 @@ struct IndexRun {
     int first = 0, count = 0, at = 0;
 };
 
-// The bounds of a union of faces' boxes (least corner, greatest corner,
-// each without the gap, and the gap) and how many of the faces reach each:
-// a union that loses faces none of which alone reaches a bound keeps every
-// bound, so the union of the faces left is the one before, exactly.
-struct BoxReach {
-    double at[7] = {0, 0, 0, 0, 0, 0, 0};
-    int count[7] = {0, 0, 0, 0, 0, 0, 0};
-    bool any = false;
-    bool usable = true;  // false once an open or non-finite box was met
-};
-
 struct RayTarget {
     TopoDS_Shape shape;
     int mode = 1;  // the rayIndexMode() it was made in
@@ -898,52 +887,6 @@ void setRuns(RayTarget& t, const std::vector<int>& indexed) {
     }
     t.runs = t.runsByPlace;
     std::sort(t.runs.begin(), t.runs.end(), [](const IndexRun& a, const IndexRun& b) { return a.first < b.first; });
-}
-
-// A box's bounds without its gap, then its gap; false for an open box or
-// one of a non-finite bound.
-bool boxBounds(const Bnd_Box& box, double v[7]) {
-    if (box.IsOpen()) return false;
-    Bnd_Box raw = box;
-    raw.SetGap(0);
-    raw.Get(v[0], v[1], v[2], v[3], v[4], v[5]);
-    v[6] = box.GetGap();
-    for (int k = 0; k < 7; ++k)
-        if (!std::isfinite(v[k])) return false;
-    return true;
-}
-
-// Counts a face's box into the union's bounds.
-void reachAdd(BoxReach& r, const Bnd_Box& box) {
-    if (box.IsVoid() || !r.usable) return;
-    double v[7];
-    if (!boxBounds(box, v)) {
-        r.usable = false;
-        return;
-    }
-    for (int k = 0; k < 7; ++k) {
-        const bool least = k < 3;
-        if (!r.any || (least ? v[k] < r.at[k] : v[k] > r.at[k])) {
-            r.at[k] = v[k];
-            r.count[k] = 1;
-        } else if (v[k] == r.at[k]) {
-            ++r.count[k];
-        }
-    }
-    r.any = true;
-}
-
-// Takes a face's box out of the union's bounds; false when the union may
-// lose a bound with it (the face alone reached it). A box reaching a bound
-// or beyond it (a part whose tolerance grew since it was counted) counts as
-// reaching it: the counts may fall short, never run over.
-bool reachRemove(BoxReach& r, const Bnd_Box& box) {
-    if (box.IsVoid()) return true;
-    double v[7];
-    if (!r.usable || !boxBounds(box, v)) return false;
-    for (int k = 0; k < 7; ++k)
-        if ((k < 3 ? v[k] <= r.at[k] : v[k] >= r.at[k]) && --r.count[k] <= 0) return false;
-    return true;
 }
 
 // The loop index of a face: for a plane face of many loops one of whose

@@ -362,6 +362,117 @@ bool sameBox(const Bnd_Box& a, const Bnd_Box& b) {
     return std::equal(p, p + 6, q) && a.GetGap() == b.GetGap();
 }
 
+// A plane face's parts of its planeFaceBox, remembered with the face
+// (turned forward): the union of its wires' boxes without their widening,
+// how many wires reach each of its bounds, and the face's edges (held
+// through the face, whose lists of wires and edges never change). The
+// edges' tolerances are read as they are now at every ask, in one flat pass
+// of a load per edge, so a tolerance raised in place widens the box as it
+// does when every wire is read; the bounds are those of the edges' lines,
+// which are never changed in place. A face the last local boolean made of a
+// face of many loops takes its parts from that face's (loopsChangeOf): the
+// loops that came added, those that went counted out, a look-up per changed
+// loop instead of one per loop, as long as none of those alone reached a
+// bound (else every wire is read).
+struct FaceLineParts {
+    Bnd_Box bare;
+    BoxReach reach;
+    std::vector<const BRep_TEdge*> edges;
+};
+
+FaceMemo<WireLineBox>& wireLineBoxes() {
+    thread_local FaceMemo<WireLineBox> memo;
+    return memo;
+}
+
+FaceMemo<FaceLineParts>& faceLineParts() {
+    thread_local FaceMemo<FaceLineParts> memo;
+    return memo;
+}
+
+// A wire's remembered box, made again when an edge's tolerance changed.
+const WireLineBox& lineBoxOf(const TopoDS_Shape& wire) {
+    const WireLineBox& wb = wireLineBoxes().of(wire, wireLineBox);
+    if (!edgeTolerancesUnchanged(wb.figures)) const_cast<WireLineBox&>(wb) = wireLineBox(wire);
+    return wb;
+}
+
+// A wire's box without its widening (void for a wire without edges).
+Bnd_Box bareBox(const WireLineBox& wb) {
+    Bnd_Box bare;
+    if (!wb.any) return bare;
+    bare = wb.box;
+    bare.SetGap(0);
+    return bare;
+}
+
+// Adds a wire's part to a face's.
+void addLineParts(FaceLineParts& parts, const WireLineBox& wb) {
+    const Bnd_Box bare = bareBox(wb);
+    parts.bare.Add(bare);
+    reachAdd(parts.reach, bare);
+    for (const EdgeFigures& f : wb.figures) parts.edges.push_back(f.edge.get());
+}
+
+// The parts of a face counted from the face it came from; false when they
+// must be read over every wire.
+bool countedLineParts(const TopoDS_Face& forward, FaceLineParts& out, int& wiresRead) {
+    LoopsChange change;
+    if (!loopsChangeOf(forward, change)) return false;
+    TopoDS_Face from = change.from;
+    from.Orientation(TopAbs_FORWARD);
+    if (!from.Location().IsEqual(forward.Location())) return false;
+    const FaceLineParts* was = faceLineParts().find(from);
+    if (!was) return false;
+    FaceLineParts parts = *was;
+    // (the loops that came first: a loop both went and came, as the outer
+    // loop the General Fuse took and gave back, is then counted out of the
+    // bounds it reaches without their count falling to none)
+    std::vector<const BRep_TEdge*> cameEdges, goneEdges;
+    for (const TopoDS_Shape& w : *change.came) {
+        ++wiresRead;
+        if (w.ShapeType() != TopAbs_WIRE) return false;
+        const WireLineBox& wb = lineBoxOf(w);
+        if (!wb.lines) return false;
+        const Bnd_Box bare = bareBox(wb);
+        parts.bare.Add(bare);
+        reachAdd(parts.reach, bare);
+        for (const EdgeFigures& f : wb.figures) cameEdges.push_back(f.edge.get());
+    }
+    for (const TopoDS_Shape& w : *change.gone) {
+        ++wiresRead;
+        if (w.ShapeType() != TopAbs_WIRE) return false;
+        const WireLineBox& wb = lineBoxOf(w);
+        if (!wb.lines || !reachRemove(parts.reach, bareBox(wb))) return false;
+        for (const EdgeFigures& f : wb.figures) goneEdges.push_back(f.edge.get());
+    }
+    std::sort(goneEdges.begin(), goneEdges.end());
+    const size_t before = parts.edges.size();
+    parts.edges.erase(std::remove_if(parts.edges.begin(), parts.edges.end(),
+                                     [&goneEdges](const BRep_TEdge* e) {
+                                         return std::binary_search(goneEdges.begin(), goneEdges.end(), e);
+                                     }),
+                      parts.edges.end());
+    // (each edge of the loops that went was an edge of the face once)
+    if (before - parts.edges.size() != goneEdges.size()) return false;
+    parts.edges.insert(parts.edges.end(), cameEdges.begin(), cameEdges.end());
+    if (!parts.reach.usable) return false;
+    out = std::move(parts);
+    return true;
+}
+
+// The widening of a face's box by its edges' tolerances as they are now
+// (BRep_Tool::Tolerance's, each at least Precision::Confusion()).
+double edgesGap(const std::vector<const BRep_TEdge*>& edges) {
+    const double least = Precision::Confusion();
+    double gap = 0;
+    for (const BRep_TEdge* e : edges) {
+        const double t = e->Tolerance();
+        gap = std::max(gap, t > least ? t : least);
+    }
+    return gap;
+}
+
 bool planeFaceBox(const TopoDS_Face& face, Bnd_Box& box) {
     TopLoc_Location loc;
     if (!dynamic_cast<const Geom_Plane*>(BRep_Tool::Surface(face, loc).get())) return false;
@@ -370,31 +481,58 @@ bool planeFaceBox(const TopoDS_Face& face, Bnd_Box& box) {
     // A face of many loops, each of them wires: their boxes together (the
     // union of boxes is the box of the union: the least and largest bounds
     // and the largest gap, whatever the order)
-    int nWires = 0;
-    bool wiresOnly = true;
-    for (TopoDS_Iterator w(face); w.More() && wiresOnly; w.Next(), ++nWires)
-        wiresOnly = w.Value().ShapeType() == TopAbs_WIRE;
-    if (localReadsMode() != 0 && wiresOnly && nWires >= kMinLoopsToReduce) {
-        thread_local FaceMemo<WireLineBox> wireBoxes;
-        for (TopoDS_Iterator w(face); w.More(); w.Next()) {
-            const WireLineBox& wb = wireBoxes.of(w.Value(), wireLineBox);
-            if (!edgeTolerancesUnchanged(wb.figures)) const_cast<WireLineBox&>(wb) = wireLineBox(w.Value());
-            if (!wb.lines) {
-                wireBoxes.settle(nWires);
-                return false;
-            }
-            if (wb.any) b.Add(wb.box);
-            any = any || wb.any;
+    const bool many = localReadsMode() != 0 && face.TShape()->NbChildren() >= kMinLoopsToReduce;
+    TopoDS_Face forward = face;
+    forward.Orientation(TopAbs_FORWARD);
+    FaceLineParts counted;
+    int wiresRead = 0;
+    if (many && countedLineParts(forward, counted, wiresRead)) {
+        // (its wires are the old face's, which were wires alone, less those
+        // that went, and those that came)
+        wireLineBoxes().settle(wiresRead);
+        if (!counted.bare.IsVoid()) {
+            b = counted.bare;
+            b.Enlarge(edgesGap(counted.edges));
+            any = true;
         }
-        wireBoxes.settle(nWires);
+        faceLineParts().of(forward, [&counted](const TopoDS_Shape&) { return std::move(counted); });
+        faceLineParts().settle(1);
+        ++planeFaceBoxesCounted().route;
         if (localReadsMode() == 2) {
             Bnd_Box whole;
             bool wholeAny = false;
             const bool lines = lineEdgesBox(face, whole, wholeAny);
-            noteLocalReadsCompared(lines && wholeAny == any && sameBox(whole, b), "face box");
+            noteLocalReadsCompared(lines && wholeAny == any && sameBox(whole, b), "face box counted from its changes");
         }
-    } else if (!lineEdgesBox(face, b, any)) {
-        return false;
+    } else {
+        int nWires = 0;
+        bool wiresOnly = true;
+        for (TopoDS_Iterator w(face); w.More() && wiresOnly; w.Next(), ++nWires)
+            wiresOnly = w.Value().ShapeType() == TopAbs_WIRE;
+        if (many && wiresOnly && nWires >= kMinLoopsToReduce) {
+            FaceLineParts parts;
+            for (TopoDS_Iterator w(face); w.More(); w.Next()) {
+                const WireLineBox& wb = lineBoxOf(w.Value());
+                if (!wb.lines) {
+                    wireLineBoxes().settle(nWires);
+                    return false;
+                }
+                if (wb.any) b.Add(wb.box);
+                any = any || wb.any;
+                addLineParts(parts, wb);
+            }
+            wireLineBoxes().settle(nWires);
+            faceLineParts().of(forward, [&parts](const TopoDS_Shape&) { return std::move(parts); });
+            faceLineParts().settle(1);
+            if (localReadsMode() == 2) {
+                Bnd_Box whole;
+                bool wholeAny = false;
+                const bool lines = lineEdgesBox(face, whole, wholeAny);
+                noteLocalReadsCompared(lines && wholeAny == any && sameBox(whole, b), "face box");
+            }
+        } else if (!lineEdgesBox(face, b, any)) {
+            return false;
+        }
     }
     if (!any) return false;
     b.Enlarge(BRep_Tool::Tolerance(face));

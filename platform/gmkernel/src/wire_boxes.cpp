@@ -18,6 +18,7 @@
 #include <TopoDS_Edge.hxx>
 #include <TopoDS_Iterator.hxx>
 
+#include <cmath>
 #include <cstring>
 
 #include "face_memo.h"
@@ -119,6 +120,102 @@ Bnd_Box wholeExactBox(const TopoDS_Face& face) {
     return b;
 }
 
+// The union of a plane face's wires' parts of one kind, with the counts of
+// wires reaching each of its bounds, remembered with the face turned
+// forward (both boxes are the same for the face turned either way).
+template <class Box>
+struct WiresUnion {
+    Box box;
+    BoxReach reach;
+};
+
+FaceMemo<WiresUnion<Bnd_Box2d>>& rangeUnions() {
+    thread_local FaceMemo<WiresUnion<Bnd_Box2d>> memo;
+    return memo;
+}
+
+FaceMemo<WiresUnion<Bnd_Box>>& optimalUnions() {
+    thread_local FaceMemo<WiresUnion<Bnd_Box>> memo;
+    return memo;
+}
+
+// The union of a face's wires' parts counted from the face it came from
+// (see loopsChangeOf): that face's remembered union with the wires that
+// came added and those that went counted out, when none of those alone
+// reached a bound of it (the union of the wires left then has every bound
+// it had). The two faces lie on the same surface, placed alike, so a wire's
+// part is the same read in either. partOf(face, wire, box) adds a wire's
+// part to box, false when it has none to remember. `read` counts the wires
+// read.
+template <class Box, class PartOf>
+bool countedUnion(const TopoDS_Face& forward, FaceMemo<WiresUnion<Box>>& unions, PartOf partOf,
+                  WiresUnion<Box>& out, int& read) {
+    if (ops::localReadsMode() == kReadWhole) return false;
+    LoopsChange change;
+    if (!loopsChangeOf(forward, change)) return false;
+    TopoDS_Face from = change.from;
+    from.Orientation(TopAbs_FORWARD);
+    // (the wires of both are read through faces placed alike, on one surface)
+    TopLoc_Location at, fromAt;
+    if (!forward.Location().IsEqual(from.Location()) ||
+        BRep_Tool::Surface(forward, at) != BRep_Tool::Surface(from, fromAt) || !at.IsEqual(fromAt))
+        return false;
+    // (a face whose union was not read is read whole)
+    const WiresUnion<Box>* was = unions.find(from);
+    if (!was) return false;
+    WiresUnion<Box> u = *was;
+    for (const TopoDS_Shape& w : *change.came) {
+        Box b;
+        ++read;
+        if (w.ShapeType() != TopAbs_WIRE || !partOf(forward, w, b)) return false;
+        u.box.Add(b);
+        reachAdd(u.reach, b);
+    }
+    for (const TopoDS_Shape& w : *change.gone) {
+        Box b;
+        ++read;
+        if (w.ShapeType() != TopAbs_WIRE || !partOf(from, w, b) || !reachRemove(u.reach, b)) return false;
+    }
+    if (!u.reach.usable || u.box.IsVoid()) return false;
+    out = std::move(u);
+    return true;
+}
+
+// A face's union of its wires' parts: counted from the face it came from,
+// or read over every wire; remembered with the face either way. False when
+// a child of the face is no wire or a wire has no part to remember (a face
+// whose union is remembered has wires alone, and so has a face counted from
+// it: its children are that face's, less the loops that went, and the loops
+// that came). `counted` tells which way it was found.
+template <class Box, class PartOf>
+bool wiresUnion(const TopoDS_Face& forward, FaceMemo<WiresUnion<Box>>& unions, PartOf partOf, Box& box,
+                int& read, bool& counted) {
+    WiresUnion<Box> u;
+    counted = countedUnion(forward, unions, partOf, u, read);
+    if (!counted) {
+        for (TopoDS_Iterator w(forward); w.More(); w.Next()) {
+            Box b;
+            ++read;
+            if (w.Value().ShapeType() != TopAbs_WIRE || !partOf(forward, w.Value(), b)) return false;
+            u.box.Add(b);
+            reachAdd(u.reach, b);
+        }
+    }
+    unions.of(forward, [&u](const TopoDS_Shape&) { return u; });
+    unions.settle(1);
+    box = u.box;
+    return true;
+}
+
+bool addWireRange(const TopoDS_Face& face, const TopoDS_Shape& wire, Bnd_Box2d& box) {
+    box.Add(rememberedWireBounds(face, TopoDS::Wire(wire)));
+    return true;
+}
+
+bool addWireOptimal(const TopoDS_Face&, const TopoDS_Shape& wire, Bnd_Box& box) {
+    return rememberedWireBox(wire, WireBox::optimal, box);
+}
+
 // A many-wire plane face's enclosing box from its wires' ranges.
 bool enclosingFromWires(const TopoDS_Face& face, Bnd_Box& box) {
     // (BRepTools::UVBounds reads the face turned forward)
@@ -126,11 +223,12 @@ bool enclosingFromWires(const TopoDS_Face& face, Bnd_Box& box) {
     forward.Orientation(TopAbs_FORWARD);
     Bnd_Box2d range;
     int n = 0;
-    for (TopoDS_Iterator w(forward); w.More(); w.Next(), ++n)
-        range.Add(rememberedWireBounds(forward, TopoDS::Wire(w.Value())));
+    bool counted = false;
+    const bool wiresOnly = wiresUnion(forward, rangeUnions(), addWireRange, range, n, counted);
     settleWireBounds(false, n);
+    if (counted) ++planeFaceBoxesCounted().enclosing;
     // (a face with no curve in its parameters takes its surface's bounds)
-    if (range.IsVoid()) return false;
+    if (!wiresOnly || range.IsVoid()) return false;
     double u0 = 0, v0 = 0, u1 = 0, v1 = 0;
     range.Get(u0, v0, u1, v1);
     TopLoc_Location loc;
@@ -145,19 +243,18 @@ bool enclosingFromWires(const TopoDS_Face& face, Bnd_Box& box) {
 }
 
 bool exactFromWires(const TopoDS_Face& face, Bnd_Box& box) {
+    TopoDS_Face forward = face;
+    forward.Orientation(TopAbs_FORWARD);
     Bnd_Box b;
-    bool anyEdge = false;
     int n = 0;
-    bool usable = true;
-    for (TopoDS_Iterator w(face); w.More() && usable; w.Next(), ++n) {
-        usable = rememberedWireBox(w.Value(), WireBox::optimal, b);
-        if (!anyEdge) {
-            TopExp_Explorer e(w.Value(), TopAbs_EDGE);
-            anyEdge = e.More();
-        }
-    }
+    bool counted = false;
+    const bool usable = wiresUnion(forward, optimalUnions(), addWireOptimal, b, n, counted);
     settleWireBoxes(WireBox::optimal, n);
+    if (counted) ++planeFaceBoxesCounted().exact;
     // (a face without edges is measured over its surface)
+    bool anyEdge = false;
+    for (TopoDS_Iterator w(forward); usable && !anyEdge && w.More(); w.Next())
+        anyEdge = TopExp_Explorer(w.Value(), TopAbs_EDGE).More();
     if (!usable || !anyEdge) return false;
     box = b;
     return true;
@@ -167,7 +264,12 @@ bool exactFromWires(const TopoDS_Face& face, Bnd_Box& box) {
 template <class FromWires, class Whole>
 bool compared(const TopoDS_Face& face, Bnd_Box& box, FromWires fromWires, Whole whole, const char* what) {
     const int mode = ops::localReadsMode();
-    if (mode == kReadWhole || planeFaceWireCount(face) < kManyWires) return false;
+    // (a face with a child other than a wire is refused by fromWires: the
+    // face's own count of children spares a walk of its wires here)
+    if (mode == kReadWhole || face.TShape()->NbChildren() < kManyWires) return false;
+    TopLoc_Location loc;
+    const Handle(Geom_Surface)& surface = BRep_Tool::Surface(face, loc);
+    if (surface.IsNull() || surface->DynamicType() != STANDARD_TYPE(Geom_Plane)) return false;
     Bnd_Box b;
     if (!fromWires(face, b)) return false;
     if (mode == kReadCompared) ops::noteLocalReadsCompared(sameBoxBits(b, whole(face)), what);
@@ -225,6 +327,87 @@ bool planeFaceExactBox(const TopoDS_Face& face, Bnd_Box& box) {
     return compared(face, box, exactFromWires, wholeExactBox, "face's exact box");
 }
 
+namespace {
+
+// A box's bounds without its gap, then its gap; false for an open box or
+// one of a non-finite bound.
+bool boxBounds(const Bnd_Box& box, double v[7]) {
+    if (box.IsOpen()) return false;
+    Bnd_Box raw = box;
+    raw.SetGap(0);
+    raw.Get(v[0], v[1], v[2], v[3], v[4], v[5]);
+    v[6] = box.GetGap();
+    for (int k = 0; k < 7; ++k)
+        if (!std::isfinite(v[k])) return false;
+    return true;
+}
+
+bool boxBounds(const Bnd_Box2d& box, double v[7]) {
+    if (box.IsWhole() || box.IsOpenXmin() || box.IsOpenXmax() || box.IsOpenYmin() || box.IsOpenYmax()) return false;
+    Bnd_Box2d raw = box;
+    raw.SetGap(0);
+    raw.Get(v[0], v[1], v[3], v[4]);
+    v[2] = 0;
+    v[5] = 0;
+    v[6] = box.GetGap();
+    for (int k = 0; k < 7; ++k)
+        if (!std::isfinite(v[k])) return false;
+    return true;
+}
+
+template <class Box>
+void reachAddBox(BoxReach& r, const Box& box) {
+    if (box.IsVoid() || !r.usable) return;
+    double v[7];
+    if (!boxBounds(box, v)) {
+        r.usable = false;
+        return;
+    }
+    for (int k = 0; k < 7; ++k) {
+        const bool least = k < 3;
+        if (!r.any || (least ? v[k] < r.at[k] : v[k] > r.at[k])) {
+            r.at[k] = v[k];
+            r.count[k] = 1;
+        } else if (v[k] == r.at[k]) {
+            ++r.count[k];
+        }
+    }
+    r.any = true;
+}
+
+template <class Box>
+bool reachRemoveBox(BoxReach& r, const Box& box) {
+    if (box.IsVoid()) return true;
+    double v[7];
+    if (!r.usable || !boxBounds(box, v)) return false;
+    for (int k = 0; k < 7; ++k)
+        if ((k < 3 ? v[k] <= r.at[k] : v[k] >= r.at[k]) && --r.count[k] <= 0) return false;
+    return true;
+}
+
+}  // namespace
+
+void reachAdd(BoxReach& r, const Bnd_Box& box) { reachAddBox(r, box); }
+void reachAdd(BoxReach& r, const Bnd_Box2d& box) { reachAddBox(r, box); }
+bool reachRemove(BoxReach& r, const Bnd_Box& box) { return reachRemoveBox(r, box); }
+bool reachRemove(BoxReach& r, const Bnd_Box2d& box) { return reachRemoveBox(r, box); }
+
+bool loopsChangeOf(const TopoDS_Face& face, LoopsChange& change) {
+    for (const Session::LocalChange::DerivedFace& d : session().localChange.derived) {
+        if (!d.face.IsSame(face) || !d.face.Location().IsEqual(face.Location())) continue;
+        change.from = TopoDS::Face(d.from);
+        change.gone = &d.gone;
+        change.came = &d.came;
+        return true;
+    }
+    return false;
+}
+
+PlaneFaceBoxesCounted& planeFaceBoxesCounted() {
+    static PlaneFaceBoxesCounted counts;
+    return counts;
+}
+
 bool sameBoxBits(const Bnd_Box& a, const Bnd_Box& b) {
     if (a.IsVoid() || b.IsVoid()) return a.IsVoid() == b.IsVoid();
     double p[7], q[7];
@@ -273,4 +456,12 @@ extern "C" int GM_TEST_plane_face_boxes(GM_tag_t body, int gain, int* n_faces, i
     }
     return GM_ERR_OK;
     GM_GUARD_END
+}
+
+extern "C" int GM_TEST_plane_face_boxes_counted(int* enclosing, int* exact, int* route) {
+    if (!enclosing || !exact || !route) return GM_ERR_bad_argument;
+    *enclosing = gmk::planeFaceBoxesCounted().enclosing;
+    *exact = gmk::planeFaceBoxesCounted().exact;
+    *route = gmk::planeFaceBoxesCounted().route;
+    return GM_ERR_OK;
 }

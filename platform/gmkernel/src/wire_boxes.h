@@ -18,6 +18,18 @@
 // other. The boxes that take the edges' tolerances (`WireBox::added`,
 // `WireBox::curves`) hold them as they were when first read, as their
 // readers always did.
+//
+// A plane face's union of its wires' parameter ranges and of their exact
+// boxes is remembered with the face (turned forward), with how many wires
+// reach each of its bounds. A face the last local boolean made of a face of
+// many loops (the face with the loops the General Fuse took swapped for its
+// piece's own, every far loop kept) takes its union from that face's: the
+// loops that came added and those that went counted out, a look-up per
+// changed loop instead of one per loop, as long as no loop that went alone
+// reached a bound of the union (else every loop is read). Neither part
+// reads a tolerance (the face's own is read at every ask), and both are
+// facts about the wires' curves and the face's surface, so the union is
+// the one every loop read afresh gives, bit for bit.
 #pragma once
 
 #include <Bnd_Box.hxx>
@@ -25,6 +37,8 @@
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
 #include <TopoDS_Wire.hxx>
+
+#include <vector>
 
 namespace gmk {
 
@@ -70,5 +84,48 @@ bool planeFaceExactBox(const TopoDS_Face& face, Bnd_Box& box);
 
 // Whether two boxes are the same bit for bit (bounds, gap, voidness).
 bool sameBoxBits(const Bnd_Box& a, const Bnd_Box& b);
+
+// The bounds of a union of boxes (least corner, greatest corner, each
+// without the gap, and the gap; a box in a face's parameters has 0 for its
+// third coordinate) and how many of the boxes reach each: a union that
+// loses boxes none of which alone reaches a bound keeps every bound, so the
+// union of the boxes left is the one before, exactly (a union takes the
+// least and greatest bounds and the largest gap, whatever the order).
+struct BoxReach {
+    double at[7] = {0, 0, 0, 0, 0, 0, 0};
+    int count[7] = {0, 0, 0, 0, 0, 0, 0};
+    bool any = false;
+    bool usable = true;  // false once an open or non-finite box was met
+};
+
+// Counts a box into the union's bounds.
+void reachAdd(BoxReach& r, const Bnd_Box& box);
+void reachAdd(BoxReach& r, const Bnd_Box2d& box);
+// Takes a box out of the union's bounds; false when the union may lose a
+// bound with it (the box alone reached it). A box reaching a bound or
+// beyond it (a part whose tolerance grew since it was counted) counts as
+// reaching it: the counts may fall short, never run over.
+bool reachRemove(BoxReach& r, const Bnd_Box& box);
+bool reachRemove(BoxReach& r, const Bnd_Box2d& box);
+
+// How a face the last local boolean made of a replaced face of many loops
+// differs from that face (see Session::LocalChange::derived): the face it
+// came from, placed and turned as it was, the loops of that face it lacks
+// and its loops that face lacks. False for any other face (one of another
+// TShape, or the same placed elsewhere).
+struct LoopsChange {
+    TopoDS_Face from;
+    const std::vector<TopoDS_Shape>* gone = nullptr;
+    const std::vector<TopoDS_Shape>* came = nullptr;
+};
+bool loopsChangeOf(const TopoDS_Face& face, LoopsChange& change);
+
+// The plane faces' boxes (enclosing, exact, and the local route's own)
+// counted from the face they came from, with the loops that went and came
+// counted out and in, since the start (for tests).
+struct PlaneFaceBoxesCounted {
+    int enclosing = 0, exact = 0, route = 0;
+};
+PlaneFaceBoxesCounted& planeFaceBoxesCounted();
 
 }  // namespace gmk

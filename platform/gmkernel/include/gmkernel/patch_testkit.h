@@ -54,4 +54,9 @@ enum { GM_TEST_raise_edge = 0, GM_TEST_raise_vertex = 1 };
 // copy of the face's own plane, the edge's precision left as it is.)
 enum { GM_TEST_raise_curve = 2 };
 int GM_TEST_raise_loop_precision(GM_tag_t face, int loop, int what, double precision);
+// How many boxes of plane faces of many loops (enclosing, exact, and the
+// local boolean's own box of a face of its target) were counted from the
+// face the last local boolean made them of, with the loops that went and
+// came counted out and in, in this process.
+int GM_TEST_plane_face_boxes_counted(int* enclosing, int* exact, int* route);
 }
