@@ -34,7 +34,6 @@
 #include "shared_runs.h"
 
 #include <TopoDS_Builder.hxx>
-#include <TopoDS_ListOfShape.hxx>
 #include <TopoDS_Shape.hxx>
 #include <TopoDS_Iterator.hxx>
 #include <TopoDS_TShape.hxx>
@@ -110,36 +109,13 @@ struct Store {
     MemberRuns::List lastShell, lastFace;
     std::vector<const TopoDS_TShape*> order;  // the emptied shapes, for the sweep
     std::size_t cursor = 0;                   // where the sweep goes on
-    std::vector<const TopoDS_Shape*> reading;  // the members of the shape being emptied
+    std::vector<TopoDS_Shape> reading;  // the members of the shape being emptied
 };
 
 Store& store() {
     static Store s;
     return s;
 }
-
-// A shape object's own list of members. OCCT hands it only to its iterator,
-// which copies each member as it goes, and its builder, which takes a member
-// out by a search from the list's head; a list taken apart whole is read and
-// freed here in one pass instead. The list is reached through the member
-// pointer an explicit instantiation names (the one place the language lets
-// a private member be named): the build fails if OCCT renames or retypes it.
-TopoDS_ListOfShape TopoDS_TShape::*listOfMembers();
-
-template <TopoDS_ListOfShape TopoDS_TShape::*M>
-struct ListOfMembers {
-    friend TopoDS_ListOfShape TopoDS_TShape::*listOfMembers() { return M; }
-};
-template struct ListOfMembers<&TopoDS_TShape::myShapes>;
-
-TopoDS_ListOfShape& membersOf(TopoDS_TShape& t) { return t.*listOfMembers(); }
-
-// A shape's members as a sequence SharedRuns packs, read in place.
-struct MembersInPlace {
-    std::vector<const TopoDS_Shape*>& at;
-    std::size_t size() const { return at.size(); }
-    const TopoDS_Shape& operator[](std::size_t i) const { return *at[i]; }
-};
 
 // The record of an emptied shape, or null. A shape with members is not
 // emptied: only those without are looked up.
@@ -257,13 +233,19 @@ void refill(Emptied& e) {
     }
 }
 
-// Empties the shape's list in one pass, freeing its nodes in order (no
-// member is looked up or copied); the object's flags stay as they were.
-// Checked (mode 2), the shape must be left with no member and its flags.
-void empty(Emptied& e) {
+// Empties the shape whose members, in their order, are given: each is the
+// first of the list when it is taken out, so no member is searched for. The
+// object's flags stay as they were; checked (mode 2), the shape must be left
+// with no member and its flags.
+void empty(Emptied& e, const std::vector<TopoDS_Shape>& members) {
     TopoDS_TShape& t = *e.shape;
+    TopoDS_Shape c = carrierOf(e.shape);
     const Flags was(t);
-    membersOf(t).Clear();
+    t.Free(true);
+    t.Locked(false);
+    TopoDS_Builder b;
+    for (const TopoDS_Shape& m : members) b.Remove(c, m);
+    was.restore(t);
     ++markedShapeCounts().emptied;
     if (markedShapesMode() == 2 && (t.NbChildren() != 0 || !(Flags(t) == was))) {
         ++markedShapeCounts().mismatches;
@@ -461,20 +443,19 @@ void emptyMarkedShapes() {
         e.shape = t;
         // (the members as the shape stores them: its own place and
         // orientation, as an iterator of it forward and in place gives them)
-        MembersInPlace members{s.reading};
-        members.at.clear();
-        members.at.reserve((std::size_t)t->NbChildren());
-        for (const TopoDS_Shape& m : membersOf(*t)) members.at.push_back(&m);
+        std::vector<TopoDS_Shape>& members = s.reading;
+        members.clear();
+        members.reserve((std::size_t)t->NbChildren());
+        for (TopoDS_Iterator m(carrierOf(t), false, false); m.More(); m.Next()) members.push_back(m.Value());
         MemberRuns::List& like = t->ShapeType() == TopAbs_FACE ? s.lastFace : s.lastShell;
         e.members = s.runs.pack(members, like);
-        if (markedShapesMode() == 2)
-            for (const TopoDS_Shape* m : members.at) e.wholeCopy.push_back(*m);
+        if (markedShapesMode() == 2) e.wholeCopy = members;
         // recorded before the list changes, so that a shortage of memory
         // leaves the shape whole
         s.order.push_back(key);
         Emptied& kept = s.emptied.emplace(key, std::move(e)).first->second;
-        empty(kept);
-        members.at.clear();  // (they named the freed list's members)
+        empty(kept, members);
+        members.clear();
         like = kept.members;
     }
 }
