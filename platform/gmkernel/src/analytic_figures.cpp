@@ -9,6 +9,7 @@
 
 #include "compare_switch.h"
 #include "face_memo.h"
+#include "marked_shapes.h"
 #include "pseq.h"
 #include "wire_boxes.h"
 
@@ -297,13 +298,14 @@ AnalyticFigures analyticFaceFigures(const TopoDS_Shape& shape, WireFigures wires
         if (old) at = std::make_unique<PSeq<LoopPart>::Cursor>(old->parts);
         size_t next = 0, taken = 0;
         PSeq<LoopPart>::Builder list;
-        for (TopoDS_Iterator w(face); w.More(); w.Next()) {
+        // one loop's part added; false for a loop without figures
+        const auto add = [&](const TopoDS_Shape& loop) {
             if (old) {
                 // the loop at this place, if it is among the next few of the
                 // old face's list (past those that went)
                 size_t k = next;
                 const size_t last = std::min(old->parts.size(), next + skip + 1);
-                while (k < last && !(*at)[k].wire.IsEqual(w.Value())) ++k;
+                while (k < last && !(*at)[k].wire.IsEqual(loop)) ++k;
                 if (k < last) {
                     const LoopPart& part = (*at)[k];
                     list.take(old->parts, k);
@@ -312,30 +314,40 @@ AnalyticFigures analyticFaceFigures(const TopoDS_Shape& shape, WireFigures wires
                     ++wiresAsked;
                     anyEdge = anyEdge || part.anyEdge;
                     area += part.sum;
-                    continue;
+                    return true;
                 }
             }
-            const auto work = [&](const TopoDS_Shape& loop) { return wireFigure(loop, frame, o, x, y); };
+            const auto work = [&](const TopoDS_Shape& wire) { return wireFigure(wire, frame, o, x, y); };
             WireFigure fresh{frame};
             const WireFigure* part = nullptr;
             if (wires == WireFigures::Remembered) {
                 ++wiresAsked;
-                part = &wireMemo.of(w.Value(), [&](const TopoDS_Shape& loop) {
+                part = &wireMemo.of(loop, [&](const TopoDS_Shape& wire) {
                     ++faceFiguresCounts().loopsWorked;
-                    return work(loop);
+                    return work(wire);
                 });
                 // the same loop in another plane's face: its part there
                 if (!(part->frame == frame)) part = nullptr;
             }
             if (!part) {
                 if (wires == WireFigures::Remembered) ++faceFiguresCounts().loopsWorked;
-                fresh = work(w.Value());
+                fresh = work(loop);
                 part = &fresh;
             }
-            if (!part->known) return out;
+            if (!part->known) return false;
             anyEdge = anyEdge || part->anyEdge;
             area += part->sum;
-            if (listed) list.push(LoopPart{w.Value(), part->sum, part->anyEdge});
+            if (listed) list.push(LoopPart{loop, part->sum, part->anyEdge});
+            return true;
+        };
+        if (listed && face.Location().IsIdentity()) {
+            // an unplaced face's loops read where the face keeps them: each
+            // is the loop an iterator of the face forward gives, uncopied
+            for (const TopoDS_Shape& loop : membersOf(*face.TShape()))
+                if (!add(loop)) return out;
+        } else {
+            for (TopoDS_Iterator w(face); w.More(); w.Next())
+                if (!add(w.Value())) return out;
         }
         if (listed) {
             auto made = std::make_shared<FaceParts>(FaceParts{face, frame, list.finish()});

@@ -49,6 +49,23 @@
 
 namespace gmk {
 
+// A shape object's own list of members. OCCT hands it only to its iterator,
+// which copies each member as it goes, and its builder, which takes a member
+// out by a search from the list's head; a list taken apart whole is read and
+// freed here in one pass instead. The list is reached through the member
+// pointer an explicit instantiation names (the one place the language lets
+// a private member be named): the build fails if OCCT renames or retypes it.
+TopoDS_ListOfShape TopoDS_TShape::*listOfMembers();
+
+template <TopoDS_ListOfShape TopoDS_TShape::*M>
+struct ListOfMembers {
+    friend TopoDS_ListOfShape TopoDS_TShape::*listOfMembers() { return M; }
+};
+template struct ListOfMembers<&TopoDS_TShape::myShapes>;
+
+static TopoDS_ListOfShape& membersOf(TopoDS_TShape& t) { return t.*listOfMembers(); }
+const TopoDS_ListOfShape& membersOf(const TopoDS_TShape& t) { return t.*listOfMembers(); }
+
 namespace {
 
 // Shorter lists are left alone: emptying them saves little.
@@ -118,21 +135,6 @@ Store& store() {
     return s;
 }
 
-// A shape object's own list of members. OCCT hands it only to its iterator,
-// which copies each member as it goes, and its builder, which takes a member
-// out by a search from the list's head; a list taken apart whole is read and
-// freed here in one pass instead. The list is reached through the member
-// pointer an explicit instantiation names (the one place the language lets
-// a private member be named): the build fails if OCCT renames or retypes it.
-TopoDS_ListOfShape TopoDS_TShape::*listOfMembers();
-
-template <TopoDS_ListOfShape TopoDS_TShape::*M>
-struct ListOfMembers {
-    friend TopoDS_ListOfShape TopoDS_TShape::*listOfMembers() { return M; }
-};
-template struct ListOfMembers<&TopoDS_TShape::myShapes>;
-
-TopoDS_ListOfShape& membersOf(TopoDS_TShape& t) { return t.*listOfMembers(); }
 
 // A shape's members as a sequence SharedRuns packs, read in place.
 struct MembersInPlace {

@@ -5,6 +5,9 @@
 
 #include "topology.h"
 
+#include <TopoDS_ListOfShape.hxx>
+#include <TopoDS_TShape.hxx>
+
 namespace gmk {
 
 // setBodyShape() notes the shells and the faces of many loops the version it
@@ -30,5 +33,9 @@ MarkedShapeCounts& markedShapeCounts();
 int emptiedShapesOf(const Entity& body);
 // How many emptied shapes are kept now.
 int emptiedShapesHeld();
+// A shape object's own list of members, read where OCCT keeps it: each
+// member as stored (as an iterator of the shape forward and unplaced gives
+// it), none copied.
+const TopoDS_ListOfShape& membersOf(const TopoDS_TShape& t);
 
 }  // namespace gmk
