@@ -9,6 +9,8 @@
 
 #include "compare_switch.h"
 #include "face_memo.h"
+#include "pseq.h"
+#include "wire_boxes.h"
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
@@ -23,10 +25,13 @@
 #include <gp_Lin2d.hxx>
 #include <gp_Pln.hxx>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace gmk {
 
@@ -152,6 +157,62 @@ thread_local int wiresAsked = 0;
 
 }  // namespace
 
+namespace {
+
+// A plane face of many loops keeps its loops' parts in a flat list beside
+// it, in the order it holds its loops, each with the loop as the face taken
+// forward holds it. A face the last local boolean made of such a face (the
+// few loops the tool met swapped for the piece's own, every other loop kept
+// in its order: loopsChangeOf) takes the parts of the loops it shares with
+// that face's list by walking the two in step, each entry taken only when
+// its loop is the very loop the face holds at that place (same wire,
+// location and orientation) in the same plane frame, so every part summed
+// is the one the loop's own reading gives and the sum runs in the face's
+// order as before: the same bits. A face's loops never change once it is
+// built and the list holds the face, so a list stays its face's through
+// any rollback.
+struct LoopPart {
+    TopoDS_Shape wire;
+    double sum = 0.0;
+    bool anyEdge = false;
+};
+struct FaceParts {
+    TopoDS_Face face;  // taken forward
+    PlaneFrame frame;
+    PSeq<LoopPart> parts;
+};
+// The lists of the last few faces read (a cut's new face and the one before).
+constexpr size_t kFacePartsKept = 4;
+thread_local std::vector<std::shared_ptr<const FaceParts>> keptParts;
+
+std::shared_ptr<const FaceParts> facePartsOf(const TopoDS_Face& forward, const PlaneFrame& frame) {
+    for (const std::shared_ptr<const FaceParts>& r : keptParts)
+        if (r->face.IsEqual(forward) && r->frame == frame) return r;
+    return nullptr;
+}
+
+void keepFaceParts(std::shared_ptr<const FaceParts> r) {
+    if (keptParts.size() >= kFacePartsKept) keptParts.erase(keptParts.begin());
+    keptParts.push_back(std::move(r));
+}
+
+// The list of the face `forward` came from, when it was made of such a face
+// by the last local boolean and that face's list is kept; how many of that
+// list's entries may lie between two shared loops (the loops that went).
+std::shared_ptr<const FaceParts> partsCameFrom(const TopoDS_Face& forward, const PlaneFrame& frame, size_t& skip) {
+    LoopsChange change;
+    if (!loopsChangeOf(forward, change) || !change.gone) return nullptr;
+    skip = change.gone->size();
+    return facePartsOf(TopoDS::Face(change.from.Oriented(TopAbs_FORWARD)), frame);
+}
+
+}  // namespace
+
+FacePartsCounts& facePartsCounts() {
+    static FacePartsCounts counts;
+    return counts;
+}
+
 void settleWireFigures() {
     wireMemo.settle(wiresAsked);
     wiresAsked = 0;
@@ -182,6 +243,22 @@ void compareFaceFigures(const TopoDS_Shape& face, const AnalyticFigures& remembe
                  fresh.area);
 }
 
+namespace {
+
+// A plane face's figures from the sum of its loops' parts.
+AnalyticFigures planeFigures(const TopoDS_Shape& shape, const gp_Pnt& o, const gp_Dir& x, const gp_Dir& y,
+                             bool anyEdge, double area) {
+    AnalyticFigures out;
+    if (!anyEdge) return out;
+    const gp_Vec normal = gp_Vec(x).Crossed(gp_Vec(y)) * sideOf(shape);
+    out.known = true;
+    out.area = area;
+    out.volume = normal.Dot(gp_Vec(o.XYZ())) * area / 3.0;
+    return out;
+}
+
+}  // namespace
+
 AnalyticFigures analyticFaceFigures(const TopoDS_Shape& shape, WireFigures wires) {
     AnalyticFigures out;
     if (shape.IsNull() || shape.ShapeType() != TopAbs_FACE) return out;
@@ -200,34 +277,79 @@ AnalyticFigures analyticFaceFigures(const TopoDS_Shape& shape, WireFigures wires
         const PlaneFrame frame(o, x, y);
         // the loops' parts summed in the order the face holds its loops
         double area = 0.0;
-        for (TopoDS_Iterator w(face); w.More(); w.Next()) {
-            const auto work = [&](const TopoDS_Shape& loop) { return wireFigure(loop, frame, o, x, y); };
+        // a face of many loops: its parts listed beside it, those of the
+        // face it came from taken where the two hold the same loop
+        const bool listed = wires == WireFigures::Remembered && face.TShape()->NbChildren() >= kManyWires;
+        std::shared_ptr<const FaceParts> old;
+        if (listed && (old = facePartsOf(face, frame))) {
+            // a face read before: its list as it was made
+            ++facePartsCounts().reread;
+            for (const LoopPart& part : old->parts) {
+                anyEdge = anyEdge || part.anyEdge;
+                area += part.sum;
+            }
+            wiresAsked += (int)old->parts.size();
+            return planeFigures(shape, o, x, y, anyEdge, area);
+        }
+        size_t skip = 0;
+        if (listed) old = partsCameFrom(face, frame, skip);
+        std::unique_ptr<PSeq<LoopPart>::Cursor> at;
+        if (old) at = std::make_unique<PSeq<LoopPart>::Cursor>(old->parts);
+        size_t next = 0, taken = 0;
+        PSeq<LoopPart>::Builder list;
+        // one loop's part added; false for a loop without figures
+        const auto add = [&](const TopoDS_Shape& loop) {
+            if (old) {
+                // the loop at this place, if it is among the next few of the
+                // old face's list (past those that went)
+                size_t k = next;
+                const size_t last = std::min(old->parts.size(), next + skip + 1);
+                while (k < last && !(*at)[k].wire.IsEqual(loop)) ++k;
+                if (k < last) {
+                    const LoopPart& part = (*at)[k];
+                    list.take(old->parts, k);
+                    next = k + 1;
+                    ++taken;
+                    ++wiresAsked;
+                    anyEdge = anyEdge || part.anyEdge;
+                    area += part.sum;
+                    return true;
+                }
+            }
+            const auto work = [&](const TopoDS_Shape& wire) { return wireFigure(wire, frame, o, x, y); };
             WireFigure fresh{frame};
             const WireFigure* part = nullptr;
             if (wires == WireFigures::Remembered) {
                 ++wiresAsked;
-                part = &wireMemo.of(w.Value(), [&](const TopoDS_Shape& loop) {
+                part = &wireMemo.of(loop, [&](const TopoDS_Shape& wire) {
                     ++faceFiguresCounts().loopsWorked;
-                    return work(loop);
+                    return work(wire);
                 });
                 // the same loop in another plane's face: its part there
                 if (!(part->frame == frame)) part = nullptr;
             }
             if (!part) {
                 if (wires == WireFigures::Remembered) ++faceFiguresCounts().loopsWorked;
-                fresh = work(w.Value());
+                fresh = work(loop);
                 part = &fresh;
             }
-            if (!part->known) return out;
+            if (!part->known) return false;
             anyEdge = anyEdge || part->anyEdge;
             area += part->sum;
+            if (listed) list.push(LoopPart{loop, part->sum, part->anyEdge});
+            return true;
+        };
+        for (TopoDS_Iterator w(face); w.More(); w.Next())
+            if (!add(w.Value())) return out;
+        if (listed) {
+            auto made = std::make_shared<FaceParts>(FaceParts{face, frame, list.finish()});
+            keepFaceParts(std::move(made));
+            if (old) {
+                ++facePartsCounts().carried;
+                facePartsCounts().loopsTaken += (int)taken;
+            }
         }
-        if (!anyEdge) return out;
-        const gp_Vec normal = gp_Vec(x).Crossed(gp_Vec(y)) * sideOf(shape);
-        out.known = true;
-        out.area = area;
-        out.volume = normal.Dot(gp_Vec(o.XYZ())) * area / 3.0;
-        return out;
+        return planeFigures(shape, o, x, y, anyEdge, area);
     }
     if (surface.GetType() == GeomAbs_Cylinder) {
         // P = o + r e(u) + v z, e(u) = cos u x + sin u y; |Pu ^ Pv| = r and
@@ -281,5 +403,13 @@ extern "C" int GM_TEST_face_figures(int mode, int* previous, int* compared, int*
     if (compared) *compared = c.compared;
     if (mismatches) *mismatches = c.mismatches;
     if (loops) *loops = c.loopsWorked;
+    return GM_ERR_OK;
+}
+
+extern "C" int GM_TEST_face_figure_lists(int* reread, int* carried, int* loops) {
+    const gmk::FacePartsCounts& c = gmk::facePartsCounts();
+    if (reread) *reread = c.reread;
+    if (carried) *carried = c.carried;
+    if (loops) *loops = c.loopsTaken;
     return GM_ERR_OK;
 }

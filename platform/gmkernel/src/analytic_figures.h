@@ -45,6 +45,13 @@ struct FaceFiguresCounts {
     int loopsWorked = 0; // plane faces' loops whose parts were not found remembered
 };
 FaceFiguresCounts& faceFiguresCounts();
+// The plane faces of many loops whose loops' parts were read from a list of
+// them beside the face (reread: the face's own, read before; carried: made
+// from the list of the face it came from), and the loops carried so.
+struct FacePartsCounts {
+    int reread = 0, carried = 0, loopsTaken = 0;
+};
+FacePartsCounts& facePartsCounts();
 // Compares a face's remembered figures with fresh ones (mode 2).
 void compareFaceFigures(const TopoDS_Shape& face, const AnalyticFigures& remembered);
 

@@ -22,4 +22,10 @@ int GM_TEST_closed_form_face_figures(GM_tag_t face, int* known, double* volume, 
 // Any output may be null.
 int GM_TEST_face_figures(int mode, int* previous, int* compared, int* mismatches, int* loops);
 
+// The plane faces of many loops whose loops' parts came from a list of them
+// kept beside the face: reread, the face's own list read again; carried, a
+// face's list made from the list of the face a local boolean made it of;
+// loops, the loops' parts so carried. Any output may be null.
+int GM_TEST_face_figure_lists(int* reread, int* carried, int* loops);
+
 }  // extern "C"
