@@ -26,6 +26,9 @@
 #include <BRepGProp_Face.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
+#include <BRep_CurveRepresentation.hxx>
+#include <BRep_ListIteratorOfListOfCurveRepresentation.hxx>
+#include <BRep_TEdge.hxx>
 #include <BRep_Tool.hxx>
 #include <BndLib_Add3dCurve.hxx>
 #include <GProp_GProps.hxx>
@@ -2021,20 +2024,58 @@ int booleanBodies(int target, int nTools, const GM_tag_t* tools, const void* opt
 
 namespace {
 
+// Whether a body can hold an edge without a tag: a degenerated edge, or a
+// seam of every face using it, which is closed on that face's surface (a
+// curve or polygon on a closed surface or triangulation among its
+// representations). An edge with neither is a model edge of any body of
+// one shell holding it, so the body's shape index holds it.
+bool mayBeUntaggedEdge(const TopoDS_Shape& shape) {
+    const TopoDS_Edge& e = TopoDS::Edge(shape);
+    if (BRep_Tool::Degenerated(e)) return true;
+    const auto* te = dynamic_cast<const BRep_TEdge*>(e.TShape().get());
+    if (!te) return true;
+    for (BRep_ListIteratorOfListOfCurveRepresentation it(te->Curves()); it.More(); it.Next()) {
+        const Handle(BRep_CurveRepresentation)& cr = it.Value();
+        if (cr->IsCurveOnClosedSurface() || cr->IsPolygonOnClosedSurface() || cr->IsPolygonOnClosedTriangulation())
+            return true;
+    }
+    return false;
+}
+
 // Takes out of pairs[from...] the edges that are edges of the target's
-// shape: through the walk of the target's topology when it has one for that
-// shape (its edges, seams included, compared by their TShapes first),
-// otherwise through a map of the shape's edges.
+// shape: when the target's topology is of that shape and has its walk,
+// from the body's shape index when no candidate can be an edge the body
+// holds without a tag (mayBeUntaggedEdge), else through the walk's edges,
+// seams included, compared by their TShapes first; otherwise through a map
+// of the shape's edges. With TARNBROOK_BOOLEAN_WALKS at 0 the walk is read
+// every time, at 2 both and compared.
 void dropTargetEdges(int target, const TopoDS_Shape& targetShape, std::vector<std::pair<int, TopoDS_Shape>>& pairs,
                      size_t from) {
     if (from >= pairs.size()) return;
-    std::vector<const TopoDS_TShape*> candidates;
-    for (size_t k = from; k < pairs.size(); ++k) candidates.push_back(pairs[k].second.TShape().get());
-    std::sort(candidates.begin(), candidates.end());
-    std::vector<TopoDS_Shape> inTarget;
     const Entity* te = find(target);
     const BodyTopology* tt = topologyOf(target);
-    if (te && tt && tt->walk && te->shape.IsEqual(targetShape)) {
+    const bool walked = te && tt && tt->walk && te->shape.IsEqual(targetShape);
+    const int walks = booleanWalks().mode;
+    // (the index's answer, when it can give one)
+    std::optional<std::vector<char>> indexed;
+    if (walked && walks != kBooleanWalksWhole &&
+        std::none_of(pairs.begin() + (long)from, pairs.end(),
+                     [](const std::pair<int, TopoDS_Shape>& p) { return mayBeUntaggedEdge(p.second); })) {
+        indexed.emplace();
+        for (size_t k = from; k < pairs.size(); ++k) indexed->push_back(tt->tagOfShape(pairs[k].second) != 0);
+        if (walks == kBooleanWalksInPart) {
+            size_t at = from;
+            for (size_t k = from; k < pairs.size(); ++k)
+                if (!(*indexed)[k - from]) pairs[at++] = std::move(pairs[k]);
+            pairs.erase(pairs.begin() + (long)at, pairs.end());
+            return;
+        }
+    }
+    std::vector<TopoDS_Shape> inTarget;
+    if (walked) {
+        std::vector<const TopoDS_TShape*> candidates;
+        for (size_t k = from; k < pairs.size(); ++k) candidates.push_back(pairs[k].second.TShape().get());
+        std::sort(candidates.begin(), candidates.end());
         for (const TopoDS_Shape& e : tt->walk->edges)
             if (std::binary_search(candidates.begin(), candidates.end(), e.TShape().get())) inTarget.push_back(e);
     } else {
@@ -2043,10 +2084,15 @@ void dropTargetEdges(int target, const TopoDS_Shape& targetShape, std::vector<st
         for (size_t k = from; k < pairs.size(); ++k)
             if (edges.Contains(pairs[k].second)) inTarget.push_back(pairs[k].second);
     }
-    if (inTarget.empty()) return;
     auto isTargets = [&](const std::pair<int, TopoDS_Shape>& p) {
         return std::any_of(inTarget.begin(), inTarget.end(), [&](const TopoDS_Shape& e) { return e.IsSame(p.second); });
     };
+    if (indexed) {
+        bool same = true;
+        for (size_t k = from; k < pairs.size(); ++k) same = same && (isTargets(pairs[k]) == ((*indexed)[k - from] != 0));
+        noteBooleanWalksCompared(same, "tool's edges found in the target");
+    }
+    if (inTarget.empty()) return;
     pairs.erase(std::remove_if(pairs.begin() + (long)from, pairs.end(), isTargets), pairs.end());
 }
 
