@@ -712,7 +712,13 @@ constexpr int kManyLoops = 8;
 struct LoopIndex {
     gp_Pln plane;
     TopoDS_Shape outer;
-    std::vector<TopoDS_Shape> inner;
+    // The inner loops, each a loop the index holds alive: in `wires` (read
+    // from the face) or in `record` (the face's record of its loops, whose
+    // entries never move or change while it lives), so a face of many loops
+    // is indexed without taking a hold on each of its loops.
+    std::vector<const TopoDS_Shape*> inner;
+    std::vector<TopoDS_Shape> wires;
+    std::shared_ptr<const void> record;
     std::vector<Bnd_Box> innerBoxes;
     // The inner boxes' bounds (gap included) side by side, for boxes closed
     // on every side (plain): a crossing lies out of such a box exactly when
@@ -771,7 +777,7 @@ IntCurvesFace_Intersector& nearLoopsIntersector(const LoopIndex& li, const TopoD
     TopoDS_Face nearFace = TopoDS::Face(face.EmptyCopied());
     BRep_Builder b;
     b.Add(nearFace, li.outer);
-    for (size_t k : loops) b.Add(nearFace, li.inner[k]);
+    for (size_t k : loops) b.Add(nearFace, *li.inner[k]);
     if (li.near.size() >= kNearFacesKept) li.near.erase(li.near.begin());
     li.near.push_back({std::move(loops), std::make_unique<IntCurvesFace_Intersector>(nearFace, tol)});
     return *li.near.back().inter;
@@ -903,12 +909,14 @@ std::unique_ptr<LoopIndex> indexLoops(const TopoDS_Face& face, double tol, int m
     TopLoc_Location loc;
     const Handle(Geom_Plane) plane = Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(face, loc));
     if (plane.IsNull()) return nullptr;
-    std::vector<TopoDS_Shape> wires;
+    std::vector<const TopoDS_Shape*> wires;  // held by `record` or `read`
+    std::shared_ptr<const void> record;
+    std::vector<TopoDS_Shape> read;
     std::vector<Bnd_Box> boxes;  // as remembered, before they grow by the tolerance
     const bool recorded = mode != 0 && eachRecordedLoop(face, [&](const TopoDS_Shape& w, const Bnd_Box& b) {
-        wires.push_back(w);
+        wires.push_back(&w);
         boxes.push_back(b);
-    });
+    }, &record);
     if (!recorded || mode == 2) {
         std::vector<TopoDS_Shape> readWires;
         std::vector<Bnd_Box> readBoxes;
@@ -930,7 +938,7 @@ std::unique_ptr<LoopIndex> indexLoops(const TopoDS_Face& face, double tol, int m
             const bool boxed = (int)readWires.size() >= kManyLoops;
             bool same = allWires && readWires.size() == wires.size();
             for (size_t i = 0; same && i < wires.size(); ++i)
-                same = wires[i].IsEqual(readWires[i]) && (!boxed || sameBoxBits(boxes[i], readBoxes[i]));
+                same = wires[i]->IsEqual(readWires[i]) && (!boxed || sameBoxBits(boxes[i], readBoxes[i]));
             if (!same) {
                 ++rayIndexMismatches();
                 std::fprintf(stderr, "tarnbrook: ray index: the recorded loops of a face of %zu loops differ from "
@@ -938,7 +946,10 @@ std::unique_ptr<LoopIndex> indexLoops(const TopoDS_Face& face, double tol, int m
             }
         }
         if (!allWires) return nullptr;
-        wires = std::move(readWires);
+        read = std::move(readWires);
+        record.reset();
+        wires.clear();
+        for (const TopoDS_Shape& w : read) wires.push_back(&w);
         boxes = std::move(readBoxes);
     }
     if ((int)wires.size() < kManyLoops) return nullptr;
@@ -968,7 +979,10 @@ std::unique_ptr<LoopIndex> indexLoops(const TopoDS_Face& face, double tol, int m
         if (bounds.plain) box.Get(bounds.lo[0], bounds.lo[1], bounds.lo[2], bounds.hi[0], bounds.hi[1], bounds.hi[2]);
         index->innerBounds.push_back(bounds);
     }
-    index->outer = wires[outer];
+    index->outer = *wires[outer];
+    // (moving the read loops keeps them where the pointers to them point)
+    index->wires = std::move(read);
+    index->record = std::move(record);
     index->plane = plane->Pln().Transformed(loc.Transformation());
     return index;
 }

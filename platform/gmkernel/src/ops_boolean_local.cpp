@@ -2124,12 +2124,14 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
 
 bool localBooleanEnabled() { return modeSetting() != 0; }
 
-bool eachRecordedLoop(const TopoDS_Shape& face, const std::function<void(const TopoDS_Shape&, const Bnd_Box&)>& fn) {
+bool eachRecordedLoop(const TopoDS_Shape& face, const std::function<void(const TopoDS_Shape&, const Bnd_Box&)>& fn,
+                      std::shared_ptr<const void>* holder) {
     if (walksSetting() == kWalksWhole || face.IsNull() || face.ShapeType() != TopAbs_FACE) return false;
     const std::shared_ptr<const FaceLoops> record = faceLoopsOf(TopoDS::Face(face));
     if (!record) return false;
     ++faceLoopsCounts().lent;
     for (const FaceLoop& loop : record->loops) fn(loop.wire, loop.box);
+    if (holder) *holder = record;
     return true;
 }
 
