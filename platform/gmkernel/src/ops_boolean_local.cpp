@@ -584,7 +584,7 @@ bool closedSet(const std::vector<TopoDS_Face>& faces) {
 // Where a shape falls in the sieve of a set asked about (KeysAsked): a
 // hash of its TShape, the only part of a shape that can make it the same
 // as another.
-constexpr size_t kSieveWords = 64;  // 4,096 bits
+constexpr size_t kSieveWords = 256;  // 16,384 bits: a loop of four keys passes a set of 150 shapes 4% of the time
 inline std::uint16_t sieveSlot(const TopoDS_Shape& s) {
     std::uintptr_t h = reinterpret_cast<std::uintptr_t>(s.TShape().get());
     h ^= h >> 17;
@@ -993,15 +993,28 @@ struct FaceRead {
     std::vector<size_t> farAt;
 };
 
-// The loops of a face sorted by a record of them.
+// The loops of a face sorted by a record of them, in one pass: each loop
+// by its box, the outer loop found on the way as recordedOuterWire finds it;
+// a loop that turns out to be the outer one after it went among the far
+// ones by its box is then put among the near ones at its place. (near,
+// farLoops, farKeys, farBoxes and farAt come empty.)
 void sortRecordedLoops(const FaceLoops& r, const Bnd_Box& toolBox, std::vector<TopoDS_Shape>& near,
                        std::vector<TopoDS_Shape>& farLoops, std::vector<LoopKeys>& farKeys,
                        std::vector<Bnd_Box>& farBoxes, std::vector<size_t>& farAt) {
-    const TopoDS_Shape outer = recordedOuterWire(r);
+    std::vector<size_t> nearAt;
+    const TopoDS_Shape* outer = nullptr;
+    double best[4] = {0, 0, 0, 0};  // u0, u1, v0, v1
     size_t at = 0;
     for (const FaceLoop& loop : r.loops) {
-        if (loop.wire.IsSame(outer) || !loop.box.IsOut(toolBox)) {
+        double b[4] = {0, 0, 0, 0};
+        loop.bounds.Get(b[0], b[2], b[1], b[3]);
+        if (!outer || (b[0] <= best[0] && b[1] >= best[1] && b[2] <= best[2] && b[3] >= best[3])) {
+            outer = &loop.wire;
+            std::copy(b, b + 4, best);
+        }
+        if (!loop.box.IsOut(toolBox)) {
             near.push_back(loop.wire);
+            nearAt.push_back(at);
         } else {
             farLoops.push_back(loop.wire);
             farKeys.push_back(loop.keys);
@@ -1010,6 +1023,38 @@ void sortRecordedLoops(const FaceLoops& r, const Bnd_Box& toolBox, std::vector<T
         }
         ++at;
     }
+    if (!outer) return;
+    std::vector<size_t> moved;  // the far entries that are the outer loop
+    for (size_t j = 0; j < farLoops.size(); ++j)
+        if (farLoops[j].IsSame(*outer)) moved.push_back(j);
+    if (moved.empty()) return;
+    std::vector<TopoDS_Shape> merged;
+    merged.reserve(near.size() + moved.size());
+    size_t i = 0;
+    for (size_t j : moved) {
+        for (; i < near.size() && nearAt[i] < farAt[j]; ++i) merged.push_back(std::move(near[i]));
+        merged.push_back(farLoops[j]);
+    }
+    for (; i < near.size(); ++i) merged.push_back(std::move(near[i]));
+    near = std::move(merged);
+    size_t kept = 0, m = 0;
+    for (size_t j = 0; j < farLoops.size(); ++j) {
+        if (m < moved.size() && moved[m] == j) {
+            ++m;
+            continue;
+        }
+        if (kept != j) {
+            farLoops[kept] = std::move(farLoops[j]);
+            farKeys[kept] = std::move(farKeys[j]);
+            farBoxes[kept] = farBoxes[j];
+            farAt[kept] = farAt[j];
+        }
+        ++kept;
+    }
+    farLoops.resize(kept);
+    farKeys.resize(kept);
+    farBoxes.resize(kept);
+    farAt.resize(kept);
 }
 
 // Whether two sortings of a face's loops agree.
