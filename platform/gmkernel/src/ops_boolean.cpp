@@ -26,6 +26,9 @@
 #include <BRepGProp_Face.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
+#include <BRep_CurveRepresentation.hxx>
+#include <BRep_ListIteratorOfListOfCurveRepresentation.hxx>
+#include <BRep_TEdge.hxx>
 #include <BRep_Tool.hxx>
 #include <BndLib_Add3dCurve.hxx>
 #include <GProp_GProps.hxx>
@@ -709,7 +712,13 @@ constexpr int kManyLoops = 8;
 struct LoopIndex {
     gp_Pln plane;
     TopoDS_Shape outer;
-    std::vector<TopoDS_Shape> inner;
+    // The inner loops, each a loop the index holds alive: in `wires` (read
+    // from the face) or in `record` (the face's record of its loops, whose
+    // entries never move or change while it lives), so a face of many loops
+    // is indexed without taking a hold on each of its loops.
+    std::vector<const TopoDS_Shape*> inner;
+    std::vector<TopoDS_Shape> wires;
+    std::shared_ptr<const void> record;
     std::vector<Bnd_Box> innerBoxes;
     // The inner boxes' bounds (gap included) side by side, for boxes closed
     // on every side (plain): a crossing lies out of such a box exactly when
@@ -768,7 +777,7 @@ IntCurvesFace_Intersector& nearLoopsIntersector(const LoopIndex& li, const TopoD
     TopoDS_Face nearFace = TopoDS::Face(face.EmptyCopied());
     BRep_Builder b;
     b.Add(nearFace, li.outer);
-    for (size_t k : loops) b.Add(nearFace, li.inner[k]);
+    for (size_t k : loops) b.Add(nearFace, *li.inner[k]);
     if (li.near.size() >= kNearFacesKept) li.near.erase(li.near.begin());
     li.near.push_back({std::move(loops), std::make_unique<IntCurvesFace_Intersector>(nearFace, tol)});
     return *li.near.back().inter;
@@ -900,12 +909,14 @@ std::unique_ptr<LoopIndex> indexLoops(const TopoDS_Face& face, double tol, int m
     TopLoc_Location loc;
     const Handle(Geom_Plane) plane = Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(face, loc));
     if (plane.IsNull()) return nullptr;
-    std::vector<TopoDS_Shape> wires;
+    std::vector<const TopoDS_Shape*> wires;  // held by `record` or `read`
+    std::shared_ptr<const void> record;
+    std::vector<TopoDS_Shape> read;
     std::vector<Bnd_Box> boxes;  // as remembered, before they grow by the tolerance
     const bool recorded = mode != 0 && eachRecordedLoop(face, [&](const TopoDS_Shape& w, const Bnd_Box& b) {
-        wires.push_back(w);
+        wires.push_back(&w);
         boxes.push_back(b);
-    });
+    }, &record);
     if (!recorded || mode == 2) {
         std::vector<TopoDS_Shape> readWires;
         std::vector<Bnd_Box> readBoxes;
@@ -927,7 +938,7 @@ std::unique_ptr<LoopIndex> indexLoops(const TopoDS_Face& face, double tol, int m
             const bool boxed = (int)readWires.size() >= kManyLoops;
             bool same = allWires && readWires.size() == wires.size();
             for (size_t i = 0; same && i < wires.size(); ++i)
-                same = wires[i].IsEqual(readWires[i]) && (!boxed || sameBoxBits(boxes[i], readBoxes[i]));
+                same = wires[i]->IsEqual(readWires[i]) && (!boxed || sameBoxBits(boxes[i], readBoxes[i]));
             if (!same) {
                 ++rayIndexMismatches();
                 std::fprintf(stderr, "tarnbrook: ray index: the recorded loops of a face of %zu loops differ from "
@@ -935,7 +946,10 @@ std::unique_ptr<LoopIndex> indexLoops(const TopoDS_Face& face, double tol, int m
             }
         }
         if (!allWires) return nullptr;
-        wires = std::move(readWires);
+        read = std::move(readWires);
+        record.reset();
+        wires.clear();
+        for (const TopoDS_Shape& w : read) wires.push_back(&w);
         boxes = std::move(readBoxes);
     }
     if ((int)wires.size() < kManyLoops) return nullptr;
@@ -965,7 +979,10 @@ std::unique_ptr<LoopIndex> indexLoops(const TopoDS_Face& face, double tol, int m
         if (bounds.plain) box.Get(bounds.lo[0], bounds.lo[1], bounds.lo[2], bounds.hi[0], bounds.hi[1], bounds.hi[2]);
         index->innerBounds.push_back(bounds);
     }
-    index->outer = wires[outer];
+    index->outer = *wires[outer];
+    // (moving the read loops keeps them where the pointers to them point)
+    index->wires = std::move(read);
+    index->record = std::move(record);
     index->plane = plane->Pln().Transformed(loc.Transformation());
     return index;
 }
@@ -2021,20 +2038,58 @@ int booleanBodies(int target, int nTools, const GM_tag_t* tools, const void* opt
 
 namespace {
 
+// Whether a body can hold an edge without a tag: a degenerated edge, or a
+// seam of every face using it, which is closed on that face's surface (a
+// curve or polygon on a closed surface or triangulation among its
+// representations). An edge with neither is a model edge of any body of
+// one shell holding it, so the body's shape index holds it.
+bool mayBeUntaggedEdge(const TopoDS_Shape& shape) {
+    const TopoDS_Edge& e = TopoDS::Edge(shape);
+    if (BRep_Tool::Degenerated(e)) return true;
+    const auto* te = dynamic_cast<const BRep_TEdge*>(e.TShape().get());
+    if (!te) return true;
+    for (BRep_ListIteratorOfListOfCurveRepresentation it(te->Curves()); it.More(); it.Next()) {
+        const Handle(BRep_CurveRepresentation)& cr = it.Value();
+        if (cr->IsCurveOnClosedSurface() || cr->IsPolygonOnClosedSurface() || cr->IsPolygonOnClosedTriangulation())
+            return true;
+    }
+    return false;
+}
+
 // Takes out of pairs[from...] the edges that are edges of the target's
-// shape: through the walk of the target's topology when it has one for that
-// shape (its edges, seams included, compared by their TShapes first),
-// otherwise through a map of the shape's edges.
+// shape: when the target's topology is of that shape and has its walk,
+// from the body's shape index when no candidate can be an edge the body
+// holds without a tag (mayBeUntaggedEdge), else through the walk's edges,
+// seams included, compared by their TShapes first; otherwise through a map
+// of the shape's edges. With TARNBROOK_BOOLEAN_WALKS at 0 the walk is read
+// every time, at 2 both and compared.
 void dropTargetEdges(int target, const TopoDS_Shape& targetShape, std::vector<std::pair<int, TopoDS_Shape>>& pairs,
                      size_t from) {
     if (from >= pairs.size()) return;
-    std::vector<const TopoDS_TShape*> candidates;
-    for (size_t k = from; k < pairs.size(); ++k) candidates.push_back(pairs[k].second.TShape().get());
-    std::sort(candidates.begin(), candidates.end());
-    std::vector<TopoDS_Shape> inTarget;
     const Entity* te = find(target);
     const BodyTopology* tt = topologyOf(target);
-    if (te && tt && tt->walk && te->shape.IsEqual(targetShape)) {
+    const bool walked = te && tt && tt->walk && te->shape.IsEqual(targetShape);
+    const int walks = booleanWalks().mode;
+    // (the index's answer, when it can give one)
+    std::optional<std::vector<char>> indexed;
+    if (walked && walks != kBooleanWalksWhole &&
+        std::none_of(pairs.begin() + (long)from, pairs.end(),
+                     [](const std::pair<int, TopoDS_Shape>& p) { return mayBeUntaggedEdge(p.second); })) {
+        indexed.emplace();
+        for (size_t k = from; k < pairs.size(); ++k) indexed->push_back(tt->tagOfShape(pairs[k].second) != 0);
+        if (walks == kBooleanWalksInPart) {
+            size_t at = from;
+            for (size_t k = from; k < pairs.size(); ++k)
+                if (!(*indexed)[k - from]) pairs[at++] = std::move(pairs[k]);
+            pairs.erase(pairs.begin() + (long)at, pairs.end());
+            return;
+        }
+    }
+    std::vector<TopoDS_Shape> inTarget;
+    if (walked) {
+        std::vector<const TopoDS_TShape*> candidates;
+        for (size_t k = from; k < pairs.size(); ++k) candidates.push_back(pairs[k].second.TShape().get());
+        std::sort(candidates.begin(), candidates.end());
         for (const TopoDS_Shape& e : tt->walk->edges)
             if (std::binary_search(candidates.begin(), candidates.end(), e.TShape().get())) inTarget.push_back(e);
     } else {
@@ -2043,10 +2098,15 @@ void dropTargetEdges(int target, const TopoDS_Shape& targetShape, std::vector<st
         for (size_t k = from; k < pairs.size(); ++k)
             if (edges.Contains(pairs[k].second)) inTarget.push_back(pairs[k].second);
     }
-    if (inTarget.empty()) return;
     auto isTargets = [&](const std::pair<int, TopoDS_Shape>& p) {
         return std::any_of(inTarget.begin(), inTarget.end(), [&](const TopoDS_Shape& e) { return e.IsSame(p.second); });
     };
+    if (indexed) {
+        bool same = true;
+        for (size_t k = from; k < pairs.size(); ++k) same = same && (isTargets(pairs[k]) == ((*indexed)[k - from] != 0));
+        noteBooleanWalksCompared(same, "tool's edges found in the target");
+    }
+    if (inTarget.empty()) return;
     pairs.erase(std::remove_if(pairs.begin() + (long)from, pairs.end(), isTargets), pairs.end());
 }
 

@@ -581,11 +581,47 @@ bool closedSet(const std::vector<TopoDS_Face>& faces) {
     return !fwd.empty();
 }
 
+// Where a shape falls in the sieve of a set asked about (KeysAsked): a
+// hash of its TShape, the only part of a shape that can make it the same
+// as another.
+constexpr size_t kSieveWords = 256;  // 16,384 bits: a loop of four keys passes a set of 150 shapes 4% of the time
+inline std::uint16_t sieveSlot(const TopoDS_Shape& s) {
+    std::uintptr_t h = reinterpret_cast<std::uintptr_t>(s.TShape().get());
+    h ^= h >> 17;
+    return (std::uint16_t)((h >> 4) % (kSieveWords * 64));
+}
+
 // A loop's keys: its vertices, and its edges that have none (each once).
 // Another shape shares an edge or a vertex with the loop exactly when it
 // holds one of its keys: an edge with vertices shares them. A loop's edges
-// and their vertices never change, so its keys are remembered with it.
-using LoopKeys = std::shared_ptr<const std::vector<TopoDS_Shape>>;
+// and their vertices never change, so its keys are remembered with it, and
+// with them the sieve slots of a loop of few keys, so that a sieve passes
+// over the loop without reading its keys.
+class LoopKeys {
+public:
+    LoopKeys() = default;
+    explicit LoopKeys(std::shared_ptr<const std::vector<TopoDS_Shape>> keys) : keys_(std::move(keys)) {
+        if (keys_ && keys_->size() <= kSlotsKept) {
+            for (const TopoDS_Shape& k : *keys_) slots_[nSlots_++] = sieveSlot(k);
+        } else {
+            nSlots_ = kManyKeys;
+        }
+    }
+    const std::vector<TopoDS_Shape>& operator*() const { return *keys_; }
+    explicit operator bool() const { return keys_ != nullptr; }
+    // The keys' slots, when the loop has few keys (else null: read them).
+    const std::uint16_t* slots(size_t& n) const {
+        n = nSlots_;
+        return nSlots_ == kManyKeys ? nullptr : slots_.data();
+    }
+
+private:
+    static constexpr size_t kSlotsKept = 6;
+    static constexpr std::uint8_t kManyKeys = 0xff;
+    std::shared_ptr<const std::vector<TopoDS_Shape>> keys_;
+    std::array<std::uint16_t, kSlotsKept> slots_{};
+    std::uint8_t nSlots_ = 0;
+};
 using KeySet = NCollection_Map<TopoDS_Shape, TopTools_ShapeMapHasher>;
 
 // Adds the keys of an edge to a map of shapes: its vertices, or the edge
@@ -602,7 +638,7 @@ LoopKeys keysOfLoop(const TopoDS_Shape& loop) {
     for (TopExp_Explorer e(loop, TopAbs_EDGE); e.More(); e.Next()) addKeysOf(e.Current(), keys);
     auto made = std::make_shared<std::vector<TopoDS_Shape>>();
     for (int i = 1; i <= keys.Extent(); ++i) made->push_back(keys(i));
-    return made;
+    return LoopKeys(std::move(made));
 }
 
 // A set of shapes asked whether a loop holds one of them through its keys:
@@ -622,8 +658,22 @@ public:
             for (int i = 1; i <= set.Extent(); ++i) mark(set(i));
     }
 
-    // Whether the set holds one of a loop's keys.
-    bool heldBy(const std::vector<TopoDS_Shape>& keys) const {
+    // Whether the set holds one of a loop's keys (sieved by their
+    // remembered slots, when the loop keeps them, before its keys are read).
+    bool heldBy(const LoopKeys& loop) const {
+        size_t n = 0;
+        const std::uint16_t* slots = sieved_ ? loop.slots(n) : nullptr;
+        bool anyMarked = slots == nullptr;
+        for (size_t i = 0; i < n && !anyMarked; ++i) anyMarked = markedSlot(slots[i]);
+        if (!anyMarked) {
+            if (walksSetting() == kWalksCompared) {
+                bool direct = false;
+                for (const TopoDS_Shape& key : *loop) direct = direct || holds(key);
+                noteWalksCompared(!direct, "far loop's keys asked by their slots");
+            }
+            return false;
+        }
+        const std::vector<TopoDS_Shape>& keys = *loop;
         bool held = false;
         for (const TopoDS_Shape& key : keys)
             if ((!sieved_ || marked(key)) && holds(key)) {
@@ -639,26 +689,18 @@ public:
     }
 
 private:
-    static constexpr size_t kWords = 64;  // 4,096 bits
-    static size_t slot(const TopoDS_Shape& s) {
-        std::uintptr_t h = reinterpret_cast<std::uintptr_t>(s.TShape().get());
-        h ^= h >> 17;
-        return (size_t)(h >> 4) % (kWords * 64);
-    }
     void mark(const TopoDS_Shape& s) {
-        const size_t b = slot(s);
+        const size_t b = sieveSlot(s);
         bits_[b / 64] |= std::uint64_t(1) << (b % 64);
     }
-    bool marked(const TopoDS_Shape& s) const {
-        const size_t b = slot(s);
-        return (bits_[b / 64] >> (b % 64)) & 1;
-    }
+    bool markedSlot(size_t b) const { return (bits_[b / 64] >> (b % 64)) & 1; }
+    bool marked(const TopoDS_Shape& s) const { return markedSlot(sieveSlot(s)); }
     bool holds(const TopoDS_Shape& s) const { return map_ ? map_->Contains(s) : indexed_->Contains(s); }
 
     const KeySet* map_ = nullptr;
     const TopTools_IndexedMapOfShape* indexed_ = nullptr;
     bool sieved_ = walksSetting() != kWalksWhole;
-    std::array<std::uint64_t, kWords> bits_{};
+    std::array<std::uint64_t, kSieveWords> bits_{};
 };
 
 struct Piece {
@@ -951,15 +993,28 @@ struct FaceRead {
     std::vector<size_t> farAt;
 };
 
-// The loops of a face sorted by a record of them.
+// The loops of a face sorted by a record of them, in one pass: each loop
+// by its box, the outer loop found on the way as recordedOuterWire finds it;
+// a loop that turns out to be the outer one after it went among the far
+// ones by its box is then put among the near ones at its place. (near,
+// farLoops, farKeys, farBoxes and farAt come empty.)
 void sortRecordedLoops(const FaceLoops& r, const Bnd_Box& toolBox, std::vector<TopoDS_Shape>& near,
                        std::vector<TopoDS_Shape>& farLoops, std::vector<LoopKeys>& farKeys,
                        std::vector<Bnd_Box>& farBoxes, std::vector<size_t>& farAt) {
-    const TopoDS_Shape outer = recordedOuterWire(r);
+    std::vector<size_t> nearAt;
+    const TopoDS_Shape* outer = nullptr;
+    double best[4] = {0, 0, 0, 0};  // u0, u1, v0, v1
     size_t at = 0;
     for (const FaceLoop& loop : r.loops) {
-        if (loop.wire.IsSame(outer) || !loop.box.IsOut(toolBox)) {
+        double b[4] = {0, 0, 0, 0};
+        loop.bounds.Get(b[0], b[2], b[1], b[3]);
+        if (!outer || (b[0] <= best[0] && b[1] >= best[1] && b[2] <= best[2] && b[3] >= best[3])) {
+            outer = &loop.wire;
+            std::copy(b, b + 4, best);
+        }
+        if (!loop.box.IsOut(toolBox)) {
             near.push_back(loop.wire);
+            nearAt.push_back(at);
         } else {
             farLoops.push_back(loop.wire);
             farKeys.push_back(loop.keys);
@@ -968,6 +1023,38 @@ void sortRecordedLoops(const FaceLoops& r, const Bnd_Box& toolBox, std::vector<T
         }
         ++at;
     }
+    if (!outer) return;
+    std::vector<size_t> moved;  // the far entries that are the outer loop
+    for (size_t j = 0; j < farLoops.size(); ++j)
+        if (farLoops[j].IsSame(*outer)) moved.push_back(j);
+    if (moved.empty()) return;
+    std::vector<TopoDS_Shape> merged;
+    merged.reserve(near.size() + moved.size());
+    size_t i = 0;
+    for (size_t j : moved) {
+        for (; i < near.size() && nearAt[i] < farAt[j]; ++i) merged.push_back(std::move(near[i]));
+        merged.push_back(farLoops[j]);
+    }
+    for (; i < near.size(); ++i) merged.push_back(std::move(near[i]));
+    near = std::move(merged);
+    size_t kept = 0, m = 0;
+    for (size_t j = 0; j < farLoops.size(); ++j) {
+        if (m < moved.size() && moved[m] == j) {
+            ++m;
+            continue;
+        }
+        if (kept != j) {
+            farLoops[kept] = std::move(farLoops[j]);
+            farKeys[kept] = std::move(farKeys[j]);
+            farBoxes[kept] = farBoxes[j];
+            farAt[kept] = farAt[j];
+        }
+        ++kept;
+    }
+    farLoops.resize(kept);
+    farKeys.resize(kept);
+    farBoxes.resize(kept);
+    farAt.resize(kept);
 }
 
 // Whether two sortings of a face's loops agree.
@@ -1292,7 +1379,7 @@ void eachEdgeOf(const Piece& p, bool farOnly, Fn&& fn, const KeysAsked* sharing 
     if (farOnly) {
         const bool keyed = sharing && p.farKeys.size() == p.farLoops.size();
         for (size_t j = 0; j < p.farLoops.size(); ++j) {
-            if (keyed && !sharing->heldBy(*p.farKeys[j])) continue;
+            if (keyed && !sharing->heldBy(p.farKeys[j])) continue;
             for (TopExp_Explorer x(p.farLoops[j], TopAbs_EDGE); x.More(); x.Next()) fn(TopoDS::Edge(x.Current()));
         }
         return;
@@ -2063,7 +2150,7 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
             }
             addSubs(p.fused);
             for (size_t j = 0; j < p.farLoops.size(); ++j)
-                if (askedKeys.heldBy(*p.farKeys[j])) addSubs(p.farLoops[j]);
+                if (askedKeys.heldBy(p.farKeys[j])) addSubs(p.farLoops[j]);
         }
         for (size_t i = 0; i < toolPieces.size(); ++i)
             if (keepTool[i]) addSubs(toolPieces[i].face);
@@ -2124,12 +2211,14 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
 
 bool localBooleanEnabled() { return modeSetting() != 0; }
 
-bool eachRecordedLoop(const TopoDS_Shape& face, const std::function<void(const TopoDS_Shape&, const Bnd_Box&)>& fn) {
+bool eachRecordedLoop(const TopoDS_Shape& face, const std::function<void(const TopoDS_Shape&, const Bnd_Box&)>& fn,
+                      std::shared_ptr<const void>* holder) {
     if (walksSetting() == kWalksWhole || face.IsNull() || face.ShapeType() != TopAbs_FACE) return false;
     const std::shared_ptr<const FaceLoops> record = faceLoopsOf(TopoDS::Face(face));
     if (!record) return false;
     ++faceLoopsCounts().lent;
     for (const FaceLoop& loop : record->loops) fn(loop.wire, loop.box);
+    if (holder) *holder = record;
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <TopoDS_Shape.hxx>
 
 #include <functional>
+#include <memory>
 
 namespace gmk::ops {
 
@@ -39,7 +40,10 @@ double signedVolume(const TopoDS_Shape& solid, Bnd_Box& box);
 // its box (as the box of the loop alone that BRepBndLib::Add gives, as first
 // read), in the face's order, given to fn; false (fn not called) when it
 // keeps no record of the face's loops or every walk is made
-// (TARNBROOK_LOCAL_ROUTE_WALKS at 0).
-bool eachRecordedLoop(const TopoDS_Shape& face, const std::function<void(const TopoDS_Shape&, const Bnd_Box&)>& fn);
+// (TARNBROOK_LOCAL_ROUTE_WALKS at 0). The loops and boxes given lie in the
+// record, which never changes and is handed to *holder when given: they
+// stay where they are while the holder holds it.
+bool eachRecordedLoop(const TopoDS_Shape& face, const std::function<void(const TopoDS_Shape&, const Bnd_Box&)>& fn,
+                      std::shared_ptr<const void>* holder = nullptr);
 
 }  // namespace gmk::ops

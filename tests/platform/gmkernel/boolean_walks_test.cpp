@@ -5,8 +5,8 @@
 // pocket, a cylinder boss, tools that miss the block, a sheet cutting it,
 // the steps again after going back to a mark taken before them) every mode
 // gives the same codes, report statuses, faces and edges with the same
-// tags, volume and validity; the comparing mode finds no answer that
-// differs.
+// tags, volume and validity, and the same edges carrying the attribute
+// each tool's edges had; the comparing mode finds no answer that differs.
 #include <gmkernel/boolean_testkit.h>
 #include <gmkernel/gm_session.h>
 #include <gmkernel/ops_testkit.h>
@@ -31,18 +31,39 @@ struct StepFacts {
     int err = 0, status = 0;
     double volume = 0;
     std::vector<GM_tag_t> faces, edges;
+    std::vector<GM_tag_t> marked;  // the body's edges carrying a tool edge's attribute
     bool valid = false;
     bool operator==(const StepFacts& o) const {
         return err == o.err && status == o.status && volume == o.volume && faces == o.faces && edges == o.edges &&
-               valid == o.valid;
+               marked == o.marked && valid == o.valid;
     }
 };
+
+// The attribute every tool edge gets before its boolean: a tool's edge that
+// lives on in the result keeps it, an edge of the target never gains it.
+GM_tag_t toolEdgeAttdef() {
+    GM_tag_t d = 0;
+    GM_ATTDEF_find("TB_TEST_TOOL_EDGE", &d);
+    if (d) return d;
+    const int fields[] = {GM_ATTDEF_field_int};
+    GM_ATTDEF_sf_t sf{"TB_TEST_TOOL_EDGE", GM_ATTDEF_copy_always, 0, nullptr, 1, fields};
+    EXPECT_EQ(GM_ATTDEF_create(&sf, &d), GM_ERR_OK);
+    return d;
+}
 
 StepFacts doStep(GM_tag_t body, const ToolStep& s, int expected) {
     StepFacts f;
     const double before = amount(body);
     GM_tag_t tool = stepTool(s);
     EXPECT_NE(tool, 0) << s.name;
+    const GM_tag_t def = toolEdgeAttdef();
+    int nToolEdges = 0;
+    GM_tag_t* toolEdges = nullptr;
+    EXPECT_EQ(GM_BODY_ask_edges(tool, &nToolEdges, &toolEdges), GM_ERR_OK);
+    for (GM_tag_t e : handed(nToolEdges, toolEdges)) {
+        GM_tag_t a = 0;
+        EXPECT_EQ(GM_ATTRIB_create_empty(e, def, &a), GM_ERR_OK);
+    }
     GM_boolean_o10_t o = options10(s.function);
     GM_boolean_r_t result{};
     f.err = GM_BODY_boolean(body, 1, &tool, &o, nullptr, &result);
@@ -64,6 +85,11 @@ StepFacts doStep(GM_tag_t body, const ToolStep& s, int expected) {
     };
     f.faces = relative(GM_BODY_ask_faces);
     f.edges = relative(GM_BODY_ask_edges);
+    for (GM_tag_t e : f.edges) {
+        GM_tag_t a = 0;
+        EXPECT_EQ(GM_ENTITY_ask_first_attrib(e + body, def, &a), GM_ERR_OK);
+        if (a) f.marked.push_back(e);
+    }
     GM_logical_t valid = 0;
     EXPECT_EQ(GM_TEST_check_body(body, &valid), GM_ERR_OK);
     f.valid = valid != 0;
@@ -95,6 +121,7 @@ std::vector<StepFacts> runTable(int mode) {
     int before = 0;
     GM_TEST_boolean_walks(mode, &before, nullptr, nullptr);
     std::vector<StepFacts> facts;
+    toolEdgeAttdef();  // (made before the block, so every run's tags are alike)
     GM_tag_t body = 0, partition = 0;
     EXPECT_EQ(GM_TEST_make_block(60, 60, 20, &body), GM_ERR_OK);
     EXPECT_EQ(GM_SESSION_ask_curr_partition(&partition), GM_ERR_OK);
@@ -149,6 +176,8 @@ TEST(BooleanWalks, ReadingInPartGivesTheSamePartsAsReadingWhole) {
         EXPECT_TRUE(compared[i] == whole[i]);
     }
     // every boolean step leaves a valid body (the sheet's cut, last, is checked by its volume)
+    // and the first pocket's floor keeps its tool's four edges with their attribute
+    EXPECT_GE(whole.front().marked.size(), 4u);
     for (size_t i = 0; i + 1 < whole.size(); ++i) EXPECT_TRUE(whole[i].valid) << i;
     long compared2 = 0, differed2 = 0;
     ASSERT_EQ(GM_TEST_boolean_walks(-1, nullptr, &compared2, &differed2), GM_ERR_OK);
