@@ -14,7 +14,6 @@
 #include <gmkernel/ops_testkit.h>
 #include <gmkernel/testkit.h>
 
-#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -59,19 +58,10 @@ ListFacts listStep(GM_tag_t body, const ToolStep& s) {
     return f;
 }
 
-const ToolStep kListSteps[] = {
-    {"pocket between four", GM_boolean_subtract, false, {{2, 2, 3}}, {{9, 9, 17}}, -12},
-    {"pocket breaking into the first rim", GM_boolean_subtract, false, {{4, 2, 3}}, {{5, 4, 17}}, -12},
-    {"channel across the top", GM_boolean_subtract, false, {{2, 70, 3}}, {{19, -5, 18}}, -240},
-    {"round pocket", GM_boolean_subtract, true, {{1.5, 0, 6}}, {{30, 30, 16}}, -M_PI * 2.25 * 4},
-    {"cylinder boss on the right piece", GM_boolean_unite, true, {{2, 0, 3}}, {{56, 56, 20}}, M_PI * 4 * 3},
-    {"pocket in the left piece", GM_boolean_subtract, false, {{2, 2, 3}}, {{1, 50, 17}}, -12},
-};
-
 std::vector<ListFacts> runListTable(int mode) {
     int before = 1;
     EXPECT_EQ(GM_TEST_face_figures(mode, &before, nullptr, nullptr, nullptr), GM_ERR_OK);
-    const std::vector<ListFacts> facts = factsOfGridThenStepsTwice<ListFacts>(kListSteps, listStep);
+    const std::vector<ListFacts> facts = factsOfGridThenStepsTwice<ListFacts>(kGridSteps, listStep);
     GM_TEST_face_figures(before, nullptr, nullptr, nullptr, nullptr);
     return facts;
 }
@@ -83,7 +73,7 @@ TEST(FaceFigureLists, CarriedLoopPartsGiveTheBitsOfEveryLoopReadAfresh) {
     const std::vector<ListFacts> remembered = runListTable(kRemembered);
     const std::vector<ListFacts> compared = runListTable(kCompared);
     GM_TEST_face_figures(-1, nullptr, &compared1, &mismatches1, nullptr);
-    ASSERT_EQ(fresh.size(), 25u + 2 * std::size(kListSteps));
+    ASSERT_EQ(fresh.size(), 25u + 2 * std::size(kGridSteps));
     ASSERT_EQ(remembered.size(), fresh.size());
     ASSERT_EQ(compared.size(), fresh.size());
     int carried = 0;

@@ -69,25 +69,12 @@ WalkFacts walkStep(GM_tag_t body, const ToolStep& s) {
     return f;
 }
 
-// On a block 60 x 60 x 20 with a 5 x 5 grid of pockets 4 x 4 x 5 (at 3 +
-// 10 i, 3 + 10 j): the steps below, back to a mark taken before them, and
-// the steps again.
-const ToolStep kWalkSteps[] = {
-    {"pocket between four", GM_boolean_subtract, false, {{2, 2, 3}}, {{9, 9, 17}}, -12},
-    // x 5..9, y 4..6 down to 17: half of it inside the first pocket
-    {"pocket breaking into the first rim", GM_boolean_subtract, false, {{4, 2, 3}}, {{5, 4, 17}}, -12},
-    // x 19..21 the whole length of the block, 2 deep: the top splits into
-    // two pieces, each holding two columns of pocket rims
-    {"channel across the top", GM_boolean_subtract, false, {{2, 70, 3}}, {{19, -5, 18}}, -240},
-    {"round pocket", GM_boolean_subtract, true, {{1.5, 0, 6}}, {{30, 30, 16}}, -M_PI * 2.25 * 4},
-    {"cylinder boss on the right piece", GM_boolean_unite, true, {{2, 0, 3}}, {{56, 56, 20}}, M_PI * 4 * 3},
-    {"pocket in the left piece", GM_boolean_subtract, false, {{2, 2, 3}}, {{1, 50, 17}}, -12},
-};
-
+// The grid, the grid's steps, back to a mark taken before them, and the
+// steps again.
 std::vector<WalkFacts> runWalkTable(int mode) {
     int before = 0;
     GM_TEST_local_route_walks(mode, &before, nullptr, nullptr);
-    const std::vector<WalkFacts> facts = factsOfGridThenStepsTwice<WalkFacts>(kWalkSteps, walkStep);
+    const std::vector<WalkFacts> facts = factsOfGridThenStepsTwice<WalkFacts>(kGridSteps, walkStep);
     GM_TEST_local_route_walks(before, nullptr, nullptr, nullptr);
     return facts;
 }
@@ -142,7 +129,7 @@ TEST(LocalRouteWalks, RememberedFacesAndBoxPlacedLoopsGiveTheSamePartsAsWalkingE
 // made; a pocket cut into it after going back to the mark reads its loops
 // from the record made with it, and gives what reading every loop gives.
 TEST(LocalRouteWalks, AFaceAMarkBroughtBackIsReadFromItsRecord) {
-    const ToolStep steps[] = {kWalkSteps[0]};
+    const ToolStep steps[] = {kGridSteps[0]};
     auto run = [&](int mode, std::vector<int>& reads) {
         int before = 0;
         GM_TEST_local_route_walks(mode, &before, nullptr, nullptr);

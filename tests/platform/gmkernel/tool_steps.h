@@ -53,6 +53,21 @@ inline void doToolStep(GM_tag_t body, const ToolStep& s, const std::string& labe
     }
 }
 
+// Steps on the grid below (a block 60 x 60 x 20 with a 5 x 5 grid of
+// pockets 4 x 4 x 5 at 3 + 10 i, 3 + 10 j): into a face of many loops and
+// beside it.
+inline const ToolStep kGridSteps[] = {
+    {"pocket between four", GM_boolean_subtract, false, {{2, 2, 3}}, {{9, 9, 17}}, -12},
+    // x 5..9, y 4..6 down to 17: half of it inside the first pocket
+    {"pocket breaking into the first rim", GM_boolean_subtract, false, {{4, 2, 3}}, {{5, 4, 17}}, -12},
+    // x 19..21 the whole length of the block, 2 deep: the top splits into
+    // two pieces, each holding two columns of pocket rims
+    {"channel across the top", GM_boolean_subtract, false, {{2, 70, 3}}, {{19, -5, 18}}, -240},
+    {"round pocket", GM_boolean_subtract, true, {{1.5, 0, 6}}, {{30, 30, 16}}, -M_PI * 2.25 * 4},
+    {"cylinder boss on the right piece", GM_boolean_unite, true, {{2, 0, 3}}, {{56, 56, 20}}, M_PI * 4 * 3},
+    {"pocket in the left piece", GM_boolean_subtract, false, {{2, 2, 3}}, {{1, 50, 17}}, -12},
+};
+
 // The facts `step` reads after each step of a 60 x 60 x 20 block given a 5 x 5
 // grid of 4 x 4 x 5 pockets, then a mark, then `steps` twice, going back to
 // the mark after each round (the block's volume checked there), with the
