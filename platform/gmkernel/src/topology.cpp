@@ -77,6 +77,22 @@ struct FaceLoopMemo {
     std::vector<TopoDS_Shape> outerWires;
     // every loop of the face is in byWire, each under a wire of its own
     bool whole = true;
+    // The loops in the order of a list of the face's wires (placesOf), one
+    // per place: the loop whose wire is that very wire, its type, its fins
+    // (the entry's own, in byWire) and the wire's uses from the face's
+    // first (uses has one more place: the face's uses in all). Made only
+    // when every wire of the list has a loop of its own in byWire and
+    // byWire holds no other, so a carry that finds a wire at its old place
+    // reads its loop there; empty otherwise.
+    struct PlacedLoop {
+        int tag = 0;
+        int type = 0;
+        int nFins = 0;
+        const std::vector<int>* fins = nullptr;
+    };
+    std::vector<PlacedLoop> byPlace;
+    std::vector<int> uses;
+    std::shared_ptr<const FaceWireList> placesOf;
     bool operator==(const FaceLoopMemo& o) const {
         if (face != o.face || byWire.Extent() != o.byWire.Extent() || outerWires.size() != o.outerWires.size())
             return false;
@@ -992,7 +1008,94 @@ struct Rebuild {
         int use0 = 0, use1 = 0;
         int loop = 0;
         const std::vector<int>* fins = nullptr;  // the loop's fins
+        int type = 0;                            // the loop's type
     };
+
+    // A wire of a new face found among the old face's wires (the same wire,
+    // the same way round) with the old loop on it: the wire's place among the
+    // new face's wires, its first use in the old walk and its uses, and the
+    // loop's tag, type, fins and their count.
+    struct WireMatch {
+        int wire = 0;
+        int use0 = 0, n = 0;
+        int tag = 0, type = 0, nFins = 0;
+        const std::vector<int>* fins = nullptr;
+        bool operator==(const WireMatch& o) const {
+            return wire == o.wire && use0 == o.use0 && n == o.n && tag == o.tag && type == o.type &&
+                   nFins == o.nFins && fins == o.fins;
+        }
+    };
+    std::vector<WireMatch> scratchMatches;
+
+    // The new face's wires found among those of old face r by a map of the
+    // old ones. False when the old wires' uses do not add up to the face's
+    // in the walk or two of them are one wire (nothing is carried then).
+    static bool wiresMatchedByMap(const ShapeWalk& ow, int r, const FaceLoopMemo& loops,
+                                  const std::vector<TopoDS_Shape>& oldWires,
+                                  const std::vector<TopoDS_Shape>& newWires, std::vector<WireMatch>& out) {
+        out.clear();
+        // sized for the face's wires, its entries made and freed in blocks
+        NCollection_DataMap<TopoDS_Shape, int, TopTools_ShapeMapHasher> wireAt(
+            (int)oldWires.size() + 1, new NCollection_IncAllocator());
+        std::vector<int> oldUses;
+        oldUses.reserve(oldWires.size());
+        int u = ow.useStart[(size_t)r];
+        for (const TopoDS_Shape& wire : oldWires) {
+            wireAt.Bind(wire, (int)oldUses.size());
+            oldUses.push_back(u);
+            u += wire.NbChildren();
+        }
+        if (u != ow.useStart[(size_t)r + 1] || wireAt.Extent() != (int)oldWires.size()) return false;
+        for (size_t k = 0; k < newWires.size(); ++k) {
+            const TopoDS_Shape& wire = newWires[k];
+            const int* at = wireAt.Seek(wire);
+            const LoopEntry* lp = loops.byWire.Seek(wire);
+            if (!at || !oldWires[(size_t)*at].IsEqual(wire) || !lp || !lp->wire.IsEqual(wire)) continue;
+            out.push_back({(int)k, oldUses[(size_t)*at], wire.NbChildren(), lp->tag, lp->type, (int)lp->fins.size(),
+                           &lp->fins});
+        }
+        return true;
+    }
+
+    // The same found by place: the loops lined up with the old face's wires
+    // (FaceLoopMemo::byPlace, for that very list of them), each new wire
+    // looked for at the place after the last one found, or a few places on
+    // when the old face's wires there went. A wire found at no old place
+    // is a new one when the loops by wire have none under it (they hold
+    // exactly the old wires' loops). False when the loops are not lined up
+    // with those wires or a wire is found out of order: the map decides.
+    static bool wiresMatchedByPlace(const ShapeWalk& ow, int r, const FaceLoopMemo& loops,
+                                    const std::shared_ptr<const FaceWireList>& oldList,
+                                    const std::vector<TopoDS_Shape>& newWires, std::vector<WireMatch>& out) {
+        out.clear();
+        const std::vector<TopoDS_Shape>& oldWires = oldList->wires;
+        const size_t n = oldWires.size();
+        if (loops.placesOf != oldList || loops.byPlace.size() != n || loops.uses.size() != n + 1 || !loops.whole ||
+            loops.byWire.Extent() != (int)n)
+            return false;
+        const int u0 = ow.useStart[(size_t)r];
+        if (u0 + loops.uses[n] != ow.useStart[(size_t)r + 1]) return false;
+        constexpr size_t kLookAhead = 8;  // old wires passed over before a wire is found
+        size_t p = 0;
+        for (size_t k = 0; k < newWires.size(); ++k) {
+            const TopoDS_Shape& wire = newWires[k];
+            size_t at = p;
+            if (at >= n || !oldWires[at].IsSame(wire)) {
+                if (!loops.byWire.IsBound(wire)) continue;  // no wire of the old face
+                at = n;
+                for (size_t q = p + 1; q < std::min(n, p + 1 + kLookAhead) && at == n; ++q)
+                    if (oldWires[q].IsSame(wire)) at = q;
+                if (at == n) return false;
+            }
+            p = at + 1;
+            // the loop's wire is the old wire at that place
+            if (!oldWires[at].IsEqual(wire)) continue;
+            const FaceLoopMemo::PlacedLoop& pl = loops.byPlace[at];
+            out.push_back({(int)k, u0 + loops.uses[at], loops.uses[at + 1] - loops.uses[at], pl.tag, pl.type, pl.nFins,
+                           pl.fins});
+        }
+        return true;
+    }
 
     // Per new face with carried wires: what its drafting then knows.
     struct CarriedFace {
@@ -1094,7 +1197,7 @@ struct Rebuild {
             keptBefore.push_back(kept);
             if (from[j] >= 0) ++kept;
         }
-        std::vector<int> faceEdges, useEdges, oldUses;
+        std::vector<int> faceEdges, useEdges;
         for (size_t i = 0; i < removed.size(); ++i) {
             const int j = imageOf[i];
             const int r = removed[i];
@@ -1108,21 +1211,8 @@ struct Rebuild {
             // the old loops by their wires, and the outer wire as the
             // drafting of the new face finds it
             std::shared_ptr<FaceLoopMemo> loops = loopsOfOldFace(ow, ftag, *of);
-            const LoopsByWire& loopOfWire = loops->byWire;
-            // the old face's wires as the walk met them, with their first use
+            // the old face's wires as the walk met them
             const std::shared_ptr<const FaceWireList> oldList = wiresOfOldFace(ow, ow.faces[(size_t)r]);
-            const std::vector<TopoDS_Shape>& oldWires = oldList->wires;
-            // sized for the face's wires, its entries made and freed in blocks
-            NCollection_DataMap<TopoDS_Shape, int, TopTools_ShapeMapHasher> wireAt(
-                (int)oldWires.size() + 1, new NCollection_IncAllocator());
-            oldUses.clear();
-            int u = ow.useStart[(size_t)r];
-            for (const TopoDS_Shape& wire : oldWires) {
-                wireAt.Bind(wire, (int)oldUses.size());
-                oldUses.push_back(u);
-                u += wire.NbChildren();
-            }
-            if (u != ow.useStart[(size_t)r + 1] || wireAt.Extent() != (int)oldWires.size()) continue;
             // the new face's wires, listed once for the carry, the walk and
             // the drafting (and passed on to the new walk)
             std::shared_ptr<const FaceWireList> newWires = listWires(nf);
@@ -1133,34 +1223,42 @@ struct Rebuild {
                 if (!outer.IsNull()) break;
             }
             if (outer.IsNull()) continue;
+            // each new wire found among the old ones, with its loop: by place
+            // when the loops are lined up with the old wires, else by a map
+            // (the compared mode maps them all the same, and goes by the map)
+            std::vector<WireMatch>& matched = scratchMatches;
+            const bool placed = wiresMatchedByPlace(ow, r, *loops, oldList, newWires->wires, matched);
+            if (placed) ++topologyRebuildCounts().wiresByPlace;
+            if (!placed || topologyRebuildMode() == 2) {
+                std::vector<WireMatch> mapped;
+                const bool ok = wiresMatchedByMap(ow, r, *loops, oldList->wires, newWires->wires, mapped);
+                if (placed && (!ok || !(mapped == matched))) {
+                    ++topologyRebuildCounts().mismatches;
+                    std::fprintf(stderr, "topology rebuild: the wires found by place differ from those found by map\n");
+                }
+                if (!ok) continue;
+                matched = std::move(mapped);
+            }
             const size_t had = out.size();
-            int wn = 0;
-            for (const TopoDS_Shape& wire : newWires->wires) {
-                const int thisWire = wn++;
-                const int* at = wireAt.Seek(wire);
-                const LoopEntry* lp = loopOfWire.Seek(wire);
-                // the old face's wire, the same way round, and its loop
-                if (!at || !oldWires[(size_t)*at].IsEqual(wire) || !lp || !lp->wire.IsEqual(wire)) continue;
-                const int* u0 = &oldUses[(size_t)*at];
-                const LoopEntry& loop = *lp;
+            for (const WireMatch& m : matched) {
+                const TopoDS_Shape& wire = newWires->wires[(size_t)m.wire];
                 const int type = wire.IsSame(outer) ? LOOP_outer : LOOP_inner;
-                const int n = wire.NbChildren();
-                if (loop.type != type || (int)loop.fins.size() != n) continue;
+                if (m.type != type || m.nFins != m.n) continue;
                 // A loop the rebuild before carried on this face needs no
                 // second look at its entity and fins (ShapeWalk::carriedLoops);
                 // the compared mode looks all the same.
                 const bool carriedBefore =
-                    std::binary_search(ow.carriedLoops.begin(), ow.carriedLoops.end(), std::make_pair(ftag, loop.tag));
+                    std::binary_search(ow.carriedLoops.begin(), ow.carriedLoops.end(), std::make_pair(ftag, m.tag));
                 if (!carriedBefore || topologyRebuildMode() == 2) {
-                    const TNode* ln = old->node(loop.tag);
-                    const bool ok = ln && find(loop.tag) && finsOnUses(*ln, ftag, ow, *u0, n, faceEdges, useEdges);
+                    const TNode* ln = old->node(m.tag);
+                    const bool ok = ln && find(m.tag) && finsOnUses(*ln, ftag, ow, m.use0, m.n, faceEdges, useEdges);
                     if (carriedBefore && !ok) {
                         ++topologyRebuildCounts().mismatches;
                         std::fprintf(stderr, "topology rebuild: a loop carried before differs from its wire\n");
                     }
                     if (!ok) continue;
                 }
-                out.push_back({j, thisWire, r, *u0, *u0 + n, loop.tag, &loop.fins});
+                out.push_back({j, m.wire, r, m.use0, m.use0 + m.n, m.tag, m.fins, type});
             }
             // Carried wires keep their order among themselves, so a vertex
             // two of them share is still first met where it was.
@@ -1210,9 +1308,12 @@ struct Rebuild {
     // (and the old walk's copy, shared, is marked as standing for no walk)
     // unless the result is every loop of the new face under a wire of its
     // own with one outer loop, the old one.
-    void passLoopsOn(const CarriedFace& cf, const FaceDraft& d, ShapeWalk& w) {
+    void passLoopsOn(const CarriedFace& cf, const FaceDraft& d, ShapeWalk& w, const std::vector<CarriedWire>& carried) {
         FaceLoopMemo& m = *cf.loops;
         m.owner = 0;
+        m.byPlace.clear();
+        m.uses.clear();
+        m.placesOf.reset();
         if (!m.whole || m.outerWires.size() != 1) return;
         const int ftag = m.face;
         const auto fit = work.find(ftag);
@@ -1240,9 +1341,44 @@ struct Rebuild {
             m.byWire.Bind(ln.shape, {ln.shape, ln.tag, ln.loopType, ln.children});
         }
         if (m.byWire.Extent() != (int)loops.size()) return;
+        placeLoops(m, cf, carried);
         m.owner = w.serial;
         w.loopMemo = cf.loops;
         ++topologyRebuildCounts().loopsPassedOn;
+    }
+
+    // Lines the loops passed on up with the new face's wires
+    // (FaceLoopMemo::byPlace): a carried wire's loop as the carry found it,
+    // the few others looked up by wire. Left empty unless each wire has a
+    // loop of its own, the same wire the same way round, and no loop is
+    // left over.
+    static void placeLoops(FaceLoopMemo& m, const CarriedFace& cf, const std::vector<CarriedWire>& carried) {
+        const std::vector<TopoDS_Shape>& wires = cf.known.wires->wires;
+        if (wires.size() != (size_t)m.byWire.Extent()) return;
+        std::vector<FaceLoopMemo::PlacedLoop> placed(wires.size());
+        std::vector<int> uses(wires.size() + 1, 0);
+        for (const CarriedWire& cw : carried)
+            if (cw.face == cf.face) {
+                // its fins lie on the wire's uses, one each
+                placed[(size_t)cw.wire] = {cw.loop, cw.type, cw.use1 - cw.use0, cw.fins};
+                uses[(size_t)cw.wire + 1] = cw.use1 - cw.use0;
+            }
+        for (size_t k = 0; k < wires.size(); ++k) {
+            if (placed[k].fins) continue;
+            const TopoDS_Shape& wire = wires[k];
+            const LoopEntry* e = wire.ShapeType() == TopAbs_WIRE ? m.byWire.Seek(wire) : nullptr;
+            if (!e || !e->wire.IsEqual(wire)) return;
+            placed[k] = {e->tag, e->type, (int)e->fins.size(), &e->fins};
+            uses[k + 1] = wire.NbChildren();
+        }
+        std::vector<int> tags(placed.size());
+        for (size_t k = 0; k < placed.size(); ++k) tags[k] = placed[k].tag;
+        std::sort(tags.begin(), tags.end());
+        if (std::adjacent_find(tags.begin(), tags.end()) != tags.end()) return;
+        std::partial_sum(uses.begin(), uses.end(), uses.begin());
+        m.byPlace = std::move(placed);
+        m.uses = std::move(uses);
+        m.placesOf = cf.known.wires;
     }
 
     // A carried wire whose loop the new face's drafting did not keep: the
@@ -2330,7 +2466,7 @@ bool Rebuild::incremental() {
         w->carriedLoops.reserve(carried.size());
         for (const CarriedWire& cw : carried) w->carriedLoops.emplace_back(old->faces[(size_t)cw.old], cw.loop);
         std::sort(w->carriedLoops.begin(), w->carriedLoops.end());
-        if (knownDraft < drafts.size()) passLoopsOn(carriedFaces.front(), drafts[knownDraft], *w);
+        if (knownDraft < drafts.size()) passLoopsOn(carriedFaces.front(), drafts[knownDraft], *w, carried);
     }
     // the wires of the face the carry listed (or those the walk before
     // held, of a face this change kept) for the next rebuild from the change
