@@ -1175,8 +1175,12 @@ struct Rebuild {
         carriedFaces.clear();
         if (history.IsNull() || removed.empty()) return out;
         NCollection_DataMap<TopoDS_Shape, int, TopTools_ShapeMapHasher> newAt;
+        std::vector<int> newPlaces;  // ascending
         for (size_t j = 0; j < faces.size(); ++j)
-            if (from[j] < 0) newAt.Bind(faces[j], (int)j);
+            if (from[j] < 0) {
+                newAt.Bind(faces[j], (int)j);
+                newPlaces.push_back((int)j);
+            }
         if (newAt.IsEmpty()) return out;
         // the new faces' sources as the tags follow them: removed faces
         // that the change did not delete, by their modified images
@@ -1191,17 +1195,15 @@ struct Rebuild {
             if (images.Extent() == 1)
                 if (const int* j = newAt.Seek(images.First())) imageOf[i] = *j;
         }
-        std::vector<int> keptBefore;  // by new place: the kept faces before it
-        int kept = 0;
-        for (size_t j = 0; j < faces.size(); ++j) {
-            keptBefore.push_back(kept);
-            if (from[j] >= 0) ++kept;
-        }
+        // the kept faces before a new place: the places before it less the new ones
+        auto keptBefore = [&](int j) {
+            return j - (int)(std::lower_bound(newPlaces.begin(), newPlaces.end(), j) - newPlaces.begin());
+        };
         std::vector<int> faceEdges, useEdges;
         for (size_t i = 0; i < removed.size(); ++i) {
             const int j = imageOf[i];
             const int r = removed[i];
-            if (j < 0 || sources[j] != 1 || keptBefore[(size_t)j] != r - (int)i) continue;
+            if (j < 0 || sources[j] != 1 || keptBefore(j) != r - (int)i) continue;
             const TopoDS_Face& nf = TopoDS::Face(faces[(size_t)j]);
             TopLoc_Location loc;
             if (Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(nf, loc)).IsNull()) continue;
@@ -1371,10 +1373,11 @@ struct Rebuild {
             placed[k] = {e->tag, e->type, (int)e->fins.size(), &e->fins};
             uses[k + 1] = wire.NbChildren();
         }
-        std::vector<int> tags(placed.size());
-        for (size_t k = 0; k < placed.size(); ++k) tags[k] = placed[k].tag;
-        std::sort(tags.begin(), tags.end());
-        if (std::adjacent_find(tags.begin(), tags.end()) != tags.end()) return;
+        TagSet seen;  // each loop at one place only
+        for (const FaceLoopMemo::PlacedLoop& pl : placed) {
+            if (pl.tag <= 0 || seen.count(pl.tag)) return;
+            seen.insert(pl.tag);
+        }
         std::partial_sum(uses.begin(), uses.end(), uses.begin());
         m.byPlace = std::move(placed);
         m.uses = std::move(uses);
