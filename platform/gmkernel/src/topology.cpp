@@ -92,6 +92,10 @@ struct FaceLoopMemo {
     };
     std::vector<PlacedLoop> byPlace;
     std::vector<int> uses;
+    // The loops' fins from the face's first in a topology's list of fins, in
+    // place order (one more place: the face's fins in all); that list holds
+    // them so when the face's loops stand there in place order.
+    std::vector<int> finsAt;
     std::shared_ptr<const FaceWireList> placesOf;
     bool operator==(const FaceLoopMemo& o) const {
         if (face != o.face || byWire.Extent() != o.byWire.Extent() || outerWires.size() != o.outerWires.size())
@@ -717,13 +721,22 @@ struct Rebuild {
         bool positive;
         TopoDS_Shape used;
     };
+    // The fins of a loop as a run of tags (known says whether it is given).
+    struct FinSpan {
+        const int* first = nullptr;
+        const int* last = nullptr;
+        bool known = false;
+        const int* begin() const { return first; }
+        const int* end() const { return last; }
+        static FinSpan of(const std::vector<int>& v) { return {v.data(), v.data() + v.size(), true}; }
+    };
     struct FaceDraft {
         std::vector<std::vector<FinDraft>> loops;
         std::vector<int> types;
         std::vector<TopoDS_Shape> wires;
         std::vector<int> keep;
-        // of a kept loop the drafting knew whole: its fins (else null)
-        std::vector<const std::vector<int>*> keptFins;
+        // of a kept loop the drafting knew whole: its fins (else not known)
+        std::vector<FinSpan> keptFins;
     };
 
     // What the rebuild from the change already knows of a new face whose
@@ -733,7 +746,7 @@ struct Rebuild {
     struct KeptWire {
         int wire = 0;
         int loop = 0;
-        const std::vector<int>* fins = nullptr;  // the loop's fins, as its record holds them
+        FinSpan fins;  // the loop's fins, as its record holds them
     };
     struct KnownLoops {
         const LoopsByWire* loopOfWire = nullptr;
@@ -757,9 +770,15 @@ struct Rebuild {
         // the face's wires, iterated once (or as the carry listed them)
         std::shared_ptr<const FaceWireList> listed = known && known->wires ? known->wires : listWires(face);
         const std::vector<TopoDS_Shape>& faceWires = listed->wires;
+        // (a kept wire is a wire: the record of its loop holds it)
         int nWires = 0;
-        for (const TopoDS_Shape& fw : faceWires)
-            if (fw.ShapeType() == TopAbs_WIRE) ++nWires;
+        for (size_t k = 0, h = 0; k < faceWires.size(); ++k)
+            if (known && h < known->kept.size() && known->kept[h].wire == (int)k) {
+                ++h;
+                ++nWires;
+            } else if (faceWires[k].ShapeType() == TopAbs_WIRE) {
+                ++nWires;
+            }
         // the old face's loops by their wires
         std::vector<const TNode*> oldLoops;
         LoopsByWire ownLoopOfWire;
@@ -795,17 +814,18 @@ struct Rebuild {
         int wn = -1;
         for (const TopoDS_Shape& fw : faceWires) {
             ++wn;
-            if (fw.ShapeType() != TopAbs_WIRE) continue;
-            const TopoDS_Wire& w = TopoDS::Wire(fw);
             if (known && hint < known->kept.size() && known->kept[hint].wire == wn) {
-                // checked as unchangedLoop would check it, before any record was made
+                // checked as unchangedLoop would check it, before any record
+                // was made (the wire of a kept loop is its record's, unread)
                 d.loops.emplace_back();
-                d.types.push_back(w.IsSame(outer) ? LOOP_outer : LOOP_inner);
-                d.wires.push_back(w);
+                d.types.push_back(fw.IsSame(outer) ? LOOP_outer : LOOP_inner);
+                d.wires.emplace_back();
                 d.keptFins.push_back(known->kept[hint].fins);
                 d.keep.push_back(known->kept[hint++].loop);
                 continue;
             }
+            if (fw.ShapeType() != TopAbs_WIRE) continue;
+            const TopoDS_Wire& w = TopoDS::Wire(fw);
             if (outerKnown) {
                 const int type = w.IsSame(outer) ? LOOP_outer : LOOP_inner;
                 const LoopEntry* found = loopsByWire->Seek(w);
@@ -814,7 +834,7 @@ struct Rebuild {
                     d.loops.emplace_back();
                     d.types.push_back(type);
                     d.wires.push_back(w);
-                    d.keptFins.push_back(nullptr);
+                    d.keptFins.emplace_back();
                     d.keep.push_back(same->tag);
                     continue;
                 }
@@ -867,7 +887,7 @@ struct Rebuild {
             int type = seam ? LOOP_winding : (nWires <= 1 || w.IsSame(outer)) ? LOOP_outer : LOOP_inner;
             for (auto& l : loops) {
                 d.loops.push_back(std::move(l));
-                d.keptFins.push_back(nullptr);
+                d.keptFins.emplace_back();
                 d.keep.push_back(0);
                 d.types.push_back(type);
                 d.wires.push_back((loops.size() == 1 && !seam && fins.size() == used.size()) ? TopoDS_Shape(w)
@@ -915,19 +935,19 @@ struct Rebuild {
         loopTags.reserve(d.loops.size());
         // the fins of each kept loop, looked up once (all kept loops are
         // claimed before any loop is derived)
-        std::vector<const std::vector<int>*> keptFins(d.keep.size(), nullptr);
+        std::vector<FinSpan> keptFins(d.keep.size());
         for (size_t li = 0; li < d.keep.size(); ++li)
             if (const int ol = d.keep[li]) {
                 claimed.insert(ol);
-                keptFins[li] = d.keptFins[li] ? d.keptFins[li] : &old->node(ol)->children;
-                for (int f : *keptFins[li]) claimed.insert(f);
+                keptFins[li] = d.keptFins[li].known ? d.keptFins[li] : FinSpan::of(old->node(ol)->children);
+                for (int f : keptFins[li]) claimed.insert(f);
             }
         for (size_t li = 0; li < d.loops.size(); ++li) {
             if (const int ol = d.keep[li]) {
                 // the loop and its fins stay records shared with the old topology
                 loopTags.push_back(ol);
                 topo.loops.push_back(ol);
-                const std::vector<int>& kept = *keptFins[li];
+                const FinSpan& kept = keptFins[li];
                 topo.fins.insert(topo.fins.end(), kept.begin(), kept.end());
                 // A carried loop's edges are all carried edges (its fins are
                 // on exactly the carried wire's edges), which keep their
@@ -1007,8 +1027,9 @@ struct Rebuild {
         int old = 0;
         int use0 = 0, use1 = 0;
         int loop = 0;
-        const std::vector<int>* fins = nullptr;  // the loop's fins
+        const std::vector<int>* fins = nullptr;  // the loop's fins (its entry's)
         int type = 0;                            // the loop's type
+        const int* finRun = nullptr;             // else null: those fins in the old topology's list
     };
 
     // A wire of a new face found among the old face's wires (the same wire,
@@ -1020,9 +1041,15 @@ struct Rebuild {
         int use0 = 0, n = 0;
         int tag = 0, type = 0, nFins = 0;
         const std::vector<int>* fins = nullptr;
+        // else null: the loop's fins as a run of the old topology's list
+        const int* finRun = nullptr;
         bool operator==(const WireMatch& o) const {
             return wire == o.wire && use0 == o.use0 && n == o.n && tag == o.tag && type == o.type &&
-                   nFins == o.nFins && fins == o.fins;
+                   nFins == o.nFins && fins == o.fins && runHolds() && o.runHolds();
+        }
+        // its run of fins, when given, is its loop's fins
+        bool runHolds() const {
+            return !finRun || (fins && std::equal(finRun, finRun + nFins, fins->begin(), fins->end()));
         }
     };
     std::vector<WireMatch> scratchMatches;
@@ -1064,7 +1091,7 @@ struct Rebuild {
     // is a new one when the loops by wire have none under it (they hold
     // exactly the old wires' loops). False when the loops are not lined up
     // with those wires or a wire is found out of order: the map decides.
-    static bool wiresMatchedByPlace(const ShapeWalk& ow, int r, const FaceLoopMemo& loops,
+    static bool wiresMatchedByPlace(const BodyTopology& ot, const ShapeWalk& ow, int r, const FaceLoopMemo& loops,
                                     const std::shared_ptr<const FaceWireList>& oldList,
                                     const std::vector<TopoDS_Shape>& newWires, std::vector<WireMatch>& out) {
         out.clear();
@@ -1075,6 +1102,13 @@ struct Rebuild {
             return false;
         const int u0 = ow.useStart[(size_t)r];
         if (u0 + loops.uses[n] != ow.useStart[(size_t)r + 1]) return false;
+        // The loops' fins are read as runs of the old topology's list when
+        // the face's loops stand there in place order, as many fins each.
+        const int l0 = ow.loopStart[(size_t)r], f0 = ow.finStart[(size_t)r];
+        bool runs = loops.finsAt.size() == n + 1 && ow.loopStart[(size_t)r + 1] - l0 == (int)n &&
+                    ow.finStart[(size_t)r + 1] - f0 == loops.finsAt[n] && (size_t)l0 + n <= ot.loops.size() &&
+                    (size_t)f0 + (size_t)loops.finsAt[n] <= ot.fins.size();
+        for (size_t p = 0; p < n && runs; ++p) runs = ot.loops[(size_t)l0 + p] == loops.byPlace[p].tag;
         constexpr size_t kLookAhead = 8;  // old wires passed over before a wire is found
         size_t p = 0;
         for (size_t k = 0; k < newWires.size(); ++k) {
@@ -1092,7 +1126,7 @@ struct Rebuild {
             if (!oldWires[at].IsEqual(wire)) continue;
             const FaceLoopMemo::PlacedLoop& pl = loops.byPlace[at];
             out.push_back({(int)k, u0 + loops.uses[at], loops.uses[at + 1] - loops.uses[at], pl.tag, pl.type, pl.nFins,
-                           pl.fins});
+                           pl.fins, runs ? ot.fins.data() + f0 + loops.finsAt[at] : nullptr});
         }
         return true;
     }
@@ -1227,19 +1261,24 @@ struct Rebuild {
             if (outer.IsNull()) continue;
             // each new wire found among the old ones, with its loop: by place
             // when the loops are lined up with the old wires, else by a map
-            // (the compared mode maps them all the same, and goes by the map)
+            // (the compared mode maps them all the same, and goes by the map
+            // when the two differ)
             std::vector<WireMatch>& matched = scratchMatches;
-            const bool placed = wiresMatchedByPlace(ow, r, *loops, oldList, newWires->wires, matched);
-            if (placed) ++topologyRebuildCounts().wiresByPlace;
+            const bool placed = wiresMatchedByPlace(*old, ow, r, *loops, oldList, newWires->wires, matched);
+            if (placed) {
+                ++topologyRebuildCounts().wiresByPlace;
+                if (!matched.empty() && matched.front().finRun) ++topologyRebuildCounts().finRuns;
+            }
             if (!placed || topologyRebuildMode() == 2) {
                 std::vector<WireMatch> mapped;
                 const bool ok = wiresMatchedByMap(ow, r, *loops, oldList->wires, newWires->wires, mapped);
-                if (placed && (!ok || !(mapped == matched))) {
+                const bool same = placed && ok && mapped == matched;
+                if (placed && !same) {
                     ++topologyRebuildCounts().mismatches;
                     std::fprintf(stderr, "topology rebuild: the wires found by place differ from those found by map\n");
                 }
                 if (!ok) continue;
-                matched = std::move(mapped);
+                if (!same) matched = std::move(mapped);
             }
             const size_t had = out.size();
             for (const WireMatch& m : matched) {
@@ -1260,7 +1299,7 @@ struct Rebuild {
                     }
                     if (!ok) continue;
                 }
-                out.push_back({j, m.wire, r, m.use0, m.use0 + m.n, m.tag, m.fins, type});
+                out.push_back({j, m.wire, r, m.use0, m.use0 + m.n, m.tag, m.fins, type, m.finRun});
             }
             // Carried wires keep their order among themselves, so a vertex
             // two of them share is still first met where it was.
@@ -1276,7 +1315,12 @@ struct Rebuild {
             cf.known.loopOfWire = &cf.loops->byWire;
             cf.known.outer = outer;
             cf.known.wires = std::move(newWires);
-            for (size_t k = had; k < out.size(); ++k) cf.known.kept.push_back({out[k].wire, out[k].loop, out[k].fins});
+            for (size_t k = had; k < out.size(); ++k) {
+                const CarriedWire& cw = out[k];
+                cf.known.kept.push_back({cw.wire, cw.loop,
+                                         cw.finRun ? FinSpan{cw.finRun, cw.finRun + (cw.use1 - cw.use0), true}
+                                                   : FinSpan::of(*cw.fins)});
+            }
             carriedFaces.push_back(std::move(cf));
         }
         return out;
@@ -1315,6 +1359,7 @@ struct Rebuild {
         m.owner = 0;
         m.byPlace.clear();
         m.uses.clear();
+        m.finsAt.clear();
         m.placesOf.reset();
         if (!m.whole || m.outerWires.size() != 1) return;
         const int ftag = m.face;
@@ -1379,8 +1424,11 @@ struct Rebuild {
             seen.insert(pl.tag);
         }
         std::partial_sum(uses.begin(), uses.end(), uses.begin());
+        std::vector<int> finsAt(placed.size() + 1, 0);
+        for (size_t k = 0; k < placed.size(); ++k) finsAt[k + 1] = finsAt[k] + placed[k].nFins;
         m.byPlace = std::move(placed);
         m.uses = std::move(uses);
+        m.finsAt = std::move(finsAt);
         m.placesOf = cf.known.wires;
     }
 

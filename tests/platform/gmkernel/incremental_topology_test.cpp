@@ -232,10 +232,11 @@ int wiresTakenOver() {
     return n;
 }
 
-// The faces so far whose carried wires were found at their old places.
-int wiresByPlace() {
-    int n = 0;
-    EXPECT_EQ(GM_TEST_topology_wires_by_place(&n), GM_ERR_OK);
+// The faces so far whose carried wires were found at their old places, and
+// of those the faces whose loops' fins were read as runs of the fin list.
+std::pair<int, int> wiresByPlace() {
+    std::pair<int, int> n;
+    EXPECT_EQ(GM_TEST_topology_wires_by_place(&n.first, &n.second), GM_ERR_OK);
     return n;
 }
 
@@ -252,7 +253,7 @@ TEST_P(IncrementalTopology, PocketsOnAPocketedTopCarryItsRims) {
     const int carriedAtStart = carriedWires();
     const std::pair<int, int> passedAtStart = loopsPassedOn();
     const int wiresAtStart = wiresTakenOver();
-    const int placedAtStart = wiresByPlace();
+    const std::pair<int, int> placedAtStart = wiresByPlace();
     for (int k = 0; k < 36; ++k) {
         const ToolStep pocket{"grid pocket", GM_boolean_subtract, false, {{4, 4, 5}},
                               {{3.0 + (k % 6) * 10, 3.0 + (k / 6) * 10, 15}}, -80};
@@ -274,8 +275,9 @@ TEST_P(IncrementalTopology, PocketsOnAPocketedTopCarryItsRims) {
     // and takes the top face's wires, listed by the pocket before, over
     EXPECT_EQ(wiresTakenOver() - wiresAtStart, GetParam() == 0 ? 0 : 35);
     // and finds them at their places, its loops lined up with them by the
-    // pocket before
-    EXPECT_EQ(wiresByPlace() - placedAtStart, GetParam() == 0 ? 0 : 35);
+    // pocket before, their fins where that pocket listed them
+    EXPECT_EQ(wiresByPlace().first - placedAtStart.first, GetParam() == 0 ? 0 : 35);
+    EXPECT_EQ(wiresByPlace().second - placedAtStart.second, GetParam() == 0 ? 0 : 35);
     GM_tag_t mark = 0;
     ASSERT_EQ(GM_PARTITION_make_pmark(partition, &mark), GM_ERR_OK);
     const std::vector<GM_tag_t> facesAtMark = faces(body);
@@ -317,7 +319,7 @@ TEST_P(IncrementalTopology, RimsCarriedAgainAfterCutsElsewhere) {
     const int carriedAtStart = carriedWires();
     const std::pair<int, int> passedAtStart = loopsPassedOn();
     const int wiresAtStart = wiresTakenOver();
-    const int placedAtStart = wiresByPlace();
+    const std::pair<int, int> placedAtStart = wiresByPlace();
     const ToolStep steps[] = {
         {"first rim", GM_boolean_subtract, false, {{4, 4, 5}}, {{2, 2, 15}}, -80},
         {"second rim", GM_boolean_subtract, false, {{4, 4, 5}}, {{10, 2, 15}}, -80},
@@ -352,7 +354,8 @@ TEST_P(IncrementalTopology, RimsCarriedAgainAfterCutsElsewhere) {
     EXPECT_EQ(wiresTakenOver() - wiresAtStart, GetParam() == 0 ? 0 : 5);
     // and those five find the top's wires at their places, the breaking
     // one past the first rim's, which it replaced
-    EXPECT_EQ(wiresByPlace() - placedAtStart, GetParam() == 0 ? 0 : 5);
+    EXPECT_EQ(wiresByPlace().first - placedAtStart.first, GetParam() == 0 ? 0 : 5);
+    EXPECT_EQ(wiresByPlace().second - placedAtStart.second, GetParam() == 0 ? 0 : 5);
     GM_ENTITY_delete(1, &body);
 }
 
