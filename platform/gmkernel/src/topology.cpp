@@ -1367,12 +1367,10 @@ struct Rebuild {
         const TNode* of = old->node(ftag);
         if (fit == work.end() || !of || fit->second.children.size() != d.keep.size()) return;
         const std::vector<int>& loops = fit->second.children;
-        std::vector<int> kept;
-        for (int t : d.keep)
-            if (t) kept.push_back(t);
-        if (!std::is_sorted(kept.begin(), kept.end())) std::sort(kept.begin(), kept.end());
+        TagSet kept;
+        for (int t : d.keep) kept.insert(t);
         for (int ol : of->children) {
-            if (std::binary_search(kept.begin(), kept.end(), ol)) continue;
+            if (kept.count(ol)) continue;
             const TNode* on = old->node(ol);
             if (!on || on->loopType == LOOP_outer) return;
             const LoopEntry* e = m.byWire.Seek(on->shape);
@@ -2347,7 +2345,7 @@ bool Rebuild::incremental() {
     };
     std::vector<FaceDraft> drafts(newFaces.size());
     bool carriedAllKept = true;
-    std::vector<int> keptHere;
+    TagSet keptHere;
     size_t knownDraft = drafts.size();  // the draft of the one carried face
     c = 0;
     for (size_t j = 0, k = 0; j < faces.size(); ++j)
@@ -2358,16 +2356,13 @@ bool Rebuild::incremental() {
             if (known && carriedFaces.size() == 1) knownDraft = k;
             draftLoops(topo.faces[j], TopoDS::Face(faces[j]), edgeAt, drafts[k], known);
             // a carried wire's loop is kept whole, by the face that had it
-            // (looked up among the face's kept loops, sorted once)
+            // (looked up among the face's kept loops, gathered once)
             if (c < carried.size() && carried[c].face == (int)j) {
-                keptHere.clear();  // (the loops derived anew, 0 here, are never sought)
-                std::copy_if(drafts[k].keep.begin(), drafts[k].keep.end(), std::back_inserter(keptHere),
-                             [](int t) { return t != 0; });
-                if (!std::is_sorted(keptHere.begin(), keptHere.end())) std::sort(keptHere.begin(), keptHere.end());
+                keptHere = TagSet();  // (the loops derived anew, 0 here, are never sought)
+                for (int t : drafts[k].keep) keptHere.insert(t);
             }
             for (; c < carried.size() && carried[c].face == (int)j; ++c)
-                if (topo.faces[j] != old->faces[(size_t)carried[c].old] ||
-                    !std::binary_search(keptHere.begin(), keptHere.end(), carried[c].loop)) {
+                if (topo.faces[j] != old->faces[(size_t)carried[c].old] || !keptHere.count(carried[c].loop)) {
                     carriedWireLost();
                     carriedAllKept = false;
                 }
