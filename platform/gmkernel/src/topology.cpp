@@ -77,6 +77,26 @@ struct FaceLoopMemo {
     std::vector<TopoDS_Shape> outerWires;
     // every loop of the face is in byWire, each under a wire of its own
     bool whole = true;
+    // The loops in the order of a list of the face's wires (placesOf), one
+    // per place: the loop whose wire is that very wire, its type, its fins
+    // (the entry's own, in byWire) and the wire's uses from the face's
+    // first (uses has one more place: the face's uses in all). Made only
+    // when every wire of the list has a loop of its own in byWire and
+    // byWire holds no other, so a carry that finds a wire at its old place
+    // reads its loop there; empty otherwise.
+    struct PlacedLoop {
+        int tag = 0;
+        int type = 0;
+        int nFins = 0;
+        const std::vector<int>* fins = nullptr;
+    };
+    std::vector<PlacedLoop> byPlace;
+    std::vector<int> uses;
+    // The loops' fins from the face's first in a topology's list of fins, in
+    // place order (one more place: the face's fins in all); that list holds
+    // them so when the face's loops stand there in place order.
+    std::vector<int> finsAt;
+    std::shared_ptr<const FaceWireList> placesOf;
     bool operator==(const FaceLoopMemo& o) const {
         if (face != o.face || byWire.Extent() != o.byWire.Extent() || outerWires.size() != o.outerWires.size())
             return false;
@@ -701,13 +721,22 @@ struct Rebuild {
         bool positive;
         TopoDS_Shape used;
     };
+    // The fins of a loop as a run of tags (known says whether it is given).
+    struct FinSpan {
+        const int* first = nullptr;
+        const int* last = nullptr;
+        bool known = false;
+        const int* begin() const { return first; }
+        const int* end() const { return last; }
+        static FinSpan of(const std::vector<int>& v) { return {v.data(), v.data() + v.size(), true}; }
+    };
     struct FaceDraft {
         std::vector<std::vector<FinDraft>> loops;
         std::vector<int> types;
         std::vector<TopoDS_Shape> wires;
         std::vector<int> keep;
-        // of a kept loop the drafting knew whole: its fins (else null)
-        std::vector<const std::vector<int>*> keptFins;
+        // of a kept loop the drafting knew whole: its fins (else not known)
+        std::vector<FinSpan> keptFins;
     };
 
     // What the rebuild from the change already knows of a new face whose
@@ -717,7 +746,7 @@ struct Rebuild {
     struct KeptWire {
         int wire = 0;
         int loop = 0;
-        const std::vector<int>* fins = nullptr;  // the loop's fins, as its record holds them
+        FinSpan fins;  // the loop's fins, as its record holds them
     };
     struct KnownLoops {
         const LoopsByWire* loopOfWire = nullptr;
@@ -741,9 +770,15 @@ struct Rebuild {
         // the face's wires, iterated once (or as the carry listed them)
         std::shared_ptr<const FaceWireList> listed = known && known->wires ? known->wires : listWires(face);
         const std::vector<TopoDS_Shape>& faceWires = listed->wires;
+        // (a kept wire is a wire: the record of its loop holds it)
         int nWires = 0;
-        for (const TopoDS_Shape& fw : faceWires)
-            if (fw.ShapeType() == TopAbs_WIRE) ++nWires;
+        for (size_t k = 0, h = 0; k < faceWires.size(); ++k)
+            if (known && h < known->kept.size() && known->kept[h].wire == (int)k) {
+                ++h;
+                ++nWires;
+            } else if (faceWires[k].ShapeType() == TopAbs_WIRE) {
+                ++nWires;
+            }
         // the old face's loops by their wires
         std::vector<const TNode*> oldLoops;
         LoopsByWire ownLoopOfWire;
@@ -779,17 +814,18 @@ struct Rebuild {
         int wn = -1;
         for (const TopoDS_Shape& fw : faceWires) {
             ++wn;
-            if (fw.ShapeType() != TopAbs_WIRE) continue;
-            const TopoDS_Wire& w = TopoDS::Wire(fw);
             if (known && hint < known->kept.size() && known->kept[hint].wire == wn) {
-                // checked as unchangedLoop would check it, before any record was made
+                // checked as unchangedLoop would check it, before any record
+                // was made (the wire of a kept loop is its record's, unread)
                 d.loops.emplace_back();
-                d.types.push_back(w.IsSame(outer) ? LOOP_outer : LOOP_inner);
-                d.wires.push_back(w);
+                d.types.push_back(fw.IsSame(outer) ? LOOP_outer : LOOP_inner);
+                d.wires.emplace_back();
                 d.keptFins.push_back(known->kept[hint].fins);
                 d.keep.push_back(known->kept[hint++].loop);
                 continue;
             }
+            if (fw.ShapeType() != TopAbs_WIRE) continue;
+            const TopoDS_Wire& w = TopoDS::Wire(fw);
             if (outerKnown) {
                 const int type = w.IsSame(outer) ? LOOP_outer : LOOP_inner;
                 const LoopEntry* found = loopsByWire->Seek(w);
@@ -798,7 +834,7 @@ struct Rebuild {
                     d.loops.emplace_back();
                     d.types.push_back(type);
                     d.wires.push_back(w);
-                    d.keptFins.push_back(nullptr);
+                    d.keptFins.emplace_back();
                     d.keep.push_back(same->tag);
                     continue;
                 }
@@ -851,7 +887,7 @@ struct Rebuild {
             int type = seam ? LOOP_winding : (nWires <= 1 || w.IsSame(outer)) ? LOOP_outer : LOOP_inner;
             for (auto& l : loops) {
                 d.loops.push_back(std::move(l));
-                d.keptFins.push_back(nullptr);
+                d.keptFins.emplace_back();
                 d.keep.push_back(0);
                 d.types.push_back(type);
                 d.wires.push_back((loops.size() == 1 && !seam && fins.size() == used.size()) ? TopoDS_Shape(w)
@@ -899,19 +935,19 @@ struct Rebuild {
         loopTags.reserve(d.loops.size());
         // the fins of each kept loop, looked up once (all kept loops are
         // claimed before any loop is derived)
-        std::vector<const std::vector<int>*> keptFins(d.keep.size(), nullptr);
+        std::vector<FinSpan> keptFins(d.keep.size());
         for (size_t li = 0; li < d.keep.size(); ++li)
             if (const int ol = d.keep[li]) {
                 claimed.insert(ol);
-                keptFins[li] = d.keptFins[li] ? d.keptFins[li] : &old->node(ol)->children;
-                for (int f : *keptFins[li]) claimed.insert(f);
+                keptFins[li] = d.keptFins[li].known ? d.keptFins[li] : FinSpan::of(old->node(ol)->children);
+                for (int f : keptFins[li]) claimed.insert(f);
             }
         for (size_t li = 0; li < d.loops.size(); ++li) {
             if (const int ol = d.keep[li]) {
                 // the loop and its fins stay records shared with the old topology
                 loopTags.push_back(ol);
                 topo.loops.push_back(ol);
-                const std::vector<int>& kept = *keptFins[li];
+                const FinSpan& kept = keptFins[li];
                 topo.fins.insert(topo.fins.end(), kept.begin(), kept.end());
                 // A carried loop's edges are all carried edges (its fins are
                 // on exactly the carried wire's edges), which keep their
@@ -991,8 +1027,109 @@ struct Rebuild {
         int old = 0;
         int use0 = 0, use1 = 0;
         int loop = 0;
-        const std::vector<int>* fins = nullptr;  // the loop's fins
+        const std::vector<int>* fins = nullptr;  // the loop's fins (its entry's)
+        int type = 0;                            // the loop's type
+        const int* finRun = nullptr;             // else null: those fins in the old topology's list
     };
+
+    // A wire of a new face found among the old face's wires (the same wire,
+    // the same way round) with the old loop on it: the wire's place among the
+    // new face's wires, its first use in the old walk and its uses, and the
+    // loop's tag, type, fins and their count.
+    struct WireMatch {
+        int wire = 0;
+        int use0 = 0, n = 0;
+        int tag = 0, type = 0, nFins = 0;
+        const std::vector<int>* fins = nullptr;
+        // else null: the loop's fins as a run of the old topology's list
+        const int* finRun = nullptr;
+        bool operator==(const WireMatch& o) const {
+            return wire == o.wire && use0 == o.use0 && n == o.n && tag == o.tag && type == o.type &&
+                   nFins == o.nFins && fins == o.fins && runHolds() && o.runHolds();
+        }
+        // its run of fins, when given, is its loop's fins
+        bool runHolds() const {
+            return !finRun || (fins && std::equal(finRun, finRun + nFins, fins->begin(), fins->end()));
+        }
+    };
+    std::vector<WireMatch> scratchMatches;
+
+    // The new face's wires found among those of old face r by a map of the
+    // old ones. False when the old wires' uses do not add up to the face's
+    // in the walk or two of them are one wire (nothing is carried then).
+    static bool wiresMatchedByMap(const ShapeWalk& ow, int r, const FaceLoopMemo& loops,
+                                  const std::vector<TopoDS_Shape>& oldWires,
+                                  const std::vector<TopoDS_Shape>& newWires, std::vector<WireMatch>& out) {
+        out.clear();
+        // sized for the face's wires, its entries made and freed in blocks
+        NCollection_DataMap<TopoDS_Shape, int, TopTools_ShapeMapHasher> wireAt(
+            (int)oldWires.size() + 1, new NCollection_IncAllocator());
+        std::vector<int> oldUses;
+        oldUses.reserve(oldWires.size());
+        int u = ow.useStart[(size_t)r];
+        for (const TopoDS_Shape& wire : oldWires) {
+            wireAt.Bind(wire, (int)oldUses.size());
+            oldUses.push_back(u);
+            u += wire.NbChildren();
+        }
+        if (u != ow.useStart[(size_t)r + 1] || wireAt.Extent() != (int)oldWires.size()) return false;
+        for (size_t k = 0; k < newWires.size(); ++k) {
+            const TopoDS_Shape& wire = newWires[k];
+            const int* at = wireAt.Seek(wire);
+            const LoopEntry* lp = loops.byWire.Seek(wire);
+            if (!at || !oldWires[(size_t)*at].IsEqual(wire) || !lp || !lp->wire.IsEqual(wire)) continue;
+            out.push_back({(int)k, oldUses[(size_t)*at], wire.NbChildren(), lp->tag, lp->type, (int)lp->fins.size(),
+                           &lp->fins});
+        }
+        return true;
+    }
+
+    // The same found by place: the loops lined up with the old face's wires
+    // (FaceLoopMemo::byPlace, for that very list of them), each new wire
+    // looked for at the place after the last one found, or a few places on
+    // when the old face's wires there went. A wire found at no old place
+    // is a new one when the loops by wire have none under it (they hold
+    // exactly the old wires' loops). False when the loops are not lined up
+    // with those wires or a wire is found out of order: the map decides.
+    static bool wiresMatchedByPlace(const BodyTopology& ot, const ShapeWalk& ow, int r, const FaceLoopMemo& loops,
+                                    const std::shared_ptr<const FaceWireList>& oldList,
+                                    const std::vector<TopoDS_Shape>& newWires, std::vector<WireMatch>& out) {
+        out.clear();
+        const std::vector<TopoDS_Shape>& oldWires = oldList->wires;
+        const size_t n = oldWires.size();
+        if (loops.placesOf != oldList || loops.byPlace.size() != n || loops.uses.size() != n + 1 || !loops.whole ||
+            loops.byWire.Extent() != (int)n)
+            return false;
+        const int u0 = ow.useStart[(size_t)r];
+        if (u0 + loops.uses[n] != ow.useStart[(size_t)r + 1]) return false;
+        // The loops' fins are read as runs of the old topology's list when
+        // the face's loops stand there in place order, as many fins each.
+        const int l0 = ow.loopStart[(size_t)r], f0 = ow.finStart[(size_t)r];
+        bool runs = loops.finsAt.size() == n + 1 && ow.loopStart[(size_t)r + 1] - l0 == (int)n &&
+                    ow.finStart[(size_t)r + 1] - f0 == loops.finsAt[n] && (size_t)l0 + n <= ot.loops.size() &&
+                    (size_t)f0 + (size_t)loops.finsAt[n] <= ot.fins.size();
+        for (size_t p = 0; p < n && runs; ++p) runs = ot.loops[(size_t)l0 + p] == loops.byPlace[p].tag;
+        constexpr size_t kLookAhead = 8;  // old wires passed over before a wire is found
+        size_t p = 0;
+        for (size_t k = 0; k < newWires.size(); ++k) {
+            const TopoDS_Shape& wire = newWires[k];
+            size_t at = p;
+            if (at >= n || !oldWires[at].IsSame(wire)) {
+                if (!loops.byWire.IsBound(wire)) continue;  // no wire of the old face
+                at = n;
+                for (size_t q = p + 1; q < std::min(n, p + 1 + kLookAhead) && at == n; ++q)
+                    if (oldWires[q].IsSame(wire)) at = q;
+                if (at == n) return false;
+            }
+            p = at + 1;
+            // the loop's wire is the old wire at that place
+            if (!oldWires[at].IsEqual(wire)) continue;
+            const FaceLoopMemo::PlacedLoop& pl = loops.byPlace[at];
+            out.push_back({(int)k, u0 + loops.uses[at], loops.uses[at + 1] - loops.uses[at], pl.tag, pl.type, pl.nFins,
+                           pl.fins, runs ? ot.fins.data() + f0 + loops.finsAt[at] : nullptr});
+        }
+        return true;
+    }
 
     // Per new face with carried wires: what its drafting then knows.
     struct CarriedFace {
@@ -1072,8 +1209,12 @@ struct Rebuild {
         carriedFaces.clear();
         if (history.IsNull() || removed.empty()) return out;
         NCollection_DataMap<TopoDS_Shape, int, TopTools_ShapeMapHasher> newAt;
+        std::vector<int> newPlaces;  // ascending
         for (size_t j = 0; j < faces.size(); ++j)
-            if (from[j] < 0) newAt.Bind(faces[j], (int)j);
+            if (from[j] < 0) {
+                newAt.Bind(faces[j], (int)j);
+                newPlaces.push_back((int)j);
+            }
         if (newAt.IsEmpty()) return out;
         // the new faces' sources as the tags follow them: removed faces
         // that the change did not delete, by their modified images
@@ -1088,17 +1229,15 @@ struct Rebuild {
             if (images.Extent() == 1)
                 if (const int* j = newAt.Seek(images.First())) imageOf[i] = *j;
         }
-        std::vector<int> keptBefore;  // by new place: the kept faces before it
-        int kept = 0;
-        for (size_t j = 0; j < faces.size(); ++j) {
-            keptBefore.push_back(kept);
-            if (from[j] >= 0) ++kept;
-        }
-        std::vector<int> faceEdges, useEdges, oldUses;
+        // the kept faces before a new place: the places before it less the new ones
+        auto keptBefore = [&](int j) {
+            return j - (int)(std::lower_bound(newPlaces.begin(), newPlaces.end(), j) - newPlaces.begin());
+        };
+        std::vector<int> faceEdges, useEdges;
         for (size_t i = 0; i < removed.size(); ++i) {
             const int j = imageOf[i];
             const int r = removed[i];
-            if (j < 0 || sources[j] != 1 || keptBefore[(size_t)j] != r - (int)i) continue;
+            if (j < 0 || sources[j] != 1 || keptBefore(j) != r - (int)i) continue;
             const TopoDS_Face& nf = TopoDS::Face(faces[(size_t)j]);
             TopLoc_Location loc;
             if (Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(nf, loc)).IsNull()) continue;
@@ -1108,21 +1247,8 @@ struct Rebuild {
             // the old loops by their wires, and the outer wire as the
             // drafting of the new face finds it
             std::shared_ptr<FaceLoopMemo> loops = loopsOfOldFace(ow, ftag, *of);
-            const LoopsByWire& loopOfWire = loops->byWire;
-            // the old face's wires as the walk met them, with their first use
+            // the old face's wires as the walk met them
             const std::shared_ptr<const FaceWireList> oldList = wiresOfOldFace(ow, ow.faces[(size_t)r]);
-            const std::vector<TopoDS_Shape>& oldWires = oldList->wires;
-            // sized for the face's wires, its entries made and freed in blocks
-            NCollection_DataMap<TopoDS_Shape, int, TopTools_ShapeMapHasher> wireAt(
-                (int)oldWires.size() + 1, new NCollection_IncAllocator());
-            oldUses.clear();
-            int u = ow.useStart[(size_t)r];
-            for (const TopoDS_Shape& wire : oldWires) {
-                wireAt.Bind(wire, (int)oldUses.size());
-                oldUses.push_back(u);
-                u += wire.NbChildren();
-            }
-            if (u != ow.useStart[(size_t)r + 1] || wireAt.Extent() != (int)oldWires.size()) continue;
             // the new face's wires, listed once for the carry, the walk and
             // the drafting (and passed on to the new walk)
             std::shared_ptr<const FaceWireList> newWires = listWires(nf);
@@ -1133,34 +1259,47 @@ struct Rebuild {
                 if (!outer.IsNull()) break;
             }
             if (outer.IsNull()) continue;
+            // each new wire found among the old ones, with its loop: by place
+            // when the loops are lined up with the old wires, else by a map
+            // (the compared mode maps them all the same, and goes by the map
+            // when the two differ)
+            std::vector<WireMatch>& matched = scratchMatches;
+            const bool placed = wiresMatchedByPlace(*old, ow, r, *loops, oldList, newWires->wires, matched);
+            if (placed) {
+                ++topologyRebuildCounts().wiresByPlace;
+                if (!matched.empty() && matched.front().finRun) ++topologyRebuildCounts().finRuns;
+            }
+            if (!placed || topologyRebuildMode() == 2) {
+                std::vector<WireMatch> mapped;
+                const bool ok = wiresMatchedByMap(ow, r, *loops, oldList->wires, newWires->wires, mapped);
+                const bool same = placed && ok && mapped == matched;
+                if (placed && !same) {
+                    ++topologyRebuildCounts().mismatches;
+                    std::fprintf(stderr, "topology rebuild: the wires found by place differ from those found by map\n");
+                }
+                if (!ok) continue;
+                if (!same) matched = std::move(mapped);
+            }
             const size_t had = out.size();
-            int wn = 0;
-            for (const TopoDS_Shape& wire : newWires->wires) {
-                const int thisWire = wn++;
-                const int* at = wireAt.Seek(wire);
-                const LoopEntry* lp = loopOfWire.Seek(wire);
-                // the old face's wire, the same way round, and its loop
-                if (!at || !oldWires[(size_t)*at].IsEqual(wire) || !lp || !lp->wire.IsEqual(wire)) continue;
-                const int* u0 = &oldUses[(size_t)*at];
-                const LoopEntry& loop = *lp;
+            for (const WireMatch& m : matched) {
+                const TopoDS_Shape& wire = newWires->wires[(size_t)m.wire];
                 const int type = wire.IsSame(outer) ? LOOP_outer : LOOP_inner;
-                const int n = wire.NbChildren();
-                if (loop.type != type || (int)loop.fins.size() != n) continue;
+                if (m.type != type || m.nFins != m.n) continue;
                 // A loop the rebuild before carried on this face needs no
                 // second look at its entity and fins (ShapeWalk::carriedLoops);
                 // the compared mode looks all the same.
                 const bool carriedBefore =
-                    std::binary_search(ow.carriedLoops.begin(), ow.carriedLoops.end(), std::make_pair(ftag, loop.tag));
+                    std::binary_search(ow.carriedLoops.begin(), ow.carriedLoops.end(), std::make_pair(ftag, m.tag));
                 if (!carriedBefore || topologyRebuildMode() == 2) {
-                    const TNode* ln = old->node(loop.tag);
-                    const bool ok = ln && find(loop.tag) && finsOnUses(*ln, ftag, ow, *u0, n, faceEdges, useEdges);
+                    const TNode* ln = old->node(m.tag);
+                    const bool ok = ln && find(m.tag) && finsOnUses(*ln, ftag, ow, m.use0, m.n, faceEdges, useEdges);
                     if (carriedBefore && !ok) {
                         ++topologyRebuildCounts().mismatches;
                         std::fprintf(stderr, "topology rebuild: a loop carried before differs from its wire\n");
                     }
                     if (!ok) continue;
                 }
-                out.push_back({j, thisWire, r, *u0, *u0 + n, loop.tag, &loop.fins});
+                out.push_back({j, m.wire, r, m.use0, m.use0 + m.n, m.tag, m.fins, type, m.finRun});
             }
             // Carried wires keep their order among themselves, so a vertex
             // two of them share is still first met where it was.
@@ -1176,7 +1315,12 @@ struct Rebuild {
             cf.known.loopOfWire = &cf.loops->byWire;
             cf.known.outer = outer;
             cf.known.wires = std::move(newWires);
-            for (size_t k = had; k < out.size(); ++k) cf.known.kept.push_back({out[k].wire, out[k].loop, out[k].fins});
+            for (size_t k = had; k < out.size(); ++k) {
+                const CarriedWire& cw = out[k];
+                cf.known.kept.push_back({cw.wire, cw.loop,
+                                         cw.finRun ? FinSpan{cw.finRun, cw.finRun + (cw.use1 - cw.use0), true}
+                                                   : FinSpan::of(*cw.fins)});
+            }
             carriedFaces.push_back(std::move(cf));
         }
         return out;
@@ -1210,21 +1354,23 @@ struct Rebuild {
     // (and the old walk's copy, shared, is marked as standing for no walk)
     // unless the result is every loop of the new face under a wire of its
     // own with one outer loop, the old one.
-    void passLoopsOn(const CarriedFace& cf, const FaceDraft& d, ShapeWalk& w) {
+    void passLoopsOn(const CarriedFace& cf, const FaceDraft& d, ShapeWalk& w, const std::vector<CarriedWire>& carried) {
         FaceLoopMemo& m = *cf.loops;
         m.owner = 0;
+        m.byPlace.clear();
+        m.uses.clear();
+        m.finsAt.clear();
+        m.placesOf.reset();
         if (!m.whole || m.outerWires.size() != 1) return;
         const int ftag = m.face;
         const auto fit = work.find(ftag);
         const TNode* of = old->node(ftag);
         if (fit == work.end() || !of || fit->second.children.size() != d.keep.size()) return;
         const std::vector<int>& loops = fit->second.children;
-        std::vector<int> kept;
-        for (int t : d.keep)
-            if (t) kept.push_back(t);
-        if (!std::is_sorted(kept.begin(), kept.end())) std::sort(kept.begin(), kept.end());
+        TagSet kept;
+        for (int t : d.keep) kept.insert(t);
         for (int ol : of->children) {
-            if (std::binary_search(kept.begin(), kept.end(), ol)) continue;
+            if (kept.count(ol)) continue;
             const TNode* on = old->node(ol);
             if (!on || on->loopType == LOOP_outer) return;
             const LoopEntry* e = m.byWire.Seek(on->shape);
@@ -1240,9 +1386,48 @@ struct Rebuild {
             m.byWire.Bind(ln.shape, {ln.shape, ln.tag, ln.loopType, ln.children});
         }
         if (m.byWire.Extent() != (int)loops.size()) return;
+        placeLoops(m, cf, carried);
         m.owner = w.serial;
         w.loopMemo = cf.loops;
         ++topologyRebuildCounts().loopsPassedOn;
+    }
+
+    // Lines the loops passed on up with the new face's wires
+    // (FaceLoopMemo::byPlace): a carried wire's loop as the carry found it,
+    // the few others looked up by wire. Left empty unless each wire has a
+    // loop of its own, the same wire the same way round, and no loop is
+    // left over.
+    static void placeLoops(FaceLoopMemo& m, const CarriedFace& cf, const std::vector<CarriedWire>& carried) {
+        const std::vector<TopoDS_Shape>& wires = cf.known.wires->wires;
+        if (wires.size() != (size_t)m.byWire.Extent()) return;
+        std::vector<FaceLoopMemo::PlacedLoop> placed(wires.size());
+        std::vector<int> uses(wires.size() + 1, 0);
+        for (const CarriedWire& cw : carried)
+            if (cw.face == cf.face) {
+                // its fins lie on the wire's uses, one each
+                placed[(size_t)cw.wire] = {cw.loop, cw.type, cw.use1 - cw.use0, cw.fins};
+                uses[(size_t)cw.wire + 1] = cw.use1 - cw.use0;
+            }
+        for (size_t k = 0; k < wires.size(); ++k) {
+            if (placed[k].fins) continue;
+            const TopoDS_Shape& wire = wires[k];
+            const LoopEntry* e = wire.ShapeType() == TopAbs_WIRE ? m.byWire.Seek(wire) : nullptr;
+            if (!e || !e->wire.IsEqual(wire)) return;
+            placed[k] = {e->tag, e->type, (int)e->fins.size(), &e->fins};
+            uses[k + 1] = wire.NbChildren();
+        }
+        TagSet seen;  // each loop at one place only
+        for (const FaceLoopMemo::PlacedLoop& pl : placed) {
+            if (pl.tag <= 0 || seen.count(pl.tag)) return;
+            seen.insert(pl.tag);
+        }
+        std::partial_sum(uses.begin(), uses.end(), uses.begin());
+        std::vector<int> finsAt(placed.size() + 1, 0);
+        for (size_t k = 0; k < placed.size(); ++k) finsAt[k + 1] = finsAt[k] + placed[k].nFins;
+        m.byPlace = std::move(placed);
+        m.uses = std::move(uses);
+        m.finsAt = std::move(finsAt);
+        m.placesOf = cf.known.wires;
     }
 
     // A carried wire whose loop the new face's drafting did not keep: the
@@ -2160,7 +2345,7 @@ bool Rebuild::incremental() {
     };
     std::vector<FaceDraft> drafts(newFaces.size());
     bool carriedAllKept = true;
-    std::vector<int> keptHere;
+    TagSet keptHere;
     size_t knownDraft = drafts.size();  // the draft of the one carried face
     c = 0;
     for (size_t j = 0, k = 0; j < faces.size(); ++j)
@@ -2171,16 +2356,13 @@ bool Rebuild::incremental() {
             if (known && carriedFaces.size() == 1) knownDraft = k;
             draftLoops(topo.faces[j], TopoDS::Face(faces[j]), edgeAt, drafts[k], known);
             // a carried wire's loop is kept whole, by the face that had it
-            // (looked up among the face's kept loops, sorted once)
+            // (looked up among the face's kept loops, gathered once)
             if (c < carried.size() && carried[c].face == (int)j) {
-                keptHere.clear();  // (the loops derived anew, 0 here, are never sought)
-                std::copy_if(drafts[k].keep.begin(), drafts[k].keep.end(), std::back_inserter(keptHere),
-                             [](int t) { return t != 0; });
-                if (!std::is_sorted(keptHere.begin(), keptHere.end())) std::sort(keptHere.begin(), keptHere.end());
+                keptHere = TagSet();  // (the loops derived anew, 0 here, are never sought)
+                for (int t : drafts[k].keep) keptHere.insert(t);
             }
             for (; c < carried.size() && carried[c].face == (int)j; ++c)
-                if (topo.faces[j] != old->faces[(size_t)carried[c].old] ||
-                    !std::binary_search(keptHere.begin(), keptHere.end(), carried[c].loop)) {
+                if (topo.faces[j] != old->faces[(size_t)carried[c].old] || !keptHere.count(carried[c].loop)) {
                     carriedWireLost();
                     carriedAllKept = false;
                 }
@@ -2330,7 +2512,7 @@ bool Rebuild::incremental() {
         w->carriedLoops.reserve(carried.size());
         for (const CarriedWire& cw : carried) w->carriedLoops.emplace_back(old->faces[(size_t)cw.old], cw.loop);
         std::sort(w->carriedLoops.begin(), w->carriedLoops.end());
-        if (knownDraft < drafts.size()) passLoopsOn(carriedFaces.front(), drafts[knownDraft], *w);
+        if (knownDraft < drafts.size()) passLoopsOn(carriedFaces.front(), drafts[knownDraft], *w, carried);
     }
     // the wires of the face the carry listed (or those the walk before
     // held, of a face this change kept) for the next rebuild from the change

@@ -248,6 +248,8 @@ struct TopologyRebuildCounts {
     int loopsTakenOver = 0; // rebuilds from the change that took those over from the walk before
     int wiresTakenOver = 0; // rebuilds from the change that took a face's wires over from the walk before
     int facesFromChange = 0; // rebuilds from the change that lined the shell's faces up from the boolean's account
+    int wiresByPlace = 0;    // faces whose carried wires were found at their places among the old face's
+    int finRuns = 0;         // of those, faces whose loops' fins were read as runs of the old fin list
 };
 TopologyRebuildCounts& topologyRebuildCounts();
 // Whether the last rebuildTopology() derived only what the change touched.

@@ -232,6 +232,14 @@ int wiresTakenOver() {
     return n;
 }
 
+// The faces so far whose carried wires were found at their old places, and
+// of those the faces whose loops' fins were read as runs of the fin list.
+std::pair<int, int> wiresByPlace() {
+    std::pair<int, int> n;
+    EXPECT_EQ(GM_TEST_topology_wires_by_place(&n.first, &n.second), GM_ERR_OK);
+    return n;
+}
+
 // Every pocket replaces the block's top face, which holds the rims of the
 // pockets before it: the rebuild from the change carries those rims and the
 // outer wire over whole. On a 60 x 60 x 20 block with a 6 x 6 grid of
@@ -245,6 +253,7 @@ TEST_P(IncrementalTopology, PocketsOnAPocketedTopCarryItsRims) {
     const int carriedAtStart = carriedWires();
     const std::pair<int, int> passedAtStart = loopsPassedOn();
     const int wiresAtStart = wiresTakenOver();
+    const std::pair<int, int> placedAtStart = wiresByPlace();
     for (int k = 0; k < 36; ++k) {
         const ToolStep pocket{"grid pocket", GM_boolean_subtract, false, {{4, 4, 5}},
                               {{3.0 + (k % 6) * 10, 3.0 + (k / 6) * 10, 15}}, -80};
@@ -265,6 +274,10 @@ TEST_P(IncrementalTopology, PocketsOnAPocketedTopCarryItsRims) {
     EXPECT_EQ(passedByGrid.second - passedAtStart.second, GetParam() == 0 ? 0 : 35);
     // and takes the top face's wires, listed by the pocket before, over
     EXPECT_EQ(wiresTakenOver() - wiresAtStart, GetParam() == 0 ? 0 : 35);
+    // and finds them at their places, its loops lined up with them by the
+    // pocket before, their fins where that pocket listed them
+    EXPECT_EQ(wiresByPlace().first - placedAtStart.first, GetParam() == 0 ? 0 : 35);
+    EXPECT_EQ(wiresByPlace().second - placedAtStart.second, GetParam() == 0 ? 0 : 35);
     GM_tag_t mark = 0;
     ASSERT_EQ(GM_PARTITION_make_pmark(partition, &mark), GM_ERR_OK);
     const std::vector<GM_tag_t> facesAtMark = faces(body);
@@ -306,6 +319,7 @@ TEST_P(IncrementalTopology, RimsCarriedAgainAfterCutsElsewhere) {
     const int carriedAtStart = carriedWires();
     const std::pair<int, int> passedAtStart = loopsPassedOn();
     const int wiresAtStart = wiresTakenOver();
+    const std::pair<int, int> placedAtStart = wiresByPlace();
     const ToolStep steps[] = {
         {"first rim", GM_boolean_subtract, false, {{4, 4, 5}}, {{2, 2, 15}}, -80},
         {"second rim", GM_boolean_subtract, false, {{4, 4, 5}}, {{10, 2, 15}}, -80},
@@ -338,6 +352,10 @@ TEST_P(IncrementalTopology, RimsCarriedAgainAfterCutsElsewhere) {
     // cuts on the top take the top's over; the side's cut lists the side's
     // wires, so the fourth rim iterates the top's again.
     EXPECT_EQ(wiresTakenOver() - wiresAtStart, GetParam() == 0 ? 0 : 5);
+    // and those five find the top's wires at their places, the breaking
+    // one past the first rim's, which it replaced
+    EXPECT_EQ(wiresByPlace().first - placedAtStart.first, GetParam() == 0 ? 0 : 5);
+    EXPECT_EQ(wiresByPlace().second - placedAtStart.second, GetParam() == 0 ? 0 : 5);
     GM_ENTITY_delete(1, &body);
 }
 

@@ -140,6 +140,11 @@ int GM_TEST_topology_wires_taken_over(int* taken);
 // against the old ones from the local boolean's account of the shell it
 // made instead of walking the shell.
 int GM_TEST_topology_faces_from_change(int* lined);
+// The faces so far whose wires a rebuild from the change found among the
+// old face's by their places (the old face's loops lined up with its
+// wires) instead of by a map of them, and of those the faces whose loops'
+// fins were read as runs of the body's list of fins (runs may be null).
+int GM_TEST_topology_wires_by_place(int* found, int* runs);
 
 // The shells, and the faces of many loops, of body versions that only
 // rollback marks hold are kept empty (their lists stored as runs shared
