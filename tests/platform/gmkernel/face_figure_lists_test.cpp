@@ -48,13 +48,8 @@ ListFacts listStep(GM_tag_t body, const ToolStep& s) {
     GM_TEST_face_figure_lists(nullptr, &carried1, nullptr);
     f.carried = carried1 - carried0;
     f.amount = amount(body);
-    int n = 0;
-    GM_tag_t* faces = nullptr;
-    EXPECT_EQ(GM_BODY_ask_faces(body, &n, &faces), GM_ERR_OK);
-    f.faces = (int)handed(n, faces).size();
-    GM_logical_t valid = 0;
-    EXPECT_EQ(GM_TEST_check_body(body, &valid), GM_ERR_OK);
-    f.valid = valid != 0;
+    f.faces = (int)faces(body).size();
+    f.valid = checkedValid(body);
     return f;
 }
 

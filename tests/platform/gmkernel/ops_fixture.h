@@ -115,6 +115,13 @@ inline int nFaults(GM_tag_t body) {
     return n;
 }
 
+// Whether the kernel's whole check finds the body valid.
+inline bool checkedValid(GM_tag_t body) {
+    GM_logical_t valid = 0;
+    EXPECT_EQ(GM_TEST_check_body(body, &valid), GM_ERR_OK);
+    return valid != 0;
+}
+
 inline GM_boolean_o10_t options10(int function) {
     GM_boolean_o10_t o{};
     o.o_t_version = 10;

@@ -244,9 +244,7 @@ CountedFacts countedStep(GM_tag_t body, const ToolStep& s) {
     int gained = 0;
     EXPECT_EQ(GM_TEST_plane_face_boxes(body, 0, &f.planeFaces, &gained, &f.differ), GM_ERR_OK);
     f.volume = amount(body);
-    GM_logical_t valid = 0;
-    EXPECT_EQ(GM_TEST_check_body(body, &valid), GM_ERR_OK);
-    f.valid = valid != 0;
+    f.valid = checkedValid(body);
     return f;
 }
 
