@@ -12,67 +12,18 @@
 #include <vector>
 
 #include "ops_fixture.h"
+#include "prism_split_fixture.h"
 
 using namespace opsfx;
 
 namespace prism_split_cases {
 
-GM_tag_t levelSheetR(double z, bool up, double x0 = -10, double y0 = -10, double dx = 40, double dy = 40) {
-    GM_tag_t sheet = 0, move = 0;
-    EXPECT_EQ(GM_TEST_make_sheet(dx, dy, 0, &sheet), GM_ERR_OK);
-    EXPECT_EQ(GM_TEST_make_translation(GM_vector_t{{x0, y0, z}}, &move), GM_ERR_OK);
-    EXPECT_EQ(GM_BODY_transform(sheet, move, 1e-8, nullptr, nullptr), GM_ERR_OK);
-    GM_ENTITY_delete(1, &move);
-    if (!up) {
-        EXPECT_EQ(GM_BODY_reverse_orientation(sheet), GM_ERR_OK);
-    }
-    return sheet;
-}
-
-struct Out {
-    int err = 0;
-    double volume = 0;
-    int faces = 0;
-    std::vector<GM_tag_t> kept;
-    int faults = 0;
-};
-
-Out cut(const std::vector<GM_vector_t>& pts, double sweepZ, double zA, bool upA, double zB, bool upB, int side, int mode,
-        long* taken, long* mism, bool swapOrder = false) {
-    int previous = 0;
-    long b0 = 0, a0 = 0, bm = 0, am = 0;
-    GM_TEST_prism_split(mode, &previous, &b0, &bm);
-    GM_tag_t prism = 0;
-    EXPECT_EQ(GM_TEST_make_polyline((int)pts.size(), pts.data(), &prism), GM_ERR_OK);
-    EXPECT_EQ(GM_BODY_sweep(prism, GM_vector_t{{0, 0, sweepZ}}, nullptr), GM_ERR_OK);
-    const std::vector<GM_tag_t> was = faces(prism);
-    GM_tag_t sheets[2] = {levelSheetR(zA, upA), levelSheetR(zB, upB)};
-    if (swapOrder) std::swap(sheets[0], sheets[1]);
-    GM_boolean_o10_t o = options10(GM_boolean_subtract);
-    o.side = side;
-    Out out;
-    out.err = GM_BODY_boolean(prism, 2, sheets, &o, nullptr, nullptr);
-    out.volume = amount(prism);
-    const std::vector<GM_tag_t> now = faces(prism);
-    out.faces = (int)now.size();
-    for (GM_tag_t f : was)
-        if (contains(now, f)) out.kept.push_back(f - prism);
-    out.faults = nFaults(prism);
-    for (GM_tag_t s : sheets)
-        if (alive(s)) GM_ENTITY_delete(1, &s);
-    GM_ENTITY_delete(1, &prism);
-    GM_TEST_prism_split(previous, nullptr, &a0, &am);
-    *taken = a0 - b0;
-    *mism = am - bm;
-    return out;
-}
-
 void agree(const std::vector<GM_vector_t>& pts, double sweepZ, double zA, bool upA, double zB, bool upB, int side,
            bool swapOrder) {
     long t0 = 0, t1 = 0, t2 = 0, m0 = 0, m1 = 0, m2 = 0;
-    const Out s = cut(pts, sweepZ, zA, upA, zB, upB, side, 0, &t0, &m0, swapOrder);
-    const Out d = cut(pts, sweepZ, zA, upA, zB, upB, side, 1, &t1, &m1, swapOrder);
-    cut(pts, sweepZ, zA, upA, zB, upB, side, 2, &t2, &m2, swapOrder);
+    const PrismCut s = cutPrism(pts, sweepZ, zA, upA, zB, upB, side, 0, &t0, &m0, swapOrder);
+    const PrismCut d = cutPrism(pts, sweepZ, zA, upA, zB, upB, side, 1, &t1, &m1, swapOrder);
+    cutPrism(pts, sweepZ, zA, upA, zB, upB, side, 2, &t2, &m2, swapOrder);
     EXPECT_EQ(m2, 0);
     EXPECT_EQ(d.err, s.err);
     EXPECT_NEAR(d.volume, s.volume, 1e-9);
@@ -147,7 +98,7 @@ Seen clockwiseL(int mode) {
     GM_tag_t prism = 0;
     EXPECT_EQ(GM_TEST_make_polyline((int)pts.size(), pts.data(), &prism), GM_ERR_OK);
     EXPECT_EQ(GM_BODY_sweep(prism, GM_vector_t{{0, 0, -40}}, nullptr), GM_ERR_OK);
-    GM_tag_t sheets[2] = {levelSheetR(4, true), levelSheetR(12, false)};
+    GM_tag_t sheets[2] = {levelSheet(4, true), levelSheet(12, false)};
     GM_boolean_o10_t o = options10(GM_boolean_subtract);
     o.side = GM_boolean_keep_front;
     EXPECT_EQ(GM_BODY_boolean(prism, 2, sheets, &o, nullptr, nullptr), GM_ERR_OK);
@@ -206,7 +157,7 @@ namespace prism_split_cases {
 // the compare mode counts, and whole against direct.
 void squareAt(double zLow, double zHigh, double tolerance) {
     const std::vector<GM_vector_t> pts = {{{5, 5, 20}}, {{15, 5, 20}}, {{15, 15, 20}}, {{5, 15, 20}}, {{5, 5, 20}}};
-    Out outs[3];
+    PrismCut outs[3];
     long mism[3] = {};
     for (int mode = 0; mode < 3; ++mode) {
         int previous = 0;
@@ -215,7 +166,7 @@ void squareAt(double zLow, double zHigh, double tolerance) {
         GM_tag_t prism = 0;
         EXPECT_EQ(GM_TEST_make_polyline((int)pts.size(), pts.data(), &prism), GM_ERR_OK);
         EXPECT_EQ(GM_BODY_sweep(prism, GM_vector_t{{0, 0, -40}}, nullptr), GM_ERR_OK);
-        GM_tag_t sheets[2] = {levelSheetR(zLow, true), levelSheetR(zHigh, false)};
+        GM_tag_t sheets[2] = {levelSheet(zLow, true), levelSheet(zHigh, false)};
         GM_boolean_o10_t o = options10(GM_boolean_subtract);
         o.side = GM_boolean_keep_front;
         o.tolerance = tolerance;
@@ -270,7 +221,7 @@ std::vector<VertexSeen> verticesAfterCut(double zLow, double zHigh, int mode, do
     if (raiseStartVertex > 0) {
         EXPECT_EQ(GM_TEST_raise_loop_precision(faceAt(prism, 10, 10, 20), 0, 1, raiseStartVertex), GM_ERR_OK);
     }
-    GM_tag_t sheets[2] = {levelSheetR(zLow, true), levelSheetR(zHigh, false)};
+    GM_tag_t sheets[2] = {levelSheet(zLow, true), levelSheet(zHigh, false)};
     GM_boolean_o10_t o = options10(GM_boolean_subtract);
     o.side = GM_boolean_keep_front;
     EXPECT_EQ(GM_BODY_boolean(prism, 2, sheets, &o, nullptr, nullptr), GM_ERR_OK);
@@ -314,7 +265,7 @@ namespace prism_split_cases {
 
 // The square prism, one of its faces' first loop edge (or its vertex) raised
 // in place to `precision`, then cut by sheets at 4 (up) and 12 (down).
-Out raisedThenCut(int faceAtZ, int what, double precision, int mode, long* taken, long* mism) {
+PrismCut raisedThenCut(int faceAtZ, int what, double precision, int mode, long* taken, long* mism) {
     const std::vector<GM_vector_t> pts = {{{5, 5, 20}}, {{15, 5, 20}}, {{15, 15, 20}}, {{5, 15, 20}}, {{5, 5, 20}}};
     int previous = 0;
     long b0 = 0, a0 = 0, bm = 0, am = 0;
@@ -324,10 +275,10 @@ Out raisedThenCut(int faceAtZ, int what, double precision, int mode, long* taken
     EXPECT_EQ(GM_BODY_sweep(prism, GM_vector_t{{0, 0, -40}}, nullptr), GM_ERR_OK);
     const GM_tag_t face = faceAtZ == 0 ? faceAt(prism, 10, 5, 0) : faceAt(prism, 10, 10, faceAtZ);
     EXPECT_EQ(GM_TEST_raise_loop_precision(face, 0, what, precision), GM_ERR_OK);
-    GM_tag_t sheets[2] = {levelSheetR(4, true), levelSheetR(12, false)};
+    GM_tag_t sheets[2] = {levelSheet(4, true), levelSheet(12, false)};
     GM_boolean_o10_t o = options10(GM_boolean_subtract);
     o.side = GM_boolean_keep_front;
-    Out out;
+    PrismCut out;
     out.err = GM_BODY_boolean(prism, 2, sheets, &o, nullptr, nullptr);
     out.volume = amount(prism);
     out.faces = (int)faces(prism).size();
@@ -351,8 +302,8 @@ TEST(PrismSplitCases, PrecisionRaisedInPlaceBeforeTheCut) {
             for (double precision : {1e-4, 0.5}) {
                 SCOPED_TRACE(::testing::Message() << "face " << where << " what " << what << " precision " << precision);
                 long t[3] = {}, m[3] = {};
-                const Out whole = raisedThenCut(where, what, precision, 0, &t[0], &m[0]);
-                const Out direct = raisedThenCut(where, what, precision, 1, &t[1], &m[1]);
+                const PrismCut whole = raisedThenCut(where, what, precision, 0, &t[0], &m[0]);
+                const PrismCut direct = raisedThenCut(where, what, precision, 1, &t[1], &m[1]);
                 raisedThenCut(where, what, precision, 2, &t[2], &m[2]);
                 EXPECT_EQ(m[2], 0);
                 EXPECT_EQ(whole.err, direct.err);
@@ -388,7 +339,7 @@ std::vector<double> cutThenPocket(int mode) {
     GM_tag_t prism = 0;
     EXPECT_EQ(GM_TEST_make_polyline((int)pts.size(), pts.data(), &prism), GM_ERR_OK);
     EXPECT_EQ(GM_BODY_sweep(prism, GM_vector_t{{0, 0, -40}}, nullptr), GM_ERR_OK);
-    GM_tag_t sheets[2] = {levelSheetR(4, true), levelSheetR(12, false)};
+    GM_tag_t sheets[2] = {levelSheet(4, true), levelSheet(12, false)};
     GM_boolean_o10_t o = options10(GM_boolean_subtract);
     o.side = GM_boolean_keep_front;
     EXPECT_EQ(GM_BODY_boolean(prism, 2, sheets, &o, nullptr, nullptr), GM_ERR_OK);

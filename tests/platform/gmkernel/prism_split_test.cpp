@@ -12,60 +12,18 @@
 #include <vector>
 
 #include "ops_fixture.h"
+#include "prism_split_fixture.h"
 
 using namespace opsfx;
 
 namespace {
 
-// A level sheet z = const over [-10, 30] x [-10, 30], its normal up or down.
-GM_tag_t levelSheet(double z, bool up) {
-    GM_tag_t sheet = 0, move = 0;
-    EXPECT_EQ(GM_TEST_make_sheet(40, 40, 0, &sheet), GM_ERR_OK);  // normal +z
-    EXPECT_EQ(GM_TEST_make_translation(GM_vector_t{{-10, -10, z}}, &move), GM_ERR_OK);
-    EXPECT_EQ(GM_BODY_transform(sheet, move, 1e-8, nullptr, nullptr), GM_ERR_OK);
-    GM_ENTITY_delete(1, &move);
-    if (!up) {
-        EXPECT_EQ(GM_BODY_reverse_orientation(sheet), GM_ERR_OK);
-    }
-    return sheet;
-}
-
-struct SplitOutcome {
-    int err = 0;
-    double volume = 0.0;
-    int faces = 0;
-    std::vector<GM_tag_t> kept;  // the prism's faces still in the result
-    int faults = 0;
-};
-
-// A 10 x 10 prism from z = 20 down to z = -20, cut by sheets at z = 12
-// and z = 4.
-SplitOutcome cutPrism(bool lowUp, bool highUp, int side, int mode, long* taken) {
-    int previous = 0;
-    long before = 0, after = 0;
-    GM_TEST_prism_split(mode, &previous, &before, nullptr);
-    const GM_vector_t pts[5] = {{{5, 5, 20}}, {{15, 5, 20}}, {{15, 15, 20}}, {{5, 15, 20}}, {{5, 5, 20}}};
-    GM_tag_t prism = 0;
-    EXPECT_EQ(GM_TEST_make_polyline(5, pts, &prism), GM_ERR_OK);
-    EXPECT_EQ(GM_BODY_sweep(prism, GM_vector_t{{0, 0, -40}}, nullptr), GM_ERR_OK);
-    const std::vector<GM_tag_t> was = faces(prism);
-    GM_tag_t sheets[2] = {levelSheet(4, lowUp), levelSheet(12, highUp)};
-    GM_boolean_o10_t o = options10(GM_boolean_subtract);
-    o.side = side;
-    SplitOutcome out;
-    out.err = GM_BODY_boolean(prism, 2, sheets, &o, nullptr, nullptr);
-    out.volume = amount(prism);
-    const std::vector<GM_tag_t> now = faces(prism);
-    out.faces = (int)now.size();
-    for (GM_tag_t f : was)
-        if (contains(now, f)) out.kept.push_back(f - prism);
-    out.faults = nFaults(prism);
-    for (GM_tag_t s : sheets)
-        if (alive(s)) GM_ENTITY_delete(1, &s);
-    GM_ENTITY_delete(1, &prism);
-    GM_TEST_prism_split(previous, nullptr, &after, nullptr);
-    *taken = after - before;
-    return out;
+// A 10 x 10 prism from z = 20 down to z = -20, cut by sheets at z = 4
+// and z = 12.
+PrismCut cutPrism(bool lowUp, bool highUp, int side, int mode, long* taken) {
+    const std::vector<GM_vector_t> pts = {{{5, 5, 20}}, {{15, 5, 20}}, {{15, 15, 20}}, {{5, 15, 20}}, {{5, 5, 20}}};
+    long mism = 0;
+    return opsfx::cutPrism(pts, -40, 4, lowUp, 12, highUp, side, mode, taken, &mism);
 }
 
 }  // namespace
@@ -92,8 +50,8 @@ TEST(PrismSplit, DirectPieceAndSplitterAgreeForEveryFacingAndSide) {
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::Message() << row.lowUp << row.highUp << " side " << row.side);
         long takenSplit = 0, takenDirect = 0, takenCompared = 0;
-        const SplitOutcome split = cutPrism(row.lowUp, row.highUp, row.side, 0, &takenSplit);
-        const SplitOutcome direct = cutPrism(row.lowUp, row.highUp, row.side, 1, &takenDirect);
+        const PrismCut split = cutPrism(row.lowUp, row.highUp, row.side, 0, &takenSplit);
+        const PrismCut direct = cutPrism(row.lowUp, row.highUp, row.side, 1, &takenDirect);
         cutPrism(row.lowUp, row.highUp, row.side, 2, &takenCompared);
         EXPECT_EQ(takenSplit, 0);
         EXPECT_EQ(takenDirect, row.direct ? 1 : 0);
