@@ -1166,30 +1166,28 @@ FaceMemo<LoopsUnion>& loopsUnions() {
 // its gap (the edges' tolerances) may have grown since it was counted, which
 // takes it out as reaching the gap (see reachRemove). False otherwise.
 bool derivedLoopsUnion(const TopoDS_Face& face, LoopsUnion& out) {
-    for (const Session::LocalChange::DerivedFace& d : session().localChange.derived) {
-        if (!d.face.IsEqual(face)) continue;
-        // (a face not read before is read whole)
-        const LoopsUnion* from = loopsUnions().find(d.from);
-        if (!from) return false;
-        LoopsUnion u = *from;
-        for (const TopoDS_Shape& w : d.came) {
-            if (w.ShapeType() != TopAbs_WIRE) return false;
-            Bnd_Box b;
-            rememberedWireBox(w, WireBox::curves, b);
-            u.box.Add(b);
-            reachAdd(u.reach, b);
-        }
-        for (const TopoDS_Shape& w : d.gone) {
-            Bnd_Box b;
-            rememberedWireBox(w, WireBox::curves, b);
-            if (!reachRemove(u.reach, b)) return false;
-        }
-        if (!u.reach.usable) return false;
-        out = u;
-        ++loopsUnionsDerived();
-        return true;
+    LoopsChange change;
+    if (!loopsChangeOf(face, change)) return false;
+    // (a face not read before is read whole)
+    const LoopsUnion* from = loopsUnions().find(change.from);
+    if (!from) return false;
+    LoopsUnion u = *from;
+    for (const TopoDS_Shape& w : *change.came) {
+        if (w.ShapeType() != TopAbs_WIRE) return false;
+        Bnd_Box b;
+        rememberedWireBox(w, WireBox::curves, b);
+        u.box.Add(b);
+        reachAdd(u.reach, b);
     }
-    return false;
+    for (const TopoDS_Shape& w : *change.gone) {
+        Bnd_Box b;
+        rememberedWireBox(w, WireBox::curves, b);
+        if (!reachRemove(u.reach, b)) return false;
+    }
+    if (!u.reach.usable) return false;
+    out = u;
+    ++loopsUnionsDerived();
+    return true;
 }
 
 // The box BRepBndLib gives a face (without its triangulation). For a plane
