@@ -108,7 +108,10 @@ TEST(LocalPatchReads, RememberedFiguresGiveTheSamePartsAsReadingEveryWire) {
     int compared0 = 0, differed0 = 0;
     ASSERT_EQ(GM_TEST_local_patch_reads(-1, nullptr, &compared0, &differed0), GM_ERR_OK);
     const std::vector<StepFacts> whole = runReadsTable(kWhole);
+    int byPlace0 = 0, byPlace1 = 0;
+    ASSERT_EQ(GM_TEST_patch_wires_by_place(&byPlace0), GM_ERR_OK);
     const std::vector<StepFacts> remembered = runReadsTable(kRemembered);
+    ASSERT_EQ(GM_TEST_patch_wires_by_place(&byPlace1), GM_ERR_OK);
     const std::vector<StepFacts> compared = runReadsTable(kCompared);
     ASSERT_EQ(whole.size(), remembered.size());
     ASSERT_EQ(whole.size(), compared.size());
@@ -125,6 +128,8 @@ TEST(LocalPatchReads, RememberedFiguresGiveTheSamePartsAsReadingEveryWire) {
     // the table goes through the local route and its patch check
     EXPECT_GE(taken, 30);
     EXPECT_GE(passed, 30);
+    // every patch that passed had its wires matched by place
+    EXPECT_GE(byPlace1 - byPlace0, passed) << byPlace1 - byPlace0;
     int compared1 = 0, differed1 = 0;
     ASSERT_EQ(GM_TEST_local_patch_reads(-1, nullptr, &compared1, &differed1), GM_ERR_OK);
     // every remembered outer wire, box, simple-loop answer and history compared
