@@ -1030,12 +1030,21 @@ std::vector<int> sameWiresAt(const std::vector<TopoDS_Shape>& wires, const FaceL
 // of the other. What the old loops did among themselves passed with the old
 // face. Answers the face itself when it is no such face or nothing is left
 // out.
+constexpr int kFewestLoopsLeftOut = 3;  // a face of fewer loops is checked whole
+
+// Whether faceToCheck may leave loops of a face out (and so keeps its loops).
+bool mayLeaveLoopsOut(const TopoDS_Face& face) {
+    TopLoc_Location loc;
+    return face.TShape()->NbChildren() >= kFewestLoopsLeftOut &&
+           !Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(face, loc)).IsNull();
+}
+
 TopoDS_Shape faceToCheck(const TopoDS_Shape& shape) {
     const TopoDS_Face& face = TopoDS::Face(shape);
     TopLoc_Location loc;
     const Handle(Geom_Surface)& surface = BRep_Tool::Surface(face, loc);
     Handle(Geom_Plane) plane = Handle(Geom_Plane)::DownCast(surface);
-    if (plane.IsNull() || face.TShape()->NbChildren() < 3) return shape;
+    if (plane.IsNull() || face.TShape()->NbChildren() < kFewestLoopsLeftOut) return shape;
     const std::shared_ptr<FaceLoops> faceLoops = faceLoopsOf(face, true);
     const std::vector<TopoDS_Shape>& wires = faceLoops->wires;
     if (wires.size() < 3) return shape;
@@ -1620,8 +1629,8 @@ bool matchWiresLookedUp(const std::vector<TopoDS_Face>& removed, const std::vect
 // read now. False when a face holds anything but wires, or the side's wires
 // are not all distinct: none the same wire as another, told for the large
 // face by its loops' record and for the others (at most kFewSideWires in
-// all) by their wires' objects, sorted, each sought among the large face's
-// without a look-up per wire of it beyond a search of that short list.
+// all) by their wires' objects: sorted, none twice, and none of the large
+// face's wires' objects found in that short list.
 constexpr size_t kFewSideWires = 64;
 struct PatchSide {
     std::vector<const std::vector<TopoDS_Shape>*> wires;  // of each face
@@ -1634,7 +1643,8 @@ struct PatchSide {
         std::vector<const TopoDS_TShape*> few;
         for (size_t i = 0; i < faces.size(); ++i) {
             if (i == large) {
-                largeLoops = faceLoopsOf(faces[i], keep, like);
+                // (kept only where the face's own check would keep them)
+                largeLoops = faceLoopsOf(faces[i], keep && mayLeaveLoopsOut(faces[i]), like);
                 if (!largeLoops->distinct) return false;
                 wires.push_back(&largeLoops->wires);
                 continue;
