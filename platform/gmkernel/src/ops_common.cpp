@@ -1020,6 +1020,15 @@ std::vector<int> sameWiresAt(const std::vector<TopoDS_Shape>& wires, const FaceL
     return at;
 }
 
+constexpr int kFewestLoopsLeftOut = 3;  // a face of fewer loops is checked whole
+
+// Whether faceToCheck may leave loops of a face out (and so keeps its loops).
+bool mayLeaveLoopsOut(const TopoDS_Face& face) {
+    TopLoc_Location loc;
+    return face.TShape()->NbChildren() >= kFewestLoopsLeftOut &&
+           !Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(face, loc)).IsNull();
+}
+
 // For a face on a plane that is a face which passed with some of its loops
 // changed (loops cut in or taken out, the rest as they were), a face that
 // answers the check for it: the same plane with the new loops, the outer
@@ -1030,15 +1039,6 @@ std::vector<int> sameWiresAt(const std::vector<TopoDS_Shape>& wires, const FaceL
 // of the other. What the old loops did among themselves passed with the old
 // face. Answers the face itself when it is no such face or nothing is left
 // out.
-constexpr int kFewestLoopsLeftOut = 3;  // a face of fewer loops is checked whole
-
-// Whether faceToCheck may leave loops of a face out (and so keeps its loops).
-bool mayLeaveLoopsOut(const TopoDS_Face& face) {
-    TopLoc_Location loc;
-    return face.TShape()->NbChildren() >= kFewestLoopsLeftOut &&
-           !Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(face, loc)).IsNull();
-}
-
 TopoDS_Shape faceToCheck(const TopoDS_Shape& shape) {
     const TopoDS_Face& face = TopoDS::Face(shape);
     TopLoc_Location loc;
@@ -1047,7 +1047,7 @@ TopoDS_Shape faceToCheck(const TopoDS_Shape& shape) {
     if (plane.IsNull() || face.TShape()->NbChildren() < kFewestLoopsLeftOut) return shape;
     const std::shared_ptr<FaceLoops> faceLoops = faceLoopsOf(face, true);
     const std::vector<TopoDS_Shape>& wires = faceLoops->wires;
-    if (wires.size() < 3) return shape;
+    if (wires.size() < (size_t)kFewestLoopsLeftOut) return shape;
     // (the wires' remembered figures are kept for the faces of the latest
     // checks: see FaceMemo)
     struct Settle {
