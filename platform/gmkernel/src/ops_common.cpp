@@ -555,11 +555,51 @@ bool distinctWires(const std::vector<TopoDS_Shape>& wires) {
     return distinct;
 }
 
-FaceLoops readFaceLoops(const TopoDS_Shape& face) {
+// Whether a face's wires are distinct, told from those of a face it was
+// made from (`like`, whose wires are distinct) without sorting them: the
+// wires found among like's in their order (each sought among the next
+// kLikeLookAhead of like's), each the same wire as another of like's, are
+// distinct among themselves; the others, at most kLikeFewWires, must be
+// wires whose objects are none of the rest's. False where that does not
+// tell (the wires are then sorted, see distinctWires).
+constexpr size_t kLikeLookAhead = 8;
+constexpr size_t kLikeFewWires = 64;
+bool distinctLike(const std::vector<TopoDS_Shape>& wires, const FaceLoops& like) {
+    if (!like.distinct) return false;
+    const std::vector<TopoDS_Shape>& old = like.wires;
+    std::vector<char> found(wires.size(), 0);
+    std::vector<const TopoDS_TShape*> few;
+    size_t j = 0;
+    for (size_t i = 0; i < wires.size(); ++i) {
+        for (size_t d = 0; d < kLikeLookAhead && j + d < old.size(); ++d)
+            if (wires[i].IsEqual(old[j + d])) {
+                found[i] = 1;
+                j += d + 1;
+                break;
+            }
+        if (found[i]) continue;
+        if (wires[i].ShapeType() != TopAbs_WIRE || few.size() >= kLikeFewWires) return false;
+        few.push_back(wires[i].TShape().get());
+    }
+    if (few.empty()) return true;
+    std::sort(few.begin(), few.end());
+    if (std::adjacent_find(few.begin(), few.end()) != few.end()) return false;
+    for (size_t i = 0; i < wires.size(); ++i)
+        if (found[i] && std::binary_search(few.begin(), few.end(), wires[i].TShape().get())) return false;
+    return true;
+}
+
+// A face's loops read now; like: the loops of a face it was made from, if
+// known (see distinctLike).
+FaceLoops readFaceLoops(const TopoDS_Shape& face, const FaceLoops* like = nullptr) {
     FaceLoops l;
     l.wires = wiresOf(face);
     l.passes.resize(l.wires.size());
-    l.distinct = distinctWires(l.wires);
+    const int mode = localReadsMode();
+    const bool told = like && mode != kLocalReadsWhole && distinctLike(l.wires, *like);
+    l.distinct = told || distinctWires(l.wires);
+    if (told && mode == kLocalReadsCompared)
+        noteLocalReadsCompared(distinctWires(l.wires), "distinct wires told from an old face's");
     return l;
 }
 
@@ -573,7 +613,7 @@ thread_local RecentFaceLoops recentFaceLoops;
 // A face's loops: those kept for it, or read now (and then kept when `keep`
 // says). The whole mode reads them every time and keeps none; the comparing
 // mode compares kept ones with those read now.
-std::shared_ptr<FaceLoops> faceLoopsOf(const TopoDS_Shape& face, bool keep) {
+std::shared_ptr<FaceLoops> faceLoopsOf(const TopoDS_Shape& face, bool keep, const FaceLoops* like = nullptr) {
     const int mode = localReadsMode();
     if (mode == kLocalReadsWhole) return std::make_shared<FaceLoops>(readFaceLoops(face));
     const size_t n = (size_t)face.TShape()->NbChildren();
@@ -587,7 +627,7 @@ std::shared_ptr<FaceLoops> faceLoopsOf(const TopoDS_Shape& face, bool keep) {
         }
         return l;
     }
-    auto l = std::make_shared<FaceLoops>(readFaceLoops(face));
+    auto l = std::make_shared<FaceLoops>(readFaceLoops(face, like));
     if (keep) {
         auto& kept = recentFaceLoops;
         if (kept.faces.size() < kFaceLoopsKept) kept.faces.push_back({face, l});
@@ -980,6 +1020,15 @@ std::vector<int> sameWiresAt(const std::vector<TopoDS_Shape>& wires, const FaceL
     return at;
 }
 
+constexpr int kFewestLoopsLeftOut = 3;  // a face of fewer loops is checked whole
+
+// Whether faceToCheck may leave loops of a face out (and so keeps its loops).
+bool mayLeaveLoopsOut(const TopoDS_Face& face) {
+    TopLoc_Location loc;
+    return face.TShape()->NbChildren() >= kFewestLoopsLeftOut &&
+           !Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(face, loc)).IsNull();
+}
+
 // For a face on a plane that is a face which passed with some of its loops
 // changed (loops cut in or taken out, the rest as they were), a face that
 // answers the check for it: the same plane with the new loops, the outer
@@ -995,10 +1044,10 @@ TopoDS_Shape faceToCheck(const TopoDS_Shape& shape) {
     TopLoc_Location loc;
     const Handle(Geom_Surface)& surface = BRep_Tool::Surface(face, loc);
     Handle(Geom_Plane) plane = Handle(Geom_Plane)::DownCast(surface);
-    if (plane.IsNull() || face.TShape()->NbChildren() < 3) return shape;
+    if (plane.IsNull() || face.TShape()->NbChildren() < kFewestLoopsLeftOut) return shape;
     const std::shared_ptr<FaceLoops> faceLoops = faceLoopsOf(face, true);
     const std::vector<TopoDS_Shape>& wires = faceLoops->wires;
-    if (wires.size() < 3) return shape;
+    if (wires.size() < (size_t)kFewestLoopsLeftOut) return shape;
     // (the wires' remembered figures are kept for the faces of the latest
     // checks: see FaceMemo)
     struct Settle {
@@ -1516,6 +1565,245 @@ struct PatchEdgeUses {
 
 bool usedEitherWay(TopAbs_Orientation o) { return o == TopAbs_FORWARD || o == TopAbs_REVERSED; }
 
+// How the wires of the faces put in meet those of the faces taken away: a
+// wire a face put in shares with a face taken away (the same wire, placed
+// and oriented alike) changes no use. standsIn[i]: face put in i holds every
+// wire of one face taken away and nothing else (see checkPatch); counted:
+// every other wire, with the index of its face put in (-1 for one taken
+// away), in the order its uses are counted.
+struct WireMatch {
+    std::vector<char> standsIn;
+    std::vector<std::pair<TopoDS_Shape, int>> counted;
+};
+
+// The match with every wire of the faces taken away looked up: each wire of
+// a face put in, in order, takes the first of theirs that is the same wire
+// (in the order of the faces and of their wires). False when a face holds
+// anything but wires.
+bool matchWiresLookedUp(const std::vector<TopoDS_Face>& removed, const std::vector<TopoDS_Face>& added,
+                        WireMatch& m) {
+    using WireOf = std::pair<TopoDS_Shape, size_t>;
+    NCollection_DataMap<TopoDS_Shape, std::vector<WireOf>, TopTools_ShapeMapHasher> removedWires;
+    std::vector<int> wiresOfRemoved(removed.size(), 0);
+    for (size_t i = 0; i < removed.size(); ++i)
+        for (TopoDS_Iterator w(removed[i]); w.More(); w.Next()) {
+            if (w.Value().ShapeType() != TopAbs_WIRE) return false;
+            ++wiresOfRemoved[i];
+            if (std::vector<WireOf>* list = removedWires.ChangeSeek(w.Value())) list->push_back({w.Value(), i});
+            else removedWires.Bind(w.Value(), {{w.Value(), i}});
+        }
+    m.standsIn.assign(added.size(), 0);
+    m.counted.clear();
+    for (size_t i = 0; i < added.size(); ++i) {
+        bool counted = false;
+        int shared = 0;
+        size_t sharedWith = 0;
+        bool oneFace = true;
+        for (TopoDS_Iterator w(added[i]); w.More(); w.Next()) {
+            if (w.Value().ShapeType() != TopAbs_WIRE) return false;
+            if (std::vector<WireOf>* same = removedWires.ChangeSeek(w.Value())) {
+                auto it = std::find_if(same->begin(), same->end(),
+                                       [&](const WireOf& x) { return x.first.IsEqual(w.Value()); });
+                if (it != same->end()) {
+                    if (shared++ == 0) sharedWith = it->second;
+                    oneFace = oneFace && it->second == sharedWith;
+                    same->erase(it);
+                    continue;
+                }
+            }
+            counted = true;
+            m.counted.push_back({w.Value(), (int)i});
+        }
+        m.standsIn[i] = !counted && shared > 0 && oneFace && shared == wiresOfRemoved[sharedWith];
+    }
+    for (NCollection_DataMap<TopoDS_Shape, std::vector<WireOf>, TopTools_ShapeMapHasher>::Iterator it(removedWires);
+         it.More(); it.Next())
+        for (const WireOf& w : it.Value()) m.counted.push_back({w.first, -1});
+    return true;
+}
+
+// The wires of one side of a patch (the faces taken away, or those put in),
+// each face's in its order: the face of most loops as the check of a face
+// reads them (faceLoopsOf: kept between checks, so a face checked at one
+// patch is taken away at the next without being read again), the others
+// read now. False when a face holds anything but wires, or the side's wires
+// are not all distinct: none the same wire as another, told for the large
+// face by its loops' record and for the others (at most kFewSideWires in
+// all) by their wires' objects: sorted, none twice, and none of the large
+// face's wires' objects found in that short list.
+constexpr size_t kFewSideWires = 64;
+struct PatchSide {
+    std::vector<const std::vector<TopoDS_Shape>*> wires;  // of each face
+    std::shared_ptr<FaceLoops> largeLoops;
+    std::deque<std::vector<TopoDS_Shape>> read;  // the other faces' wires
+    bool take(const std::vector<TopoDS_Face>& faces, bool keep, const FaceLoops* like) {
+        size_t large = 0;
+        for (size_t i = 1; i < faces.size(); ++i)
+            if (faces[i].TShape()->NbChildren() > faces[large].TShape()->NbChildren()) large = i;
+        std::vector<const TopoDS_TShape*> few;
+        for (size_t i = 0; i < faces.size(); ++i) {
+            if (i == large) {
+                // (kept only where the face's own check would keep them)
+                largeLoops = faceLoopsOf(faces[i], keep && mayLeaveLoopsOut(faces[i]), like);
+                if (!largeLoops->distinct) return false;
+                wires.push_back(&largeLoops->wires);
+                continue;
+            }
+            read.push_back(wiresOf(faces[i]));
+            for (const TopoDS_Shape& w : read.back()) {
+                if (w.ShapeType() != TopAbs_WIRE || few.size() >= kFewSideWires) return false;
+                few.push_back(w.TShape().get());
+            }
+            wires.push_back(&read.back());
+        }
+        if (few.empty()) return true;
+        std::sort(few.begin(), few.end());
+        if (std::adjacent_find(few.begin(), few.end()) != few.end()) return false;
+        for (const TopoDS_Shape& w : largeLoops->wires)
+            if (std::binary_search(few.begin(), few.end(), w.TShape().get())) return false;
+        return true;
+    }
+};
+
+// The match found by place, the same as matchWiresLookedUp's when every
+// wire of each side is distinct (PatchSide): each wire put in is then the
+// same wire as at most one taken away, and the first wire it finds is that
+// one wherever it looks. A face put in that carries a face's loops over
+// holds them in their order, a few taken out or put in between: the two
+// largest faces are walked side by side, each wire put in sought among the
+// next few wires taken away; what is left on each side (the loops cut in or
+// taken out, and the small faces' wires) is matched pair by pair. False
+// (nothing answered) where the sides are not distinct or too much is left.
+constexpr size_t kPlaceLookAhead = 8;  // how many wires taken away a wire put in is sought among
+constexpr size_t kLeftPairs = 1 << 14; // at most how many pairs of what is left are tried
+bool matchWiresByPlace(const std::vector<TopoDS_Face>& removed, const std::vector<TopoDS_Face>& added,
+                       WireMatch& m) {
+    PatchSide gone, come;
+    // (the loops of the face put in of most loops, unless kept, are read
+    // knowing those of the face taken away of most loops)
+    if (removed.empty() || !gone.take(removed, false, nullptr) || !come.take(added, true, gone.largeLoops.get()))
+        return false;
+    // for each wire put in, the face taken away holding the same wire (-1 none)
+    std::vector<std::vector<int>> partner(added.size());
+    std::vector<std::vector<char>> taken(removed.size());
+    for (size_t i = 0; i < added.size(); ++i) partner[i].assign(come.wires[i]->size(), -1);
+    for (size_t k = 0; k < removed.size(); ++k) taken[k].assign(gone.wires[k]->size(), 0);
+    auto largest = [](const PatchSide& s) {
+        size_t at = 0;
+        for (size_t i = 1; i < s.wires.size(); ++i)
+            if (s.wires[i]->size() > s.wires[at]->size()) at = i;
+        return at;
+    };
+    const size_t ia = largest(come), ir = largest(gone);
+    const std::vector<TopoDS_Shape>& aw = *come.wires[ia];
+    const std::vector<TopoDS_Shape>& rw = *gone.wires[ir];
+    size_t j = 0;
+    for (size_t a = 0; a < aw.size() && j < rw.size(); ++a)
+        for (size_t d = 0; d < kPlaceLookAhead && j + d < rw.size(); ++d)
+            if (aw[a].IsEqual(rw[j + d])) {
+                partner[ia][a] = (int)ir;
+                taken[ir][j + d] = 1;
+                j += d + 1;
+                break;
+            }
+    std::vector<std::pair<size_t, size_t>> leftGone;
+    size_t leftCome = 0;
+    for (size_t k = 0; k < removed.size(); ++k)
+        for (size_t w = 0; w < taken[k].size(); ++w)
+            if (!taken[k][w]) leftGone.push_back({k, w});
+    for (size_t i = 0; i < added.size(); ++i) leftCome += (size_t)std::count(partner[i].begin(), partner[i].end(), -1);
+    if (leftCome * leftGone.size() > kLeftPairs) return false;
+    for (size_t i = 0; i < added.size(); ++i)
+        for (size_t a = 0; a < partner[i].size(); ++a) {
+            if (partner[i][a] >= 0) continue;
+            const TopoDS_Shape& w = (*come.wires[i])[a];
+            for (const auto& [k, at] : leftGone)
+                if (!taken[k][at] && w.IsEqual((*gone.wires[k])[at])) {
+                    partner[i][a] = (int)k;
+                    taken[k][at] = 1;
+                    break;
+                }
+        }
+    m.standsIn.assign(added.size(), 0);
+    m.counted.clear();
+    for (size_t i = 0; i < added.size(); ++i) {
+        bool counted = false;
+        int shared = 0, sharedWith = 0;
+        bool oneFace = true;
+        for (size_t a = 0; a < partner[i].size(); ++a) {
+            const int k = partner[i][a];
+            if (k < 0) {
+                counted = true;
+                m.counted.push_back({(*come.wires[i])[a], (int)i});
+                continue;
+            }
+            if (shared++ == 0) sharedWith = k;
+            oneFace = oneFace && k == sharedWith;
+        }
+        m.standsIn[i] = !counted && shared > 0 && oneFace && (size_t)shared == gone.wires[(size_t)sharedWith]->size();
+    }
+    for (const auto& [k, at] : leftGone)
+        if (!taken[k][at]) m.counted.push_back({(*gone.wires[k])[at], -1});
+    return true;
+}
+
+// Whether two matches are the same: the same faces standing in, the same
+// wires put in counted in the same order, and the same wires taken away
+// counted (in any order: their uses add up alike).
+bool sameWireMatch(const WireMatch& x, const WireMatch& y) {
+    if (x.standsIn != y.standsIn || x.counted.size() != y.counted.size()) return false;
+    std::vector<TopoDS_Shape> gone[2];
+    for (int s = 0; s < 2; ++s)
+        for (const auto& [w, face] : (s == 0 ? x : y).counted)
+            if (face < 0) gone[s].push_back(w);
+    for (size_t i = 0; i < x.counted.size(); ++i) {
+        const bool xGone = x.counted[i].second < 0, yGone = y.counted[i].second < 0;
+        if (xGone != yGone) return false;
+        if (!xGone && (x.counted[i].second != y.counted[i].second || !x.counted[i].first.IsEqual(y.counted[i].first)))
+            return false;
+    }
+    auto byObject = [](const TopoDS_Shape& a, const TopoDS_Shape& b) { return a.TShape().get() < b.TShape().get(); };
+    std::sort(gone[1].begin(), gone[1].end(), byObject);
+    std::vector<char> used(gone[1].size(), 0);
+    for (const TopoDS_Shape& w : gone[0]) {
+        bool found = false;
+        for (auto it = std::lower_bound(gone[1].begin(), gone[1].end(), w, byObject);
+             !found && it != gone[1].end() && it->TShape() == w.TShape(); ++it) {
+            const size_t at = (size_t)(it - gone[1].begin());
+            if (!used[at] && it->IsEqual(w)) {
+                used[at] = 1;
+                found = true;
+            }
+        }
+        if (!found) return false;
+    }
+    return true;
+}
+
+// How many patches had their wires matched by place (for tests).
+int& patchWiresByPlace() {
+    static int n = 0;
+    return n;
+}
+
+// The match of a patch's wires (see WireMatch) as the switch of
+// local_reads.cpp says: found by place where it can be (the whole mode
+// looks every wire up; the comparing mode does both). False when a face
+// holds anything but wires.
+bool matchPatchWires(const std::vector<TopoDS_Face>& removed, const std::vector<TopoDS_Face>& added, WireMatch& m) {
+    const int mode = localReadsMode();
+    if (mode != kLocalReadsWhole && matchWiresByPlace(removed, added, m)) {
+        ++patchWiresByPlace();
+        if (mode == kLocalReadsCompared) {
+            WireMatch whole;
+            const bool wires = matchWiresLookedUp(removed, added, whole);
+            noteLocalReadsCompared(wires && sameWireMatch(m, whole), "match of a patch's wires");
+        }
+        return true;
+    }
+    return matchWiresLookedUp(removed, added, m);
+}
+
 // 1 the result passes, 0 it fails, -1 the patch is none this check can
 // judge (the caller checks whole): the shape it started from has no record
 // or no plain closed shell, the result is not one solid of one shell, a
@@ -1557,17 +1845,8 @@ int checkPatch(const TopoDS_Shape& from, const TopoDS_Shape& shape, const std::v
     if (added.empty()) return -1;
     if (broken) return 0;
 
-    // the removed faces' wires, each with the index of its face
-    using WireOf = std::pair<TopoDS_Shape, size_t>;
-    NCollection_DataMap<TopoDS_Shape, std::vector<WireOf>, TopTools_ShapeMapHasher> removedWires;
-    std::vector<int> wiresOfRemoved(removed.size(), 0);
-    for (size_t i = 0; i < removed.size(); ++i)
-        for (TopoDS_Iterator w(removed[i]); w.More(); w.Next()) {
-            if (w.Value().ShapeType() != TopAbs_WIRE) return -1;
-            ++wiresOfRemoved[i];
-            if (std::vector<WireOf>* list = removedWires.ChangeSeek(w.Value())) list->push_back({w.Value(), i});
-            else removedWires.Bind(w.Value(), {{w.Value(), i}});
-        }
+    WireMatch match;
+    if (!matchPatchWires(removed, added, match)) return -1;
     NCollection_DataMap<TopoDS_Shape, PatchEdgeUses, TopTools_ShapeMapHasher> uses;
     auto count = [&](const TopoDS_Shape& wire, int face) {  // face: index of a face put in, -1 for one taken away
         for (TopoDS_Iterator e(wire); e.More(); e.Next()) {
@@ -1587,36 +1866,9 @@ int checkPatch(const TopoDS_Shape& from, const TopoDS_Shape& shape, const std::v
         }
         return true;
     };
-    // A face put in whose wires are all those of one face taken away, and
-    // all of them, stands in for it: it meets the same faces along the same
-    // edges, the same way round (only the face itself is checked).
-    std::vector<char> standsIn(added.size(), 0);
-    for (size_t i = 0; i < added.size(); ++i) {
-        bool counted = false;
-        int shared = 0;
-        size_t sharedWith = 0;
-        bool oneFace = true;
-        for (TopoDS_Iterator w(added[i]); w.More(); w.Next()) {
-            if (w.Value().ShapeType() != TopAbs_WIRE) return -1;
-            if (std::vector<WireOf>* same = removedWires.ChangeSeek(w.Value())) {
-                auto it = std::find_if(same->begin(), same->end(),
-                                       [&](const WireOf& x) { return x.first.IsEqual(w.Value()); });
-                if (it != same->end()) {
-                    if (shared++ == 0) sharedWith = it->second;
-                    oneFace = oneFace && it->second == sharedWith;
-                    same->erase(it);
-                    continue;
-                }
-            }
-            counted = true;
-            if (!count(w.Value(), (int)i)) return -1;
-        }
-        standsIn[i] = !counted && shared > 0 && oneFace && shared == wiresOfRemoved[sharedWith];
-    }
-    for (NCollection_DataMap<TopoDS_Shape, std::vector<WireOf>, TopTools_ShapeMapHasher>::Iterator it(removedWires);
-         it.More(); it.Next())
-        for (const WireOf& w : it.Value())
-            if (!count(w.first, -1)) return -1;
+    for (const auto& [wire, face] : match.counted)
+        if (!count(wire, face)) return -1;
+    const std::vector<char>& standsIn = match.standsIn;
 
     std::vector<size_t> parent(added.size());
     for (size_t i = 0; i < parent.size(); ++i) parent[i] = i;
@@ -1963,6 +2215,8 @@ void notePlaneCurvesStored(const TopoDS_Shape& shape) {
         }
     }
 }
+
+int patchWiresMatchedByPlace() { return patchWiresByPlace(); }
 
 int loopsHandedToCheck(const TopoDS_Shape& face) {
     if (face.IsNull() || face.ShapeType() != TopAbs_FACE) return -1;

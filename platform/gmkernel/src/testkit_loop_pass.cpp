@@ -87,3 +87,9 @@ extern "C" int GM_TEST_raise_loop_precision(GM_tag_t face, int loop, int what, d
     return GM_ERR_OK;
     GM_GUARD_END
 }
+
+extern "C" int GM_TEST_patch_wires_by_place(int* n_by_place) {
+    if (!n_by_place) return GM_ERR_bad_argument;
+    *n_by_place = gmk::ops::patchWiresMatchedByPlace();
+    return GM_ERR_OK;
+}

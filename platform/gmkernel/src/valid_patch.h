@@ -30,6 +30,10 @@ void patchCheckCounts(int compare, int* previous, int* passed, int* failed, int*
 // to OCCT's check: the face's own count when it has to be checked whole;
 // -1 for no face. For tests.
 int loopsHandedToCheck(const TopoDS_Shape& face);
+// How many patch checks in this process found the wires the faces put in
+// share with those taken away by their places in the faces (the rest looked
+// every wire up). For tests.
+int patchWiresMatchedByPlace();
 
 // What the local route and the check of its patch read of a large plane
 // face (see local_reads.cpp): 1 each wire's figures remembered between

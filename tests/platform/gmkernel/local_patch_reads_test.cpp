@@ -108,7 +108,10 @@ TEST(LocalPatchReads, RememberedFiguresGiveTheSamePartsAsReadingEveryWire) {
     int compared0 = 0, differed0 = 0;
     ASSERT_EQ(GM_TEST_local_patch_reads(-1, nullptr, &compared0, &differed0), GM_ERR_OK);
     const std::vector<StepFacts> whole = runReadsTable(kWhole);
+    int byPlace0 = 0, byPlace1 = 0;
+    ASSERT_EQ(GM_TEST_patch_wires_by_place(&byPlace0), GM_ERR_OK);
     const std::vector<StepFacts> remembered = runReadsTable(kRemembered);
+    ASSERT_EQ(GM_TEST_patch_wires_by_place(&byPlace1), GM_ERR_OK);
     const std::vector<StepFacts> compared = runReadsTable(kCompared);
     ASSERT_EQ(whole.size(), remembered.size());
     ASSERT_EQ(whole.size(), compared.size());
@@ -125,6 +128,8 @@ TEST(LocalPatchReads, RememberedFiguresGiveTheSamePartsAsReadingEveryWire) {
     // the table goes through the local route and its patch check
     EXPECT_GE(taken, 30);
     EXPECT_GE(passed, 30);
+    // every patch that passed had its wires matched by place
+    EXPECT_GE(byPlace1 - byPlace0, passed) << byPlace1 - byPlace0;
     int compared1 = 0, differed1 = 0;
     ASSERT_EQ(GM_TEST_local_patch_reads(-1, nullptr, &compared1, &differed1), GM_ERR_OK);
     // every remembered outer wire, box, simple-loop answer and history compared
@@ -139,6 +144,10 @@ TEST(LocalPatchReads, PatchCheckVerdictsOnFaultyPatchesAreTheSame) {
     const int hows[] = {GM_TEST_patch_remade, GM_TEST_patch_turned, GM_TEST_patch_dropped,
                         GM_TEST_patch_twice,  GM_TEST_patch_lifted, GM_TEST_patch_loop_lost};
     const int expected[][2] = {{1, 1}, {0, 0}, {-1, 0}, {0, 0}, {0, 0}, {0, 0}};
+    // whether the wires put in and taken away are matched by place: not
+    // when nothing is put in, nor when two faces put in hold the same wires
+    // (they are then looked up, as the whole mode does)
+    const bool byPlace[] = {true, true, false, false, true, true};
     int before = 0, compared0 = 0, differed0 = 0;
     ASSERT_EQ(GM_TEST_local_patch_reads(-1, &before, &compared0, &differed0), GM_ERR_OK);
     for (int mode : {kWhole, kRemembered, kCompared}) {
@@ -153,10 +162,13 @@ TEST(LocalPatchReads, PatchCheckVerdictsOnFaultyPatchesAreTheSame) {
         for (int again = 0; again < 2; ++again)
             for (size_t k = 0; k < std::size(hows); ++k) {
                 SCOPED_TRACE("mode " + std::to_string(mode) + " how " + std::to_string(hows[k]));
-                int patch = -2, whole = -2;
+                int patch = -2, whole = -2, placed0 = 0, placed1 = 0;
+                ASSERT_EQ(GM_TEST_patch_wires_by_place(&placed0), GM_ERR_OK);
                 ASSERT_EQ(GM_TEST_patch_check_faces(block, 1, &top, hows[k], &patch, &whole), GM_ERR_OK);
+                ASSERT_EQ(GM_TEST_patch_wires_by_place(&placed1), GM_ERR_OK);
                 EXPECT_EQ(patch, expected[k][0]);
                 EXPECT_EQ(whole, expected[k][1]);
+                EXPECT_EQ(placed1 - placed0, mode != kWhole && byPlace[k] ? 1 : 0);
             }
         EXPECT_EQ(nFaults(block), 0);
         GM_ENTITY_delete(1, &block);

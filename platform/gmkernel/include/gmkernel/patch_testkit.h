@@ -59,4 +59,8 @@ int GM_TEST_raise_loop_precision(GM_tag_t face, int loop, int what, double preci
 // face the last local boolean made them of, with the loops that went and
 // came counted out and in, in this process.
 int GM_TEST_plane_face_boxes_counted(int* enclosing, int* exact, int* route);
+// How many patch checks of this process found the wires the faces put in
+// share with the faces taken away by their places in the faces, without
+// looking every wire up (n_by_place).
+int GM_TEST_patch_wires_by_place(int* n_by_place);
 }
