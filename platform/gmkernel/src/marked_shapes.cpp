@@ -27,7 +27,10 @@
 //   counted once per version and carried from the version a change replaced
 //   by the face records the change touched (HeldFaces below).
 // - An emptied list is packed against the list of the shape of its kind
-//   emptied last, whose runs it mostly goes on as.
+//   emptied last, whose runs it mostly goes on as. Its members are read once
+//   through OCCT's iterator and kept as pointers to that list's copies of
+//   them (a member it lacks is copied), and the objects of that list's
+//   members a little ahead of the reading are asked for before they are met.
 #include "marked_shapes.h"
 
 #include "compare_switch.h"
