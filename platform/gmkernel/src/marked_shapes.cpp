@@ -27,7 +27,10 @@
 //   counted once per version and carried from the version a change replaced
 //   by the face records the change touched (HeldFaces below).
 // - An emptied list is packed against the list of the shape of its kind
-//   emptied last, whose runs it mostly goes on as.
+//   emptied last, whose runs it mostly goes on as. Its members are read once
+//   through OCCT's iterator and kept as pointers to that list's copies of
+//   them (a member it lacks is copied), and the objects of that list's
+//   members a little ahead of the reading are asked for before they are met.
 #include "marked_shapes.h"
 
 #include "compare_switch.h"
@@ -109,7 +112,72 @@ struct Store {
     MemberRuns::List lastShell, lastFace;
     std::vector<const TopoDS_TShape*> order;  // the emptied shapes, for the sweep
     std::size_t cursor = 0;                   // where the sweep goes on
-    std::vector<TopoDS_Shape> reading;  // the members of the shape being emptied
+    // the members of the shape being emptied, each where a copy of it is
+    // held: in the list of the shape of its kind emptied last, or, for the
+    // few that list lacks, in copies (room made before: never moved)
+    std::vector<const TopoDS_Shape*> reading;
+    std::vector<TopoDS_Shape> readCopies;
+};
+
+// The members of a shape being emptied as the list packing reads them.
+struct MemberView {
+    const std::vector<const TopoDS_Shape*>& at;
+    std::size_t size() const { return at.size(); }
+    const TopoDS_Shape& operator[](std::size_t i) const { return *at[i]; }
+};
+
+// Goes through a packed list (the shape of the kind emptied last) beside the
+// reading of a list much like it, telling for each member read where the
+// packed list holds the same member, so that the member need not be copied:
+// a copy raises the count of the member's object, and its end lowers it, at
+// each member of a list of thousands whose objects lie apart in memory. The
+// packed list's next member is tried first, then the few after it (members
+// the list read has dropped). Where the member is found changes the cost
+// only: whatever is found is the same member (object, place, orientation).
+// The objects of the packed list's members a little further on are asked
+// for ahead of the reading (a hint: the reading raises each member's count,
+// and each such read out of memory would wait for its own).
+class SameMembers {
+public:
+    explicit SameMembers(const MemberRuns::List& like) : runs_(like.runs) {
+        for (std::size_t k = 0; k < kAhead; ++k) readAhead();
+    }
+
+    // The packed list's copy of m, or null (call once per member read).
+    const TopoDS_Shape* find(const TopoDS_Shape& m) {
+        readAhead();
+        std::size_t run = run_, at = at_;
+        for (int skipped = 0; skipped <= kDropped; ++skipped) {
+            while (run < runs_.size() && at >= runs_[run]->values.size()) {
+                ++run;
+                at = 0;
+            }
+            if (run >= runs_.size()) return nullptr;
+            const TopoDS_Shape& v = runs_[run]->values[at++];
+            if (v.IsEqual(m)) {
+                run_ = run;
+                at_ = at;
+                return &v;
+            }
+        }
+        return nullptr;
+    }
+
+private:
+    static constexpr int kDropped = 4;         // members dropped in a row, looked past
+    static constexpr std::size_t kAhead = 16;  // members whose objects are asked for ahead
+
+    void readAhead() {
+        while (aheadRun_ < runs_.size() && aheadAt_ >= runs_[aheadRun_]->values.size()) {
+            ++aheadRun_;
+            aheadAt_ = 0;
+        }
+        if (aheadRun_ < runs_.size()) __builtin_prefetch(runs_[aheadRun_]->values[aheadAt_++].TShape().get());
+    }
+
+    const std::vector<std::shared_ptr<const MemberRuns::Run>>& runs_;
+    std::size_t run_ = 0, at_ = 0;
+    std::size_t aheadRun_ = 0, aheadAt_ = 0;
 };
 
 Store& store() {
@@ -237,14 +305,14 @@ void refill(Emptied& e) {
 // first of the list when it is taken out, so no member is searched for. The
 // object's flags stay as they were; checked (mode 2), the shape must be left
 // with no member and its flags.
-void empty(Emptied& e, const std::vector<TopoDS_Shape>& members) {
+void empty(Emptied& e, const MemberView& members) {
     TopoDS_TShape& t = *e.shape;
     TopoDS_Shape c = carrierOf(e.shape);
     const Flags was(t);
     t.Free(true);
     t.Locked(false);
     TopoDS_Builder b;
-    for (const TopoDS_Shape& m : members) b.Remove(c, m);
+    for (std::size_t i = 0; i < members.size(); ++i) b.Remove(c, members[i]);
     was.restore(t);
     ++markedShapeCounts().emptied;
     if (markedShapesMode() == 2 && (t.NbChildren() != 0 || !(Flags(t) == was))) {
@@ -443,19 +511,42 @@ void emptyMarkedShapes() {
         e.shape = t;
         // (the members as the shape stores them: its own place and
         // orientation, as an iterator of it forward and in place gives them)
-        std::vector<TopoDS_Shape>& members = s.reading;
+        const std::size_t n = (std::size_t)t->NbChildren();
+        std::vector<const TopoDS_Shape*>& members = s.reading;
+        std::vector<TopoDS_Shape>& copies = s.readCopies;
         members.clear();
-        members.reserve((std::size_t)t->NbChildren());
-        for (TopoDS_Iterator m(carrierOf(t), false, false); m.More(); m.Next()) members.push_back(m.Value());
+        copies.clear();
+        members.reserve(n);
+        copies.reserve(n);
         MemberRuns::List& like = t->ShapeType() == TopAbs_FACE ? s.lastFace : s.lastShell;
-        e.members = s.runs.pack(members, like);
-        if (markedShapesMode() == 2) e.wholeCopy = members;
+        SameMembers same(like);
+        for (TopoDS_Iterator m(carrierOf(t), false, false); m.More(); m.Next()) {
+            const TopoDS_Shape* held = same.find(m.Value());
+            if (!held) {
+                copies.push_back(m.Value());
+                held = &copies.back();
+            }
+            members.push_back(held);
+            if (markedShapesMode() == 2) e.wholeCopy.push_back(m.Value());
+        }
+        const MemberView view{members};
+        if (markedShapesMode() == 2) {
+            bool whole = view.size() == e.wholeCopy.size();
+            for (std::size_t i = 0; whole && i < view.size(); ++i) whole = view[i].IsEqual(e.wholeCopy[i]);
+            if (!whole) {
+                ++markedShapeCounts().mismatches;
+                std::fprintf(stderr, "gmk: the members kept of a shape being emptied differ from its list (%zu)\n",
+                             e.wholeCopy.size());
+            }
+        }
+        e.members = s.runs.pack(view, like);
         // recorded before the list changes, so that a shortage of memory
         // leaves the shape whole
         s.order.push_back(key);
         Emptied& kept = s.emptied.emplace(key, std::move(e)).first->second;
-        empty(kept, members);
+        empty(kept, view);
         members.clear();
+        copies.clear();
         like = kept.members;
     }
 }

@@ -281,6 +281,69 @@ TEST_P(MarkedShapes, AMovedBlockComesBackExactly) {
     EXPECT_EQ(since().mismatches, 0);
 }
 
+// Two pocketed blocks cut in turns, a mark before each cut: each emptied
+// list follows the list of the other block's shape of its kind (no member in
+// common), then, when one block is cut twice in a row, a list of its own
+// (nearly every member in common, a few dropped and added, among them faces
+// of the first pocket's rim). Back at each mark both blocks are exactly as
+// they were, and in mode 2 no kept or refilled list differs from the list
+// read whole.
+TEST_P(MarkedShapes, BlocksCutInTurnsComeBackExactly) {
+    const std::vector<ToolStep> grid = markedSteps();
+    GM_tag_t a = 0, b = 0, partition = 0;
+    ASSERT_EQ(GM_TEST_make_block(60, 60, 20, &a), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_make_block(60, 60, 20, &b), GM_ERR_OK);
+    ASSERT_EQ(GM_SESSION_ask_curr_partition(&partition), GM_ERR_OK);
+    for (int k = 0; k < kGrid; ++k) {
+        doToolStep(a, grid[(size_t)k], "block a");
+        doToolStep(b, grid[(size_t)k], "block b");
+    }
+    const ToolStep& rim = grid[(size_t)kGrid];
+    const ToolStep& side = grid[(size_t)kGrid + 1];
+    const ToolStep& after = grid.back();
+    struct Cut {
+        GM_tag_t body;
+        const ToolStep* step;
+    };
+    const Cut cuts[] = {{a, &rim}, {b, &rim}, {a, &side}, {b, &side}, {b, &after}, {a, &after}};
+    std::vector<GM_tag_t> marks;
+    std::vector<std::pair<BodyVersion, BodyVersion>> versions;
+    for (const Cut& c : cuts) {
+        marks.emplace_back();
+        ASSERT_EQ(GM_PARTITION_make_pmark(partition, &marks.back()), GM_ERR_OK);
+        versions.emplace_back(BodyVersion::Of(a, partition), BodyVersion::Of(b, partition));
+        doToolStep(c.body, *c.step, c.body == a ? "block a" : "block b");
+    }
+    GM_tag_t last = 0;
+    ASSERT_EQ(GM_PARTITION_make_pmark(partition, &last), GM_ERR_OK);
+    const double whole = 60.0 * 60 * 20 - kGrid * 80 - 12 - 48 - 12;
+    EXPECT_NEAR(amount(a), whole, 1e-6);
+    EXPECT_NEAR(amount(b), whole, 1e-6);
+    for (size_t i = 0; i < marks.size(); ++i)
+        EXPECT_EQ(emptiedAt(cuts[i].body, marks[i]) >= 2, GetParam() != 0) << "mark " << i;
+    for (size_t i = marks.size(); i-- > 0;) {
+        ASSERT_EQ(GM_PMARK_goto(marks[i]), GM_ERR_OK);
+        const BodyVersion nowA = BodyVersion::Of(a, partition), nowB = BodyVersion::Of(b, partition);
+        EXPECT_EQ(nowA.lists, versions[i].first.lists) << "mark " << i;
+        EXPECT_EQ(nowB.lists, versions[i].second.lists) << "mark " << i;
+        EXPECT_EQ(nowA.volume, versions[i].first.volume) << "mark " << i;
+        EXPECT_EQ(nowB.volume, versions[i].second.volume) << "mark " << i;
+        EXPECT_EQ(nFaults(a), 0) << "mark " << i;
+        EXPECT_EQ(nFaults(b), 0) << "mark " << i;
+    }
+    // cut again from the first mark, in another order: the same blocks
+    for (const Cut& c : {cuts[1], cuts[3], cuts[4], cuts[0], cuts[2], cuts[5]})
+        doToolStep(c.body, *c.step, c.body == a ? "block a, again" : "block b, again");
+    EXPECT_NEAR(amount(a), whole, 1e-6);
+    EXPECT_NEAR(amount(b), whole, 1e-6);
+    EXPECT_EQ(nFaults(a), 0);
+    EXPECT_EQ(nFaults(b), 0);
+    EXPECT_EQ(since().mismatches, 0);
+    for (GM_tag_t m : marks) GM_PMARK_delete(m);
+    GM_PMARK_delete(last);
+    for (GM_tag_t body : {a, b}) GM_ENTITY_delete(1, &body);
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, MarkedShapes, ::testing::Values(0, 1, 2),
                          [](const ::testing::TestParamInfo<int>& i) {
                              return std::string(i.param == 0 ? "Off" : i.param == 1 ? "Emptied" : "Checked");
