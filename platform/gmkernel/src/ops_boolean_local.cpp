@@ -66,6 +66,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <memory>
 #include <numeric>
 #include <vector>
@@ -703,15 +704,26 @@ private:
     std::array<std::uint64_t, kSieveWords> bits_{};
 };
 
+// What the route reads of each loop of a plane face of many loops, in the
+// face's order: the loop as the face gives it, its box (WireBox::added, as
+// first read), its parameter range in the face and its keys.
+struct FaceLoop {
+    TopoDS_Shape wire;
+    Bnd_Box box;
+    Bnd_Box2d bounds;
+    LoopKeys keys;
+};
+
 struct Piece {
     TopoDS_Face face;  // oriented as in its operand
     TopoDS_Face fused;  // the General Fuse's piece it stands for (oriented alike)
     int from = -1;     // index of the face it came from in its operand's list
     bool shared = false;
     bool whole = false;  // the General Fuse left the face as it was
-    // the loops of its face the General Fuse went without, put back in it
-    std::vector<TopoDS_Shape> farLoops;
-    std::vector<LoopKeys> farKeys;  // their keys, loop by loop (see keysOfLoop)
+    // the loops of its face the General Fuse went without, put back in it,
+    // each with its box and keys (see FaceLoop; the entries are the record's
+    // of the face's loops or the cut's own, which outlive the pieces)
+    std::vector<const FaceLoop*> farLoops;
     int patchAt = -1;  // a target piece's patch face (index in the patch's lists)
 };
 
@@ -736,7 +748,7 @@ void imagesOf(BRepAlgoAPI_BuilderAlgo& gf, const TopoDS_Shape& f, TopTools_ListO
 // those are the loops looked at; the face itself when the whole face is
 // read)
 TopoDS_Face withOldLoops(const TopoDS_Face& piece, const TopoDS_Face& from, const TopoDS_Face& fused,
-                         const std::vector<TopoDS_Shape>& farLoops = {}) {
+                         const std::vector<const FaceLoop*>& farLoops = {}) {
     if (piece.IsSame(from)) return piece;
     // the face's loops by their edges, as the face uses them
     NCollection_DataMap<TopoDS_Shape, TopoDS_Shape, TopTools_ShapeMapHasher> loopOfEdge;
@@ -781,7 +793,7 @@ TopoDS_Face withOldLoops(const TopoDS_Face& piece, const TopoDS_Face& from, cons
     TopoDS_Face face = TopoDS::Face(piece.EmptyCopied());
     BRep_Builder b;
     for (const auto& w : loops) b.Add(face, w);
-    for (const auto& w : farLoops) b.Add(face, w);
+    for (const FaceLoop* w : farLoops) b.Add(face, w->wire);
     return face;
 }
 
@@ -803,7 +815,7 @@ Session::LocalChange::DerivedFace derivedFace(const TopoDS_Face& piece, const To
 
 // withOldLoops reading every loop of the face, for the comparing mode.
 TopoDS_Face withOldLoopsWhole(const TopoDS_Face& piece, const TopoDS_Face& from,
-                              const std::vector<TopoDS_Shape>& farLoops = {}) {
+                              const std::vector<const FaceLoop*>& farLoops = {}) {
     return withOldLoops(piece, from, from, farLoops);
 }
 
@@ -831,16 +843,6 @@ FaceMemo<LoopKeys>& loopKeysMemo() {
 const LoopKeys& keysOf(const TopoDS_Shape& loop) {
     return loopKeysMemo().of(loop, [](const TopoDS_Shape& wire) { return keysOfLoop(wire); });
 }
-
-// What the route reads of each loop of a plane face of many loops, in the
-// face's order: the loop as the face gives it, its box (WireBox::added, as
-// first read), its parameter range in the face and its keys.
-struct FaceLoop {
-    TopoDS_Shape wire;
-    Bnd_Box box;
-    Bnd_Box2d bounds;
-    LoopKeys keys;
-};
 
 // The loops of a plane face the route read or made, kept with the face: the
 // face the route makes of a piece and every far loop of the face it came
@@ -985,9 +987,10 @@ std::shared_ptr<const FaceLoops> derivedFaceLoops(const TopoDS_Face& face, const
 // would leave it as it is and its pieces would be those of the face without
 // it. The loops left out (as the face uses them) go back into the piece
 // that holds them. False when the face is no such face or keeps every loop.
-// (farKeys: the loops' keys, loop by loop; farBoxes: their boxes; read:
-// the record of the face's loops, when it has or gets one, and the far
-// loops' places in it)
+// (farLoops: each with its box and keys, entries of the face's record or,
+// when the loops are read one by one, of `readLoops`, which the caller
+// keeps as long as it uses them; read: the record of the face's loops, when
+// it has or gets one, and the far loops' places in it)
 struct FaceRead {
     std::shared_ptr<const FaceLoops> loops;
     std::vector<size_t> farAt;
@@ -996,11 +999,12 @@ struct FaceRead {
 // The loops of a face sorted by a record of them, in one pass: each loop
 // by its box, the outer loop found on the way as recordedOuterWire finds it;
 // a loop that turns out to be the outer one after it went among the far
-// ones by its box is then put among the near ones at its place. (near,
-// farLoops, farKeys, farBoxes and farAt come empty.)
+// ones by its box is then put among the near ones at its place. The far
+// loops are the record's entries themselves (nothing of a loop's own is
+// read or held: the record holds them). (near, farLoops and farAt come
+// empty.)
 void sortRecordedLoops(const FaceLoops& r, const Bnd_Box& toolBox, std::vector<TopoDS_Shape>& near,
-                       std::vector<TopoDS_Shape>& farLoops, std::vector<LoopKeys>& farKeys,
-                       std::vector<Bnd_Box>& farBoxes, std::vector<size_t>& farAt) {
+                       std::vector<const FaceLoop*>& farLoops, std::vector<size_t>& farAt) {
     std::vector<size_t> nearAt;
     const TopoDS_Shape* outer = nullptr;
     double best[4] = {0, 0, 0, 0};  // u0, u1, v0, v1
@@ -1016,9 +1020,7 @@ void sortRecordedLoops(const FaceLoops& r, const Bnd_Box& toolBox, std::vector<T
             near.push_back(loop.wire);
             nearAt.push_back(at);
         } else {
-            farLoops.push_back(loop.wire);
-            farKeys.push_back(loop.keys);
-            farBoxes.push_back(loop.box);
+            farLoops.push_back(&loop);
             farAt.push_back(at);
         }
         ++at;
@@ -1026,14 +1028,14 @@ void sortRecordedLoops(const FaceLoops& r, const Bnd_Box& toolBox, std::vector<T
     if (!outer) return;
     std::vector<size_t> moved;  // the far entries that are the outer loop
     for (size_t j = 0; j < farLoops.size(); ++j)
-        if (farLoops[j].IsSame(*outer)) moved.push_back(j);
+        if (farLoops[j]->wire.IsSame(*outer)) moved.push_back(j);
     if (moved.empty()) return;
     std::vector<TopoDS_Shape> merged;
     merged.reserve(near.size() + moved.size());
     size_t i = 0;
     for (size_t j : moved) {
         for (; i < near.size() && nearAt[i] < farAt[j]; ++i) merged.push_back(std::move(near[i]));
-        merged.push_back(farLoops[j]);
+        merged.push_back(farLoops[j]->wire);
     }
     for (; i < near.size(); ++i) merged.push_back(std::move(near[i]));
     near = std::move(merged);
@@ -1044,45 +1046,37 @@ void sortRecordedLoops(const FaceLoops& r, const Bnd_Box& toolBox, std::vector<T
             continue;
         }
         if (kept != j) {
-            farLoops[kept] = std::move(farLoops[j]);
-            farKeys[kept] = std::move(farKeys[j]);
-            farBoxes[kept] = farBoxes[j];
+            farLoops[kept] = farLoops[j];
             farAt[kept] = farAt[j];
         }
         ++kept;
     }
     farLoops.resize(kept);
-    farKeys.resize(kept);
-    farBoxes.resize(kept);
     farAt.resize(kept);
 }
 
 // Whether two sortings of a face's loops agree.
-bool sameSorting(const std::vector<TopoDS_Shape>& nearA, const std::vector<TopoDS_Shape>& farA,
-                 const std::vector<LoopKeys>& keysA, const std::vector<Bnd_Box>& boxesA,
-                 const std::vector<TopoDS_Shape>& nearB, const std::vector<TopoDS_Shape>& farB,
-                 const std::vector<LoopKeys>& keysB, const std::vector<Bnd_Box>& boxesB) {
+bool sameSorting(const std::vector<TopoDS_Shape>& nearA, const std::vector<const FaceLoop*>& farA,
+                 const std::vector<TopoDS_Shape>& nearB, const std::vector<const FaceLoop*>& farB) {
     auto sameShapes = [](const std::vector<TopoDS_Shape>& a, const std::vector<TopoDS_Shape>& b) {
         if (a.size() != b.size()) return false;
         for (size_t i = 0; i < a.size(); ++i)
             if (!a[i].IsEqual(b[i])) return false;
         return true;
     };
-    if (!sameShapes(nearA, nearB) || !sameShapes(farA, farB) || keysA.size() != keysB.size() ||
-        boxesA.size() != boxesB.size())
-        return false;
-    for (size_t i = 0; i < keysA.size(); ++i)
-        if (!keysA[i] || !keysB[i] || !sameShapes(*keysA[i], *keysB[i]) || !sameBox(boxesA[i], boxesB[i]))
+    if (!sameShapes(nearA, nearB) || farA.size() != farB.size()) return false;
+    for (size_t i = 0; i < farA.size(); ++i) {
+        const FaceLoop& a = *farA[i];
+        const FaceLoop& b = *farB[i];
+        if (!a.wire.IsEqual(b.wire) || !a.keys || !b.keys || !sameShapes(*a.keys, *b.keys) || !sameBox(a.box, b.box))
             return false;
+    }
     return true;
 }
 
 bool reducedFace(const TopoDS_Face& face, const Bnd_Box& toolBox, TopoDS_Face& reduced,
-                 std::vector<TopoDS_Shape>& farLoops, std::vector<LoopKeys>& farKeys,
-                 std::vector<Bnd_Box>& farBoxes, FaceRead& read) {
+                 std::vector<const FaceLoop*>& farLoops, std::deque<FaceLoop>& readLoops, FaceRead& read) {
     farLoops.clear();
-    farKeys.clear();
-    farBoxes.clear();
     read = FaceRead();
     TopLoc_Location loc;
     if (Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(face, loc)).IsNull()) return false;
@@ -1104,7 +1098,7 @@ bool reducedFace(const TopoDS_Face& face, const Bnd_Box& toolBox, TopoDS_Face& r
     if (record && walks != kWalksCompared) {
         ++faceLoopsCounts().read;
         read.loops = record;
-        sortRecordedLoops(*record, toolBox, near, farLoops, farKeys, farBoxes, read.farAt);
+        sortRecordedLoops(*record, toolBox, near, farLoops, read.farAt);
     } else {
         const TopoDS_Wire outer = outerWireOf(face);
         if (outer.IsNull()) return false;
@@ -1121,9 +1115,8 @@ bool reducedFace(const TopoDS_Face& face, const Bnd_Box& toolBox, TopoDS_Face& r
             Bnd_Box box;
             rememberedWireBox(w, WireBox::added, box);
             if (box.IsOut(toolBox)) {
-                farLoops.push_back(w);
-                farKeys.push_back(keysOf(w));
-                farBoxes.push_back(box);
+                readLoops.push_back({w, box, Bnd_Box2d(), keysOf(w)});
+                farLoops.push_back(&readLoops.back());
             } else {
                 near.push_back(w);
             }
@@ -1133,13 +1126,11 @@ bool reducedFace(const TopoDS_Face& face, const Bnd_Box& toolBox, TopoDS_Face& r
         if (record) {
             // the record's sorting beside the one just read
             ++faceLoopsCounts().read;
-            std::vector<TopoDS_Shape> rNear, rFar;
-            std::vector<LoopKeys> rKeys;
-            std::vector<Bnd_Box> rBoxes;
+            std::vector<TopoDS_Shape> rNear;
+            std::vector<const FaceLoop*> rFar;
             read.loops = record;
-            sortRecordedLoops(*record, toolBox, rNear, rFar, rKeys, rBoxes, read.farAt);
-            noteWalksCompared(recordedOuterWire(*record).IsEqual(outer) &&
-                                  sameSorting(rNear, rFar, rKeys, rBoxes, near, farLoops, farKeys, farBoxes),
+            sortRecordedLoops(*record, toolBox, rNear, rFar, read.farAt);
+            noteWalksCompared(recordedOuterWire(*record).IsEqual(outer) && sameSorting(rNear, rFar, near, farLoops),
                               "face's recorded loops");
         } else if (recorded && !farLoops.empty()) {
             // (the face's first cut: its record, for the face made of it)
@@ -1147,7 +1138,7 @@ bool reducedFace(const TopoDS_Face& face, const Bnd_Box& toolBox, TopoDS_Face& r
             if (read.loops) {
                 size_t at = 0, j = 0;
                 for (const FaceLoop& loop : read.loops->loops) {
-                    if (j < farLoops.size() && loop.wire.IsEqual(farLoops[j])) {
+                    if (j < farLoops.size() && loop.wire.IsEqual(farLoops[j]->wire)) {
                         read.farAt.push_back(at);
                         ++j;
                     }
@@ -1377,10 +1368,9 @@ bool sidesAtSectionsWhole(const std::vector<Piece>& others, const std::vector<Pi
 template <class Fn>
 void eachEdgeOf(const Piece& p, bool farOnly, Fn&& fn, const KeysAsked* sharing = nullptr) {
     if (farOnly) {
-        const bool keyed = sharing && p.farKeys.size() == p.farLoops.size();
-        for (size_t j = 0; j < p.farLoops.size(); ++j) {
-            if (keyed && !sharing->heldBy(p.farKeys[j])) continue;
-            for (TopExp_Explorer x(p.farLoops[j], TopAbs_EDGE); x.More(); x.Next()) fn(TopoDS::Edge(x.Current()));
+        for (const FaceLoop* loop : p.farLoops) {
+            if (sharing && loop->keys && !sharing->heldBy(loop->keys)) continue;
+            for (TopExp_Explorer x(loop->wire, TopAbs_EDGE); x.More(); x.Next()) fn(TopoDS::Edge(x.Current()));
         }
         return;
     }
@@ -1745,10 +1735,9 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
     TopoDS_Compound patch;
     b.MakeCompound(patch);
     std::vector<TopoDS_Face> fuseFace;  // patch face -> the face the General Fuse takes for it
-    std::vector<std::vector<TopoDS_Shape>> farLoops;  // patch face -> the loops left out of it
-    std::vector<std::vector<LoopKeys>> farLoopKeys;    // patch face -> their keys
-    std::vector<std::vector<Bnd_Box>> farLoopBoxes;    // patch face -> their boxes
-    std::vector<FaceRead> faceReads;                    // patch face -> the record of its loops
+    std::deque<FaceLoop> readLoops;  // the far loops of faces read loop by loop
+    std::vector<std::vector<const FaceLoop*>> farLoops;  // patch face -> the loops left out of it
+    std::vector<FaceRead> faceReads;                      // patch face -> the record of its loops
     std::vector<std::shared_ptr<const FaceLoops>> madeLoops;  // the records of the faces made below
     TopoDS_Compound patchWhole;  // the patch faces themselves, all their loops in
     b.MakeCompound(patchWhole);
@@ -1756,18 +1745,14 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
     for (const TopoDS_Face& f : patchFaces) {
         b.Add(patchWhole, f);
         TopoDS_Face reduced;
-        std::vector<TopoDS_Shape> far;
-        std::vector<LoopKeys> keys;
-        std::vector<Bnd_Box> boxes;
+        std::vector<const FaceLoop*> far;
         FaceRead read;
-        if (reducedFace(f, toolBox, reduced, far, keys, boxes, read)) fuseOf.Bind(f, reduced);
+        if (reducedFace(f, toolBox, reduced, far, readLoops, read)) fuseOf.Bind(f, reduced);
         else reduced = f;
         faceReads.push_back(std::move(read));
         b.Add(patch, reduced);
         fuseFace.push_back(reduced);
         farLoops.push_back(std::move(far));
-        farLoopKeys.push_back(std::move(keys));
-        farLoopBoxes.push_back(std::move(boxes));
     }
     // The tool goes in by its faces: the General Fuse then splits faces
     // only, without classifying the patch against the tool's solid (the
@@ -1865,11 +1850,9 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
             pieces.push_back(face);
         }
         const std::vector<TopoDS_Face> fused = pieces;
-        // (each face's far loops and keys go on into its pieces: moved)
-        std::vector<TopoDS_Shape>& far = farLoops[k];
-        std::vector<LoopKeys>& farKeys = farLoopKeys[k];
-        std::vector<std::vector<TopoDS_Shape>> held(pieces.size());
-        std::vector<std::vector<LoopKeys>> heldKeys(pieces.size());
+        // (each face's far loops go on into its pieces)
+        std::vector<const FaceLoop*>& far = farLoops[k];
+        std::vector<std::vector<const FaceLoop*>> held(pieces.size());
         const size_t nFar = far.size();
         if (!far.empty()) {
             // each far loop back into the piece holding it; a face the tool
@@ -1878,18 +1861,15 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
                 newForm.Bind(pieces.front(), f);
                 pieces.front() = f;
                 held.front() = std::move(far);
-                heldKeys.front() = std::move(farKeys);
             } else {
                 if (pieces.size() == 1) {
                     held.front() = std::move(far);
-                    heldKeys.front() = std::move(farKeys);
                 } else {
                     const std::vector<Bnd_Box> boxes = piecesBoxes(pieces);
                     for (size_t j = 0; j < far.size(); ++j) {
-                        const int i = pieceHolding(far[j], farLoopBoxes[k][j], pieces, boxes, ctx);
+                        const int i = pieceHolding(far[j]->wire, far[j]->box, pieces, boxes, ctx);
                         if (i < 0) return false;
-                        held[(size_t)i].push_back(std::move(far[j]));
-                        heldKeys[(size_t)i].push_back(std::move(farKeys[j]));
+                        held[(size_t)i].push_back(far[j]);
                     }
                     loopPoints().settle((int)far.size());
                 }
@@ -1918,7 +1898,6 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
             p.patchAt = (int)k;
             p.whole = fused[i].IsSame(fuseFace[k]);
             p.farLoops = std::move(held[i]);
-            p.farKeys = std::move(heldKeys[i]);
             targetPieces.push_back(std::move(p));
             targetImages.Add(fused[i]);
         }
@@ -1932,7 +1911,7 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
             p.fused = p.face;
             p.from = (int)k;
             p.shared = targetImages.Contains(im);
-            toolPieces.push_back(p);
+            toolPieces.push_back(std::move(p));
             toolImages.Add(im);
         }
     }
@@ -2116,7 +2095,7 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
         b.Add(patchSubs, patch);
         for (size_t i = 0; i < targetPieces.size(); ++i)
             if (!keepTarget[i])
-                for (const TopoDS_Shape& w : targetPieces[i].farLoops) b.Add(patchSubs, w);
+                for (const FaceLoop* w : targetPieces[i].farLoops) b.Add(patchSubs, w->wire);
     }
     // The new faces' own shapes. Only those asked about below count: the
     // shapes of the patch and of the tool, and their images in the General
@@ -2149,8 +2128,8 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
                 continue;
             }
             addSubs(p.fused);
-            for (size_t j = 0; j < p.farLoops.size(); ++j)
-                if (askedKeys.heldBy(p.farKeys[j])) addSubs(p.farLoops[j]);
+            for (const FaceLoop* loop : p.farLoops)
+                if (askedKeys.heldBy(loop->keys)) addSubs(loop->wire);
         }
         for (size_t i = 0; i < toolPieces.size(); ++i)
             if (keepTool[i]) addSubs(toolPieces[i].face);
