@@ -729,6 +729,10 @@ struct LoopIndex {
         bool plain;
     };
     std::vector<Bounds> innerBounds;
+    // When every inner box is plain: a grid over their bounds, so a
+    // crossing's loops are looked for among the few listed in its cell
+    // rather than among every loop (mode 0 tests every box).
+    BoxGrid grid;
     // The intersectors of the faces of the outer loop and some other loops
     // made lately, by those loops (crossings near the same loops, or near
     // none, meet the same face).
@@ -744,6 +748,14 @@ constexpr size_t kNearFacesKept = 8;
 
 int& rayIndexMode();
 int& rayIndexMismatches();
+// How crossings of a face of many loops found their loops.
+struct LoopCrossings {
+    long gridded = 0, scanned = 0;
+};
+LoopCrossings& loopCrossings() {
+    static LoopCrossings counts;
+    return counts;
+}
 
 // The intersector of the face of li's outer loop and the loops whose boxes
 // hold q (a face like `face`, on its surface, the same way round).
@@ -751,12 +763,19 @@ IntCurvesFace_Intersector& nearLoopsIntersector(const LoopIndex& li, const TopoD
                                                 double tol) {
     std::vector<size_t> loops;
     const double x = q.X(), y = q.Y(), z = q.Z();
-    for (size_t k = 0; k < li.inner.size(); ++k) {
+    const auto test = [&](size_t k) {
         const LoopIndex::Bounds& b = li.innerBounds[k];
         const bool out = b.plain ? x < b.lo[0] || x > b.hi[0] || y < b.lo[1] || y > b.hi[1] || z < b.lo[2] ||
                                        z > b.hi[2]
                                  : li.innerBoxes[k].IsOut(q);
         if (!out) loops.push_back(k);
+    };
+    const double at[3] = {x, y, z};
+    if (li.grid.near(at, [&test](int k) { test((size_t)k); })) {
+        ++loopCrossings().gridded;
+    } else {
+        ++loopCrossings().scanned;
+        for (size_t k = 0; k < li.inner.size(); ++k) test(k);
     }
     if (rayIndexMode() == 2) {
         std::vector<size_t> asked;
@@ -979,6 +998,14 @@ std::unique_ptr<LoopIndex> indexLoops(const TopoDS_Face& face, double tol, int m
         if (bounds.plain) box.Get(bounds.lo[0], bounds.lo[1], bounds.lo[2], bounds.hi[0], bounds.hi[1], bounds.hi[2]);
         index->innerBounds.push_back(bounds);
     }
+    bool allPlain = mode != 0;
+    for (const LoopIndex::Bounds& b : index->innerBounds) allPlain = allPlain && b.plain;
+    if (allPlain)
+        index->grid.build((int)index->innerBounds.size(), [&index](int k, double lo[3], double hi[3]) {
+            const LoopIndex::Bounds& b = index->innerBounds[(size_t)k];
+            std::copy(b.lo, b.lo + 3, lo);
+            std::copy(b.hi, b.hi + 3, hi);
+        });
     index->outer = *wires[outer];
     // (moving the read loops keeps them where the pointers to them point)
     index->wires = std::move(read);
@@ -2525,6 +2552,13 @@ extern "C" int GM_TEST_ray_targets_derived(int* derived) {
 extern "C" int GM_TEST_ray_face_boxes_derived(int* derived) {
     if (!derived) return GM_ERR_bad_argument;
     *derived = gmk::ops::loopsUnionsDerived();
+    return GM_ERR_OK;
+}
+
+extern "C" int GM_TEST_ray_loop_crossings(long* gridded, long* scanned) {
+    if (!gridded || !scanned) return GM_ERR_bad_argument;
+    *gridded = gmk::ops::loopCrossings().gridded;
+    *scanned = gmk::ops::loopCrossings().scanned;
     return GM_ERR_OK;
 }
 
