@@ -19,6 +19,7 @@
 #include <gp_Pnt.hxx>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -180,9 +181,10 @@ private:
 // A uniform grid over boxes closed on every side, for points: each box is
 // listed in every cell its bounds reach in the two axes the boxes' union
 // spans most, so the boxes that can hold a point are those of the point's
-// cell, listed in the order the boxes were given. Built in two linear
-// passes (counting, then placing), so a list of boxes made for one face is
-// gridded for about the cost of reading it once.
+// cell, listed in the order the boxes were given. Built in linear passes
+// (the boxes' union, the cells each box reaches and their counts, then the
+// placing), so a list of boxes made for one face is gridded for about the
+// cost of reading it a few times.
 //
 // The grid only narrows the search: a point's cell along an axis comes from
 // the same rounded steps as a bound's (subtract the low end, scale, clamp),
@@ -221,27 +223,29 @@ public:
             const double scale = side_ / (uhi[k] - ulo[k]);
             scale_[a] = std::isfinite(scale) ? scale : 0.0;
         }
-        // counts per cell (shifted by one), then where each cell starts
+        // each box's cells (computed once), the counts per cell (shifted
+        // by one), then where each cell starts
         const size_t cells = (size_t)side_ * (size_t)side_;
         const size_t most = kMostPerBox * (size_t)n + cells;
+        std::vector<std::array<int, 4>> reach((size_t)n);
         std::vector<int> count(cells + 1, 0);
         size_t listed = 0;
         for (int i = 0; i < n; ++i) {
-            int c0[2], c1[2];
-            reach(i, boundsOf, c0, c1);
-            listed += (size_t)(c1[0] - c0[0] + 1) * (size_t)(c1[1] - c0[1] + 1);
+            boundsOf(i, lo, hi);
+            std::array<int, 4>& r = reach[(size_t)i];
+            r = {cell(0, lo[axis_[0]]), cell(0, hi[axis_[0]]), cell(1, lo[axis_[1]]), cell(1, hi[axis_[1]])};
+            listed += (size_t)(r[1] - r[0] + 1) * (size_t)(r[3] - r[2] + 1);
             if (listed > most) return;
-            for (int u = c0[0]; u <= c1[0]; ++u)
-                for (int v = c0[1]; v <= c1[1]; ++v) ++count[(size_t)(u * side_ + v) + 1];
+            for (int u = r[0]; u <= r[1]; ++u)
+                for (int v = r[2]; v <= r[3]; ++v) ++count[(size_t)(u * side_ + v) + 1];
         }
         for (size_t c = 1; c <= cells; ++c) count[c] += count[c - 1];
         start_ = count;
         boxes_.resize(listed);
         for (int i = 0; i < n; ++i) {
-            int c0[2], c1[2];
-            reach(i, boundsOf, c0, c1);
-            for (int u = c0[0]; u <= c1[0]; ++u)
-                for (int v = c0[1]; v <= c1[1]; ++v) boxes_[(size_t)count[(size_t)(u * side_ + v)]++] = i;
+            const std::array<int, 4>& r = reach[(size_t)i];
+            for (int u = r[0]; u <= r[1]; ++u)
+                for (int v = r[2]; v <= r[3]; ++v) boxes_[(size_t)count[(size_t)(u * side_ + v)]++] = i;
         }
     }
 
@@ -269,19 +273,9 @@ private:
 
     int cell(int a, double v) const {
         const double t = (v - low_[a]) * scale_[a];
-        if (!(t > 0)) return 0;  // (0 * inf, a zero span, is NaN: cell 0)
+        if (!(t > 0)) return 0;  // (NaN too: an overflowed difference times a zero scale)
         if (t >= side_) return side_ - 1;
         return (int)t;
-    }
-
-    template <class BoundsOf>
-    void reach(int i, BoundsOf& boundsOf, int c0[2], int c1[2]) const {
-        double lo[3], hi[3];
-        boundsOf(i, lo, hi);
-        for (int a = 0; a < 2; ++a) {
-            c0[a] = cell(a, lo[axis_[a]]);
-            c1[a] = cell(a, hi[axis_[a]]);
-        }
     }
 
     int axis_[2] = {0, 1};

@@ -932,6 +932,8 @@ std::unique_ptr<LoopIndex> indexLoops(const TopoDS_Face& face, double tol, int m
     std::shared_ptr<const void> record;
     std::vector<TopoDS_Shape> read;
     std::vector<Bnd_Box> boxes;  // as remembered, before they grow by the tolerance
+    wires.reserve((size_t)face.TShape()->NbChildren());
+    boxes.reserve((size_t)face.TShape()->NbChildren());
     const bool recorded = mode != 0 && eachRecordedLoop(face, [&](const TopoDS_Shape& w, const Bnd_Box& b) {
         wires.push_back(&w);
         boxes.push_back(b);
@@ -976,26 +978,44 @@ std::unique_ptr<LoopIndex> indexLoops(const TopoDS_Face& face, double tol, int m
         if (b.IsVoid()) return nullptr;
         b.Enlarge(tol);
     }
-    auto holds = [](const Bnd_Box& a, const Bnd_Box& b) {
-        double a0, a1, a2, a3, a4, a5, b0, b1, b2, b3, b4, b5;
-        a.Get(a0, a1, a2, a3, a4, a5);
-        b.Get(b0, b1, b2, b3, b4, b5);
-        return a0 <= b0 && a1 <= b1 && a2 <= b2 && a3 >= b3 && a4 >= b4 && a5 >= b5;
+    // each box's bounds (gap included), read once
+    std::vector<LoopIndex::Bounds> got(boxes.size());
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        LoopIndex::Bounds& g = got[i];
+        boxes[i].Get(g.lo[0], g.lo[1], g.lo[2], g.hi[0], g.hi[1], g.hi[2]);
+    }
+    auto holds = [&got](size_t a, size_t b) {
+        const LoopIndex::Bounds &x = got[a], &y = got[b];
+        return x.lo[0] <= y.lo[0] && x.lo[1] <= y.lo[1] && x.lo[2] <= y.lo[2] && x.hi[0] >= y.hi[0] &&
+               x.hi[1] >= y.hi[1] && x.hi[2] >= y.hi[2];
     };
-    // the loop of the largest box, then the test that it is the outer one
+    // the loop of the largest box (the first of the largest), then the test
+    // that it is the outer one
     size_t outer = 0;
-    for (size_t i = 1; i < boxes.size(); ++i)
-        if (boxes[i].SquareExtent() > boxes[outer].SquareExtent()) outer = i;
+    double largest = boxes[0].SquareExtent();
+    for (size_t i = 1; i < boxes.size(); ++i) {
+        const double extent = boxes[i].SquareExtent();
+        if (extent > largest) {
+            outer = i;
+            largest = extent;
+        }
+    }
     auto index = std::make_unique<LoopIndex>();
+    index->inner.reserve(wires.size() - 1);
+    index->innerBoxes.reserve(wires.size() - 1);
+    index->innerBounds.reserve(wires.size() - 1);
     for (size_t i = 0; i < wires.size(); ++i) {
         if (i == outer) continue;
-        if (!holds(boxes[outer], boxes[i]) || holds(boxes[i], boxes[outer])) return nullptr;
+        if (!holds(outer, i) || holds(i, outer)) return nullptr;
         index->inner.push_back(wires[i]);
         index->innerBoxes.push_back(boxes[i]);
         const Bnd_Box& box = boxes[i];
         // (mode 0 asks every box itself)
         LoopIndex::Bounds bounds{{0, 0, 0}, {0, 0, 0}, mode != 0 && !box.IsVoid() && !box.IsWhole() && !box.IsOpen()};
-        if (bounds.plain) box.Get(bounds.lo[0], bounds.lo[1], bounds.lo[2], bounds.hi[0], bounds.hi[1], bounds.hi[2]);
+        if (bounds.plain) {
+            std::copy(got[i].lo, got[i].lo + 3, bounds.lo);
+            std::copy(got[i].hi, got[i].hi + 3, bounds.hi);
+        }
         index->innerBounds.push_back(bounds);
     }
     bool allPlain = mode != 0;
