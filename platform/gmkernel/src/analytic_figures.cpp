@@ -9,6 +9,7 @@
 
 #include "compare_switch.h"
 #include "face_memo.h"
+#include "ops_boolean_local.h"
 #include "pseq.h"
 #include "wire_boxes.h"
 
@@ -339,8 +340,27 @@ AnalyticFigures analyticFaceFigures(const TopoDS_Shape& shape, WireFigures wires
             if (listed) list.push(LoopPart{loop, part->sum, part->anyEdge});
             return true;
         };
-        for (TopoDS_Iterator w(face); w.More(); w.Next())
-            if (!add(w.Value())) return out;
+        // A face the local boolean made lately keeps a record of its loops
+        // in its order, each the very loop the face holds: read from it, the
+        // walk reads a flat list instead of each loop's own object (when it
+        // lists as many loops as the face holds; else the face is walked).
+        int recorded = -1;
+        if (listed) {
+            int loops = 0;
+            if (ops::eachRecordedLoop(face, [&loops](const TopoDS_Shape&, const Bnd_Box&) { ++loops; }))
+                recorded = loops;
+        }
+        if (recorded >= 0 && recorded == face.TShape()->NbChildren()) {
+            bool known = true;
+            ops::eachRecordedLoop(face, [&](const TopoDS_Shape& loop, const Bnd_Box&) {
+                if (known) known = add(loop);
+            });
+            if (!known) return out;
+            ++facePartsCounts().fromRecord;
+        } else {
+            for (TopoDS_Iterator w(face); w.More(); w.Next())
+                if (!add(w.Value())) return out;
+        }
         if (listed) {
             auto made = std::make_shared<FaceParts>(FaceParts{face, frame, list.finish()});
             keepFaceParts(std::move(made));
@@ -411,5 +431,11 @@ extern "C" int GM_TEST_face_figure_lists(int* reread, int* carried, int* loops) 
     if (reread) *reread = c.reread;
     if (carried) *carried = c.carried;
     if (loops) *loops = c.loopsTaken;
+    return GM_ERR_OK;
+}
+
+extern "C" int GM_TEST_face_figure_records(int* faces) {
+    if (!faces) return GM_ERR_bad_argument;
+    *faces = gmk::facePartsCounts().fromRecord;
     return GM_ERR_OK;
 }
