@@ -342,20 +342,16 @@ AnalyticFigures analyticFaceFigures(const TopoDS_Shape& shape, WireFigures wires
         };
         // A face the local boolean made lately keeps a record of its loops
         // in its order, each the very loop the face holds: read from it, the
-        // walk reads a flat list instead of each loop's own object (when it
-        // lists as many loops as the face holds; else the face is walked).
-        int recorded = -1;
-        if (listed) {
-            int loops = 0;
-            if (ops::eachRecordedLoop(face, [&loops](const TopoDS_Shape&, const Bnd_Box&) { ++loops; }))
-                recorded = loops;
-        }
-        if (recorded >= 0 && recorded == face.TShape()->NbChildren()) {
-            bool known = true;
-            ops::eachRecordedLoop(face, [&](const TopoDS_Shape& loop, const Bnd_Box&) {
+        // walk reads a flat list instead of each loop's own object. (A
+        // record lists every loop of its face; one that did not would leave
+        // the face without figures, to be measured another way.)
+        bool known = true;
+        int recorded = 0;
+        if (listed && ops::eachRecordedLoop(face, [&](const TopoDS_Shape& loop, const Bnd_Box&) {
+                ++recorded;
                 if (known) known = add(loop);
-            });
-            if (!known) return out;
+            })) {
+            if (!known || recorded != face.TShape()->NbChildren()) return out;
             ++facePartsCounts().fromRecord;
         } else {
             for (TopoDS_Iterator w(face); w.More(); w.Next())

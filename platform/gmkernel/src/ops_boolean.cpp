@@ -1000,24 +1000,24 @@ std::unique_ptr<LoopIndex> indexLoops(const TopoDS_Face& face, double tol, int m
             largest = extent;
         }
     }
+    for (size_t i = 0; i < wires.size(); ++i)
+        if (i != outer && (!holds(outer, i) || holds(i, outer))) return nullptr;
     auto index = std::make_unique<LoopIndex>();
-    index->inner.reserve(wires.size() - 1);
-    index->innerBoxes.reserve(wires.size() - 1);
-    index->innerBounds.reserve(wires.size() - 1);
-    for (size_t i = 0; i < wires.size(); ++i) {
-        if (i == outer) continue;
-        if (!holds(outer, i) || holds(i, outer)) return nullptr;
-        index->inner.push_back(wires[i]);
-        index->innerBoxes.push_back(boxes[i]);
+    index->outer = *wires[outer];
+    // the inner loops: the lists read, in the face's order, less the outer
+    // loop (a plain box keeps its bounds; mode 0 asks every box itself)
+    for (size_t i = 0; i < got.size(); ++i) {
         const Bnd_Box& box = boxes[i];
-        // (mode 0 asks every box itself)
-        LoopIndex::Bounds bounds{{0, 0, 0}, {0, 0, 0}, mode != 0 && !box.IsVoid() && !box.IsWhole() && !box.IsOpen()};
-        if (bounds.plain) {
-            std::copy(got[i].lo, got[i].lo + 3, bounds.lo);
-            std::copy(got[i].hi, got[i].hi + 3, bounds.hi);
-        }
-        index->innerBounds.push_back(bounds);
+        LoopIndex::Bounds& g = got[i];
+        g.plain = mode != 0 && !box.IsVoid() && !box.IsWhole() && !box.IsOpen();
+        if (!g.plain) g = LoopIndex::Bounds{{0, 0, 0}, {0, 0, 0}, false};
     }
+    wires.erase(wires.begin() + (std::ptrdiff_t)outer);
+    boxes.erase(boxes.begin() + (std::ptrdiff_t)outer);
+    got.erase(got.begin() + (std::ptrdiff_t)outer);
+    index->inner = std::move(wires);
+    index->innerBoxes = std::move(boxes);
+    index->innerBounds = std::move(got);
     bool allPlain = mode != 0;
     for (const LoopIndex::Bounds& b : index->innerBounds) allPlain = allPlain && b.plain;
     if (allPlain)
@@ -1026,7 +1026,6 @@ std::unique_ptr<LoopIndex> indexLoops(const TopoDS_Face& face, double tol, int m
             std::copy(b.lo, b.lo + 3, lo);
             std::copy(b.hi, b.hi + 3, hi);
         });
-    index->outer = *wires[outer];
     // (moving the read loops keeps them where the pointers to them point)
     index->wires = std::move(read);
     index->record = std::move(record);
