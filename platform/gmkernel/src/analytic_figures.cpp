@@ -9,6 +9,7 @@
 
 #include "compare_switch.h"
 #include "face_memo.h"
+#include "ops_boolean_local.h"
 #include "pseq.h"
 #include "wire_boxes.h"
 
@@ -339,8 +340,23 @@ AnalyticFigures analyticFaceFigures(const TopoDS_Shape& shape, WireFigures wires
             if (listed) list.push(LoopPart{loop, part->sum, part->anyEdge});
             return true;
         };
-        for (TopoDS_Iterator w(face); w.More(); w.Next())
-            if (!add(w.Value())) return out;
+        // A face the local boolean made lately keeps a record of its loops
+        // in its order, each the very loop the face holds: read from it, the
+        // walk reads a flat list instead of each loop's own object. (A
+        // record lists every loop of its face; one that did not would leave
+        // the face without figures, to be measured another way.)
+        bool known = true;
+        int recorded = 0;
+        if (listed && ops::eachRecordedLoop(face, [&](const TopoDS_Shape& loop, const Bnd_Box&) {
+                ++recorded;
+                if (known) known = add(loop);
+            })) {
+            if (!known || recorded != face.TShape()->NbChildren()) return out;
+            ++facePartsCounts().fromRecord;
+        } else {
+            for (TopoDS_Iterator w(face); w.More(); w.Next())
+                if (!add(w.Value())) return out;
+        }
         if (listed) {
             auto made = std::make_shared<FaceParts>(FaceParts{face, frame, list.finish()});
             keepFaceParts(std::move(made));
@@ -411,5 +427,11 @@ extern "C" int GM_TEST_face_figure_lists(int* reread, int* carried, int* loops) 
     if (reread) *reread = c.reread;
     if (carried) *carried = c.carried;
     if (loops) *loops = c.loopsTaken;
+    return GM_ERR_OK;
+}
+
+extern "C" int GM_TEST_face_figure_records(int* faces) {
+    if (!faces) return GM_ERR_bad_argument;
+    *faces = gmk::facePartsCounts().fromRecord;
     return GM_ERR_OK;
 }

@@ -50,6 +50,7 @@ FaceFiguresCounts& faceFiguresCounts();
 // from the list of the face it came from), and the loops carried so.
 struct FacePartsCounts {
     int reread = 0, carried = 0, loopsTaken = 0;
+    int fromRecord = 0;  // faces whose loops were read from the local boolean's record of them
 };
 FacePartsCounts& facePartsCounts();
 // Compares a face's remembered figures with fresh ones (mode 2).

@@ -1,6 +1,7 @@
 // A bounding-volume tree over a list of boxes, for rays: the boxes a ray
 // can enter within reach are found by walking down the nodes it enters,
-// instead of testing every box. Private to platform/gmkernel/src.
+// instead of testing every box (and a grid over boxes for points, BoxGrid,
+// below). Private to platform/gmkernel/src.
 //
 // Built in one pass (the boxes ordered along a space-filling curve through
 // their centres, the order split in halves), so a list that changed a few
@@ -18,6 +19,8 @@
 #include <gp_Pnt.hxx>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -173,6 +176,113 @@ private:
 
     std::vector<Node> nodes_;
     std::vector<int> order_;  // the boxes' numbers in the leaves' order
+};
+
+// A uniform grid over boxes closed on every side, for points: each box is
+// listed in every cell its bounds reach in the two axes the boxes' union
+// spans most, so the boxes that can hold a point are those of the point's
+// cell, listed in the order the boxes were given. Built in linear passes
+// (the boxes' union, the cells each box reaches and their counts, then the
+// placing), so a list of boxes made for one face is gridded for about the
+// cost of reading it a few times.
+//
+// The grid only narrows the search: a point's cell along an axis comes from
+// the same rounded steps as a bound's (subtract the low end, scale, clamp),
+// each monotone, so a point within a box's bounds falls in a cell the box
+// is listed in. Callers test each listed box themselves.
+class BoxGrid {
+public:
+    // Grids boxes [0 .. n), whose bounds boundsOf(i, lo, hi) gives (finite).
+    // Gives up (usable() false) on fewer than two boxes, bounds that are
+    // not finite, or boxes that would fill too many cells.
+    template <class BoundsOf>
+    void build(int n, BoundsOf&& boundsOf) {
+        start_.clear();
+        boxes_.clear();
+        if (n < 2) return;
+        double lo[3], hi[3];
+        double ulo[3] = {0, 0, 0}, uhi[3] = {0, 0, 0};
+        for (int i = 0; i < n; ++i) {
+            boundsOf(i, lo, hi);
+            for (int k = 0; k < 3; ++k) {
+                if (!std::isfinite(lo[k]) || !std::isfinite(hi[k])) return;
+                ulo[k] = i > 0 ? std::min(ulo[k], lo[k]) : lo[k];
+                uhi[k] = i > 0 ? std::max(uhi[k], hi[k]) : hi[k];
+            }
+        }
+        // the two axes of the widest spans
+        int narrow = 0;
+        for (int k = 1; k < 3; ++k)
+            if (uhi[k] - ulo[k] < uhi[narrow] - ulo[narrow]) narrow = k;
+        axis_[0] = narrow == 0 ? 1 : 0;
+        axis_[1] = narrow == 2 ? 1 : 2;
+        side_ = std::clamp((int)std::ceil(std::sqrt((double)n)), 1, kMaxSide);
+        for (int a = 0; a < 2; ++a) {
+            const int k = axis_[a];
+            low_[a] = ulo[k];
+            const double scale = side_ / (uhi[k] - ulo[k]);
+            scale_[a] = std::isfinite(scale) ? scale : 0.0;
+        }
+        // each box's cells (computed once), the counts per cell (shifted
+        // by one), then where each cell starts
+        const size_t cells = (size_t)side_ * (size_t)side_;
+        const size_t most = kMostPerBox * (size_t)n + cells;
+        std::vector<std::array<int, 4>> reach((size_t)n);
+        std::vector<int> count(cells + 1, 0);
+        size_t listed = 0;
+        for (int i = 0; i < n; ++i) {
+            boundsOf(i, lo, hi);
+            std::array<int, 4>& r = reach[(size_t)i];
+            r = {cell(0, lo[axis_[0]]), cell(0, hi[axis_[0]]), cell(1, lo[axis_[1]]), cell(1, hi[axis_[1]])};
+            listed += (size_t)(r[1] - r[0] + 1) * (size_t)(r[3] - r[2] + 1);
+            if (listed > most) return;
+            for (int u = r[0]; u <= r[1]; ++u)
+                for (int v = r[2]; v <= r[3]; ++v) ++count[(size_t)(u * side_ + v) + 1];
+        }
+        for (size_t c = 1; c <= cells; ++c) count[c] += count[c - 1];
+        start_ = count;
+        boxes_.resize(listed);
+        for (int i = 0; i < n; ++i) {
+            const std::array<int, 4>& r = reach[(size_t)i];
+            for (int u = r[0]; u <= r[1]; ++u)
+                for (int v = r[2]; v <= r[3]; ++v) boxes_[(size_t)count[(size_t)(u * side_ + v)]++] = i;
+        }
+    }
+
+    bool usable() const { return !start_.empty(); }
+
+    // Calls near(i), in increasing i, for every box listed in the cell of
+    // the point p (at least every box whose bounds hold p). False, calling
+    // nothing, when the grid is not usable or p is not finite: the caller
+    // then asks every box.
+    template <class Near>
+    bool near(const double p[3], Near&& nearBox) const {
+        if (!usable()) return false;
+        for (int k = 0; k < 3; ++k)
+            if (!std::isfinite(p[k])) return false;
+        const size_t c = (size_t)(cell(0, p[axis_[0]]) * side_ + cell(1, p[axis_[1]]));
+        for (int at = start_[c]; at < start_[c + 1]; ++at) nearBox(boxes_[(size_t)at]);
+        return true;
+    }
+
+private:
+    static constexpr int kMaxSide = 256;
+    // a grid whose boxes fill more cells than this many per box (and one
+    // per cell) is given up
+    static constexpr size_t kMostPerBox = 16;
+
+    int cell(int a, double v) const {
+        const double t = (v - low_[a]) * scale_[a];
+        if (!(t > 0)) return 0;  // (NaN too: an overflowed difference times a zero scale)
+        if (t >= side_) return side_ - 1;
+        return (int)t;
+    }
+
+    int axis_[2] = {0, 1};
+    int side_ = 1;
+    double low_[2] = {0, 0}, scale_[2] = {0, 0};
+    std::vector<int> start_;  // cells' starts in boxes_, one more than the cells
+    std::vector<int> boxes_;
 };
 
 }  // namespace gmk

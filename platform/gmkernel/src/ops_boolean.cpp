@@ -729,6 +729,10 @@ struct LoopIndex {
         bool plain;
     };
     std::vector<Bounds> innerBounds;
+    // When every inner box is plain: a grid over their bounds, so a
+    // crossing's loops are looked for among the few listed in its cell
+    // rather than among every loop (mode 0 tests every box).
+    BoxGrid grid;
     // The intersectors of the faces of the outer loop and some other loops
     // made lately, by those loops (crossings near the same loops, or near
     // none, meet the same face).
@@ -744,6 +748,14 @@ constexpr size_t kNearFacesKept = 8;
 
 int& rayIndexMode();
 int& rayIndexMismatches();
+// How crossings of a face of many loops found their loops.
+struct LoopCrossings {
+    long gridded = 0, scanned = 0;
+};
+LoopCrossings& loopCrossings() {
+    static LoopCrossings counts;
+    return counts;
+}
 
 // The intersector of the face of li's outer loop and the loops whose boxes
 // hold q (a face like `face`, on its surface, the same way round).
@@ -751,12 +763,19 @@ IntCurvesFace_Intersector& nearLoopsIntersector(const LoopIndex& li, const TopoD
                                                 double tol) {
     std::vector<size_t> loops;
     const double x = q.X(), y = q.Y(), z = q.Z();
-    for (size_t k = 0; k < li.inner.size(); ++k) {
+    const auto test = [&](size_t k) {
         const LoopIndex::Bounds& b = li.innerBounds[k];
         const bool out = b.plain ? x < b.lo[0] || x > b.hi[0] || y < b.lo[1] || y > b.hi[1] || z < b.lo[2] ||
                                        z > b.hi[2]
                                  : li.innerBoxes[k].IsOut(q);
         if (!out) loops.push_back(k);
+    };
+    const double at[3] = {x, y, z};
+    if (li.grid.near(at, [&test](int k) { test((size_t)k); })) {
+        ++loopCrossings().gridded;
+    } else {
+        ++loopCrossings().scanned;
+        for (size_t k = 0; k < li.inner.size(); ++k) test(k);
     }
     if (rayIndexMode() == 2) {
         std::vector<size_t> asked;
@@ -913,6 +932,8 @@ std::unique_ptr<LoopIndex> indexLoops(const TopoDS_Face& face, double tol, int m
     std::shared_ptr<const void> record;
     std::vector<TopoDS_Shape> read;
     std::vector<Bnd_Box> boxes;  // as remembered, before they grow by the tolerance
+    wires.reserve((size_t)face.TShape()->NbChildren());
+    boxes.reserve((size_t)face.TShape()->NbChildren());
     const bool recorded = mode != 0 && eachRecordedLoop(face, [&](const TopoDS_Shape& w, const Bnd_Box& b) {
         wires.push_back(&w);
         boxes.push_back(b);
@@ -957,29 +978,54 @@ std::unique_ptr<LoopIndex> indexLoops(const TopoDS_Face& face, double tol, int m
         if (b.IsVoid()) return nullptr;
         b.Enlarge(tol);
     }
-    auto holds = [](const Bnd_Box& a, const Bnd_Box& b) {
-        double a0, a1, a2, a3, a4, a5, b0, b1, b2, b3, b4, b5;
-        a.Get(a0, a1, a2, a3, a4, a5);
-        b.Get(b0, b1, b2, b3, b4, b5);
-        return a0 <= b0 && a1 <= b1 && a2 <= b2 && a3 >= b3 && a4 >= b4 && a5 >= b5;
-    };
-    // the loop of the largest box, then the test that it is the outer one
-    size_t outer = 0;
-    for (size_t i = 1; i < boxes.size(); ++i)
-        if (boxes[i].SquareExtent() > boxes[outer].SquareExtent()) outer = i;
-    auto index = std::make_unique<LoopIndex>();
-    for (size_t i = 0; i < wires.size(); ++i) {
-        if (i == outer) continue;
-        if (!holds(boxes[outer], boxes[i]) || holds(boxes[i], boxes[outer])) return nullptr;
-        index->inner.push_back(wires[i]);
-        index->innerBoxes.push_back(boxes[i]);
-        const Bnd_Box& box = boxes[i];
-        // (mode 0 asks every box itself)
-        LoopIndex::Bounds bounds{{0, 0, 0}, {0, 0, 0}, mode != 0 && !box.IsVoid() && !box.IsWhole() && !box.IsOpen()};
-        if (bounds.plain) box.Get(bounds.lo[0], bounds.lo[1], bounds.lo[2], bounds.hi[0], bounds.hi[1], bounds.hi[2]);
-        index->innerBounds.push_back(bounds);
+    // each box's bounds (gap included), read once
+    std::vector<LoopIndex::Bounds> got(boxes.size());
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        LoopIndex::Bounds& g = got[i];
+        boxes[i].Get(g.lo[0], g.lo[1], g.lo[2], g.hi[0], g.hi[1], g.hi[2]);
     }
+    auto holds = [&got](size_t a, size_t b) {
+        const LoopIndex::Bounds &x = got[a], &y = got[b];
+        return x.lo[0] <= y.lo[0] && x.lo[1] <= y.lo[1] && x.lo[2] <= y.lo[2] && x.hi[0] >= y.hi[0] &&
+               x.hi[1] >= y.hi[1] && x.hi[2] >= y.hi[2];
+    };
+    // the loop of the largest box (the first of the largest), then the test
+    // that it is the outer one
+    size_t outer = 0;
+    double largest = boxes[0].SquareExtent();
+    for (size_t i = 1; i < boxes.size(); ++i) {
+        const double extent = boxes[i].SquareExtent();
+        if (extent > largest) {
+            outer = i;
+            largest = extent;
+        }
+    }
+    for (size_t i = 0; i < wires.size(); ++i)
+        if (i != outer && (!holds(outer, i) || holds(i, outer))) return nullptr;
+    auto index = std::make_unique<LoopIndex>();
     index->outer = *wires[outer];
+    // the inner loops: the lists read, in the face's order, less the outer
+    // loop (a plain box keeps its bounds; mode 0 asks every box itself)
+    for (size_t i = 0; i < got.size(); ++i) {
+        const Bnd_Box& box = boxes[i];
+        LoopIndex::Bounds& g = got[i];
+        g.plain = mode != 0 && !box.IsVoid() && !box.IsWhole() && !box.IsOpen();
+        if (!g.plain) g = LoopIndex::Bounds{{0, 0, 0}, {0, 0, 0}, false};
+    }
+    wires.erase(wires.begin() + (std::ptrdiff_t)outer);
+    boxes.erase(boxes.begin() + (std::ptrdiff_t)outer);
+    got.erase(got.begin() + (std::ptrdiff_t)outer);
+    index->inner = std::move(wires);
+    index->innerBoxes = std::move(boxes);
+    index->innerBounds = std::move(got);
+    bool allPlain = mode != 0;
+    for (const LoopIndex::Bounds& b : index->innerBounds) allPlain = allPlain && b.plain;
+    if (allPlain)
+        index->grid.build((int)index->innerBounds.size(), [&index](int k, double lo[3], double hi[3]) {
+            const LoopIndex::Bounds& b = index->innerBounds[(size_t)k];
+            std::copy(b.lo, b.lo + 3, lo);
+            std::copy(b.hi, b.hi + 3, hi);
+        });
     // (moving the read loops keeps them where the pointers to them point)
     index->wires = std::move(read);
     index->record = std::move(record);
@@ -2525,6 +2571,13 @@ extern "C" int GM_TEST_ray_targets_derived(int* derived) {
 extern "C" int GM_TEST_ray_face_boxes_derived(int* derived) {
     if (!derived) return GM_ERR_bad_argument;
     *derived = gmk::ops::loopsUnionsDerived();
+    return GM_ERR_OK;
+}
+
+extern "C" int GM_TEST_ray_loop_crossings(long* gridded, long* scanned) {
+    if (!gridded || !scanned) return GM_ERR_bad_argument;
+    *gridded = gmk::ops::loopCrossings().gridded;
+    *scanned = gmk::ops::loopCrossings().scanned;
     return GM_ERR_OK;
 }
 

@@ -643,5 +643,88 @@ TEST(RayIndex, ChangedFacesTakeTheirBoxFromTheFaceTheyCameFrom) {
     ASSERT_EQ(GM_TEST_ray_index(previous, nullptr, nullptr), GM_ERR_OK);
 }
 
+// Where a ray crosses the block's top (a face of many loops), the loops
+// whose boxes hold the crossing are looked for among those a grid lists in
+// the crossing's cell, not among every loop. On the steps of the table
+// above (and a pocket redone after going back to a mark taken before it),
+// points in the layer under the top and around it have the states they
+// have with every loop tested (mode 0), the compared mode finds no
+// difference, and in the default mode every crossing of such a face went
+// through its grid (none with the index off).
+TEST(RayIndex, CrossingsOfAFaceOfManyLoopsLookOnlyAtTheLoopsNearThem) {
+    int previous = 0;
+    ASSERT_EQ(GM_TEST_ray_index(-1, &previous, nullptr), GM_ERR_OK);
+    const std::function<void(GM_tag_t)> steps[] = {
+        [](GM_tag_t b) { combine(b, box(9, 9, 17, 2, 2, 3), GM_boolean_subtract); },
+        [](GM_tag_t b) { combine(b, box(5, 4, 17, 4, 2, 3), GM_boolean_subtract); },
+        [](GM_tag_t b) { combine(b, box(-1, 30, 17, 3, 2, 3), GM_boolean_subtract); },
+        [](GM_tag_t b) {
+            GM_tag_t boss = 0;
+            ASSERT_EQ(GM_TEST_make_cylinder(2, 3, &boss), GM_ERR_OK);
+            combine(b, moved(boss, GM_vector_t{{20, 20, 20}}), GM_boolean_unite);
+        },
+        [](GM_tag_t b) { combine(b, box(29, 25, 17, 2, 2, 3), GM_boolean_subtract); },
+    };
+    std::vector<GM_vector_t> points;
+    for (int i = 1; i <= 150; ++i)
+        points.push_back(GM_vector_t{
+            {-4 + 48 * radicalInverse(i, 2), -4 + 48 * radicalInverse(i, 3), 12 + 12 * radicalInverse(i, 5)}});
+    // (on a pocket's wall, its floor and the top's plane between pockets)
+    points.push_back(GM_vector_t{{3, 4, 17}});
+    points.push_back(GM_vector_t{{4, 4, 15}});
+    points.push_back(GM_vector_t{{9, 9, 20}});
+    std::vector<std::vector<int>> whole;  // by step, with every loop tested
+    for (int mode : {0, 1, 2}) {
+        int mismatches = 0;
+        ASSERT_EQ(GM_TEST_ray_index(mode, nullptr, &mismatches), GM_ERR_OK);
+        const GM_tag_t block = pocketedBlock();
+        GM_tag_t partition = 0, mark = 0;
+        ASSERT_EQ(GM_ENTITY_ask_partition(block, &partition), GM_ERR_OK);
+        for (size_t i = 0; i <= std::size(steps); ++i) {
+            const std::string when = "step " + std::to_string(i) + ", mode " + std::to_string(mode);
+            if (i + 1 == std::size(steps)) {
+                ASSERT_EQ(GM_PARTITION_make_pmark(partition, &mark), GM_ERR_OK);
+            }
+            if (i == std::size(steps)) {
+                // back before the last pocket, and the pocket again
+                ASSERT_EQ(GM_PMARK_goto(mark), GM_ERR_OK);
+                steps[i - 1](block);
+            } else if (i > 0) {
+                steps[i - 1](block);
+            }
+            long gridded0 = 0, scanned0 = 0, gridded1 = 0, scanned1 = 0;
+            ASSERT_EQ(GM_TEST_ray_loop_crossings(&gridded0, &scanned0), GM_ERR_OK);
+            std::vector<int> states(points.size()), solid(points.size());
+            ASSERT_EQ(GM_TEST_ray_point_states(block, (int)points.size(), points.data(), states.data(), solid.data()),
+                      GM_ERR_OK);
+            ASSERT_EQ(GM_TEST_ray_loop_crossings(&gridded1, &scanned1), GM_ERR_OK);
+            if (mode == 0) {
+                EXPECT_EQ(gridded1, gridded0) << when;
+                EXPECT_GT(scanned1, scanned0) << when;
+                // the rays agree with OCCT's classifier wherever both tell
+                for (size_t k = 0; k < points.size(); ++k) {
+                    if (states[k] >= 0 && solid[k] >= 0) {
+                        EXPECT_EQ(states[k], solid[k]) << when << ", point " << k;
+                    }
+                }
+                whole.push_back(states);
+                continue;
+            }
+            EXPECT_GT(gridded1, gridded0) << when;
+            if (mode == 1) {
+                EXPECT_EQ(scanned1, scanned0) << when;
+            }
+            EXPECT_EQ(states, whole[i]) << when;
+        }
+        int now = 0;
+        ASSERT_EQ(GM_TEST_ray_index(-1, nullptr, &now), GM_ERR_OK);
+        EXPECT_EQ(now, mismatches) << "mode " << mode;
+        GM_PMARK_delete(mark);
+        GM_ENTITY_delete(1, &block);
+    }
+    EXPECT_EQ(GM_TEST_ray_loop_crossings(nullptr, nullptr), GM_ERR_bad_argument);
+    ASSERT_EQ(GM_TEST_ray_index(previous, nullptr, nullptr), GM_ERR_OK);
+}
+
 }  // namespace
 }  // namespace ray_index_test

@@ -27,5 +27,9 @@ int GM_TEST_face_figures(int mode, int* previous, int* compared, int* mismatches
 // face's list made from the list of the face a local boolean made it of;
 // loops, the loops' parts so carried. Any output may be null.
 int GM_TEST_face_figure_lists(int* reread, int* carried, int* loops);
+// How many faces so far in this process had their loops' parts summed
+// walking the local boolean's record of the face's loops rather than the
+// face itself (faces it made lately). faces may not be null.
+int GM_TEST_face_figure_records(int* faces);
 
 }  // extern "C"

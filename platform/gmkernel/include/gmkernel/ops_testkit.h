@@ -188,6 +188,10 @@ int GM_TEST_ray_targets_derived(int* derived);
 // process counted from the face the local boolean changed (its loops' union
 // with the changed loops counted in and out), without a look-up per loop.
 int GM_TEST_ray_face_boxes_derived(int* derived);
+// Where the rays so far in this process crossed a plane face of many loops:
+// gridded receives how many crossings found the loops whose boxes hold them
+// among those listed in a grid cell, scanned how many tested every loop.
+int GM_TEST_ray_loop_crossings(long* gridded, long* scanned);
 }
 
 extern "C" {
