@@ -89,6 +89,9 @@ struct FaceLoopMemo {
         int type = 0;
         int nFins = 0;
         const std::vector<int>* fins = nullptr;
+        // the rebuild that placed it carried the loop over whole (it is
+        // among its walk's carriedLoops)
+        bool carried = false;
     };
     std::vector<PlacedLoop> byPlace;
     std::vector<int> uses;
@@ -1052,6 +1055,10 @@ struct Rebuild {
         const std::vector<int>* fins = nullptr;
         // else null: the loop's fins as a run of the old topology's list
         const int* finRun = nullptr;
+        // found by place: whether the rebuild before carried the loop over
+        // whole (-1 when not known: a look-up in the walk's carriedLoops
+        // says it); not compared, the compared mode checks it by that look-up
+        int carriedBefore = -1;
         bool operator==(const WireMatch& o) const {
             return wire == o.wire && use0 == o.use0 && n == o.n && tag == o.tag && type == o.type &&
                    nFins == o.nFins && fins == o.fins && runHolds() && o.runHolds();
@@ -1135,7 +1142,7 @@ struct Rebuild {
             if (!oldWires[at].IsEqual(wire)) continue;
             const FaceLoopMemo::PlacedLoop& pl = loops.byPlace[at];
             out.push_back({(int)k, u0 + loops.uses[at], loops.uses[at + 1] - loops.uses[at], pl.tag, pl.type, pl.nFins,
-                           pl.fins, runs ? ot.fins.data() + f0 + loops.finsAt[at] : nullptr});
+                           pl.fins, runs ? ot.fins.data() + f0 + loops.finsAt[at] : nullptr, pl.carried ? 1 : 0});
         }
         return true;
     }
@@ -1295,10 +1302,19 @@ struct Rebuild {
                 const int type = wire.IsSame(outer) ? LOOP_outer : LOOP_inner;
                 if (m.type != type || m.nFins != m.n) continue;
                 // A loop the rebuild before carried on this face needs no
-                // second look at its entity and fins (ShapeWalk::carriedLoops);
-                // the compared mode looks all the same.
-                const bool carriedBefore =
-                    std::binary_search(ow.carriedLoops.begin(), ow.carriedLoops.end(), std::make_pair(ftag, m.tag));
+                // second look at its entity and fins (ShapeWalk::carriedLoops;
+                // a loop found by place says so itself); the compared mode
+                // looks all the same.
+                auto lookedUp = [&] {
+                    return std::binary_search(ow.carriedLoops.begin(), ow.carriedLoops.end(),
+                                              std::make_pair(ftag, m.tag));
+                };
+                bool carriedBefore = m.carriedBefore >= 0 ? m.carriedBefore != 0 : lookedUp();
+                if (m.carriedBefore >= 0 && topologyRebuildMode() == 2 && carriedBefore != lookedUp()) {
+                    ++topologyRebuildCounts().mismatches;
+                    std::fprintf(stderr, "topology rebuild: a loop placed as carried before differs from the walk's list\n");
+                    carriedBefore = lookedUp();
+                }
                 if (!carriedBefore || topologyRebuildMode() == 2) {
                     const TNode* ln = old->node(m.tag);
                     const bool ok = ln && find(m.tag) && finsOnUses(*ln, ftag, ow, m.use0, m.n, faceEdges, useEdges);
@@ -1414,7 +1430,7 @@ struct Rebuild {
         for (const CarriedWire& cw : carried)
             if (cw.face == cf.face) {
                 // its fins lie on the wire's uses, one each
-                placed[(size_t)cw.wire] = {cw.loop, cw.type, cw.use1 - cw.use0, cw.fins};
+                placed[(size_t)cw.wire] = {cw.loop, cw.type, cw.use1 - cw.use0, cw.fins, true};
                 uses[(size_t)cw.wire + 1] = cw.use1 - cw.use0;
             }
         for (size_t k = 0; k < wires.size(); ++k) {
