@@ -1089,6 +1089,7 @@ struct Rebuild {
             u += wire.NbChildren();
         }
         if (u != ow.useStart[(size_t)r + 1] || wireAt.Extent() != (int)oldWires.size()) return false;
+        out.reserve(newWires.size());
         for (size_t k = 0; k < newWires.size(); ++k) {
             const TopoDS_Shape& wire = newWires[k];
             const int* at = wireAt.Seek(wire);
@@ -1126,6 +1127,7 @@ struct Rebuild {
                     (size_t)f0 + (size_t)loops.finsAt[n] <= ot.fins.size();
         for (size_t p = 0; p < n && runs; ++p) runs = ot.loops[(size_t)l0 + p] == loops.byPlace[p].tag;
         constexpr size_t kLookAhead = 8;  // old wires passed over before a wire is found
+        out.reserve(newWires.size());
         size_t p = 0;
         for (size_t k = 0; k < newWires.size(); ++k) {
             const TopoDS_Shape& wire = newWires[k];
@@ -1297,6 +1299,7 @@ struct Rebuild {
                 if (!same) matched = std::move(mapped);
             }
             const size_t had = out.size();
+            out.reserve(had + matched.size());  // (grown once: a face may carry a thousand wires)
             for (const WireMatch& m : matched) {
                 const TopoDS_Shape& wire = newWires->wires[(size_t)m.wire];
                 const int type = wire.IsSame(outer) ? LOOP_outer : LOOP_inner;
@@ -1340,6 +1343,7 @@ struct Rebuild {
             cf.known.loopOfWire = &cf.loops->byWire;
             cf.known.outer = outer;
             cf.known.wires = std::move(newWires);
+            cf.known.kept.reserve(out.size() - had);
             for (size_t k = had; k < out.size(); ++k) {
                 const CarriedWire& cw = out[k];
                 cf.known.kept.push_back({cw.wire, cw.loop,
