@@ -89,6 +89,9 @@ struct FaceLoopMemo {
         int type = 0;
         int nFins = 0;
         const std::vector<int>* fins = nullptr;
+        // the rebuild that placed it carried the loop over whole (it is
+        // among its walk's carriedLoops)
+        bool carried = false;
     };
     std::vector<PlacedLoop> byPlace;
     std::vector<int> uses;
@@ -134,6 +137,15 @@ bool sameWires(const std::vector<TopoDS_Shape>& a, const std::vector<TopoDS_Shap
     for (size_t i = 0; i < a.size(); ++i)
         if (!a[i].IsEqual(b[i])) return false;
     return true;
+}
+
+// Appends src[first, last) to dst, each value shifted by shift: a run of
+// an old walk's places, moved to where the run stands in the new one.
+void appendShifted(std::vector<int>& dst, const std::vector<int>& src, size_t first, size_t last, int shift) {
+    const size_t at = dst.size();
+    dst.resize(at + (last - first));
+    std::transform(src.begin() + (std::ptrdiff_t)first, src.begin() + (std::ptrdiff_t)last,
+                   dst.begin() + (std::ptrdiff_t)at, [shift](int x) { return x + shift; });
 }
 
 bool& lastIncremental() {
@@ -1043,6 +1055,10 @@ struct Rebuild {
         const std::vector<int>* fins = nullptr;
         // else null: the loop's fins as a run of the old topology's list
         const int* finRun = nullptr;
+        // found by place: whether the rebuild before carried the loop over
+        // whole (-1 when not known: a look-up in the walk's carriedLoops
+        // says it); not compared, the compared mode checks it by that look-up
+        int carriedBefore = -1;
         bool operator==(const WireMatch& o) const {
             return wire == o.wire && use0 == o.use0 && n == o.n && tag == o.tag && type == o.type &&
                    nFins == o.nFins && fins == o.fins && runHolds() && o.runHolds();
@@ -1073,6 +1089,7 @@ struct Rebuild {
             u += wire.NbChildren();
         }
         if (u != ow.useStart[(size_t)r + 1] || wireAt.Extent() != (int)oldWires.size()) return false;
+        out.reserve(newWires.size());
         for (size_t k = 0; k < newWires.size(); ++k) {
             const TopoDS_Shape& wire = newWires[k];
             const int* at = wireAt.Seek(wire);
@@ -1110,6 +1127,7 @@ struct Rebuild {
                     (size_t)f0 + (size_t)loops.finsAt[n] <= ot.fins.size();
         for (size_t p = 0; p < n && runs; ++p) runs = ot.loops[(size_t)l0 + p] == loops.byPlace[p].tag;
         constexpr size_t kLookAhead = 8;  // old wires passed over before a wire is found
+        out.reserve(newWires.size());
         size_t p = 0;
         for (size_t k = 0; k < newWires.size(); ++k) {
             const TopoDS_Shape& wire = newWires[k];
@@ -1126,7 +1144,7 @@ struct Rebuild {
             if (!oldWires[at].IsEqual(wire)) continue;
             const FaceLoopMemo::PlacedLoop& pl = loops.byPlace[at];
             out.push_back({(int)k, u0 + loops.uses[at], loops.uses[at + 1] - loops.uses[at], pl.tag, pl.type, pl.nFins,
-                           pl.fins, runs ? ot.fins.data() + f0 + loops.finsAt[at] : nullptr});
+                           pl.fins, runs ? ot.fins.data() + f0 + loops.finsAt[at] : nullptr, pl.carried ? 1 : 0});
         }
         return true;
     }
@@ -1281,15 +1299,25 @@ struct Rebuild {
                 if (!same) matched = std::move(mapped);
             }
             const size_t had = out.size();
+            out.reserve(had + matched.size());  // (grown once: a face may carry a thousand wires)
             for (const WireMatch& m : matched) {
                 const TopoDS_Shape& wire = newWires->wires[(size_t)m.wire];
                 const int type = wire.IsSame(outer) ? LOOP_outer : LOOP_inner;
                 if (m.type != type || m.nFins != m.n) continue;
                 // A loop the rebuild before carried on this face needs no
-                // second look at its entity and fins (ShapeWalk::carriedLoops);
-                // the compared mode looks all the same.
-                const bool carriedBefore =
-                    std::binary_search(ow.carriedLoops.begin(), ow.carriedLoops.end(), std::make_pair(ftag, m.tag));
+                // second look at its entity and fins (ShapeWalk::carriedLoops;
+                // a loop found by place says so itself); the compared mode
+                // looks all the same.
+                auto lookedUp = [&] {
+                    return std::binary_search(ow.carriedLoops.begin(), ow.carriedLoops.end(),
+                                              std::make_pair(ftag, m.tag));
+                };
+                bool carriedBefore = m.carriedBefore >= 0 ? m.carriedBefore != 0 : lookedUp();
+                if (m.carriedBefore >= 0 && topologyRebuildMode() == 2 && carriedBefore != lookedUp()) {
+                    ++topologyRebuildCounts().mismatches;
+                    std::fprintf(stderr, "topology rebuild: a loop placed as carried before differs from the walk's list\n");
+                    carriedBefore = lookedUp();
+                }
                 if (!carriedBefore || topologyRebuildMode() == 2) {
                     const TNode* ln = old->node(m.tag);
                     const bool ok = ln && find(m.tag) && finsOnUses(*ln, ftag, ow, m.use0, m.n, faceEdges, useEdges);
@@ -1315,6 +1343,7 @@ struct Rebuild {
             cf.known.loopOfWire = &cf.loops->byWire;
             cf.known.outer = outer;
             cf.known.wires = std::move(newWires);
+            cf.known.kept.reserve(out.size() - had);
             for (size_t k = had; k < out.size(); ++k) {
                 const CarriedWire& cw = out[k];
                 cf.known.kept.push_back({cw.wire, cw.loop,
@@ -1405,7 +1434,7 @@ struct Rebuild {
         for (const CarriedWire& cw : carried)
             if (cw.face == cf.face) {
                 // its fins lie on the wire's uses, one each
-                placed[(size_t)cw.wire] = {cw.loop, cw.type, cw.use1 - cw.use0, cw.fins};
+                placed[(size_t)cw.wire] = {cw.loop, cw.type, cw.use1 - cw.use0, cw.fins, true};
                 uses[(size_t)cw.wire + 1] = cw.use1 - cw.use0;
             }
         for (size_t k = 0; k < wires.size(); ++k) {
@@ -1842,8 +1871,9 @@ bool Rebuild::incremental() {
                 oldTV.Bind(ow->verts[(size_t)x], x);
             }
     };
-    std::sort(carried.begin(), carried.end(),
-              [](const CarriedWire& a, const CarriedWire& b) { return a.use0 < b.use0; });
+    // (the carry finds a face's wires in their order of uses: mostly sorted already)
+    const auto byUse = [](const CarriedWire& a, const CarriedWire& b) { return a.use0 < b.use0; };
+    if (!std::is_sorted(carried.begin(), carried.end(), byUse)) std::sort(carried.begin(), carried.end(), byUse);
     size_t c = 0;
     for (int r : removed)
         for (int k = ow->useStart[(size_t)r]; k < ow->useStart[(size_t)r + 1]; ++k) {
@@ -1872,9 +1902,10 @@ bool Rebuild::incremental() {
             carriedFaces.clear();
         }
     }
-    std::sort(carried.begin(), carried.end(), [](const CarriedWire& a, const CarriedWire& b) {
+    const auto byPlace = [](const CarriedWire& a, const CarriedWire& b) {
         return a.face != b.face ? a.face < b.face : a.wire < b.wire;
-    });
+    };
+    if (!std::is_sorted(carried.begin(), carried.end(), byPlace)) std::sort(carried.begin(), carried.end(), byPlace);
 
     // ---- the new walk ----
     auto w = std::make_shared<ShapeWalk>();
@@ -1887,18 +1918,16 @@ bool Rebuild::incremental() {
     w->ends.reserve(ow->ends.size() + 64);
     w->vertStart.reserve(ow->vertStart.size() + 64);
     std::vector<int> newOfEdge(neOld, -1), newOfVert(nvOld, -1);
-    std::vector<int> edgeOld, vertOld;  // by new place: the old place, -1 for a new one
-    std::vector<char> edgeT;            // by new place: a touched edge
-    edgeOld.reserve(neOld + 64);
-    edgeT.reserve(neOld + 64);
-    vertOld.reserve(nvOld + 64);
     NCollection_DataMap<TopoDS_Shape, int, TopTools_ShapeMapHasher> newEdgeAt, newVertAt;
     // Only the touched edges and vertices have these lists: the rest keep
     // what they had, and a list per place would cost every place a cut.
     std::unordered_map<int, std::vector<int>> usersOf;  // by touched edge place: the new faces using it, once a use
     std::unordered_map<int, std::vector<int>> edgesAt;  // by touched vertex place: the edges at it
-    std::vector<int> touchedV;                          // touched vertex places, in order
-    std::vector<int> touchedE;                          // touched edge places, in order
+    // The touched vertex and edge places, rising (places are made in
+    // order), and beside each its old place (-1 for a new one): only these
+    // places are asked for what they were, so no table per place says it.
+    std::vector<int> touchedV, touchedVOld;
+    std::vector<int> touchedE, touchedEOld;
     // The walk's tags are filled as the places are made: a kept edge's or
     // vertex's old tag (0 for none), 0 for a touched one until it is
     // derived below. The kept ones with a tag are counted as they come.
@@ -1911,20 +1940,23 @@ bool Rebuild::incremental() {
         const int place = (int)vertsMade.size();
         if (v) vertsMade.push(*v);
         else vertsMade.take(ow->verts, (size_t)oldPlace);
-        vertOld.push_back(oldPlace);
         const int tag = oldPlace >= 0 && !markTV[(size_t)oldPlace] ? ow->vertTag[(size_t)oldPlace] : 0;
         w->vertTag.push_back(tag);
         keptVerts += tag != 0;
         if (oldPlace >= 0) newOfVert[(size_t)oldPlace] = place;
-        if (touched) touchedV.push_back(place);
+        if (touched) {
+            touchedV.push_back(place);
+            touchedVOld.push_back(oldPlace);
+        }
         return place;
     };
     auto emitOldEdge = [&](int u) {
         const int e = (int)edgesMade.size();
         edgesMade.take(ow->edges, (size_t)u);
-        edgeOld.push_back(u);
-        edgeT.push_back(markT[(size_t)u]);
-        if (markT[(size_t)u]) touchedE.push_back(e);
+        if (markT[(size_t)u]) {
+            touchedE.push_back(e);
+            touchedEOld.push_back(u);
+        }
         const int tag = markT[(size_t)u] ? 0 : ow->edgeTag[(size_t)u];
         w->edgeTag.push_back(tag);
         keptEdges += tag != 0;
@@ -1957,9 +1989,8 @@ bool Rebuild::incremental() {
     auto emitNewEdge = [&](const TopoDS_Shape& edge) {
         const int e = (int)edgesMade.size();
         edgesMade.push(edge);
-        edgeOld.push_back(-1);
-        edgeT.push_back(1);
         touchedE.push_back(e);
+        touchedEOld.push_back(-1);
         w->edgeTag.push_back(0);
         newEdgeAt.Bind(edge, e);
         w->vertStart.push_back((int)vertsMade.size());
@@ -1993,37 +2024,29 @@ bool Rebuild::incremental() {
         const size_t nE = (size_t)(b - a), nV = (size_t)(v1 - v0);
         edgesMade.takeRun(ow->edges, (size_t)a, nE);
         vertsMade.takeRun(ow->verts, (size_t)v0, nV);
-        // (the lists grown once and written in place)
-        const size_t vo = vertOld.size(), eo = edgeOld.size(), so = w->vertStart.size(), no = w->ends.size();
-        vertOld.resize(vo + nV);
-        w->vertTag.resize(vo + nV);
-        for (size_t i = 0; i < nV; ++i) {  // (each an end of an edge of the run: untouched)
-            const int x = v0 + (int)i;
-            vertOld[vo + i] = x;
-            newOfVert[(size_t)x] = p + (int)i;
-            const int t = ow->vertTag[(size_t)x];
-            w->vertTag[vo + i] = t;
-            keptVerts += t != 0;
-        }
-        edgeOld.resize(eo + nE);
-        edgeT.resize(eo + nE);
-        w->edgeTag.resize(eo + nE);
-        w->vertStart.resize(so + nE);
+        // (each list grown once, a pass each: the tags copied, the places
+        // shifted by where the run starts)
+        const size_t vo = w->vertTag.size(), eo = w->edgeTag.size(), no = w->ends.size();
+        // the vertices, each an end of an edge of the run: untouched
+        w->vertTag.insert(w->vertTag.end(), ow->vertTag.begin() + v0, ow->vertTag.begin() + v1);
+        keptVerts += nV - (size_t)std::count(w->vertTag.begin() + (std::ptrdiff_t)vo, w->vertTag.end(), 0);
+        std::iota(newOfVert.begin() + v0, newOfVert.begin() + v1, p);
+        w->edgeTag.insert(w->edgeTag.end(), ow->edgeTag.begin() + a, ow->edgeTag.begin() + b);
+        for (int u = a; u < b; ++u)
+            if (markT[(size_t)u]) {
+                touchedE.push_back(e + (u - a));
+                touchedEOld.push_back(u);
+                w->edgeTag[eo + (size_t)(u - a)] = 0;
+            }
+        keptEdges += nE - (size_t)std::count(w->edgeTag.begin() + (std::ptrdiff_t)eo, w->edgeTag.end(), 0);
+        std::iota(newOfEdge.begin() + a, newOfEdge.begin() + b, e);
+        appendShifted(w->vertStart, ow->vertStart, (size_t)a, (size_t)b, p - v0);
         w->ends.resize(no + 2 * nE);
         for (size_t i = 0; i < nE; ++i) {
-            const int u = a + (int)i;
-            const char touched = markT[(size_t)u];
-            edgeOld[eo + i] = u;
-            edgeT[eo + i] = touched;
-            if (touched) touchedE.push_back(e + (int)i);
-            const int tag = touched ? 0 : ow->edgeTag[(size_t)u];
-            w->edgeTag[eo + i] = tag;
-            keptEdges += tag != 0;
-            newOfEdge[(size_t)u] = e + (int)i;
-            w->vertStart[so + i] = p + (ow->vertStart[(size_t)u] - v0);
-            const int last = ow->vertStart[(size_t)u + 1];  // (a vertex is met first at or before its edge)
+            const size_t u = (size_t)a + i;
+            const int last = ow->vertStart[u + 1];  // (a vertex is met first at or before its edge)
             for (size_t k = 0; k < 2; ++k) {
-                const int x = ow->ends[2 * (size_t)u + k];
+                const int x = ow->ends[2 * u + k];
                 if (x >= last || newOfVert[(size_t)x] < 0) return false;
                 w->ends[no + 2 * i + k] = newOfVert[(size_t)x];
             }
@@ -2060,10 +2083,8 @@ bool Rebuild::incremental() {
             const int ob = oi + (int)(jb - j);
             const int eNew = (int)edgesMade.size() - ow->edgeStart[(size_t)oi];
             const int uNew = (int)w->uses.size() - ow->useStart[(size_t)oi];
-            for (int t = oi; t < ob; ++t) {
-                w->useStart.push_back(uNew + ow->useStart[(size_t)t]);
-                w->edgeStart.push_back(eNew + ow->edgeStart[(size_t)t]);
-            }
+            appendShifted(w->useStart, ow->useStart, (size_t)oi, (size_t)ob, uNew);
+            appendShifted(w->edgeStart, ow->edgeStart, (size_t)oi, (size_t)ob, eNew);
             std::fill(faceClean.begin() + (std::ptrdiff_t)j, faceClean.begin() + (std::ptrdiff_t)jb, 1);
             if (!emitCleanEdges(ow->edgeStart[(size_t)oi], ow->edgeStart[(size_t)ob])) return false;
             const int k0 = ow->useStart[(size_t)oi], k1 = ow->useStart[(size_t)ob];
@@ -2144,7 +2165,10 @@ bool Rebuild::incremental() {
                         return false;
                     }
                     // (an edge of a carried wire is no touched edge)
-                    for (; k < k1; ++k) w->uses.push_back(newOfEdge[(size_t)ow->uses[(size_t)k]]);
+                    const size_t at = w->uses.size();
+                    w->uses.resize(at + (size_t)(k1 - k));
+                    for (int q = k; q < k1; ++q) w->uses[at + (size_t)(q - k)] = newOfEdge[(size_t)ow->uses[(size_t)q]];
+                    k = k1;
                 }
                 continue;
             }
@@ -2176,11 +2200,17 @@ bool Rebuild::incremental() {
 
     // ---- model edges and vertices among the touched ones ----
     if (w->edgeTag.size() != ne || w->vertTag.size() != nv) return false;
-    // (a kept edge or vertex is a model one when it has a tag)
-    std::vector<char> modelE(ne, 0), modelV(nv, 0);
-    for (size_t e = 0; e < ne; ++e) modelE[e] = w->edgeTag[e] != 0;
-    for (const int te : touchedE) {
-        const size_t e = (size_t)te;
+    // A kept edge or vertex is a model one when it has a tag; of the
+    // touched ones (no tag yet) it is said beside their places.
+    std::vector<char> modelE(touchedE.size(), 0), modelV(touchedV.size(), 0);
+    auto isModelEdge = [&](int e) {
+        if (w->edgeTag[(size_t)e]) return true;
+        const auto it = std::lower_bound(touchedE.begin(), touchedE.end(), e);
+        return it != touchedE.end() && *it == e && modelE[(size_t)(it - touchedE.begin())] != 0;
+    };
+    for (size_t ti = 0; ti < touchedE.size(); ++ti) {
+        const size_t e = (size_t)touchedE[ti];
+        char& model = modelE[ti];
         const TopoDS_Edge& edge = TopoDS::Edge(w->edges[e]);
         const auto usersAt = usersOf.find((int)e);
         if (usersAt == usersOf.end() || usersAt->second.empty()) return false;
@@ -2188,30 +2218,33 @@ bool Rebuild::incremental() {
         // not degenerated, and not a seam of every face using it (a seam: used
         // twice by its face, closed on it)
         if (!BRep_Tool::Degenerated(edge))
-            for (size_t k = 0; k < users.size() && !modelE[e]; ++k) {
+            for (size_t k = 0; k < users.size() && !model; ++k) {
                 const int f = users[k];
                 const bool twice = std::count(users.begin(), users.end(), f) > 1;
-                if (!twice || !BRep_Tool::IsClosed(edge, TopoDS::Face(faces[(size_t)f]))) modelE[e] = 1;
+                if (!twice || !BRep_Tool::IsClosed(edge, TopoDS::Face(faces[(size_t)f]))) model = 1;
             }
         // a kept edge stays what it was; a model edge has at most two fins
-        if (edgeOld[e] >= 0 && modelE[e] != (ow->edgeTag[(size_t)edgeOld[e]] != 0)) return false;
-        if (modelE[e] && users.size() > 2) return false;
+        const int was = touchedEOld[ti];
+        if (was >= 0 && (model != 0) != (ow->edgeTag[(size_t)was] != 0)) return false;
+        if (model && users.size() > 2) return false;
     }
     std::vector<int> at;
-    for (int x : touchedV) {
+    for (size_t ti = 0; ti < touchedV.size(); ++ti) {
+        const int x = touchedV[ti];
         std::vector<int>& list = edgesAt[x];
         list.erase(std::unique(list.begin(), list.end()), list.end());
         at.clear();
         for (int e : list)
-            if (modelE[(size_t)e]) at.push_back(e);
+            if (isModelEdge(e)) at.push_back(e);
         bool model = !at.empty();
         if (at.size() == 1) {
             TopoDS_Vertex a, b;
             TopExp::Vertices(TopoDS::Edge(w->edges[(size_t)at[0]]), a, b);
             if (!a.IsNull() && a.IsSame(b)) model = false;  // a ring
         }
-        modelV[(size_t)x] = model;
-        if (vertOld[(size_t)x] >= 0 && model != (ow->vertTag[(size_t)vertOld[(size_t)x]] != 0)) return false;
+        modelV[ti] = model;
+        const int was = touchedVOld[ti];
+        if (was >= 0 && model != (ow->vertTag[(size_t)was] != 0)) return false;
     }
     // The kept faces' edges and vertices keep their tags: a kept face's
     // loops and fins stay as they are. (Nothing is changed before here.)
@@ -2269,18 +2302,21 @@ bool Rebuild::incremental() {
     std::vector<TopoDS_Shape> tEdges, tVerts;
     std::vector<const TNode*> tEdgeKnown, tVertKnown;
     std::vector<size_t> tEdgePlace, tVertPlace;
-    for (const int te : touchedE)
-        if (const size_t e = (size_t)te; modelE[e]) {
+    for (size_t ti = 0; ti < touchedE.size(); ++ti)
+        if (modelE[ti]) {
+            const size_t e = (size_t)touchedE[ti];
+            const int was = touchedEOld[ti];
             tEdges.push_back(w->edges[e].Oriented(TopAbs_FORWARD));
-            tEdgeKnown.push_back(edgeOld[e] >= 0 ? knownNode(ow->edgeTag[(size_t)edgeOld[e]], GM_CLASS_edge) : nullptr);
+            tEdgeKnown.push_back(was >= 0 ? knownNode(ow->edgeTag[(size_t)was], GM_CLASS_edge) : nullptr);
             tEdgePlace.push_back(e);
         }
-    for (int x : touchedV)
-        if (modelV[(size_t)x]) {
-            tVerts.push_back(w->verts[(size_t)x].Oriented(TopAbs_FORWARD));
-            tVertKnown.push_back(vertOld[(size_t)x] >= 0 ? knownNode(ow->vertTag[(size_t)vertOld[(size_t)x]], GM_CLASS_vertex)
-                                                         : nullptr);
-            tVertPlace.push_back((size_t)x);
+    for (size_t ti = 0; ti < touchedV.size(); ++ti)
+        if (modelV[ti]) {
+            const size_t x = (size_t)touchedV[ti];
+            const int was = touchedVOld[ti];
+            tVerts.push_back(w->verts[x].Oriented(TopAbs_FORWARD));
+            tVertKnown.push_back(was >= 0 ? knownNode(ow->vertTag[(size_t)was], GM_CLASS_vertex) : nullptr);
+            tVertPlace.push_back(x);
         }
     const std::vector<int> tEdgeTags = assign(tEdges, GM_CLASS_edge, oldEdgesLeft, nullptr, &tEdgeKnown);
     lastDerivedEdges() = tEdgeTags;
@@ -2289,13 +2325,16 @@ bool Rebuild::incremental() {
     for (size_t i = 0; i < tEdgePlace.size(); ++i) w->edgeTag[tEdgePlace[i]] = tEdgeTags[i];
     for (size_t i = 0; i < tVertPlace.size(); ++i) w->vertTag[tVertPlace[i]] = tVertTags[i];
 
-    topo.faces.reserve(faces.size());
+    // (each list sized once and written in place)
+    topo.faces.resize(faces.size());
     for (size_t j = 0, k = 0; j < faces.size(); ++j)
-        topo.faces.push_back(from[j] >= 0 ? old->faces[(size_t)from[j]] : newFaceTags[k++]);
-    topo.edges.reserve(keptEdges + tEdgeTags.size());
-    topo.vertices.reserve(keptVerts + tVertTags.size());
-    std::copy_if(w->edgeTag.begin(), w->edgeTag.end(), std::back_inserter(topo.edges), [](int t) { return t != 0; });
-    std::copy_if(w->vertTag.begin(), w->vertTag.end(), std::back_inserter(topo.vertices), [](int t) { return t != 0; });
+        topo.faces[j] = from[j] >= 0 ? old->faces[(size_t)from[j]] : newFaceTags[k++];
+    auto tagsOf = [](const std::vector<int>& tags, std::vector<int>& out) {
+        out.resize(tags.size());
+        out.erase(std::copy_if(tags.begin(), tags.end(), out.begin(), [](int t) { return t != 0; }), out.end());
+    };
+    tagsOf(w->edgeTag, topo.edges);
+    tagsOf(w->vertTag, topo.vertices);
 
     // ---- records of the touched vertices and edges ----
     std::vector<int> here;
@@ -2390,10 +2429,8 @@ bool Rebuild::incremental() {
             const int ob = oi + (int)(jb - j);
             const int lNew = (int)topo.loops.size() - ow->loopStart[(size_t)oi];
             const int fNew = (int)topo.fins.size() - ow->finStart[(size_t)oi];
-            for (int t = oi + 1; t < ob; ++t) {
-                w->loopStart.push_back(lNew + ow->loopStart[(size_t)t]);
-                w->finStart.push_back(fNew + ow->finStart[(size_t)t]);
-            }
+            appendShifted(w->loopStart, ow->loopStart, (size_t)oi + 1, (size_t)ob, lNew);
+            appendShifted(w->finStart, ow->finStart, (size_t)oi + 1, (size_t)ob, fNew);
             topo.loops.insert(topo.loops.end(), old->loops.begin() + ow->loopStart[(size_t)oi],
                               old->loops.begin() + ow->loopStart[(size_t)ob]);
             topo.fins.insert(topo.fins.end(), old->fins.begin() + ow->finStart[(size_t)oi],
