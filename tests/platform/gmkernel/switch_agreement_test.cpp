@@ -1,0 +1,280 @@
+// Sequences of local booleans on pocketed blocks that stress what the
+// remembered and partial answers lean on (several loops of the top going in
+// one cut, a row of loops merged into one, a boss on a rim, two bodies cut
+// in turns with marks between, a moved copy and an unmoved one, rollback
+// then other cuts): with every switch at 0 (whole), 1 and 2 (compared) the
+// bodies have the same volume, closed-form estimate bits, tags, validity and
+// ray point states, the partial answers are taken in mode 1, and the
+// compared run reports no difference.
+#include <gmkernel/boolean_testkit.h>
+#include <gmkernel/figures_testkit.h>
+#include <gmkernel/gm_copy_moved.h>
+#include <gmkernel/gm_estimate.h>
+#include <gmkernel/gm_session.h>
+#include <gmkernel/ops_testkit.h>
+#include <gmkernel/patch_testkit.h>
+#include <gmkernel/route_testkit.h>
+#include <gmkernel/testkit.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ops_fixture.h"
+#include "tool_steps.h"
+
+using namespace opsfx;
+
+namespace {
+
+// Every switch this file compares, set to one mode; the mismatch counters
+// summed.
+struct Switches {
+    int before[7] = {};
+    explicit Switches(int mode) {
+        GM_TEST_local_patch_reads(mode, &before[0], nullptr, nullptr);
+        GM_TEST_marked_shapes(mode, &before[1], nullptr, nullptr, nullptr, nullptr);
+        GM_TEST_topology_rebuild(mode, &before[2], nullptr, nullptr, nullptr);
+        GM_TEST_local_route_walks(mode, &before[3], nullptr, nullptr);
+        GM_TEST_boolean_walks(mode, &before[4], nullptr, nullptr);
+        GM_TEST_ray_index(mode, &before[5], nullptr);
+        GM_TEST_face_figures(mode, &before[6], nullptr, nullptr, nullptr);
+    }
+    ~Switches() {
+        GM_TEST_local_patch_reads(before[0], nullptr, nullptr, nullptr);
+        GM_TEST_marked_shapes(before[1], nullptr, nullptr, nullptr, nullptr, nullptr);
+        GM_TEST_topology_rebuild(before[2], nullptr, nullptr, nullptr, nullptr);
+        GM_TEST_local_route_walks(before[3], nullptr, nullptr, nullptr);
+        GM_TEST_boolean_walks(before[4], nullptr, nullptr, nullptr);
+        GM_TEST_ray_index(before[5], nullptr, nullptr);
+        GM_TEST_face_figures(before[6], nullptr, nullptr, nullptr, nullptr);
+    }
+    static long mismatches() {
+        int d0 = 0, d1 = 0, d2 = 0, d3 = 0, d5 = 0, d6 = 0;
+        long c4 = 0, d4 = 0;
+        GM_TEST_local_patch_reads(-1, nullptr, nullptr, &d0);
+        GM_TEST_marked_shapes(-1, nullptr, nullptr, nullptr, &d1, nullptr);
+        GM_TEST_topology_rebuild(-1, nullptr, nullptr, nullptr, &d2);
+        GM_TEST_local_route_walks(-1, nullptr, nullptr, &d3);
+        GM_TEST_boolean_walks(-1, nullptr, &c4, &d4);
+        GM_TEST_ray_index(-1, nullptr, &d5);
+        GM_TEST_face_figures(-1, nullptr, nullptr, &d6, nullptr);
+        return (long)d0 + d1 + d2 + d3 + d4 + d5 + d6;
+    }
+};
+
+// What must come out alike in every mode; tags relative to the first body.
+struct Facts {
+    double volume = 0, estVolume = 0, estArea = 0;
+    std::vector<GM_tag_t> faces, loops, edges, vertices;
+    bool valid = false;
+    int faults = 0;
+    std::vector<int> states;
+    bool operator==(const Facts& o) const {
+        return std::memcmp(&volume, &o.volume, sizeof volume) == 0 &&
+               std::memcmp(&estVolume, &o.estVolume, sizeof estVolume) == 0 &&
+               std::memcmp(&estArea, &o.estArea, sizeof estArea) == 0 && faces == o.faces && loops == o.loops &&
+               edges == o.edges && vertices == o.vertices && valid == o.valid && faults == o.faults &&
+               states == o.states;
+    }
+};
+
+std::ostream& operator<<(std::ostream& os, const Facts& f) {
+    return os << "volume " << f.volume << " est " << f.estVolume << "/" << f.estArea << " faces " << f.faces.size()
+              << " loops " << f.loops.size() << " edges " << f.edges.size() << " valid " << f.valid << " faults "
+              << f.faults;
+}
+
+// Points around the top layer of a 60 x 60 x 20 block at (ox, 0, 0): on
+// pocket rims and walls, the top's plane, and a spread inside.
+std::vector<GM_vector_t> probePoints(double ox) {
+    std::vector<GM_vector_t> p;
+    for (int i = 0; i < 12; ++i)
+        for (int j = 0; j < 12; ++j)
+            p.push_back(GM_vector_t{{ox + 0.5 + 5.0 * i, 0.5 + 5.0 * j, 16.0 + (i + j) % 5}});
+    for (double x : {3.0, 7.0, 13.0, 17.0, 25.0, 45.0})
+        for (double y : {3.0, 5.0, 13.0, 44.0, 45.0}) p.push_back(GM_vector_t{{ox + x, y, 19.0}});
+    return p;
+}
+
+Facts factsOf(GM_tag_t body, GM_tag_t base, double ox) {
+    Facts f;
+    f.volume = amount(body);
+    EXPECT_EQ(GM_BODY_estimate_volume_and_area(body, &f.estVolume, &f.estArea), GM_ERR_OK);
+    auto relative = [&](int (*ask)(GM_tag_t, int*, GM_tag_t**)) {
+        int n = 0;
+        GM_tag_t* t = nullptr;
+        EXPECT_EQ(ask(body, &n, &t), GM_ERR_OK);
+        std::vector<GM_tag_t> list = handed(n, t);
+        for (GM_tag_t& x : list) x -= base;
+        return list;
+    };
+    f.faces = relative(GM_BODY_ask_faces);
+    f.loops = relative(GM_BODY_ask_loops);
+    f.edges = relative(GM_BODY_ask_edges);
+    f.vertices = relative(GM_BODY_ask_vertices);
+    f.valid = checkedValid(body);
+    f.faults = nFaults(body);
+    const std::vector<GM_vector_t> pts = probePoints(ox);
+    f.states.assign(pts.size(), -2);
+    std::vector<int> solid(pts.size());
+    EXPECT_EQ(GM_TEST_ray_point_states(body, (int)pts.size(), pts.data(), f.states.data(), solid.data()), GM_ERR_OK);
+    return f;
+}
+
+// One action of a sequence: a boolean on body `on`, a mark, a return to the
+// n-th mark made, or a copy of body 0 (moved by dx) becoming the next body.
+enum Kind { kStep, kMark, kGoto, kCopy };
+struct Action {
+    Kind kind;
+    int on = 0;
+    ToolStep step{};
+    double dx = 0;
+};
+Action step(int on, const ToolStep& s) { return Action{kStep, on, s, 0}; }
+Action mark() { return Action{kMark, 0, {}, 0}; }
+Action back(int n) { return Action{kGoto, n, {}, 0}; }
+Action copy(double dx) { return Action{kCopy, 0, {}, dx}; }
+
+ToolStep block(const char* name, int function, double x, double y, double z, double dx, double dy, double dz) {
+    return ToolStep{name, function, false, {{dx, dy, dz}}, {{x, y, z}}, NAN};
+}
+ToolStep shifted(const ToolStep& s, double ox) {
+    ToolStep t = s;
+    t.at.coord[0] += ox;
+    return t;
+}
+
+const ToolStep kOverFour = block("recess over four pockets", GM_boolean_subtract, 1, 1, 18, 24, 24, 3);
+const ToolStep kBeside = block("pocket beside", GM_boolean_subtract, 29, 29, 17, 2, 2, 4);
+const ToolStep kChannel = block("channel joining a row of pockets", GM_boolean_subtract, 5, 44, 17, 40, 2, 4);
+// (its sides on the walls of the pockets beside it)
+const ToolStep kLid = block("boss on a rim between pockets", GM_boolean_unite, 27, 21, 20, 6, 8, 3);
+const ToolStep kSmall = block("small pocket", GM_boolean_subtract, 50, 10, 18, 2, 2, 3);
+const ToolStep kAcrossRim = block("pocket across a rim", GM_boolean_subtract, 41, 31, 17, 4, 2, 4);
+
+struct Sequence {
+    const char* name;
+    int bodies;  // pocketed blocks made at the start (at x = 0, 100, ...)
+    std::vector<Action> actions;
+};
+
+const std::vector<Sequence>& sequences() {
+    static const std::vector<Sequence> s = {
+        {"several loops go at once", 1,
+         {step(0, kOverFour), step(0, kBeside), step(0, kChannel), step(0, kSmall), step(0, kAcrossRim)}},
+        {"a boss on a rim, then cuts", 1, {step(0, kLid), step(0, kSmall), step(0, kBeside)}},
+        {"rollback then other cuts", 1,
+         {step(0, kSmall), mark(), step(0, kOverFour), step(0, kChannel), back(0), step(0, kAcrossRim),
+          step(0, kChannel), mark(), step(0, kOverFour), back(1), step(0, kBeside), step(0, kOverFour)}},
+        {"two bodies in turns with marks", 2,
+         {mark(), step(0, kSmall), mark(), step(1, shifted(kSmall, 100)), step(0, kChannel), mark(),
+          step(1, shifted(kOverFour, 100)), step(0, kAcrossRim), back(1), step(1, shifted(kChannel, 100)),
+          step(0, kChannel), back(0), step(1, shifted(kAcrossRim, 100)), step(0, kOverFour), step(1, shifted(kBeside, 100))}},
+        {"a moved copy cut in turns", 1,
+         {step(0, kSmall), copy(100), step(1, shifted(kChannel, 100)), step(0, kChannel), mark(),
+          step(1, shifted(kOverFour, 100)), step(0, kAcrossRim), back(0), step(1, shifted(kBeside, 100)),
+          step(0, kBeside)}},
+        {"an unmoved copy cut in turns", 1,
+         {step(0, kSmall), copy(0), step(1, kChannel), step(0, kChannel), mark(), step(0, kOverFour),
+          step(1, kAcrossRim), back(0), step(1, kBeside), step(0, kBeside)}},
+    };
+    return s;
+}
+
+// The facts of every body after every action of a sequence, in one mode.
+std::vector<Facts> runSequence(const Sequence& seq, int mode) {
+    Switches sw(mode);
+    int localBefore = 0;
+    GM_TEST_local_boolean(1, &localBefore, nullptr, nullptr);
+    std::vector<Facts> out;
+    std::vector<GM_tag_t> bodies, marks;
+    std::vector<double> at;
+    GM_tag_t partition = 0;
+    EXPECT_EQ(GM_SESSION_ask_curr_partition(&partition), GM_ERR_OK);
+    for (int b = 0; b < seq.bodies; ++b) {
+        GM_tag_t body = 0, move = 0;
+        EXPECT_EQ(GM_TEST_make_block(60, 60, 20, &body), GM_ERR_OK);
+        EXPECT_EQ(GM_TEST_cut_pocket_grid(body, 36, 6, 10, 3, 4, 20, 5), GM_ERR_OK);
+        if (b > 0) {
+            EXPECT_EQ(GM_TEST_make_translation(GM_vector_t{{100.0 * b, 0, 0}}, &move), GM_ERR_OK);
+            EXPECT_EQ(GM_BODY_transform(body, move, 1e-8, nullptr, nullptr), GM_ERR_OK);
+        }
+        bodies.push_back(body);
+        at.push_back(100.0 * b);
+    }
+    for (const Action& a : seq.actions) {
+        switch (a.kind) {
+        case kStep:
+            doToolStep(bodies[(size_t)a.on], a.step, std::string(seq.name) + ": " + a.step.name);
+            break;
+        case kMark:
+            marks.emplace_back();
+            EXPECT_EQ(GM_PARTITION_make_pmark(partition, &marks.back()), GM_ERR_OK);
+            break;
+        case kGoto:
+            EXPECT_EQ(GM_PMARK_goto(marks[(size_t)a.on]), GM_ERR_OK);
+            break;
+        case kCopy: {
+            GM_tag_t move = 0, c = 0;
+            EXPECT_EQ(GM_TEST_make_translation(GM_vector_t{{a.dx, 0, 0}}, &move), GM_ERR_OK);
+            EXPECT_EQ(GM_BODY_copy_transformed(bodies[0], move, 1e-8, &c), GM_ERR_OK);
+            bodies.push_back(c);
+            at.push_back(a.dx);
+            break;
+        }
+        }
+        for (size_t b = 0; b < bodies.size(); ++b)
+            if (alive(bodies[b])) out.push_back(factsOf(bodies[b], bodies[0], at[b]));
+            else out.push_back(Facts{});
+    }
+    for (GM_tag_t m : marks) GM_PMARK_delete(m);
+    for (GM_tag_t b : bodies)
+        if (alive(b)) GM_ENTITY_delete(1, &b);
+    GM_TEST_local_boolean(localBefore, nullptr, nullptr, nullptr);
+    return out;
+}
+
+class SwitchAgreement : public ::testing::TestWithParam<size_t> {};
+
+// How often the partial answers were taken (mode 1 must take them).
+struct Taken {
+    int local = 0, byPlace = 0, records = 0;
+    long gridded = 0;
+    static Taken now() {
+        Taken t;
+        long scanned = 0;
+        GM_TEST_local_boolean(-1, nullptr, &t.local, nullptr);
+        GM_TEST_patch_wires_by_place(&t.byPlace);
+        GM_TEST_face_figure_records(&t.records);
+        GM_TEST_ray_loop_crossings(&t.gridded, &scanned);
+        return t;
+    }
+};
+
+TEST_P(SwitchAgreement, EveryModeGivesTheWholeAnswer) {
+    const Sequence& seq = sequences()[GetParam()];
+    const std::vector<Facts> whole = runSequence(seq, 0);
+    const Taken t0 = Taken::now();
+    const std::vector<Facts> partial = runSequence(seq, 1);
+    const Taken t1 = Taken::now();
+    EXPECT_GT(t1.local, t0.local);
+    EXPECT_GT(t1.byPlace, t0.byPlace);
+    EXPECT_GT(t1.gridded, t0.gridded);
+    const long before = Switches::mismatches();
+    const std::vector<Facts> compared = runSequence(seq, 2);
+    const long after = Switches::mismatches();
+    ASSERT_EQ(partial.size(), whole.size());
+    ASSERT_EQ(compared.size(), whole.size());
+    for (size_t i = 0; i < whole.size(); ++i) {
+        SCOPED_TRACE(std::string(seq.name) + ", fact " + std::to_string(i));
+        EXPECT_TRUE(whole[i].valid);
+        EXPECT_TRUE(partial[i] == whole[i]) << "partial " << partial[i] << "\nwhole   " << whole[i];
+        EXPECT_TRUE(compared[i] == whole[i]) << "compared " << compared[i] << "\nwhole    " << whole[i];
+    }
+    EXPECT_EQ(after, before) << seq.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequences, SwitchAgreement, ::testing::Range<size_t>(0, 6));
+
+}  // namespace
