@@ -68,21 +68,21 @@ struct Facts {
     double volume = 0, estVolume = 0, estArea = 0;
     std::vector<GM_tag_t> faces, loops, edges, vertices;
     bool valid = false;
-    int faults = 0;
+    int faults = 0, code = 0;  // code: the boolean's before these facts
     std::vector<int> states;
     bool operator==(const Facts& o) const {
         return std::memcmp(&volume, &o.volume, sizeof volume) == 0 &&
                std::memcmp(&estVolume, &o.estVolume, sizeof estVolume) == 0 &&
                std::memcmp(&estArea, &o.estArea, sizeof estArea) == 0 && faces == o.faces && loops == o.loops &&
                edges == o.edges && vertices == o.vertices && valid == o.valid && faults == o.faults &&
-               states == o.states;
+               code == o.code && states == o.states;
     }
 };
 
 std::ostream& operator<<(std::ostream& os, const Facts& f) {
     return os << "volume " << f.volume << " est " << f.estVolume << "/" << f.estArea << " faces " << f.faces.size()
               << " loops " << f.loops.size() << " edges " << f.edges.size() << " valid " << f.valid << " faults "
-              << f.faults;
+              << f.faults << " code " << f.code;
 }
 
 // Points around the top layer of a 60 x 60 x 20 block at (ox, 0, 0): on
@@ -97,8 +97,9 @@ std::vector<GM_vector_t> probePoints(double ox) {
     return p;
 }
 
-Facts factsOf(GM_tag_t body, GM_tag_t base, double ox) {
+Facts factsOf(GM_tag_t body, GM_tag_t base, double ox, int code) {
     Facts f;
+    f.code = code;
     f.volume = amount(body);
     EXPECT_EQ(GM_BODY_estimate_volume_and_area(body, &f.estVolume, &f.estArea), GM_ERR_OK);
     auto relative = [&](int (*ask)(GM_tag_t, int*, GM_tag_t**)) {
@@ -159,6 +160,36 @@ struct Sequence {
     std::vector<Action> actions;
 };
 
+// Thirty steps of pockets and bosses over the top, on rims and across
+// pockets (places on a 0.5 grid, so that tools' sides meet pocket walls and
+// rims; sizes up to 0.5 (sizes - 1) + 1, large ones taking several loops of
+// the top at once), a mark every few steps and now and then a return to one
+// of them.
+Sequence scattered(const char* name, unsigned seed, unsigned sizes = 7) {
+    static std::vector<std::string> names;  // (kept: a step holds its name)
+    Sequence seq{name, 1, {}};
+    unsigned x = seed;
+    auto next = [&](unsigned n) {
+        x = x * 1103515245u + 12345u;
+        return (x >> 16) % n;
+    };
+    int marks = 0;
+    for (int i = 0; i < 30; ++i) {
+        if (i % 4 == 0) {
+            seq.actions.push_back(mark());
+            ++marks;
+        }
+        if (i % 7 == 6) seq.actions.push_back(back((int)next((unsigned)marks)));
+        const bool boss = next(5) == 0;
+        const double w = 1.0 + 0.5 * next(sizes), d = 1.0 + 0.5 * next(sizes);
+        const double px = 0.5 * next(110) + 1, py = 0.5 * next(110) + 1;
+        ToolStep s = boss ? block("boss", GM_boolean_unite, px, py, 20, w, d, 1.5)
+                          : block("pocket", GM_boolean_subtract, px, py, 17 + 0.5 * next(4), w, d, 5);
+        seq.actions.push_back(step(0, s));
+    }
+    return seq;
+}
+
 const std::vector<Sequence>& sequences() {
     static const std::vector<Sequence> s = {
         {"several loops go at once", 1,
@@ -178,6 +209,10 @@ const std::vector<Sequence>& sequences() {
         {"an unmoved copy cut in turns", 1,
          {step(0, kSmall), copy(0), step(1, kChannel), step(0, kChannel), mark(), step(0, kOverFour),
           step(1, kAcrossRim), back(0), step(1, kBeside), step(0, kBeside)}},
+        scattered("scattered pockets and bosses, marks and returns", 7),
+        scattered("scattered pockets and bosses, marks and returns (2)", 31),
+        scattered("scattered large pockets and bosses, marks and returns", 101, 28),
+        scattered("scattered large pockets and bosses, marks and returns (2)", 2024, 28),
     };
     return s;
 }
@@ -204,10 +239,22 @@ std::vector<Facts> runSequence(const Sequence& seq, int mode) {
         at.push_back(100.0 * b);
     }
     for (const Action& a : seq.actions) {
+        int code = GM_ERR_OK;
         switch (a.kind) {
-        case kStep:
-            doToolStep(bodies[(size_t)a.on], a.step, std::string(seq.name) + ": " + a.step.name);
+        case kStep: {
+            // (the code is a fact: a boss closing a pocket is refused alike
+            // in every mode)
+            GM_tag_t tool = stepTool(a.step);
+            // (both known valid, as a feature's target and tool are)
+            EXPECT_EQ(nFaults(bodies[(size_t)a.on]), 0) << a.step.name;
+            EXPECT_EQ(nFaults(tool), 0) << a.step.name;
+            GM_boolean_o10_t o = options10(a.step.function);
+            GM_boolean_r_t result{};
+            code = GM_BODY_boolean(bodies[(size_t)a.on], 1, &tool, &o, nullptr, &result);
+            if (code == GM_ERR_OK) GM_boolean_r_f(&result);
+            else if (alive(tool)) GM_ENTITY_delete(1, &tool);
             break;
+        }
         case kMark:
             marks.emplace_back();
             EXPECT_EQ(GM_PARTITION_make_pmark(partition, &marks.back()), GM_ERR_OK);
@@ -225,7 +272,7 @@ std::vector<Facts> runSequence(const Sequence& seq, int mode) {
         }
         }
         for (size_t b = 0; b < bodies.size(); ++b)
-            if (alive(bodies[b])) out.push_back(factsOf(bodies[b], bodies[0], at[b]));
+            if (alive(bodies[b])) out.push_back(factsOf(bodies[b], bodies[0], at[b], code));
             else out.push_back(Facts{});
     }
     for (GM_tag_t m : marks) GM_PMARK_delete(m);
@@ -275,6 +322,6 @@ TEST_P(SwitchAgreement, EveryModeGivesTheWholeAnswer) {
     EXPECT_EQ(after, before) << seq.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Sequences, SwitchAgreement, ::testing::Range<size_t>(0, 6));
+INSTANTIATE_TEST_SUITE_P(Sequences, SwitchAgreement, ::testing::Range<size_t>(0, 10));
 
 }  // namespace
