@@ -251,8 +251,8 @@ std::vector<Facts> runSequence(const Sequence& seq, int mode) {
             GM_boolean_o10_t o = options10(a.step.function);
             GM_boolean_r_t result{};
             code = GM_BODY_boolean(bodies[(size_t)a.on], 1, &tool, &o, nullptr, &result);
-            if (code == GM_ERR_OK) GM_boolean_r_f(&result);
-            else if (alive(tool)) GM_ENTITY_delete(1, &tool);
+            GM_boolean_r_f(&result);
+            if (code != GM_ERR_OK && alive(tool)) GM_ENTITY_delete(1, &tool);
             break;
         }
         case kMark:
