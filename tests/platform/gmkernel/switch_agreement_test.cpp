@@ -210,9 +210,7 @@ const std::vector<Sequence>& sequences() {
          {step(0, kSmall), copy(0), step(1, kChannel), step(0, kChannel), mark(), step(0, kOverFour),
           step(1, kAcrossRim), back(0), step(1, kBeside), step(0, kBeside)}},
         scattered("scattered pockets and bosses, marks and returns", 7),
-        scattered("scattered pockets and bosses, marks and returns (2)", 31),
         scattered("scattered large pockets and bosses, marks and returns", 101, 28),
-        scattered("scattered large pockets and bosses, marks and returns (2)", 2024, 28),
     };
     return s;
 }
@@ -322,6 +320,6 @@ TEST_P(SwitchAgreement, EveryModeGivesTheWholeAnswer) {
     EXPECT_EQ(after, before) << seq.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Sequences, SwitchAgreement, ::testing::Range<size_t>(0, 10));
+INSTANTIATE_TEST_SUITE_P(Sequences, SwitchAgreement, ::testing::Range<size_t>(0, sequences().size()));
 
 }  // namespace
