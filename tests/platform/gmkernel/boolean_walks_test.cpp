@@ -75,14 +75,7 @@ StepFacts doStep(GM_tag_t body, const ToolStep& s, int expected) {
     if (!std::isnan(s.change)) {
         EXPECT_NEAR(f.volume - before, s.change, 1e-6) << s.name;
     }
-    auto relative = [&](int (*ask)(GM_tag_t, int*, GM_tag_t**)) {
-        int n = 0;
-        GM_tag_t* t = nullptr;
-        EXPECT_EQ(ask(body, &n, &t), GM_ERR_OK);
-        std::vector<GM_tag_t> list = handed(n, t);
-        for (GM_tag_t& x : list) x -= body;
-        return list;
-    };
+    auto relative = [&](int (*ask)(GM_tag_t, int*, GM_tag_t**)) { return tagsLess(body, ask, body); };
     f.faces = relative(GM_BODY_ask_faces);
     f.edges = relative(GM_BODY_ask_edges);
     for (GM_tag_t e : f.edges) {

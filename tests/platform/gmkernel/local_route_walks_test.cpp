@@ -47,14 +47,7 @@ WalkFacts walkStep(GM_tag_t body, const ToolStep& s) {
     GM_TEST_local_boolean(-1, nullptr, &taken0, &fell0);
     doToolStep(body, s, s.name);
     f.volume = amount(body);
-    auto relative = [&](int (*ask)(GM_tag_t, int*, GM_tag_t**)) {
-        int n = 0;
-        GM_tag_t* t = nullptr;
-        EXPECT_EQ(ask(body, &n, &t), GM_ERR_OK);
-        std::vector<GM_tag_t> list = handed(n, t);
-        for (GM_tag_t& x : list) x -= body;
-        return list;
-    };
+    auto relative = [&](int (*ask)(GM_tag_t, int*, GM_tag_t**)) { return tagsLess(body, ask, body); };
     f.faces = relative(GM_BODY_ask_faces);
     f.edges = relative(GM_BODY_ask_edges);
     f.vertices = relative(GM_BODY_ask_vertices);

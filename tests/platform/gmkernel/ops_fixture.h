@@ -29,6 +29,17 @@ inline std::vector<GM_tag_t> faces(GM_tag_t body) {
     return handed(n, f);
 }
 
+// The tags a body's enquiry (faces, loops, edges, vertices) hands out, less
+// base: tags relative to the body's, comparable between runs.
+inline std::vector<GM_tag_t> tagsLess(GM_tag_t body, int (*ask)(GM_tag_t, int*, GM_tag_t**), GM_tag_t base) {
+    int n = 0;
+    GM_tag_t* t = nullptr;
+    EXPECT_EQ(ask(body, &n, &t), GM_ERR_OK);
+    std::vector<GM_tag_t> list = handed(n, t);
+    for (GM_tag_t& x : list) x -= base;
+    return list;
+}
+
 inline bool contains(const std::vector<GM_tag_t>& v, GM_tag_t t) { return std::find(v.begin(), v.end(), t) != v.end(); }
 
 inline bool alive(GM_tag_t t) {

@@ -267,29 +267,10 @@ namespace prism_split_cases {
 // in place to `precision`, then cut by sheets at 4 (up) and 12 (down).
 PrismCut raisedThenCut(int faceAtZ, int what, double precision, int mode, long* taken, long* mism) {
     const std::vector<GM_vector_t> pts = {{{5, 5, 20}}, {{15, 5, 20}}, {{15, 15, 20}}, {{5, 15, 20}}, {{5, 5, 20}}};
-    int previous = 0;
-    long b0 = 0, a0 = 0, bm = 0, am = 0;
-    GM_TEST_prism_split(mode, &previous, &b0, &bm);
-    GM_tag_t prism = 0;
-    EXPECT_EQ(GM_TEST_make_polyline((int)pts.size(), pts.data(), &prism), GM_ERR_OK);
-    EXPECT_EQ(GM_BODY_sweep(prism, GM_vector_t{{0, 0, -40}}, nullptr), GM_ERR_OK);
-    const GM_tag_t face = faceAtZ == 0 ? faceAt(prism, 10, 5, 0) : faceAt(prism, 10, 10, faceAtZ);
-    EXPECT_EQ(GM_TEST_raise_loop_precision(face, 0, what, precision), GM_ERR_OK);
-    GM_tag_t sheets[2] = {levelSheet(4, true), levelSheet(12, false)};
-    GM_boolean_o10_t o = options10(GM_boolean_subtract);
-    o.side = GM_boolean_keep_front;
-    PrismCut out;
-    out.err = GM_BODY_boolean(prism, 2, sheets, &o, nullptr, nullptr);
-    out.volume = amount(prism);
-    out.faces = (int)faces(prism).size();
-    out.faults = nFaults(prism);
-    for (GM_tag_t s : sheets)
-        if (alive(s)) GM_ENTITY_delete(1, &s);
-    GM_ENTITY_delete(1, &prism);
-    GM_TEST_prism_split(previous, nullptr, &a0, &am);
-    *taken = a0 - b0;
-    *mism = am - bm;
-    return out;
+    return cutPrism(pts, -40, 4, true, 12, false, GM_boolean_keep_front, mode, taken, mism, false, [&](GM_tag_t prism) {
+        const GM_tag_t face = faceAtZ == 0 ? faceAt(prism, 10, 5, 0) : faceAt(prism, 10, 10, faceAtZ);
+        EXPECT_EQ(GM_TEST_raise_loop_precision(face, 0, what, precision), GM_ERR_OK);
+    });
 }
 
 }  // namespace prism_split_cases

@@ -6,6 +6,7 @@
 #include <gmkernel/gm.h>
 #include <gmkernel/ops_testkit.h>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -38,15 +39,18 @@ struct PrismCut {
 // The polyline pts swept by sweepZ and cut by sheets at zA and zB (in that
 // order, or the other with swapOrder), keeping side; mode is the direct
 // piece's switch for the cut. taken and mism: how many cuts the direct piece
-// took and how many differed from the split in the compare mode.
+// took and how many differed from the split in the compare mode. beforeCut,
+// if given, is called with the prism once it is swept.
 inline PrismCut cutPrism(const std::vector<GM_vector_t>& pts, double sweepZ, double zA, bool upA, double zB, bool upB,
-                         int side, int mode, long* taken, long* mism, bool swapOrder = false) {
+                         int side, int mode, long* taken, long* mism, bool swapOrder = false,
+                         const std::function<void(GM_tag_t)>& beforeCut = {}) {
     int previous = 0;
     long b0 = 0, a0 = 0, bm = 0, am = 0;
     GM_TEST_prism_split(mode, &previous, &b0, &bm);
     GM_tag_t prism = 0;
     EXPECT_EQ(GM_TEST_make_polyline((int)pts.size(), pts.data(), &prism), GM_ERR_OK);
     EXPECT_EQ(GM_BODY_sweep(prism, GM_vector_t{{0, 0, sweepZ}}, nullptr), GM_ERR_OK);
+    if (beforeCut) beforeCut(prism);
     const std::vector<GM_tag_t> was = faces(prism);
     GM_tag_t sheets[2] = {levelSheet(zA, upA), levelSheet(zB, upB)};
     if (swapOrder) std::swap(sheets[0], sheets[1]);

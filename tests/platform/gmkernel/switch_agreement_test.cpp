@@ -102,14 +102,7 @@ Facts factsOf(GM_tag_t body, GM_tag_t base, double ox, int code) {
     f.code = code;
     f.volume = amount(body);
     EXPECT_EQ(GM_BODY_estimate_volume_and_area(body, &f.estVolume, &f.estArea), GM_ERR_OK);
-    auto relative = [&](int (*ask)(GM_tag_t, int*, GM_tag_t**)) {
-        int n = 0;
-        GM_tag_t* t = nullptr;
-        EXPECT_EQ(ask(body, &n, &t), GM_ERR_OK);
-        std::vector<GM_tag_t> list = handed(n, t);
-        for (GM_tag_t& x : list) x -= base;
-        return list;
-    };
+    auto relative = [&](int (*ask)(GM_tag_t, int*, GM_tag_t**)) { return tagsLess(body, ask, base); };
     f.faces = relative(GM_BODY_ask_faces);
     f.loops = relative(GM_BODY_ask_loops);
     f.edges = relative(GM_BODY_ask_edges);
