@@ -25,6 +25,7 @@
 #include <gp_Cylinder.hxx>
 #include <gp_Lin2d.hxx>
 #include <gp_Pln.hxx>
+#include <gp_Sphere.hxx>
 
 #include <algorithm>
 #include <cmath>
@@ -110,6 +111,55 @@ bool cylinderEdgeIntegrals(const TopoDS_Edge& edge, const TopoDS_Face& face, dou
     trigSum += trigPart;
     return true;
 }
+
+// The loop integrals of G dv... along one edge of a sphere's face, for the
+// area and the cone volume: with P = c + r e(u, v), the latitude v, the
+// area element r^2 cos v du dv and the cone's integrand
+// r^2 cos v (r + c . e) / 3, both of the form g(u, v) du dv, whose region
+// integral is minus the loop integral of G du, G the antiderivative of g in
+// v. Only edges along a meridian (u constant: no part) or a parallel (v
+// constant, the poles' degenerated edges among them) have closed forms;
+// false for any other edge, for a seam, and for an edge without a line as
+// its parameter curve. du and dv sum each edge's travel in the parameters
+// (the loops must close there).
+struct SphereFrame {
+    double r = 0.0, cx = 0.0, cy = 0.0, cz = 0.0;
+};
+bool sphereEdgeIntegrals(const TopoDS_Edge& edge, const TopoDS_Face& face, const SphereFrame& k, double& areaSum,
+                         double& coneSum, double& duSum, double& dvSum) {
+    if (BRep_Tool::IsClosed(edge, face)) return false;
+    double f = 0.0, l = 0.0;
+    const Handle(Geom2d_Curve) pcurve = BRep_Tool::CurveOnSurface(edge, face, f, l);
+    if (pcurve.IsNull() || !std::isfinite(f) || !std::isfinite(l)) return false;
+    const Geom2dAdaptor_Curve adaptor(pcurve, f, l);
+    if (adaptor.GetType() != GeomAbs_Line) return false;
+    const gp_Lin2d line = adaptor.Line();
+    const double du = line.Direction().X(), dv = line.Direction().Y();
+    const double ua = line.Location().X() + du * f, ub = line.Location().X() + du * l;
+    const double va = line.Location().Y() + dv * f, vb = line.Location().Y() + dv * l;
+    double areaPart = 0.0, conePart = 0.0;
+    if (std::abs(du) <= kSteepLine) {
+        // along a meridian: no part (to the order of the slope)
+    } else if (std::abs(dv) <= kSteepLine) {
+        const double v = (va + vb) / 2, s = std::sin(v), r2 = k.r * k.r;
+        const double h = v / 2 + std::sin(2 * v) / 4;
+        areaPart = r2 * s * (ub - ua);
+        conePart = (k.r * r2 * s + r2 * k.cz * s * s / 2) * (ub - ua) +
+                   r2 * h * (k.cx * (std::sin(ub) - std::sin(ua)) - k.cy * (std::cos(ub) - std::cos(ua)));
+    } else {
+        return false;
+    }
+    const double way = edge.Orientation() == TopAbs_REVERSED ? -1.0 : 1.0;
+    areaSum += way * areaPart;
+    coneSum += way * conePart;
+    duSum += way * (ub - ua);
+    dvSum += way * (vb - va);
+    return true;
+}
+
+// How far (in radians) a sphere face's loops may fail to close in its
+// parameters and still be summed as closed.
+constexpr double kSphereLoopGap = 1e-7;
 
 // An edge the loops follow one way (not an internal or external edge).
 bool followed(const TopoDS_Shape& edge) {
@@ -386,6 +436,28 @@ AnalyticFigures analyticFaceFigures(const TopoDS_Shape& shape, WireFigures wires
         out.known = true;
         out.area = r * uSum;
         out.volume = sideOf(shape) * s * r * (r * uSum + trigSum) / 3.0;
+        return out;
+    }
+    if (surface.GetType() == GeomAbs_Sphere) {
+        // P = c + r e(u, v), e = cos v (cos u x + sin u y) + sin v z;
+        // Pu ^ Pv = s r^2 cos v e, s the sense of the frame. P . e = c . e + r.
+        const gp_Sphere sphere = surface.Sphere();
+        const gp_Ax3& frame = sphere.Position();
+        const gp_Vec c(sphere.Location().XYZ());
+        const gp_Vec x(frame.XDirection()), y(frame.YDirection()), z(frame.Direction());
+        const double s = x.Crossed(y).Dot(z) > 0 ? 1.0 : -1.0;
+        const SphereFrame k{sphere.Radius(), c.Dot(x), c.Dot(y), c.Dot(z)};
+        double areaSum = 0.0, coneSum = 0.0, duSum = 0.0, dvSum = 0.0;
+        for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next(), anyEdge = true)
+            if (!followed(e.Current()) ||
+                !sphereEdgeIntegrals(TopoDS::Edge(e.Current()), face, k, areaSum, coneSum, duSum, dvSum))
+                return out;
+        // (a loop open in the parameters, a pole without its degenerated
+        // edge, bounds no region there)
+        if (!anyEdge || std::abs(duSum) > kSphereLoopGap || std::abs(dvSum) > kSphereLoopGap) return out;
+        out.known = true;
+        out.area = -areaSum;
+        out.volume = -sideOf(shape) * s * coneSum / 3.0;
         return out;
     }
     return out;

@@ -1,8 +1,10 @@
 // A face's share of the volume and the boundary area of the solid it
 // bounds, in closed form, for the faces holes, pockets and bosses are mostly
-// made of: plane faces bounded by straight and circular edges, and faces of
+// made of: plane faces bounded by straight and circular edges, faces of
 // circular cylinders bounded by edges that are straight in the cylinder's
-// parameters (its circles, seams and axis-parallel lines).
+// parameters (its circles, seams and axis-parallel lines), and the sphere
+// faces a round leaves at a corner: bounded by meridians, parallels and
+// degenerated edges at the poles, without a seam.
 #pragma once
 
 #include <TopoDS_Shape.hxx>

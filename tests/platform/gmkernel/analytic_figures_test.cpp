@@ -1,6 +1,7 @@
 // The volume and area estimate of a solid whose faces are planes bounded by
-// straight and circular edges and cylinders bounded by their circles,
-// seams and axis-parallel lines is summed from closed-form face figures.
+// straight and circular edges, cylinders bounded by their circles, seams
+// and axis-parallel lines, and the sphere corners of a rounded block is
+// summed from closed-form face figures.
 // On each part of a table it must equal OCCT's adaptive integration of the
 // whole shape to a billionth; parts with other faces keep the integration.
 
@@ -62,6 +63,35 @@ GM_TRANSF_sf_t figMirrorInX(double x) {
     return m;
 }
 
+// Every edge of a body rounded with radius r (the block's corners become
+// spheres bounded by meridians, a parallel and a pole).
+GM_tag_t figRounded(GM_tag_t body, double r) {
+    int n = 0;
+    GM_tag_t* edges = nullptr;
+    EXPECT_EQ(GM_BODY_ask_edges(body, &n, &edges), GM_ERR_OK);
+    GM_tag_t* set = nullptr;
+    int nSet = 0;
+    EXPECT_EQ(GM_EDGE_set_blend_constant(n, edges, r, nullptr, &nSet, &set), GM_ERR_OK);
+    GM_MEMORY_free(edges);
+    GM_MEMORY_free(set);
+    int nBlends = 0, fault = 0;
+    GM_tag_t *blends = nullptr, *sources = nullptr, at[2] = {0, 0};
+    GM_blend_underlying_t* under = nullptr;
+    EXPECT_EQ(GM_BODY_fix_blends(body, nullptr, &nBlends, &blends, &under, &sources, &fault, at), GM_ERR_OK);
+    EXPECT_EQ(fault, GM_blend_fault_none_c);
+    GM_blend_underlying_f(nBlends, under);
+    GM_MEMORY_free(blends);
+    GM_MEMORY_free(sources);
+    return body;
+}
+
+// A box a x b x c with every edge rounded r: the box shrunk by r, swept by a
+// ball of radius r.
+double roundedBoxVolume(double a, double b, double c, double r) {
+    const double x = a - 2 * r, y = b - 2 * r, z = c - 2 * r;
+    return x * y * z + 2 * r * (x * y + y * z + x * z) + M_PI * r * r * (x + y + z) + 4.0 / 3 * M_PI * r * r * r;
+}
+
 struct FigurePart {
     const char* name;
     std::function<GM_tag_t()> make;
@@ -115,6 +145,13 @@ TEST(AnalyticFigures, EqualTheAdaptiveIntegrationOnATableOfParts) {
                           figMirrorInX(30));
          },
          4000 - pi * 160, true},
+        {"block with every edge rounded", [] { return figRounded(box(0, 0, 0, 40, 30, 10), 2); },
+         roundedBoxVolume(40, 30, 10, 2), true},
+        {"rounded block far off and turned", [] { return figTurned(figRounded(box(40, -70, 9, 12, 8, 6), 1.5)); },
+         roundedBoxVolume(12, 8, 6, 1.5), true},
+        {"rounded block mirrored",
+         [] { return figMoved(figRounded(box(3, 1, -2, 10, 9, 4), 1), figMirrorInX(-4)); },
+         roundedBoxVolume(10, 9, 4, 1), true},
         {"sphere (integrated)",
          [] {
              GM_tag_t s = 0;

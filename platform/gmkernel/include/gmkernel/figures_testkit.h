@@ -8,7 +8,8 @@ extern "C" {
 
 // A face's closed-form figures as its body uses it: known is 1 when the
 // face is of a kind they cover (a plane bounded by straight and circular
-// edges, a cylinder bounded by lines of its parameters), else 0 with both
+// edges, a cylinder bounded by lines of its parameters, a sphere bounded by
+// meridians, parallels and its poles without a seam), else 0 with both
 // figures 0; volume is the cone from the origin to the face along its
 // outward normal (the faces' cones sum to the solid's volume), area its area.
 int GM_TEST_closed_form_face_figures(GM_tag_t face, int* known, double* volume, double* area);
