@@ -225,6 +225,29 @@ void BM_LayerRoundOneEdgeOfPocketedBlock(benchmark::State& state) {
 }
 BENCHMARK(BM_LayerRoundOneEdgeOfPocketedBlock)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
+// The same on a block that passed the validity check before the round (as
+// every feature's result has): the round's checks then take only what it
+// changed, whatever the number of pockets.
+void BM_LayerRoundOneEdgeOfCheckedPocketedBlock(benchmark::State& state) {
+    const int pockets = (int)state.range(0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        const GM_tag_t b = pocketBlock(pockets);
+        int faults = 0;
+        GM_check_fault_t* found = nullptr;
+        if (GM_BODY_check(b, &faults, &found) != GM_ERR_OK || faults != 0) state.SkipWithError("the block fails the check");
+        GM_MEMORY_free(found);
+        const std::vector<GM_tag_t> edges{cornerEdge(b)};
+        state.ResumeTiming();
+        layerFix(b, edges, state);
+        state.PauseTiming();
+        GM_tag_t del = b;
+        GM_ENTITY_delete(1, &del);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LayerRoundOneEdgeOfCheckedPocketedBlock)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+
 void BM_OcctFilletOneEdgeOfPocketedBlock(benchmark::State& state) {
     const GM_tag_t b = pocketBlock((int)state.range(0));
     const GM_tag_t e = cornerEdge(b);

@@ -7,6 +7,8 @@
 // degenerated edges at the poles, without a seam.
 #pragma once
 
+#include "exact_sum.h"
+
 #include <TopoDS_Shape.hxx>
 
 namespace gmk {
@@ -30,6 +32,12 @@ enum class WireFigures {
 // replaced (a cut into a face with many holes) costs its new loops only;
 // both ways give the same figures to the last bit.
 AnalyticFigures analyticFaceFigures(const TopoDS_Shape& face, WireFigures wires = WireFigures::Remembered);
+
+// Adds sign times the closed-form figures of every face of a shape into the
+// two sums (exact: the same bits in any order of faces) and counts the
+// faces, each face's figures remembered as faceFiguresMode says; false when
+// a face has none (the sums are then of no use).
+bool closedFormFaceAmounts(const TopoDS_Shape& s, double sign, ExactSum& volume, ExactSum& area, int& faces);
 
 // Ends an ask of a solid's figures (the loops looked up since the last
 // call are counted towards how many loops are kept; see FaceMemo::settle).

@@ -4,6 +4,7 @@
 // Private to platform/gmkernel/src.
 #pragma once
 
+#include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
 #include <gp_Pnt.hxx>
 
@@ -46,6 +47,33 @@ int handOutMadeBlendFaces(int body, const std::vector<MadeBlendFace>& made, int*
 // of the body before it) and, where only convex edges were blended (the
 // blend cuts material away), the volume does not grow.
 bool blendKeepsToBody(const TopoDS_Shape& before, const TopoDS_Shape& after, bool convexOnly);
+
+// What a blend changed: the faces of the body before that the result no
+// longer holds, and the result's faces the body before did not hold, each
+// as its body uses it (blend_checks.cpp).
+struct BlendChange {
+    std::vector<TopoDS_Face> gone, made;
+};
+BlendChange blendChangeOf(const TopoDS_Shape& before, const TopoDS_Shape& after);
+bool blendKeepsToBody(const TopoDS_Shape& before, const TopoDS_Shape& after, bool convexOnly,
+                      const BlendChange& change);
+// Whether the result of a blend passes OCCT's validity check: checked
+// through the change where the body before passed lately (see
+// blendChecksMode), else whole.
+bool blendResultValid(const TopoDS_Shape& before, const TopoDS_Shape& after, const BlendChange& change);
+// Whether the volume does not grow (within the noise of its figures).
+bool blendVolumeKept(const TopoDS_Shape& before, const TopoDS_Shape& after);
+// How a blend's result is checked: 0 whole, 1 through the change (the
+// default), 2 both with every answer compared (a difference is counted and
+// said on stderr). From TARNBROOK_BLEND_CHECKS, read once.
+int& blendChecksMode();
+struct BlendChecksCounts {
+    int checked = 0;     // results checked through the change
+    int closedForm = 0;  // volume checks with closed-form volumes
+    int compared = 0;    // answers compared in mode 2
+    int differ = 0;      // of them, those that differed
+};
+BlendChecksCounts& blendChecksCounts();
 
 // Whether every edge of the list is convex between its two faces in the
 // body's topology now (a blend of it removes material).

@@ -539,9 +539,12 @@ bool polygonalSolidAmounts(const TopoDS_Shape& solid, double& volume, double& ar
     return polygonal;
 }
 
+}  // namespace
+
 // The volume and boundary area of a solid whose every face has figures in
 // closed form (plane faces with straight and circular edges, cylinder faces
-// bounded by lines of their parameters: see analyticFaceFigures), from its
+// bounded by lines of their parameters, a rounded corner's sphere faces: see
+// analyticFaceFigures), from its
 // faces' figures, each remembered (a plane face's loops too: a new face that
 // keeps the loops of the one it replaced costs its new loops). Exact where
 // the fixed-order integration of such faces is within its percent, and a
@@ -551,7 +554,7 @@ bool polygonalSolidAmounts(const TopoDS_Shape& solid, double& volume, double& ar
 // or not (faceFiguresMode), and whether the body's sums are carried from
 // its version before (body_figures.h) or taken over every face. False when
 // a face has no closed-form figures (the sums are then of no use).
-bool closedFormFaceAmounts(const TopoDS_Shape& s, double sign, ExactSum& volume, ExactSum& area, int& faces) {
+bool gmk::closedFormFaceAmounts(const TopoDS_Shape& s, double sign, ExactSum& volume, ExactSum& area, int& faces) {
     thread_local FaceMemo<AnalyticFigures> memo;
     const int mode = faceFiguresMode();
     int n = 0;
@@ -574,6 +577,8 @@ bool closedFormFaceAmounts(const TopoDS_Shape& s, double sign, ExactSum& volume,
     faces += n;
     return known;
 }
+
+namespace {
 
 // A solid's sums, false for a solid with a face without closed-form figures.
 bool analyticSolidAmounts(const TopoDS_Shape& solid, double& volume, double& area) {

@@ -469,34 +469,24 @@ std::vector<int> facesAroundTopology(int tag) {
 namespace {
 // How far a blend's faces may reach beyond the box of the faces they replace
 // (beyond the tolerance their edges carry: an approximated blend surface
-// lies within it of the walls), and by how much (relatively) the volume may
-// grow where only convex edges were blended: the noise of the box and of
-// the integration.
+// lies within it of the walls): the noise of the box.
 constexpr double kBlendBoxSlack = 1e-6;
-constexpr double kBlendVolumeSlack = 1e-9;
-
-double volumeOf(const TopoDS_Shape& s) {
-    GProp_GProps props;
-    BRepGProp::VolumeProperties(s, props);
-    return props.Mass();
-}
 }  // namespace
 
 bool blendKeepsToBody(const TopoDS_Shape& before, const TopoDS_Shape& after, bool convexOnly) {
+    return blendKeepsToBody(before, after, convexOnly, blendChangeOf(before, after));
+}
+
+bool blendKeepsToBody(const TopoDS_Shape& before, const TopoDS_Shape& after, bool convexOnly,
+                      const BlendChange& change) {
     // Only the faces that changed: those gone from the body and those made.
-    TopTools_IndexedMapOfShape beforeFaces, afterFaces;
-    TopExp::MapShapes(before, TopAbs_FACE, beforeFaces);
-    TopExp::MapShapes(after, TopAbs_FACE, afterFaces);
+    if (change.made.empty()) return true;
     TopoDS_Compound gone, made;
     BRep_Builder bb;
     bb.MakeCompound(gone);
     bb.MakeCompound(made);
-    bool anyMade = false;
-    for (TopExp_Explorer x(before, TopAbs_FACE); x.More(); x.Next())
-        if (!afterFaces.Contains(x.Current())) bb.Add(gone, x.Current());
-    for (TopExp_Explorer x(after, TopAbs_FACE); x.More(); x.Next())
-        if (!beforeFaces.Contains(x.Current())) bb.Add(made, x.Current()), anyMade = true;
-    if (!anyMade) return true;
+    for (const TopoDS_Face& f : change.gone) bb.Add(gone, f);
+    for (const TopoDS_Face& f : change.made) bb.Add(made, f);
     // A blend's material lies between the faces it joins: the faces made
     // stay inside the box of the faces they replace.
     Bnd_Box a;
@@ -527,8 +517,7 @@ bool blendKeepsToBody(const TopoDS_Shape& before, const TopoDS_Shape& after, boo
         if (!inside(b)) return false;
     }
     if (!convexOnly || !ops::hasSolid(before)) return true;
-    const double v0 = volumeOf(before), v1 = volumeOf(after);
-    return v1 <= v0 + kBlendVolumeSlack * std::max(1.0, std::abs(v0));
+    return blendVolumeKept(before, after);
 }
 
 bool allConvex(const std::vector<int>& edges) {
@@ -861,10 +850,11 @@ int GM_BODY_fix_blends(GM_tag_t body, const GM_BODY_fix_blends_o_t* options, int
         }
         if (f.token != GM_blend_fault_none_c) return answerFault(f.token, f.entity[0], f.entity[1]);
     }
-    if (!isValidShape(result)) return answerFault(GM_blend_fault_invalid_c, defs.front().first, 0);
+    const BlendChange change = blendChangeOf(shape, result);
+    if (!blendResultValid(shape, result, change)) return answerFault(GM_blend_fault_invalid_c, defs.front().first, 0);
     // A result beyond the body it started from is no blend of it (a corner
     // patch bulging out of its walls, a blend turned inside out).
-    if (!blendKeepsToBody(shape, result, convexOnly)) {
+    if (!blendKeepsToBody(shape, result, convexOnly, change)) {
         if (!corners.empty())
             return answerFault(GM_blend_fault_setback_c, corners.front().arms.front().edge, corners.front().vertex);
         return answerFault(GM_blend_fault_invalid_c, defs.front().first, 0);

@@ -85,13 +85,6 @@ GM_tag_t figRounded(GM_tag_t body, double r) {
     return body;
 }
 
-// A box a x b x c with every edge rounded r: the box shrunk by r, swept by a
-// ball of radius r.
-double roundedBoxVolume(double a, double b, double c, double r) {
-    const double x = a - 2 * r, y = b - 2 * r, z = c - 2 * r;
-    return x * y * z + 2 * r * (x * y + y * z + x * z) + M_PI * r * r * (x + y + z) + 4.0 / 3 * M_PI * r * r * r;
-}
-
 struct FigurePart {
     const char* name;
     std::function<GM_tag_t()> make;

@@ -118,6 +118,13 @@ inline GM_tag_t box(double x0, double y0, double z0, double dx, double dy, doubl
     return body;
 }
 
+// The volume of an a x b x c box with every edge rounded r: the box shrunk
+// by r on every side, swept by a ball of radius r.
+inline double roundedBoxVolume(double a, double b, double c, double r) {
+    const double x = a - 2 * r, y = b - 2 * r, z = c - 2 * r;
+    return x * y * z + 2 * r * (x * y + y * z + x * z) + M_PI * r * r * (x + y + z) + 4.0 / 3 * M_PI * r * r * r;
+}
+
 inline int nFaults(GM_tag_t body) {
     int n = 0;
     GM_check_fault_t* f = nullptr;
