@@ -29,6 +29,9 @@
 #include <BRep_Tool.hxx>
 #include <NCollection_DataMap.hxx>
 #include <NCollection_Map.hxx>
+#include <GeomAdaptor_Curve.hxx>
+#include <BndLib_Add3dCurve.hxx>
+#include <TopTools_OrientedShapeMapHasher.hxx>
 #include <TopTools_ShapeMapHasher.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
@@ -425,16 +428,9 @@ bool facePassed(const TopoDS_Shape& face) {
     return tool && passedIn(**tool);
 }
 
-// The box in the plane's (u, v) of a wire on a plane face: the corners of
-// the edges' 3D boxes (widened by their tolerances) taken into the plane.
-// It holds every box the face check draws round the wire's edges on the
-// plane, which are the edges' curves taken into the plane.
-Bnd_Box2d planeBox(const TopoDS_Shape& wire, const gp_Pln& plane) {
-    Bnd_Box box3d;
-    eachSub(wire, TopAbs_EDGE, [&](const TopoDS_Shape& e) {
-        BRepBndLib::Add(e, box3d, false);
-        return true;
-    });
+// A box in a plane's parameters holding a box in space (its corners
+// projected), a little enlarged.
+Bnd_Box2d boxInPlane(const Bnd_Box& box3d, const gp_Pln& plane) {
     Bnd_Box2d box;
     if (box3d.IsVoid()) return box;
     double x[2], y[2], z[2];
@@ -446,6 +442,19 @@ Bnd_Box2d planeBox(const TopoDS_Shape& wire, const gp_Pln& plane) {
     }
     box.Enlarge(1e-6);
     return box;
+}
+
+// The box in the plane's (u, v) of a wire on a plane face: the corners of
+// the edges' 3D boxes (widened by their tolerances) taken into the plane.
+// It holds every box the face check draws round the wire's edges on the
+// plane, which are the edges' curves taken into the plane.
+Bnd_Box2d planeBox(const TopoDS_Shape& wire, const gp_Pln& plane) {
+    Bnd_Box box3d;
+    eachSub(wire, TopAbs_EDGE, [&](const TopoDS_Shape& e) {
+        BRepBndLib::Add(e, box3d, false);
+        return true;
+    });
+    return boxInPlane(box3d, plane);
 }
 
 // The wires of a face in their order, as the checks see them (located and
@@ -1029,6 +1038,130 @@ bool mayLeaveLoopsOut(const TopoDS_Face& face) {
            !Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(face, loc)).IsNull();
 }
 
+// Whether a face's outer loop is a loop made anew (freshOuter, among fresh)
+// that stands for the outer loop of the old face v held (the old loop of the
+// largest box, gone from the face): the new loop's box holds every old
+// loop's, and the edges the two share are unchanged since v passed. rimChange
+// holds boxes round the edges either holds and the other does not (of an
+// edge made along part of an edge gone, only round the parts one covers and
+// the other does not, and round their vertices). The region each outer loop
+// bounds differs from the other's only within those boxes, so an old loop
+// outside them lies inside the new outer loop as it lay inside the old one,
+// and meets none of the new loop's edges but those it met, without
+// crossing, before.
+bool replacedOuterLoop(const std::vector<TopoDS_Shape>& wires, const std::vector<char>& isOld,
+                       const std::vector<size_t>& fresh, const std::vector<Bnd_Box2d>& boxes,
+                       const std::vector<TopoDS_Shape>& oldWires, const std::vector<int>& sameAt, const ValidShape& v,
+                       const gp_Pln& pln, int& freshOuter, std::vector<Bnd_Box2d>& rimChange) {
+    freshOuter = -1;
+    for (size_t k : fresh)
+        if (!boxes[k].IsVoid() && (freshOuter < 0 || boxes[k].SquareExtent() > boxes[(size_t)freshOuter].SquareExtent()))
+            freshOuter = (int)k;
+    if (freshOuter < 0) return false;
+    double u0, v0, u1, v1;
+    boxes[(size_t)freshOuter].Get(u0, v0, u1, v1);
+    for (size_t i = 0; i < wires.size(); ++i) {
+        if (!isOld[i]) continue;
+        double a0, b0, a1, b1;
+        boxes[i].Get(a0, b0, a1, b1);
+        if (!(a0 >= u0 && b0 >= v0 && a1 <= u1 && b1 <= v1)) return false;
+    }
+    // the old face's outer loop: of its loops gone from the face, the one
+    // of the largest box, which must hold the new outer loop's old loops too
+    std::vector<char> stays(oldWires.size(), 0);
+    for (int j : sameAt)
+        if (j >= 0) stays[(size_t)j] = 1;
+    int oldOuter = -1;
+    Bnd_Box2d oldBox;
+    for (size_t j = 0; j < oldWires.size(); ++j) {
+        if (stays[j]) continue;
+        const Bnd_Box2d b = planeBox(oldWires[j], pln);
+        if (!b.IsVoid() && (oldOuter < 0 || b.SquareExtent() > oldBox.SquareExtent())) {
+            oldOuter = (int)j;
+            oldBox = b;
+        }
+    }
+    if (oldOuter < 0) return false;
+    oldBox.Get(u0, v0, u1, v1);
+    for (size_t i = 0; i < wires.size(); ++i) {
+        if (!isOld[i]) continue;
+        double a0, b0, a1, b1;
+        boxes[i].Get(a0, b0, a1, b1);
+        if (!(a0 >= u0 && b0 >= v0 && a1 <= u1 && b1 <= v1)) return false;
+    }
+    // the edges of each, as the loop uses them
+    NCollection_Map<TopoDS_Shape, TopTools_OrientedShapeMapHasher> inOld, inNew;
+    eachSub(oldWires[(size_t)oldOuter], TopAbs_EDGE, [&](const TopoDS_Shape& e) {
+        inOld.Add(e);
+        return true;
+    });
+    eachSub(wires[(size_t)freshOuter], TopAbs_EDGE, [&](const TopoDS_Shape& e) {
+        inNew.Add(e);
+        return true;
+    });
+    std::vector<TopoDS_Edge> gone, made;
+    for (NCollection_Map<TopoDS_Shape, TopTools_OrientedShapeMapHasher>::Iterator it(inNew); it.More(); it.Next()) {
+        if (!inOld.Contains(it.Key())) {
+            made.push_back(TopoDS::Edge(it.Key()));
+            continue;
+        }
+        const EdgePrint* was = v.edge(it.Key());
+        if (!was || !(*was == printOf(TopoDS::Edge(it.Key())))) return false;
+    }
+    for (NCollection_Map<TopoDS_Shape, TopTools_OrientedShapeMapHasher>::Iterator it(inOld); it.More(); it.Next())
+        if (!inNew.Contains(it.Key())) gone.push_back(TopoDS::Edge(it.Key()));
+    // An edge made that runs along part of an edge gone (the same curve,
+    // the same way, the same tolerance: the rim trimmed back where a blend
+    // or a cut meets it) changes the boundary only over the parameters one
+    // of them covers and the other does not, and at its vertices.
+    rimChange.clear();
+    const auto add = [&](const Bnd_Box& box) {
+        if (!box.IsVoid()) rimChange.push_back(boxInPlane(box, pln));
+    };
+    const auto addShape = [&](const TopoDS_Shape& shape) {
+        Bnd_Box box;
+        BRepBndLib::Add(shape, box, false);
+        add(box);
+    };
+    const auto addSpan = [&](const Handle(Geom_Curve)& c, const TopLoc_Location& loc, double a, double b, double tol) {
+        if (!(b > a)) return;
+        Bnd_Box part;
+        BndLib_Add3dCurve::Add(GeomAdaptor_Curve(c, a, b), tol, part);
+        add(loc.IsIdentity() ? part : part.Transformed(loc.Transformation()));
+    };
+    std::vector<char> goneMatched(gone.size(), 0);
+    for (const TopoDS_Edge& e : made) {
+        double f = 0, l = 0;
+        TopLoc_Location loc;
+        const Handle(Geom_Curve) c = BRep_Tool::Degenerated(e) ? nullptr : BRep_Tool::Curve(e, loc, f, l);
+        bool matched = false;
+        for (size_t k = 0; k < gone.size() && !matched && !c.IsNull(); ++k) {
+            double f0 = 0, l0 = 0;
+            TopLoc_Location loc0;
+            const TopoDS_Edge& o = gone[k];
+            if (goneMatched[k] || o.Orientation() != e.Orientation() || BRep_Tool::Degenerated(o) ||
+                BRep_Tool::Curve(o, loc0, f0, l0) != c || !loc0.IsEqual(loc) ||
+                BRep_Tool::Tolerance(o) != BRep_Tool::Tolerance(e) || !(f < l) || !(f0 < l0) ||
+                std::max(f, f0) >= std::min(l, l0))
+                continue;
+            matched = true;
+            goneMatched[k] = 1;
+            const double tol = BRep_Tool::Tolerance(e);
+            addSpan(c, loc, std::min(f, f0), std::max(f, f0), tol);
+            addSpan(c, loc, std::min(l, l0), std::max(l, l0), tol);
+            for (const TopoDS_Edge& end : {e, o})
+                eachSub(end, TopAbs_VERTEX, [&](const TopoDS_Shape& vertex) {
+                    addShape(vertex);
+                    return true;
+                });
+        }
+        if (!matched) addShape(e);
+    }
+    for (size_t k = 0; k < gone.size(); ++k)
+        if (!goneMatched[k]) addShape(gone[k]);
+    return true;
+}
+
 // For a face on a plane that is a face which passed with some of its loops
 // changed (loops cut in or taken out, the rest as they were), a face that
 // answers the check for it: the same plane with the new loops, the outer
@@ -1170,19 +1303,33 @@ TopoDS_Shape faceToCheck(const TopoDS_Shape& shape) {
                 if (outer < 0 || boxes[i].SquareExtent() > boxes[(size_t)outer].SquareExtent()) outer = (int)i;
             }
             if (outer < 0) continue;
-            double u0, v0, u1, v1;
-            boxes[(size_t)outer].Get(u0, v0, u1, v1);
-            bool holdsAll = true;
-            for (size_t i = 0; i < wires.size() && holdsAll; ++i) {
-                if (!isOld[i] || (int)i == outer) continue;
-                double a0, b0, a1, b1;
-                boxes[i].Get(a0, b0, a1, b1);
-                holdsAll = a0 >= u0 && b0 >= v0 && a1 <= u1 && b1 <= v1;
+            const auto holdsEveryOldLoop = [&](size_t at) {
+                double u0, v0, u1, v1;
+                boxes[at].Get(u0, v0, u1, v1);
+                for (size_t i = 0; i < wires.size(); ++i) {
+                    if (!isOld[i] || i == at) continue;
+                    double a0, b0, a1, b1;
+                    boxes[i].Get(a0, b0, a1, b1);
+                    if (!(a0 >= u0 && b0 >= v0 && a1 <= u1 && b1 <= v1)) return false;
+                }
+                return true;
+            };
+            // The outer loop changed (a cut or a blend across the face's
+            // rim): the new outer loop stands for the old one, and each old
+            // loop is tried against it only where the two outer loops differ.
+            int freshOuter = -1;
+            std::vector<Bnd_Box2d> rimChange;
+            if (!holdsEveryOldLoop((size_t)outer)) {
+                if (mode == kLocalReadsWhole ||
+                    !replacedOuterLoop(wires, isOld, fresh, boxes, oldWires, sameAt, *v, pln, freshOuter, rimChange))
+                    continue;
             }
-            if (!holdsAll) continue;
             std::vector<char> keep(wires.size(), 0);
-            keep[(size_t)outer] = 1;
-            size_t kept = 1;
+            size_t kept = 0;
+            if (freshOuter < 0) {
+                keep[(size_t)outer] = 1;
+                kept = 1;
+            }
             for (size_t i = 0; i < wires.size(); ++i) {
                 if (isOld[i]) continue;
                 keep[i] = 1;
@@ -1190,11 +1337,14 @@ TopoDS_Shape faceToCheck(const TopoDS_Shape& shape) {
             }
             for (size_t i = 0; i < wires.size(); ++i) {
                 if (!isOld[i] || keep[i]) continue;
-                for (size_t k : fresh)
-                    if (boxes[k].IsVoid() || !boxes[k].IsOut(boxes[i])) {
-                        keep[i] = 1;
-                        break;
+                for (size_t k : fresh) {
+                    if ((int)k == freshOuter) {
+                        for (const Bnd_Box2d& near : rimChange) keep[i] = keep[i] || !near.IsOut(boxes[i]);
+                    } else {
+                        keep[i] = boxes[k].IsVoid() || !boxes[k].IsOut(boxes[i]);
                     }
+                    if (keep[i]) break;
+                }
                 if (keep[i]) ++kept;
             }
             if (kept >= wires.size()) return shape;
@@ -1206,6 +1356,13 @@ TopoDS_Shape faceToCheck(const TopoDS_Shape& shape) {
             BRep_Builder bb;
             for (size_t i = 0; i < wires.size(); ++i)
                 if (keep[i]) bb.Add(reduced, wires[i]);
+            if (freshOuter >= 0 && mode == kLocalReadsCompared) {
+                // the loops left out beside a replaced outer loop: the face
+                // checked whole answers alike
+                BRepCheck_Analyzer whole(shape, kGeometricChecks, kAnalyzerInParallel);
+                BRepCheck_Analyzer part(reduced, kGeometricChecks, kAnalyzerInParallel);
+                noteLocalReadsCompared(whole.IsValid() == part.IsValid(), "loops left out beside a replaced outer loop");
+            }
             return reduced;
         }
     }
