@@ -1041,14 +1041,15 @@ bool mayLeaveLoopsOut(const TopoDS_Face& face) {
 // Whether a face's outer loop is a loop made anew (freshOuter, among fresh)
 // that stands for the outer loop of the old face v held (the old loop of the
 // largest box, gone from the face): the new loop's box holds every old
-// loop's, and the edges the two share are unchanged since v passed. rimChange
-// holds boxes round the edges either holds and the other does not (of an
-// edge made along part of an edge gone, only round the parts one covers and
-// the other does not, and round their vertices). The region each outer loop
-// bounds differs from the other's only within those boxes, so an old loop
-// outside them lies inside the new outer loop as it lay inside the old one,
-// and meets none of the new loop's edges but those it met, without
-// crossing, before.
+// loop's, and the edges the two share are unchanged since v passed.
+// rimChange holds first the box of the edges either holds and the other
+// does not (of an edge made along part of an edge gone, only of the parts
+// one covers and the other does not): those parts bound the region where
+// the two outer loops' regions differ, which so lies inside that one box.
+// Then a box round each vertex of the edges so matched (where only their
+// tolerances might be met). An old loop outside all of them lies inside the
+// new outer loop as it lay inside the old one, and meets none of the new
+// loop's edges but those it met, without crossing, before.
 bool replacedOuterLoop(const std::vector<TopoDS_Shape>& wires, const std::vector<char>& isOld,
                        const std::vector<size_t>& fresh, const std::vector<Bnd_Box2d>& boxes,
                        const std::vector<TopoDS_Shape>& oldWires, const std::vector<int>& sameAt, const ValidShape& v,
@@ -1115,19 +1116,13 @@ bool replacedOuterLoop(const std::vector<TopoDS_Shape>& wires, const std::vector
     // or a cut meets it) changes the boundary only over the parameters one
     // of them covers and the other does not, and at its vertices.
     rimChange.clear();
-    const auto add = [&](const Bnd_Box& box) {
-        if (!box.IsVoid()) rimChange.push_back(boxInPlane(box, pln));
-    };
-    const auto addShape = [&](const TopoDS_Shape& shape) {
-        Bnd_Box box;
-        BRepBndLib::Add(shape, box, false);
-        add(box);
-    };
+    Bnd_Box region;  // of the parts that bound the region of change
+    std::vector<TopoDS_Shape> ends;  // the vertices of the edges matched
     const auto addSpan = [&](const Handle(Geom_Curve)& c, const TopLoc_Location& loc, double a, double b, double tol) {
         if (!(b > a)) return;
         Bnd_Box part;
         BndLib_Add3dCurve::Add(GeomAdaptor_Curve(c, a, b), tol, part);
-        add(loc.IsIdentity() ? part : part.Transformed(loc.Transformation()));
+        region.Add(loc.IsIdentity() ? part : part.Transformed(loc.Transformation()));
     };
     std::vector<char> goneMatched(gone.size(), 0);
     for (const TopoDS_Edge& e : made) {
@@ -1151,14 +1146,20 @@ bool replacedOuterLoop(const std::vector<TopoDS_Shape>& wires, const std::vector
             addSpan(c, loc, std::min(l, l0), std::max(l, l0), tol);
             for (const TopoDS_Edge& end : {e, o})
                 eachSub(end, TopAbs_VERTEX, [&](const TopoDS_Shape& vertex) {
-                    addShape(vertex);
+                    ends.push_back(vertex);
                     return true;
                 });
         }
-        if (!matched) addShape(e);
+        if (!matched) BRepBndLib::Add(e, region, false);
     }
     for (size_t k = 0; k < gone.size(); ++k)
-        if (!goneMatched[k]) addShape(gone[k]);
+        if (!goneMatched[k]) BRepBndLib::Add(gone[k], region, false);
+    if (!region.IsVoid()) rimChange.push_back(boxInPlane(region, pln));
+    for (const TopoDS_Shape& vertex : ends) {
+        Bnd_Box box;
+        BRepBndLib::Add(vertex, box, false);
+        if (!box.IsVoid()) rimChange.push_back(boxInPlane(box, pln));
+    }
     return true;
 }
 
@@ -2378,6 +2379,11 @@ int patchWiresMatchedByPlace() { return patchWiresByPlace(); }
 int loopsHandedToCheck(const TopoDS_Shape& face) {
     if (face.IsNull() || face.ShapeType() != TopAbs_FACE) return -1;
     return faceToCheck(face).TShape()->NbChildren();
+}
+
+TopoDS_Shape faceHandedToCheck(const TopoDS_Shape& face) {
+    if (face.IsNull() || face.ShapeType() != TopAbs_FACE) return face;
+    return faceToCheck(face);
 }
 
 int quickCheck(const TopoDS_Shape& shape) {

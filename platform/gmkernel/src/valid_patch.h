@@ -30,6 +30,9 @@ void patchCheckCounts(int compare, int* previous, int* passed, int* failed, int*
 // to OCCT's check: the face's own count when it has to be checked whole;
 // -1 for no face. For tests.
 int loopsHandedToCheck(const TopoDS_Shape& face);
+// The face that check hands to OCCT's check in place of a face (the face
+// itself, or one with the loops it leaves out taken away). For tests.
+TopoDS_Shape faceHandedToCheck(const TopoDS_Shape& face);
 // How many patch checks in this process found the wires the faces put in
 // share with those taken away by their places in the faces (the rest looked
 // every wire up). For tests.

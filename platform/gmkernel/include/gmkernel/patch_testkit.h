@@ -63,4 +63,18 @@ int GM_TEST_plane_face_boxes_counted(int* enclosing, int* exact, int* route);
 // share with the faces taken away by their places in the faces, without
 // looking every wire up (n_by_place).
 int GM_TEST_patch_wires_by_place(int* n_by_place);
+// A plane face of a body that passed the check, made again with its outer
+// loop changed and its other loops kept: how GM_TEST_outer_corner_cut cuts
+// off the corner nearest (x, y) by size along both its straight edges (each
+// made again on its own line; a segment across), GM_TEST_outer_rectangle
+// puts in a new rectangle from (x, y), size across, on the face's plane of
+// constant z. n_loops receives the new face's loops, n_checked how many the
+// check of the changed faces hands to OCCT's check, part_valid that check's
+// answer on them and whole_valid OCCT's check of the whole new face.
+enum {
+    GM_TEST_outer_corner_cut = 0,
+    GM_TEST_outer_rectangle = 1,
+};
+int GM_TEST_face_outer_loop_changed(GM_tag_t face, int how, double x, double y, double size, int* n_loops,
+                                    int* n_checked, int* part_valid, int* whole_valid);
 }
