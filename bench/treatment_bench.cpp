@@ -17,6 +17,7 @@
 #include <gmkernel/testkit.h>
 #include <gmkernel/treatment_testkit.h>
 #include <host/host.h>
+#include <namingsvc/namingsvc.h>
 #include <relengine/relengine.h>
 
 #include <unistd.h>
@@ -138,7 +139,10 @@ void BM_DraftedBossOnBlockWithNPockets(benchmark::State& state) {
     Part part;
     auto block = part.Add("JMProtrusionFunction", 21, false, 0, 0, width, side + kBossStrip, 0, 13, 2, kBlockHeight);
     part.doc->Recompute(block.Get());
-    if (!PocketedBlock(n, part.doc->Part()->Body(), columns)) {
+    const int body = part.doc->Part()->Body();
+    // the pocket faces named as a pocket feature would name them
+    if (!PocketedBlock(n, body, columns) ||
+        FAILED(NmNameResultBody(part.doc->Domain(), body, block->NamingId(), 1, 1))) {
         state.SkipWithError("pocket grid failed");
         return;
     }
