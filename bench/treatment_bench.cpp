@@ -3,7 +3,8 @@
 // 5 degree draft on a 40 x 30 x 10 block (prism, BRepOffsetAPI_DraftAngle
 // on its four sides, BRepAlgoAPI_Fuse); a 20 x 10 cut through a 100 x 50 x 2
 // sheet-metal plate (a prism cut of the plate); and the same cut on plates
-// that already carry N holes.
+// that already carry N holes; and the boss on a block that already carries
+// N pockets.
 #include "bench_common.h"
 
 #include <benchmark/benchmark.h>
@@ -16,10 +17,12 @@
 #include <gmkernel/testkit.h>
 #include <gmkernel/treatment_testkit.h>
 #include <host/host.h>
+#include <namingsvc/namingsvc.h>
 #include <relengine/relengine.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -108,6 +111,69 @@ void BM_DraftedBossDirect(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DraftedBossDirect)->Unit(benchmark::kMillisecond);
+
+// The same boss on a block carrying N pockets (cut at once on the kernel
+// layer, on the grid of 4 by 4 cells the pocket benchmarks use), standing on
+// a strip of the block beyond the grid: its cost beside the plain block's.
+using namespace pocketgrid;
+
+constexpr double kBossStrip = 14.0;  // the block's strip beyond the grid
+
+bool PocketedBlock(int n, GM_tag_t block, int columns) {
+    if (CutPockets(block, n, columns) != GM_ERR_OK) return false;
+    int faults = 0;
+    GM_check_fault_t* found = nullptr;
+    const bool valid = GM_BODY_check(block, &faults, &found) == GM_ERR_OK && faults == 0;
+    GM_MEMORY_free(found);
+    return valid;
+}
+
+void BM_DraftedBossOnBlockWithNPockets(benchmark::State& state) {
+    if (!LoadLibrary()) {
+        state.SkipWithError("libtarnbrook.so not found");
+        return;
+    }
+    const int n = static_cast<int>(state.range(0));
+    const int columns = GridColumns(n);
+    const double side = columns * kPitch, width = std::max(side, kBossStrip);
+    Part part;
+    auto block = part.Add("JMProtrusionFunction", 21, false, 0, 0, width, side + kBossStrip, 0, 13, 2, kBlockHeight);
+    part.doc->Recompute(block.Get());
+    const int body = part.doc->Part()->Body();
+    // the pocket faces named as a pocket feature would name them
+    if (!PocketedBlock(n, body, columns) ||
+        FAILED(NmNameResultBody(part.doc->Domain(), body, block->NamingId(), 1, 1))) {
+        state.SkipWithError("pocket grid failed");
+        return;
+    }
+    auto boss = part.Add("JMProtrusionFunction", 21, true, width / 2 - 5, side + 2, 10, 10, kBlockHeight, 13, 2, 10,
+                         kDraft);
+    if (FAILED(part.doc->Recompute(boss.Get()).status)) {
+        state.SkipWithError("drafted boss failed");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(part.doc->Regenerate(boss.Get()).status);
+}
+BENCHMARK(BM_DraftedBossOnBlockWithNPockets)->Arg(0)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+
+void BM_DraftedBossDirectOnBlockWithNPockets(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const int columns = GridColumns(n);
+    const double side = columns * kPitch, width = std::max(side, kBossStrip);
+    ComPtr<HostDocument> doc = HostDocument::Create();
+    GM_tag_t block = 0;
+    GM_TEST_make_block(width, side + kBossStrip, kBlockHeight, &block);
+    if (!PocketedBlock(n, block, columns)) {
+        state.SkipWithError("pocket grid failed");
+        return;
+    }
+    for (auto _ : state) {
+        int faces = 0;
+        benchmark::DoNotOptimize(
+            GM_TEST_raw_drafted_boss_on(block, kBlockHeight, width / 2 - 5, side + 2, 10, 10, kDraft, &faces));
+    }
+}
+BENCHMARK(BM_DraftedBossDirectOnBlockWithNPockets)->Arg(0)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
 // A plate of a sheet-metal part with n holes, 2 by 2, on a grid of 4 by 4
 // cells along its length, cut on the kernel layer; the 20 x 10 cut goes

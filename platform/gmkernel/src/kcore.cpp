@@ -34,7 +34,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
+#include <memory>
 #include <utility>
+#include <vector>
 
 namespace gmk {
 
@@ -484,6 +486,55 @@ int newBody(const TopoDS_Shape& shape, int partition) {
     return tag;
 }
 
+namespace {
+
+// The version of a body that a change replaced keeps its walk while it is
+// the last one replaced of its body and among the last few so kept: the part
+// a feature regenerates from, which going to the mark taken before the
+// feature makes live again, is then rebuilt from the feature's change rather
+// than from its whole shape. A walk describes its version's shape, which
+// never changes (a mark's emptied shapes are filled again, the very objects,
+// before the version is live), so keeping it longer only costs its memory;
+// dropping it at any time is always sound (the whole derivation runs).
+constexpr size_t kKeptWalks = 8;
+struct KeptWalk {
+    int body = 0;
+    std::weak_ptr<const BodyTopology> version;
+};
+std::vector<KeptWalk>& keptWalks() {
+    static std::vector<KeptWalk> kept;
+    return kept;
+}
+
+void dropWalkUnlessLive(const KeptWalk& k) {
+    const std::shared_ptr<const BodyTopology> v = k.version.lock();
+    if (!v) return;
+    const Entity* e = find(k.body);
+    if (e && e->topo == v) return;
+    v->dropWalk();
+}
+
+void keepWalkOfReplaced(int body, const std::shared_ptr<const BodyTopology>& old) {
+    if (topologyRebuildMode() == 0) {
+        old->dropWalk();
+        return;
+    }
+    std::vector<KeptWalk>& kept = keptWalks();
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+        if (it->body != body) continue;
+        if (it->version.lock() != old) dropWalkUnlessLive(*it);
+        kept.erase(it);
+        break;
+    }
+    if (kept.size() >= kKeptWalks) {
+        dropWalkUnlessLive(kept.front());
+        kept.erase(kept.begin());
+    }
+    kept.push_back({body, old});
+}
+
+}  // namespace
+
 int setBodyShape(int body, const TopoDS_Shape& shape, const Handle(BRepTools_History)& history) {
     const Entity* e = find(body);
     if (!e) return GM_ERR_bad_tag;
@@ -498,7 +549,7 @@ int setBodyShape(int body, const TopoDS_Shape& shape, const Handle(BRepTools_His
     if (old) {
         old->dropShapeIndex();  // rebuilt on demand should a mark bring it back
         noteReplacedShapes(old, shape, topo);  // its shell and long faces emptied at the next mark
-        old->dropWalk();
+        keepWalkOfReplaced(body, old);
         retireTopology(old);  // packed at the next mark unless it is live again
     }
     Entity* b = mut(body);

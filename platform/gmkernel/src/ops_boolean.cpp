@@ -456,16 +456,48 @@ void noteOrientedResult(const TopoDS_Shape& s) {
 // small against its box to tell the sign by.
 constexpr double kVolumeSignShare = 1e-6;
 
-bool invertedSolid(const TopoDS_Solid& solid) {
+// The sign of a solid's volume where it tells which side the solid bounds:
+// 1 inside, -1 outside, 0 a volume too small against its box to tell by.
+int volumeSign(const TopoDS_Solid& solid) {
     Bnd_Box box;
     const double volume = signedVolume(solid, box);
-    if (!box.IsVoid()) {
-        double x0, y0, z0, x1, y1, z1;
-        box.Get(x0, y0, z0, x1, y1, z1);
-        const double boxVolume = (x1 - x0) * (y1 - y0) * (z1 - z0);
-        if (std::abs(volume) > kVolumeSignShare * boxVolume) return volume < 0;
+    if (box.IsVoid()) return 0;
+    double x0, y0, z0, x1, y1, z1;
+    box.Get(x0, y0, z0, x1, y1, z1);
+    const double boxVolume = (x1 - x0) * (y1 - y0) * (z1 - z0);
+    if (std::abs(volume) > kVolumeSignShare * boxVolume) return volume < 0 ? -1 : 1;
+    return 0;
+}
+
+// Solids read as facing out by the signs of their volumes, the last few: a
+// target the boolean meets again and again (the part at the mark a feature
+// regenerates from, whatever its size) is read once. Only a clear sign is
+// remembered: it reads the faces' surfaces and the edges' curves, which no
+// change in place (a curve gained on another surface, a tolerance raised)
+// moves by anything near the margin kVolumeSignShare leaves. The shapes are
+// held, so a remembered one is the very shape read.
+std::vector<TopoDS_Shape>& solidsReadFacingOut() {
+    static std::vector<TopoDS_Shape> shapes;
+    return shapes;
+}
+
+int booleanWalksMode();
+void noteBooleanWalksCompared(bool same, const char* what);
+
+// Whether no solid of a shape is inverted (told by the sign of its volume,
+// or by OCCT's test where the volume is too small); *clear: each told by its
+// volume.
+bool facingOut(const TopoDS_Shape& s, bool* clear) {
+    *clear = true;
+    for (TopExp_Explorer x(s, TopAbs_SOLID); x.More(); x.Next()) {
+        const int sign = volumeSign(TopoDS::Solid(x.Current()));
+        if (sign < 0) return false;
+        if (sign == 0) {
+            *clear = false;
+            if (BOPTools_AlgoTools::IsInvertedSolid(TopoDS::Solid(x.Current()))) return false;
+        }
     }
-    return BOPTools_AlgoTools::IsInvertedSolid(solid);
+    return true;
 }
 
 // A solid (or compound of solids) that passed the validity check lately,
@@ -475,8 +507,23 @@ bool knownOrientedSolid(const TopoDS_Shape& s) {
     if (TopExp_Explorer(s, TopAbs_FACE, TopAbs_SOLID).More()) return false;  // sheets beside
     for (const TopoDS_Shape& r : orientedResults())
         if (r.IsEqual(s)) return true;
-    for (TopExp_Explorer x(s, TopAbs_SOLID); x.More(); x.Next())
-        if (invertedSolid(TopoDS::Solid(x.Current()))) return false;
+    const int mode = booleanWalksMode();
+    std::vector<TopoDS_Shape>& read = solidsReadFacingOut();
+    bool clear = false;
+    if (mode != 0) {
+        for (size_t i = 0; i < read.size(); ++i) {
+            if (!read[i].IsEqual(s)) continue;
+            // (the latest read stays longest)
+            std::rotate(read.begin() + (long)i, read.begin() + (long)i + 1, read.end());
+            if (mode == 2) noteBooleanWalksCompared(facingOut(s, &clear), "facing of a solid read before");
+            return true;
+        }
+    }
+    if (!facingOut(s, &clear)) return false;
+    if (mode != 0 && clear) {
+        if (read.size() >= kOrientedResultsKept) read.erase(read.begin());
+        read.push_back(s);
+    }
     return true;
 }
 
@@ -485,7 +532,9 @@ bool knownOrientedSolid(const TopoDS_Shape& s) {
 // GM_TEST_boolean_walks) 1 (the default) no more than decides the answer (a
 // union or subtraction that changed the target met its tools, so the
 // result's faces are mapped only when it did not; a lone solid holds solids
-// only unless an edge hangs in it directly, as its shells hold faces only),
+// only unless an edge hangs in it directly, as its shells hold faces only;
+// a target read as facing out by its volume is not read again while it is
+// among the last few, see knownOrientedSolid),
 // 0 the result's faces mapped and the shapes walked whole every time, 2
 // both with every answer compared (a difference counted and said on stderr).
 constexpr int kBooleanWalksWhole = 0;
@@ -500,6 +549,8 @@ BooleanWalks& booleanWalks() {
     static BooleanWalks w;
     return w;
 }
+
+int booleanWalksMode() { return booleanWalks().mode; }
 
 void noteBooleanWalksCompared(bool same, const char* what) {
     ++booleanWalks().compared;

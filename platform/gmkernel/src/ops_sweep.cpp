@@ -44,6 +44,7 @@
 #include "numbers.h"
 #include "ops_common.h"
 #include "ops_prism_split.h"
+#include "swept_face_check.h"
 #include "geom_util.h"
 #include "plane_curves.h"
 #include "spin_seams.h"
@@ -275,8 +276,9 @@ int finish(int body, const TopoDS_Shape& before, const TopoDS_Shape& result, con
 // OCCT builds that prism exactly (the face, its copy moved along the
 // vector, planes and linear extrusions of the edges' own curves), so the
 // check of the prism could only agree; checking the one face costs a
-// fraction of checking the prism.
-bool prismValidByConstruction(const TopoDS_Shape& body, const gp_Vec& v) {
+// fraction of checking the prism. bodyPassed: the profile is the face of a
+// body that passed as it is (see swept_face_check.h).
+bool prismValidByConstruction(const TopoDS_Shape& body, const gp_Vec& v, bool bodyPassed) {
     if (hasSolid(body)) return false;
     TopExp_Explorer e(body, TopAbs_FACE);
     if (!e.More()) return false;
@@ -287,7 +289,7 @@ bool prismValidByConstruction(const TopoDS_Shape& body, const gp_Vec& v) {
     Handle(Geom_Plane) plane = Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(face, loc));
     if (plane.IsNull()) return false;
     const gp_Dir n = plane->Axis().Direction().Transformed(loc.Transformation());
-    return std::abs(gp_Vec(n).Dot(v)) >= kCrossingSine * v.Magnitude() && isValidShape(body);
+    return std::abs(gp_Vec(n).Dot(v)) >= kCrossingSine * v.Magnitude() && sweptFaceValid(body, bodyPassed);
 }
 
 // Whether a vector sweeps a plane face of the profile into no volume: the
@@ -361,7 +363,7 @@ int GM_BODY_sweep_2(GM_tag_t body, GM_vector_t path, const GM_sweep_o_t* options
     // prism (which starts with that face) then read them instead of
     // projecting the edges afresh on every query.
     if (solid && !hasFace(shape)) storePlaneCurves(profile);
-    const bool exact = solid && prismValidByConstruction(profile, v);
+    const bool exact = solid && prismValidByConstruction(profile, v, hasFace(shape) && knownValid(shape));
     BRepPrimAPI_MakePrism prism(profile, v, Standard_False, Standard_True);
     if (!prism.IsDone()) return statusOf(OpKind::Sweep, Failure::Build);
     storePlaneCurves(prism.Shape());

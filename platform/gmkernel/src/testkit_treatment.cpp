@@ -31,11 +31,11 @@ int countFaces(const TopoDS_Shape& s) {
 
 }  // namespace
 
-extern "C" int GM_TEST_raw_drafted_boss(double lx, double ly, double h, double x, double y, double a, double hb,
-                                        double angle, int* n_faces) {
-    GM_GUARD_BEGIN
-    if (!n_faces) return GM_ERR_bad_argument;
-    const TopoDS_Shape block = BRepPrimAPI_MakeBox(lx, ly, h).Shape();
+namespace {
+
+// A square boss of side a at (x, y) standing at height h, of height hb,
+// its four sides drafted by angle about the plane z = h along +z.
+int draftedBoss(double h, double x, double y, double a, double hb, double angle, TopoDS_Shape& out) {
     const TopoDS_Shape boss = BRepPrimAPI_MakeBox(gp_Pnt(x, y, h), a, a, hb).Shape();
     BRepOffsetAPI_DraftAngle draft(boss);
     const gp_Pln neutral(gp_Pnt(0, 0, h), gp::DZ());
@@ -55,10 +55,37 @@ extern "C" int GM_TEST_raw_drafted_boss(double lx, double ly, double h, double x
     }
     draft.Build();
     if (!draft.IsDone()) return GM_ERR_taper_failed;
-    BRepAlgoAPI_Fuse fuse(block, draft.Shape());
+    out = draft.Shape();
+    return GM_ERR_OK;
+}
+
+int fuseBoss(const TopoDS_Shape& base, double h, double x, double y, double a, double hb, double angle,
+             int* n_faces) {
+    TopoDS_Shape boss;
+    if (int err = draftedBoss(h, x, y, a, hb, angle, boss)) return err;
+    BRepAlgoAPI_Fuse fuse(base, boss);
     if (!fuse.IsDone()) return GM_ERR_bool_failed;
     *n_faces = countFaces(fuse.Shape());
     return GM_ERR_OK;
+}
+
+}  // namespace
+
+extern "C" int GM_TEST_raw_drafted_boss(double lx, double ly, double h, double x, double y, double a, double hb,
+                                        double angle, int* n_faces) {
+    GM_GUARD_BEGIN
+    if (!n_faces) return GM_ERR_bad_argument;
+    return fuseBoss(BRepPrimAPI_MakeBox(lx, ly, h).Shape(), h, x, y, a, hb, angle, n_faces);
+    GM_GUARD_END
+}
+
+extern "C" int GM_TEST_raw_drafted_boss_on(GM_tag_t body, double h, double x, double y, double a, double hb,
+                                           double angle, int* n_faces) {
+    GM_GUARD_BEGIN
+    if (!n_faces) return GM_ERR_bad_argument;
+    TopoDS_Shape shape;
+    if (int err = bodyShape(body, shape)) return err;
+    return fuseBoss(shape, h, x, y, a, hb, angle, n_faces);
     GM_GUARD_END
 }
 

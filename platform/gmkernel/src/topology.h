@@ -156,7 +156,8 @@ struct BodyTopology {
     PMap<NodePtr> nodes;
     // The walk of the body's shape when it is one solid of one shell (else
     // null); shared by the versions marks keep, never changed.
-    // Kept for the live version only (dropWalk when it is replaced): a
+    // Kept for the live version and the version of the body replaced last
+    // (see keepWalkOfReplaced in kcore.cpp; dropWalk otherwise): an older
     // version a mark brings back is rebuilt from its whole shape once.
     mutable std::shared_ptr<const ShapeWalk> walk;
     void dropWalk() const { walk.reset(); }

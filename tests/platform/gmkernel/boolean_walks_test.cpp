@@ -3,8 +3,8 @@
 // of parts (a grid of pockets in a block's top, a pocket breaking into
 // another's rim, a channel breaking the block's outer boundary, a round
 // pocket, a cylinder boss, tools that miss the block, a sheet cutting it,
-// the steps again after going back to a mark taken before them) every mode
-// gives the same codes, report statuses, faces and edges with the same
+// the steps again after going back to a mark taken before them; a block
+// regenerated on, then turned inside out) every mode gives the same codes, report statuses, faces and edges with the same
 // tags, volume and validity, and the same edges carrying the attribute
 // each tool's edges had; the comparing mode finds no answer that differs.
 #include <gmkernel/boolean_testkit.h>
@@ -178,6 +178,73 @@ TEST(BooleanWalks, ReadingInPartGivesTheSamePartsAsReadingWhole) {
     // members and the verdict at every step that met the block
     EXPECT_EQ(compared1, compared0);
     EXPECT_GE(compared2 - compared1, 2 * (9 + 2 * 6));
+    EXPECT_EQ(differed2, differed0);
+}
+
+// A target no boolean made (a block as made, the part a feature regenerates
+// from) is read for which way it faces at each boolean on it: read once and
+// remembered but in the whole mode. A boss, back to the mark, the boss
+// again, three times; then the block turned inside out (the same shapes the
+// other way round: never answered from what was read of the block) and a
+// pocket in it. Every mode gives the same codes, faces, edges, volume and
+// validity at every step; the comparing mode compares each remembered
+// answer with a fresh read and finds none that differs.
+std::vector<StepFacts> regenerateOnABlock(int mode) {
+    int before = 0;
+    GM_TEST_boolean_walks(mode, &before, nullptr, nullptr);
+    std::vector<StepFacts> facts;
+    toolEdgeAttdef();
+    GM_tag_t body = 0, partition = 0, mark = 0;
+    EXPECT_EQ(GM_TEST_make_block(40, 30, 10, &body), GM_ERR_OK);
+    EXPECT_EQ(GM_SESSION_ask_curr_partition(&partition), GM_ERR_OK);
+    EXPECT_EQ(GM_PARTITION_make_pmark(partition, &mark), GM_ERR_OK);
+    const ToolStep boss{"boss", GM_boolean_unite, false, {{10, 10, 10}}, {{10, 10, 10}}, 1000};
+    for (int round = 0; round < 3; ++round) {
+        facts.push_back(doStep(body, boss, GM_ERR_OK));
+        EXPECT_EQ(GM_PMARK_goto(mark), GM_ERR_OK);
+    }
+    EXPECT_EQ(GM_BODY_reverse_orientation(body), GM_ERR_OK);
+    EXPECT_LT(amount(body), 0.0);
+    StepFacts turned;
+    GM_tag_t tool = stepTool({"pocket", GM_boolean_subtract, false, {{4, 4, 5}}, {{2, 2, 7}}, NAN});
+    GM_boolean_o10_t o = options10(GM_boolean_subtract);
+    turned.err = GM_BODY_boolean(body, 1, &tool, &o, nullptr, nullptr);
+    if (alive(tool)) GM_ENTITY_delete(1, &tool);
+    turned.volume = amount(body);
+    turned.faces = tagsLess(body, GM_BODY_ask_faces, body);
+    turned.edges = tagsLess(body, GM_BODY_ask_edges, body);
+    facts.push_back(turned);
+    GM_PMARK_delete(mark);
+    GM_ENTITY_delete(1, &body);
+    GM_TEST_boolean_walks(before, nullptr, nullptr, nullptr);
+    return facts;
+}
+
+TEST(BooleanWalks, ARegeneratedTargetIsReadForItsFacingOnce) {
+    long compared0 = 0, differed0 = 0;
+    ASSERT_EQ(GM_TEST_boolean_walks(-1, nullptr, &compared0, &differed0), GM_ERR_OK);
+    const std::vector<StepFacts> whole = regenerateOnABlock(kReadWhole);
+    const std::vector<StepFacts> inPart = regenerateOnABlock(kReadInPart);
+    long compared1 = 0;
+    GM_TEST_boolean_walks(-1, nullptr, &compared1, nullptr);
+    const std::vector<StepFacts> compared = regenerateOnABlock(kReadCompared);
+    ASSERT_EQ(whole.size(), 4u);
+    ASSERT_EQ(inPart.size(), whole.size());
+    ASSERT_EQ(compared.size(), whole.size());
+    for (size_t i = 0; i < whole.size(); ++i) {
+        SCOPED_TRACE("step " + std::to_string(i));
+        EXPECT_TRUE(inPart[i] == whole[i]);
+        EXPECT_TRUE(compared[i] == whole[i]);
+    }
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_TRUE(whole[i].valid) << i;
+        EXPECT_NEAR(whole[i].volume, 40.0 * 30 * 10 + 1000, 1e-6) << i;
+        EXPECT_EQ(whole[i].faces.size(), 11u) << i;
+    }
+    long compared2 = 0, differed2 = 0;
+    ASSERT_EQ(GM_TEST_boolean_walks(-1, nullptr, &compared2, &differed2), GM_ERR_OK);
+    // the two bosses after going back at least answered from what was read
+    EXPECT_GE(compared2 - compared1, 2);
     EXPECT_EQ(differed2, differed0);
 }
 

@@ -180,9 +180,9 @@ TEST_P(IncrementalTopology, EveryStepGivesTheWholeDerivation) {
 }
 
 // Before each step a mark; the step, back to the mark (the topology as it
-// was, still the whole derivation), and the step again. (Only the live
-// version keeps what the short way needs: the step after going back derives
-// the whole shape, and the next step, on its result, goes the short way.)
+// was, still the whole derivation), and the step again. (The live version
+// and the one its body replaced last keep what the short way needs; see
+// ARegeneratedStepGoesTheShortWayFromItsMark.)
 TEST_P(IncrementalTopology, AStepAfterGoingBackToAMarkGivesTheWholeDerivation) {
     GM_tag_t body = 0, partition = 0;
     ASSERT_EQ(GM_TEST_make_block(40, 30, 20, &body), GM_ERR_OK);
@@ -207,6 +207,70 @@ TEST_P(IncrementalTopology, AStepAfterGoingBackToAMarkGivesTheWholeDerivation) {
         EXPECT_GE(c.incremental, 9);
     }
     EXPECT_EQ(facesFromChange() - linedAtStart, c.incremental);
+    GM_ENTITY_delete(1, &body);
+}
+
+// A feature regenerated on a pocketed block: a mark, the step, back to the
+// mark, the step again, three times over, and then back to a mark two steps
+// earlier (its version no longer kept for the short way) and the step
+// again. Each time the body is the whole derivation, with the same faces,
+// edges and volume as the first time (tags relative to the first face the
+// step made), and, but for the whole mode, every repeat after going back to
+// the last mark went the short way; a step on another body in between
+// changes nothing of that.
+TEST_P(IncrementalTopology, ARegeneratedStepGoesTheShortWayFromItsMark) {
+    GM_tag_t body = 0, other = 0, partition = 0;
+    ASSERT_EQ(GM_TEST_make_block(40, 30, 20, &body), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_make_block(40, 30, 20, &other), GM_ERR_OK);
+    ASSERT_EQ(GM_SESSION_ask_curr_partition(&partition), GM_ERR_OK);
+    for (int k = 0; k < 4; ++k) doIncrementalStep(body, kIncrementalSteps[k], " (before)");
+    GM_tag_t early = 0, mark = 0;
+    ASSERT_EQ(GM_PARTITION_make_pmark(partition, &early), GM_ERR_OK);
+    doIncrementalStep(body, kIncrementalSteps[4], " (between the marks)");
+    ASSERT_EQ(GM_PARTITION_make_pmark(partition, &mark), GM_ERR_OK);
+    const double before = amount(body);
+    const std::vector<GM_tag_t> facesBefore = faces(body);
+    const ToolStep& step = kIncrementalSteps[5];  // the round boss on the top
+    // what the step leaves: faces and edges, tags relative to the step's first new face
+    auto relative = [&](const std::vector<GM_tag_t>& list, GM_tag_t base) {
+        std::vector<GM_tag_t> out;
+        for (GM_tag_t t : list) out.push_back(t >= base ? t - base : t);
+        return out;
+    };
+    auto firstNew = [&]() {
+        for (GM_tag_t f : faces(body))
+            if (std::find(facesBefore.begin(), facesBefore.end(), f) == facesBefore.end()) return f;
+        return GM_tag_t{0};
+    };
+    doIncrementalStep(body, step, " (first)");
+    const double after = amount(body);
+    const GM_tag_t base0 = firstNew();
+    const std::vector<GM_tag_t> faces0 = relative(faces(body), base0), edges0 = relative(bodyEdges(body), base0);
+    for (int round = 0; round < 3; ++round) {
+        const std::string when = " (again, round " + std::to_string(round) + ")";
+        ASSERT_EQ(GM_PMARK_goto(mark), GM_ERR_OK) << when;
+        EXPECT_EQ(faces(body), facesBefore) << when;
+        EXPECT_EQ(amount(body), before) << when;
+        if (round == 1) doIncrementalStep(other, kIncrementalSteps[0], " on the other body");
+        const RebuildCounts c0 = since();
+        doIncrementalStep(body, step, when);
+        const RebuildCounts c1 = since();
+        EXPECT_EQ(c1.incremental - c0.incremental, GetParam() == 0 ? 0 : 1) << when;
+        EXPECT_EQ(c1.mismatches, 0) << when;
+        EXPECT_EQ(amount(body), after) << when;
+        const GM_tag_t base = firstNew();
+        EXPECT_EQ(relative(faces(body), base), faces0) << when;
+        EXPECT_EQ(relative(bodyEdges(body), base), edges0) << when;
+    }
+    // two steps back: that version is rebuilt from its whole shape, alike
+    ASSERT_EQ(GM_PMARK_goto(early), GM_ERR_OK);
+    doIncrementalStep(body, kIncrementalSteps[4], " (between the marks, again)");
+    EXPECT_EQ(amount(body), before);
+    EXPECT_EQ(faces(body).size(), facesBefore.size());
+    EXPECT_EQ(since().mismatches, 0);
+    GM_PMARK_delete(mark);
+    GM_PMARK_delete(early);
+    GM_ENTITY_delete(1, &other);
     GM_ENTITY_delete(1, &body);
 }
 

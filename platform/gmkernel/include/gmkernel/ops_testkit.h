@@ -226,4 +226,11 @@ int GM_TEST_raw_thin_sheet_route(GM_tag_t body, int n, const GM_tag_t* faces, co
 // pieces were built directly and mismatches how many differed in mode 2
 // so far in this process.
 int GM_TEST_prism_split(int mode, int* previous, long* taken, long* mismatches);
+// The check of the face a linear sweep starts from: mode 0 checks it every
+// time, 1 reads it from its body when the body passed as it is (the
+// default), 2 as 1 and checks the face as well; -1 changes nothing.
+// previous receives the mode before, taken how many faces were read from
+// their bodies and differed how many of those failed their own check in
+// mode 2 so far in this process.
+int GM_TEST_swept_face_check(int mode, int* previous, long* taken, long* differed);
 }

@@ -18,4 +18,10 @@ int GM_TEST_raw_drafted_boss(double lx, double ly, double h, double x, double y,
 // (BRepAlgoAPI_Cut on the body's shape). n_faces: the faces of the result.
 int GM_TEST_raw_prism_cut(GM_tag_t body, double x, double y, double w, double d, double z0, double z1, int* n_faces);
 
+// The same drafted boss as GM_TEST_raw_drafted_boss, standing at height h
+// on the body (its shape as it is now), fused with it. n_faces: the faces
+// of the result.
+int GM_TEST_raw_drafted_boss_on(GM_tag_t body, double h, double x, double y, double a, double hb, double angle,
+                                int* n_faces);
+
 }  // extern "C"
