@@ -251,4 +251,9 @@ int FaceMakeSheetBodyNear(const std::vector<int>& faces, int reachBody, int* she
     *whole = 0;
     return GM_FACE_make_sheet_body_near(static_cast<int>(faces.size()), faces.data(), reachBody, sheet, whole);
 }
+
+bool SheetNearLoopsOn() {
+    int mode = 1;
+    return GM_FACE_ask_sheet_near_switch(&mode) != GM_ERR_OK || mode != 0;
+}
 }  // namespace xp

@@ -35,6 +35,9 @@ constexpr double kThickenTolerance = 1.0000000000000002e-6;
 constexpr double kPairTolerance = 1e-8;
 constexpr int kCheckedFaceLimit = 32;
 constexpr int kThicknessFaceNotFound = 5076;
+// How far beyond the tool's box the edges of a face's inner loops still get
+// the cut's edge tags (far more than any tolerance of the part or the tool).
+constexpr double kTagReach = 1e-4;
 // Loops removed from the mid sheet: inner loops and the kernel's loop type
 // 5415 (which this kernel layer never makes); answers of the loop deletion
 // that count as done.
@@ -73,14 +76,45 @@ bool BoxesOverlap(int a, int b) {
     return la.x <= hb.x && lb.x <= ha.x && la.y <= hb.y && lb.y <= ha.y && la.z <= hb.z && lb.z <= ha.z;
 }
 
+// The edges of inner loops of the face whose boxes lie clear of the box
+// lo..hi widened by kTagReach: no piece of the cut, which lies within the
+// tool, has any of them.
+std::vector<int> EdgesOfFarLoops(int face, const tagGPosition& lo, const tagGPosition& hi) {
+    std::vector<int> far, loops;
+    if (pf::FaceAskLoops(face, loops) != 0 || loops.size() < 2) return far;
+    for (int loop : loops) {
+        int type = 0;
+        tagGPosition l{}, h{};
+        if (pf::LoopAskType(loop, &type) != 0 || type != GM_LOOP_type_inner) continue;
+        if (pf::TopolFindBox(loop, &l, &h) != 0) continue;
+        const bool clear = l.x > hi.x + kTagReach || h.x < lo.x - kTagReach || l.y > hi.y + kTagReach ||
+                           h.y < lo.y - kTagReach || l.z > hi.z + kTagReach || h.z < lo.z - kTagReach;
+        if (!clear) continue;
+        std::vector<int> edges;
+        if (pf::AskTopolOfClass(loop, GM_CLASS_edge, edges) != 0) return {};
+        far.insert(far.end(), edges.begin(), edges.end());
+    }
+    std::sort(far.begin(), far.end());
+    return far;
+}
+
+// Tags the edges of the faces near the tool with themselves; the edges of
+// inner loops clear of the tool go untagged (they reach no piece), unless
+// the sheets' switch asks for every loop.
 int TagEdgesNearTool(const std::vector<int>& faces, int tool) {
     const int def = pf::GetAttdef(pf::Attdef::Tag);
     if (!def) return kOwnFailure;
+    const bool nearOnly = xp::SheetNearLoopsOn();
+    tagGPosition lo{}, hi{};
+    // no box of the tool: no face overlaps it, nothing to tag
+    if (pf::TopolFindBox(tool, &lo, &hi) != 0) return 0;
     for (int face : faces) {
         if (!BoxesOverlap(tool, face)) continue;
         std::vector<int> edges;
         if (pf::AskTopolOfClass(face, GM_CLASS_edge, edges) != 0) return kOwnFailure;
+        const std::vector<int> far = nearOnly ? EdgesOfFarLoops(face, lo, hi) : std::vector<int>();
         for (int e : edges) {
+            if (std::binary_search(far.begin(), far.end(), e)) continue;
             if (!pf::IsTaggableFace(e)) continue;
             bool has = false;
             pf::EntityHasAttribute(e, def, &has);

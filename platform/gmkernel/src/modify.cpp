@@ -608,6 +608,12 @@ int GM_FACE_make_sheet_body_near(int n_faces, const GM_tag_t* faces, GM_tag_t re
     GM_GUARD_END
 }
 
+int GM_FACE_ask_sheet_near_switch(int* mode) {
+    if (!mode) return GM_ERR_bad_argument;
+    *mode = sheetNearLoopsMode();
+    return GM_ERR_OK;
+}
+
 extern "C" int GM_TEST_sheet_near_loops(int mode, int* previous) {
     int& setting = sheetNearLoopsSetting();
     if (previous) *previous = setting;

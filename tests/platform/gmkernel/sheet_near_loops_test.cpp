@@ -114,6 +114,9 @@ TEST_P(SheetNearLoops, KeepsTheLoopsThatReachTheBody) {
     for (int mode : {0, 1, 2}) {
         SCOPED_TRACE(mode);
         GM_TEST_sheet_near_loops(mode, nullptr);
+        int asked = -1;
+        ASSERT_EQ(GM_FACE_ask_sheet_near_switch(&asked), GM_ERR_OK);
+        EXPECT_EQ(asked, mode);
         GM_tag_t sheet = 0, whole = -1;
         ASSERT_EQ(GM_FACE_make_sheet_body_near(1, &top_, reach, &sheet, &whole), GM_ERR_OK);
         EXPECT_EQ(checkSheet(sheet), mode == 0 ? 10u : c.loops);
