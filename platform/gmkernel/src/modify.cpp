@@ -215,6 +215,7 @@ TopoDS_Shape faceWithoutLoops(const TNode& face, const BodyTopology& t, const st
         kept->push_back(i);
     }
     if (i != face.children.size()) return TopoDS_Shape();
+    bb.NaturalRestriction(TopoDS::Face(bare), BRep_Tool::NaturalRestriction(TopoDS::Face(face.shape)));
     bare.Orientation(face.shape.Orientation());
     bare.Location(face.shape.Location());
     return bare;
