@@ -44,6 +44,7 @@ struct NearLoopCut {
     bool open = false;
     double volume = 0.0;  // 0: the cut fails with featureError
     int featureError = 0;
+    double volumeTolerance = 1e-6;  // a gap to a hole under the kernel's tolerance closes
 };
 
 struct NearLoopOutcome {
@@ -51,11 +52,11 @@ struct NearLoopOutcome {
     int featureError = 0;
     double volume = 0.0;
     int faces = 0, edges = 0, vertices = 0;
-    std::vector<double> faceAreas;           // sorted
-    std::vector<std::vector<int>> names;     // sorted
-    std::vector<int> survivors;              // what kept its tag, by place in the part before the cut
+    std::vector<double> faceAreas;        // sorted
+    std::vector<std::vector<int>> names;  // sorted
+    std::vector<int> survivors;           // what kept its tag, by place in the part before the cut
     bool valid = false;
-    int differ = 0;                          // "differ" reports on stderr
+    int differ = 0;  // "differ" reports on stderr
 };
 
 void ExpectSameNearLoopOutcome(const NearLoopOutcome& a, const NearLoopOutcome& b, const char* what) {
@@ -181,30 +182,45 @@ protected:
 TEST_F(SheetMetalCutNearLoops, EverySettingGivesTheSameCut) {
     const NearLoopCut cases[] = {
         {"no holes", 0, 10, 10, 20, 10, kNearThroughAll, kNearBothFaces, false, 20000.0 - 400.0},
-        {"ten holes far from the tool", 10, 10, 10, 20, 10, kNearThroughAll, kNearBothFaces, false, 20000.0 - 80 - 400},
+        {"ten holes far from the tool", 10, 10, 10, 20, 10, kNearThroughAll, kNearBothFaces, false,
+         20000.0 - 80 - 400},
         {"a hundred holes far from the tool", 100, 10, 10, 20, 10, kNearThroughAll, kNearBothFaces, false,
          20000.0 - 800 - 400},
         // x 54..64, y 50..56: across holes 0 and 1 (2 x 1 each inside the
         // tool) and over the side of hole 2 (1 x 1)
-        {"a tool crossing three holes", 10, 54, 50, 10, 6, kNearThroughAll, kNearBothFaces, false, 20000.0 - 80 - 2 * 55},
-        {"a tool holding a hole whole", 10, 54, 54, 4, 4, kNearThroughAll, kNearBothFaces, false, 20000.0 - 80 - 2 * 12},
-        {"a tool touching a hole's side", 10, 57, 50, 1.5, 10, kNearThroughAll, kNearBothFaces, false, 20000.0 - 80 - 30},
-        {"a tool over the plate's corner", 10, 90, -5, 20, 15, kNearThroughAll, kNearBothFaces, false, 20000.0 - 80 - 200},
-        {"a finite tool crossing three holes", 10, 54, 50, 10, 6, kNearFinite, kNearBothFaces, false, 20000.0 - 80 - 110},
-        {"mid-surface, holes far", 100, 10, 10, 20, 10, kNearThroughAll, kNearMidSurface, false, 20000.0 - 800 - 400},
+        {"a tool crossing three holes", 10, 54, 50, 10, 6, kNearThroughAll, kNearBothFaces, false,
+         20000.0 - 80 - 2 * 55},
+        {"a tool holding a hole whole", 10, 54, 54, 4, 4, kNearThroughAll, kNearBothFaces, false,
+         20000.0 - 80 - 2 * 12},
+        {"a tool touching a hole's side", 10, 57, 50, 1.5, 10, kNearThroughAll, kNearBothFaces, false,
+         20000.0 - 80 - 30},
+        // just clear of hole 0's side x = 57: within and beyond the margin
+        // the sheet keeps a hole by
+        {"a tool 5e-6 clear of a hole", 10, 57.000005, 50, 1.499995, 10, kNearThroughAll, kNearBothFaces, false,
+         20000.0 - 80 - 2 * 1.499995 * 10, 0, 1e-4},
+        {"a tool 2e-5 clear of a hole", 10, 57.00002, 50, 1.49998, 10, kNearThroughAll, kNearBothFaces, false,
+         20000.0 - 80 - 2 * 1.49998 * 10, 0, 1e-4},
+        {"a tool over the plate's corner", 10, 90, -5, 20, 15, kNearThroughAll, kNearBothFaces, false,
+         20000.0 - 80 - 200},
+        {"a finite tool crossing three holes", 10, 54, 50, 10, 6, kNearFinite, kNearBothFaces, false,
+         20000.0 - 80 - 110},
+        {"mid-surface, holes far", 100, 10, 10, 20, 10, kNearThroughAll, kNearMidSurface, false,
+         20000.0 - 800 - 400},
         {"mid-surface, crossing three holes", 10, 54, 50, 10, 6, kNearThroughAll, kNearMidSurface, false,
          20000.0 - 80 - 110},
         // x 52..62 from y 80 out over the edge: 2 columns of holes, rows
         // crossed by 1, 2, 2 and 2 in y
-        {"an open notch over holes", 100, 52, 80, 10, 25, kNearThroughAll, kNearBothFaces, true, 20000.0 - 800 - 344},
-        {"a tool missing the plate", 10, 200, 20, 20, 10, kNearThroughAll, kNearBothFaces, false, 0.0, kNearToolMissesThePlate},
+        {"an open notch over holes", 100, 52, 80, 10, 25, kNearThroughAll, kNearBothFaces, true,
+         20000.0 - 800 - 344},
+        {"a tool missing the plate", 10, 200, 20, 20, 10, kNearThroughAll, kNearBothFaces, false, 0.0,
+         kNearToolMissesThePlate},
     };
     for (const NearLoopCut& c : cases) {
         SCOPED_TRACE(c.name);
         const NearLoopOutcome whole = Run(c, 0);
         if (c.volume > 0) {
             ASSERT_EQ(whole.status, S_OK) << "feature error " << whole.featureError;
-            EXPECT_NEAR(whole.volume, c.volume, 1e-6);
+            EXPECT_NEAR(whole.volume, c.volume, c.volumeTolerance);
             EXPECT_TRUE(whole.valid);
         } else {
             EXPECT_EQ(whole.status, JM_E_RECOMPUTE_FAILED);
