@@ -29,7 +29,7 @@ using namespace tbhost;
 
 namespace {
 
-constexpr int kNearThroughAll = 16, kNearFinite = 13;
+constexpr int kNearThroughAll = 16, kNearFinite = 13, kNearToNext = 14;
 constexpr int kNearBothFaces = 1, kNearMidSurface = 182;
 constexpr int kNearToolMissesThePlate = 204;
 
@@ -45,6 +45,8 @@ struct NearLoopCut {
     double volume = 0.0;  // 0: the cut fails with featureError
     int featureError = 0;
     double volumeTolerance = 1e-6;  // a gap to a hole under the kernel's tolerance closes
+    double z = 2.0;                 // the profile's plane
+    int side = 1;
 };
 
 struct NearLoopOutcome {
@@ -125,11 +127,11 @@ protected:
             p->Line({c.x, c.y, 2}, {c.x + c.w, c.y, 2});
             p->Line({c.x + c.w, c.y, 2}, {c.x + c.w, c.y + c.h, 2});
         } else {
-            p = Rectangle(c.x, c.y, c.w, c.h, 2.0);
+            p = Rectangle(c.x, c.y, c.w, c.h, c.z);
         }
         args->List(2, {{static_cast<IJProfile*>(p.Get()), IJProfile::iid, 0}});
         args->Value(3, c.extent);
-        args->Value(4, 1);
+        args->Value(4, c.side);
         if (c.open) args->Value(5, 1);
         if (c.extent == kNearFinite) args->Value(6, 10.0);
         args->Value(12, c.option);
@@ -204,6 +206,9 @@ TEST_F(SheetMetalCutNearLoops, EverySettingGivesTheSameCut) {
          20000.0 - 80 - 200},
         {"a finite tool crossing three holes", 10, 54, 50, 10, 6, kNearFinite, kNearBothFaces, false,
          20000.0 - 80 - 110},
+        // from a profile 8 above the plate down to the next face
+        {"to the next face, crossing three holes", 10, 54, 50, 10, 6, kNearToNext, kNearBothFaces, false,
+         20000.0 - 80 - 110, 0, 1e-6, 10.0, 1},
         {"mid-surface, holes far", 100, 10, 10, 20, 10, kNearThroughAll, kNearMidSurface, false,
          20000.0 - 800 - 400},
         {"mid-surface, crossing three holes", 10, 54, 50, 10, 6, kNearThroughAll, kNearMidSurface, false,
