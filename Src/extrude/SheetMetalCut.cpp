@@ -188,10 +188,12 @@ int SheetFromConnectedFaceGroups(const std::vector<int>& faces, int reachBody, i
         sheets.push_back(s);
         if (w) wholes.push_back(w);
     }
-    if (wholes.size() == sheets.size() && UniteSheets(wholes, whole) != 0) {
-        pf::DeleteIfAlive(*whole);
-        *whole = 0;
-    } else if (wholes.size() != sheets.size()) {
+    if (!wholes.empty() && wholes.size() == sheets.size()) {
+        if (UniteSheets(wholes, whole) != 0 && *whole) {
+            pf::DeleteIfAlive(*whole);
+            *whole = 0;
+        }
+    } else {
         for (int w : wholes) pf::DeleteIfAlive(w);
     }
     return UniteSheets(sheets, sheet);
