@@ -11,6 +11,7 @@
 #include <featsvc/fs_extrude.h>
 #include <featsvc/fs_helpers.h>
 #include <featutil/fu_heavy.h>
+#include <gmkernel/gm_sheet_near.h>
 #include <relengine/relengine.h>
 #include <tarnbrook/host_interfaces.h>
 
@@ -243,5 +244,16 @@ int FaceBoolean(const std::vector<int>& targetFaces, const std::vector<int>& too
     GM_track_r_f(&track);
     GM_boolean_r_f(&report);
     return err;
+}
+
+int FaceMakeSheetBodyNear(const std::vector<int>& faces, int reachBody, int* sheet, int* whole) {
+    *sheet = 0;
+    *whole = 0;
+    return GM_FACE_make_sheet_body_near(static_cast<int>(faces.size()), faces.data(), reachBody, sheet, whole);
+}
+
+bool SheetNearLoopsOn() {
+    int mode = 1;
+    return GM_FACE_ask_sheet_near_switch(&mode) != GM_ERR_OK || mode != 0;
 }
 }  // namespace xp

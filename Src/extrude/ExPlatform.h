@@ -100,4 +100,13 @@ struct FaceBooleanOptions {
 int FaceBoolean(const std::vector<int>& targetFaces, const std::vector<int>& toolFaces,
                 const FaceBooleanOptions& options, int* status, std::vector<int>* reports, std::vector<int>& results);
 
+// ---- sheets of the sheet-metal cut ------------------------------------------------
+// GM_FACE_make_sheet_body_near: one sheet of copies of the faces without the
+// plane faces' inner loops clear of reachBody; *whole: the sheet of every
+// loop too when the kernel's switch asks for both to be compared (else 0).
+int FaceMakeSheetBodyNear(const std::vector<int>& faces, int reachBody, int* sheet, int* whole);
+// GM_FACE_ask_sheet_near_switch: false when the switch asks for every loop
+// (and everything done for far loops) as before.
+bool SheetNearLoopsOn();
+
 }  // namespace xp

@@ -14,7 +14,9 @@
 #include "extrude/SheetMetalCut.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -33,6 +35,9 @@ constexpr double kThickenTolerance = 1.0000000000000002e-6;
 constexpr double kPairTolerance = 1e-8;
 constexpr int kCheckedFaceLimit = 32;
 constexpr int kThicknessFaceNotFound = 5076;
+// How far beyond the tool's box the edges of a face's inner loops still get
+// the cut's edge tags (far more than any tolerance of the part or the tool).
+constexpr double kTagReach = 1e-4;
 // Loops removed from the mid sheet: inner loops and the kernel's loop type
 // 5415 (which this kernel layer never makes); answers of the loop deletion
 // that count as done.
@@ -71,14 +76,45 @@ bool BoxesOverlap(int a, int b) {
     return la.x <= hb.x && lb.x <= ha.x && la.y <= hb.y && lb.y <= ha.y && la.z <= hb.z && lb.z <= ha.z;
 }
 
+// The edges of inner loops of the face whose boxes lie clear of the box
+// lo..hi widened by kTagReach: no piece of the cut, which lies within the
+// tool, has any of them.
+std::vector<int> EdgesOfFarLoops(int face, const tagGPosition& lo, const tagGPosition& hi) {
+    std::vector<int> far, loops;
+    if (pf::FaceAskLoops(face, loops) != 0 || loops.size() < 2) return far;
+    for (int loop : loops) {
+        int type = 0;
+        tagGPosition l{}, h{};
+        if (pf::LoopAskType(loop, &type) != 0 || type != GM_LOOP_type_inner) continue;
+        if (pf::TopolFindBox(loop, &l, &h) != 0) continue;
+        const bool clear = l.x > hi.x + kTagReach || h.x < lo.x - kTagReach || l.y > hi.y + kTagReach ||
+                           h.y < lo.y - kTagReach || l.z > hi.z + kTagReach || h.z < lo.z - kTagReach;
+        if (!clear) continue;
+        std::vector<int> edges;
+        if (pf::AskTopolOfClass(loop, GM_CLASS_edge, edges) != 0) return {};
+        far.insert(far.end(), edges.begin(), edges.end());
+    }
+    std::sort(far.begin(), far.end());
+    return far;
+}
+
+// Tags the edges of the faces near the tool with themselves; the edges of
+// inner loops clear of the tool go untagged (they reach no piece), unless
+// the sheets' switch asks for every loop.
 int TagEdgesNearTool(const std::vector<int>& faces, int tool) {
     const int def = pf::GetAttdef(pf::Attdef::Tag);
     if (!def) return kOwnFailure;
+    const bool nearOnly = xp::SheetNearLoopsOn();
+    tagGPosition lo{}, hi{};
+    // no box of the tool: no face overlaps it, nothing to tag
+    if (pf::TopolFindBox(tool, &lo, &hi) != 0) return 0;
     for (int face : faces) {
         if (!BoxesOverlap(tool, face)) continue;
         std::vector<int> edges;
         if (pf::AskTopolOfClass(face, GM_CLASS_edge, edges) != 0) return kOwnFailure;
+        const std::vector<int> far = nearOnly ? EdgesOfFarLoops(face, lo, hi) : std::vector<int>();
         for (int e : edges) {
+            if (std::binary_search(far.begin(), far.end(), e)) continue;
             if (!pf::IsTaggableFace(e)) continue;
             bool has = false;
             pf::EntityHasAttribute(e, def, &has);
@@ -115,24 +151,10 @@ void CollectConnectedFaces(int face, std::vector<int>& remaining, std::vector<in
     }
 }
 
-int SheetFromConnectedFaceGroups(const std::vector<int>& faces, int* sheet) {
+// Joins sheets into the last of them (the others go); *sheet 0 when there
+// are none.
+int UniteSheets(std::vector<int>& sheets, int* sheet) {
     *sheet = 0;
-    std::vector<int> remaining = faces, sheets;
-    auto dropAll = [&sheets]() {
-        for (int s : sheets) pf::DeleteIfAlive(s);
-    };
-    while (!remaining.empty()) {
-        const int first = remaining.front();
-        remaining.erase(remaining.begin());
-        std::vector<int> group;
-        CollectConnectedFaces(first, remaining, group);
-        int s = 0;
-        if (int err = pf::KernelFaceMakeSheetBody(group, &s)) {
-            dropAll();
-            return err;
-        }
-        sheets.push_back(s);
-    }
     if (sheets.empty()) return kOwnFailure;
     *sheet = sheets.back();
     if (sheets.size() == 1) return 0;
@@ -145,12 +167,48 @@ int SheetFromConnectedFaceGroups(const std::vector<int>& faces, int* sheet) {
     return err == GM_ERR_bool_accepted ? 0 : err;
 }
 
-// A sheet of copies of the faces; faces in several connected sets are
-// joined set by set.
-int FaceSheet(const std::vector<int>& faces, int* sheet) {
-    int err = pf::KernelFaceMakeSheetBody(faces, sheet);
+int SheetFromConnectedFaceGroups(const std::vector<int>& faces, int reachBody, int* sheet, int* whole) {
+    *sheet = 0;
+    *whole = 0;
+    std::vector<int> remaining = faces, sheets, wholes;
+    auto dropAll = [&sheets, &wholes]() {
+        for (int s : sheets) pf::DeleteIfAlive(s);
+        for (int w : wholes) pf::DeleteIfAlive(w);
+    };
+    while (!remaining.empty()) {
+        const int first = remaining.front();
+        remaining.erase(remaining.begin());
+        std::vector<int> group;
+        CollectConnectedFaces(first, remaining, group);
+        int s = 0, w = 0;
+        if (int err = xp::FaceMakeSheetBodyNear(group, reachBody, &s, &w)) {
+            dropAll();
+            return err;
+        }
+        sheets.push_back(s);
+        if (w) wholes.push_back(w);
+    }
+    if (!wholes.empty() && wholes.size() == sheets.size()) {
+        if (UniteSheets(wholes, whole) != 0 && *whole) {
+            pf::DeleteIfAlive(*whole);
+            *whole = 0;
+        }
+    } else {
+        for (int w : wholes) pf::DeleteIfAlive(w);
+    }
+    return UniteSheets(sheets, sheet);
+}
+
+// A sheet of copies of the faces for a cut by reachBody; faces in several
+// connected sets are joined set by set. The plane faces' inner loops clear
+// of the tool's box are left out: every piece of the cut lies within the
+// tool, so no such loop can bound one, and the imprint and the selection
+// then work on faces as small as the change. *whole: in the kernel's
+// compare mode, the sheet of every loop too (else 0).
+int FaceSheet(const std::vector<int>& faces, int reachBody, int* sheet, int* whole) {
+    int err = xp::FaceMakeSheetBodyNear(faces, reachBody, sheet, whole);
     if (err == GM_ERR_not_connected) {
-        SheetFromConnectedFaceGroups(faces, sheet);
+        SheetFromConnectedFaceGroups(faces, reachBody, sheet, whole);
         return *sheet ? 0 : kOwnFailure;
     }
     return err;
@@ -371,6 +429,108 @@ int PiecesOfSide(const Args& a, int sheet, int tool, const pf::ImprintPairs& p, 
     return 0;
 }
 
+// The imprints of the tool's copies on the two side sheets and the pieces
+// they cut out of them; *notMet when a side is not met (nothing to cut).
+int PiecesOfBothSides(const Args& a, const std::array<int, 2>& sheets, const std::array<int, 2>& tools,
+                      std::vector<int>& pieces, bool* notMet) {
+    *notMet = false;
+    std::vector<int> f1, f2, t1, t2;
+    pf::BodyAskFaces(sheets[0], f1);
+    pf::BodyAskFaces(sheets[1], f2);
+    pf::BodyAskFaces(tools[0], t1);
+    pf::ImprintPairs p1, p2;
+    int err = pf::FaceImprintFaces(f1, t1, &p1);
+    if (err && err != GM_ERR_faces_do_not_meet) return err;
+    pf::BodyAskFaces(tools[1], t2);
+    err = pf::FaceImprintFaces(f2, t2, &p2);
+    // The second side not met: nothing to cut there either.
+    if (err && err != GM_ERR_faces_do_not_meet) return err;
+    if (err == GM_ERR_faces_do_not_meet || p1.targetEdges.empty() || p2.targetEdges.empty()) {
+        *notMet = true;
+        return 0;
+    }
+    pieces.reserve(100);
+    err = PiecesOfSide(a, sheets[0], tools[0], p1, pieces);
+    if (!err) err = PiecesOfSide(a, sheets[1], tools[1], p2, pieces);
+    return err;
+}
+
+// What tells two makings of a piece apart: its counts, area, periphery and
+// box, and the target edges it carries tags of.
+struct PieceFigures {
+    size_t faces = 0, edges = 0, vertices = 0;
+    double area = 0.0, periphery = 0.0;
+    double box[6] = {};
+    std::vector<int> targetEdges;
+    bool operator==(const PieceFigures& o) const {
+        return faces == o.faces && edges == o.edges && vertices == o.vertices && area == o.area &&
+               periphery == o.periphery && std::equal(std::begin(box), std::end(box), std::begin(o.box)) &&
+               targetEdges == o.targetEdges;
+    }
+};
+
+PieceFigures FiguresOf(int piece) {
+    PieceFigures f;
+    std::vector<int> list;
+    pf::BodyAskFaces(piece, list);
+    f.faces = list.size();
+    pf::BodyAskEdges(piece, list);
+    f.edges = list.size();
+    pf::BodyAskVertices(piece, list);
+    f.vertices = list.size();
+    pf::TopolEvalAmountAndPeriphery(piece, &f.area, &f.periphery);
+    tagGPosition low{}, high{};
+    pf::TopolFindBox(piece, &low, &high);
+    const double box[6] = {low.x, low.y, low.z, high.x, high.y, high.z};
+    std::copy(std::begin(box), std::end(box), std::begin(f.box));
+    const int def = pf::GetAttdef(pf::Attdef::Tag);
+    std::vector<int> attribs;
+    if (def && pf::PartAskAllAttribs(piece, def, attribs) == 0)
+        for (int at : attribs) {
+            int edge = 0;
+            if (pf::AttribAskFirstInt(at, &edge) == 0) f.targetEdges.push_back(edge);
+        }
+    std::sort(f.targetEdges.begin(), f.targetEdges.end());
+    return f;
+}
+
+// Reports on stderr where the pieces made of the sheets of every loop
+// differ from the cut's own: the outcome, the number of pieces or a piece.
+void ReportPiecesDiffer(int err, bool notMet, const std::vector<int>& pieces, int twinErr, bool twinNotMet,
+                        const std::vector<int>& twin) {
+    std::string what;
+    if (err != twinErr || notMet != twinNotMet)
+        what = "outcome " + std::to_string(err) + (notMet ? " not met" : "") + " against " + std::to_string(twinErr) +
+               (twinNotMet ? " not met" : "");
+    else if (!err && !notMet && pieces.size() != twin.size())
+        what = std::to_string(pieces.size()) + " pieces against " + std::to_string(twin.size());
+    else if (!err && !notMet)
+        for (size_t i = 0; i < pieces.size() && what.empty(); ++i)
+            if (!(FiguresOf(pieces[i]) == FiguresOf(twin[i]))) what = "piece " + std::to_string(i);
+    if (!what.empty())
+        std::fprintf(stderr, "tarnbrook: sheet-metal cut pieces differ from the whole sheets': %s\n", what.c_str());
+}
+
+// The compare mode of the sheets near the tool: the pieces of the sheets of
+// every loop, made as the cut makes its own (without names, on fresh copies
+// of the tool), set beside the cut's.
+void CompareWithWholeSheets(const Args& a, const std::array<int, 2>& wholes, int err, bool notMet,
+                            const std::vector<int>& pieces) {
+    Made made;
+    Args quiet = a;
+    quiet.domain = nullptr;
+    std::array<int, 2> tools{};
+    std::vector<int> twin;
+    bool twinNotMet = false;
+    int twinErr = pf::Copy(a.tool, &tools[0]);
+    made.Add(tools[0]);
+    if (!twinErr) twinErr = pf::Copy(a.tool, &tools[1]);
+    made.Add(tools[1]);
+    if (!twinErr) twinErr = PiecesOfBothSides(quiet, wholes, tools, twin, &twinNotMet);
+    for (int p : twin) made.Add(p);
+    ReportPiecesDiffer(err, notMet, pieces, twinErr, twinNotMet, twin);
+}
+
 // Subtracts one cut tool (or the united cut solids) from the target under
 // the retry rule; withCheck: the target is checked after the boolean.
 int SubtractCut(const Args& a, int* tool, bool withCheck) {
@@ -427,33 +587,25 @@ int CutBothFaces(const Args& a) {
     if (side2.empty()) return kOwnFailure;
     if (int err = TagEdgesNearTool(side1, a.tool)) return err;
     if (int err = TagEdgesNearTool(side2, a.tool)) return err;
-    int s1 = 0, s2 = 0;
-    if (int err = FaceSheet(side1, &s1)) return err;
+    int s1 = 0, s2 = 0, w1 = 0, w2 = 0;
+    int err = FaceSheet(side1, a.tool, &s1, &w1);
+    made.Add(w1);
+    if (err) return err;
     made.Add(s1);
-    if (int err = FaceSheet(side2, &s2)) return err;
+    err = FaceSheet(side2, a.tool, &s2, &w2);
+    made.Add(w2);
+    if (err) return err;
     made.Add(s2);
 
-    std::vector<int> f1, f2, t1, t2;
-    pf::BodyAskFaces(s1, f1);
-    pf::BodyAskFaces(s2, f2);
-    pf::BodyAskFaces(c1, t1);
-    pf::ImprintPairs p1, p2;
-    int err = pf::FaceImprintFaces(f1, t1, &p1);
-    if (err && err != GM_ERR_faces_do_not_meet) return err;
-    pf::BodyAskFaces(c2, t2);
-    err = pf::FaceImprintFaces(f2, t2, &p2);
-    // The second side not met: nothing to cut there either.
-    if (err && err != GM_ERR_faces_do_not_meet) return err;
-    if (err == GM_ERR_faces_do_not_meet || p1.targetEdges.empty() || p2.targetEdges.empty()) {
+    std::vector<int> pieces;
+    bool notMet = false;
+    err = PiecesOfBothSides(a, {s1, s2}, {c1, c2}, pieces, &notMet);
+    for (int p : pieces) made.Add(p);
+    if (w1 && w2) CompareWithWholeSheets(a, {w1, w2}, err, notMet, pieces);
+    if (notMet) {
         *a.result = kFeNoStopFace;
         return kOwnFailure;
     }
-
-    std::vector<int> pieces;
-    pieces.reserve(100);
-    err = PiecesOfSide(a, s1, c1, p1, pieces);
-    if (!err) err = PiecesOfSide(a, s2, c2, p2, pieces);
-    for (int p : pieces) made.Add(p);
     if (err) return err;
     if (pieces.size() > 2 && a.toNext && a.version >= 3u)
         if ((err = KeepNearestPiecePairs(a.thickness, a.profileCopy, pieces))) return err;
@@ -501,32 +653,59 @@ int CutBothFaces(const Args& a) {
     return 0;
 }
 
-int CutMidSurface(const Args& a) {
-    Made made;
-    std::vector<int> side1;
-    pf::AskSideFaces(1, a.target, side1);
-    if (side1.empty()) return kOwnFailure;
-    if (int err = TagEdgesNearTool(side1, a.tool)) return err;
-    int mid = 0;
-    if (int err = FaceSheet(side1, &mid)) return err;
-    made.Add(mid);
+// The sheet of side 1 offset to the middle of the sheet, its inner loops
+// removed, the tool imprinted on it and the pieces cut out of it; *notMet
+// when the tool does not meet it.
+int PiecesOfMidSheet(const Args& a, int mid, int tool, std::vector<int>& pieces, bool* notMet) {
+    *notMet = false;
     int status = 0;
     if (int err = pf::BodyOffset(mid, -0.5 * a.thickness, 1e-5, &status)) return err;
     if (status != GM_replace_done && status != GM_replace_done_changed) return status;
     if (DeleteLoopsOfMidSheet(mid)) return kOwnFailure;
     std::vector<int> fm, ft;
     pf::BodyAskFaces(mid, fm);
-    pf::BodyAskFaces(a.tool, ft);
+    pf::BodyAskFaces(tool, ft);
     pf::ImprintPairs p;
     int err = pf::FaceImprintFaces(fm, ft, &p);
     if (err && err != GM_ERR_faces_do_not_meet) return err;
     if (p.targetEdges.empty()) {
+        *notMet = true;
+        return 0;
+    }
+    return PiecesOfSide(a, mid, tool, p, pieces);
+}
+
+int CutMidSurface(const Args& a) {
+    Made made;
+    std::vector<int> side1;
+    pf::AskSideFaces(1, a.target, side1);
+    if (side1.empty()) return kOwnFailure;
+    if (int err = TagEdgesNearTool(side1, a.tool)) return err;
+    int mid = 0, whole = 0;
+    int err = FaceSheet(side1, a.tool, &mid, &whole);
+    made.Add(whole);
+    if (err) return err;
+    made.Add(mid);
+    // the compare mode's copy of the tool, taken before the imprint marks it
+    int toolCopy = 0;
+    if (whole && pf::Copy(a.tool, &toolCopy) == 0) made.Add(toolCopy);
+    std::vector<int> pieces;
+    bool notMet = false;
+    err = PiecesOfMidSheet(a, mid, a.tool, pieces, &notMet);
+    for (int piece : pieces) made.Add(piece);
+    if (whole && toolCopy) {
+        Args quiet = a;
+        quiet.domain = nullptr;
+        std::vector<int> twin;
+        bool twinNotMet = false;
+        const int twinErr = PiecesOfMidSheet(quiet, whole, toolCopy, twin, &twinNotMet);
+        for (int piece : twin) made.Add(piece);
+        ReportPiecesDiffer(err, notMet, pieces, twinErr, twinNotMet, twin);
+    }
+    if (notMet) {
         *a.result = kFeNoStopFace;
         return kOwnFailure;
     }
-    std::vector<int> pieces;
-    err = PiecesOfSide(a, mid, a.tool, p, pieces);
-    for (int piece : pieces) made.Add(piece);
     if (err) return err;
     if (pieces.size() >= 2 && a.toNext && a.version >= 3u)
         if ((err = KeepNearestPiecePairs(a.thickness, a.profileCopy, pieces))) return err;

@@ -8,14 +8,17 @@
 // algorithm, and the body takes the new shape through setBodyShape.
 #include "test_failures.h"
 #include "gmkernel/gm_topol.h"
+#include "gmkernel/gm_sheet_near.h"
 #include "numbers.h"
 
 #include "loop_edit.h"
 #include "ops.h"
 #include "ops_common.h"
 #include "wire_checks.h"
+#include "compare_switch.h"
 
 #include <BRepAlgoAPI_Splitter.hxx>
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepBndLib.hxx>
 #include <Bnd_Box.hxx>
 #include <BRepBuilderAPI_Copy.hxx>
@@ -34,6 +37,7 @@
 #include <Precision.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopTools_DataMapOfShapeShape.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 
@@ -73,8 +77,10 @@ TopoDS_Shape copied(const BRepBuilderAPI_Copy& copier, const TopoDS_Shape& s) {
 // Copies attributes and edge directions from the topology of one body to the
 // matching topology of another (matched through copy, which maps source
 // sub-shapes to their copies).
+// keptLoops: for faces copied without some of their loops, the positions
+// of the loops the copy holds, in its order.
 void carryOver(int from, int to, const std::function<TopoDS_Shape(const TopoDS_Shape&)>& copy,
-               std::map<int, int>* copyOf) {
+               std::map<int, int>* copyOf, const std::map<int, std::vector<size_t>>* keptLoops = nullptr) {
     const BodyTopology* src = topologyOf(from);
     const BodyTopology* dst = topologyOf(to);
     if (!src || !dst) return;
@@ -95,6 +101,12 @@ void carryOver(int from, int to, const std::function<TopoDS_Shape(const TopoDS_S
         if (it == map.end()) continue;
         const TNode* sf = src->node(f);
         const TNode* df = dst->node(it->second);
+        const auto kept = keptLoops ? keptLoops->find(f) : std::map<int, std::vector<size_t>>::const_iterator();
+        if (keptLoops && kept != keptLoops->end()) {
+            for (size_t i = 0; i < kept->second.size() && i < df->children.size(); ++i)
+                if (kept->second[i] < sf->children.size()) map[sf->children[kept->second[i]]] = df->children[i];
+            continue;
+        }
         for (size_t i = 0; i < sf->children.size() && i < df->children.size(); ++i)
             map[sf->children[i]] = df->children[i];
     }
@@ -150,18 +162,99 @@ std::vector<std::vector<int>> connectedSets(const BodyTopology& t, const std::ve
     return sets;
 }
 
+// How far beyond the box of the body it works near a sheet keeps a face's
+// inner loops (the box already holds the tolerances of the body's edges).
+constexpr double kNearReachMargin = 1e-5;
+
+// The switch of the sheets made near a body: 0 copies every loop, 1 leaves
+// out the inner loops clear of the body (the default), 2 as 1 and hands the
+// caller the sheet of every loop as well, to compare what it makes of both.
+int& sheetNearLoopsSetting() {
+    static int mode = compareSwitch("TARNBROOK_SHEET_NEAR_LOOPS");
+    return mode;
+}
+int sheetNearLoopsMode() { return sheetNearLoopsSetting(); }
+
+// A plane face's inner loops lying clear of a box, by position in the face;
+// a sheet made for work within the box has no use for them. Only planes are
+// looked at: there the outer loop is the one loop that is not inner.
+std::vector<size_t> farInnerLoops(const BodyTopology& t, int face, const Bnd_Box& reach) {
+    std::vector<size_t> far;
+    const TNode* f = t.node(face);
+    if (!f || f->children.size() < 2) return far;
+    if (BRepAdaptor_Surface(TopoDS::Face(f->shape), false).GetType() != GeomAbs_Plane) return far;
+    for (size_t i = 0; i < f->children.size(); ++i) {
+        const TNode* l = t.node(f->children[i]);
+        if (!l || l->loopType != GM_LOOP_type_inner || l->shape.IsNull()) continue;
+        Bnd_Box box;
+        BRepBndLib::Add(l->shape, box, false);
+        if (!box.IsVoid() && box.IsOut(reach)) far.push_back(i);
+    }
+    return far;
+}
+
+// The face without the loops at the positions far (in its order); kept
+// receives the positions of the loops it keeps. Null when a loop of the
+// face's topology is not one of its wires in order.
+TopoDS_Shape faceWithoutLoops(const TNode& face, const BodyTopology& t, const std::vector<size_t>& far,
+                              std::vector<size_t>* kept) {
+    TopoDS_Shape bare = face.shape.EmptyCopied();
+    bare.Orientation(TopAbs_FORWARD);
+    bare.Location(TopLoc_Location());
+    BRep_Builder bb;
+    size_t i = 0;
+    kept->clear();
+    // the wires as stored (added as they are) and as placed (as the loops
+    // hold them), side by side
+    TopoDS_Iterator placed(face.shape);
+    for (TopoDS_Iterator it(face.shape, false, false); it.More(); it.Next(), placed.Next(), ++i) {
+        const TNode* l = i < face.children.size() ? t.node(face.children[i]) : nullptr;
+        if (!l || !placed.More() || !l->shape.IsSame(placed.Value())) return TopoDS_Shape();
+        if (std::find(far.begin(), far.end(), i) != far.end()) continue;
+        bb.Add(bare, it.Value());
+        kept->push_back(i);
+    }
+    if (i != face.children.size()) return TopoDS_Shape();
+    bb.NaturalRestriction(TopoDS::Face(bare), BRep_Tool::NaturalRestriction(TopoDS::Face(face.shape)));
+    bare.Orientation(face.shape.Orientation());
+    bare.Location(face.shape.Location());
+    return bare;
+}
+
 // A sheet body of copies of one connected set of faces; its faces, edges and
 // vertices carry the attributes of their sources. copies receives, per
 // source face, its copy.
 // sets: the faces grouped into connected sets, one shell each (a sheet of
 // several lumps); empty: one shell of all the faces.
+// reach: when given, the plane faces are copied without their inner loops
+// clear of it.
 int sheetOfFaces(int body, const std::vector<int>& faces, std::vector<int>* copies,
-                 const std::vector<std::vector<int>>& sets = {}) {
+                 const std::vector<std::vector<int>>& sets = {}, const Bnd_Box* reach = nullptr) {
     const BodyTopology* t = topologyOf(body);
     TopoDS_Compound comp;
     BRep_Builder bb;
     bb.MakeCompound(comp);
-    for (int f : faces) bb.Add(comp, t->node(f)->shape);
+    // per face, the shape copied: the face itself or the face without its
+    // far loops
+    std::vector<TopoDS_Shape> taken0;
+    TopTools_DataMapOfShapeShape reduced;
+    std::map<int, std::vector<size_t>> keptLoops;
+    for (int f : faces) {
+        const TNode* n = t->node(f);
+        TopoDS_Shape s = n->shape;
+        if (reach) {
+            const std::vector<size_t> far = farInnerLoops(*t, f, *reach);
+            std::vector<size_t> kept;
+            const TopoDS_Shape r = far.empty() ? TopoDS_Shape() : faceWithoutLoops(*n, *t, far, &kept);
+            if (!r.IsNull()) {
+                reduced.Bind(s, r);
+                keptLoops[f] = std::move(kept);
+                s = r;
+            }
+        }
+        bb.Add(comp, s);
+        taken0.push_back(s);
+    }
     BRepBuilderAPI_Copy copier(comp, true, false);
     TopoDS_Shape made;
     if (sets.size() > 1) {
@@ -192,8 +285,14 @@ int sheetOfFaces(int body, const std::vector<int>& faces, std::vector<int>* copi
     // (a body may hold many more shapes than the faces taken).
     TopTools_IndexedMapOfShape taken;
     TopExp::MapShapes(comp, taken);
-    carryOver(body, sheet,
-              [&](const TopoDS_Shape& s) { return taken.Contains(s) ? copied(copier, s) : TopoDS_Shape(); }, nullptr);
+    carryOver(
+        body, sheet,
+        [&](const TopoDS_Shape& s) {
+            const TopoDS_Shape* r = reduced.IsEmpty() ? nullptr : reduced.Seek(s);
+            const TopoDS_Shape& key = r ? *r : s;
+            return taken.Contains(key) ? copied(copier, key) : TopoDS_Shape();
+        },
+        nullptr, keptLoops.empty() ? nullptr : &keptLoops);
     // the copied body's own attributes and region are not the sheet's: drop
     // what carryOver put on the body and regions
     for (int a : attribsOf(sheet, 0)) erase(a);
@@ -201,7 +300,7 @@ int sheetOfFaces(int body, const std::vector<int>& faces, std::vector<int>* copi
         for (int a : attribsOf(r, 0)) erase(a);
     if (copies) {
         copies->clear();
-        for (int f : faces) copies->push_back(tagOf(sheet, copied(copier, t->node(f)->shape)));
+        for (const TopoDS_Shape& s : taken0) copies->push_back(tagOf(sheet, copied(copier, s)));
     }
     return sheet;
 }
@@ -470,6 +569,58 @@ int GM_FACE_make_sheet_body_lumps(int n_faces, const GM_tag_t* faces, GM_tag_t* 
     *body = sheetOfFaces(src, list, nullptr, connectedSets(*topologyOf(src), list));
     return *body ? GM_ERR_OK : GM_ERR_general;
     GM_GUARD_END
+}
+
+int GM_FACE_make_sheet_body_near(int n_faces, const GM_tag_t* faces, GM_tag_t reach_body, GM_tag_t* body,
+                                 GM_tag_t* whole) {
+    if (!body) return GM_ERR_bad_argument;
+    *body = 0;
+    if (whole) *whole = 0;
+    if (int due = 0; failureDue("GM_FACE_make_sheet_body", &due)) return due;
+    TopoDS_Shape nearShape;
+    if (int st = bodyShape(reach_body, nearShape)) return st;
+    int src = 0;
+    int st = facesOfOneBody(n_faces, faces, &src);
+    if (st) return st;
+    GM_GUARD_BEGIN
+    std::vector<int> list;
+    for (int i = 0; i < n_faces; ++i)
+        if (std::find(list.begin(), list.end(), faces[i]) == list.end()) list.push_back(faces[i]);
+    if (connectedSets(*topologyOf(src), list).size() != 1) return GM_ERR_not_connected;
+    const int mode = sheetNearLoopsMode();
+    if (mode == 0 || nearShape.IsNull()) {
+        *body = sheetOfFaces(src, list, nullptr);
+        return *body ? GM_ERR_OK : GM_ERR_general;
+    }
+    Bnd_Box reach;
+    BRepBndLib::Add(nearShape, reach, false);
+    if (reach.IsVoid()) {
+        *body = sheetOfFaces(src, list, nullptr);
+        return *body ? GM_ERR_OK : GM_ERR_general;
+    }
+    reach.Enlarge(kNearReachMargin);
+    *body = sheetOfFaces(src, list, nullptr, {}, &reach);
+    if (!*body) return GM_ERR_general;
+    if (mode == 2 && whole) {
+        *whole = sheetOfFaces(src, list, nullptr);
+        if (!*whole) return GM_ERR_general;
+    }
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+int GM_FACE_ask_sheet_near_switch(int* mode) {
+    if (!mode) return GM_ERR_bad_argument;
+    *mode = sheetNearLoopsMode();
+    return GM_ERR_OK;
+}
+
+extern "C" int GM_TEST_sheet_near_loops(int mode, int* previous) {
+    int& setting = sheetNearLoopsSetting();
+    if (previous) *previous = setting;
+    if (mode >= 0 && mode <= 2) setting = mode;
+    else if (mode != -1) return GM_ERR_bad_argument;
+    return GM_ERR_OK;
 }
 
 int GM_FACE_make_sheet_bodies(int n_faces, const GM_tag_t* faces, const GM_FACE_make_sheet_bodies_o_t* options,

@@ -1,0 +1,243 @@
+// The sheet-metal cut on plates with holes, with its side sheets made of
+// every loop of the plate's faces (switch 0) and without the loops clear of
+// the tool (1, and 2 which also sets the pieces of both beside each other):
+// the feature comes out the same in every setting, with the holes far from
+// the tool, crossed by it, inside it or touching it, over the plate's edge,
+// on the mid-surface and open routes, and when the tool misses the plate.
+#include <gtest/gtest.h>
+#include <host/body_facts.h>
+
+#include <featsvc/featsvc.h>
+#include <featutil/featutil.h>
+#include <featutil/fu_geometry.h>
+#include <gmkernel/gm.h>
+#include <gmkernel/gm_sheet_near.h>
+#include <gmkernel/ops_testkit.h>
+#include <gmkernel/testkit.h>
+#include <host/host.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "body_checks.h"
+#include "partition_snapshot.h"
+#include "tag_lists.h"
+
+using namespace tbhost;
+
+namespace {
+
+constexpr int kNearThroughAll = 16, kNearFinite = 13, kNearToNext = 14;
+constexpr int kNearBothFaces = 1, kNearMidSurface = 182;
+constexpr int kNearToolMissesThePlate = 204;
+
+// A cut of the 100 x 100 x 2 plate with holes 2 x 2 through it, ten to a
+// row 4 apart, the first at (55, 55): a rectangle on the top (or, open, a
+// notch of three sides running out over the far edge y = 100).
+struct NearLoopCut {
+    const char* name;
+    int holes;
+    double x, y, w, h;
+    int extent = kNearThroughAll, option = kNearBothFaces;
+    bool open = false;
+    double volume = 0.0;  // 0: the cut fails with featureError
+    int featureError = 0;
+    double volumeTolerance = 1e-6;  // a gap to a hole under the kernel's tolerance closes
+    double z = 2.0;                 // the profile's plane
+    int side = 1;
+};
+
+struct NearLoopOutcome {
+    HRESULT status = S_OK;
+    int featureError = 0;
+    double volume = 0.0;
+    int faces = 0, edges = 0, vertices = 0;
+    std::vector<double> faceAreas;        // sorted
+    std::vector<std::vector<int>> names;  // sorted
+    std::vector<int> survivors;           // what kept its tag, by place in the part before the cut
+    bool valid = false;
+    int differ = 0;  // "differ" reports on stderr
+};
+
+void ExpectSameNearLoopOutcome(const NearLoopOutcome& a, const NearLoopOutcome& b, const char* what) {
+    SCOPED_TRACE(what);
+    EXPECT_EQ(a.status, b.status);
+    EXPECT_EQ(a.featureError, b.featureError);
+    EXPECT_EQ(a.volume, b.volume);  // bit for bit
+    EXPECT_EQ(a.faces, b.faces);
+    EXPECT_EQ(a.edges, b.edges);
+    EXPECT_EQ(a.vertices, b.vertices);
+    EXPECT_EQ(a.faceAreas, b.faceAreas);
+    EXPECT_EQ(a.names, b.names);
+    EXPECT_EQ(a.survivors, b.survivors);
+    EXPECT_EQ(a.valid, b.valid);
+}
+
+class SheetMetalCutNearLoops : public ::testing::Test {
+protected:
+    void SetUp() override { GM_TEST_sheet_near_loops(-1, &previous_); }
+    void TearDown() override { GM_TEST_sheet_near_loops(previous_, nullptr); }
+
+    ComPtr<HostProfile> Rectangle(double x, double y, double w, double h, double z) {
+        auto p = doc_->AddProfile(MakePlaneRecord({0, 0, z}, {0, 0, 1}, {1, 0, 0}));
+        const tagGPosition c[4] = {{x, y, z}, {x + w, y, z}, {x + w, y + h, z}, {x, y + h, z}};
+        for (int i = 0; i < 4; ++i) p->Line(c[i], c[(i + 1) % 4]);
+        return p;
+    }
+
+    // The plate with its holes, marked as a sheet-metal part (top side 1,
+    // bottom side 2).
+    void Plate(int holes) {
+        auto f = doc_->AddFeature("JMProtrusionFunction", 1, 13);
+        auto args = std::make_unique<ArgTable>(21);
+        args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+        auto p = Rectangle(0, 0, 100, 100, 0.0);
+        args->List(2, {{static_cast<IJProfile*>(p.Get()), IJProfile::iid, 0}});
+        args->Value(3, 13);
+        args->Value(4, 2);
+        args->Value(6, 2.0);
+        f->SetRecompute("JMProtrusionFunction", std::move(args));
+        ASSERT_EQ(doc_->Recompute(f.Get()).status, S_OK);
+        if (holes > 0) {
+            ASSERT_EQ(GM_TEST_cut_pocket_grid(Body(), holes, 10, 4.0, 55.0, 2.0, 2.0, 2.0), GM_ERR_OK);
+        }
+        ASSERT_NEAR(BodyVolume(Body()), 20000.0 - 8.0 * holes, 1e-6);
+        FuSheetMetalBodyData data{1, 2.0, 1.0, 0.44};
+        ASSERT_EQ(FuSetSheetMetalBodyData(Body(), &data), GM_ERR_OK);
+        for (int face : AskTags(GM_BODY_ask_faces, Body())) {
+            GM_box_t b{};
+            ASSERT_EQ(GM_TOPOL_find_box(face, &b), 0);
+            if (b.coord[2] > 2.0 - 1e-9) FuSetSheetMetalFace(face, FuSheetFaceWall, 1);
+            if (b.coord[5] < 1e-9) FuSetSheetMetalFace(face, FuSheetFaceWall, 2);
+        }
+    }
+
+    ComPtr<HostFeature> Cut(const NearLoopCut& c) {
+        auto f = doc_->AddFeature("JMSheetMetalCutoutFunction", 3, 13);
+        auto args = std::make_unique<ArgTable>(14);
+        args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+        auto target = doc_->AddPartTarget();
+        args->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
+        ComPtr<HostProfile> p;
+        if (c.open) {
+            p = doc_->AddProfile(MakePlaneRecord({0, 0, 2}, {0, 0, 1}, {1, 0, 0}));
+            p->Line({c.x, c.y + c.h, 2}, {c.x, c.y, 2});
+            p->Line({c.x, c.y, 2}, {c.x + c.w, c.y, 2});
+            p->Line({c.x + c.w, c.y, 2}, {c.x + c.w, c.y + c.h, 2});
+        } else {
+            p = Rectangle(c.x, c.y, c.w, c.h, c.z);
+        }
+        args->List(2, {{static_cast<IJProfile*>(p.Get()), IJProfile::iid, 0}});
+        args->Value(3, c.extent);
+        args->Value(4, c.side);
+        if (c.open) args->Value(5, 1);
+        if (c.extent == kNearFinite) args->Value(6, 10.0);
+        args->Value(12, c.option);
+        f->SetRecompute("JMSheetMetalCutoutFunction", std::move(args));
+        return f;
+    }
+
+    NearLoopOutcome Run(const NearLoopCut& c, int mode) {
+        GM_TEST_sheet_near_loops(mode, nullptr);
+        doc_ = HostDocument::Create();
+        NearLoopOutcome out;
+        Plate(c.holes);
+        std::vector<int> before;
+        for (auto ask : {GM_BODY_ask_faces, GM_BODY_ask_edges, GM_BODY_ask_vertices})
+            for (int t : AskTags(ask, Body())) before.push_back(t);
+        const PartitionSnapshot snapshot = PartitionSnapshot::Of(doc_->Partition());
+        auto cut = Cut(c);
+        testing::internal::CaptureStderr();
+        const RecomputeResult r = doc_->Recompute(cut.Get());
+        const std::string err = testing::internal::GetCapturedStderr();
+        for (size_t at = err.find("differ"); at != std::string::npos; at = err.find("differ", at + 1)) ++out.differ;
+        out.status = r.status;
+        out.featureError = r.featureError;
+        if (FAILED(r.status)) ExpectPartitionAsBefore(snapshot);
+        out.volume = BodyVolume(Body());
+        const std::vector<int> faces = AskTags(GM_BODY_ask_faces, Body());
+        out.faces = static_cast<int>(faces.size());
+        out.edges = static_cast<int>(AskTags(GM_BODY_ask_edges, Body()).size());
+        out.vertices = static_cast<int>(AskTags(GM_BODY_ask_vertices, Body()).size());
+        for (int f : faces) out.faceAreas.push_back(TopolAmount(f));
+        std::sort(out.faceAreas.begin(), out.faceAreas.end());
+        out.names = SortedFaceNames(Body());
+        for (auto ask : {GM_BODY_ask_faces, GM_BODY_ask_edges, GM_BODY_ask_vertices})
+            for (int t : AskTags(ask, Body()))
+                if (auto at = std::find(before.begin(), before.end(), t); at != before.end())
+                    out.survivors.push_back(static_cast<int>(at - before.begin()));
+        std::sort(out.survivors.begin(), out.survivors.end());
+        out.valid = KernelBodyValid(Body());
+        return out;
+    }
+
+    int Body() const { return doc_->Part()->Body(); }
+
+    ComPtr<HostDocument> doc_;
+    int previous_ = 1;
+};
+
+// Every case in the three settings: the same feature, its volume as worked
+// out by hand, and no difference reported by the compare setting.
+TEST_F(SheetMetalCutNearLoops, EverySettingGivesTheSameCut) {
+    const NearLoopCut cases[] = {
+        {"no holes", 0, 10, 10, 20, 10, kNearThroughAll, kNearBothFaces, false, 20000.0 - 400.0},
+        {"ten holes far from the tool", 10, 10, 10, 20, 10, kNearThroughAll, kNearBothFaces, false,
+         20000.0 - 80 - 400},
+        {"a hundred holes far from the tool", 100, 10, 10, 20, 10, kNearThroughAll, kNearBothFaces, false,
+         20000.0 - 800 - 400},
+        // x 54..64, y 50..56: across holes 0 and 1 (2 x 1 each inside the
+        // tool) and over the side of hole 2 (1 x 1)
+        {"a tool crossing three holes", 10, 54, 50, 10, 6, kNearThroughAll, kNearBothFaces, false,
+         20000.0 - 80 - 2 * 55},
+        {"a tool holding a hole whole", 10, 54, 54, 4, 4, kNearThroughAll, kNearBothFaces, false,
+         20000.0 - 80 - 2 * 12},
+        {"a tool touching a hole's side", 10, 57, 50, 1.5, 10, kNearThroughAll, kNearBothFaces, false,
+         20000.0 - 80 - 30},
+        // just clear of hole 0's side x = 57: within and beyond the margin
+        // the sheet keeps a hole by
+        {"a tool 5e-6 clear of a hole", 10, 57.000005, 50, 1.499995, 10, kNearThroughAll, kNearBothFaces, false,
+         20000.0 - 80 - 2 * 1.499995 * 10, 0, 1e-4},
+        {"a tool 2e-5 clear of a hole", 10, 57.00002, 50, 1.49998, 10, kNearThroughAll, kNearBothFaces, false,
+         20000.0 - 80 - 2 * 1.49998 * 10, 0, 1e-4},
+        {"a tool over the plate's corner", 10, 90, -5, 20, 15, kNearThroughAll, kNearBothFaces, false,
+         20000.0 - 80 - 200},
+        {"a finite tool crossing three holes", 10, 54, 50, 10, 6, kNearFinite, kNearBothFaces, false,
+         20000.0 - 80 - 110},
+        // from a profile 8 above the plate down to the next face
+        {"to the next face, crossing three holes", 10, 54, 50, 10, 6, kNearToNext, kNearBothFaces, false,
+         20000.0 - 80 - 110, 0, 1e-6, 10.0, 1},
+        {"mid-surface, holes far", 100, 10, 10, 20, 10, kNearThroughAll, kNearMidSurface, false,
+         20000.0 - 800 - 400},
+        {"mid-surface, crossing three holes", 10, 54, 50, 10, 6, kNearThroughAll, kNearMidSurface, false,
+         20000.0 - 80 - 110},
+        // x 52..62 from y 80 out over the edge: 2 columns of holes, rows
+        // crossed by 1, 2, 2 and 2 in y
+        {"an open notch over holes", 100, 52, 80, 10, 25, kNearThroughAll, kNearBothFaces, true,
+         20000.0 - 800 - 344},
+        {"a tool missing the plate", 10, 200, 20, 20, 10, kNearThroughAll, kNearBothFaces, false, 0.0,
+         kNearToolMissesThePlate},
+    };
+    for (const NearLoopCut& c : cases) {
+        SCOPED_TRACE(c.name);
+        const NearLoopOutcome whole = Run(c, 0);
+        if (c.volume > 0) {
+            ASSERT_EQ(whole.status, S_OK) << "feature error " << whole.featureError;
+            EXPECT_NEAR(whole.volume, c.volume, c.volumeTolerance);
+            EXPECT_TRUE(whole.valid);
+        } else {
+            EXPECT_EQ(whole.status, JM_E_RECOMPUTE_FAILED);
+            EXPECT_EQ(whole.featureError, c.featureError);
+            EXPECT_NEAR(whole.volume, 20000.0 - 8.0 * c.holes, 1e-6);
+        }
+        const NearLoopOutcome nearOnly = Run(c, 1);
+        ExpectSameNearLoopOutcome(whole, nearOnly, "the loops near the tool only");
+        const NearLoopOutcome compared = Run(c, 2);
+        ExpectSameNearLoopOutcome(whole, compared, "compared with the whole sheets");
+        EXPECT_EQ(compared.differ, 0);
+    }
+}
+
+}  // namespace
