@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "gmkernel/gm_entity.h"
+#include "imprint_reads.h"
 #include "ops_common.h"
 #include "test_failures.h"
 #include "topology.h"
@@ -184,6 +185,23 @@ bool nothingToMerge(const TopoDS_Shape& shape) {
     return true;
 }
 
+// The quick test, remembered for the last shape it found nothing to merge
+// in: a clean-up asked edge by edge of one body (the common edges of an
+// imprint, say) reads the whole body once, not once an edge. The shape is
+// held, and shapes are never changed in place; the test reads only the
+// shape's topology, surfaces and 3D curves, which a curve on a surface
+// added later or a raised tolerance leave as they were.
+bool nothingToMergeRemembered(const TopoDS_Shape& shape) {
+    thread_local TopoDS_Shape quiet;
+    const int reads = imprintReadsMode();
+    const bool remembered = reads != kImprintReadsWhole && !quiet.IsNull() && quiet.IsEqual(shape);
+    if (remembered && reads == kImprintReadsStored) return true;
+    const bool none = nothingToMerge(shape);
+    if (remembered) noteImprintReadsCompared(none, "remembered quick merge test");
+    if (none) quiet = shape;
+    return none;
+}
+
 // Merges the faces and edges of the shape that lie on one surface or curve,
 // leaving the shapes to keep: GM_ERR_OK, or the failure's status.
 int mergeSameDomain(const TopoDS_Shape& shape, const TopTools_MapOfShape& keep, TopoDS_Shape& result,
@@ -307,7 +325,7 @@ int GM_TOPOL_delete_redundant(GM_tag_t topol) {
             }
         }
     }
-    if (!hasEdge(shape) || nothingToMerge(shape)) return GM_ERR_OK;
+    if (!hasEdge(shape) || nothingToMergeRemembered(shape)) return GM_ERR_OK;
     // What must stay: the edges and vertices outside the entity given, and
     // under option 4204 the edges between two planar faces.
     TopTools_MapOfShape keep;
