@@ -12,7 +12,8 @@
 // body's solids is found on the body by its distance to the body's parts
 // whose boxes come near it (withinDistanceOfNearParts), as the face sets'
 // order asks for each set; and the clean-up of redundant topology asked
-// edge by edge remembers the last body it found nothing to merge in. 0 none
+// edge by edge reads an edge whose two faces cannot merge from the edge
+// alone and remembers the last body it found nothing to merge in. 0 none
 // of these, as before: a point inside each cell, each point tried
 // classified by a classifier of its own, classified against each body, a
 // point's distance measured to the whole body, the quick merge test made

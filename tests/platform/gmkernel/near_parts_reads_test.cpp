@@ -122,3 +122,59 @@ TEST(NearPartsReads, RememberedMergeTestFollowsTheBodysChange) {
     EXPECT_GT(compared, 0);
     EXPECT_EQ(differed, 0);
 }
+
+// The clean-up asked edge by edge (every other edge and vertex kept): a
+// block's edges lie between planes at right angles and a post's rim between
+// a plane and a cylinder, so nothing changes and every face keeps its tag;
+// the post's seam is an edge of one face and the whole test decides; on
+// two boxes united the four edges across their coplanar faces each merge
+// two faces (10 faces to 6, the volume 1500 kept).
+TEST(NearPartsReads, CleanUpOfOneEdgeAnswersAsTheWholeBody) {
+    const auto edgesOf = [](GM_tag_t body) {
+        int n = 0;
+        GM_tag_t* e = nullptr;
+        EXPECT_EQ(GM_BODY_ask_edges(body, &n, &e), GM_ERR_OK);
+        return handed(n, e);
+    };
+    const auto eachEdge = [&](GM_tag_t body) {
+        for (GM_tag_t e : edgesOf(body)) {
+            if (alive(e)) {
+                EXPECT_EQ(GM_TOPOL_delete_redundant(e), GM_ERR_OK);
+            }
+        }
+    };
+    int compared = 0, differed = 0;
+    inEachReadsMode(
+        [&] {
+            const GM_tag_t block = box(0, 0, 0, 10, 10, 10);
+            const std::vector<GM_tag_t> blockFaces = faces(block);
+            eachEdge(block);
+            EXPECT_EQ(faces(block), blockFaces);
+
+            GM_tag_t post = 0, rod = 0, move = 0;
+            ASSERT_EQ(GM_TEST_make_block(40, 30, 10, &post), GM_ERR_OK);
+            ASSERT_EQ(GM_TEST_make_cylinder(3, 10, &rod), GM_ERR_OK);
+            ASSERT_EQ(GM_TEST_make_translation(GM_vector_t{{20, 15, 10}}, &move), GM_ERR_OK);
+            ASSERT_EQ(GM_BODY_transform(rod, move, 1e-6, nullptr, nullptr), GM_ERR_OK);
+            GM_boolean_o10_t o = options10(GM_boolean_unite);
+            GM_boolean_r_t r{};
+            ASSERT_EQ(GM_BODY_boolean(post, 1, &rod, &o, nullptr, &r), GM_ERR_OK);
+            GM_boolean_r_f(&r);
+            const std::vector<GM_tag_t> postFaces = faces(post);
+            eachEdge(post);
+            EXPECT_EQ(faces(post), postFaces);
+            EXPECT_NEAR(amount(post), 40 * 30 * 10 + M_PI * 9 * 10, 1e-6);
+
+            GM_tag_t a = box(0, 0, 0, 10, 10, 10);
+            GM_tag_t b = box(10, 0, 0, 5, 10, 10);
+            ASSERT_EQ(FsBooleanBodies(&b, &a, GM_boolean_unite, nullptr), GM_ERR_OK);
+            ASSERT_EQ(faces(a).size(), 10u);
+            eachEdge(a);
+            EXPECT_EQ(faces(a).size(), 6u);
+            EXPECT_NEAR(amount(a), 1500.0, 1e-6);
+            EXPECT_EQ(nFaults(a), 0);
+        },
+        &compared, &differed);
+    EXPECT_GT(compared, 0);
+    EXPECT_EQ(differed, 0);
+}
