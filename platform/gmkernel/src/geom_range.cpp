@@ -4,6 +4,7 @@
 #include "gmkernel/gm_estimate.h"
 #include "numbers.h"
 #include "point_class.h"
+#include "imprint_reads.h"
 
 #include "analytic_figures.h"
 #include "body_figures.h"
@@ -785,8 +786,18 @@ int GM_BODY_contains_vector(int body, GM_vector_t vector, int* result) {
         Bnd_Box near = shapeBox(e->shape);
         near.Enlarge(tol + kBoxMargin);
         if (!near.IsOut(p)) {
-            BRepExtrema_DistShapeShape dss(e->shape, BRepBuilderAPI_MakeVertex(p).Vertex(), Extrema_ExtFlag_MIN);
-            if (dss.IsDone() && dss.NbSolution() > 0 && dss.Value() <= tol) *result = GM_CLASSIFY_on;
+            // Measured to the parts near the point (see imprint_reads.h),
+            // or to the whole shape.
+            const int reads = ops::imprintReadsMode();
+            bool on = false;
+            if (reads != ops::kImprintReadsWhole) on = withinDistanceOfNearParts(e->shape, p, tol, kBoxMargin);
+            if (reads != ops::kImprintReadsStored) {
+                BRepExtrema_DistShapeShape dss(e->shape, BRepBuilderAPI_MakeVertex(p).Vertex(), Extrema_ExtFlag_MIN);
+                const bool whole = dss.IsDone() && dss.NbSolution() > 0 && dss.Value() <= tol;
+                if (reads == ops::kImprintReadsCompared) ops::noteImprintReadsCompared(on == whole, "point on a body");
+                on = whole;
+            }
+            if (on) *result = GM_CLASSIFY_on;
         }
     }
     return GM_ERR_OK;

@@ -7,10 +7,17 @@
 // in the face's plane (the projection OCCT would otherwise make on every
 // look-up by the face boolean's General Fuse, its classifiers and checks);
 // the face boolean reads the bodies a cell lies in from the General Fuse's
-// images of their solids, where each body is one solid; and a point
-// inside a solid is searched with one classifier loaded once. 0 none of
-// these, as before: a point inside each cell, each point tried classified by
-// a classifier of its own, classified against each body. 2 the default way,
+// images of their solids, where each body is one solid; a point inside a
+// solid is searched with one classifier loaded once; and a point outside a
+// body's solids is found on the body by its distance to the body's parts
+// whose boxes come near it (withinDistanceOfNearParts), as the face sets'
+// order asks for each set; and the clean-up of redundant topology asked
+// edge by edge reads an edge whose two faces cannot merge from the edge
+// alone and remembers the last body it found nothing to merge in. 0 none
+// of these, as before: a point inside each cell, each point tried
+// classified by a classifier of its own, classified against each body, a
+// point's distance measured to the whole body, the quick merge test made
+// for each edge. 2 the default way,
 // each answer compared with the plain one (the differences are counted for
 // tests and said on stderr).
 #pragma once

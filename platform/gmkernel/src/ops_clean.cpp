@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "gmkernel/gm_entity.h"
+#include "imprint_reads.h"
 #include "ops_common.h"
 #include "test_failures.h"
 #include "topology.h"
@@ -184,6 +185,56 @@ bool nothingToMerge(const TopoDS_Shape& shape) {
     return true;
 }
 
+// The quick test, remembered for the last shape it found nothing to merge
+// in: a clean-up asked edge by edge of one body (the common edges of an
+// imprint, say) reads the whole body once, not once an edge. The shape is
+// held, and shapes are never changed in place; the test reads only the
+// shape's topology, surfaces and 3D curves, which a curve on a surface
+// added later or a raised tolerance leave as they were.
+bool nothingToMergeRemembered(const TopoDS_Shape& shape) {
+    thread_local TopoDS_Shape quiet;
+    const int reads = imprintReadsMode();
+    const bool remembered = reads != kImprintReadsWhole && !quiet.IsNull() && quiet.IsEqual(shape);
+    if (remembered && reads == kImprintReadsStored) return true;
+    const bool none = nothingToMerge(shape);
+    if (remembered) noteImprintReadsCompared(none, "remembered quick merge test");
+    if (none) quiet = shape;
+    return none;
+}
+
+// Whether the clean-up asked of one edge is sure to merge nothing: with
+// every other edge and every vertex kept, only the two faces on either side
+// of the edge could merge, and the quick test's rule says they cannot (two
+// planes at an angle, or two analytic surfaces of different kinds). Read
+// from the body's records of the edge's fins, so it costs what the edge
+// holds, not what the body does; false (leave it to the whole test) for a
+// degenerate edge, an edge of one face or of more than two, or a surface
+// the rule does not know.
+bool nothingMergesAcross(int edge) {
+    const BodyTopology* t = nullptr;
+    const TNode* e = nodeOf(edge, &t);
+    if (!e || !t || e->cls != GM_CLASS_edge || e->shape.IsNull()) return false;
+    if (BRep_Tool::Degenerated(TopoDS::Edge(e->shape))) return false;
+    std::vector<int> faces;
+    for (int fin : e->fins) {
+        const TNode* f = t->node(fin);
+        if (!f) return false;
+        if (std::find(faces.begin(), faces.end(), f->face) == faces.end()) faces.push_back(f->face);
+    }
+    if (faces.size() != 2) return false;
+    gp_Dir normals[2];
+    SurfaceKind kinds[2] = {SurfaceKind::Other, SurfaceKind::Other};
+    for (size_t i = 0; i < 2; ++i) {
+        const TNode* f = t->node(faces[i]);
+        if (!f || f->shape.IsNull() || f->shape.ShapeType() != TopAbs_FACE) return false;
+        kinds[i] = surfaceKind(TopoDS::Face(f->shape), &normals[i]);
+        if (kinds[i] == SurfaceKind::Other) return false;
+    }
+    if (kinds[0] == SurfaceKind::Plane && kinds[1] == SurfaceKind::Plane)
+        return normals[0].XYZ().Crossed(normals[1].XYZ()).Modulus() >= 1e-3;
+    return kinds[0] != kinds[1];
+}
+
 // Merges the faces and edges of the shape that lie on one surface or curve,
 // leaving the shapes to keep: GM_ERR_OK, or the failure's status.
 int mergeSameDomain(const TopoDS_Shape& shape, const TopTools_MapOfShape& keep, TopoDS_Shape& result,
@@ -307,7 +358,20 @@ int GM_TOPOL_delete_redundant(GM_tag_t topol) {
             }
         }
     }
-    if (!hasEdge(shape) || nothingToMerge(shape)) return GM_ERR_OK;
+    // An edge whose two faces cannot merge is left as it is, read from the
+    // edge alone (in the comparing mode, the whole way below must agree).
+    const int reads = imprintReadsMode();
+    const bool quietEdge =
+        reads != kImprintReadsWhole && classOf(topol) == GM_CLASS_edge && nothingMergesAcross(topol);
+    if (quietEdge && reads == kImprintReadsStored) return GM_ERR_OK;
+    const auto changes = [&](int status) {
+        if (quietEdge) noteImprintReadsCompared(false, "edge with nothing to merge across");
+        return status;
+    };
+    if (!hasEdge(shape) || nothingToMergeRemembered(shape)) {
+        if (quietEdge) noteImprintReadsCompared(true, "edge with nothing to merge across");
+        return GM_ERR_OK;
+    }
     // What must stay: the edges and vertices outside the entity given, and
     // under option 4204 the edges between two planar faces.
     TopTools_MapOfShape keep;
@@ -380,7 +444,7 @@ int GM_TOPOL_delete_redundant(GM_tag_t topol) {
         // close round its section and stay apart along the ring; else the
         // other way; else they stay as they are. Every other face merges.
         const std::array<TopTools_MapOfShape, 2> across = edgesBetweenDoublyClosedFaces(shape);
-        if (across[0].IsEmpty() && across[1].IsEmpty()) return failed;
+        if (across[0].IsEmpty() && across[1].IsEmpty()) return changes(failed);
         const size_t shorter = meanEdgeLength(across[0]) <= meanEdgeLength(across[1]) ? 0 : 1;
         bool merged = false;
         for (int way = 0; way < 3 && !merged; ++way) {
@@ -391,10 +455,13 @@ int GM_TOPOL_delete_redundant(GM_tag_t topol) {
             merged = mergeSameDomain(shape, more, result, history) == GM_ERR_OK &&
                      facesClosedBothWays(result) <= facesClosedBothWays(shape) && isValidShape(result);
         }
-        if (!merged) return failed;
+        if (!merged) return changes(failed);
     }
-    if (!history.IsNull() && !history->HasModified() && !history->HasRemoved()) return GM_ERR_OK;
-    return setBodyShape(body, result, history);
+    if (!history.IsNull() && !history->HasModified() && !history->HasRemoved()) {
+        if (quietEdge) noteImprintReadsCompared(true, "edge with nothing to merge across");
+        return GM_ERR_OK;
+    }
+    return changes(setBodyShape(body, result, history));
     GM_GUARD_END
 }
 

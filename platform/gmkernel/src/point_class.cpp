@@ -1,7 +1,12 @@
 #include "point_class.h"
 
 #include <BRepBndLib.hxx>
+#include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepClass3d_SolidClassifier.hxx>
+#include <BRepExtrema_DistShapeShape.hxx>
+#include <BRep_Builder.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS_Compound.hxx>
 
 #include <algorithm>
 #include <memory>
@@ -14,10 +19,17 @@ namespace {
 // and a pair of cells or solids asked about in between).
 constexpr size_t kShapesKept = 4;
 
+// A part of a shape for the distance test, with its box.
+struct BoxedPart {
+    TopoDS_Shape part;
+    Bnd_Box box;
+};
+
 struct Prepared {
     TopoDS_Shape shape;  // held, so its sub-shapes stay as they were set up
     std::unique_ptr<BRepClass3d_SolidClassifier> classifier;
     std::unique_ptr<Bnd_Box> box;
+    std::unique_ptr<std::vector<BoxedPart>> parts;
 };
 
 std::vector<Prepared>& prepared() {
@@ -33,7 +45,7 @@ Prepared& preparedFor(const TopoDS_Shape& shape) {
         return kept.back();
     }
     if (kept.size() >= kShapesKept) kept.erase(kept.begin());
-    kept.push_back(Prepared{shape, nullptr, nullptr});
+    kept.push_back(Prepared{shape, nullptr, nullptr, nullptr});
     return kept.back();
 }
 
@@ -53,6 +65,42 @@ const Bnd_Box& shapeBox(const TopoDS_Shape& shape) {
         BRepBndLib::Add(shape, *entry.box, Standard_False);  // from the geometry, never a mesh
     }
     return *entry.box;
+}
+
+// The faces, the edges outside faces and the vertices outside edges, each
+// with its box from the geometry and tolerances (as shapeBox's).
+std::vector<BoxedPart> boxedParts(const TopoDS_Shape& shape) {
+    std::vector<BoxedPart> parts;
+    auto add = [&parts](const TopoDS_Shape& part) {
+        BoxedPart b{part, Bnd_Box()};
+        BRepBndLib::Add(part, b.box, Standard_False);
+        parts.push_back(b);
+    };
+    for (TopExp_Explorer x(shape, TopAbs_FACE); x.More(); x.Next()) add(x.Current());
+    for (TopExp_Explorer x(shape, TopAbs_EDGE, TopAbs_FACE); x.More(); x.Next()) add(x.Current());
+    for (TopExp_Explorer x(shape, TopAbs_VERTEX, TopAbs_EDGE); x.More(); x.Next()) add(x.Current());
+    return parts;
+}
+
+bool withinDistanceOfNearParts(const TopoDS_Shape& shape, const gp_Pnt& p, double tol, double margin) {
+    Prepared& entry = preparedFor(shape);
+    if (!entry.parts) entry.parts = std::make_unique<std::vector<BoxedPart>>(boxedParts(shape));
+    TopoDS_Compound near;
+    BRep_Builder builder;
+    builder.MakeCompound(near);
+    bool any = false;
+    for (const BoxedPart& b : *entry.parts) {
+        if (!b.box.IsVoid()) {
+            Bnd_Box around = b.box;
+            around.Enlarge(tol + margin);
+            if (around.IsOut(p)) continue;
+        }
+        builder.Add(near, b.part);
+        any = true;
+    }
+    if (!any) return false;
+    BRepExtrema_DistShapeShape dss(near, BRepBuilderAPI_MakeVertex(p).Vertex(), Extrema_ExtFlag_MIN);
+    return dss.IsDone() && dss.NbSolution() > 0 && dss.Value() <= tol;
 }
 
 }  // namespace gmk

@@ -21,4 +21,13 @@ TopAbs_State classifyPoint(const TopoDS_Shape& shape, const gp_Pnt& p, double to
 // alongside the classifier's set-up.
 const Bnd_Box& shapeBox(const TopoDS_Shape& shape);
 
+// Whether a point lies within `tol` of a shape (BRepExtrema's least distance
+// from the point's vertex), measured only to the shape's parts near it: its
+// faces, its edges outside faces and its vertices outside edges whose boxes,
+// enlarged by `tol` and `margin`, hold the point. Every vertex and edge lies
+// in one of those parts and inside its box, so a part whose box misses the
+// point by more than `tol` is farther than `tol` and cannot change the
+// answer. The parts' boxes are kept alongside the classifier's set-up.
+bool withinDistanceOfNearParts(const TopoDS_Shape& shape, const gp_Pnt& p, double tol, double margin);
+
 }  // namespace gmk

@@ -86,15 +86,15 @@ protected:
     }
     // The L part: the base 40 x 30 x 10 and a wall 10 x 30 raised 20 on its
     // x = 0 end, one L-shaped profile in the plane y = 0 swept 30 along +y.
-    void LPart(double wallTop = 30.0) {
+    void LPart(double wallTop = 30.0, double depth = 30.0) {
         auto p = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 1, 0}, tagGVector{1, 0, 0}));
         const tagGPosition pts[] = {{0, 0, 0}, {0, 0, wallTop}, {10, 0, wallTop}, {10, 0, 10}, {40, 0, 10}, {40, 0, 0}};
         for (int i = 0; i < 6; ++i) p->Line(pts[i], pts[(i + 1) % 6]);
-        lpart_ = Feature("JMProtrusionFunction", false, {p}, {13, 2, 30.0});
+        lpart_ = Feature("JMProtrusionFunction", false, {p}, {13, 2, depth});
         lprofile_ = p;
         RecomputeResult r = doc_->Recompute(lpart_.Get());
         ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
-        ASSERT_NEAR(std::fabs(OpenExtrudeVolume(Body())), 12000.0 + 10.0 * (wallTop - 10.0) * 30.0, 1e-6);
+        ASSERT_NEAR(std::fabs(OpenExtrudeVolume(Body())), (400.0 + 10.0 * (wallTop - 10.0)) * depth, 1e-6);
         ASSERT_EQ(OpenExtrudeFaceCount(Body()), 8);
     }
     ComPtr<HostFeature> lpart_;
@@ -344,6 +344,62 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 
+namespace {
+
+// One recompute in a run of the imprint reads' modes: its codes, the part's
+// volume and the partition's facts, tags taken relative to the run's first
+// body (each run hands out the same sequence in its own document).
+struct ReadsStep {
+    HRESULT status = S_OK;
+    int featureError = 0;
+    double volume = 0;
+    PartitionFacts facts;
+};
+
+ReadsStep ReadsStepOf(const RecomputeResult& r, int body, int base) {
+    ReadsStep s;
+    s.status = r.status;
+    s.featureError = r.featureError;
+    s.volume = OpenExtrudeVolume(body);
+    GM_tag_t partition = 0;
+    EXPECT_EQ(GM_ENTITY_ask_partition(body, &partition), GM_ERR_OK);
+    s.facts = PartitionFacts::Of(partition);
+    for (int& b : s.facts.bodies) b -= base;
+    for (EntityFacts& e : s.facts.entities) {
+        e.tag -= base;
+        for (int& v : e.vertices) v = v ? v - base : 0;
+    }
+    return s;
+}
+
+// The same codes, volumes to the bit, and the same bodies, faces and edges
+// with the same tags, amounts, attributes, names and edge senses.
+void ExpectSameSteps(const std::vector<ReadsStep>& plain, const std::vector<ReadsStep>& other) {
+    ASSERT_EQ(plain.size(), other.size());
+    for (size_t i = 0; i < plain.size(); ++i) {
+        SCOPED_TRACE("step " + std::to_string(i));
+        const ReadsStep& a = plain[i];
+        const ReadsStep& b = other[i];
+        EXPECT_EQ(a.status, b.status);
+        EXPECT_EQ(a.featureError, b.featureError);
+        EXPECT_EQ(a.volume, b.volume);
+        EXPECT_EQ(a.facts.bodies, b.facts.bodies);
+        ASSERT_EQ(a.facts.entities.size(), b.facts.entities.size());
+        for (size_t k = 0; k < a.facts.entities.size(); ++k) {
+            const EntityFacts& x = a.facts.entities[k];
+            const EntityFacts& y = b.facts.entities[k];
+            EXPECT_EQ(x.tag, y.tag);
+            EXPECT_EQ(x.amount, y.amount) << "entity " << x.tag;
+            EXPECT_EQ(x.attributes, y.attributes) << "entity " << x.tag;
+            EXPECT_EQ(x.names, y.names) << "entity " << x.tag;
+            EXPECT_EQ(x.vertices[0], y.vertices[0]);
+            EXPECT_EQ(x.vertices[1], y.vertices[1]);
+        }
+    }
+}
+
+}  // namespace
+
 // What the imprint of the rib's tool leaves for the face boolean after it (the
 // new plane faces' curves stored) and how that boolean tells which body each
 // cell lies in (the General Fuse's images of their solids), against the plain
@@ -355,36 +411,11 @@ INSTANTIATE_TEST_SUITE_P(
 // senses in each mode; the comparing mode finds no cell's bodies and no inside
 // point that differ.
 TEST_F(OpenExtrude, ImprintReadsGiveThePlainAnswers) {
-    struct Step {
-        HRESULT status = S_OK;
-        int featureError = 0;
-        double volume = 0;
-        PartitionFacts facts;
-    };
-    // Tags taken relative to the first body's (each run hands out the same
-    // sequence in its own document).
-    auto relative = [](PartitionFacts f, int base) {
-        for (int& b : f.bodies) b -= base;
-        for (EntityFacts& e : f.entities) {
-            e.tag -= base;
-            for (int& v : e.vertices) v = v ? v - base : 0;
-        }
-        return f;
-    };
     auto run = [&](int mode) {
         EXPECT_EQ(GM_TEST_imprint_reads(mode, nullptr, nullptr, nullptr), GM_ERR_OK);
-        std::vector<Step> steps;
+        std::vector<ReadsStep> steps;
         int base = 0;
-        auto note = [&](const RecomputeResult& r) {
-            Step s;
-            s.status = r.status;
-            s.featureError = r.featureError;
-            s.volume = OpenExtrudeVolume(Body());
-            GM_tag_t partition = 0;
-            EXPECT_EQ(GM_ENTITY_ask_partition(Body(), &partition), GM_ERR_OK);
-            s.facts = relative(PartitionFacts::Of(partition), base);
-            steps.push_back(s);
-        };
+        auto note = [&](const RecomputeResult& r) { steps.push_back(ReadsStepOf(r, Body(), base)); };
         SetUp();
         LPart();
         base = Body();
@@ -408,7 +439,7 @@ TEST_F(OpenExtrude, ImprintReadsGiveThePlainAnswers) {
     // A first run makes what a session makes once (attribute definitions),
     // which shifts its tags.
     run(1);
-    const std::vector<Step> plain = run(0), stored = run(1), compared = run(2);
+    const std::vector<ReadsStep> plain = run(0), stored = run(1), compared = run(2);
     int compared1 = 0, differed1 = 0;
     GM_TEST_imprint_reads(previous, nullptr, &compared1, &differed1);
 
@@ -421,29 +452,89 @@ TEST_F(OpenExtrude, ImprintReadsGiveThePlainAnswers) {
     for (size_t i = 0; i < plain.size(); ++i) {
         SCOPED_TRACE("step " + std::to_string(i));
         EXPECT_NEAR(plain[i].volume, volumes[i], 1e-6);
-        for (const auto* other : {&stored, &compared}) {
-            const Step& a = plain[i];
-            const Step& b = (*other)[i];
-            EXPECT_EQ(a.status, b.status);
-            EXPECT_EQ(a.featureError, b.featureError);
-            EXPECT_EQ(a.volume, b.volume);
-            EXPECT_EQ(a.facts.bodies, b.facts.bodies);
-            ASSERT_EQ(a.facts.entities.size(), b.facts.entities.size());
-            for (size_t k = 0; k < a.facts.entities.size(); ++k) {
-                const EntityFacts& x = a.facts.entities[k];
-                const EntityFacts& y = b.facts.entities[k];
-                EXPECT_EQ(x.tag, y.tag);
-                EXPECT_EQ(x.amount, y.amount) << "entity " << x.tag;
-                EXPECT_EQ(x.attributes, y.attributes) << "entity " << x.tag;
-                EXPECT_EQ(x.names, y.names) << "entity " << x.tag;
-                EXPECT_EQ(x.vertices[0], y.vertices[0]);
-                EXPECT_EQ(x.vertices[1], y.vertices[1]);
-            }
-        }
     }
+    ExpectSameSteps(plain, stored);
+    ExpectSameSteps(plain, compared);
     EXPECT_EQ(plain[2].status, JM_E_RECOMPUTE_FAILED);
     EXPECT_EQ(plain[2].featureError, 215);
     EXPECT_EQ(plain[3].status, S_OK);
+    EXPECT_GT(compared1, compared0);
+    EXPECT_EQ(differed1, differed0);
+}
+
+// The rib on parts that already carry ribs, in each mode of the imprint
+// reads: one more rib on a part with 1 rib and on a part with 10 ribs (near
+// and far from it), a rib whose tool passes through an existing rib, a rib
+// regenerated 6 thick, and a rib whose line passes outside the part (215,
+// the part as it was before it). The same codes, volumes to the bit, and
+// the same faces, edges, tags, attributes and names in each mode; the
+// comparing mode finds no answer that differs.
+TEST_F(OpenExtrude, RibsOnRibbedPartsGiveThePlainAnswers) {
+    const auto rib = [&](double y, tagGPosition a, tagGPosition b, double thickness) {
+        return Feature("JMProtrusionFunction", true, {LineInY(y, a, b)}, {13, 3, thickness, 1});
+    };
+    const tagGPosition top{10, 0, 30}, foot{40, 0, 10};
+    const auto at = [](tagGPosition p, double y) { return tagGPosition{p.x, y, p.z}; };
+    auto run = [&](int mode) {
+        EXPECT_EQ(GM_TEST_imprint_reads(mode, nullptr, nullptr, nullptr), GM_ERR_OK);
+        std::vector<ReadsStep> steps;
+        int base = 0;
+        auto note = [&](const RecomputeResult& r) { steps.push_back(ReadsStepOf(r, Body(), base)); };
+        // A part with 1 rib (2 thick about y = 5), one more about y = 20.
+        SetUp();
+        LPart();
+        base = Body();
+        EXPECT_EQ(doc_->Recompute(rib(5, at(top, 5), at(foot, 5), 2.0).Get()).status, S_OK);
+        auto second = rib(20, at(top, 20), at(foot, 20), 4.0);
+        note(doc_->Recompute(second.Get()));
+        // Regenerated 6 thick.
+        second->Inputs()->ValueAt(6)->SetValue(6.0);
+        note(doc_->Regenerate(second.Get()));
+        // A lower rib about y = 5, 6 thick, through the first rib.
+        note(doc_->Recompute(rib(5, {10, 5, 20}, {25, 5, 10}, 6.0).Get()));
+        // A line passing outside the part.
+        note(doc_->Recompute(rib(12, {10, 12, 35}, {45, 12, 0}, 4.0).Get()));
+        // A part with 10 ribs 1 thick, 2.5 apart, one more 4 thick beyond
+        // them, then one whose line passes outside the part.
+        SetUp();
+        LPart();
+        base = Body();
+        for (int k = 0; k < 10; ++k) {
+            const double y = 1.25 + 2.5 * k;
+            EXPECT_EQ(doc_->Recompute(rib(y, at(top, y), at(foot, y), 1.0).Get()).status, S_OK);
+        }
+        note(doc_->Recompute(rib(27.5, at(top, 27.5), at(foot, 27.5), 4.0).Get()));
+        note(doc_->Recompute(rib(12, {10, 12, 35}, {45, 12, 0}, 4.0).Get()));
+        return steps;
+    };
+    int previous = 0, compared0 = 0, differed0 = 0;
+    ASSERT_EQ(GM_TEST_imprint_reads(-1, &previous, &compared0, &differed0), GM_ERR_OK);
+    run(1);
+    const std::vector<ReadsStep> plain = run(0), stored = run(1), compared = run(2);
+    int compared1 = 0, differed1 = 0;
+    GM_TEST_imprint_reads(previous, nullptr, &compared1, &differed1);
+
+    // By hand: a rib's triangle is 300 a unit of thickness; the part with 1
+    // rib holds 18000 + 600, the second rib 1200 then 1800; the lower rib's
+    // triangle 0.5 * 15 * 10 = 75 lies in the first rib's, so only its 4
+    // beyond the first rib's 2 add (300); the part with 10 ribs holds 18000 +
+    // 3000, the rib beyond them 1200; a failing rib leaves the part.
+    const double volumes[] = {18000.0 + 600.0 + 1200.0, 18000.0 + 600.0 + 1800.0, 18000.0 + 600.0 + 1800.0 + 300.0,
+                              18000.0 + 600.0 + 1800.0 + 300.0, 18000.0 + 3000.0 + 1200.0,
+                              18000.0 + 3000.0 + 1200.0};
+    ASSERT_EQ(plain.size(), std::size(volumes));
+    for (size_t i = 0; i < plain.size(); ++i) {
+        SCOPED_TRACE("step " + std::to_string(i));
+        EXPECT_NEAR(plain[i].volume, volumes[i], 1e-6);
+        const bool outside = i == 3 || i == 5;
+        EXPECT_EQ(plain[i].status, outside ? JM_E_RECOMPUTE_FAILED : S_OK);
+        EXPECT_EQ(plain[i].featureError, outside ? 215 : 0);
+    }
+    // A failing rib leaves the part's faces and edges as they were.
+    ExpectSamePartition(plain[2].facts, plain[3].facts);
+    ExpectSamePartition(plain[4].facts, plain[5].facts);
+    ExpectSameSteps(plain, stored);
+    ExpectSameSteps(plain, compared);
     EXPECT_GT(compared1, compared0);
     EXPECT_EQ(differed1, differed0);
 }

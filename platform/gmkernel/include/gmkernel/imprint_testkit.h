@@ -9,7 +9,11 @@ extern "C" {
 // The imprint and face boolean's reads: mode 1 (the default) the plane faces
 // an imprint makes get their edges' curves in their planes stored, the face
 // boolean reads which body each cell lies in from its General Fuse's images,
-// and a point inside a solid is searched with one classifier loaded once; 0
+// and a point inside a solid is searched with one classifier loaded once
+// (also: a point outside a body's solids is measured to the body's parts
+// near it, the clean-up asked of an edge whose two faces cannot merge
+// reads the edge alone, and its quick merge test is remembered for the
+// last body it found nothing to merge in); 0
 // none of these; 2 as 1 with every cell's bodies and inside point compared
 // with the plain way's; -1 changes nothing. previous receives the mode
 // before, compared and differed how many answers were compared in this
