@@ -65,6 +65,7 @@
 #include "face_memo.h"
 #include "geom_util.h"
 #include "imprint_reads.h"
+#include "inside_out.h"
 #include "ops_boolean_local.h"
 #include "ops_common.h"
 #include "ops_prism_split.h"
@@ -662,8 +663,9 @@ Outcome compute(const TopoDS_Shape& target, const std::vector<TopoDS_Shape>& too
             op->SetNonDestructive(Standard_True);
             // OCCT's check for inverted solids makes it classify every face
             // against every solid without its box filter; solids that passed the
-            // validity check and are not inverted give the same result without it.
-            if (oriented) op->SetCheckInverted(Standard_False);
+            // validity check and are not inverted give the same result without it,
+            // and so do solids that pass OCCT's own test of it (inside_out.h).
+            if (oriented || noSolidInsideOut(target, tools)) op->SetCheckInverted(Standard_False);
             if (o.coincidence > 0.0) {
                 // Faces that lie on one surface are declared: intersecting them
                 // as nearly coincident surfaces gives wrong cells.
