@@ -176,10 +176,10 @@ void BM_DraftedBossDirectOnBlockWithNPockets(benchmark::State& state) {
 BENCHMARK(BM_DraftedBossDirectOnBlockWithNPockets)->Arg(0)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
 // A plate of a sheet-metal part with n holes, 2 by 2, on a grid of 4 by 4
-// cells along its length, cut on the kernel layer; the 20 x 10 cut goes
-// beyond them.
+// cells, 12 to a row from x = y = 51, cut on the kernel layer; the plate is
+// wide enough to hold every row, and the 20 x 10 cut goes beside them.
 void MakePlate(Part& part, int n, double* length) {
-    const int columns = 25;
+    const int columns = 12;
     const int rows = n / columns + 1;
     *length = 100.0;
     const double width = 50.0 + 4.0 * rows;
