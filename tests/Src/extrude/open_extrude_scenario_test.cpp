@@ -436,8 +436,10 @@ TEST_F(OpenExtrude, ImprintReadsGiveThePlainAnswers) {
     };
     int previous = 0, compared0 = 0, differed0 = 0;
     ASSERT_EQ(GM_TEST_imprint_reads(-1, &previous, &compared0, &differed0), GM_ERR_OK);
-    // A first run makes what a session makes once (attribute definitions),
-    // which shifts its tags.
+    // A first run in each way makes what a session makes once (attribute
+    // definitions, which the plain way may first ask for later than the
+    // other), which shifts its tags.
+    run(0);
     run(1);
     const std::vector<ReadsStep> plain = run(0), stored = run(1), compared = run(2);
     int compared1 = 0, differed1 = 0;
