@@ -17,6 +17,7 @@
 #include <host/host.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <utility>
 #include <memory>
@@ -50,6 +51,7 @@ struct NearLoopCut {
     double z = 2.0;                 // the profile's plane
     int side = 1;
     bool line = false;  // open: one line (x, y) to (x + w, y + h) instead of the notch
+    double slant = 0;   // closed: a slot of this width from (x, y) to (x + w, y + h) instead of the rectangle
 };
 
 struct NearLoopOutcome {
@@ -133,6 +135,12 @@ protected:
             p->Line({c.x, c.y, 2}, {c.x + c.w, c.y, 2});
             p->Line({c.x + c.w, c.y, 2}, {c.x + c.w, c.y + c.h, 2});
             }
+        } else if (c.slant > 0) {
+            p = doc_->AddProfile(MakePlaneRecord({0, 0, c.z}, {0, 0, 1}, {1, 0, 0}));
+            const double len = std::hypot(c.w, c.h), nx = -c.h / len * c.slant / 2, ny = c.w / len * c.slant / 2;
+            const tagGPosition k[4] = {{c.x + nx, c.y + ny, c.z}, {c.x - nx, c.y - ny, c.z},
+                                       {c.x + c.w - nx, c.y + c.h - ny, c.z}, {c.x + c.w + nx, c.y + c.h + ny, c.z}};
+            for (int i = 0; i < 4; ++i) p->Line(k[i], k[(i + 1) % 4]);
         } else {
             p = Rectangle(c.x, c.y, c.w, c.h, c.z);
         }
@@ -259,6 +267,32 @@ TEST_F(SheetMetalCutNearLoops, OpenLineAcrossThePlateCutsTheSameInEverySetting) 
     mid.option = kNearMidSurface;
     const std::pair<const char*, NearLoopCut> cases[] = {
         {"side 1", base}, {"slanted", slanted}, {"mid-surface", mid}};
+    for (const auto& [name, c] : cases) {
+        SCOPED_TRACE(name);
+        const NearLoopOutcome whole = Run(c, 0);
+        ASSERT_EQ(whole.status, S_OK) << "feature error " << whole.featureError;
+        EXPECT_TRUE(whole.valid);
+        std::printf("%s: volume %.9f faces %d\n", name, whole.volume, whole.faces);
+        const NearLoopOutcome nearOnly = Run(c, 1);
+        ExpectSameNearLoopOutcome(whole, nearOnly, "the loops near the tool only");
+        const NearLoopOutcome compared = Run(c, 2);
+        ExpectSameNearLoopOutcome(whole, compared, "compared with the whole sheets");
+        EXPECT_EQ(compared.differ, 0);
+    }
+}
+
+// Slanted slots across the field of holes: the tool's box holds many holes
+// its thin region never reaches, and the slot crosses some of them.
+TEST_F(SheetMetalCutNearLoops, SlantedSlotsCutTheSameInEverySetting) {
+    NearLoopCut slot{"", 100, 52, 52, 42, 42, kNearThroughAll, kNearBothFaces, false};
+    slot.slant = 1.0;
+    NearLoopCut between = slot, finite = slot, mid = slot;
+    between.x = 53.5;
+    between.y = 50.5;
+    finite.extent = kNearFinite;
+    mid.option = kNearMidSurface;
+    const std::pair<const char*, NearLoopCut> cases[] = {
+        {"slot across holes", slot}, {"slot beside holes", between}, {"finite slot", finite}, {"mid-surface slot", mid}};
     for (const auto& [name, c] : cases) {
         SCOPED_TRACE(name);
         const NearLoopOutcome whole = Run(c, 0);
