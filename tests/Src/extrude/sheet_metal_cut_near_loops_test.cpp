@@ -17,6 +17,9 @@
 #include <host/host.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +50,8 @@ struct NearLoopCut {
     double volumeTolerance = 1e-6;  // a gap to a hole under the kernel's tolerance closes
     double z = 2.0;                 // the profile's plane
     int side = 1;
+    bool line = false;  // open: one line (x, y) to (x + w, y + h) instead of the notch
+    double slant = 0;   // closed: a slot of this width from (x, y) to (x + w, y + h) instead of the rectangle
 };
 
 struct NearLoopOutcome {
@@ -123,9 +128,19 @@ protected:
         ComPtr<HostProfile> p;
         if (c.open) {
             p = doc_->AddProfile(MakePlaneRecord({0, 0, 2}, {0, 0, 1}, {1, 0, 0}));
+            if (c.line) {
+                p->Line({c.x, c.y, 2}, {c.x + c.w, c.y + c.h, 2});
+            } else {
             p->Line({c.x, c.y + c.h, 2}, {c.x, c.y, 2});
             p->Line({c.x, c.y, 2}, {c.x + c.w, c.y, 2});
             p->Line({c.x + c.w, c.y, 2}, {c.x + c.w, c.y + c.h, 2});
+            }
+        } else if (c.slant > 0) {
+            p = doc_->AddProfile(MakePlaneRecord({0, 0, c.z}, {0, 0, 1}, {1, 0, 0}));
+            const double len = std::hypot(c.w, c.h), nx = -c.h / len * c.slant / 2, ny = c.w / len * c.slant / 2;
+            const tagGPosition k[4] = {{c.x + nx, c.y + ny, c.z}, {c.x - nx, c.y - ny, c.z},
+                                       {c.x + c.w - nx, c.y + c.h - ny, c.z}, {c.x + c.w + nx, c.y + c.h + ny, c.z}};
+            for (int i = 0; i < 4; ++i) p->Line(k[i], k[(i + 1) % 4]);
         } else {
             p = Rectangle(c.x, c.y, c.w, c.h, c.z);
         }
@@ -232,6 +247,58 @@ TEST_F(SheetMetalCutNearLoops, EverySettingGivesTheSameCut) {
             EXPECT_EQ(whole.featureError, c.featureError);
             EXPECT_NEAR(whole.volume, 20000.0 - 8.0 * c.holes, 1e-6);
         }
+        const NearLoopOutcome nearOnly = Run(c, 1);
+        ExpectSameNearLoopOutcome(whole, nearOnly, "the loops near the tool only");
+        const NearLoopOutcome compared = Run(c, 2);
+        ExpectSameNearLoopOutcome(whole, compared, "compared with the whole sheets");
+        EXPECT_EQ(compared.differ, 0);
+    }
+}
+
+// An open profile of one line across the plate: the side cut off runs to
+// the plate's edge, far beyond the box of the tool (a wall as thin as the
+// line), and holds holes clear of that box.
+TEST_F(SheetMetalCutNearLoops, OpenLineAcrossThePlateCutsTheSameInEverySetting) {
+    NearLoopCut base{"", 100, -10, 50, 120, 0, kNearThroughAll, kNearBothFaces, true};
+    base.line = true;
+    NearLoopCut slanted = base, mid = base;
+    slanted.y = 40;
+    slanted.h = 20;
+    mid.option = kNearMidSurface;
+    const std::pair<const char*, NearLoopCut> cases[] = {
+        {"side 1", base}, {"slanted", slanted}, {"mid-surface", mid}};
+    for (const auto& [name, c] : cases) {
+        SCOPED_TRACE(name);
+        const NearLoopOutcome whole = Run(c, 0);
+        ASSERT_EQ(whole.status, S_OK) << "feature error " << whole.featureError;
+        EXPECT_TRUE(whole.valid);
+        std::printf("%s: volume %.9f faces %d\n", name, whole.volume, whole.faces);
+        const NearLoopOutcome nearOnly = Run(c, 1);
+        ExpectSameNearLoopOutcome(whole, nearOnly, "the loops near the tool only");
+        const NearLoopOutcome compared = Run(c, 2);
+        ExpectSameNearLoopOutcome(whole, compared, "compared with the whole sheets");
+        EXPECT_EQ(compared.differ, 0);
+    }
+}
+
+// Slanted slots across the field of holes: the tool's box holds many holes
+// its thin region never reaches, and the slot crosses some of them.
+TEST_F(SheetMetalCutNearLoops, SlantedSlotsCutTheSameInEverySetting) {
+    NearLoopCut slot{"", 100, 52, 52, 42, 42, kNearThroughAll, kNearBothFaces, false};
+    slot.slant = 1.0;
+    NearLoopCut between = slot, finite = slot, mid = slot;
+    between.x = 53.5;
+    between.y = 50.5;
+    finite.extent = kNearFinite;
+    mid.option = kNearMidSurface;
+    const std::pair<const char*, NearLoopCut> cases[] = {
+        {"slot across holes", slot}, {"slot beside holes", between}, {"finite slot", finite}, {"mid-surface slot", mid}};
+    for (const auto& [name, c] : cases) {
+        SCOPED_TRACE(name);
+        const NearLoopOutcome whole = Run(c, 0);
+        ASSERT_EQ(whole.status, S_OK) << "feature error " << whole.featureError;
+        EXPECT_TRUE(whole.valid);
+        std::printf("%s: volume %.9f faces %d\n", name, whole.volume, whole.faces);
         const NearLoopOutcome nearOnly = Run(c, 1);
         ExpectSameNearLoopOutcome(whole, nearOnly, "the loops near the tool only");
         const NearLoopOutcome compared = Run(c, 2);

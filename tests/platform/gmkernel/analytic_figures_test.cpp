@@ -10,7 +10,9 @@
 #include <gmkernel/ops_testkit.h>
 #include <gmkernel/testkit.h>
 
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -191,6 +193,90 @@ TEST(AnalyticFigures, EqualTheAdaptiveIntegrationOnATableOfParts) {
         EXPECT_EQ(again, volume);
         EXPECT_EQ(againArea, area);
         // turned inside out: the volume negative, the area the same
+        ASSERT_EQ(GM_TEST_arm_result_fault(4, nullptr), GM_ERR_OK);
+        int applied = 0;
+        ASSERT_EQ(GM_TEST_apply_result_fault(body, &applied), GM_ERR_OK);
+        ASSERT_EQ(applied, 1);
+        double inverted = 0, invertedArea = 0;
+        ASSERT_EQ(GM_BODY_estimate_volume_and_area(body, &inverted, &invertedArea), GM_ERR_OK);
+        EXPECT_NEAR(inverted, -rawVolume, share * rawVolume);
+        EXPECT_NEAR(invertedArea, rawArea, share * rawArea);
+        GM_ENTITY_delete(1, const_cast<GM_tag_t*>(&body));
+    }
+}
+
+GM_tag_t figSphereLess(double r, std::vector<std::array<double, 6>> boxes) {
+    GM_tag_t s = 0;
+    EXPECT_EQ(GM_TEST_make_sphere(r, &s), GM_ERR_OK);
+    for (const auto& b : boxes) s = figCombined(s, GM_boolean_subtract, {box(b[0], b[1], b[2], b[3], b[4], b[5])});
+    return s;
+}
+
+// Spheres cut along meridians through both poles, across the seam's
+// meridian, at a parallel, and moved, turned or mirrored: every face that
+// has closed-form figures has its own integrated area, and where every face
+// has them their cones sum to the integrated volume; the estimate agrees,
+// and turned inside out it is negative.
+TEST(AnalyticFigures, CutSpheresAgreeWithTheIntegration) {
+    const double pi = M_PI;
+    const FigurePart parts[] = {
+        {"half sphere, two meridians through both poles", [] { return figSphereLess(2, {{0, -3, -3, 3, 6, 6}}); },
+         16.0 / 3 * pi, false},
+        {"sphere less the quarter at the seam", [] { return figSphereLess(2, {{0, 0, -3, 3, 3, 3 * 2}}); },
+         8 * pi, false},
+        {"sphere less the quarter below the seam", [] { return figSphereLess(2, {{0, -3, -3, 3, 3, 6}}); },
+         8 * pi, false},
+        {"quarter sphere", [] { return figSphereLess(2, {{0, -3, -3, 3, 6, 6}, {-3, -3, -3, 6, 3, 6}}); },
+         8.0 / 3 * pi, false},
+        {"eighth of a sphere",
+         [] { return figSphereLess(2, {{0, -3, -3, 3, 6, 6}, {-3, -3, -3, 6, 3, 6}, {-3, -3, -3, 6, 6, 3}}); },
+         4.0 / 3 * pi, false},
+        {"half sphere turned", [] { return figTurned(figSphereLess(2, {{0, -3, -3, 3, 6, 6}})); }, 16.0 / 3 * pi,
+         false},
+        {"quarter sphere mirrored",
+         [] { return figMoved(figSphereLess(2, {{0, -3, -3, 3, 6, 6}, {-3, -3, -3, 6, 3, 6}}), figMirrorInX(5)); },
+         8.0 / 3 * pi, false},
+        {"half sphere off centre",
+         [] {
+             GM_tag_t s = figSphereLess(2, {{0, -3, -3, 3, 6, 6}});
+             GM_tag_t t = 0;
+             EXPECT_EQ(GM_TEST_make_translation(GM_vector_t{{30, -20, 7}}, &t), GM_ERR_OK);
+             EXPECT_EQ(GM_BODY_transform(s, t, 1e-8, nullptr, nullptr), GM_ERR_OK);
+             return s;
+         },
+         16.0 / 3 * pi, false},
+    };
+    for (const FigurePart& p : parts) {
+        SCOPED_TRACE(p.name);
+        const GM_tag_t body = p.make();
+        ASSERT_EQ(nFaults(body), 0);
+        double rawVolume = 0, rawArea = 0;
+        GM_box_t rawBox{};
+        ASSERT_EQ(GM_TEST_raw_solid_figures(body, &rawVolume, &rawArea, &rawBox), GM_ERR_OK);
+        EXPECT_NEAR(rawVolume, p.volume, 1e-6 * p.volume);
+        double coneSum = 0;
+        int knownFaces = 0;
+        const std::vector<GM_tag_t> all = faces(body);
+        for (GM_tag_t f : all) {
+            int known = 0;
+            double cone = 0, faceArea = 0;
+            ASSERT_EQ(GM_TEST_closed_form_face_figures(f, &known, &cone, &faceArea), GM_ERR_OK);
+            knownFaces += known;
+            coneSum += cone;
+            if (known) {
+                EXPECT_NEAR(faceArea, amount(f), kClosedFormShare * amount(f)) << "face " << f;
+            }
+        }
+        const bool closed = knownFaces == int(all.size());
+        std::printf("%s: %d of %zu faces closed\n", p.name, knownFaces, all.size());
+        if (closed) {
+            EXPECT_NEAR(coneSum, rawVolume, kClosedFormShare * rawVolume);
+        }
+        double volume = 0, area = 0;
+        ASSERT_EQ(GM_BODY_estimate_volume_and_area(body, &volume, &area), GM_ERR_OK);
+        const double share = closed ? kClosedFormShare : 1e-2;
+        EXPECT_NEAR(volume, rawVolume, share * rawVolume);
+        EXPECT_NEAR(area, rawArea, share * rawArea);
         ASSERT_EQ(GM_TEST_arm_result_fault(4, nullptr), GM_ERR_OK);
         int applied = 0;
         ASSERT_EQ(GM_TEST_apply_result_fault(body, &applied), GM_ERR_OK);

@@ -10,6 +10,7 @@
 #include <gmkernel/testkit.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <vector>
 
@@ -188,6 +189,89 @@ TEST(BlendChecks, EveryModeGivesTheWholeChecksAnswers) {
         EXPECT_EQ(both.fault, whole.fault);
         EXPECT_EQ(both.faces, whole.faces);
         EXPECT_EQ(both.volume, whole.volume);
+    }
+    ASSERT_EQ(GM_TEST_blend_checks(previous, nullptr, nullptr, nullptr, nullptr, nullptr), GM_ERR_OK);
+}
+
+// A body that passed, then moved in place.
+GM_tag_t bcPassedThenMoved(GM_tag_t b, const double (&m)[3][4]) {
+    EXPECT_EQ(nFaults(b), 0);
+    GM_TRANSF_sf_t sf{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 4; ++j) sf.matrix[i][j] = m[i][j];
+    sf.matrix[3][3] = 1;
+    GM_tag_t t = 0;
+    EXPECT_EQ(GM_TRANSF_create(&sf, &t), GM_ERR_OK);
+    EXPECT_EQ(GM_BODY_transform(b, t, 1e-6, nullptr, nullptr), GM_ERR_OK);
+    return b;
+}
+
+// Rounds whose blend reaches the pockets beside the rounded edge, and
+// rounds of bodies moved or mirrored after they passed: every mode ends
+// alike and the comparing mode finds no difference.
+TEST(BlendChecks, RoundsNearPocketsAndOfMovedBodiesEndAlikeInEveryMode) {
+    const double loFront[3] = {-1, -1, 9.5}, hiFront[3] = {111, 1, 10.5};  // the top front edge
+    const double lo0[3] = {-1, -1, -1}, hi0[3] = {1, 1, 11};
+    const double loMoved[3] = {99, -51, 29}, hiMoved[3] = {101, -49, 41};
+    const double moved[3][4] = {{1, 0, 0, 100}, {0, 1, 0, -50}, {0, 0, 1, 30}};
+    const double mirrored[3][4] = {{-1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+    const double turned[3][4] = {{0, -1, 0, 0}, {1, 0, 0, 0}, {0, 0, 1, 0}};
+    const auto passedPocketed = [] {
+        const GM_tag_t b = bcPocketedBlock();
+        EXPECT_EQ(nFaults(b), 0);
+        return b;
+    };
+    const auto front = [&](GM_tag_t b) { return bcEdgesWithin(b, loFront, hiFront); };
+    const BcCase cases[] = {
+        {"front edge, radius 3, pockets clear", passedPocketed, false, false, front, 3, false, 0, -1},
+        {"front edge, radius 6.9, pockets 0.1 beyond", passedPocketed, false, false, front, 6.9, false, 0, -1},
+        {"front edge, radius 7, touching the pockets", passedPocketed, false, false, front, 7, false, 0, -1},
+        {"front edge, radius 8, into the pockets", passedPocketed, false, false, front, 8, false, 0, -1},
+        {"front edge, radius 9.5, across the pockets", passedPocketed, false, false, front, 9.5, false, 0, -1},
+        {"corner of a block moved after it passed", [&] { return bcPassedThenMoved(bcPocketedBlock(), moved); },
+         false, false, [&](GM_tag_t b) { return bcEdgesWithin(b, loMoved, hiMoved); }, 2, false, 0, -1},
+        {"corner of a block mirrored after it passed", [&] { return bcPassedThenMoved(bcPocketedBlock(), mirrored); },
+         false, false, [&](GM_tag_t b) { return bcEdgesWithin(b, lo0, hi0); }, 2, false, 0, -1},
+        {"twelve edges of a block mirrored after it passed",
+         [&] { return bcPassedThenMoved(bcPlainBlock(), mirrored); }, false, false, [](GM_tag_t b) { return bcEdges(b); },
+         2, false, roundedBoxVolume(40, 30, 10, 2), -1},
+        {"corner of a block turned after it passed", [&] { return bcPassedThenMoved(bcPocketedBlock(), turned); },
+         false, false, [&](GM_tag_t b) { return bcEdgesWithin(b, lo0, hi0); }, 2, false, 0, -1},
+    };
+    int previous = 0;
+    ASSERT_EQ(GM_TEST_blend_checks(-1, &previous, nullptr, nullptr, nullptr, nullptr), GM_ERR_OK);
+    for (const BcCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(GM_TEST_blend_checks(0, nullptr, nullptr, nullptr, nullptr, nullptr), GM_ERR_OK);
+        const BcOutcome whole = bcRun(c);
+        if (c.volume > 0) {
+            EXPECT_NEAR(whole.volume, c.volume, 1e-6 * c.volume);
+        }
+        int passed0 = 0, passed1 = 0;
+        ASSERT_EQ(GM_TEST_patch_check_counts(-1, nullptr, &passed0, nullptr, nullptr, nullptr), GM_ERR_OK);
+        ASSERT_EQ(GM_TEST_blend_checks(1, nullptr, nullptr, nullptr, nullptr, nullptr), GM_ERR_OK);
+        const BcOutcome changed = bcRun(c);
+        ASSERT_EQ(GM_TEST_patch_check_counts(-1, nullptr, &passed1, nullptr, nullptr, nullptr), GM_ERR_OK);
+        std::printf("%s: code %d fault %d blends %zu faces %zu volume %.9f faults %d patched %d\n", c.name,
+                    whole.code, whole.fault, whole.blends, whole.faces.size(), whole.volume, whole.faults,
+                    passed1 > passed0);
+        EXPECT_EQ(changed.code, whole.code);
+        EXPECT_EQ(changed.fault, whole.fault);
+        EXPECT_EQ(changed.blends, whole.blends);
+        EXPECT_EQ(changed.faces, whole.faces);
+        EXPECT_EQ(changed.edges, whole.edges);
+        EXPECT_EQ(changed.vertices, whole.vertices);
+        EXPECT_EQ(changed.volume, whole.volume);
+        EXPECT_EQ(changed.faults, whole.faults);
+        int differ0 = 0, differ1 = 0;
+        ASSERT_EQ(GM_TEST_blend_checks(2, nullptr, nullptr, nullptr, nullptr, &differ0), GM_ERR_OK);
+        const BcOutcome both = bcRun(c);
+        ASSERT_EQ(GM_TEST_blend_checks(-1, nullptr, nullptr, nullptr, nullptr, &differ1), GM_ERR_OK);
+        EXPECT_EQ(differ1, differ0);
+        EXPECT_EQ(both.fault, whole.fault);
+        EXPECT_EQ(both.faces, whole.faces);
+        EXPECT_EQ(both.volume, whole.volume);
+        EXPECT_EQ(both.faults, whole.faults);
     }
     ASSERT_EQ(GM_TEST_blend_checks(previous, nullptr, nullptr, nullptr, nullptr, nullptr), GM_ERR_OK);
 }
