@@ -38,6 +38,10 @@ TEST(OuterLoopCheck, ReplacedOuterLoopGivesTheWholeFacesAnswer) {
         {"new outer loop across a pocket", GM_TEST_outer_rectangle, 0, 0, 12, false, -1},
         {"new outer loop leaving pockets out", GM_TEST_outer_rectangle, -5, -5, 30, false, -1},
     };
+    // The loops handed on are counted with the near reads on, whatever the
+    // environment asks.
+    int previous = 0;
+    ASSERT_EQ(GM_TEST_local_patch_reads(1, &previous, nullptr, nullptr), GM_ERR_OK);
     for (const OuterLoopCase& c : cases) {
         SCOPED_TRACE(c.name);
         int loops = 0, handed = 0, part = 0, whole = 0;
@@ -50,6 +54,7 @@ TEST(OuterLoopCheck, ReplacedOuterLoopGivesTheWholeFacesAnswer) {
             EXPECT_EQ(handed, c.handed);
         }
     }
+    GM_TEST_local_patch_reads(previous, nullptr, nullptr, nullptr);
     GM_ENTITY_delete(1, &b);
 }
 
