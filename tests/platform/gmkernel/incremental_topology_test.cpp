@@ -247,7 +247,9 @@ TEST_P(IncrementalTopology, ARegeneratedStepGoesTheShortWayFromItsMark) {
     const GM_tag_t base0 = firstNew();
     const std::vector<GM_tag_t> faces0 = relative(faces(body), base0), edges0 = relative(bodyEdges(body), base0);
     for (int round = 0; round < 3; ++round) {
-        const std::string when = " (again, round " + std::to_string(round) + ")";
+        std::string when = " (again, round ";
+        when += std::to_string(round);
+        when += ")";
         ASSERT_EQ(GM_PMARK_goto(mark), GM_ERR_OK) << when;
         EXPECT_EQ(faces(body), facesBefore) << when;
         EXPECT_EQ(amount(body), before) << when;
