@@ -1,12 +1,16 @@
 // Remembered and partial answers against the whole computation: each case
 // is answered with its switch at 0 (whole), 1 and 2 (compared), and the
 // answers must agree.
+#include <gmkernel/gm_session.h>
 #include <gmkernel/imprint_testkit.h>
+#include <gmkernel/ops_testkit.h>
+#include <gmkernel/testkit.h>
 
 #include <string>
 #include <vector>
 
 #include "ops_fixture.h"
+#include "tool_steps.h"
 
 using namespace opsfx;
 
@@ -64,6 +68,95 @@ TEST(ReviewRemembered, PointAtAVertexBetweenTwoEndsIsOnTheWire) {
         }
     }
     ASSERT_EQ(GM_TEST_imprint_reads(previous, nullptr, nullptr, nullptr), GM_ERR_OK);
+}
+
+}  // namespace review_remembered
+
+namespace review_remembered {
+
+// On a 60 x 60 x 20 block with a 5 x 5 grid of pockets in its top (a face of
+// many loops), after a mark: a sequence of steps, -1 going back to the mark.
+// Every body after a step or a goto is the whole derivation, and its faces,
+// edges and volume agree in every rebuild mode.
+struct WalkFacts {
+    std::vector<GM_tag_t> faces, edges;
+    double volume = 0;
+    bool derived = false;
+    bool operator==(const WalkFacts& o) const {
+        return faces == o.faces && edges == o.edges && volume == o.volume && derived == o.derived;
+    }
+};
+
+std::vector<GM_tag_t> edgesOf(GM_tag_t body) {
+    int n = 0;
+    GM_tag_t* t = nullptr;
+    EXPECT_EQ(GM_BODY_ask_edges(body, &n, &t), GM_ERR_OK);
+    return handed(n, t);
+}
+
+std::vector<WalkFacts> walkRun(const std::vector<int>& seq, int mode, int* mismatches, int* incremental = nullptr) {
+    int before = 0, m0 = 0, m1 = 0, i0 = 0, i1 = 0, localBefore = 0;
+    GM_TEST_local_boolean(1, &localBefore, nullptr, nullptr);
+    GM_TEST_topology_rebuild(mode, &before, &i0, nullptr, &m0);
+    std::vector<WalkFacts> out;
+    GM_tag_t body = 0, partition = 0, mark = 0;
+    EXPECT_EQ(GM_TEST_make_block(60, 60, 20, &body), GM_ERR_OK);
+    EXPECT_EQ(GM_TEST_cut_pocket_grid(body, 25, 5, 10, 3, 4, 20, 5), GM_ERR_OK);
+    EXPECT_EQ(GM_SESSION_ask_curr_partition(&partition), GM_ERR_OK);
+    EXPECT_EQ(GM_PARTITION_make_pmark(partition, &mark), GM_ERR_OK);
+    auto facts = [&]() {
+        WalkFacts f;
+        f.faces = tagsLess(body, GM_BODY_ask_faces, body);
+        f.edges = edgesOf(body);
+        for (GM_tag_t& e : f.edges) e -= body;
+        f.volume = amount(body);
+        GM_logical_t same = 0;
+        EXPECT_EQ(GM_TEST_topology_is_derived(body, &same), GM_ERR_OK);
+        f.derived = same != 0;
+        return f;
+    };
+    for (int k : seq) {
+        if (k < 0) {
+            EXPECT_EQ(GM_PMARK_goto(mark), GM_ERR_OK);
+        } else {
+            doToolStep(body, kGridSteps[k], std::string(kGridSteps[k].name) + " mode " + std::to_string(mode));
+        }
+        out.push_back(facts());
+    }
+    GM_PMARK_delete(mark);
+    GM_ENTITY_delete(1, &body);
+    GM_TEST_topology_rebuild(before, nullptr, &i1, nullptr, &m1);
+    if (incremental) *incremental = i1 - i0;
+    GM_TEST_local_boolean(localBefore, nullptr, nullptr, nullptr);
+    *mismatches = m1 - m0;
+    return out;
+}
+
+TEST(ReviewRemembered, WalkKeptForAReplacedVersionAfterGoingBackThenAnotherChange) {
+    const std::vector<std::vector<int>> sequences = {
+        {0, -1, 1, -1, 0, -1, 5},
+        {0, 1, -1, 1, 0, -1, 3, 1, -1, 0},
+        {2, -1, 0, -1, 2, 5, -1, 4},
+        {0, -1, 0, -1, 1, -1, 1},
+    };
+    for (size_t i = 0; i < sequences.size(); ++i) {
+        SCOPED_TRACE("sequence " + std::to_string(i));
+        int mm[3] = {0, 0, 0};
+        const std::vector<WalkFacts> whole = walkRun(sequences[i], 0, &mm[0]);
+        int shortWays = 0;
+        const std::vector<WalkFacts> kept = walkRun(sequences[i], 1, &mm[1], &shortWays);
+        // steps from a version whose walk was kept go the short way
+        EXPECT_GE(shortWays, 3);
+        const std::vector<WalkFacts> compared = walkRun(sequences[i], 2, &mm[2]);
+        ASSERT_EQ(whole.size(), kept.size());
+        for (size_t k = 0; k < whole.size(); ++k) {
+            SCOPED_TRACE("after item " + std::to_string(k));
+            EXPECT_TRUE(whole[k].derived);
+            EXPECT_TRUE(kept[k] == whole[k]);
+            EXPECT_TRUE(compared[k] == whole[k]);
+        }
+        EXPECT_EQ(mm[2], 0);
+    }
 }
 
 }  // namespace review_remembered
