@@ -1,11 +1,13 @@
 // Remembered and partial answers against the whole computation: each case
 // is answered with its switch at 0 (whole), 1 and 2 (compared), and the
 // answers must agree.
+#include <gmkernel/boolean_testkit.h>
 #include <gmkernel/gm_session.h>
 #include <gmkernel/imprint_testkit.h>
 #include <gmkernel/ops_testkit.h>
 #include <gmkernel/testkit.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -157,6 +159,140 @@ TEST(ReviewRemembered, WalkKeptForAReplacedVersionAfterGoingBackThenAnotherChang
         }
         EXPECT_EQ(mm[2], 0);
     }
+}
+
+}  // namespace review_remembered
+
+namespace review_remembered {
+
+// A plate 100 x 100 x 2 with ten square holes, cut by a 20 x 10 box, then
+// back to a mark, changed (moved, mirrored, turned inside out once or twice,
+// moved away and back) and cut again: the remembered inside-out answers and
+// facings (both switches at 1 or 2) agree with the whole computation (both
+// at 0) in the code, the volume's bits, the faces, edges and validity.
+enum class Change { None, Moved, Mirrored, Turned, TurnedTwice, MovedAndBack };
+
+struct CutFacts {
+    int code = 0;
+    double volume = 0;
+    size_t faces = 0, edges = 0;
+    bool valid = false;
+    bool operator==(const CutFacts& o) const {
+        return code == o.code && std::memcmp(&volume, &o.volume, sizeof volume) == 0 && faces == o.faces &&
+               edges == o.edges && valid == o.valid;
+    }
+};
+
+GM_tag_t transf(double m00, double tx, double ty) {
+    GM_TRANSF_sf_t sf{};
+    sf.matrix[0][0] = m00;
+    sf.matrix[1][1] = 1;
+    sf.matrix[2][2] = 1;
+    sf.matrix[3][3] = 1;
+    sf.matrix[0][3] = tx;
+    sf.matrix[1][3] = ty;
+    GM_tag_t t = 0;
+    EXPECT_EQ(GM_TRANSF_create(&sf, &t), GM_ERR_OK);
+    return t;
+}
+
+void change(GM_tag_t body, Change c) {
+    switch (c) {
+    case Change::None: break;
+    case Change::Moved: EXPECT_EQ(GM_BODY_transform(body, transf(1, 0, 3), 1e-6, nullptr, nullptr), GM_ERR_OK); break;
+    case Change::Mirrored:  // x -> 100 - x: the plate onto itself, the holes elsewhere
+        EXPECT_EQ(GM_BODY_transform(body, transf(-1, 100, 0), 1e-6, nullptr, nullptr), GM_ERR_OK);
+        break;
+    case Change::Turned: EXPECT_EQ(GM_BODY_reverse_orientation(body), GM_ERR_OK); break;
+    case Change::TurnedTwice:
+        EXPECT_EQ(GM_BODY_reverse_orientation(body), GM_ERR_OK);
+        EXPECT_EQ(GM_BODY_reverse_orientation(body), GM_ERR_OK);
+        break;
+    case Change::MovedAndBack:
+        EXPECT_EQ(GM_BODY_transform(body, transf(1, 0, 3), 1e-6, nullptr, nullptr), GM_ERR_OK);
+        EXPECT_EQ(GM_BODY_transform(body, transf(1, 0, -3), 1e-6, nullptr, nullptr), GM_ERR_OK);
+        break;
+    }
+}
+
+std::vector<CutFacts> cutRun(Change c, bool checked, int mode) {
+    int io = 0, bw = 0;
+    GM_TEST_inside_out(mode, &io, nullptr, nullptr, nullptr, nullptr);
+    GM_TEST_boolean_walks(mode, &bw, nullptr, nullptr);
+    std::vector<CutFacts> out;
+    GM_tag_t plate = 0, partition = 0, mark = 0;
+    EXPECT_EQ(GM_TEST_make_block(100, 100, 2, &plate), GM_ERR_OK);
+    EXPECT_EQ(GM_TEST_cut_pocket_grid(plate, 10, 10, 4, 50, 2, 2, 2), GM_ERR_OK);
+    if (checked) {
+        EXPECT_TRUE(checkedValid(plate));
+    }
+    EXPECT_EQ(GM_ENTITY_ask_partition(plate, &partition), GM_ERR_OK);
+    EXPECT_EQ(GM_PARTITION_make_pmark(partition, &mark), GM_ERR_OK);
+    auto cut = [&]() {
+        const GM_tag_t tool = box(40, 20, 0, 20, 10, 2);
+        if (checked) {
+            EXPECT_TRUE(checkedValid(tool));
+        }
+        GM_boolean_o10_t o = options10(GM_boolean_subtract);
+        GM_boolean_r_t res{};
+        CutFacts f;
+        f.code = GM_BODY_boolean(plate, 1, &tool, &o, nullptr, &res);
+        GM_boolean_r_f(&res);
+        if (alive(plate)) {
+            f.volume = amount(plate);
+            f.faces = faces(plate).size();
+            f.edges = edgesOf(plate).size();
+            f.valid = checkedValid(plate);
+        }
+        return f;
+    };
+    out.push_back(cut());
+    EXPECT_EQ(GM_PMARK_goto(mark), GM_ERR_OK);
+    change(plate, c);
+    out.push_back(cut());
+    EXPECT_EQ(GM_PMARK_goto(mark), GM_ERR_OK);
+    out.push_back(cut());
+    GM_PMARK_delete(mark);
+    if (alive(plate)) GM_ENTITY_delete(1, &plate);
+    GM_TEST_inside_out(io, nullptr, nullptr, nullptr, nullptr, nullptr);
+    GM_TEST_boolean_walks(bw, nullptr, nullptr, nullptr);
+    return out;
+}
+
+TEST(ReviewRemembered, InsideOutAndFacingOfNearCopiesAgreeWithTheWholeTest) {
+    const struct {
+        const char* name;
+        Change c;
+    } rows[] = {
+        {"unchanged", Change::None},     {"moved", Change::Moved},
+        {"mirrored", Change::Mirrored},  {"turned inside out", Change::Turned},
+        {"turned twice", Change::TurnedTwice}, {"moved and back", Change::MovedAndBack},
+    };
+    long d0 = 0, d1 = 0;
+    int c0 = 0;
+    long bwc = 0, bwd0 = 0, bwd1 = 0;
+    (void)c0;
+    (void)bwc;
+    GM_TEST_inside_out(-1, nullptr, nullptr, nullptr, nullptr, &d0);
+    GM_TEST_boolean_walks(-1, nullptr, nullptr, &bwd0);
+    for (bool checked : {false, true}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + (checked ? ", checked" : ""));
+            const std::vector<CutFacts> whole = cutRun(row.c, checked, 0);
+            for (int mode : {1, 2}) {
+                const std::vector<CutFacts> r = cutRun(row.c, checked, mode);
+                for (size_t k = 0; k < whole.size(); ++k) {
+                    EXPECT_TRUE(r[k] == whole[k]) << "mode " << mode << " cut " << k << ": volume " << r[k].volume
+                                                  << " vs " << whole[k].volume << ", code " << r[k].code << " vs "
+                                                  << whole[k].code;
+                }
+            }
+        }
+    }
+    GM_TEST_inside_out(-1, nullptr, nullptr, nullptr, nullptr, &d1);
+    GM_TEST_boolean_walks(-1, nullptr, nullptr, &bwd1);
+    EXPECT_EQ(d1 - d0, 0);
+    EXPECT_EQ(bwd1 - bwd0, 0);
 }
 
 }  // namespace review_remembered
