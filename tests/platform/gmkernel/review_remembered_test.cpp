@@ -2,11 +2,13 @@
 // is answered with its switch at 0 (whole), 1 and 2 (compared), and the
 // answers must agree.
 #include <gmkernel/boolean_testkit.h>
+#include <gmkernel/gm_pick.h>
 #include <gmkernel/gm_session.h>
 #include <gmkernel/imprint_testkit.h>
 #include <gmkernel/ops_testkit.h>
 #include <gmkernel/testkit.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -293,6 +295,82 @@ TEST(ReviewRemembered, InsideOutAndFacingOfNearCopiesAgreeWithTheWholeTest) {
     GM_TEST_boolean_walks(-1, nullptr, nullptr, &bwd1);
     EXPECT_EQ(d1 - d0, 0);
     EXPECT_EQ(bwd1 - bwd0, 0);
+}
+
+}  // namespace review_remembered
+
+namespace review_remembered {
+
+// The clean-up asked edge by edge of bodies whose faces meet at small angles
+// (a prism of 200 sides: planes 1.8 degrees apart) or are of different
+// kinds (a rod with a ball end, a cone, a torus cut flat): the faces, edges
+// and volume come out alike in every reads mode.
+TEST(ReviewRemembered, CleanUpEdgeByEdgeAgreesInEveryReadsMode) {
+    enum Kind { FinePrism, BallRod, Cone, FlatTorus };
+    auto make = [](Kind k) {
+        GM_tag_t b = 0;
+        switch (k) {
+        case FinePrism: EXPECT_EQ(GM_TEST_make_prism(200, 10, 5, &b), GM_ERR_OK); break;
+        case BallRod: {
+            GM_tag_t ball = 0;
+            EXPECT_EQ(GM_TEST_make_cylinder(2, 10, &b), GM_ERR_OK);
+            EXPECT_EQ(GM_TEST_make_sphere(2, &ball), GM_ERR_OK);
+            GM_boolean_o10_t o = options10(GM_boolean_unite);
+            GM_boolean_r_t r{};
+            EXPECT_EQ(GM_BODY_boolean(b, 1, &ball, &o, nullptr, &r), GM_ERR_OK);
+            GM_boolean_r_f(&r);
+            break;
+        }
+        case Cone: {
+            GM_CONE_sf_t sf{};
+            sf.basis_set.location = at(0, 0, 0);
+            sf.basis_set.axis = at(0, 0, 1);
+            sf.basis_set.ref_direction = at(1, 0, 0);
+            sf.radius = 3;
+            sf.sin_half_angle = std::sin(0.3);
+            sf.cos_half_angle = std::cos(0.3);
+            EXPECT_EQ(GM_BODY_create_solid_cone(&sf, GM_interval_t{{0, 4}}, &b), GM_ERR_OK);
+            break;
+        }
+        case FlatTorus: {
+            EXPECT_EQ(GM_TEST_make_torus(10, 3, &b), GM_ERR_OK);
+            const GM_tag_t cutter = box(-20, -20, 1, 40, 40, 10);
+            GM_boolean_o10_t o = options10(GM_boolean_subtract);
+            GM_boolean_r_t r{};
+            EXPECT_EQ(GM_BODY_boolean(b, 1, &cutter, &o, nullptr, &r), GM_ERR_OK);
+            GM_boolean_r_f(&r);
+            break;
+        }
+        }
+        return b;
+    };
+    struct Out {
+        size_t faces = 0, edges = 0;
+        double volume = 0;
+        std::vector<int> codes;
+        bool operator==(const Out& o) const {
+            return faces == o.faces && edges == o.edges && volume == o.volume && codes == o.codes;
+        }
+    };
+    int previous = 0;
+    ASSERT_EQ(GM_TEST_imprint_reads(-1, &previous, nullptr, nullptr), GM_ERR_OK);
+    for (Kind k : {FinePrism, BallRod, Cone, FlatTorus}) {
+        SCOPED_TRACE("kind " + std::to_string(k));
+        Out outs[3];
+        for (int mode : {0, 1, 2}) {
+            ASSERT_EQ(GM_TEST_imprint_reads(mode, nullptr, nullptr, nullptr), GM_ERR_OK);
+            const GM_tag_t b = make(k);
+            for (GM_tag_t e : edgesOf(b))
+                if (alive(e)) outs[mode].codes.push_back(GM_TOPOL_delete_redundant(e));
+            outs[mode].faces = faces(b).size();
+            outs[mode].edges = edgesOf(b).size();
+            outs[mode].volume = amount(b);
+        }
+        EXPECT_GT(outs[0].faces, 0u);
+        EXPECT_TRUE(outs[1] == outs[0]);
+        EXPECT_TRUE(outs[2] == outs[0]);
+    }
+    ASSERT_EQ(GM_TEST_imprint_reads(previous, nullptr, nullptr, nullptr), GM_ERR_OK);
 }
 
 }  // namespace review_remembered
