@@ -5,7 +5,9 @@
 #include <BRepClass3d_SolidClassifier.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 
 #include <algorithm>
@@ -68,12 +70,27 @@ const Bnd_Box& shapeBox(const TopoDS_Shape& shape) {
 }
 
 // The faces, the edges outside faces and the vertices outside edges, each
-// with its box from the geometry and tolerances (as shapeBox's).
+// with its box from the geometry and tolerances (as shapeBox's). A part's box
+// also holds its edges' curves and its vertices' points with their
+// tolerances: a face's box is its surface's, and an edge's its curve's, so a
+// vertex whose point lies off its edges' ends within its tolerance, or an
+// edge's curve off its face's surface, would be left outside it; the
+// distance to the part reaches them.
 std::vector<BoxedPart> boxedParts(const TopoDS_Shape& shape) {
     std::vector<BoxedPart> parts;
     auto add = [&parts](const TopoDS_Shape& part) {
         BoxedPart b{part, Bnd_Box()};
         BRepBndLib::Add(part, b.box, Standard_False);
+        if (part.ShapeType() == TopAbs_FACE)
+            for (TopExp_Explorer x(part, TopAbs_EDGE); x.More(); x.Next())
+                BRepBndLib::Add(x.Current(), b.box, Standard_False);
+        for (TopExp_Explorer x(part, TopAbs_VERTEX); x.More(); x.Next()) {
+            const TopoDS_Vertex& v = TopoDS::Vertex(x.Current());
+            Bnd_Box around;
+            around.Add(BRep_Tool::Pnt(v));
+            around.Enlarge(BRep_Tool::Tolerance(v));
+            b.box.Add(around);
+        }
         parts.push_back(b);
     };
     for (TopExp_Explorer x(shape, TopAbs_FACE); x.More(); x.Next()) add(x.Current());
