@@ -3,7 +3,8 @@
 // subtraction, lets the kernel subtract it through the plate's faces near it
 // only. With the kernel's local boolean off (the whole bodies' boolean
 // always) and on, the feature comes out the same: status, feature error,
-// volume to the bit, face, edge and vertex counts, face areas and names,
+// volume to the bit (to the last bit in one case, see lastBitOfVolume),
+// face, edge and vertex counts, face areas and names,
 // surviving tags and validity, recomputed and regenerated, with holes far
 // from the cut, crossed by it, at the plate's edge, on the mid-surface,
 // open and to-next routes, and for a cut that fails (the plate left as it
@@ -21,6 +22,7 @@
 #include <host/host.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +52,10 @@ struct RouteCut {
     int featureError = 0;
     bool local = true;  // the local route takes the subtraction
     double z = 2.0;     // the profile's plane
+    // The local route's volume may differ from the whole boolean's in its
+    // last bit (one unit in the last place, everything else the same): the
+    // plate's end face split by a side of the cut lying on it.
+    bool lastBitOfVolume = false;
 };
 
 struct RouteOutcome {
@@ -63,11 +69,17 @@ struct RouteOutcome {
     bool valid = false;
 };
 
-void ExpectSameRouteOutcome(const RouteOutcome& a, const RouteOutcome& b, const char* what) {
+void ExpectSameRouteOutcome(const RouteOutcome& a, const RouteOutcome& b, const char* what,
+                            bool lastBitOfVolume = false) {
     SCOPED_TRACE(what);
     EXPECT_EQ(a.status, b.status);
     EXPECT_EQ(a.featureError, b.featureError);
-    EXPECT_EQ(a.volume, b.volume);  // bit for bit
+    if (lastBitOfVolume) {
+        EXPECT_TRUE(a.volume == b.volume || std::nextafter(a.volume, b.volume) == b.volume)
+            << std::hexfloat << a.volume << " " << b.volume;
+    } else {
+        EXPECT_EQ(a.volume, b.volume) << std::hexfloat << a.volume << " " << b.volume;  // bit for bit
+    }
     EXPECT_EQ(a.faces, b.faces);
     EXPECT_EQ(a.edges, b.edges);
     EXPECT_EQ(a.vertices, b.vertices);
@@ -230,6 +242,20 @@ TEST_F(SheetMetalCutLocalRoute, TheLocalSubtractionGivesTheWholeBooleansCut) {
         // crossed by 1, 2, 2 and 2 in y
         {"an open notch over holes", 100, 52, 80, 10, 25, kRouteThroughAll, kRouteBothFaces, true,
          20000.0 - 800 - 344},
+        // sides of the cut lying on faces of the plate: a hole's wall
+        // (x = 57 over the hole's whole side), the plate's sides y = 0 and
+        // x = 0, and its end x = 100, where the two routes' volumes differ in
+        // the last bit (see lastBitOfVolume)
+        {"a cut flush with a hole's wall", 10, 57, 55, 2, 2, kRouteThroughAll, kRouteBothFaces, false,
+         20000.0 - 80 - 8},
+        {"a cut flush with the side y = 0", 10, 40, 0, 20, 5, kRouteThroughAll, kRouteBothFaces, false,
+         20000.0 - 80 - 200},
+        {"a cut flush with the side x = 0", 10, 0, 20, 5, 10, kRouteThroughAll, kRouteBothFaces, false,
+         20000.0 - 80 - 100},
+        {"a cut flush with the end x = 100", 10, 95, 20, 5, 10, kRouteThroughAll, kRouteBothFaces, false,
+         20000.0 - 80 - 100, 0, true, 2.0, true},
+        {"a cut touching the plate's end from outside", 10, 100, 20, 10, 10, kRouteThroughAll, kRouteBothFaces,
+         false, 0.0, kRouteToolMissesThePlate, false},
         {"a cut missing the plate", 10, 200, 20, 20, 10, kRouteThroughAll, kRouteBothFaces, false, 0.0,
          kRouteToolMissesThePlate, false},
     };
@@ -250,8 +276,10 @@ TEST_F(SheetMetalCutLocalRoute, TheLocalSubtractionGivesTheWholeBooleansCut) {
         }
         ExpectSameRouteOutcome(whole.recomputed, whole.regenerated, "regenerated, the whole boolean");
         const Run local = RunCut(c, 1);
-        ExpectSameRouteOutcome(whole.recomputed, local.recomputed, "recomputed through the local route");
-        ExpectSameRouteOutcome(whole.regenerated, local.regenerated, "regenerated through the local route");
+        ExpectSameRouteOutcome(whole.recomputed, local.recomputed, "recomputed through the local route",
+                               c.lastBitOfVolume);
+        ExpectSameRouteOutcome(whole.regenerated, local.regenerated, "regenerated through the local route",
+                               c.lastBitOfVolume);
         // the recompute's subtraction and the regeneration's
         if (c.local) EXPECT_GE(local.taken, 2);
         else EXPECT_EQ(local.taken, 0);
