@@ -557,11 +557,12 @@ int SubtractCut(const Args& a, int* tool, bool withCheck) {
     // boolean: it is made of the pieces under the tool alone, so its check
     // costs what the change holds, and once it has passed the kernel knows
     // both operands valid and may subtract it through the part's faces near
-    // it only. A cut solid that fails is handed on as it is (the boolean of
-    // the whole bodies takes it, as before).
+    // it only. Its answer is not needed here: a cut solid that fails (or a
+    // check that cannot run) notes nothing, and the boolean of the whole
+    // bodies takes it, as before.
     if (a.targetKnownValid) {
         int toolFaults = 0;
-        if (pf::BodyCheck(*tool, &toolFaults) != 0) toolFaults = -1;  // (a check that could not run notes nothing)
+        static_cast<void>(pf::BodyCheck(*tool, &toolFaults));
     }
     GM_boolean_o10_t o = pf::BodyBooleanOptions(GM_boolean_subtract, GM_boolean_keep_both, true, true, false);
     const int keptTool = *tool;
