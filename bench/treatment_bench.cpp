@@ -206,6 +206,35 @@ void BM_SheetMetalCutFeature(benchmark::State& state) {
 }
 BENCHMARK(BM_SheetMetalCutFeature)->Arg(0)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
+// The same cut on a plate that passed the validity check before the timer,
+// as a plate made by features has (each feature's result is checked): the
+// kernel may then subtract the checked cut solid through the plate's faces
+// near it only.
+void BM_SheetMetalCutFeatureOnCheckedPlate(benchmark::State& state) {
+    if (!LoadLibrary()) {
+        state.SkipWithError("libtarnbrook.so not found");
+        return;
+    }
+    Part part;
+    double length = 0;
+    MakePlate(part, static_cast<int>(state.range(0)), &length);
+    int faults = 0;
+    GM_check_fault_t* found = nullptr;
+    const int checked = GM_BODY_check(part.doc->Part()->Body(), &faults, &found);
+    GM_MEMORY_free(found);
+    if (checked != GM_ERR_OK || faults != 0) {
+        state.SkipWithError("the plate fails the check");
+        return;
+    }
+    auto cut = part.Add("JMSheetMetalCutoutFunction", 14, true, 40, 20, 20, 10, 2.0, 16, 1, 0.0);
+    if (FAILED(part.doc->Recompute(cut.Get()).status)) {
+        state.SkipWithError("sheet-metal cut failed");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(part.doc->Regenerate(cut.Get()).status);
+}
+BENCHMARK(BM_SheetMetalCutFeatureOnCheckedPlate)->Arg(0)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+
 void BM_SheetMetalCutDirect(benchmark::State& state) {
     Part part;
     double length = 0;

@@ -53,6 +53,9 @@ struct Args {
     int* result;
     int* rollbackMark;
     unsigned version;
+    // The part passed the check after the feature that made it (held known
+    // valid while the cut runs, see Cut).
+    bool targetKnownValid;
 };
 
 // Bodies made by the cut: deleted on every exit unless consumed.
@@ -550,6 +553,17 @@ int SubtractCut(const Args& a, int* tool, bool withCheck) {
     if (int err = pf::AskPartition(a.target, &partition)) return err;
     if (int err = pf::MakePmark(partition, a.rollbackMark)) return err;
     pf::PrepareToolBody(*tool);
+    // On a part known valid the cut solid is checked as it goes into the
+    // boolean: it is made of the pieces under the tool alone, so its check
+    // costs what the change holds, and once it has passed the kernel knows
+    // both operands valid and may subtract it through the part's faces near
+    // it only. Its answer is not needed here: a cut solid that fails (or a
+    // check that cannot run) notes nothing, and the boolean of the whole
+    // bodies takes it, as before.
+    if (a.targetKnownValid) {
+        int toolFaults = 0;
+        static_cast<void>(pf::BodyCheck(*tool, &toolFaults));
+    }
     GM_boolean_o10_t o = pf::BodyBooleanOptions(GM_boolean_subtract, GM_boolean_keep_both, true, true, false);
     const int keptTool = *tool;
     std::vector<int> results;
@@ -737,6 +751,10 @@ int Cut(Args a, int sheetMetalOption) {
     pf::PartitionMark localMark;
     if (!a.result) a.result = &localResult;
     if (!a.rollbackMark) a.rollbackMark = localMark.Slot();
+    // The part as it came in stays known valid through the cut's own
+    // sheets, pieces and copies, which pass checks of their own.
+    const pf::KnownValidHold targetHold(a.target);
+    a.targetKnownValid = targetHold.Held();
     const int err = sheetMetalOption == kSheetMetalMidSurface ? CutMidSurface(a) : CutBothFaces(a);
     // The edge tags served the cut only.
     RemoveEdgeTags(a.target);
@@ -803,7 +821,7 @@ int SheetMetalCutTool(int target, int tool, int profileCopy, int profileSide, in
                       double thickness, int sheetMetalOption, IUnknown* domain, int featureId, int* result,
                       int* rollbackMark, unsigned version) {
     const Args a{1, target, tool, profileCopy, profileSide, extentCode, toNext, thickness,
-                 domain, featureId, result, rollbackMark, version};
+                 domain, featureId, result, rollbackMark, version, false};
     return Cut(a, sheetMetalOption);
 }
 
@@ -811,7 +829,7 @@ int SheetMetalCutToolOpen(int target, int tool, int profileCopy, int profileSide
                           double thickness, int sheetMetalOption, IUnknown* domain, int featureId, int* result,
                           int* rollbackMark, unsigned version) {
     const Args a{0, target, tool, profileCopy, profileSide, extentCode, toNext, thickness,
-                 domain, featureId, result, rollbackMark, version};
+                 domain, featureId, result, rollbackMark, version, false};
     return Cut(a, sheetMetalOption);
 }
 

@@ -15,6 +15,7 @@
 #include <gmkernel/gm_ident.h>
 #include <gmkernel/gm_pick.h>
 #include <gmkernel/gm_session.h>
+#include <gmkernel/gm_known_valid.h>
 
 #include "frame/Vectors.h"
 #include <gmkernel/ops_testkit.h>
@@ -436,6 +437,11 @@ int BodyCheck(int body, int* faults) {
     *faults = err ? 0 : n;
     return err;
 }
+
+KnownValidHold::KnownValidHold(int body) {
+    if (GM_BODY_hold_known_valid(body, &hold_) != GM_ERR_OK) hold_ = 0;
+}
+KnownValidHold::~KnownValidHold() { GM_BODY_release_known_valid(hold_); }
 
 int TopolRange(int a, int b, double* distance) {
     GM_range_o_t o{};

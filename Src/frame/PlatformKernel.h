@@ -461,4 +461,19 @@ int TopolDecideClash(int a, int b, int* verdict);
 // GM_ATTRIB_copy: a copy of the attribute on another owner (*copy 0 on failure).
 int AttribCopy(int attrib, int owner, int* copy);
 
+// GM_BODY_hold_known_valid / GM_BODY_release_known_valid: the body's shape,
+// when it passed the check lately, kept known valid while the hold lasts
+// (checks nothing; Held() false when the shape is not known valid).
+class KnownValidHold {
+public:
+    explicit KnownValidHold(int body);
+    ~KnownValidHold();
+    KnownValidHold(const KnownValidHold&) = delete;
+    KnownValidHold& operator=(const KnownValidHold&) = delete;
+    bool Held() const { return hold_ != 0; }
+
+private:
+    int hold_ = 0;
+};
+
 }  // namespace pf

@@ -274,6 +274,31 @@ std::vector<std::shared_ptr<ValidShape>>& validShapes() {
 constexpr size_t kValidShapesKept = 8;
 constexpr int kValidChainDepth = 24;
 
+// The records of shapes held known valid (holdKnownValid), with their holds'
+// numbers. A held record found here goes back among the latest when its
+// shape is asked about: the shape passed, its record holds it, and shapes are
+// never changed in place (what is, curves added and tolerances raised, the
+// record follows as it does among the latest).
+constexpr size_t kHeldValidShapes = 16;
+struct HeldValidShapes {
+    std::vector<std::pair<int, std::shared_ptr<ValidShape>>> held;
+    int last = 0;
+};
+HeldValidShapes& heldValidShapes() {
+    static HeldValidShapes h;
+    return h;
+}
+std::shared_ptr<ValidShape> restoreHeld(const TopoDS_Shape& shape) {
+    for (const auto& [hold, v] : heldValidShapes().held) {
+        if (!v->shape.IsEqual(shape)) continue;
+        auto& shapes = validShapes();
+        if (shapes.size() >= kValidShapesKept) shapes.erase(shapes.begin());
+        shapes.push_back(v);
+        return v;
+    }
+    return nullptr;
+}
+
 // Small shapes that passed (tools: a feature's volume, its moved copies, a
 // pattern's bodies) are also kept apart from the latest few, with their faces
 // indexed, so a boolean with many tools finds every tool's faces that come
@@ -1700,7 +1725,7 @@ PatchCounts& patchCounts() {
 std::shared_ptr<ValidShape> recordOf(const TopoDS_Shape& shape) {
     for (const auto& v : validShapes())
         if (v->shape.IsEqual(shape)) return v;
-    return nullptr;
+    return restoreHeld(shape);
 }
 
 bool plainShellOf(const ValidShape& v) {
@@ -2100,7 +2125,22 @@ bool knownValid(const TopoDS_Shape& shape) {
         std::rotate(shapes.begin() + long(i), shapes.begin() + long(i) + 1, shapes.end());
         return true;
     }
-    return false;
+    return restoreHeld(shape) != nullptr;
+}
+
+int holdKnownValid(const TopoDS_Shape& shape) {
+    HeldValidShapes& h = heldValidShapes();
+    if (shape.IsNull() || h.held.size() >= kHeldValidShapes || !knownValid(shape)) return 0;
+    std::shared_ptr<ValidShape> v = recordOf(shape);
+    if (!v) return 0;
+    h.held.emplace_back(++h.last, std::move(v));
+    return h.last;
+}
+
+void releaseKnownValid(int hold) {
+    auto& held = heldValidShapes().held;
+    held.erase(std::remove_if(held.begin(), held.end(), [hold](const auto& e) { return e.first == hold; }),
+               held.end());
 }
 
 namespace {

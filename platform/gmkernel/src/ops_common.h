@@ -71,6 +71,12 @@ bool knownValid(const TopoDS_Shape& shape);
 // Notes nothing.
 int quickCheck(const TopoDS_Shape& shape);
 void noteValid(const TopoDS_Shape& shape);
+// Keeps a shape that passed the check lately known valid while it is held,
+// however many other shapes are noted meanwhile: the hold's number (0, and
+// nothing held, when the shape is not known valid now or kHeldValidShapes
+// holds are out). Each hold is let go once (releaseKnownValid).
+int holdKnownValid(const TopoDS_Shape& shape);
+void releaseKnownValid(int hold);
 // Forgets the small shapes kept as passed tools (see ops_common.cpp): a new
 // partition mark starts a feature, whose tools are its own.
 void forgetPassedTools();

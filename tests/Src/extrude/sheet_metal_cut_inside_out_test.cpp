@@ -52,6 +52,7 @@ struct Outcome {
 struct CutRun {
     Outcome plate, recomputed, regenerated;
     long remembered = 0;  // the inside-out answers taken from a remembered solid
+    long tested = 0;      // the solids tested for being inside out
 };
 
 Outcome outcomeOf(int body, const RecomputeResult& r) {
@@ -70,8 +71,8 @@ Outcome outcomeOf(int body, const RecomputeResult& r) {
 // through-all cutout on both faces; recomputed, then regenerated.
 CutRun cutPlate(const Case& c, int mode) {
     int before = 0;
-    long remembered0 = 0, remembered1 = 0;
-    GM_TEST_inside_out(mode, &before, &remembered0, nullptr, nullptr, nullptr);
+    long remembered0 = 0, remembered1 = 0, tested0 = 0, tested1 = 0;
+    GM_TEST_inside_out(mode, &before, &remembered0, &tested0, nullptr, nullptr);
     CutRun run;
     ComPtr<HostDocument> doc = HostDocument::Create();
     auto rectangle = [&](double x0, double y0, double w, double h, double z) {
@@ -117,8 +118,9 @@ CutRun cutPlate(const Case& c, int mode) {
     cut->SetRecompute("JMSheetMetalCutoutFunction", std::move(cargs));
     run.recomputed = outcomeOf(doc->Part()->Body(), doc->Recompute(cut.Get()));
     run.regenerated = outcomeOf(doc->Part()->Body(), doc->Regenerate(cut.Get()));
-    GM_TEST_inside_out(before, nullptr, &remembered1, nullptr, nullptr, nullptr);
+    GM_TEST_inside_out(before, nullptr, &remembered1, &tested1, nullptr, nullptr);
     run.remembered = remembered1 - remembered0;
+    run.tested = tested1 - tested0;
     return run;
 }
 
@@ -150,8 +152,15 @@ TEST_P(SheetMetalCutInsideOut, RegeneratesAlikeWithTheAnswerRemembered) {
         EXPECT_NEAR(whole.recomputed.volume, c.volume, 1e-6);
         EXPECT_TRUE(whole.recomputed.valid);
         EXPECT_TRUE(whole.regenerated == whole.recomputed);
-        // the regeneration found the plate's answer from the recompute
-        EXPECT_GE(remembered.remembered, 1);
+        if (c.holes == 0) {
+            // the plate a feature made passed the check after it, and the
+            // cut's solid is checked on such a part: both known valid and
+            // facing out, no solid needs the test
+            EXPECT_EQ(remembered.tested, 0);
+        } else {
+            // the regeneration found the plate's answer from the recompute
+            EXPECT_GE(remembered.remembered, 1);
+        }
     } else {
         // refused with its code, the plate left as it was
         for (const Outcome* o : {&whole.recomputed, &whole.regenerated}) {
