@@ -193,8 +193,8 @@ bool apartBeyond(const TopoDS_Shape& result, const TopoDS_Shape& region,
     return true;
 }
 
-// Face by face figures of two shapes: the same faces in the same order, each
-// on the same kind of surface with the same area and box, and the same
+// Face by face figures of two shapes: the same numbers of faces, edges and
+// vertices, each face in turn with the same area and box, and the same
 // volume, bit for bit.
 bool sameFigures(const TopoDS_Shape& a, const TopoDS_Shape& b) {
     TopTools_IndexedMapOfShape fa, fb, ea, eb, va, vb;
