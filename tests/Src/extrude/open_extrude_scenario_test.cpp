@@ -590,5 +590,37 @@ TEST_F(OpenExtrude, RibMergesNearTheChange) {
         }
         ExpectSameSteps({answers[0]}, {answers[1]});
     }
+    // A rib flush against an existing one (2 thick about y = 5, the new one
+    // 2 thick about y = 7): the two become one rib 4 thick, their slopes and
+    // ends merged across the edges the imprint left, as the whole way does.
+    // The entities the new rib makes may be numbered otherwise (the two ways
+    // number the passing entities before them differently); every entity of
+    // the part before it keeps its tag.
+    std::vector<ReadsStep> flush;
+    int lastBefore = 0;
+    for (int mode : {0, 1}) {
+        ASSERT_EQ(GM_TEST_imprint_reads(mode, nullptr, nullptr, nullptr), GM_ERR_OK);
+        SetUp();
+        LPart();
+        const int base = Body();
+        ASSERT_EQ(doc_->Recompute(rib(5, 2.0).Get()).status, S_OK);
+        GM_tag_t partition = 0;
+        ASSERT_EQ(GM_ENTITY_ask_partition(Body(), &partition), GM_ERR_OK);
+        for (const EntityFacts& e : PartitionFacts::Of(partition).entities) lastBefore = std::max(lastBefore, e.tag - base);
+        flush.push_back(ReadsStepOf(doc_->Recompute(rib(7, 2.0).Get()), Body(), base));
+        EXPECT_EQ(flush.back().status, S_OK);
+        EXPECT_NEAR(flush.back().volume, 18000.0 + 1200.0, 1e-6);
+    }
+    EXPECT_EQ(flush[0].volume, flush[1].volume);
+    EXPECT_EQ(flush[0].facts.bodies, flush[1].facts.bodies);
+    ASSERT_EQ(flush[0].facts.entities.size(), flush[1].facts.entities.size());
+    for (size_t k = 0; k < flush[0].facts.entities.size(); ++k) {
+        const EntityFacts& x = flush[0].facts.entities[k];
+        const EntityFacts& y = flush[1].facts.entities[k];
+        if (x.tag <= lastBefore || y.tag <= lastBefore) EXPECT_EQ(x.tag, y.tag);
+        EXPECT_EQ(x.amount, y.amount) << "entity " << x.tag;
+        EXPECT_EQ(x.attributes, y.attributes) << "entity " << x.tag;
+        EXPECT_EQ(x.names, y.names) << "entity " << x.tag;
+    }
     GM_TEST_imprint_reads(previous, nullptr, nullptr, nullptr);
 }
