@@ -26,6 +26,7 @@ int& imprintReadsSetting() {
 
 struct ImprintReadsCounts {
     int compared = 0, differed = 0;
+    int mergedNear = 0, mergedWhole = 0;
 };
 ImprintReadsCounts& imprintReadsCounts() {
     static ImprintReadsCounts c;
@@ -43,6 +44,8 @@ void noteImprintReadsCompared(bool same, const char* what) {
     // (only in the comparing mode, which test runs set: each difference said)
     std::fprintf(stderr, "imprint reads: the %s differs from the one found the plain way\n", what);
 }
+
+void noteImprintMerge(bool near) { ++(near ? imprintReadsCounts().mergedNear : imprintReadsCounts().mergedWhole); }
 
 void storeImprintCurves(const TopoDS_Shape& result, const TopoDS_Shape& before, const TopoDS_Shape& other) {
     if (imprintReadsSetting() == kImprintReadsWhole || result.IsNull() || result.IsSame(before)) return;
@@ -63,5 +66,12 @@ extern "C" int GM_TEST_imprint_reads(int mode, int* previous, int* compared, int
         return GM_ERR_bad_argument;
     if (compared) *compared = imprintReadsCounts().compared;
     if (differed) *differed = imprintReadsCounts().differed;
+    return GM_ERR_OK;
+}
+
+extern "C" int GM_TEST_imprint_merges(int* near, int* whole) {
+    using namespace gmk::ops;
+    if (near) *near = imprintReadsCounts().mergedNear;
+    if (whole) *whole = imprintReadsCounts().mergedWhole;
     return GM_ERR_OK;
 }

@@ -17,11 +17,16 @@
 // of these, as before: a point inside each cell, each point tried
 // classified by a classifier of its own, classified against each body, a
 // point's distance measured to the whole body, the quick merge test made
-// for each edge. 2 the default way,
+// for each edge; and the merge of imprinted faces after the face boolean
+// runs on the faces near the change (mergeNearImprint) where 0
+// merges the whole result. 2 the default way,
 // each answer compared with the plain one (the differences are counted for
 // tests and said on stderr).
 #pragma once
 
+#include <BRepTools_History.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
 
 namespace gmk::ops {
@@ -32,11 +37,29 @@ constexpr int kImprintReadsCompared = 2;
 
 int imprintReadsMode();
 void noteImprintReadsCompared(bool same, const char* what);
+// Counts a merge of imprinted faces made near the change or the whole way.
+void noteImprintMerge(bool near);
 
 // After an imprint split `result` from `before` (the body's shape) with the
 // other body's shape `other`: the plane faces the split made get their
 // edges' curves stored, except on faces and edges the two shapes before hold
 // (marks and versions keep those).
 void storeImprintCurves(const TopoDS_Shape& result, const TopoDS_Shape& before, const TopoDS_Shape& other);
+
+// The clean-up's quick rule for two faces: they cannot lie on one surface
+// (two planes at an angle, or two analytic surfaces of different kinds);
+// false when the rule does not know (a spline may be planar).
+bool facesCannotMerge(const TopoDS_Face& a, const TopoDS_Face& b);
+
+// The merge of imprinted faces (every edge of `result` but `candidates`
+// kept) run on the result's faces near the change (either side of a
+// candidate across which faces may merge or at whose ends edges may join),
+// the merged faces put back in the result, the faces beyond rebuilt on the
+// edges and vertices it replaced, and the merge's history added to
+// `history`. False (the result and history as they were) when the region's
+// merge could differ from the whole one: the caller merges the whole result
+// then. In the compared mode the whole merge is also made and compared.
+bool mergeNearImprint(TopoDS_Shape& result, const TopTools_IndexedMapOfShape& candidates,
+                      Handle(BRepTools_History)& history);
 
 }  // namespace gmk::ops

@@ -222,17 +222,12 @@ bool nothingMergesAcross(int edge) {
         if (std::find(faces.begin(), faces.end(), f->face) == faces.end()) faces.push_back(f->face);
     }
     if (faces.size() != 2) return false;
-    gp_Dir normals[2];
-    SurfaceKind kinds[2] = {SurfaceKind::Other, SurfaceKind::Other};
-    for (size_t i = 0; i < 2; ++i) {
-        const TNode* f = t->node(faces[i]);
-        if (!f || f->shape.IsNull() || f->shape.ShapeType() != TopAbs_FACE) return false;
-        kinds[i] = surfaceKind(TopoDS::Face(f->shape), &normals[i]);
-        if (kinds[i] == SurfaceKind::Other) return false;
-    }
-    if (kinds[0] == SurfaceKind::Plane && kinds[1] == SurfaceKind::Plane)
-        return normals[0].XYZ().Crossed(normals[1].XYZ()).Modulus() >= 1e-3;
-    return kinds[0] != kinds[1];
+    const TNode* f0 = t->node(faces[0]);
+    const TNode* f1 = t->node(faces[1]);
+    if (!f0 || !f1 || f0->shape.IsNull() || f1->shape.IsNull() || f0->shape.ShapeType() != TopAbs_FACE ||
+        f1->shape.ShapeType() != TopAbs_FACE)
+        return false;
+    return facesCannotMerge(TopoDS::Face(f0->shape), TopoDS::Face(f1->shape));
 }
 
 // Merges the faces and edges of the shape that lie on one surface or curve,
@@ -330,6 +325,15 @@ bool hasFault(const BRepCheck_Analyzer& a, const TopoDS_Shape& s) {
 }
 
 }  // namespace
+
+bool facesCannotMerge(const TopoDS_Face& a, const TopoDS_Face& b) {
+    gp_Dir na, nb;
+    const SurfaceKind ka = surfaceKind(a, &na), kb = surfaceKind(b, &nb);
+    if (ka == SurfaceKind::Other || kb == SurfaceKind::Other) return false;
+    if (ka == SurfaceKind::Plane && kb == SurfaceKind::Plane) return na.XYZ().Crossed(nb.XYZ()).Modulus() >= 1e-3;
+    return ka != kb;
+}
+
 }  // namespace gmk::ops
 
 using namespace gmk;

@@ -6,6 +6,7 @@
 #include "valid_patch.h"
 #include "edge_figures.h"
 #include "face_memo.h"
+#include "imprint_reads.h"
 
 #include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_Copy.hxx>
@@ -2560,6 +2561,11 @@ void mergeImprinted(int target, const TopoDS_Shape& targetShape, int nTools, con
     collect(target, targetShape);
     for (int i = 0; i < nTools; ++i) collect(tools[i], toolShapes[i]);
     if (candidates.IsEmpty()) return;
+    if (imprintReadsMode() != kImprintReadsWhole && mergeNearImprint(result, candidates, history)) {
+        noteImprintMerge(true);
+        return;
+    }
+    noteImprintMerge(false);
     ShapeUpgrade_UnifySameDomain unify(result, Standard_True, Standard_True, Standard_False);
     for (int k = 1; k <= resultEdges.Extent(); ++k)
         if (!candidates.Contains(resultEdges(k))) unify.KeepShape(resultEdges(k));

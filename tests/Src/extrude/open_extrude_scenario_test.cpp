@@ -540,3 +540,89 @@ TEST_F(OpenExtrude, RibsOnRibbedPartsGiveThePlainAnswers) {
     EXPECT_GT(compared1, compared0);
     EXPECT_EQ(differed1, differed0);
 }
+
+// The merge of the imprinted faces after the rib's boolean is made on the
+// faces near the rib, not on the whole part: one more rib on a part with 1
+// rib and on a part with 10 ribs each merge near the change and none the
+// whole way, with the volumes worked by hand and the faces and edges of
+// the whole way's answer; a rib whose line passes outside the part fails
+// (215) with the part's faces and edges as they were.
+TEST_F(OpenExtrude, RibMergesNearTheChange) {
+    const tagGPosition top{10, 0, 30}, foot{40, 0, 10};
+    const auto rib = [&](double y, double thickness) {
+        return Feature("JMProtrusionFunction", true, {LineInY(y, {top.x, y, top.z}, {foot.x, y, foot.z})},
+                       {13, 3, thickness, 1});
+    };
+    int previous = 0;
+    ASSERT_EQ(GM_TEST_imprint_reads(-1, &previous, nullptr, nullptr), GM_ERR_OK);
+    // A first rib makes what a session makes once (attribute definitions),
+    // which would shift the tags of the first run below.
+    LPart();
+    ASSERT_EQ(doc_->Recompute(rib(5, 2.0).Get()).status, S_OK);
+    struct Case {
+        int ribs;
+        double volume;  // 18000 for the L part, 300 a unit of rib thickness
+    };
+    for (const Case c : {Case{1, 18000.0 + 300.0 + 1200.0}, Case{10, 18000.0 + 3000.0 + 1200.0}}) {
+        SCOPED_TRACE(std::to_string(c.ribs) + " ribs");
+        std::vector<ReadsStep> answers;
+        for (int mode : {0, 1}) {
+            ASSERT_EQ(GM_TEST_imprint_reads(mode, nullptr, nullptr, nullptr), GM_ERR_OK);
+            SetUp();
+            LPart();
+            const int base = Body();
+            for (int k = 0; k < c.ribs; ++k)
+                ASSERT_EQ(doc_->Recompute(rib(1.25 + 2.5 * k, 1.0).Get()).status, S_OK);
+            int near0 = 0, whole0 = 0, near1 = 0, whole1 = 0;
+            ASSERT_EQ(GM_TEST_imprint_merges(&near0, &whole0), GM_ERR_OK);
+            answers.push_back(ReadsStepOf(doc_->Recompute(rib(27.5, 4.0).Get()), Body(), base));
+            ASSERT_EQ(GM_TEST_imprint_merges(&near1, &whole1), GM_ERR_OK);
+            EXPECT_EQ(near1 - near0, mode == 1 ? 1 : 0);
+            EXPECT_EQ(whole1 - whole0, mode == 1 ? 0 : 1);
+            EXPECT_EQ(answers.back().status, S_OK);
+            EXPECT_NEAR(answers.back().volume, c.volume, 1e-6);
+            // a line passing outside the part: 215, the part as it was
+            const ReadsStep failed =
+                ReadsStepOf(doc_->Recompute(Feature("JMProtrusionFunction", true,
+                                                    {LineInY(12, {10, 12, 35}, {45, 12, 0})}, {13, 3, 4.0, 1})
+                                                .Get()),
+                            Body(), base);
+            EXPECT_EQ(failed.featureError, 215);
+            ExpectSamePartition(answers.back().facts, failed.facts);
+        }
+        ExpectSameSteps({answers[0]}, {answers[1]});
+    }
+    // A rib flush against an existing one (2 thick about y = 5, the new one
+    // 2 thick about y = 7): the two become one rib 4 thick, their slopes and
+    // ends merged across the edges the imprint left, as the whole way does.
+    // The entities the new rib makes may be numbered otherwise (the two ways
+    // number the passing entities before them differently); every entity of
+    // the part before it keeps its tag.
+    std::vector<ReadsStep> flush;
+    int lastBefore = 0;
+    for (int mode : {0, 1}) {
+        ASSERT_EQ(GM_TEST_imprint_reads(mode, nullptr, nullptr, nullptr), GM_ERR_OK);
+        SetUp();
+        LPart();
+        const int base = Body();
+        ASSERT_EQ(doc_->Recompute(rib(5, 2.0).Get()).status, S_OK);
+        GM_tag_t partition = 0;
+        ASSERT_EQ(GM_ENTITY_ask_partition(Body(), &partition), GM_ERR_OK);
+        for (const EntityFacts& e : PartitionFacts::Of(partition).entities) lastBefore = std::max(lastBefore, e.tag - base);
+        flush.push_back(ReadsStepOf(doc_->Recompute(rib(7, 2.0).Get()), Body(), base));
+        EXPECT_EQ(flush.back().status, S_OK);
+        EXPECT_NEAR(flush.back().volume, 18000.0 + 1200.0, 1e-6);
+    }
+    EXPECT_EQ(flush[0].volume, flush[1].volume);
+    EXPECT_EQ(flush[0].facts.bodies, flush[1].facts.bodies);
+    ASSERT_EQ(flush[0].facts.entities.size(), flush[1].facts.entities.size());
+    for (size_t k = 0; k < flush[0].facts.entities.size(); ++k) {
+        const EntityFacts& x = flush[0].facts.entities[k];
+        const EntityFacts& y = flush[1].facts.entities[k];
+        if (x.tag <= lastBefore || y.tag <= lastBefore) EXPECT_EQ(x.tag, y.tag);
+        EXPECT_EQ(x.amount, y.amount) << "entity " << x.tag;
+        EXPECT_EQ(x.attributes, y.attributes) << "entity " << x.tag;
+        EXPECT_EQ(x.names, y.names) << "entity " << x.tag;
+    }
+    GM_TEST_imprint_reads(previous, nullptr, nullptr, nullptr);
+}

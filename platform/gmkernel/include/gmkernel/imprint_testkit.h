@@ -19,4 +19,7 @@ extern "C" {
 // before, compared and differed how many answers were compared in this
 // process and how many of them differed.
 int GM_TEST_imprint_reads(int mode, int* previous, int* compared, int* differed);
+// How many merges of imprinted faces after a boolean this process made on
+// the faces near the change, and how many on the whole result.
+int GM_TEST_imprint_merges(int* near, int* whole);
 }
