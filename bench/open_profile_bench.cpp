@@ -2,7 +2,8 @@
 // (an open line closed off against an L part, swept 4 thick about its plane
 // and united by the tracked boolean) beside the same rib made directly in
 // OCCT (the triangle closed by hand, BRepPrimAPI_MakePrism,
-// BRepAlgoAPI_Fuse); and one more rib on a base that already carries N ribs.
+// BRepAlgoAPI_Fuse); and one more rib on a base that already carries N ribs,
+// by the feature and directly in OCCT.
 #include "bench_common.h"
 
 #include <benchmark/benchmark.h>
@@ -132,5 +133,26 @@ void BM_RibOnPartWithNRibs(benchmark::State& state) {
 }
 BENCHMARK(BM_RibOnPartWithNRibs)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RibOnPartWithNRibs)->Arg(100)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// The same part with N ribs made by the features; one more rib of the same
+// triangle made and united directly in OCCT.
+void BM_RibDirectOnPartWithNRibs(benchmark::State& state) {
+    if (!LoadLibrary()) {
+        state.SkipWithError("libtarnbrook.so not found");
+        return;
+    }
+    const int n = static_cast<int>(state.range(0));
+    LPart part;
+    if (!part.Base(kRibPitch * (n + 1))) state.SkipWithError("base failed");
+    for (int k = 0; k < n; ++k) part.doc->Recompute(part.Rib(kRibPitch * (k + 0.5)).Get());
+    const int target = part.doc->Part()->Body();
+    const double y = kRibPitch * (n + 0.5) - 2.0;
+    for (auto _ : state) {
+        int faces = 0;
+        benchmark::DoNotOptimize(GM_TEST_raw_rib(target, GM_vector_t{{10, y, 30}}, GM_vector_t{{40, y, 10}},
+                                                 GM_vector_t{{10, y, 10}}, GM_vector_t{{0, 4, 0}}, &faces));
+    }
+}
+BENCHMARK(BM_RibDirectOnPartWithNRibs)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace
