@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "body_checks.h"
+#include "holed_plate_fixture.h"
 #include "partition_snapshot.h"
 #include "tag_lists.h"
 
@@ -58,80 +59,12 @@ struct RouteCut {
     bool lastBitOfVolume = false;
 };
 
-struct RouteOutcome {
-    HRESULT status = S_OK;
-    int featureError = 0;
-    double volume = 0.0;
-    int faces = 0, edges = 0, vertices = 0;
-    std::vector<double> faceAreas;        // sorted
-    std::vector<std::vector<int>> names;  // sorted
-    std::vector<int> survivors;           // what kept its tag, by place in the part before the cut
-    bool valid = false;
-};
+using holed_plate::CutOutcome;
 
-void ExpectSameRouteOutcome(const RouteOutcome& a, const RouteOutcome& b, const char* what,
-                            bool lastBitOfVolume = false) {
-    SCOPED_TRACE(what);
-    EXPECT_EQ(a.status, b.status);
-    EXPECT_EQ(a.featureError, b.featureError);
-    if (lastBitOfVolume) {
-        EXPECT_TRUE(a.volume == b.volume || std::nextafter(a.volume, b.volume) == b.volume)
-            << std::hexfloat << a.volume << " " << b.volume;
-    } else {
-        EXPECT_EQ(a.volume, b.volume) << std::hexfloat << a.volume << " " << b.volume;  // bit for bit
-    }
-    EXPECT_EQ(a.faces, b.faces);
-    EXPECT_EQ(a.edges, b.edges);
-    EXPECT_EQ(a.vertices, b.vertices);
-    EXPECT_EQ(a.faceAreas, b.faceAreas);
-    EXPECT_EQ(a.names, b.names);
-    EXPECT_EQ(a.survivors, b.survivors);
-    EXPECT_EQ(a.valid, b.valid);
-}
-
-class SheetMetalCutLocalRoute : public ::testing::Test {
+class SheetMetalCutLocalRoute : public holed_plate::HoledPlate {
 protected:
     void SetUp() override { GM_TEST_local_boolean(-1, &previous_, nullptr, nullptr); }
     void TearDown() override { GM_TEST_local_boolean(previous_, nullptr, nullptr, nullptr); }
-
-    ComPtr<HostProfile> Rectangle(double x, double y, double w, double h, double z) {
-        auto p = doc_->AddProfile(MakePlaneRecord({0, 0, z}, {0, 0, 1}, {1, 0, 0}));
-        const tagGPosition c[4] = {{x, y, z}, {x + w, y, z}, {x + w, y + h, z}, {x, y + h, z}};
-        for (int i = 0; i < 4; ++i) p->Line(c[i], c[(i + 1) % 4]);
-        return p;
-    }
-
-    // The plate with its holes, marked as a sheet-metal part (top side 1,
-    // bottom side 2), checked as a feature's result is.
-    void Plate(int holes) {
-        auto f = doc_->AddFeature("JMProtrusionFunction", 1, 13);
-        auto args = std::make_unique<ArgTable>(21);
-        args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
-        auto p = Rectangle(0, 0, 100, 100, 0.0);
-        args->List(2, {{static_cast<IJProfile*>(p.Get()), IJProfile::iid, 0}});
-        args->Value(3, 13);
-        args->Value(4, 2);
-        args->Value(6, 2.0);
-        f->SetRecompute("JMProtrusionFunction", std::move(args));
-        ASSERT_EQ(doc_->Recompute(f.Get()).status, S_OK);
-        if (holes > 0) {
-            ASSERT_EQ(GM_TEST_cut_pocket_grid(Body(), holes, 10, 4.0, 55.0, 2.0, 2.0, 2.0), GM_ERR_OK);
-        }
-        ASSERT_NEAR(BodyVolume(Body()), 20000.0 - 8.0 * holes, 1e-6);
-        FuSheetMetalBodyData data{1, 2.0, 1.0, 0.44};
-        ASSERT_EQ(FuSetSheetMetalBodyData(Body(), &data), GM_ERR_OK);
-        for (int face : AskTags(GM_BODY_ask_faces, Body())) {
-            GM_box_t b{};
-            ASSERT_EQ(GM_TOPOL_find_box(face, &b), 0);
-            if (b.coord[2] > 2.0 - 1e-9) FuSetSheetMetalFace(face, FuSheetFaceWall, 1);
-            if (b.coord[5] < 1e-9) FuSetSheetMetalFace(face, FuSheetFaceWall, 2);
-        }
-        int faults = 0;
-        GM_check_fault_t* found = nullptr;
-        ASSERT_EQ(GM_BODY_check(Body(), &faults, &found), GM_ERR_OK);
-        GM_MEMORY_free(found);
-        ASSERT_EQ(faults, 0);
-    }
 
     ComPtr<HostFeature> Cut(const RouteCut& c) {
         auto f = doc_->AddFeature("JMSheetMetalCutoutFunction", 3, 13);
@@ -157,29 +90,8 @@ protected:
         return f;
     }
 
-    RouteOutcome OutcomeOf(const RecomputeResult& r, const std::vector<int>& before) {
-        RouteOutcome out;
-        out.status = r.status;
-        out.featureError = r.featureError;
-        out.volume = BodyVolume(Body());
-        const std::vector<int> faces = AskTags(GM_BODY_ask_faces, Body());
-        out.faces = static_cast<int>(faces.size());
-        out.edges = static_cast<int>(AskTags(GM_BODY_ask_edges, Body()).size());
-        out.vertices = static_cast<int>(AskTags(GM_BODY_ask_vertices, Body()).size());
-        for (int f : faces) out.faceAreas.push_back(TopolAmount(f));
-        std::sort(out.faceAreas.begin(), out.faceAreas.end());
-        out.names = SortedFaceNames(Body());
-        for (auto ask : {GM_BODY_ask_faces, GM_BODY_ask_edges, GM_BODY_ask_vertices})
-            for (int t : AskTags(ask, Body()))
-                if (auto at = std::find(before.begin(), before.end(), t); at != before.end())
-                    out.survivors.push_back(static_cast<int>(at - before.begin()));
-        std::sort(out.survivors.begin(), out.survivors.end());
-        out.valid = KernelBodyValid(Body());
-        return out;
-    }
-
     struct Run {
-        RouteOutcome recomputed, regenerated;
+        CutOutcome recomputed, regenerated;
         int taken = 0;     // subtractions the local route made
         int fellBack = 0;  // subtractions it tried and left to the whole boolean
     };
@@ -188,17 +100,15 @@ protected:
         GM_TEST_local_boolean(local, nullptr, nullptr, nullptr);
         doc_ = HostDocument::Create();
         Run run;
-        Plate(c.holes);
-        std::vector<int> before;
-        for (auto ask : {GM_BODY_ask_faces, GM_BODY_ask_edges, GM_BODY_ask_vertices})
-            for (int t : AskTags(ask, Body())) before.push_back(t);
+        Plate(c.holes, true);
+        const std::vector<int> before = holed_plate::PartTags(Body());
         const PartitionSnapshot snapshot = PartitionSnapshot::Of(doc_->Partition());
         auto cut = Cut(c);
         int taken0 = 0, taken1 = 0, fell0 = 0, fell1 = 0;
         GM_TEST_local_boolean(-1, nullptr, &taken0, &fell0);
-        run.recomputed = OutcomeOf(doc_->Recompute(cut.Get()), before);
+        run.recomputed = holed_plate::CutOutcomeOf(doc_->Recompute(cut.Get()), Body(), before);
         if (FAILED(run.recomputed.status)) ExpectPartitionAsBefore(snapshot);
-        run.regenerated = OutcomeOf(doc_->Regenerate(cut.Get()), before);
+        run.regenerated = holed_plate::CutOutcomeOf(doc_->Regenerate(cut.Get()), Body(), before);
         if (FAILED(run.regenerated.status)) ExpectPartitionAsBefore(snapshot);
         GM_TEST_local_boolean(-1, nullptr, &taken1, &fell1);
         run.taken = taken1 - taken0;
@@ -206,9 +116,6 @@ protected:
         return run;
     }
 
-    int Body() const { return doc_->Part()->Body(); }
-
-    ComPtr<HostDocument> doc_;
     int previous_ = 1;
 };
 
@@ -263,7 +170,7 @@ TEST_F(SheetMetalCutLocalRoute, TheLocalSubtractionGivesTheWholeBooleansCut) {
         SCOPED_TRACE(c.name);
         const Run whole = RunCut(c, 0);
         EXPECT_EQ(whole.taken, 0);
-        for (const RouteOutcome* o : {&whole.recomputed, &whole.regenerated}) {
+        for (const CutOutcome* o : {&whole.recomputed, &whole.regenerated}) {
             if (c.volume > 0) {
                 ASSERT_EQ(o->status, S_OK) << "feature error " << o->featureError;
                 EXPECT_NEAR(o->volume, c.volume, 1e-6);
@@ -274,11 +181,11 @@ TEST_F(SheetMetalCutLocalRoute, TheLocalSubtractionGivesTheWholeBooleansCut) {
                 EXPECT_NEAR(o->volume, 20000.0 - 8.0 * c.holes, 1e-6);
             }
         }
-        ExpectSameRouteOutcome(whole.recomputed, whole.regenerated, "regenerated, the whole boolean");
+        holed_plate::ExpectSameCutOutcome(whole.recomputed, whole.regenerated, "regenerated, the whole boolean");
         const Run local = RunCut(c, 1);
-        ExpectSameRouteOutcome(whole.recomputed, local.recomputed, "recomputed through the local route",
+        holed_plate::ExpectSameCutOutcome(whole.recomputed, local.recomputed, "recomputed through the local route",
                                c.lastBitOfVolume);
-        ExpectSameRouteOutcome(whole.regenerated, local.regenerated, "regenerated through the local route",
+        holed_plate::ExpectSameCutOutcome(whole.regenerated, local.regenerated, "regenerated through the local route",
                                c.lastBitOfVolume);
         // the recompute's subtraction and the regeneration's
         if (c.local) EXPECT_GE(local.taken, 2);
@@ -291,7 +198,7 @@ TEST_F(SheetMetalCutLocalRoute, TheLocalSubtractionGivesTheWholeBooleansCut) {
 // the check meanwhile, and only a shape that passed is held.
 TEST_F(SheetMetalCutLocalRoute, AHeldPlateStaysKnownValid) {
     doc_ = HostDocument::Create();
-    Plate(10);
+    Plate(10, true);
     int hold = 0;
     ASSERT_EQ(GM_BODY_hold_known_valid(Body(), &hold), GM_ERR_OK);
     EXPECT_GT(hold, 0);

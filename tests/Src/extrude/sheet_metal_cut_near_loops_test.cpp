@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "body_checks.h"
+#include "holed_plate_fixture.h"
 #include "partition_snapshot.h"
 #include "tag_lists.h"
 
@@ -54,70 +55,19 @@ struct NearLoopCut {
     double slant = 0;   // closed: a slot of this width from (x, y) to (x + w, y + h) instead of the rectangle
 };
 
-struct NearLoopOutcome {
-    HRESULT status = S_OK;
-    int featureError = 0;
-    double volume = 0.0;
-    int faces = 0, edges = 0, vertices = 0;
-    std::vector<double> faceAreas;        // sorted
-    std::vector<std::vector<int>> names;  // sorted
-    std::vector<int> survivors;           // what kept its tag, by place in the part before the cut
-    bool valid = false;
-    int differ = 0;  // "differ" reports on stderr
+// The cut's outcome and how many "differ" reports it wrote on stderr.
+struct NearLoopOutcome : holed_plate::CutOutcome {
+    int differ = 0;
 };
 
 void ExpectSameNearLoopOutcome(const NearLoopOutcome& a, const NearLoopOutcome& b, const char* what) {
-    SCOPED_TRACE(what);
-    EXPECT_EQ(a.status, b.status);
-    EXPECT_EQ(a.featureError, b.featureError);
-    EXPECT_EQ(a.volume, b.volume);  // bit for bit
-    EXPECT_EQ(a.faces, b.faces);
-    EXPECT_EQ(a.edges, b.edges);
-    EXPECT_EQ(a.vertices, b.vertices);
-    EXPECT_EQ(a.faceAreas, b.faceAreas);
-    EXPECT_EQ(a.names, b.names);
-    EXPECT_EQ(a.survivors, b.survivors);
-    EXPECT_EQ(a.valid, b.valid);
+    holed_plate::ExpectSameCutOutcome(a, b, what);
 }
 
-class SheetMetalCutNearLoops : public ::testing::Test {
+class SheetMetalCutNearLoops : public holed_plate::HoledPlate {
 protected:
     void SetUp() override { GM_TEST_sheet_near_loops(-1, &previous_); }
     void TearDown() override { GM_TEST_sheet_near_loops(previous_, nullptr); }
-
-    ComPtr<HostProfile> Rectangle(double x, double y, double w, double h, double z) {
-        auto p = doc_->AddProfile(MakePlaneRecord({0, 0, z}, {0, 0, 1}, {1, 0, 0}));
-        const tagGPosition c[4] = {{x, y, z}, {x + w, y, z}, {x + w, y + h, z}, {x, y + h, z}};
-        for (int i = 0; i < 4; ++i) p->Line(c[i], c[(i + 1) % 4]);
-        return p;
-    }
-
-    // The plate with its holes, marked as a sheet-metal part (top side 1,
-    // bottom side 2).
-    void Plate(int holes) {
-        auto f = doc_->AddFeature("JMProtrusionFunction", 1, 13);
-        auto args = std::make_unique<ArgTable>(21);
-        args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
-        auto p = Rectangle(0, 0, 100, 100, 0.0);
-        args->List(2, {{static_cast<IJProfile*>(p.Get()), IJProfile::iid, 0}});
-        args->Value(3, 13);
-        args->Value(4, 2);
-        args->Value(6, 2.0);
-        f->SetRecompute("JMProtrusionFunction", std::move(args));
-        ASSERT_EQ(doc_->Recompute(f.Get()).status, S_OK);
-        if (holes > 0) {
-            ASSERT_EQ(GM_TEST_cut_pocket_grid(Body(), holes, 10, 4.0, 55.0, 2.0, 2.0, 2.0), GM_ERR_OK);
-        }
-        ASSERT_NEAR(BodyVolume(Body()), 20000.0 - 8.0 * holes, 1e-6);
-        FuSheetMetalBodyData data{1, 2.0, 1.0, 0.44};
-        ASSERT_EQ(FuSetSheetMetalBodyData(Body(), &data), GM_ERR_OK);
-        for (int face : AskTags(GM_BODY_ask_faces, Body())) {
-            GM_box_t b{};
-            ASSERT_EQ(GM_TOPOL_find_box(face, &b), 0);
-            if (b.coord[2] > 2.0 - 1e-9) FuSetSheetMetalFace(face, FuSheetFaceWall, 1);
-            if (b.coord[5] < 1e-9) FuSetSheetMetalFace(face, FuSheetFaceWall, 2);
-        }
-    }
 
     ComPtr<HostFeature> Cut(const NearLoopCut& c) {
         auto f = doc_->AddFeature("JMSheetMetalCutoutFunction", 3, 13);
@@ -157,40 +107,20 @@ protected:
     NearLoopOutcome Run(const NearLoopCut& c, int mode) {
         GM_TEST_sheet_near_loops(mode, nullptr);
         doc_ = HostDocument::Create();
-        NearLoopOutcome out;
         Plate(c.holes);
-        std::vector<int> before;
-        for (auto ask : {GM_BODY_ask_faces, GM_BODY_ask_edges, GM_BODY_ask_vertices})
-            for (int t : AskTags(ask, Body())) before.push_back(t);
+        const std::vector<int> before = holed_plate::PartTags(Body());
         const PartitionSnapshot snapshot = PartitionSnapshot::Of(doc_->Partition());
         auto cut = Cut(c);
         testing::internal::CaptureStderr();
         const RecomputeResult r = doc_->Recompute(cut.Get());
         const std::string err = testing::internal::GetCapturedStderr();
+        NearLoopOutcome out;
+        static_cast<holed_plate::CutOutcome&>(out) = holed_plate::CutOutcomeOf(r, Body(), before);
         for (size_t at = err.find("differ"); at != std::string::npos; at = err.find("differ", at + 1)) ++out.differ;
-        out.status = r.status;
-        out.featureError = r.featureError;
         if (FAILED(r.status)) ExpectPartitionAsBefore(snapshot);
-        out.volume = BodyVolume(Body());
-        const std::vector<int> faces = AskTags(GM_BODY_ask_faces, Body());
-        out.faces = static_cast<int>(faces.size());
-        out.edges = static_cast<int>(AskTags(GM_BODY_ask_edges, Body()).size());
-        out.vertices = static_cast<int>(AskTags(GM_BODY_ask_vertices, Body()).size());
-        for (int f : faces) out.faceAreas.push_back(TopolAmount(f));
-        std::sort(out.faceAreas.begin(), out.faceAreas.end());
-        out.names = SortedFaceNames(Body());
-        for (auto ask : {GM_BODY_ask_faces, GM_BODY_ask_edges, GM_BODY_ask_vertices})
-            for (int t : AskTags(ask, Body()))
-                if (auto at = std::find(before.begin(), before.end(), t); at != before.end())
-                    out.survivors.push_back(static_cast<int>(at - before.begin()));
-        std::sort(out.survivors.begin(), out.survivors.end());
-        out.valid = KernelBodyValid(Body());
         return out;
     }
 
-    int Body() const { return doc_->Part()->Body(); }
-
-    ComPtr<HostDocument> doc_;
     int previous_ = 1;
 };
 
