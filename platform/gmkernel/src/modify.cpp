@@ -425,6 +425,18 @@ bool rigidMotion(const gp_Trsf& trsf) {
 
 }  // namespace gmk
 
+namespace {
+
+// The faces given, each once, in the order first given.
+std::vector<int> distinctFaces(int n_faces, const GM_tag_t* faces) {
+    std::vector<int> list;
+    for (int i = 0; i < n_faces; ++i)
+        if (std::find(list.begin(), list.end(), faces[i]) == list.end()) list.push_back(faces[i]);
+    return list;
+}
+
+}  // namespace
+
 extern "C" {
 
 int GM_BODY_transform(GM_tag_t body, GM_tag_t transf, double tolerance, const void* options,
@@ -546,9 +558,7 @@ int GM_FACE_make_sheet_body(int n_faces, const GM_tag_t* faces, GM_tag_t* body) 
     int st = facesOfOneBody(n_faces, faces, &src);
     if (st) return st;
     GM_GUARD_BEGIN
-    std::vector<int> list;
-    for (int i = 0; i < n_faces; ++i)
-        if (std::find(list.begin(), list.end(), faces[i]) == list.end()) list.push_back(faces[i]);
+    const std::vector<int> list = distinctFaces(n_faces, faces);
     if (connectedSets(*topologyOf(src), list).size() != 1) return GM_ERR_not_connected;
     *body = sheetOfFaces(src, list, nullptr);
     return *body ? GM_ERR_OK : GM_ERR_general;
@@ -563,9 +573,7 @@ int GM_FACE_make_sheet_body_lumps(int n_faces, const GM_tag_t* faces, GM_tag_t* 
     int st = facesOfOneBody(n_faces, faces, &src);
     if (st) return st;
     GM_GUARD_BEGIN
-    std::vector<int> list;
-    for (int i = 0; i < n_faces; ++i)
-        if (std::find(list.begin(), list.end(), faces[i]) == list.end()) list.push_back(faces[i]);
+    const std::vector<int> list = distinctFaces(n_faces, faces);
     *body = sheetOfFaces(src, list, nullptr, connectedSets(*topologyOf(src), list));
     return *body ? GM_ERR_OK : GM_ERR_general;
     GM_GUARD_END
@@ -583,9 +591,7 @@ int GM_FACE_make_sheet_body_near(int n_faces, const GM_tag_t* faces, GM_tag_t re
     int st = facesOfOneBody(n_faces, faces, &src);
     if (st) return st;
     GM_GUARD_BEGIN
-    std::vector<int> list;
-    for (int i = 0; i < n_faces; ++i)
-        if (std::find(list.begin(), list.end(), faces[i]) == list.end()) list.push_back(faces[i]);
+    const std::vector<int> list = distinctFaces(n_faces, faces);
     if (connectedSets(*topologyOf(src), list).size() != 1) return GM_ERR_not_connected;
     const int mode = sheetNearLoopsMode();
     if (mode == 0 || nearShape.IsNull()) {
@@ -633,9 +639,7 @@ int GM_FACE_make_sheet_bodies(int n_faces, const GM_tag_t* faces, const GM_FACE_
     int st = facesOfOneBody(n_faces, faces, &src);
     if (st) return st;
     GM_GUARD_BEGIN
-    std::vector<int> list;
-    for (int i = 0; i < n_faces; ++i)
-        if (std::find(list.begin(), list.end(), faces[i]) == list.end()) list.push_back(faces[i]);
+    const std::vector<int> list = distinctFaces(n_faces, faces);
     auto sets = connectedSets(*topologyOf(src), list);
     const bool disjoint = options ? options->allow_disjoint != 0 : true;
     if (sets.size() > 1 && !disjoint) return GM_ERR_not_connected;
