@@ -119,13 +119,17 @@ using namespace pocketgrid;
 
 constexpr double kBossStrip = 14.0;  // the block's strip beyond the grid
 
-bool PocketedBlock(int n, GM_tag_t block, int columns) {
-    if (CutPockets(block, n, columns) != GM_ERR_OK) return false;
+// Whether a body passes the validity check (and is known valid after it).
+bool PassesCheck(GM_tag_t body) {
     int faults = 0;
     GM_check_fault_t* found = nullptr;
-    const bool valid = GM_BODY_check(block, &faults, &found) == GM_ERR_OK && faults == 0;
+    const bool valid = GM_BODY_check(body, &faults, &found) == GM_ERR_OK && faults == 0;
     GM_MEMORY_free(found);
     return valid;
+}
+
+bool PocketedBlock(int n, GM_tag_t block, int columns) {
+    return CutPockets(block, n, columns) == GM_ERR_OK && PassesCheck(block);
 }
 
 void BM_DraftedBossOnBlockWithNPockets(benchmark::State& state) {
@@ -189,7 +193,11 @@ void MakePlate(Part& part, int n, double* length) {
     part.MarkSheetMetal(2.0);
 }
 
-void BM_SheetMetalCutFeature(benchmark::State& state) {
+// One more sheet-metal cut regenerated on the plate with n holes; checked:
+// the plate passed the validity check before the timer, as a plate made by
+// features has (each feature's result is checked), so the kernel may
+// subtract the checked cut solid through the plate's faces near it only.
+void RegenerateSheetMetalCut(benchmark::State& state, bool checked) {
     if (!LoadLibrary()) {
         state.SkipWithError("libtarnbrook.so not found");
         return;
@@ -197,32 +205,7 @@ void BM_SheetMetalCutFeature(benchmark::State& state) {
     Part part;
     double length = 0;
     MakePlate(part, static_cast<int>(state.range(0)), &length);
-    auto cut = part.Add("JMSheetMetalCutoutFunction", 14, true, 40, 20, 20, 10, 2.0, 16, 1, 0.0);
-    if (FAILED(part.doc->Recompute(cut.Get()).status)) {
-        state.SkipWithError("sheet-metal cut failed");
-        return;
-    }
-    for (auto _ : state) benchmark::DoNotOptimize(part.doc->Regenerate(cut.Get()).status);
-}
-BENCHMARK(BM_SheetMetalCutFeature)->Arg(0)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
-
-// The same cut on a plate that passed the validity check before the timer,
-// as a plate made by features has (each feature's result is checked): the
-// kernel may then subtract the checked cut solid through the plate's faces
-// near it only.
-void BM_SheetMetalCutFeatureOnCheckedPlate(benchmark::State& state) {
-    if (!LoadLibrary()) {
-        state.SkipWithError("libtarnbrook.so not found");
-        return;
-    }
-    Part part;
-    double length = 0;
-    MakePlate(part, static_cast<int>(state.range(0)), &length);
-    int faults = 0;
-    GM_check_fault_t* found = nullptr;
-    const int checked = GM_BODY_check(part.doc->Part()->Body(), &faults, &found);
-    GM_MEMORY_free(found);
-    if (checked != GM_ERR_OK || faults != 0) {
+    if (checked && !PassesCheck(part.doc->Part()->Body())) {
         state.SkipWithError("the plate fails the check");
         return;
     }
@@ -233,6 +216,11 @@ void BM_SheetMetalCutFeatureOnCheckedPlate(benchmark::State& state) {
     }
     for (auto _ : state) benchmark::DoNotOptimize(part.doc->Regenerate(cut.Get()).status);
 }
+
+void BM_SheetMetalCutFeature(benchmark::State& state) { RegenerateSheetMetalCut(state, false); }
+BENCHMARK(BM_SheetMetalCutFeature)->Arg(0)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+
+void BM_SheetMetalCutFeatureOnCheckedPlate(benchmark::State& state) { RegenerateSheetMetalCut(state, true); }
 BENCHMARK(BM_SheetMetalCutFeatureOnCheckedPlate)->Arg(0)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
 void BM_SheetMetalCutDirect(benchmark::State& state) {

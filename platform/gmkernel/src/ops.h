@@ -43,4 +43,8 @@ inline int checkClass(int tag, int cls) {
     return e->cls == cls ? GM_ERR_OK : GM_ERR_wrong_class;
 }
 
+// A face as its body's shape holds it (placed and oriented there); the
+// status of checkClass, or GM_ERR_bad_tag when the body lacks it.
+int faceInBody(int face, TopoDS_Shape& out);
+
 }  // namespace gmk

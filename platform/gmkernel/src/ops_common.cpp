@@ -34,6 +34,7 @@
 #include <BndLib_Add3dCurve.hxx>
 #include <TopTools_OrientedShapeMapHasher.hxx>
 #include <TopTools_ShapeMapHasher.hxx>
+#include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Edge.hxx>
@@ -2639,3 +2640,20 @@ int GM_boolean_r_f(GM_boolean_r_t* r) {
 }
 
 }  // extern "C"
+
+namespace gmk {
+
+int faceInBody(int face, TopoDS_Shape& out) {
+    if (int err = checkClass(face, GM_CLASS_face)) return err;
+    TopoDS_Shape f, body;
+    if (int err = shapeOf(face, f)) return err;
+    if (int err = shapeOf(bodyOf(face), body)) return err;
+    for (TopExp_Explorer x(body, TopAbs_FACE); x.More(); x.Next())
+        if (x.Current().IsSame(f)) {
+            out = x.Current();
+            return GM_ERR_OK;
+        }
+    return GM_ERR_bad_tag;
+}
+
+}  // namespace gmk

@@ -19,30 +19,11 @@
 #include "ops.h"
 #include "valid_patch.h"
 
-namespace {
-
-// The face as its body's shape holds it (placed and oriented there).
-int faceInBody(GM_tag_t face, TopoDS_Shape& out) {
-    using namespace gmk;
-    if (int err = checkClass(face, GM_CLASS_face)) return err;
-    TopoDS_Shape f, body;
-    if (int err = shapeOf(face, f)) return err;
-    if (int err = shapeOf(bodyOf(face), body)) return err;
-    for (TopExp_Explorer x(body, TopAbs_FACE); x.More(); x.Next())
-        if (x.Current().IsSame(f)) {
-            out = x.Current();
-            return GM_ERR_OK;
-        }
-    return GM_ERR_bad_tag;
-}
-
-}  // namespace
-
 extern "C" int GM_TEST_face_loops_to_check(GM_tag_t face, int* n_loops, int* n_checked) {
     if (!n_loops || !n_checked) return GM_ERR_bad_argument;
     GM_GUARD_BEGIN
     TopoDS_Shape f;
-    if (int err = faceInBody(face, f)) return err;
+    if (int err = gmk::faceInBody(face, f)) return err;
     *n_loops = f.TShape()->NbChildren();
     *n_checked = gmk::ops::loopsHandedToCheck(f);
     return GM_ERR_OK;
@@ -55,7 +36,7 @@ extern "C" int GM_TEST_raise_loop_precision(GM_tag_t face, int loop, int what, d
         return GM_ERR_bad_argument;
     GM_GUARD_BEGIN
     TopoDS_Shape f;
-    if (int err = faceInBody(face, f)) return err;
+    if (int err = gmk::faceInBody(face, f)) return err;
     TopoDS_Iterator w(f);
     for (int k = 0; k < loop && w.More(); ++k) w.Next();
     if (!w.More()) return GM_ERR_bad_argument;

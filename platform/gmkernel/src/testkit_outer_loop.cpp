@@ -31,21 +31,6 @@
 
 namespace {
 
-// The face as its body's shape holds it.
-int placedFace(GM_tag_t face, TopoDS_Face& out) {
-    using namespace gmk;
-    if (int err = checkClass(face, GM_CLASS_face)) return err;
-    TopoDS_Shape f, body;
-    if (int err = shapeOf(face, f)) return err;
-    if (int err = shapeOf(bodyOf(face), body)) return err;
-    for (TopExp_Explorer x(body, TopAbs_FACE); x.More(); x.Next())
-        if (x.Current().IsSame(f)) {
-            out = TopoDS::Face(x.Current());
-            return GM_ERR_OK;
-        }
-    return GM_ERR_bad_tag;
-}
-
 // The outer loop with the corner nearest `at` cut off `cut` along both its
 // straight edges (each edge made again on its own line, from its far
 // vertex), a segment across; an empty wire when the corner has no two
@@ -114,8 +99,8 @@ extern "C" int GM_TEST_face_outer_loop_changed(GM_tag_t face, int how, double x,
         !std::isfinite(size) || size <= 0 || (how != GM_TEST_outer_corner_cut && how != GM_TEST_outer_rectangle))
         return GM_ERR_bad_argument;
     GM_GUARD_BEGIN
-    TopoDS_Face placed;
-    if (int err = placedFace(face, placed)) return err;
+    TopoDS_Shape placed;
+    if (int err = gmk::faceInBody(face, placed)) return err;
     const TopoDS_Face forward = TopoDS::Face(placed.Oriented(TopAbs_FORWARD));
     TopLoc_Location loc;
     const Handle(Geom_Surface) surface = BRep_Tool::Surface(forward, loc);

@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <utility>
 #include <memory>
 #include <string>
@@ -59,10 +58,6 @@ struct NearLoopCut {
 struct NearLoopOutcome : holed_plate::CutOutcome {
     int differ = 0;
 };
-
-void ExpectSameNearLoopOutcome(const NearLoopOutcome& a, const NearLoopOutcome& b, const char* what) {
-    holed_plate::ExpectSameCutOutcome(a, b, what);
-}
 
 class SheetMetalCutNearLoops : public holed_plate::HoledPlate {
 protected:
@@ -121,6 +116,15 @@ protected:
         return out;
     }
 
+    // The cut with the near sheets, and compared with the whole sheets, as
+    // it came out with every loop; the comparing setting reports nothing.
+    void ExpectOtherSettingsAlike(const NearLoopCut& c, const NearLoopOutcome& whole) {
+        holed_plate::ExpectSameCutOutcome(whole, Run(c, 1), "the loops near the tool only");
+        const NearLoopOutcome compared = Run(c, 2);
+        holed_plate::ExpectSameCutOutcome(whole, compared, "compared with the whole sheets");
+        EXPECT_EQ(compared.differ, 0);
+    }
+
     int previous_ = 1;
 };
 
@@ -177,11 +181,7 @@ TEST_F(SheetMetalCutNearLoops, EverySettingGivesTheSameCut) {
             EXPECT_EQ(whole.featureError, c.featureError);
             EXPECT_NEAR(whole.volume, 20000.0 - 8.0 * c.holes, 1e-6);
         }
-        const NearLoopOutcome nearOnly = Run(c, 1);
-        ExpectSameNearLoopOutcome(whole, nearOnly, "the loops near the tool only");
-        const NearLoopOutcome compared = Run(c, 2);
-        ExpectSameNearLoopOutcome(whole, compared, "compared with the whole sheets");
-        EXPECT_EQ(compared.differ, 0);
+        ExpectOtherSettingsAlike(c, whole);
     }
 }
 
@@ -202,12 +202,7 @@ TEST_F(SheetMetalCutNearLoops, OpenLineAcrossThePlateCutsTheSameInEverySetting) 
         const NearLoopOutcome whole = Run(c, 0);
         ASSERT_EQ(whole.status, S_OK) << "feature error " << whole.featureError;
         EXPECT_TRUE(whole.valid);
-        std::printf("%s: volume %.9f faces %d\n", name, whole.volume, whole.faces);
-        const NearLoopOutcome nearOnly = Run(c, 1);
-        ExpectSameNearLoopOutcome(whole, nearOnly, "the loops near the tool only");
-        const NearLoopOutcome compared = Run(c, 2);
-        ExpectSameNearLoopOutcome(whole, compared, "compared with the whole sheets");
-        EXPECT_EQ(compared.differ, 0);
+        ExpectOtherSettingsAlike(c, whole);
     }
 }
 
@@ -228,12 +223,7 @@ TEST_F(SheetMetalCutNearLoops, SlantedSlotsCutTheSameInEverySetting) {
         const NearLoopOutcome whole = Run(c, 0);
         ASSERT_EQ(whole.status, S_OK) << "feature error " << whole.featureError;
         EXPECT_TRUE(whole.valid);
-        std::printf("%s: volume %.9f faces %d\n", name, whole.volume, whole.faces);
-        const NearLoopOutcome nearOnly = Run(c, 1);
-        ExpectSameNearLoopOutcome(whole, nearOnly, "the loops near the tool only");
-        const NearLoopOutcome compared = Run(c, 2);
-        ExpectSameNearLoopOutcome(whole, compared, "compared with the whole sheets");
-        EXPECT_EQ(compared.differ, 0);
+        ExpectOtherSettingsAlike(c, whole);
     }
 }
 

@@ -12,7 +12,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -85,6 +84,45 @@ GM_tag_t figRounded(GM_tag_t body, double r) {
     GM_MEMORY_free(blends);
     GM_MEMORY_free(sources);
     return body;
+}
+
+// The cones of the faces that have closed-form figures, summed; known
+// receives how many do. Each such face's area is its area integrated alone.
+double ClosedFormConeSum(const std::vector<GM_tag_t>& all, int* known) {
+    double coneSum = 0;
+    *known = 0;
+    for (GM_tag_t f : all) {
+        int closed = 0;
+        double cone = 0, faceArea = 0;
+        EXPECT_EQ(GM_TEST_closed_form_face_figures(f, &closed, &cone, &faceArea), GM_ERR_OK);
+        *known += closed;
+        coneSum += cone;
+        if (closed) {
+            EXPECT_NEAR(faceArea, amount(f), kClosedFormShare * amount(f)) << "face " << f;
+        }
+    }
+    return coneSum;
+}
+
+// The body's estimate near its integrated volume and area.
+void ExpectEstimateNear(GM_tag_t body, double volume, double area, double share) {
+    double v = 0, a = 0;
+    ASSERT_EQ(GM_BODY_estimate_volume_and_area(body, &v, &a), GM_ERR_OK);
+    EXPECT_NEAR(v, volume, share * volume);
+    EXPECT_NEAR(a, area, share * area);
+}
+
+// The body turned inside out: the estimate's volume negative, its area the
+// same.
+void ExpectInvertedEstimateNear(GM_tag_t body, double volume, double area, double share) {
+    ASSERT_EQ(GM_TEST_arm_result_fault(4, nullptr), GM_ERR_OK);
+    int applied = 0;
+    ASSERT_EQ(GM_TEST_apply_result_fault(body, &applied), GM_ERR_OK);
+    ASSERT_EQ(applied, 1);
+    double v = 0, a = 0;
+    ASSERT_EQ(GM_BODY_estimate_volume_and_area(body, &v, &a), GM_ERR_OK);
+    EXPECT_NEAR(v, -volume, share * volume);
+    EXPECT_NEAR(a, area, share * area);
 }
 
 struct FigurePart {
@@ -165,42 +203,22 @@ TEST(AnalyticFigures, EqualTheAdaptiveIntegrationOnATableOfParts) {
         EXPECT_NEAR(rawVolume, p.volume, 1e-6 * p.volume);
         // each face's closed-form figures: its area as integrated alone,
         // the cones summing to the solid's volume
-        double coneSum = 0;
-        int knownFaces = 0;
         const std::vector<GM_tag_t> all = faces(body);
-        for (GM_tag_t f : all) {
-            int known = 0;
-            double cone = 0, faceArea = 0;
-            ASSERT_EQ(GM_TEST_closed_form_face_figures(f, &known, &cone, &faceArea), GM_ERR_OK);
-            knownFaces += known;
-            coneSum += cone;
-            if (known) {
-                EXPECT_NEAR(faceArea, amount(f), kClosedFormShare * amount(f)) << "face " << f;
-            }
-        }
+        int knownFaces = 0;
+        const double coneSum = ClosedFormConeSum(all, &knownFaces);
         EXPECT_EQ(knownFaces, p.closedForm ? int(all.size()) : 0);
         if (p.closedForm) {
             EXPECT_NEAR(coneSum, rawVolume, kClosedFormShare * rawVolume);
         }
-        double volume = 0, area = 0;
-        ASSERT_EQ(GM_BODY_estimate_volume_and_area(body, &volume, &area), GM_ERR_OK);
         const double share = p.closedForm ? kClosedFormShare : 1e-2;
-        EXPECT_NEAR(volume, rawVolume, share * rawVolume);
-        EXPECT_NEAR(area, rawArea, share * rawArea);
+        ExpectEstimateNear(body, rawVolume, rawArea, share);
         // asked again (from the remembered faces): the very same figures
-        double again = 0, againArea = 0;
+        double volume = 0, area = 0, again = 0, againArea = 0;
+        ASSERT_EQ(GM_BODY_estimate_volume_and_area(body, &volume, &area), GM_ERR_OK);
         ASSERT_EQ(GM_BODY_estimate_volume_and_area(body, &again, &againArea), GM_ERR_OK);
         EXPECT_EQ(again, volume);
         EXPECT_EQ(againArea, area);
-        // turned inside out: the volume negative, the area the same
-        ASSERT_EQ(GM_TEST_arm_result_fault(4, nullptr), GM_ERR_OK);
-        int applied = 0;
-        ASSERT_EQ(GM_TEST_apply_result_fault(body, &applied), GM_ERR_OK);
-        ASSERT_EQ(applied, 1);
-        double inverted = 0, invertedArea = 0;
-        ASSERT_EQ(GM_BODY_estimate_volume_and_area(body, &inverted, &invertedArea), GM_ERR_OK);
-        EXPECT_NEAR(inverted, -rawVolume, share * rawVolume);
-        EXPECT_NEAR(invertedArea, rawArea, share * rawArea);
+        ExpectInvertedEstimateNear(body, rawVolume, rawArea, share);
         GM_ENTITY_delete(1, const_cast<GM_tag_t*>(&body));
     }
 }
@@ -254,37 +272,16 @@ TEST(AnalyticFigures, CutSpheresAgreeWithTheIntegration) {
         GM_box_t rawBox{};
         ASSERT_EQ(GM_TEST_raw_solid_figures(body, &rawVolume, &rawArea, &rawBox), GM_ERR_OK);
         EXPECT_NEAR(rawVolume, p.volume, 1e-6 * p.volume);
-        double coneSum = 0;
-        int knownFaces = 0;
         const std::vector<GM_tag_t> all = faces(body);
-        for (GM_tag_t f : all) {
-            int known = 0;
-            double cone = 0, faceArea = 0;
-            ASSERT_EQ(GM_TEST_closed_form_face_figures(f, &known, &cone, &faceArea), GM_ERR_OK);
-            knownFaces += known;
-            coneSum += cone;
-            if (known) {
-                EXPECT_NEAR(faceArea, amount(f), kClosedFormShare * amount(f)) << "face " << f;
-            }
-        }
+        int knownFaces = 0;
+        const double coneSum = ClosedFormConeSum(all, &knownFaces);
         const bool closed = knownFaces == int(all.size());
-        std::printf("%s: %d of %zu faces closed\n", p.name, knownFaces, all.size());
         if (closed) {
             EXPECT_NEAR(coneSum, rawVolume, kClosedFormShare * rawVolume);
         }
-        double volume = 0, area = 0;
-        ASSERT_EQ(GM_BODY_estimate_volume_and_area(body, &volume, &area), GM_ERR_OK);
         const double share = closed ? kClosedFormShare : 1e-2;
-        EXPECT_NEAR(volume, rawVolume, share * rawVolume);
-        EXPECT_NEAR(area, rawArea, share * rawArea);
-        ASSERT_EQ(GM_TEST_arm_result_fault(4, nullptr), GM_ERR_OK);
-        int applied = 0;
-        ASSERT_EQ(GM_TEST_apply_result_fault(body, &applied), GM_ERR_OK);
-        ASSERT_EQ(applied, 1);
-        double inverted = 0, invertedArea = 0;
-        ASSERT_EQ(GM_BODY_estimate_volume_and_area(body, &inverted, &invertedArea), GM_ERR_OK);
-        EXPECT_NEAR(inverted, -rawVolume, share * rawVolume);
-        EXPECT_NEAR(invertedArea, rawArea, share * rawArea);
+        ExpectEstimateNear(body, rawVolume, rawArea, share);
+        ExpectInvertedEstimateNear(body, rawVolume, rawArea, share);
         GM_ENTITY_delete(1, const_cast<GM_tag_t*>(&body));
     }
 }
