@@ -619,7 +619,9 @@ TEST_F(OpenExtrude, RibMergesNearTheChange) {
     for (size_t k = 0; k < flush[0].facts.entities.size(); ++k) {
         const EntityFacts& x = flush[0].facts.entities[k];
         const EntityFacts& y = flush[1].facts.entities[k];
-        if (x.tag <= lastBefore || y.tag <= lastBefore) EXPECT_EQ(x.tag, y.tag);
+        if (x.tag <= lastBefore || y.tag <= lastBefore) {
+            EXPECT_EQ(x.tag, y.tag);
+        }
         EXPECT_EQ(x.amount, y.amount) << "entity " << x.tag;
         EXPECT_EQ(x.attributes, y.attributes) << "entity " << x.tag;
         EXPECT_EQ(x.names, y.names) << "entity " << x.tag;
