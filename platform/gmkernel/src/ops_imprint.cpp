@@ -32,6 +32,7 @@
 #include "numbers.h"
 #include "ops_common.h"
 #include "imprint_reads.h"
+#include "imprint_near.h"
 
 namespace gmk::ops {
 namespace {
@@ -286,6 +287,38 @@ int splitKeepingPieces(int body, const TopoDS_Shape& shape, const TopoDS_Edge& e
     return GM_ERR_OK;
 }
 
+// The section of two shapes (OCCT's, without approximation); the missed
+// status when they do not meet.
+int sectionOf(const TopoDS_Shape& a, const TopoDS_Shape& b, OpKind kind, TopoDS_Shape& cut) {
+    BRepAlgoAPI_Section section(a, b, Standard_False);
+    section.SetNonDestructive(Standard_True);
+    section.Approximation(Standard_False);
+    section.ComputePCurveOn1(Standard_False);
+    section.Build();
+    if (!section.IsDone() || section.HasErrors()) return statusOf(kind, Failure::Intersection);
+    cut = section.Shape();
+    TopExp_Explorer anything(cut, TopAbs_VERTEX);
+    if (!anything.More()) return statusOf(kind, Failure::Missed);
+    return GM_ERR_OK;
+}
+
+// Two solids imprinted on each other: the section of partA (the whole of
+// solidA, or the argument standing for its faces near solidB) with solidB,
+// and the splits of both solids by it.
+int sectionAndSplit(const TopoDS_Shape& partA, const TopoDS_Shape& solidB, OpKind kind, const TopoDS_Shape& solidA,
+                    const TopoDS_Shape& shapeB, const NearImprintArgument* near, TopoDS_Shape& cut, Split& sa,
+                    Split& sb) {
+    if (int err = sectionOf(partA, solidB, kind, cut)) return err;
+    if (near) {
+        Split pieces;
+        if (int err = splitBy(near->argument, cut, pieces)) return err;
+        putBackNearPieces(solidA, *near, pieces.result, pieces.history, sa.result, sa.history);
+    } else if (int err = splitBy(solidA, cut, sa)) {
+        return err;
+    }
+    return splitBy(shapeB, cut, sb);
+}
+
 // Imprints two shapes (face sets of one or two bodies) on each other along
 // their section; fills the common edge and vertex pairs.
 int imprintPair(int bodyA, const TopoDS_Shape& partA, int bodyB, const TopoDS_Shape& partB, bool onA, bool onB,
@@ -293,24 +326,40 @@ int imprintPair(int bodyA, const TopoDS_Shape& partA, int bodyB, const TopoDS_Sh
     TopoDS_Shape shapeA, shapeB;
     if (int err = bodyShape(bodyA, shapeA)) return err;
     if (int err = bodyShape(bodyB, shapeB)) return err;
-    BRepAlgoAPI_Section section(partA, partB, Standard_False);
-    section.SetNonDestructive(Standard_True);
-    section.Approximation(Standard_False);
-    section.ComputePCurveOn1(Standard_False);
-    section.Build();
-    if (!section.IsDone() || section.HasErrors()) return statusOf(kind, Failure::Intersection);
-    const TopoDS_Shape cut = section.Shape();
+    const bool same = bodyA == bodyB;
+    // A solid imprinted on a solid goes through the first's faces near the
+    // second (imprint_near.h) unless the switch says otherwise.
+    const int nearMode = nearImprintMode();
+    NearImprintArgument near;
+    const bool goNear = nearMode != kNearImprintWhole && onA && onB && !same && partA.IsSame(shapeA) &&
+                        partB.IsSame(shapeB) && nearImprintArgument(shapeA, shapeB, near);
+    TopoDS_Shape cut;
+    Split sa, sb;
+    if (goNear) {
+        ++nearImprintCounts().taken;
+        if (int err = sectionAndSplit(near.argument, partB, kind, shapeA, shapeB, &near, cut, sa, sb)) return err;
+        if (nearMode == kNearImprintCompared) {
+            TopoDS_Shape wholeCut;
+            Split wa, wb;
+            if (int err = sectionAndSplit(partA, partB, kind, shapeA, shapeB, nullptr, wholeCut, wa, wb)) return err;
+            noteNearImprintCompared(shapeA, {cut, sa.result, sa.history}, {wholeCut, wa.result, wa.history},
+                                    "imprinted body");
+            noteNearImprintCompared(shapeB, {cut, sb.result, sb.history}, {wholeCut, wb.result, wb.history},
+                                    "imprinting body");
+            cut = wholeCut;
+            sa = wa;
+            sb = wb;
+        }
+    } else {
+        if (int err = sectionOf(partA, partB, kind, cut)) return err;
+        if (onA || same)
+            if (int err = splitBy(shapeA, cut, sa)) return err;
+        if (onB && !same)
+            if (int err = splitBy(shapeB, cut, sb)) return err;
+    }
     TopTools_IndexedMapOfShape cutEdges, cutVertices;
     TopExp::MapShapes(cut, TopAbs_EDGE, cutEdges);
     TopExp::MapShapes(cut, TopAbs_VERTEX, cutVertices);
-    if (cutEdges.IsEmpty() && cutVertices.IsEmpty()) return statusOf(kind, Failure::Missed);
-
-    Split sa, sb;
-    const bool same = bodyA == bodyB;
-    if (onA || same)
-        if (int err = splitBy(shapeA, cut, sa)) return err;
-    if (onB && !same)
-        if (int err = splitBy(shapeB, cut, sb)) return err;
     if (sa.result.IsNull()) sa.result = shapeA;
     if (sb.result.IsNull()) sb.result = same ? sa.result : shapeB;
     if (same) sb.history = sa.history;
