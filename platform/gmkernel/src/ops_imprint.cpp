@@ -307,12 +307,13 @@ int sectionOf(const TopoDS_Shape& a, const TopoDS_Shape& b, OpKind kind, TopoDS_
 // and the splits of both solids by it.
 int sectionAndSplit(const TopoDS_Shape& partA, const TopoDS_Shape& solidB, OpKind kind, const TopoDS_Shape& solidA,
                     const TopoDS_Shape& shapeB, const NearImprintArgument* near, TopoDS_Shape& cut, Split& sa,
-                    Split& sb) {
+                    Split& sb, TopoDS_Shape* nearPieces = nullptr) {
     if (int err = sectionOf(partA, solidB, kind, cut)) return err;
     if (near) {
         Split pieces;
         if (int err = splitBy(near->argument, cut, pieces)) return err;
         putBackNearPieces(solidA, *near, pieces.result, pieces.history, sa.result, sa.history);
+        if (nearPieces) *nearPieces = pieces.result;
     } else if (int err = splitBy(solidA, cut, sa)) {
         return err;
     }
@@ -335,9 +336,16 @@ int imprintPair(int bodyA, const TopoDS_Shape& partA, int bodyB, const TopoDS_Sh
                         partB.IsSame(shapeB) && nearImprintArgument(shapeA, shapeB, near);
     TopoDS_Shape cut;
     Split sa, sb;
+    // What the new plane faces' curves are read from: the result and the
+    // shapes it was split from, or (near the tool) the split of the near
+    // faces and their argument, which hold every new face and edge.
+    TopoDS_Shape curvesFrom, curvesBefore;
     if (goNear) {
         ++nearImprintCounts().taken;
-        if (int err = sectionAndSplit(near.argument, partB, kind, shapeA, shapeB, &near, cut, sa, sb)) return err;
+        if (int err =
+                sectionAndSplit(near.argument, partB, kind, shapeA, shapeB, &near, cut, sa, sb, &curvesFrom))
+            return err;
+        curvesBefore = near.argument;
         if (nearMode == kNearImprintCompared) {
             TopoDS_Shape wholeCut;
             Split wa, wb;
@@ -349,6 +357,7 @@ int imprintPair(int bodyA, const TopoDS_Shape& partA, int bodyB, const TopoDS_Sh
             cut = wholeCut;
             sa = wa;
             sb = wb;
+            curvesFrom.Nullify();
         }
     } else {
         if (int err = sectionOf(partA, partB, kind, cut)) return err;
@@ -365,8 +374,15 @@ int imprintPair(int bodyA, const TopoDS_Shape& partA, int bodyB, const TopoDS_Sh
     if (same) sb.history = sa.history;
     // The new plane faces' curves, stored before the bodies take the pieces
     // (the face boolean that follows asks for them many times).
-    storeImprintCurves(sa.result, shapeA, shapeB);
-    if (!same) storeImprintCurves(sb.result, shapeB, shapeA);
+    // (The tool's pieces lie in the tool's box, so no edge of the target's
+    // faces far from the tool is among theirs.)
+    if (curvesFrom.IsNull()) {
+        storeImprintCurves(sa.result, shapeA, shapeB);
+        if (!same) storeImprintCurves(sb.result, shapeB, shapeA);
+    } else {
+        storeImprintCurves(curvesFrom, curvesBefore, shapeB);
+        storeImprintCurves(sb.result, shapeB, curvesBefore);
+    }
 
     // The common entities: the images of each section edge (and vertex) in
     // both results.
