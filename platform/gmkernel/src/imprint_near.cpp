@@ -53,6 +53,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "compare_switch.h"
 #include "gmkernel/imprint_testkit.h"
@@ -107,6 +108,11 @@ bool nearImprintArgument(const TopoDS_Shape& part, const TopoDS_Shape& tool, Nea
     if (part.IsNull() || tool.IsNull() || part.ShapeType() != TopAbs_SOLID || tool.ShapeType() != TopAbs_SOLID)
         return decline();
     if (!oneChildOf(part, TopAbs_SHELL)) return decline();
+    // (a part placed or turned inside out as a whole, or a shell placed in
+    // its solid, would need its pieces put back through those; left whole)
+    if (part.Orientation() != TopAbs_FORWARD || !part.Location().IsIdentity()) return decline();
+    for (TopoDS_Iterator sh(part, Standard_False, Standard_False); sh.More(); sh.Next())
+        if (!sh.Value().Location().IsIdentity()) return decline();
     int nFaces = 0;
     if (!facesNearTool(part, tool, out.faces, nFaces)) return decline();
     const int nNear = (int)out.faces.size();
@@ -141,7 +147,7 @@ bool nearImprintArgument(const TopoDS_Shape& part, const TopoDS_Shape& tool, Nea
     return true;
 }
 
-void putBackNearPieces(const TopoDS_Shape& part, const NearImprintArgument& near, const TopoDS_Shape& splitResult,
+bool putBackNearPieces(const TopoDS_Shape& part, const NearImprintArgument& near, const TopoDS_Shape& splitResult,
                        const Handle(BRepTools_History)& splitHistory, TopoDS_Shape& result,
                        Handle(BRepTools_History)& history) {
     // The pieces of each near face, as the split's result holds them (its
@@ -153,34 +159,40 @@ void putBackNearPieces(const TopoDS_Shape& part, const NearImprintArgument& near
     BRep_Builder b;
     TopoDS_Solid solid;
     b.MakeSolid(solid);
-    for (TopoDS_Iterator sh(part); sh.More(); sh.Next()) {
+    // The part's shell as the solid holds it, its faces as the shell holds
+    // them (the whole split keeps the shell's orientation in the solid); the
+    // argument took the faces as the walk gives them, the shell's
+    // orientation composed in, and so did their pieces.
+    for (TopoDS_Iterator sh(part, Standard_False, Standard_False); sh.More(); sh.Next()) {
+        const TopAbs_Orientation way = sh.Value().Orientation();
         TopoDS_Shell shell;
         b.MakeShell(shell);
-        for (TopoDS_Iterator fx(sh.Value()); fx.More(); fx.Next()) {
+        for (TopoDS_Iterator fx(sh.Value(), Standard_False, Standard_False); fx.More(); fx.Next()) {
             const TopoDS_Shape& f = fx.Value();
-            if (!nearFaces.Contains(f) || splitHistory.IsNull() || !splitHistory->IsSupportedType(f)) {
+            const TopTools_ListOfShape* images =
+                nearFaces.Contains(f) && !splitHistory.IsNull() ? &splitHistory->Modified(f) : nullptr;
+            if (!images || images->IsEmpty()) {
                 b.Add(shell, f);
                 continue;
             }
-            const TopTools_ListOfShape& images = splitHistory->Modified(f);
-            if (images.IsEmpty()) {
-                b.Add(shell, f);
-                continue;
-            }
-            // in the result's order, each as the result orients it
+            // in the result's order
             std::vector<std::pair<int, TopoDS_Shape>> placed;
-            for (const TopoDS_Shape& im : images)
-                if (const int k = pieces.FindIndex(im)) placed.emplace_back(k, pieces(k));
+            for (const TopoDS_Shape& im : *images)
+                if (const int k = pieces.FindIndex(im))
+                    placed.emplace_back(k, pieces(k));
+                else
+                    return false;  // (a piece the split's result does not hold)
             std::sort(placed.begin(), placed.end(),
                       [](const auto& l, const auto& r) { return l.first < r.first; });
-            for (const auto& kp : placed) b.Add(shell, kp.second);
+            for (const auto& kp : placed) b.Add(shell, kp.second.Composed(way));
         }
         shell.Closed(BRep_Tool::IsClosed(shell));
-        b.Add(solid, shell.Oriented(sh.Value().Orientation()));
+        b.Add(solid, shell.Oriented(way));
     }
     result = solid;
     history = splitHistory.IsNull() ? new BRepTools_History() : new BRepTools_History(*splitHistory);
     history->AddModified(part, result);
+    return true;
 }
 
 namespace {
@@ -190,7 +202,9 @@ namespace {
 struct Indexed {
     std::vector<TopoDS_Shape> faces;
     TopTools_IndexedMapOfShape faceMap, edges, vertices, solids;
+    std::vector<TopoDS_Shape> shells;
     explicit Indexed(const TopoDS_Shape& result) {
+        for (TopExp_Explorer x(result, TopAbs_SHELL); x.More(); x.Next()) shells.push_back(x.Current());
         for (TopExp_Explorer x(result, TopAbs_FACE); x.More(); x.Next()) faces.push_back(x.Current());
         TopExp::MapShapes(result, TopAbs_FACE, faceMap);
         TopExp::MapShapes(result, TopAbs_EDGE, edges);
@@ -271,9 +285,10 @@ std::vector<int> placesOfImages(const Handle(BRepTools_History)& h, const TopoDS
     return places;
 }
 
-// Whether the two results hold the same shapes in the same order, an
-// unchanged shape of before being the very same one.
-bool sameResults(const TopoDS_Shape& before, const Indexed& ia, const Indexed& ib) {
+// What differs between two results: their counts, or the first vertex,
+// edge or face (in order) that is not the same (an unchanged shape of
+// before must be the very same one); empty when nothing does.
+std::string differenceOfResults(const TopoDS_Shape& before, const Indexed& ia, const Indexed& ib) {
     TopTools_IndexedMapOfShape old;
     TopExp::MapShapes(before, old);
     const auto kept = [&](const TopoDS_Shape& a, const TopoDS_Shape& b, bool& done) {
@@ -283,21 +298,29 @@ bool sameResults(const TopoDS_Shape& before, const Indexed& ia, const Indexed& i
     };
     if (ia.faces.size() != ib.faces.size() || ia.edges.Extent() != ib.edges.Extent() ||
         ia.vertices.Extent() != ib.vertices.Extent() || ia.solids.Extent() != ib.solids.Extent())
-        return false;
+        return "counts";
+    if (ia.shells.size() != ib.shells.size()) return "shells";
+    for (size_t k = 0; k < ia.shells.size(); ++k)
+        if (ia.shells[k].Orientation() != ib.shells[k].Orientation() ||
+            ia.shells[k].Closed() != ib.shells[k].Closed())
+            return "shell " + std::to_string(k + 1);
     bool done = false;
     for (int k = 1; k <= ia.vertices.Extent(); ++k) {
-        if (!kept(ia.vertices(k), ib.vertices(k), done)) return false;
-        if (!done && !sameVertex(TopoDS::Vertex(ia.vertices(k)), TopoDS::Vertex(ib.vertices(k)))) return false;
+        const bool same = kept(ia.vertices(k), ib.vertices(k), done) &&
+                          (done || sameVertex(TopoDS::Vertex(ia.vertices(k)), TopoDS::Vertex(ib.vertices(k))));
+        if (!same) return "vertex " + std::to_string(k);
     }
     for (int k = 1; k <= ia.edges.Extent(); ++k) {
-        if (!kept(ia.edges(k), ib.edges(k), done)) return false;
-        if (!done && !sameEdge(TopoDS::Edge(ia.edges(k)), TopoDS::Edge(ib.edges(k)), ia, ib)) return false;
+        const bool same = kept(ia.edges(k), ib.edges(k), done) &&
+                          (done || sameEdge(TopoDS::Edge(ia.edges(k)), TopoDS::Edge(ib.edges(k)), ia, ib));
+        if (!same) return "edge " + std::to_string(k);
     }
     for (size_t k = 0; k < ia.faces.size(); ++k) {
-        if (!kept(ia.faces[k], ib.faces[k], done)) return false;
-        if (!done && !sameFace(TopoDS::Face(ia.faces[k]), TopoDS::Face(ib.faces[k]), ia, ib)) return false;
+        const bool same = kept(ia.faces[k], ib.faces[k], done) &&
+                          (done || sameFace(TopoDS::Face(ia.faces[k]), TopoDS::Face(ib.faces[k]), ia, ib));
+        if (!same) return "face " + std::to_string(k + 1);
     }
-    return true;
+    return {};
 }
 
 // Whether the sections hold the same edges and vertices in the same order.
@@ -311,10 +334,11 @@ bool sameSections(const TopoDS_Shape& a, const TopoDS_Shape& b) {
     return true;
 }
 
-const char* differenceIn(const TopoDS_Shape& before, const ImprintAnswer& near, const ImprintAnswer& whole) {
+std::string differenceIn(const TopoDS_Shape& before, const ImprintAnswer& near, const ImprintAnswer& whole) {
     if (!sameSections(near.section, whole.section)) return "section";
     const Indexed in(near.result), iw(whole.result);
-    if (!sameResults(before, in, iw)) return "split shape";
+    const std::string shapes = differenceOfResults(before, in, iw);
+    if (!shapes.empty()) return "split shape (" + shapes + ")";
     // every sub-shape of before, then each section edge and vertex (the
     // k-th of one section standing for the k-th of the other)
     TopTools_IndexedMapOfShape old;
@@ -329,7 +353,7 @@ const char* differenceIn(const TopoDS_Shape& before, const ImprintAnswer& near, 
             if (placesOfImages(near.history, cn(k), in) != placesOfImages(whole.history, cw(k), iw))
                 return "section's images";
     }
-    return nullptr;
+    return {};
 }
 
 }  // namespace
@@ -337,10 +361,10 @@ const char* differenceIn(const TopoDS_Shape& before, const ImprintAnswer& near, 
 bool noteNearImprintCompared(const TopoDS_Shape& before, const ImprintAnswer& near, const ImprintAnswer& whole,
                              const char* what) {
     ++nearImprintCounts().compared;
-    const char* differs = differenceIn(before, near, whole);
-    if (!differs) return true;
+    const std::string differs = differenceIn(before, near, whole);
+    if (differs.empty()) return true;
     ++nearImprintCounts().differed;
-    std::fprintf(stderr, "near imprint: the %s of the %s differs from the whole imprint's\n", differs, what);
+    std::fprintf(stderr, "near imprint: the %s of the %s differs from the whole imprint's\n", differs.c_str(), what);
     return false;
 }
 

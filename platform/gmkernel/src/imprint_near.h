@@ -53,8 +53,9 @@ bool nearImprintArgument(const TopoDS_Shape& part, const TopoDS_Shape& tool, Nea
 // the argument (splitResult, history), as the whole split gives it: a new
 // solid and shell holding the part's faces in order, each split face's
 // pieces in its place. The history is the split's, with the part's solid
-// taken to its new solid.
-void putBackNearPieces(const TopoDS_Shape& part, const NearImprintArgument& near, const TopoDS_Shape& splitResult,
+// taken to its new solid. False (nothing to take) when the split's history
+// names a piece its result does not hold.
+bool putBackNearPieces(const TopoDS_Shape& part, const NearImprintArgument& near, const TopoDS_Shape& splitResult,
                        const Handle(BRepTools_History)& splitHistory, TopoDS_Shape& result,
                        Handle(BRepTools_History)& history);
 

@@ -312,7 +312,8 @@ int sectionAndSplit(const TopoDS_Shape& partA, const TopoDS_Shape& solidB, OpKin
     if (near) {
         Split pieces;
         if (int err = splitBy(near->argument, cut, pieces)) return err;
-        putBackNearPieces(solidA, *near, pieces.result, pieces.history, sa.result, sa.history);
+        if (!putBackNearPieces(solidA, *near, pieces.result, pieces.history, sa.result, sa.history))
+            return statusOf(kind, Failure::Intersection);
         if (nearPieces) *nearPieces = pieces.result;
     } else if (int err = splitBy(solidA, cut, sa)) {
         return err;
@@ -340,13 +341,17 @@ int imprintPair(int bodyA, const TopoDS_Shape& partA, int bodyB, const TopoDS_Sh
     // shapes it was split from, or (near the tool) the split of the near
     // faces and their argument, which hold every new face and edge.
     TopoDS_Shape curvesFrom, curvesBefore;
+    bool nearDone = false;
     if (goNear) {
-        ++nearImprintCounts().taken;
-        if (int err =
-                sectionAndSplit(near.argument, partB, kind, shapeA, shapeB, &near, cut, sa, sb, &curvesFrom))
-            return err;
+        // The section misses the near faces exactly when it misses the whole
+        // target; any other failure near the tool is left to the whole way.
+        const int err =
+            sectionAndSplit(near.argument, partB, kind, shapeA, shapeB, &near, cut, sa, sb, &curvesFrom);
+        if (err == statusOf(kind, Failure::Missed) && nearMode != kNearImprintCompared) return err;
+        nearDone = err == GM_ERR_OK;
+        ++(nearDone ? nearImprintCounts().taken : nearImprintCounts().declined);
         curvesBefore = near.argument;
-        if (nearMode == kNearImprintCompared) {
+        if (nearDone && nearMode == kNearImprintCompared) {
             TopoDS_Shape wholeCut;
             Split wa, wb;
             if (int err = sectionAndSplit(partA, partB, kind, shapeA, shapeB, nullptr, wholeCut, wa, wb)) return err;
@@ -359,7 +364,12 @@ int imprintPair(int bodyA, const TopoDS_Shape& partA, int bodyB, const TopoDS_Sh
             sb = wb;
             curvesFrom.Nullify();
         }
-    } else {
+    }
+    if (!nearDone) {
+        cut.Nullify();
+        sa = Split();
+        sb = Split();
+        curvesFrom.Nullify();
         if (int err = sectionOf(partA, partB, kind, cut)) return err;
         if (onA || same)
             if (int err = splitBy(shapeA, cut, sa)) return err;

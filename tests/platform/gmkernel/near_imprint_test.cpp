@@ -45,6 +45,39 @@ GM_tag_t holedPlate() {
     return plate;
 }
 
+GM_tag_t reflection() {
+    GM_TRANSF_sf_t sf{};  // x -> 100 - x: the plate onto itself, the holes too
+    sf.matrix[0][0] = -1;
+    sf.matrix[1][1] = sf.matrix[2][2] = sf.matrix[3][3] = 1;
+    sf.matrix[0][3] = 100;
+    GM_tag_t t = 0;
+    EXPECT_EQ(GM_TRANSF_create(&sf, &t), GM_ERR_OK);
+    return t;
+}
+
+// The holed plate mirrored onto itself, moved away and back, and turned
+// inside out twice: the same plate held otherwise (its shell turned or
+// placed in its solid).
+GM_tag_t mirroredPlate() {
+    const GM_tag_t plate = holedPlate();
+    EXPECT_EQ(GM_BODY_transform(plate, reflection(), 1e-6, nullptr, nullptr), GM_ERR_OK);
+    return plate;
+}
+
+GM_tag_t movedPlate() {
+    const GM_tag_t plate = holedPlate();
+    move(plate, 0, 0, 7);
+    move(plate, 0, 0, -7);
+    return plate;
+}
+
+GM_tag_t turnedTwicePlate() {
+    const GM_tag_t plate = holedPlate();
+    EXPECT_EQ(GM_BODY_reverse_orientation(plate), GM_ERR_OK);
+    EXPECT_EQ(GM_BODY_reverse_orientation(plate), GM_ERR_OK);
+    return plate;
+}
+
 // An L part (a base 40 x 30 x 10, a wall 10 x 30 x 20 on its x = 0 end) with
 // six ribs 1 thick and 5 high across the base, 4 apart from y = 2.
 GM_tag_t ribbedPart() {
@@ -129,6 +162,10 @@ TEST(NearImprint, GivesTheWholeImprintsAnswer) {
         {{"through the plate", holedPlate, 70, 40, -1, 3, 3, 5, GM_ERR_OK}, true, plate},
         {{"on a corner only", holedPlate, 100, 100, 2, 3, 3, 3, GM_ERR_OK}, true, plate},
         {{"along an edge only", holedPlate, 100, 40, 2, 3, 3, 3, GM_ERR_OK}, true, plate},
+        {{"beside a hole of the mirrored plate", mirroredPlate, 16, 10, 2, 4, 5, 3, GM_ERR_OK}, true, plate},
+        // (a placed solid goes the whole way)
+        {{"beside a hole of the moved plate", movedPlate, 16, 10, 2, 4, 5, 3, GM_ERR_OK}, false, plate},
+        {{"beside a hole of the plate turned twice", turnedTwicePlate, 16, 10, 2, 4, 5, 3, GM_ERR_OK}, true, plate},
         {{"missing the plate", holedPlate, 40, 40, 10, 2, 2, 2, GM_ERR_bool_accepted}, false, plate},
         {{"beside a rib", ribbedPart, 20, 7, 10, 5, 2, 3, GM_ERR_OK}, true, part},
         {{"far from the ribs", ribbedPart, 20, 27, 10, 5, 2, 3, GM_ERR_OK}, true, part},
