@@ -396,10 +396,13 @@ int imprintPair(int bodyA, const TopoDS_Shape& partA, int bodyB, const TopoDS_Sh
 
     // The common entities: the images of each section edge (and vertex) in
     // both results.
+    // (Near the tool, every image of the section in the target lies in the
+    // near faces' split, which the result holds whole.)
+    const TopoDS_Shape& imagesInA = curvesFrom.IsNull() ? sa.result : curvesFrom;
     TopTools_IndexedMapOfShape edgesA, edgesB, vertsA, vertsB;
-    TopExp::MapShapes(sa.result, TopAbs_EDGE, edgesA);
+    TopExp::MapShapes(imagesInA, TopAbs_EDGE, edgesA);
     TopExp::MapShapes(sb.result, TopAbs_EDGE, edgesB);
-    TopExp::MapShapes(sa.result, TopAbs_VERTEX, vertsA);
+    TopExp::MapShapes(imagesInA, TopAbs_VERTEX, vertsA);
     TopExp::MapShapes(sb.result, TopAbs_VERTEX, vertsB);
     std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>> edgePairs, vertexPairs;
     std::vector<TopoDS_Shape> ia, ib;
@@ -417,12 +420,14 @@ int imprintPair(int bodyA, const TopoDS_Shape& partA, int bodyB, const TopoDS_Sh
     std::vector<int> oldA, oldB;
     {
         TopTools_IndexedMapOfShape m;
-        subTags(bodyA, shapeA, TopAbs_EDGE, m, oldA);
+        // (near the tool, the target's new edges are among those of the near
+        // faces' split, and the edges they replace among the near faces')
+        subTags(bodyA, curvesFrom.IsNull() ? shapeA : curvesBefore, TopAbs_EDGE, m, oldA);
         subTags(bodyB, shapeB, TopAbs_EDGE, m, oldB);
     }
     if (onA || same) {
         if (int err = setBodyShape(bodyA, sa.result, sa.history)) return err;
-        noteImprinted(bodyA, oldA);
+        noteImprinted(bodyA, oldA, curvesFrom.IsNull() ? nullptr : &curvesFrom);
     }
     if (onB && !same) {
         if (int err = setBodyShape(bodyB, sb.result, sb.history)) return err;
