@@ -3,10 +3,12 @@
 //
 // Why the faces left out cannot change the answer. A face whose box misses
 // the tool's enlarged box lies apart from every part of the tool by more
-// than any tolerance or box gap OCCT's General Fuse allows, so the fuse
-// finds no pair of it (or of its edges and vertices, which lie in its box)
-// with the tool's parts: it has no section edge and its edges and vertices
-// are not split. An edge or vertex it shares with a near face lies in its
+// than the enlargement, and the route is taken only when that is more than
+// the largest tolerance of an edge or vertex of the two solids together:
+// the box OCCT's General Fuse gives each of the face's edges and vertices
+// (its geometry grown by its tolerance) then misses the box it gives each
+// part of the tool, so the fuse pairs none of them with the tool: the face
+// has no section edge and its edges and vertices are not split. An edge or vertex it shares with a near face lies in its
 // box too, so that near face meets it unsplit as well. The faces left out
 // therefore come out of the whole split as they went in (the split is
 // non-destructive), and the pieces of the near faces join them along the
@@ -114,7 +116,8 @@ bool nearImprintArgument(const TopoDS_Shape& part, const TopoDS_Shape& tool, Nea
     for (TopoDS_Iterator sh(part, Standard_False, Standard_False); sh.More(); sh.Next())
         if (!sh.Value().Location().IsIdentity()) return decline();
     int nFaces = 0;
-    if (!facesNearTool(part, tool, out.faces, nFaces)) return decline();
+    double gap = 0;
+    if (!facesNearTool(part, tool, out.faces, nFaces, &gap)) return decline();
     const int nNear = (int)out.faces.size();
     if (nNear == 0 || nNear * kNearShareDivisor > nFaces) return decline();
 
@@ -133,8 +136,22 @@ bool nearImprintArgument(const TopoDS_Shape& part, const TopoDS_Shape& tool, Nea
     BRep_Builder b;
     b.MakeCompound(out.argument);
     TopTools_MapOfShape metWhole, metNear;
+    // The largest tolerance of an edge or vertex of either solid: a face's
+    // box holds its edges and vertices only up to theirs, so the tool's box
+    // must have been enlarged by more than both together.
+    double loosest = 0;
+    const auto tolerance = [](const TopoDS_Shape& s) {
+        if (s.ShapeType() == TopAbs_EDGE) return BRep_Tool::Tolerance(TopoDS::Edge(s));
+        if (s.ShapeType() == TopAbs_VERTEX) return BRep_Tool::Tolerance(TopoDS::Vertex(s));
+        return 0.0;
+    };
+    double loosestOfTool = 0;
+    for (TopAbs_ShapeEnum t : {TopAbs_EDGE, TopAbs_VERTEX})
+        for (TopExp_Explorer x(tool, t); x.More(); x.Next())
+            loosestOfTool = std::max(loosestOfTool, tolerance(x.Current()));
     auto none = [](const TopoDS_Shape&) { return true; };
     auto visit = [&](const TopoDS_Shape& s) {
+        loosest = std::max(loosest, tolerance(s));
         if (s.ShapeType() == TopAbs_SHELL || s.ShapeType() == TopAbs_SOLID) return true;
         if (!nearSubs.Contains(s)) return true;
         if (metNear.Add(s)) {
@@ -144,6 +161,10 @@ bool nearImprintArgument(const TopoDS_Shape& part, const TopoDS_Shape& tool, Nea
         return true;
     };
     walkAsNumbered(part, metWhole, visit);
+    if (!(loosest + loosestOfTool < gap)) {
+        out = NearImprintArgument();
+        return decline();
+    }
     return true;
 }
 

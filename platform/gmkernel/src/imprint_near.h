@@ -45,8 +45,10 @@ struct NearImprintArgument {
 
 // The argument for imprinting `tool` on `part`; false (the caller goes the
 // whole way, the decline counted) when the near route does not apply: the
-// part is not one solid of one shell, the tool not a solid, no face is near
-// or the near faces are more than a quarter of the part's.
+// part is not one solid of one shell (placed as it lies, not turned), the
+// tool not a solid, no face is near, the near faces are more than a quarter
+// of the part's, or the two solids' edges and vertices are so loose that
+// the tool's enlarged box may not hold their reach.
 bool nearImprintArgument(const TopoDS_Shape& part, const TopoDS_Shape& tool, NearImprintArgument& out);
 
 // The part with its near faces replaced by their pieces from the split of

@@ -2227,7 +2227,7 @@ bool localBoolean(const TopoDS_Shape& target, const TopoDS_Shape& tool, int func
 
 
 bool facesNearTool(const TopoDS_Shape& target, const TopoDS_Shape& tool, std::vector<TopoDS_Face>& near,
-                   int& nFaces) {
+                   int& nFaces, double* gapOut) {
     near.clear();
     nFaces = 0;
     std::vector<Bnd_Box> toolFaceBoxes;
@@ -2235,7 +2235,9 @@ bool facesNearTool(const TopoDS_Shape& target, const TopoDS_Shape& tool, std::ve
         toolFaceBoxes.push_back(faceBox(TopoDS::Face(e.Current())));
     Bnd_Box toolBox = unionOf(toolFaceBoxes);
     if (toolBox.IsVoid()) return false;
-    toolBox.Enlarge(std::max(kBoxGapMin, kBoxGapShare * std::sqrt(toolBox.SquareExtent())));
+    const double gap = std::max(kBoxGapMin, kBoxGapShare * std::sqrt(toolBox.SquareExtent()));
+    if (gapOut) *gapOut = gap;
+    toolBox.Enlarge(gap);
     for (TopExp_Explorer e(target, TopAbs_FACE); e.More(); e.Next(), ++nFaces)
         if (!targetFaceBox(e.Current()).IsOut(toolBox)) near.push_back(TopoDS::Face(e.Current()));
     targetBoxMemo().settle(nFaces);

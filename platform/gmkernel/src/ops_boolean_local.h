@@ -53,8 +53,9 @@ bool eachRecordedLoop(const TopoDS_Shape& face, const std::function<void(const T
 // faces' box enlarged as the local route enlarges it: a face left out lies
 // apart from every part of the tool by more than any tolerance, so no
 // intersection of the two can reach it. nFaces receives the count of the
-// target's faces walked. False when the tool has no face with a box.
+// target's faces walked, *gap (when given) how far the tool's box was
+// enlarged. False when the tool has no face with a box.
 bool facesNearTool(const TopoDS_Shape& target, const TopoDS_Shape& tool, std::vector<TopoDS_Face>& near,
-                   int& nFaces);
+                   int& nFaces, double* gap = nullptr);
 
 }  // namespace gmk::ops

@@ -7,6 +7,7 @@
 // same order, the same face areas and volume, and the same common edge and
 // vertex pairs; the comparing way finds no imprint that differs.
 
+#include <gmkernel/gm_wire.h>
 #include <gmkernel/imprint_testkit.h>
 
 #include <string>
@@ -75,6 +76,29 @@ GM_tag_t turnedTwicePlate() {
     const GM_tag_t plate = holedPlate();
     EXPECT_EQ(GM_BODY_reverse_orientation(plate), GM_ERR_OK);
     EXPECT_EQ(GM_BODY_reverse_orientation(plate), GM_ERR_OK);
+    return plate;
+}
+
+// The holed plate with its corner vertex at (100, 100, 2), far from the
+// tools below, made loose (0.5): a face's box holds its vertices only up
+// to their tolerance, so the near route goes the whole way.
+GM_tag_t loosePlate() {
+    const GM_tag_t plate = holedPlate();
+    int n = 0;
+    GM_tag_t* vertices = nullptr;
+    EXPECT_EQ(GM_BODY_ask_vertices(plate, &n, &vertices), GM_ERR_OK);
+    int loosened = 0;
+    for (GM_tag_t v : handed(n, vertices)) {
+        GM_tag_t point = 0;
+        GM_POINT_sf_t sf{};
+        EXPECT_EQ(GM_VERTEX_ask_point(v, &point), GM_ERR_OK);
+        EXPECT_EQ(GM_POINT_ask(point, &sf), GM_ERR_OK);
+        if (sf.position.coord[0] == 100 && sf.position.coord[1] == 100 && sf.position.coord[2] == 2) {
+            EXPECT_EQ(GM_VERTEX_set_precision(v, 0.5), GM_ERR_OK);
+            ++loosened;
+        }
+    }
+    EXPECT_EQ(loosened, 1);
     return plate;
 }
 
@@ -166,6 +190,7 @@ TEST(NearImprint, GivesTheWholeImprintsAnswer) {
         // (a placed solid goes the whole way)
         {{"beside a hole of the moved plate", movedPlate, 16, 10, 2, 4, 5, 3, GM_ERR_OK}, false, plate},
         {{"beside a hole of the plate turned twice", turnedTwicePlate, 16, 10, 2, 4, 5, 3, GM_ERR_OK}, true, plate},
+        {{"beside a hole of the plate with a loose corner", loosePlate, 16, 10, 2, 4, 5, 3, GM_ERR_OK}, false, plate},
         {{"missing the plate", holedPlate, 40, 40, 10, 2, 2, 2, GM_ERR_bool_accepted}, false, plate},
         {{"beside a rib", ribbedPart, 20, 7, 10, 5, 2, 3, GM_ERR_OK}, true, part},
         {{"far from the ribs", ribbedPart, 20, 27, 10, 5, 2, 3, GM_ERR_OK}, true, part},
