@@ -2226,6 +2226,24 @@ bool localBoolean(const TopoDS_Shape& target, const TopoDS_Shape& tool, int func
 }
 
 
+bool facesNearTool(const TopoDS_Shape& target, const TopoDS_Shape& tool, std::vector<TopoDS_Face>& near,
+                   int& nFaces, double* gapOut) {
+    near.clear();
+    nFaces = 0;
+    std::vector<Bnd_Box> toolFaceBoxes;
+    for (TopExp_Explorer e(tool, TopAbs_FACE); e.More(); e.Next())
+        toolFaceBoxes.push_back(faceBox(TopoDS::Face(e.Current())));
+    Bnd_Box toolBox = unionOf(toolFaceBoxes);
+    if (toolBox.IsVoid()) return false;
+    const double gap = std::max(kBoxGapMin, kBoxGapShare * std::sqrt(toolBox.SquareExtent()));
+    if (gapOut) *gapOut = gap;
+    toolBox.Enlarge(gap);
+    for (TopExp_Explorer e(target, TopAbs_FACE); e.More(); e.Next(), ++nFaces)
+        if (!targetFaceBox(e.Current()).IsOut(toolBox)) near.push_back(TopoDS::Face(e.Current()));
+    targetBoxMemo().settle(nFaces);
+    return true;
+}
+
 double signedVolume(const TopoDS_Shape& solid, Bnd_Box& box) {
     std::vector<TopoDS_Face> faces;
     std::vector<Bnd_Box> boxes;

@@ -5,10 +5,12 @@
 
 #include <BRepTools_History.hxx>
 #include <Bnd_Box.hxx>
+#include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace gmk::ops {
 
@@ -45,5 +47,15 @@ double signedVolume(const TopoDS_Shape& solid, Bnd_Box& box);
 // stay where they are while the holder holds it.
 bool eachRecordedLoop(const TopoDS_Shape& face, const std::function<void(const TopoDS_Shape&, const Bnd_Box&)>& fn,
                       std::shared_ptr<const void>* holder = nullptr);
+
+// The faces of the target (in the order a walk of it gives them) whose boxes,
+// as the local route reads them (remembered between calls), meet the tool's
+// faces' box enlarged as the local route enlarges it: a face left out lies
+// apart from every part of the tool by more than any tolerance, so no
+// intersection of the two can reach it. nFaces receives the count of the
+// target's faces walked, *gap (when given) how far the tool's box was
+// enlarged. False when the tool has no face with a box.
+bool facesNearTool(const TopoDS_Shape& target, const TopoDS_Shape& tool, std::vector<TopoDS_Face>& near,
+                   int& nFaces, double* gap = nullptr);
 
 }  // namespace gmk::ops

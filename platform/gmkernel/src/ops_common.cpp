@@ -2530,9 +2530,10 @@ std::unordered_set<int>& imprintedEdges() {
     return edges;
 }
 
-void noteImprinted(int body, const std::vector<int>& oldEdgeTags) {
+void noteImprinted(int body, const std::vector<int>& oldEdgeTags, const TopoDS_Shape* among) {
     TopoDS_Shape shape;
     if (bodyShape(body, shape) != GM_ERR_OK) return;
+    if (among) shape = *among;
     std::unordered_set<int> old(oldEdgeTags.begin(), oldEdgeTags.end());
     TopTools_IndexedMapOfShape edges;
     TopExp::MapShapes(shape, TopAbs_EDGE, edges);

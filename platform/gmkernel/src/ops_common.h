@@ -170,8 +170,9 @@ gp_Pnt insidePoint(const TopoDS_Shape& solid);
 // Edges that an imprint of one body (or face set) on another made. Tags are
 // never reused, so the set only grows; dead tags in it are harmless.
 std::unordered_set<int>& imprintedEdges();
-// Notes the edges of a body that are not among the old edge tags as imprinted.
-void noteImprinted(int body, const std::vector<int>& oldEdgeTags);
+// Notes the edges of a body (of among, when given: a shape whose edges the
+// body holds) that are not among the old edge tags as imprinted.
+void noteImprinted(int body, const std::vector<int>& oldEdgeTags, const TopoDS_Shape* among = nullptr);
 // Removes from a boolean's result the imprinted edges of target and tools
 // that separate faces of one surface (the faces merge); the history grows by
 // the merge.

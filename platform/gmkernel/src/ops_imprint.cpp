@@ -32,6 +32,7 @@
 #include "numbers.h"
 #include "ops_common.h"
 #include "imprint_reads.h"
+#include "imprint_near.h"
 
 namespace gmk::ops {
 namespace {
@@ -286,6 +287,40 @@ int splitKeepingPieces(int body, const TopoDS_Shape& shape, const TopoDS_Edge& e
     return GM_ERR_OK;
 }
 
+// The section of two shapes (OCCT's, without approximation); the missed
+// status when they do not meet.
+int sectionOf(const TopoDS_Shape& a, const TopoDS_Shape& b, OpKind kind, TopoDS_Shape& cut) {
+    BRepAlgoAPI_Section section(a, b, Standard_False);
+    section.SetNonDestructive(Standard_True);
+    section.Approximation(Standard_False);
+    section.ComputePCurveOn1(Standard_False);
+    section.Build();
+    if (!section.IsDone() || section.HasErrors()) return statusOf(kind, Failure::Intersection);
+    cut = section.Shape();
+    TopExp_Explorer anything(cut, TopAbs_VERTEX);
+    if (!anything.More()) return statusOf(kind, Failure::Missed);
+    return GM_ERR_OK;
+}
+
+// Two solids imprinted on each other: the section of partA (the whole of
+// solidA, or the argument standing for its faces near solidB) with solidB,
+// and the splits of both solids by it.
+int sectionAndSplit(const TopoDS_Shape& partA, const TopoDS_Shape& solidB, OpKind kind, const TopoDS_Shape& solidA,
+                    const TopoDS_Shape& shapeB, const NearImprintArgument* near, TopoDS_Shape& cut, Split& sa,
+                    Split& sb, TopoDS_Shape* nearPieces = nullptr) {
+    if (int err = sectionOf(partA, solidB, kind, cut)) return err;
+    if (near) {
+        Split pieces;
+        if (int err = splitBy(near->argument, cut, pieces)) return err;
+        if (!putBackNearPieces(solidA, *near, pieces.result, pieces.history, sa.result, sa.history))
+            return statusOf(kind, Failure::Intersection);
+        if (nearPieces) *nearPieces = pieces.result;
+    } else if (int err = splitBy(solidA, cut, sa)) {
+        return err;
+    }
+    return splitBy(shapeB, cut, sb);
+}
+
 // Imprints two shapes (face sets of one or two bodies) on each other along
 // their section; fills the common edge and vertex pairs.
 int imprintPair(int bodyA, const TopoDS_Shape& partA, int bodyB, const TopoDS_Shape& partB, bool onA, bool onB,
@@ -293,38 +328,81 @@ int imprintPair(int bodyA, const TopoDS_Shape& partA, int bodyB, const TopoDS_Sh
     TopoDS_Shape shapeA, shapeB;
     if (int err = bodyShape(bodyA, shapeA)) return err;
     if (int err = bodyShape(bodyB, shapeB)) return err;
-    BRepAlgoAPI_Section section(partA, partB, Standard_False);
-    section.SetNonDestructive(Standard_True);
-    section.Approximation(Standard_False);
-    section.ComputePCurveOn1(Standard_False);
-    section.Build();
-    if (!section.IsDone() || section.HasErrors()) return statusOf(kind, Failure::Intersection);
-    const TopoDS_Shape cut = section.Shape();
+    const bool same = bodyA == bodyB;
+    // A solid imprinted on a solid goes through the first's faces near the
+    // second (imprint_near.h) unless the switch says otherwise.
+    const int nearMode = nearImprintMode();
+    NearImprintArgument near;
+    const bool goNear = nearMode != kNearImprintWhole && onA && onB && !same && partA.IsSame(shapeA) &&
+                        partB.IsSame(shapeB) && nearImprintArgument(shapeA, shapeB, near);
+    TopoDS_Shape cut;
+    Split sa, sb;
+    // What the new plane faces' curves are read from: the result and the
+    // shapes it was split from, or (near the tool) the split of the near
+    // faces and their argument, which hold every new face and edge.
+    TopoDS_Shape curvesFrom, curvesBefore;
+    bool nearDone = false;
+    if (goNear) {
+        // The section misses the near faces exactly when it misses the whole
+        // target; any other failure near the tool is left to the whole way.
+        const int err =
+            sectionAndSplit(near.argument, partB, kind, shapeA, shapeB, &near, cut, sa, sb, &curvesFrom);
+        if (err == statusOf(kind, Failure::Missed) && nearMode != kNearImprintCompared) return err;
+        nearDone = err == GM_ERR_OK;
+        ++(nearDone ? nearImprintCounts().taken : nearImprintCounts().declined);
+        curvesBefore = near.argument;
+        if (nearDone && nearMode == kNearImprintCompared) {
+            TopoDS_Shape wholeCut;
+            Split wa, wb;
+            if (int err = sectionAndSplit(partA, partB, kind, shapeA, shapeB, nullptr, wholeCut, wa, wb)) return err;
+            noteNearImprintCompared(shapeA, {cut, sa.result, sa.history}, {wholeCut, wa.result, wa.history},
+                                    "imprinted body");
+            noteNearImprintCompared(shapeB, {cut, sb.result, sb.history}, {wholeCut, wb.result, wb.history},
+                                    "imprinting body");
+            cut = wholeCut;
+            sa = wa;
+            sb = wb;
+            curvesFrom.Nullify();
+        }
+    }
+    if (!nearDone) {
+        cut.Nullify();
+        sa = Split();
+        sb = Split();
+        curvesFrom.Nullify();
+        if (int err = sectionOf(partA, partB, kind, cut)) return err;
+        if (onA || same)
+            if (int err = splitBy(shapeA, cut, sa)) return err;
+        if (onB && !same)
+            if (int err = splitBy(shapeB, cut, sb)) return err;
+    }
     TopTools_IndexedMapOfShape cutEdges, cutVertices;
     TopExp::MapShapes(cut, TopAbs_EDGE, cutEdges);
     TopExp::MapShapes(cut, TopAbs_VERTEX, cutVertices);
-    if (cutEdges.IsEmpty() && cutVertices.IsEmpty()) return statusOf(kind, Failure::Missed);
-
-    Split sa, sb;
-    const bool same = bodyA == bodyB;
-    if (onA || same)
-        if (int err = splitBy(shapeA, cut, sa)) return err;
-    if (onB && !same)
-        if (int err = splitBy(shapeB, cut, sb)) return err;
     if (sa.result.IsNull()) sa.result = shapeA;
     if (sb.result.IsNull()) sb.result = same ? sa.result : shapeB;
     if (same) sb.history = sa.history;
     // The new plane faces' curves, stored before the bodies take the pieces
     // (the face boolean that follows asks for them many times).
-    storeImprintCurves(sa.result, shapeA, shapeB);
-    if (!same) storeImprintCurves(sb.result, shapeB, shapeA);
+    // (The tool's pieces lie in the tool's box, so no edge of the target's
+    // faces far from the tool is among theirs.)
+    if (curvesFrom.IsNull()) {
+        storeImprintCurves(sa.result, shapeA, shapeB);
+        if (!same) storeImprintCurves(sb.result, shapeB, shapeA);
+    } else {
+        storeImprintCurves(curvesFrom, curvesBefore, shapeB);
+        storeImprintCurves(sb.result, shapeB, curvesBefore);
+    }
 
     // The common entities: the images of each section edge (and vertex) in
     // both results.
+    // (Near the tool, every image of the section in the target lies in the
+    // near faces' split, which the result holds whole.)
+    const TopoDS_Shape& imagesInA = curvesFrom.IsNull() ? sa.result : curvesFrom;
     TopTools_IndexedMapOfShape edgesA, edgesB, vertsA, vertsB;
-    TopExp::MapShapes(sa.result, TopAbs_EDGE, edgesA);
+    TopExp::MapShapes(imagesInA, TopAbs_EDGE, edgesA);
     TopExp::MapShapes(sb.result, TopAbs_EDGE, edgesB);
-    TopExp::MapShapes(sa.result, TopAbs_VERTEX, vertsA);
+    TopExp::MapShapes(imagesInA, TopAbs_VERTEX, vertsA);
     TopExp::MapShapes(sb.result, TopAbs_VERTEX, vertsB);
     std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>> edgePairs, vertexPairs;
     std::vector<TopoDS_Shape> ia, ib;
@@ -342,12 +420,14 @@ int imprintPair(int bodyA, const TopoDS_Shape& partA, int bodyB, const TopoDS_Sh
     std::vector<int> oldA, oldB;
     {
         TopTools_IndexedMapOfShape m;
-        subTags(bodyA, shapeA, TopAbs_EDGE, m, oldA);
+        // (near the tool, the target's new edges are among those of the near
+        // faces' split, and the edges they replace among the near faces')
+        subTags(bodyA, curvesFrom.IsNull() ? shapeA : curvesBefore, TopAbs_EDGE, m, oldA);
         subTags(bodyB, shapeB, TopAbs_EDGE, m, oldB);
     }
     if (onA || same) {
         if (int err = setBodyShape(bodyA, sa.result, sa.history)) return err;
-        noteImprinted(bodyA, oldA);
+        noteImprinted(bodyA, oldA, curvesFrom.IsNull() ? nullptr : &curvesFrom);
     }
     if (onB && !same) {
         if (int err = setBodyShape(bodyB, sb.result, sb.history)) return err;

@@ -398,6 +398,16 @@ void ExpectSameSteps(const std::vector<ReadsStep>& plain, const std::vector<Read
     }
 }
 
+// The near imprint's counts at one moment.
+struct NearImprintTally {
+    int taken = 0, declined = 0, compared = 0, differed = 0;
+    static NearImprintTally Now() {
+        NearImprintTally t;
+        EXPECT_EQ(GM_TEST_near_imprint(-1, nullptr, &t.taken, &t.declined, &t.compared, &t.differed), GM_ERR_OK);
+        return t;
+    }
+};
+
 }  // namespace
 
 // What the imprint of the rib's tool leaves for the face boolean after it (the
@@ -627,4 +637,105 @@ TEST_F(OpenExtrude, RibMergesNearTheChange) {
         EXPECT_EQ(x.names, y.names) << "entity " << x.tag;
     }
     GM_TEST_imprint_reads(previous, nullptr, nullptr, nullptr);
+}
+
+// The rib's imprint of its tool on the part sectioned and split through the
+// part's faces near the tool, against the whole part: the rib on the L part;
+// one more rib on parts with 1 and 10 ribs, near and far from the earlier
+// ones; a rib crossing an earlier rib; a rib flush against another; a rib
+// whose line passes outside the part (215, the part as it was); and a rib
+// regenerated 6 thick. The same codes, volumes to the bit, and the same
+// faces, edges, tags (those of new entities included), attributes and names
+// in each mode; the comparing mode finds no imprint that differs, and the
+// near route is taken on the ribbed parts.
+TEST_F(OpenExtrude, RibImprintsNearTheTool) {
+    const tagGPosition top{10, 0, 30}, foot{40, 0, 10};
+    const auto rib = [&](double y, double thickness) {
+        return Feature("JMProtrusionFunction", true, {LineInY(y, {top.x, y, top.z}, {foot.x, y, foot.z})},
+                       {13, 3, thickness, 1});
+    };
+    const auto outside = [&] {
+        return Feature("JMProtrusionFunction", true, {LineInY(12, {10, 12, 35}, {45, 12, 0})}, {13, 3, 4.0, 1});
+    };
+    auto run = [&](int mode) {
+        EXPECT_EQ(GM_TEST_near_imprint(mode, nullptr, nullptr, nullptr, nullptr, nullptr), GM_ERR_OK);
+        std::vector<ReadsStep> steps;
+        int base = 0;
+        auto note = [&](const RecomputeResult& r) { steps.push_back(ReadsStepOf(r, Body(), base)); };
+        // The rib on the L part, regenerated 6 thick.
+        SetUp();
+        LPart();
+        base = Body();
+        auto first = rib(15, 4.0);
+        note(doc_->Recompute(first.Get()));
+        first->Inputs()->ValueAt(6)->SetValue(6.0);
+        note(doc_->Regenerate(first.Get()));
+        // One more rib beside it (near), one far from it, one flush against
+        // the far one, a lower rib crossing the first, a line outside.
+        note(doc_->Recompute(rib(20, 2.0).Get()));
+        note(doc_->Recompute(rib(2, 1.0).Get()));
+        note(doc_->Recompute(rib(3.5, 2.0).Get()));
+        note(doc_->Recompute(Feature("JMProtrusionFunction", true, {LineInY(15, {10, 15, 20}, {25, 15, 10})},
+                                     {13, 3, 10.0, 1})
+                                 .Get()));
+        note(doc_->Recompute(outside().Get()));
+        // A part with 10 ribs 1 thick, 2.5 apart: one more beyond them, one
+        // between two of them, one through one of them, a line outside.
+        SetUp();
+        LPart();
+        base = Body();
+        for (int k = 0; k < 10; ++k)
+            EXPECT_EQ(doc_->Recompute(rib(1.25 + 2.5 * k, 1.0).Get()).status, S_OK);
+        note(doc_->Recompute(rib(27.5, 4.0).Get()));
+        note(doc_->Recompute(rib(2.5, 0.5).Get()));
+        note(doc_->Recompute(rib(13.75, 2.0).Get()));
+        note(doc_->Recompute(outside().Get()));
+        return steps;
+    };
+    int previous = 0;
+    NearImprintTally before, after;
+    ASSERT_EQ(GM_TEST_near_imprint(-1, &previous, nullptr, nullptr, nullptr, nullptr), GM_ERR_OK);
+    run(1);
+    const std::vector<ReadsStep> whole = run(0);
+    before = NearImprintTally::Now();
+    const std::vector<ReadsStep> near = run(1);
+    after = NearImprintTally::Now();
+    const std::vector<ReadsStep> compared = run(2);
+    const NearImprintTally last = NearImprintTally::Now();
+    GM_TEST_near_imprint(previous, nullptr, nullptr, nullptr, nullptr, nullptr);
+
+    // By hand: a rib's triangle is 300 a unit of thickness (18000 the L
+    // part); the lower rib's triangle 0.5 * 15 * 10 = 75 a unit, 10 thick
+    // (y 10 to 20), of which only 10 to 12 and 18 to 19 lie outside the
+    // first rib (12 to 18) and the rib beside it (19 to 21); the flush rib 2
+    // thick beside the 1 thick one at y = 2 (1.5 to 2.5 beside 2.5 to 4.5);
+    // among the 10 ribs (1.25 + 2.5 k, 1 thick) one 0.5 thick between two
+    // of them, and one 2 thick about one of them adding 1.
+    const double l = 18000.0, one = 300.0;
+    const double volumes[] = {l + 4 * one,
+                              l + 6 * one,
+                              l + 8 * one,
+                              l + 9 * one,
+                              l + 11 * one,
+                              l + 11 * one + 3 * 75.0,
+                              l + 11 * one + 3 * 75.0,
+                              l + 10 * one + 4 * one,
+                              l + 14 * one + 0.5 * one,
+                              l + 14.5 * one + 1 * one,
+                              l + 15.5 * one};
+    ASSERT_EQ(whole.size(), std::size(volumes));
+    for (size_t i = 0; i < whole.size(); ++i) {
+        SCOPED_TRACE("step " + std::to_string(i));
+        EXPECT_NEAR(whole[i].volume, volumes[i], 1e-6);
+        const bool fails = i == 6 || i == 10;
+        EXPECT_EQ(whole[i].status, fails ? JM_E_RECOMPUTE_FAILED : S_OK);
+        EXPECT_EQ(whole[i].featureError, fails ? 215 : 0);
+    }
+    ExpectSamePartition(whole[5].facts, whole[6].facts);
+    ExpectSamePartition(whole[9].facts, whole[10].facts);
+    ExpectSameSteps(whole, near);
+    ExpectSameSteps(whole, compared);
+    EXPECT_GT(after.taken - before.taken, 0);
+    EXPECT_GT(last.compared - after.compared, 0);
+    EXPECT_EQ(last.differed, before.differed);
 }

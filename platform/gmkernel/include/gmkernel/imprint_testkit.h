@@ -22,4 +22,12 @@ int GM_TEST_imprint_reads(int mode, int* previous, int* compared, int* differed)
 // How many merges of imprinted faces after a boolean this process made on
 // the faces near the change, and how many on the whole result.
 int GM_TEST_imprint_merges(int* near, int* whole);
+// The imprint of a solid on a solid through the faces of the target near
+// the tool: mode 0 the whole target sectioned and split, 1 (the default)
+// its faces near the tool, 2 both, the whole answer kept and the near one
+// compared with it; -1 changes nothing. previous receives the mode before;
+// taken, declined, compared and differed how many imprints in this process
+// went near the tool, were asked to and went the whole way, were compared,
+// and differed.
+int GM_TEST_near_imprint(int mode, int* previous, int* taken, int* declined, int* compared, int* differed);
 }

@@ -1,0 +1,232 @@
+// The imprint of a solid on a solid through the target's faces near the
+// tool, against the imprint of the whole target: a plate with round holes
+// and an L part with ribs, each imprinted by small blocks near and far from
+// a hole or rib, across a hole's rim, through a rib, through the plate,
+// touching only a corner or an edge, and missing. Each way must give the
+// same code, the same faces, edges and vertices with the same tags in the
+// same order, the same face areas and volume, and the same common edge and
+// vertex pairs; the comparing way finds no imprint that differs.
+
+#include <gmkernel/gm_wire.h>
+#include <gmkernel/imprint_testkit.h>
+
+#include <string>
+#include <vector>
+
+#include "ops_fixture.h"
+
+namespace near_imprint_cases {
+
+using namespace opsfx;
+
+void move(GM_tag_t body, double x, double y, double z) {
+    int t = 0;
+    ASSERT_EQ(GM_TRANSF_create_translation(GM_vector_t{{x, y, z}}, &t), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_transform(body, t, 1e-6, nullptr, nullptr), GM_ERR_OK);
+}
+
+void combine(GM_tag_t target, GM_tag_t tool, int function) {
+    GM_boolean_o10_t o = options10(function);
+    GM_boolean_r_t r{};
+    ASSERT_EQ(GM_BODY_boolean(target, 1, &tool, &o, nullptr, &r), GM_ERR_OK);
+    GM_boolean_r_f(&r);
+}
+
+// A plate 100 x 100 x 2 with 16 round holes of radius 2, four to a row 25
+// apart from (12.5, 12.5).
+GM_tag_t holedPlate() {
+    const GM_tag_t plate = box(0, 0, 0, 100, 100, 2);
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            GM_tag_t c = 0;
+            EXPECT_EQ(GM_TEST_make_cylinder(2, 4, &c), GM_ERR_OK);
+            move(c, 12.5 + 25 * i, 12.5 + 25 * j, -1);
+            combine(plate, c, GM_boolean_subtract);
+        }
+    return plate;
+}
+
+GM_tag_t reflection() {
+    GM_TRANSF_sf_t sf{};  // x -> 100 - x: the plate onto itself, the holes too
+    sf.matrix[0][0] = -1;
+    sf.matrix[1][1] = sf.matrix[2][2] = sf.matrix[3][3] = 1;
+    sf.matrix[0][3] = 100;
+    GM_tag_t t = 0;
+    EXPECT_EQ(GM_TRANSF_create(&sf, &t), GM_ERR_OK);
+    return t;
+}
+
+// The holed plate mirrored onto itself, moved away and back, and turned
+// inside out twice: the same plate held otherwise (its shell turned or
+// placed in its solid).
+GM_tag_t mirroredPlate() {
+    const GM_tag_t plate = holedPlate();
+    EXPECT_EQ(GM_BODY_transform(plate, reflection(), 1e-6, nullptr, nullptr), GM_ERR_OK);
+    return plate;
+}
+
+GM_tag_t movedPlate() {
+    const GM_tag_t plate = holedPlate();
+    move(plate, 0, 0, 7);
+    move(plate, 0, 0, -7);
+    return plate;
+}
+
+GM_tag_t turnedTwicePlate() {
+    const GM_tag_t plate = holedPlate();
+    EXPECT_EQ(GM_BODY_reverse_orientation(plate), GM_ERR_OK);
+    EXPECT_EQ(GM_BODY_reverse_orientation(plate), GM_ERR_OK);
+    return plate;
+}
+
+// The holed plate with its corner vertex at (100, 100, 2), far from the
+// tools below, made loose (0.5): a face's box holds its vertices only up
+// to their tolerance, so the near route goes the whole way.
+GM_tag_t loosePlate() {
+    const GM_tag_t plate = holedPlate();
+    int n = 0;
+    GM_tag_t* vertices = nullptr;
+    EXPECT_EQ(GM_BODY_ask_vertices(plate, &n, &vertices), GM_ERR_OK);
+    int loosened = 0;
+    for (GM_tag_t v : handed(n, vertices)) {
+        GM_tag_t point = 0;
+        GM_POINT_sf_t sf{};
+        EXPECT_EQ(GM_VERTEX_ask_point(v, &point), GM_ERR_OK);
+        EXPECT_EQ(GM_POINT_ask(point, &sf), GM_ERR_OK);
+        if (sf.position.coord[0] == 100 && sf.position.coord[1] == 100 && sf.position.coord[2] == 2) {
+            EXPECT_EQ(GM_VERTEX_set_precision(v, 0.5), GM_ERR_OK);
+            ++loosened;
+        }
+    }
+    EXPECT_EQ(loosened, 1);
+    return plate;
+}
+
+// An L part (a base 40 x 30 x 10, a wall 10 x 30 x 20 on its x = 0 end) with
+// six ribs 1 thick and 5 high across the base, 4 apart from y = 2.
+GM_tag_t ribbedPart() {
+    const GM_tag_t part = box(0, 0, 0, 40, 30, 10);
+    combine(part, box(0, 0, 10, 10, 30, 20), GM_boolean_unite);
+    for (int k = 0; k < 6; ++k) combine(part, box(10, 2 + 4 * k, 10, 30, 1, 5), GM_boolean_unite);
+    return part;
+}
+
+struct Case {
+    const char* name;
+    GM_tag_t (*target)();
+    double x, y, z, dx, dy, dz;  // the tool block
+    int err;                     // the code of the whole imprint
+};
+
+// What an imprint leaves: its code, the bodies' faces, edges and vertices
+// (tags relative to each body's), the target's face areas and volume, and
+// the common pairs.
+struct Outcome {
+    int err = 0;
+    std::vector<GM_tag_t> targetTopology, toolTopology, pairs;
+    std::vector<double> areas;
+    double volume = 0;
+};
+
+std::vector<GM_tag_t> topologyOf(GM_tag_t body) {
+    std::vector<GM_tag_t> all;
+    for (auto ask : {GM_BODY_ask_faces, GM_BODY_ask_edges, GM_BODY_ask_vertices}) {
+        const std::vector<GM_tag_t> t = tagsLess(body, ask, body);
+        all.insert(all.end(), t.begin(), t.end());
+        all.push_back(-1);
+    }
+    return all;
+}
+
+Outcome imprint(const Case& c) {
+    Outcome out;
+    const GM_tag_t target = c.target();
+    const GM_tag_t tool = box(c.x, c.y, c.z, c.dx, c.dy, c.dz);
+    GM_track_r_t track{};
+    out.err = GM_BODY_imprint_body(target, tool, nullptr, &track);
+    out.targetTopology = topologyOf(target);
+    out.toolTopology = topologyOf(tool);
+    for (int i = 0; i < track.n_target_edges; ++i) out.pairs.push_back(track.target_edges[i] - target);
+    for (int i = 0; i < track.n_tool_edges; ++i) out.pairs.push_back(track.tool_edges[i] - tool);
+    for (int i = 0; i < track.n_target_vertices; ++i) out.pairs.push_back(track.target_vertices[i] - target);
+    for (int i = 0; i < track.n_tool_vertices; ++i) out.pairs.push_back(track.tool_vertices[i] - tool);
+    GM_track_r_f(&track);
+    for (GM_tag_t f : faces(target)) out.areas.push_back(amount(f));
+    out.volume = amount(target);
+    return out;
+}
+
+struct Tally {
+    int taken = 0, compared = 0, differed = 0;
+    static Tally now() {
+        Tally t;
+        EXPECT_EQ(GM_TEST_near_imprint(-1, nullptr, &t.taken, nullptr, &t.compared, &t.differed), GM_ERR_OK);
+        return t;
+    }
+};
+
+}  // namespace near_imprint_cases
+
+using namespace near_imprint_cases;
+
+TEST(NearImprint, GivesTheWholeImprintsAnswer) {
+    const double plate = 100 * 100 * 2 - 16 * M_PI * 4 * 2;
+    const double part = 40 * 30 * 10 + 10 * 30 * 20 + 6 * 30 * 5;
+    // Whether the near route must be taken (the tool meets the target and
+    // its faces near the tool are few).
+    const struct {
+        Case c;
+        bool near;
+        double volume;
+    } cases[] = {
+        {{"beside a hole", holedPlate, 16, 10, 2, 4, 5, 3, GM_ERR_OK}, true, plate},
+        {{"far from the holes", holedPlate, 44, 44, 2, 12, 12, 3, GM_ERR_OK}, true, plate},
+        {{"across a hole's rim", holedPlate, 35, 35, 2, 4, 4, 3, GM_ERR_OK}, true, plate},
+        {{"over a whole hole", holedPlate, 60, 60, 2, 5, 5, 3, GM_ERR_OK}, true, plate},
+        {{"through the plate", holedPlate, 70, 40, -1, 3, 3, 5, GM_ERR_OK}, true, plate},
+        {{"on a corner only", holedPlate, 100, 100, 2, 3, 3, 3, GM_ERR_OK}, true, plate},
+        {{"along an edge only", holedPlate, 100, 40, 2, 3, 3, 3, GM_ERR_OK}, true, plate},
+        {{"beside a hole of the mirrored plate", mirroredPlate, 16, 10, 2, 4, 5, 3, GM_ERR_OK}, true, plate},
+        // (a placed solid goes the whole way)
+        {{"beside a hole of the moved plate", movedPlate, 16, 10, 2, 4, 5, 3, GM_ERR_OK}, false, plate},
+        {{"beside a hole of the plate turned twice", turnedTwicePlate, 16, 10, 2, 4, 5, 3, GM_ERR_OK}, true, plate},
+        {{"beside a hole of the plate with a loose corner", loosePlate, 16, 10, 2, 4, 5, 3, GM_ERR_OK}, false, plate},
+        {{"missing the plate", holedPlate, 40, 40, 10, 2, 2, 2, GM_ERR_bool_accepted}, false, plate},
+        {{"beside a rib", ribbedPart, 20, 7, 10, 5, 2, 3, GM_ERR_OK}, true, part},
+        {{"far from the ribs", ribbedPart, 20, 27, 10, 5, 2, 3, GM_ERR_OK}, true, part},
+        {{"through a rib", ribbedPart, 20, 5, 8, 5, 3, 10, GM_ERR_OK}, true, part},
+        {{"against the wall", ribbedPart, 10, 8, 10, 3, 1, 3, GM_ERR_OK}, true, part},
+    };
+    int previous = 0;
+    ASSERT_EQ(GM_TEST_near_imprint(-1, &previous, nullptr, nullptr, nullptr, nullptr), GM_ERR_OK);
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.c.name);
+        ASSERT_EQ(GM_TEST_near_imprint(0, nullptr, nullptr, nullptr, nullptr, nullptr), GM_ERR_OK);
+        const Outcome whole = imprint(k.c);
+        ASSERT_EQ(GM_TEST_near_imprint(1, nullptr, nullptr, nullptr, nullptr, nullptr), GM_ERR_OK);
+        const Tally t0 = Tally::now();
+        const Outcome near = imprint(k.c);
+        const Tally t1 = Tally::now();
+        ASSERT_EQ(GM_TEST_near_imprint(2, nullptr, nullptr, nullptr, nullptr, nullptr), GM_ERR_OK);
+        const Outcome compared = imprint(k.c);
+        const Tally t2 = Tally::now();
+
+        EXPECT_EQ(whole.err, k.c.err);
+        EXPECT_NEAR(whole.volume, k.volume, 1e-6 * k.volume);
+        EXPECT_EQ(t1.taken - t0.taken, k.near ? 1 : 0);
+        EXPECT_EQ(t2.compared - t1.compared, k.near ? 2 : 0);
+        EXPECT_EQ(t2.differed, t0.differed);
+        for (const Outcome* o : {&near, &compared}) {
+            EXPECT_EQ(o->err, whole.err);
+            EXPECT_EQ(o->targetTopology, whole.targetTopology);
+            EXPECT_EQ(o->toolTopology, whole.toolTopology);
+            EXPECT_EQ(o->pairs, whole.pairs);
+            EXPECT_EQ(o->areas, whole.areas);
+            EXPECT_EQ(o->volume, whole.volume);
+        }
+        if (k.c.err == GM_ERR_OK) {
+            EXPECT_FALSE(whole.pairs.empty());
+        }
+    }
+    GM_TEST_near_imprint(previous, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
