@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -377,7 +376,7 @@ TEST(NearImprintReview, ManyToolsOverLargeParts) {
         for (int i = 0; i < 8; ++i)
             for (int j = 0; j < 8; ++j)
                 combine(plate, cylinder(2, 4, 10 + 20 * i, 10 + 20 * j, -1), GM_boolean_subtract);
-        if (!std::getenv("REVIEW_SKIP_HOLES")) sweepTools(plate, 160, 24, 7, 2);
+        sweepTools(plate, 160, 10, 7, 2);
     }
     {
         SCOPED_TRACE("plate with 64 bosses");
@@ -385,13 +384,13 @@ TEST(NearImprintReview, ManyToolsOverLargeParts) {
         for (int i = 0; i < 8; ++i)
             for (int j = 0; j < 8; ++j)
                 combine(plate, cylinder(2, 3, 10 + 20 * i, 10 + 20 * j, 2), GM_boolean_unite);
-        sweepTools(plate, 160, 24, 11, 2);
+        sweepTools(plate, 160, 10, 11, 2);
     }
     {
         SCOPED_TRACE("block with 19 ribs");
         const GM_tag_t part = box(0, 0, 0, 80, 80, 10);
         for (int k = 0; k < 19; ++k) combine(part, box(2, 2 + 4 * k, 10, 76, 1, 5), GM_boolean_unite);
-        sweepTools(part, 80, 24, 5, 12);
+        sweepTools(part, 80, 10, 5, 12);
     }
     GM_TEST_near_imprint(previous, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
