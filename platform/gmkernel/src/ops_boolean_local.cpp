@@ -31,7 +31,11 @@
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAlgoAPI_BuilderAlgo.hxx>
 #include <BRepBndLib.hxx>
+#include <Geom_BSplineSurface.hxx>
+#include <Geom_BezierSurface.hxx>
+#include <Geom_ElementarySurface.hxx>
 #include <Geom_Line.hxx>
+#include <Geom_RectangularTrimmedSurface.hxx>
 #include <Geom_Plane.hxx>
 #include <ElCLib.hxx>
 #include <BRepTools.hxx>
@@ -546,6 +550,28 @@ Bnd_Box faceBox(const TopoDS_Face& face) {
     Bnd_Box box;
     if (!planeFaceBox(face, box)) BRepBndLib::Add(face, box, Standard_False);
     return box;
+}
+
+// Whether the box faceBox gives a face surely holds it. A plane face's box
+// is its edges'; OCCT bounds the elementary surfaces in closed form and
+// B-spline and Bezier surfaces by the poles of the face's part, which hold
+// it. Other surfaces (swept, revolved, offset) it bounds from sample points,
+// which can fall short of the face between them (a swept spline's crest by
+// some thousandths of its length): such a face is taken as near any tool,
+// and a tool with one is not taken at all.
+bool boxHoldsFace(const TopoDS_Face& face) {
+    TopLoc_Location where;
+    Handle(Geom_Surface) s = BRep_Tool::Surface(face, where);
+    while (!s.IsNull() && s->IsKind(STANDARD_TYPE(Geom_RectangularTrimmedSurface)))
+        s = Handle(Geom_RectangularTrimmedSurface)::DownCast(s)->BasisSurface();
+    if (s.IsNull()) return false;
+    return s->IsKind(STANDARD_TYPE(Geom_ElementarySurface)) || s->IsKind(STANDARD_TYPE(Geom_BSplineSurface)) ||
+           s->IsKind(STANDARD_TYPE(Geom_BezierSurface));
+}
+
+// Whether every face of a tool is held by its box.
+bool toolBoxesHold(const std::vector<TopoDS_Face>& toolFaces) {
+    return std::all_of(toolFaces.begin(), toolFaces.end(), [](const TopoDS_Face& f) { return boxHoldsFace(f); });
 }
 
 // The box of a solid as BRepBndLib::Add gives it (which adds face after
@@ -1672,6 +1698,7 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
         toolFaces.push_back(TopoDS::Face(e.Current()));
         toolFaceBoxes.push_back(faceBox(toolFaces.back()));
     }
+    if (!toolBoxesHold(toolFaces)) return false;
     const Bnd_Box tight = unionOf(toolFaceBoxes);
 
     // The patch: the target's faces whose boxes meet the tool's.
@@ -1703,7 +1730,7 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
         for (const TargetFace& tf : targetFaces) {
             if (!tf.boxed) readNow.emplace_back(i, targetFaceBox(tf.face));
             const Bnd_Box& box = tf.boxed ? tf.box : readNow.back().second;
-            if (!box.IsOut(toolBox)) {
+            if (!box.IsOut(toolBox) || !boxHoldsFace(tf.face)) {
                 patchIndex.push_back(i);
                 patchFaces.push_back(tf.face);
                 patchBoxes.push_back(box);
@@ -2230,16 +2257,21 @@ bool facesNearTool(const TopoDS_Shape& target, const TopoDS_Shape& tool, std::ve
                    int& nFaces, double* gapOut) {
     near.clear();
     nFaces = 0;
+    std::vector<TopoDS_Face> toolFaces;
     std::vector<Bnd_Box> toolFaceBoxes;
-    for (TopExp_Explorer e(tool, TopAbs_FACE); e.More(); e.Next())
-        toolFaceBoxes.push_back(faceBox(TopoDS::Face(e.Current())));
+    for (TopExp_Explorer e(tool, TopAbs_FACE); e.More(); e.Next()) {
+        toolFaces.push_back(TopoDS::Face(e.Current()));
+        toolFaceBoxes.push_back(faceBox(toolFaces.back()));
+    }
+    if (!toolBoxesHold(toolFaces)) return false;
     Bnd_Box toolBox = unionOf(toolFaceBoxes);
     if (toolBox.IsVoid()) return false;
     const double gap = std::max(kBoxGapMin, kBoxGapShare * std::sqrt(toolBox.SquareExtent()));
     if (gapOut) *gapOut = gap;
     toolBox.Enlarge(gap);
     for (TopExp_Explorer e(target, TopAbs_FACE); e.More(); e.Next(), ++nFaces)
-        if (!targetFaceBox(e.Current()).IsOut(toolBox)) near.push_back(TopoDS::Face(e.Current()));
+        if (!targetFaceBox(e.Current()).IsOut(toolBox) || !boxHoldsFace(TopoDS::Face(e.Current())))
+            near.push_back(TopoDS::Face(e.Current()));
     targetBoxMemo().settle(nFaces);
     return true;
 }

@@ -54,7 +54,9 @@ bool eachRecordedLoop(const TopoDS_Shape& face, const std::function<void(const T
 // apart from every part of the tool by more than any tolerance, so no
 // intersection of the two can reach it. nFaces receives the count of the
 // target's faces walked, *gap (when given) how far the tool's box was
-// enlarged. False when the tool has no face with a box.
+// enlarged. A face whose box may fall short of it (a surface OCCT bounds
+// from sample points) is always taken. False when the tool has no face with
+// a box or has a face whose box may fall short of it.
 bool facesNearTool(const TopoDS_Shape& target, const TopoDS_Shape& tool, std::vector<TopoDS_Face>& near,
                    int& nFaces, double* gap = nullptr);
 
