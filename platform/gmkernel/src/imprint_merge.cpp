@@ -34,6 +34,8 @@
 #include <TopoDS_Iterator.hxx>
 #include <TopoDS_Shell.hxx>
 
+#include <cstdint>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -42,11 +44,62 @@
 namespace gmk::ops {
 namespace {
 
+// The result's faces in the order met, and for each pair of them the edges
+// both bound: what tells whether an edge between two faces has another edge
+// between the same two faces at one of its ends, read from the pair's few
+// edges rather than from every edge of each face (a face of the part that
+// earlier changes left with many edges, the plate under every rib, would
+// be walked once for each of its candidates).
+class FacePairs {
+public:
+    // Notes that `edge` bounds the faces of `faces`.
+    void note(const TopoDS_Shape& edge, const TopTools_ListOfShape& faces) {
+        if (faces.Extent() < 2) return;
+        std::vector<int> at;
+        for (const TopoDS_Shape& f : faces) at.push_back(faceIndex_.Add(f));
+        for (size_t i = 0; i < at.size(); ++i)
+            for (size_t j = i + 1; j < at.size(); ++j) between_[key(at[i], at[j])].push_back(edge);
+    }
+    // The edges that bound both faces (none when either is unknown).
+    const std::vector<TopoDS_Shape>& edgesOf(const TopoDS_Shape& a, const TopoDS_Shape& b) const {
+        static const std::vector<TopoDS_Shape> none;
+        const int ia = faceIndex_.FindIndex(a), ib = faceIndex_.FindIndex(b);
+        if (ia == 0 || ib == 0) return none;
+        const auto found = between_.find(key(ia, ib));
+        return found == between_.end() ? none : found->second;
+    }
+
+private:
+    static std::uint64_t key(int a, int b) {
+        if (a > b) std::swap(a, b);
+        return (std::uint64_t(std::uint32_t(a)) << 32) | std::uint32_t(b);
+    }
+    TopTools_IndexedMapOfShape faceIndex_;
+    std::unordered_map<std::uint64_t, std::vector<TopoDS_Shape>> between_;
+};
+
 // Whether faces may merge across a candidate edge of two faces, or the edge
 // join the next edge of its line: the faces may lie on one surface, or they
 // meet along another edge at one of its ends (two edges between the same
 // two faces, which a vertex of those two faces alone would let join).
-bool mayChangeAt(const TopoDS_Shape& edge, const TopTools_ListOfShape& faces) {
+bool mayChangeAt(const TopoDS_Shape& edge, const TopTools_ListOfShape& faces, const FacePairs& pairs) {
+    if (faces.Extent() != 2 || BRep_Tool::Degenerated(TopoDS::Edge(edge))) return true;
+    const TopoDS_Face& a = TopoDS::Face(faces.First());
+    const TopoDS_Face& b = TopoDS::Face(faces.Last());
+    if (!facesCannotMerge(a, b)) return true;
+    TopTools_IndexedMapOfShape ends;
+    TopExp::MapShapes(edge, TopAbs_VERTEX, ends);
+    for (const TopoDS_Shape& other : pairs.edgesOf(a, b)) {
+        if (other.IsSame(edge)) continue;
+        for (TopoDS_Iterator v(other); v.More(); v.Next())
+            if (ends.Contains(v.Value())) return true;
+    }
+    return false;
+}
+
+// The same test read from every edge of the two faces (the plain way, which
+// the comparing mode checks the pairs' answer against).
+bool mayChangeAtPlain(const TopoDS_Shape& edge, const TopTools_ListOfShape& faces) {
     if (faces.Extent() != 2 || BRep_Tool::Degenerated(TopoDS::Edge(edge))) return true;
     const TopoDS_Face& a = TopoDS::Face(faces.First());
     const TopoDS_Face& b = TopoDS::Face(faces.Last());
@@ -71,20 +124,30 @@ bool mayChangeAt(const TopoDS_Shape& edge, const TopTools_ListOfShape& faces) {
 // change, already merged where they could be).
 bool nearRegion(const TopoDS_Shape& result, const TopTools_IndexedMapOfShape& candidates, TopoDS_Shape& region) {
     if (TopExp_Explorer(result, TopAbs_FACE, TopAbs_SHELL).More()) return false;
-    TopTools_IndexedDataMapOfShapeListOfShape candidateFaces;
+    // Each edge's faces (each once), candidates or not: the other edges
+    // between a candidate's two faces are read from them.
+    TopTools_IndexedDataMapOfShapeListOfShape edgeFaces;
     for (TopExp_Explorer f(result, TopAbs_FACE); f.More(); f.Next())
         for (TopExp_Explorer e(f.Current(), TopAbs_EDGE); e.More(); e.Next()) {
-            if (!candidates.Contains(e.Current())) continue;
-            const int at = candidateFaces.Add(e.Current(), TopTools_ListOfShape());
-            TopTools_ListOfShape& faces = candidateFaces(at);
+            const int at = edgeFaces.Add(e.Current(), TopTools_ListOfShape());
+            TopTools_ListOfShape& faces = edgeFaces(at);
             bool known = false;
             for (const TopoDS_Shape& g : faces) known = known || g.IsSame(f.Current());
             if (!known) faces.Append(f.Current());
         }
+    FacePairs pairs;
+    for (int k = 1; k <= edgeFaces.Extent(); ++k) pairs.note(edgeFaces.FindKey(k), edgeFaces(k));
+    const bool comparing = imprintReadsMode() == kImprintReadsCompared;
     TopTools_MapOfShape near;
-    for (int k = 1; k <= candidateFaces.Extent(); ++k)
-        if (mayChangeAt(candidateFaces.FindKey(k), candidateFaces(k)))
-            for (const TopoDS_Shape& f : candidateFaces(k)) near.Add(f);
+    for (int k = 1; k <= edgeFaces.Extent(); ++k) {
+        if (!candidates.Contains(edgeFaces.FindKey(k))) continue;
+        const bool may = mayChangeAt(edgeFaces.FindKey(k), edgeFaces(k), pairs);
+        if (comparing)
+            noteImprintReadsCompared(may == mayChangeAtPlain(edgeFaces.FindKey(k), edgeFaces(k)),
+                                     "test of whether faces may merge across an imprinted edge");
+        if (may)
+            for (const TopoDS_Shape& f : edgeFaces(k)) near.Add(f);
+    }
     BRep_Builder bb;
     TopoDS_Compound all;
     bb.MakeCompound(all);

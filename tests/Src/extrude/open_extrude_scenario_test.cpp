@@ -398,6 +398,9 @@ void ExpectSameSteps(const std::vector<ReadsStep>& plain, const std::vector<Read
     }
 }
 
+// A compare switch's default way (0 the whole way, 2 both compared).
+constexpr int kSwitchDefault = 1;
+
 // The near imprint's counts at one moment.
 struct NearImprintTally {
     int taken = 0, declined = 0, compared = 0, differed = 0;
@@ -647,7 +650,8 @@ TEST_F(OpenExtrude, RibMergesNearTheChange) {
 // regenerated 6 thick. The same codes, volumes to the bit, and the same
 // faces, edges, tags (those of new entities included), attributes and names
 // in each mode; the comparing mode finds no imprint that differs, and the
-// near route is taken on the ribbed parts.
+// near route is taken on the ribbed parts. The same table gives the same
+// answers with the merge of imprinted faces made the whole way.
 TEST_F(OpenExtrude, RibImprintsNearTheTool) {
     const tagGPosition top{10, 0, 30}, foot{40, 0, 10};
     const auto rib = [&](double y, double thickness) {
@@ -657,8 +661,10 @@ TEST_F(OpenExtrude, RibImprintsNearTheTool) {
     const auto outside = [&] {
         return Feature("JMProtrusionFunction", true, {LineInY(12, {10, 12, 35}, {45, 12, 0})}, {13, 3, 4.0, 1});
     };
-    auto run = [&](int mode) {
+    // (reads: the merge of imprinted faces near the change or the whole way)
+    auto run = [&](int mode, int reads = kSwitchDefault) {
         EXPECT_EQ(GM_TEST_near_imprint(mode, nullptr, nullptr, nullptr, nullptr, nullptr), GM_ERR_OK);
+        EXPECT_EQ(GM_TEST_imprint_reads(reads, nullptr, nullptr, nullptr), GM_ERR_OK);
         std::vector<ReadsStep> steps;
         int base = 0;
         auto note = [&](const RecomputeResult& r) { steps.push_back(ReadsStepOf(r, Body(), base)); };
@@ -738,4 +744,19 @@ TEST_F(OpenExtrude, RibImprintsNearTheTool) {
     EXPECT_GT(after.taken - before.taken, 0);
     EXPECT_GT(last.compared - after.compared, 0);
     EXPECT_EQ(last.differed, before.differed);
+
+    // The merge of the imprinted faces after each rib's boolean, near the
+    // change against the whole way and compared, on the same table.
+    int readsBefore = 0, compared0 = 0, differed0 = 0, near0 = 0, compared1 = 0, differed1 = 0, near1 = 0;
+    ASSERT_EQ(GM_TEST_imprint_reads(-1, &readsBefore, &compared0, &differed0), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_imprint_merges(&near0, nullptr), GM_ERR_OK);
+    const std::vector<ReadsStep> mergedWhole = run(kSwitchDefault, 0);
+    const std::vector<ReadsStep> mergedCompared = run(kSwitchDefault, 2);
+    ASSERT_EQ(GM_TEST_imprint_reads(readsBefore, nullptr, &compared1, &differed1), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_imprint_merges(&near1, nullptr), GM_ERR_OK);
+    ExpectSameSteps(whole, mergedWhole);
+    ExpectSameSteps(whole, mergedCompared);
+    EXPECT_GT(near1 - near0, 0);
+    EXPECT_GT(compared1 - compared0, 0);
+    EXPECT_EQ(differed1, differed0);
 }

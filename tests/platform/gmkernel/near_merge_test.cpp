@@ -1,0 +1,155 @@
+// The merge of imprinted faces after a union, made on the faces near the
+// change, against the merge of the whole result: a plate with round holes
+// and an L part with ribs, each imprinted by a block and united with it,
+// the block on the plate beside a hole and far from the holes, flush with
+// the plate's side and bottom (where faces merge across the imprint) near
+// and far from a hole, over a hole, flush against a rib, across a rib and
+// far from the ribs. Each way must give the same code, the same faces,
+// edges and vertices with the same tags in the same order, the same face
+// areas and volume; the comparing way finds no merge that differs.
+
+#include <gmkernel/imprint_testkit.h>
+
+#include <string>
+#include <vector>
+
+#include "ops_fixture.h"
+
+namespace near_merge_cases {
+
+using namespace opsfx;
+
+void move(GM_tag_t body, double x, double y, double z) {
+    int t = 0;
+    ASSERT_EQ(GM_TRANSF_create_translation(GM_vector_t{{x, y, z}}, &t), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_transform(body, t, 1e-6, nullptr, nullptr), GM_ERR_OK);
+}
+
+// A union or subtraction; `merge` asks for the imprinted faces merged.
+int combine(GM_tag_t target, GM_tag_t tool, int function, bool merge) {
+    GM_boolean_o10_t o = options10(function);
+    o.selective = merge ? 1 : 0;
+    GM_boolean_r_t r{};
+    const int err = GM_BODY_boolean(target, 1, &tool, &o, nullptr, &r);
+    GM_boolean_r_f(&r);
+    return err;
+}
+
+// A plate 100 x 100 x 2 with 16 round holes of radius 2, four to a row 25
+// apart from (12.5, 12.5).
+GM_tag_t holedPlate() {
+    const GM_tag_t plate = box(0, 0, 0, 100, 100, 2);
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            GM_tag_t c = 0;
+            EXPECT_EQ(GM_TEST_make_cylinder(2, 4, &c), GM_ERR_OK);
+            move(c, 12.5 + 25 * i, 12.5 + 25 * j, -1);
+            EXPECT_EQ(combine(plate, c, GM_boolean_subtract, false), GM_ERR_OK);
+        }
+    return plate;
+}
+
+// An L part (a base 40 x 30 x 10, a wall 10 x 30 x 20 on its x = 0 end) with
+// six ribs 1 thick and 5 high across the base, 4 apart from y = 2.
+GM_tag_t ribbedPart() {
+    const GM_tag_t part = box(0, 0, 0, 40, 30, 10);
+    EXPECT_EQ(combine(part, box(0, 0, 10, 10, 30, 20), GM_boolean_unite, false), GM_ERR_OK);
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(combine(part, box(10, 2 + 4 * k, 10, 30, 1, 5), GM_boolean_unite, false), GM_ERR_OK);
+    return part;
+}
+
+struct Case {
+    const char* name;
+    GM_tag_t (*target)();
+    double x, y, z, dx, dy, dz;  // the block
+    double volume;               // of the union, by hand
+};
+
+struct Outcome {
+    int err = 0;
+    std::vector<GM_tag_t> topology;
+    std::vector<double> areas;
+    double volume = 0;
+};
+
+std::vector<GM_tag_t> topologyOf(GM_tag_t body) {
+    std::vector<GM_tag_t> all;
+    for (auto ask : {GM_BODY_ask_faces, GM_BODY_ask_edges, GM_BODY_ask_vertices}) {
+        const std::vector<GM_tag_t> t = tagsLess(body, ask, body);
+        all.insert(all.end(), t.begin(), t.end());
+        all.push_back(-1);
+    }
+    return all;
+}
+
+// The block imprinted on the target, then the two united with the
+// imprinted faces merged.
+Outcome imprintAndUnite(const Case& c) {
+    Outcome out;
+    const GM_tag_t target = c.target();
+    const GM_tag_t tool = box(c.x, c.y, c.z, c.dx, c.dy, c.dz);
+    GM_track_r_t track{};
+    EXPECT_EQ(GM_BODY_imprint_body(target, tool, nullptr, &track), GM_ERR_OK);
+    GM_track_r_f(&track);
+    out.err = combine(target, tool, GM_boolean_unite, true);
+    out.topology = topologyOf(target);
+    for (GM_tag_t f : faces(target)) out.areas.push_back(amount(f));
+    out.volume = amount(target);
+    return out;
+}
+
+struct Tally {
+    int compared = 0, differed = 0, near = 0, whole = 0;
+    static Tally now() {
+        Tally t;
+        EXPECT_EQ(GM_TEST_imprint_reads(-1, nullptr, &t.compared, &t.differed), GM_ERR_OK);
+        EXPECT_EQ(GM_TEST_imprint_merges(&t.near, &t.whole), GM_ERR_OK);
+        return t;
+    }
+};
+
+TEST(NearMerge, GivesTheWholeMergesAnswer) {
+    const double plate = 100 * 100 * 2 - 16 * M_PI * 4 * 2;
+    const double part = 40 * 30 * 10 + 10 * 30 * 20 + 6 * 30 * 5;
+    // (the hole at (87.5, 12.5) lies inside the block over it, 2 of its
+    // length within the plate)
+    const Case cases[] = {
+        {"on the plate beside a hole", holedPlate, 16, 10, 2, 4, 5, 3, plate + 60},
+        {"on the plate far from the holes", holedPlate, 44, 44, 2, 12, 12, 3, plate + 432},
+        {"flush with the plate's side and bottom", holedPlate, 96, 40, 0, 4, 5, 4, plate + 40},
+        {"flush with the plate's side beside a hole", holedPlate, 96, 13, 0, 4, 5, 4, plate + 40},
+        {"over a hole, flush with the side", holedPlate, 84, 8, 0, 16, 9, 4, plate + 16 * 9 * 2 + M_PI * 4 * 2},
+        {"flush against a rib", ribbedPart, 10, 7, 10, 30, 1, 5, part + 150},
+        {"across a rib", ribbedPart, 20, 5, 10, 5, 3, 3, part + 5 * 2 * 3},
+        {"far from the ribs", ribbedPart, 10, 27, 10, 30, 1, 5, part + 150},
+    };
+    int previous = 0;
+    ASSERT_EQ(GM_TEST_imprint_reads(-1, &previous, nullptr, nullptr), GM_ERR_OK);
+    const Tally start = Tally::now();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(GM_TEST_imprint_reads(0, nullptr, nullptr, nullptr), GM_ERR_OK);
+        const Outcome whole = imprintAndUnite(c);
+        ASSERT_EQ(GM_TEST_imprint_reads(1, nullptr, nullptr, nullptr), GM_ERR_OK);
+        const Outcome near = imprintAndUnite(c);
+        ASSERT_EQ(GM_TEST_imprint_reads(2, nullptr, nullptr, nullptr), GM_ERR_OK);
+        const Outcome compared = imprintAndUnite(c);
+
+        EXPECT_EQ(whole.err, GM_ERR_OK);
+        EXPECT_NEAR(whole.volume, c.volume, 1e-6 * c.volume);
+        for (const Outcome* o : {&near, &compared}) {
+            EXPECT_EQ(o->err, whole.err);
+            EXPECT_EQ(o->topology, whole.topology);
+            EXPECT_EQ(o->areas, whole.areas);
+            EXPECT_EQ(o->volume, whole.volume);
+        }
+    }
+    const Tally end = Tally::now();
+    GM_TEST_imprint_reads(previous, nullptr, nullptr, nullptr);
+    EXPECT_GT(end.near - start.near, 0);
+    EXPECT_GT(end.compared - start.compared, 0);
+    EXPECT_EQ(end.differed, start.differed);
+}
+
+}  // namespace near_merge_cases
