@@ -15,31 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "imprint_parts.h"
 #include "ops_fixture.h"
 
 namespace near_imprint_review {
 
 using namespace opsfx;
-
-void move(GM_tag_t body, double x, double y, double z) {
-    int t = 0;
-    ASSERT_EQ(GM_TRANSF_create_translation(GM_vector_t{{x, y, z}}, &t), GM_ERR_OK);
-    ASSERT_EQ(GM_BODY_transform(body, t, 1e-6, nullptr, nullptr), GM_ERR_OK);
-}
-
-void combine(GM_tag_t target, GM_tag_t tool, int function) {
-    GM_boolean_o10_t o = options10(function);
-    GM_boolean_r_t r{};
-    ASSERT_EQ(GM_BODY_boolean(target, 1, &tool, &o, nullptr, &r), GM_ERR_OK);
-    GM_boolean_r_f(&r);
-}
-
-GM_tag_t cylinder(double r, double h, double x, double y, double z) {
-    GM_tag_t c = 0;
-    EXPECT_EQ(GM_TEST_make_cylinder(r, h, &c), GM_ERR_OK);
-    move(c, x, y, z);
-    return c;
-}
+using namespace imprint_parts;
 
 GM_tag_t sphere(double r, double x, double y, double z) {
     GM_tag_t s = 0;
@@ -63,20 +45,12 @@ GM_tag_t lyingCylinder(double r, double length, double x0, double y, double z) {
     return c;
 }
 
-// A plate 100 x 100 x 2 with 16 round holes of radius 2, four to a row 25
-// apart from (12.5, 12.5).
-GM_tag_t holedPlate() {
-    const GM_tag_t plate = box(0, 0, 0, 100, 100, 2);
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) combine(plate, cylinder(2, 4, 12.5 + 25 * i, 12.5 + 25 * j, -1), GM_boolean_subtract);
-    return plate;
-}
-
 // The same plate with 16 round bosses of radius 2 and height 3 on top.
 GM_tag_t bossedPlate() {
     const GM_tag_t plate = box(0, 0, 0, 100, 100, 2);
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) combine(plate, cylinder(2, 3, 12.5 + 25 * i, 12.5 + 25 * j, 2), GM_boolean_unite);
+        for (int j = 0; j < 4; ++j)
+            EXPECT_EQ(combine(plate, cylinder(2, 3, 12.5 + 25 * i, 12.5 + 25 * j, 2), GM_boolean_unite), GM_ERR_OK);
     return plate;
 }
 
@@ -84,8 +58,10 @@ GM_tag_t bossedPlate() {
 GM_tag_t voidedPlate() {
     const GM_tag_t plate = box(0, 0, 0, 100, 100, 10);
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) combine(plate, cylinder(2, 12, 12.5 + 25 * i, 12.5 + 25 * j, -1), GM_boolean_subtract);
-    combine(plate, sphere(3, 80, 80, 5), GM_boolean_subtract);
+        for (int j = 0; j < 4; ++j)
+            EXPECT_EQ(combine(plate, cylinder(2, 12, 12.5 + 25 * i, 12.5 + 25 * j, -1),
+                              GM_boolean_subtract), GM_ERR_OK);
+    EXPECT_EQ(combine(plate, sphere(3, 80, 80, 5), GM_boolean_subtract), GM_ERR_OK);
     return plate;
 }
 
@@ -94,7 +70,8 @@ GM_tag_t voidedPlate() {
 GM_tag_t domedPlate() {
     const GM_tag_t plate = box(0, 0, 0, 100, 100, 2);
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) combine(plate, sphere(2, 12.5 + 25 * i, 12.5 + 25 * j, 2), GM_boolean_unite);
+        for (int j = 0; j < 4; ++j)
+            EXPECT_EQ(combine(plate, sphere(2, 12.5 + 25 * i, 12.5 + 25 * j, 2), GM_boolean_unite), GM_ERR_OK);
     return plate;
 }
 
@@ -112,27 +89,20 @@ GM_tag_t torus(double major, double minor, double x, double y, double z) {
     return t;
 }
 
-// An L part (a base 40 x 30 x 10, a wall 10 x 30 x 20 on its x = 0 end) with
-// six ribs 1 thick and 5 high across the base, 4 apart from y = 2.
-GM_tag_t ribbedPart() {
-    const GM_tag_t part = box(0, 0, 0, 40, 30, 10);
-    combine(part, box(0, 0, 10, 10, 30, 20), GM_boolean_unite);
-    for (int k = 0; k < 6; ++k) combine(part, box(10, 2 + 4 * k, 10, 30, 1, 5), GM_boolean_unite);
-    return part;
-}
-
 // A comb: three prongs 1 wide along y crossing the first rib (y 2..3) at
 // x = 15, 20, 25 down to z = 12, joined by a bar above the rib.
 GM_tag_t combOverRib() {
     const GM_tag_t comb = box(14, 0.5, 16, 13, 4, 1);
-    for (int k = 0; k < 3; ++k) combine(comb, box(15 + 5 * k, 0.5, 12, 1, 4, 4.5), GM_boolean_unite);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(combine(comb, box(15 + 5 * k, 0.5, 12, 1, 4, 4.5), GM_boolean_unite), GM_ERR_OK);
     return comb;
 }
 
 // A comb pressed 1 deep into the holed plate's top between the holes.
 GM_tag_t combOnPlate() {
     const GM_tag_t comb = box(40, 30, 3.5, 10, 33, 1);
-    for (int k = 0; k < 3; ++k) combine(comb, box(40, 30 + 15 * k, 1, 10, 3, 3), GM_boolean_unite);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(combine(comb, box(40, 30 + 15 * k, 1, 10, 3, 3), GM_boolean_unite), GM_ERR_OK);
     return comb;
 }
 
@@ -150,16 +120,6 @@ struct Outcome {
     bool valid = false, unitedValid = false;
     int uniteErr = 0;
 };
-
-std::vector<GM_tag_t> topologyOf(GM_tag_t body) {
-    std::vector<GM_tag_t> all;
-    for (auto ask : {GM_BODY_ask_faces, GM_BODY_ask_edges, GM_BODY_ask_vertices}) {
-        const std::vector<GM_tag_t> t = tagsLess(body, ask, body);
-        all.insert(all.end(), t.begin(), t.end());
-        all.push_back(-1);
-    }
-    return all;
-}
 
 Outcome imprint(const Case& c) {
     Outcome out;
@@ -375,7 +335,7 @@ TEST(NearImprintReview, ManyToolsOverLargeParts) {
         const GM_tag_t plate = box(0, 0, 0, 160, 160, 2);
         for (int i = 0; i < 8; ++i)
             for (int j = 0; j < 8; ++j)
-                combine(plate, cylinder(2, 4, 10 + 20 * i, 10 + 20 * j, -1), GM_boolean_subtract);
+                EXPECT_EQ(combine(plate, cylinder(2, 4, 10 + 20 * i, 10 + 20 * j, -1), GM_boolean_subtract), GM_ERR_OK);
         sweepTools(plate, 160, 10, 7, 2);
     }
     {
@@ -383,13 +343,14 @@ TEST(NearImprintReview, ManyToolsOverLargeParts) {
         const GM_tag_t plate = box(0, 0, 0, 160, 160, 2);
         for (int i = 0; i < 8; ++i)
             for (int j = 0; j < 8; ++j)
-                combine(plate, cylinder(2, 3, 10 + 20 * i, 10 + 20 * j, 2), GM_boolean_unite);
+                EXPECT_EQ(combine(plate, cylinder(2, 3, 10 + 20 * i, 10 + 20 * j, 2), GM_boolean_unite), GM_ERR_OK);
         sweepTools(plate, 160, 10, 11, 2);
     }
     {
         SCOPED_TRACE("block with 19 ribs");
         const GM_tag_t part = box(0, 0, 0, 80, 80, 10);
-        for (int k = 0; k < 19; ++k) combine(part, box(2, 2 + 4 * k, 10, 76, 1, 5), GM_boolean_unite);
+        for (int k = 0; k < 19; ++k)
+            EXPECT_EQ(combine(part, box(2, 2 + 4 * k, 10, 76, 1, 5), GM_boolean_unite), GM_ERR_OK);
         sweepTools(part, 80, 10, 5, 12);
     }
     GM_TEST_near_imprint(previous, nullptr, nullptr, nullptr, nullptr, nullptr);

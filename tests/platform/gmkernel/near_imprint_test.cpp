@@ -13,38 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "imprint_parts.h"
 #include "ops_fixture.h"
 
 namespace near_imprint_cases {
 
 using namespace opsfx;
-
-void move(GM_tag_t body, double x, double y, double z) {
-    int t = 0;
-    ASSERT_EQ(GM_TRANSF_create_translation(GM_vector_t{{x, y, z}}, &t), GM_ERR_OK);
-    ASSERT_EQ(GM_BODY_transform(body, t, 1e-6, nullptr, nullptr), GM_ERR_OK);
-}
-
-void combine(GM_tag_t target, GM_tag_t tool, int function) {
-    GM_boolean_o10_t o = options10(function);
-    GM_boolean_r_t r{};
-    ASSERT_EQ(GM_BODY_boolean(target, 1, &tool, &o, nullptr, &r), GM_ERR_OK);
-    GM_boolean_r_f(&r);
-}
-
-// A plate 100 x 100 x 2 with 16 round holes of radius 2, four to a row 25
-// apart from (12.5, 12.5).
-GM_tag_t holedPlate() {
-    const GM_tag_t plate = box(0, 0, 0, 100, 100, 2);
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) {
-            GM_tag_t c = 0;
-            EXPECT_EQ(GM_TEST_make_cylinder(2, 4, &c), GM_ERR_OK);
-            move(c, 12.5 + 25 * i, 12.5 + 25 * j, -1);
-            combine(plate, c, GM_boolean_subtract);
-        }
-    return plate;
-}
+using namespace imprint_parts;
 
 GM_tag_t reflection() {
     GM_TRANSF_sf_t sf{};  // x -> 100 - x: the plate onto itself, the holes too
@@ -102,15 +77,6 @@ GM_tag_t loosePlate() {
     return plate;
 }
 
-// An L part (a base 40 x 30 x 10, a wall 10 x 30 x 20 on its x = 0 end) with
-// six ribs 1 thick and 5 high across the base, 4 apart from y = 2.
-GM_tag_t ribbedPart() {
-    const GM_tag_t part = box(0, 0, 0, 40, 30, 10);
-    combine(part, box(0, 0, 10, 10, 30, 20), GM_boolean_unite);
-    for (int k = 0; k < 6; ++k) combine(part, box(10, 2 + 4 * k, 10, 30, 1, 5), GM_boolean_unite);
-    return part;
-}
-
 struct Case {
     const char* name;
     GM_tag_t (*target)();
@@ -127,16 +93,6 @@ struct Outcome {
     std::vector<double> areas;
     double volume = 0;
 };
-
-std::vector<GM_tag_t> topologyOf(GM_tag_t body) {
-    std::vector<GM_tag_t> all;
-    for (auto ask : {GM_BODY_ask_faces, GM_BODY_ask_edges, GM_BODY_ask_vertices}) {
-        const std::vector<GM_tag_t> t = tagsLess(body, ask, body);
-        all.insert(all.end(), t.begin(), t.end());
-        all.push_back(-1);
-    }
-    return all;
-}
 
 Outcome imprint(const Case& c) {
     Outcome out;
