@@ -569,9 +569,14 @@ bool boxHoldsFace(const TopoDS_Face& face) {
            s->IsKind(STANDARD_TYPE(Geom_BezierSurface));
 }
 
-// Whether every face of a tool is held by its box.
-bool toolBoxesHold(const std::vector<TopoDS_Face>& toolFaces) {
-    return std::all_of(toolFaces.begin(), toolFaces.end(), [](const TopoDS_Face& f) { return boxHoldsFace(f); });
+// A tool's faces and their boxes; false when a face's box may fall short
+// of it (the tool is then not taken).
+bool toolFacesBoxed(const TopoDS_Shape& tool, std::vector<TopoDS_Face>& faces, std::vector<Bnd_Box>& boxes) {
+    for (TopExp_Explorer e(tool, TopAbs_FACE); e.More(); e.Next()) {
+        faces.push_back(TopoDS::Face(e.Current()));
+        boxes.push_back(faceBox(faces.back()));
+    }
+    return std::all_of(faces.begin(), faces.end(), [](const TopoDS_Face& f) { return boxHoldsFace(f); });
 }
 
 // The box of a solid as BRepBndLib::Add gives it (which adds face after
@@ -1694,11 +1699,7 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
     // The tool's faces and their boxes; the tool's box is theirs together.
     std::vector<TopoDS_Face> toolFaces;
     std::vector<Bnd_Box> toolFaceBoxes;
-    for (TopExp_Explorer e(tool, TopAbs_FACE); e.More(); e.Next()) {
-        toolFaces.push_back(TopoDS::Face(e.Current()));
-        toolFaceBoxes.push_back(faceBox(toolFaces.back()));
-    }
-    if (!toolBoxesHold(toolFaces)) return false;
+    if (!toolFacesBoxed(tool, toolFaces, toolFaceBoxes)) return false;
     const Bnd_Box tight = unionOf(toolFaceBoxes);
 
     // The patch: the target's faces whose boxes meet the tool's.
@@ -2259,11 +2260,7 @@ bool facesNearTool(const TopoDS_Shape& target, const TopoDS_Shape& tool, std::ve
     nFaces = 0;
     std::vector<TopoDS_Face> toolFaces;
     std::vector<Bnd_Box> toolFaceBoxes;
-    for (TopExp_Explorer e(tool, TopAbs_FACE); e.More(); e.Next()) {
-        toolFaces.push_back(TopoDS::Face(e.Current()));
-        toolFaceBoxes.push_back(faceBox(toolFaces.back()));
-    }
-    if (!toolBoxesHold(toolFaces)) return false;
+    if (!toolFacesBoxed(tool, toolFaces, toolFaceBoxes)) return false;
     Bnd_Box toolBox = unionOf(toolFaceBoxes);
     if (toolBox.IsVoid()) return false;
     const double gap = std::max(kBoxGapMin, kBoxGapShare * std::sqrt(toolBox.SquareExtent()));
