@@ -8,8 +8,10 @@
 // the box OCCT's General Fuse gives each of the face's edges and vertices
 // (its geometry grown by its tolerance) then misses the box it gives each
 // part of the tool, so the fuse pairs none of them with the tool: the face
-// has no section edge and its edges and vertices are not split. An edge or vertex it shares with a near face lies in its
-// box too, so that near face meets it unsplit as well. The faces left out
+// has no section edge and its edges and vertices are not split. An edge or
+// vertex it shares with a near face lies in its box too, so that near face
+// meets it unsplit as well. A face whose box may fall short of it (a surface
+// OCCT bounds from sample points) is always near. The faces left out
 // therefore come out of the whole split as they went in (the split is
 // non-destructive), and the pieces of the near faces join them along the
 // same edges and vertices.
@@ -20,7 +22,10 @@
 // its first number), and every list it works through (the pairs that may
 // meet, the pieces of an edge at one parameter, the section edges on a
 // face, the loops a face's pieces are built from) follows those numbers.
-// Only their order counts, never their values. The argument here is a
+// Only their order counts for those lists (a few of OCCT's sets are hashed
+// on the numbers themselves; the comparing mode and the tests' tables,
+// where the numbers lie far apart, found no piece placed otherwise). The
+// argument here is a
 // compound of the near faces in the part's order, each led by the
 // sub-shapes it shares with the faces left out before it, in the order the
 // whole part's walk first meets them: the walk of this argument then meets

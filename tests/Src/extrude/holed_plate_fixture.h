@@ -98,6 +98,35 @@ protected:
         return p;
     }
 
+    // The three sides of a notch on the top: from (x, y + h) down to (x, y),
+    // across to (x + w, y) and up to (x + w, y + h), an open profile.
+    ComPtr<HostProfile> Notch(double x, double y, double w, double h) {
+        auto p = doc_->AddProfile(MakePlaneRecord({0, 0, 2}, {0, 0, 1}, {1, 0, 0}));
+        p->Line({x, y + h, 2}, {x, y, 2});
+        p->Line({x, y, 2}, {x + w, y, 2});
+        p->Line({x + w, y, 2}, {x + w, y + h, 2});
+        return p;
+    }
+
+    // A sheet-metal cut of the plate by a profile (open or closed), with its
+    // extent, side and option, and its depth when one is given.
+    ComPtr<HostFeature> SheetMetalCut(const ComPtr<HostProfile>& p, int extent, int side, int option, bool open,
+                                      double depth = 0.0) {
+        auto f = doc_->AddFeature("JMSheetMetalCutoutFunction", 3, 13);
+        auto args = std::make_unique<ArgTable>(14);
+        args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+        auto target = doc_->AddPartTarget();
+        args->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
+        args->List(2, {{static_cast<IJProfile*>(p.Get()), IJProfile::iid, 0}});
+        args->Value(3, extent);
+        args->Value(4, side);
+        if (open) args->Value(5, 1);
+        if (depth > 0.0) args->Value(6, depth);
+        args->Value(12, option);
+        f->SetRecompute("JMSheetMetalCutoutFunction", std::move(args));
+        return f;
+    }
+
     // The plate with its holes, marked as a sheet-metal part (top side 1,
     // bottom side 2); checked: it passed the validity check, as every
     // feature's result has.

@@ -67,27 +67,8 @@ protected:
     void TearDown() override { GM_TEST_local_boolean(previous_, nullptr, nullptr, nullptr); }
 
     ComPtr<HostFeature> Cut(const RouteCut& c) {
-        auto f = doc_->AddFeature("JMSheetMetalCutoutFunction", 3, 13);
-        auto args = std::make_unique<ArgTable>(14);
-        args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
-        auto target = doc_->AddPartTarget();
-        args->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
-        ComPtr<HostProfile> p;
-        if (c.open) {
-            p = doc_->AddProfile(MakePlaneRecord({0, 0, 2}, {0, 0, 1}, {1, 0, 0}));
-            p->Line({c.x, c.y + c.h, 2}, {c.x, c.y, 2});
-            p->Line({c.x, c.y, 2}, {c.x + c.w, c.y, 2});
-            p->Line({c.x + c.w, c.y, 2}, {c.x + c.w, c.y + c.h, 2});
-        } else {
-            p = Rectangle(c.x, c.y, c.w, c.h, c.z);
-        }
-        args->List(2, {{static_cast<IJProfile*>(p.Get()), IJProfile::iid, 0}});
-        args->Value(3, c.extent);
-        args->Value(4, 1);
-        if (c.open) args->Value(5, 1);
-        args->Value(12, c.option);
-        f->SetRecompute("JMSheetMetalCutoutFunction", std::move(args));
-        return f;
+        const ComPtr<HostProfile> p = c.open ? Notch(c.x, c.y, c.w, c.h) : Rectangle(c.x, c.y, c.w, c.h, c.z);
+        return SheetMetalCut(p, c.extent, 1, c.option, c.open);
     }
 
     struct Run {

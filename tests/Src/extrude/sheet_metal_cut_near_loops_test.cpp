@@ -65,21 +65,12 @@ protected:
     void TearDown() override { GM_TEST_sheet_near_loops(previous_, nullptr); }
 
     ComPtr<HostFeature> Cut(const NearLoopCut& c) {
-        auto f = doc_->AddFeature("JMSheetMetalCutoutFunction", 3, 13);
-        auto args = std::make_unique<ArgTable>(14);
-        args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
-        auto target = doc_->AddPartTarget();
-        args->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
         ComPtr<HostProfile> p;
-        if (c.open) {
+        if (c.open && c.line) {
             p = doc_->AddProfile(MakePlaneRecord({0, 0, 2}, {0, 0, 1}, {1, 0, 0}));
-            if (c.line) {
-                p->Line({c.x, c.y, 2}, {c.x + c.w, c.y + c.h, 2});
-            } else {
-            p->Line({c.x, c.y + c.h, 2}, {c.x, c.y, 2});
-            p->Line({c.x, c.y, 2}, {c.x + c.w, c.y, 2});
-            p->Line({c.x + c.w, c.y, 2}, {c.x + c.w, c.y + c.h, 2});
-            }
+            p->Line({c.x, c.y, 2}, {c.x + c.w, c.y + c.h, 2});
+        } else if (c.open) {
+            p = Notch(c.x, c.y, c.w, c.h);
         } else if (c.slant > 0) {
             p = doc_->AddProfile(MakePlaneRecord({0, 0, c.z}, {0, 0, 1}, {1, 0, 0}));
             const double len = std::hypot(c.w, c.h), nx = -c.h / len * c.slant / 2, ny = c.w / len * c.slant / 2;
@@ -89,14 +80,7 @@ protected:
         } else {
             p = Rectangle(c.x, c.y, c.w, c.h, c.z);
         }
-        args->List(2, {{static_cast<IJProfile*>(p.Get()), IJProfile::iid, 0}});
-        args->Value(3, c.extent);
-        args->Value(4, c.side);
-        if (c.open) args->Value(5, 1);
-        if (c.extent == kNearFinite) args->Value(6, 10.0);
-        args->Value(12, c.option);
-        f->SetRecompute("JMSheetMetalCutoutFunction", std::move(args));
-        return f;
+        return SheetMetalCut(p, c.extent, c.side, c.option, c.open, c.extent == kNearFinite ? 10.0 : 0.0);
     }
 
     NearLoopOutcome Run(const NearLoopCut& c, int mode) {
