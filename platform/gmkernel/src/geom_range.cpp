@@ -8,6 +8,7 @@
 
 #include "analytic_figures.h"
 #include "body_figures.h"
+#include "face_mass.h"
 #include "face_memo.h"
 #include "faces_hold_all.h"
 #include "topology.h"
@@ -427,27 +428,7 @@ int GM_GEOM_is_coincident(int geom_1, int geom_2, GM_logical_t* is_coincident) {
 
 }  // extern "C"
 
-// Relative error asked of OCCT's adaptive integration in mass properties.
-// Its fixed-order default integrates faces bounded by spline edges (a plane
-// cut through a swept spline surface) to about a percent only.
-constexpr double kMassPropsRelativeError = 1e-9;
-
 namespace {
-
-// Whether every face of the shape is planar and every edge straight. OCCT's
-// fixed-order Gauss integration is exact on such faces (its integrands are
-// polynomials of low degree along straight edges), and many times faster
-// than the adaptive integration the other faces need.
-bool massPropsPolygonal(const TopoDS_Shape& s) {
-    for (TopExp_Explorer f(s, TopAbs_FACE); f.More(); f.Next())
-        if (BRepAdaptor_Surface(TopoDS::Face(f.Current()), Standard_False).GetType() != GeomAbs_Plane) return false;
-    for (TopExp_Explorer e(s, TopAbs_EDGE); e.More(); e.Next()) {
-        const TopoDS_Edge& edge = TopoDS::Edge(e.Current());
-        if (BRep_Tool::Degenerated(edge)) continue;
-        if (BRepAdaptor_Curve(edge).GetType() != GeomAbs_Line) return false;
-    }
-    return true;
-}
 
 // The box of a shape whose every edge lies in a face, as
 // BRepBndLib::AddOptimal gives it (without triangulations and tolerances):
@@ -591,18 +572,22 @@ bool analyticSolidAmounts(const TopoDS_Shape& solid, double& volume, double& are
     return known;
 }
 
-void massVolumeProps(const TopoDS_Shape& s, GProp_GProps& props) {
-    if (massPropsPolygonal(s))
+// OCCT's fixed-order Gauss integration is exact on a shape of plane faces
+// bounded by straight edges (its integrands are polynomials of low degree
+// along straight edges), and many times faster than the integration the
+// other faces need (face_mass.h).
+void massVolumeProps(const TopoDS_Shape& s, GProp_GProps& props, FaceMoments what) {
+    if (planesWithStraightEdges(s))
         BRepGProp::VolumeProperties(s, props);
     else
-        BRepGProp::VolumeProperties(s, props, kMassPropsRelativeError);
+        addShapeVolumeProps(s, props, what);
 }
 
-void massSurfaceProps(const TopoDS_Shape& s, GProp_GProps& props) {
-    if (massPropsPolygonal(s))
+void massSurfaceProps(const TopoDS_Shape& s, GProp_GProps& props, FaceMoments what) {
+    if (planesWithStraightEdges(s))
         BRepGProp::SurfaceProperties(s, props);
     else
-        BRepGProp::SurfaceProperties(s, props, kMassPropsRelativeError);
+        addShapeSurfaceProps(s, props, what);
 }
 
 }  // namespace
@@ -657,8 +642,9 @@ int GM_TOPOL_eval_mass_props(int n_topols, const int* topols, double accuracy, c
                     continue;
                 }
                 GProp_GProps v, a;
-                massVolumeProps(solids(k), v);
-                massSurfaceProps(solids(k), a);
+                const FaceMoments what = amountsOnly ? FaceMoments::AmountOnly : FaceMoments::All;
+                massVolumeProps(solids(k), v, what);
+                massSurfaceProps(solids(k), a, FaceMoments::AmountOnly);
                 props[3].Add(v);
                 bound.Add(a);
             }
@@ -666,7 +652,7 @@ int GM_TOPOL_eval_mass_props(int n_topols, const int* topols, double accuracy, c
         } else if (faces.Extent()) {
             for (int k = 1; k <= faces.Extent(); ++k) {
                 GProp_GProps a;
-                massSurfaceProps(faces(k), a);
+                massSurfaceProps(faces(k), a, FaceMoments::All);
                 props[2].Add(a);
             }
             have[2] = true;
@@ -752,8 +738,8 @@ int GM_BODY_estimate_volume_and_area(int body, double* volume, double* area) {
             continue;
         }
         GProp_GProps v, a;
-        BRepGProp::VolumeProperties(solids(k), v);
-        BRepGProp::SurfaceProperties(solids(k), a);
+        massVolumeProps(solids(k), v, FaceMoments::AmountOnly);
+        massSurfaceProps(solids(k), a, FaceMoments::AmountOnly);
         *volume += v.Mass();
         *area += a.Mass();
     }

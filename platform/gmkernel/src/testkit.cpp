@@ -2,6 +2,7 @@
 #include "gmkernel/testkit.h"
 #include "numbers.h"
 
+#include "face_mass.h"
 #include "kcore.h"
 #include "topology.h"
 
@@ -160,11 +161,11 @@ int GM_TEST_ask_mass(GM_tag_t body, double* mass) {
         // each other's contribution through the shared face.
         for (TopExp_Explorer x(e->shape, TopAbs_SOLID); x.More(); x.Next()) {
             GProp_GProps piece;
-            BRepGProp::VolumeProperties(x.Current(), piece);
+            addShapeVolumeProps(x.Current(), piece, FaceMoments::AmountOnly);
             props.Add(piece);
         }
     } else if (e->bodyType == GM_BODY_type_sheet || (e->bodyType == GM_BODY_type_general && faces))
-        BRepGProp::SurfaceProperties(e->shape, props);
+        addShapeSurfaceProps(e->shape, props, FaceMoments::AmountOnly);
     else
         BRepGProp::LinearProperties(e->shape, props);
     *mass = props.Mass();

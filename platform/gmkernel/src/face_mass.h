@@ -1,0 +1,49 @@
+// Mass properties of faces and solids on surfaces of any kind, to a relative
+// error of about 1e-9. Private to platform/gmkernel/src.
+//
+// OCCT's own surface integration is off by percents on faces of swept and
+// spline surfaces (its fixed-order form and its adaptive form alike: the
+// area's integrand, the length of the surface normal, is a square root its
+// error estimate misjudges), so a face's area, centre and moments are
+// integrated here: by Green's theorem along the face's boundary curves in
+// its parameters, each a nested adaptive Gauss-Kronrod integration split at
+// the surface's and the curves' knots. A solid's volume, centre and moments
+// are OCCT's Gauss-Kronrod volume integration, which converges on such
+// faces (its integrands are polynomial in the surface's derivatives).
+#pragma once
+
+#include <GProp_GProps.hxx>
+#include <TopoDS_Face.hxx>
+#include <TopoDS_Shape.hxx>
+
+namespace gmk {
+
+// The relative error the mass properties are integrated to.
+constexpr double kMassRelativeError = 1e-9;
+
+// What an integration is asked for: the amount alone (area or volume)
+// converges sooner than the centre and moments.
+enum class FaceMoments { AmountOnly, All };
+
+// Adds the area, the centre and the moments of inertia (about the origin)
+// of a face into props: the same figures for either orientation of the
+// face. False, props untouched, when a boundary edge has no curve in the
+// face's parameters.
+bool addFaceSurfaceProps(const TopoDS_Face& face, GProp_GProps& props, FaceMoments what = FaceMoments::All);
+
+// Adds the surface properties of every face of a shape into props: a plane
+// face bounded by straight edges by OCCT's fixed-order integration (exact
+// on it), every other face by addFaceSurfaceProps (OCCT's adaptive form on
+// a face it cannot take).
+void addShapeSurfaceProps(const TopoDS_Shape& s, GProp_GProps& props, FaceMoments what = FaceMoments::All);
+
+// Adds the volume properties of a shape's faces into props (of a solid: its
+// volume, and its centre and moments when asked): a shape of plane faces bounded by straight
+// edges by OCCT's fixed-order integration (exact on them), any other by its
+// Gauss-Kronrod integration.
+void addShapeVolumeProps(const TopoDS_Shape& s, GProp_GProps& props, FaceMoments what = FaceMoments::All);
+
+// Whether every face of a shape is a plane and every edge straight.
+bool planesWithStraightEdges(const TopoDS_Shape& s);
+
+}  // namespace gmk
