@@ -1,8 +1,10 @@
-// A face's area, centre and moments by Green's theorem along its boundary
-// (see face_mass.h).
+// A face's area, centre and moments, and its share of a solid's, by Green's
+// theorem along its boundary (see face_mass.h).
 //
 // Over a face's domain D in its parameters (u, v), with f(u, v) the
-// integrand times the length of the surface normal |S_u x S_v|,
+// integrand times the surface element (the length of the surface normal
+// |S_u x S_v| for a face's own figures, the normal S_u x S_v itself for a
+// solid's),
 //   integral over D of f du dv = loop integral over the boundary of F dv,
 //   F(u, v) = integral of f(s, v) ds from u0 to u,
 // the boundary run with the face on its left (the face taken forward). The

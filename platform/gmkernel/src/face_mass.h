@@ -1,15 +1,16 @@
 // Mass properties of faces and solids on surfaces of any kind, to a relative
 // error of about 1e-9. Private to platform/gmkernel/src.
 //
-// OCCT's own surface integration is off by percents on faces of swept and
-// spline surfaces (its fixed-order form and its adaptive form alike: the
-// area's integrand, the length of the surface normal, is a square root its
-// error estimate misjudges), so a face's area, centre and moments are
-// integrated here: by Green's theorem along the face's boundary curves in
-// its parameters, each a nested adaptive Gauss-Kronrod integration split at
-// the surface's and the curves' knots. A solid's volume, centre and moments
-// are OCCT's Gauss-Kronrod volume integration, which converges on such
-// faces (its integrands are polynomial in the surface's derivatives).
+// OCCT's own surface and volume integration is off by up to percents on
+// faces of swept and spline surfaces (its fixed-order form and its adaptive
+// form alike: its error estimate misjudges them; its Gauss-Kronrod volume
+// form is right, but many times slower once the centre and moments are
+// asked), so the figures are integrated here: a face's area, centre and
+// moments over its part of the surface, and a solid's volume, centre and
+// moments as sums over its faces by the divergence theorem, each by Green's
+// theorem along the face's boundary curves in its parameters, a nested
+// adaptive Gauss-Kronrod integration split at the surface's and the
+// curves' knots.
 #pragma once
 
 #include <GProp_GProps.hxx>
@@ -38,9 +39,11 @@ bool addFaceSurfaceProps(const TopoDS_Face& face, GProp_GProps& props, FaceMomen
 void addShapeSurfaceProps(const TopoDS_Shape& s, GProp_GProps& props, FaceMoments what = FaceMoments::All);
 
 // Adds the volume properties of a shape's faces into props (of a solid: its
-// volume, and its centre and moments when asked): a shape of plane faces bounded by straight
-// edges by OCCT's fixed-order integration (exact on them), any other by its
-// Gauss-Kronrod integration.
+// volume, and its centre and moments when asked): a shape of plane faces
+// bounded by straight edges by OCCT's fixed-order integration (exact on
+// them), any other as the sum of its faces' shares (a face without curves
+// in its parameters: OCCT's Gauss-Kronrod integration of the whole shape).
+// Faces inside or outside the shape add nothing.
 void addShapeVolumeProps(const TopoDS_Shape& s, GProp_GProps& props, FaceMoments what = FaceMoments::All);
 
 // Whether every face of a shape is a plane and every edge straight.

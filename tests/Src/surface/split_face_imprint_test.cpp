@@ -134,7 +134,18 @@ TEST(SplitFaceImprint, CylinderToolSplitsTheTopAlongItsCircle) {
     const int circle = *map[wall].begin();
     EXPECT_NEAR(SfiAmount(circle), 20 * kPi, 1e-6);
     EXPECT_EQ(SfiTagAttributes(circle), 0);
-    EXPECT_NEAR(SfiAmount(SfiFaceAt(block, 20, 15, 10)), 100 * kPi, 1e-6);
+    // The disc and the rest of the top are both centred on the circle's
+    // centre (20, 15, 10).
+    std::vector<double> centred;
+    for (int f : SfiFaces(block)) {
+        GM_vector_t c{};
+        const double a = SfiAmount(f, &c);
+        if (std::hypot(c.coord[0] - 20, c.coord[1] - 15, c.coord[2] - 10) < 1e-9) centred.push_back(a);
+    }
+    std::sort(centred.begin(), centred.end());
+    ASSERT_EQ(centred.size(), 2u);
+    EXPECT_NEAR(centred[0], 100 * kPi, 1e-6);
+    EXPECT_NEAR(centred[1], 1200 - 100 * kPi, 1e-6);
     double rest = 0;
     for (int f : SfiFaces(block)) {
         GM_vector_t c{};

@@ -6,15 +6,14 @@
 
 extern "C" {
 
-// The volume and the bounding area of the solids of a body by fixed-order
-// integration: exact on planar faces with straight edges, within about a
-// percent on faces bounded by spline edges, and many times faster than
-// GM_TOPOL_eval_mass_props on curved faces. Enough to tell an empty or
-// inside-out solid from a sound one; not a figure to report. A body
-// without solids answers 0 for both. A solid whose every face is a plane
-// bounded by straight and circular edges or a cylinder bounded by lines of
-// its parameters (circles, seams, axis-parallel lines) is summed from its
-// faces' figures in closed form, exact to rounding.
+// The volume and the bounding area of the solids of a body, for checks
+// that ask whether a solid encloses anything (negative for a solid turned
+// inside out). A solid whose every face is a plane bounded by straight and
+// circular edges or a cylinder bounded by lines of its parameters (circles,
+// seams, axis-parallel lines) is summed from its faces' figures in closed
+// form, exact to rounding; any other is integrated as
+// GM_TOPOL_eval_mass_props integrates it (to about 1e-9 relative), its
+// volume and area alone. A body without solids answers 0 for both.
 int GM_BODY_estimate_volume_and_area(int body, double* volume, double* area);
 
 }  // extern "C"
