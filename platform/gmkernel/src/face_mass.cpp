@@ -383,6 +383,67 @@ public:
     }
 };
 
+// A curve's length, centre and moments: the integrands of a face's own
+// figures along the curve, its element the length of its tangent.
+Values curveIntegrals(const BRepAdaptor_Curve& curve) {
+    const double a = curve.FirstParameter(), b = curve.LastParameter();
+    Values total{};
+    if (!(b > a)) return total;
+    const gp_XYZ centre = curve.Value(0.5 * (a + b)).XYZ();
+    double size = 0.0;
+    for (int i = 0; i <= 8; ++i) size = std::max(size, (curve.Value(a + i * (b - a) / 8).XYZ() - centre).Modulus());
+    size = std::max(size, 1e-9);
+    auto f = [&curve, &centre](double t) {
+        gp_Pnt p;
+        gp_Vec d;
+        curve.D1(t, p, d);
+        const double g = d.Magnitude();
+        const gp_XYZ x = p.XYZ() - centre;
+        Values out{};
+        out[0] = out[kWeight] = g;
+        out[1] = g * x.X();
+        out[2] = g * x.Y();
+        out[3] = g * x.Z();
+        out[4] = out[1] * x.X();
+        out[5] = out[2] * x.Y();
+        out[6] = out[3] * x.Z();
+        out[7] = out[1] * x.Y();
+        out[8] = out[1] * x.Z();
+        out[9] = out[2] * x.Z();
+        return out;
+    };
+    const int nb = curve.NbIntervals(GeomAbs_C2);
+    TColStd_Array1OfReal knots(1, nb + 1);
+    curve.Intervals(knots, GeomAbs_C2);
+    std::vector<double> breaks(knots.begin(), knots.end()), pieces;
+    std::sort(breaks.begin(), breaks.end());
+    breaksWithin(breaks, a, b, pieces);
+    std::vector<Piece> first;
+    double magnitude = 0.0;
+    for (std::size_t k = 0; k + 1 < pieces.size(); ++k) {
+        first.push_back(kronrod(f, pieces[k], pieces[k + 1], kAllComponents));
+        magnitude += first.back().magnitude;
+    }
+    Adaptive integral;
+    integral.n = kAllComponents;
+    integral.eps = kMassRelativeError * 0.1;
+    integral.share = integral.eps * magnitude / (b - a);
+    for (int c = 0; c < kAllComponents; ++c) integral.scale[c] = std::pow(size, kLengthPower[c]);
+    for (std::size_t k = 0; k + 1 < pieces.size(); ++k) integral.run(f, pieces[k], pieces[k + 1], first[k], 0, total);
+    const double cx = centre.X(), cy = centre.Y(), cz = centre.Z();
+    Values o = total;
+    o[1] = total[1] + cx * total[0];
+    o[2] = total[2] + cy * total[0];
+    o[3] = total[3] + cz * total[0];
+    o[4] = total[4] + 2.0 * cx * total[1] + cx * cx * total[0];
+    o[5] = total[5] + 2.0 * cy * total[2] + cy * cy * total[0];
+    o[6] = total[6] + 2.0 * cz * total[3] + cz * cz * total[0];
+    o[7] = total[7] + cx * total[2] + cy * total[1] + cx * cy * total[0];
+    o[8] = total[8] + cx * total[3] + cz * total[1] + cx * cz * total[0];
+    o[9] = total[9] + cy * total[3] + cz * total[2] + cy * cz * total[0];
+    return o;
+}
+
 bool planeWithStraightEdges(const TopoDS_Face& face) {
     if (BRepAdaptor_Surface(face, Standard_False).GetType() != GeomAbs_Plane) return false;
     for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next()) {
@@ -474,6 +535,24 @@ void addShapeVolumeProps(const TopoDS_Shape& s, GProp_GProps& props, FaceMoments
         props.Add(Figures(volume));
     } else {
         props.Add(Figures(sum));
+    }
+}
+
+}  // namespace gmk
+
+namespace gmk {
+
+void addShapeLinearProps(const TopoDS_Shape& s, GProp_GProps& props) {
+    for (TopExp_Explorer e(s, TopAbs_EDGE); e.More(); e.Next()) {
+        const TopoDS_Edge& edge = TopoDS::Edge(e.Current());
+        if (BRep_Tool::Degenerated(edge) || !BRep_Tool::IsGeometric(edge)) continue;
+        const BRepAdaptor_Curve curve(edge);
+        GProp_GProps piece;
+        if (curve.GetType() == GeomAbs_Line || curve.GetType() == GeomAbs_Circle)
+            BRepGProp::LinearProperties(edge, piece);
+        else
+            piece = Figures(curveIntegrals(curve));
+        props.Add(piece);
     }
 }
 

@@ -46,6 +46,13 @@ void addShapeSurfaceProps(const TopoDS_Shape& s, GProp_GProps& props, FaceMoment
 // Faces inside or outside the shape add nothing.
 void addShapeVolumeProps(const TopoDS_Shape& s, GProp_GProps& props, FaceMoments what = FaceMoments::All);
 
+// Adds the length, centre and moments of every edge of a shape (each time
+// the shape uses it; degenerate edges add nothing) into props: lines and
+// circles by OCCT's fixed-order integration (exact on them), other curves
+// by an adaptive Gauss-Kronrod integration along them (OCCT's misses spline
+// edges by up to percents).
+void addShapeLinearProps(const TopoDS_Shape& s, GProp_GProps& props);
+
 // Whether every face of a shape is a plane and every edge straight.
 bool planesWithStraightEdges(const TopoDS_Shape& s);
 

@@ -663,7 +663,7 @@ int GM_TOPOL_eval_mass_props(int n_topols, const int* topols, double accuracy, c
                 const TopoDS_Edge& e = TopoDS::Edge(ef.FindKey(k));
                 if (ef(k).Extent() == 1 && !BRep_Tool::Degenerated(e)) {
                     GProp_GProps l;
-                    BRepGProp::LinearProperties(e, l);
+                    addShapeLinearProps(e, l);
                     bound.Add(l);
                     haveBound = true;
                 }
@@ -672,7 +672,7 @@ int GM_TOPOL_eval_mass_props(int n_topols, const int* topols, double accuracy, c
             for (int k = 1; k <= edges.Extent(); ++k) {
                 if (BRep_Tool::Degenerated(TopoDS::Edge(edges(k)))) continue;
                 GProp_GProps l;
-                BRepGProp::LinearProperties(edges(k), l);
+                addShapeLinearProps(edges(k), l);
                 props[1].Add(l);
             }
             have[1] = true;

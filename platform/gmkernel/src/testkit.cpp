@@ -167,7 +167,7 @@ int GM_TEST_ask_mass(GM_tag_t body, double* mass) {
     } else if (e->bodyType == GM_BODY_type_sheet || (e->bodyType == GM_BODY_type_general && faces))
         addShapeSurfaceProps(e->shape, props, FaceMoments::AmountOnly);
     else
-        BRepGProp::LinearProperties(e->shape, props);
+        addShapeLinearProps(e->shape, props);
     *mass = props.Mass();
     return GM_ERR_OK;
     GM_GUARD_END

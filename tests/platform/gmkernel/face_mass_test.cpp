@@ -1,15 +1,18 @@
 // Mass properties of bodies on spline, swept, revolved and offset surfaces
-// against their figures in closed form: the volume, area, centre and moments
-// the kernel hands out (GM_TOPOL_eval_mass_props, the volume and area
-// estimate, the tests' own GM_TEST_ask_mass) to 1e-9 relative.
+// against their figures in closed form: the volume, area, length, centre
+// and moments the kernel hands out (GM_TOPOL_eval_mass_props, the volume and
+// area estimate, the tests' own GM_TEST_ask_mass) to 1e-9 relative.
 //
-// OCCT's own integration misses them: its fixed-order surface integration
-// and its adaptive one (relative error 1e-9 asked) give areas off by up to
-// percents on these faces (the parabola prism's side, the arc's side), and
-// its adaptive volume integration (as opposed to its Gauss-Kronrod one)
-// misses the arc prism's volume by 0.3%.
+// OCCT's own integration misses most of them: its adaptive form (relative
+// error 1e-9 asked) gives the arc segment prism's volume 0.32% high and its
+// area 0.14% high, the spline cylinder's, cone's, sphere's and torus's
+// volumes and areas about 1e-7 low, the revolved parabola's volume 1e-6 low,
+// and the spline torus's moments off by 7e-5; its fixed-order form is
+// further off.
 
 #include <gmkernel/gm_estimate.h>
+#include <gmkernel/gm_geom.h>
+#include <gmkernel/gm_wire.h>
 #include <gmkernel/gm_topol.h>
 #include <gmkernel/mass_testkit.h>
 #include <gmkernel/testkit.h>
@@ -200,6 +203,100 @@ TEST(FaceMass, EachFaceOfASolidInClosedForm) {
     expectNear(areas[1], parabolaArea, parabolaArea, "cap");
     expectNear(areas[2], 100, 100, "flat side");
     expectNear(areas[3], 5 * parabolaLength, 5 * parabolaLength, "spline side");
+}
+
+TEST(FaceMass, SplineEdgesLengthAndCentre) {
+    // The parabola prism's edges: the two arcs (at z = 0 and 5, centred at
+    // x = 10 and the arc's mean height), the two chords, the two uprights
+    // at the profile's two corners.
+    const GM_tag_t body = make(GM_TEST_MASS_parabola_prism);
+    int n = 0;
+    GM_tag_t* edges = nullptr;
+    ASSERT_EQ(GM_BODY_ask_edges(body, &n, &edges), GM_ERR_OK);
+    ASSERT_EQ(n, 6);
+    std::vector<double> lengths;
+    int arcs = 0;
+    for (int i = 0; i < n; ++i) {
+        const Figures f = massProps(edges[i]);
+        lengths.push_back(f.amount);
+        if (f.amount > 20.5) {
+            ++arcs;
+            expectNear(f.centre.coord[0], 10, 10, "arc centre x");
+            expectNear(f.centre.coord[1], parabolaHeightIntegral / parabolaLength, 10, "arc centre y");
+        }
+    }
+    GM_MEMORY_free(edges);
+    EXPECT_EQ(arcs, 2);
+    std::sort(lengths.begin(), lengths.end());
+    for (int i = 0; i < 2; ++i) expectNear(lengths[static_cast<std::size_t>(i)], 5, 5, "upright");
+    for (int i = 2; i < 4; ++i) expectNear(lengths[static_cast<std::size_t>(i)], 20, 20, "chord");
+    for (int i = 4; i < 6; ++i) expectNear(lengths[static_cast<std::size_t>(i)], parabolaLength, parabolaLength, "arc");
+}
+
+// A profile with a fitted degree-4 spline side (through (0, 0), (10, 17),
+// (20, -13), (30, 19), (40, 0), closed by lines down to y = -30) swept 5 up:
+// its side face on a swept spline surface.
+TEST(FaceMass, SweptSplineSideAgainstItsCurve) {
+    const GM_vector_t through[5] = {{{0, 0, 0}}, {{10, 17, 0}}, {{20, -13, 0}}, {{30, 19, 0}}, {{40, 0, 0}}};
+    GM_tag_t curve = 0;
+    ASSERT_EQ(GM_BCURVE_create_fitted(5, through, 1e-6, &curve), GM_ERR_OK);
+    GM_interval_t iv{};
+    ASSERT_EQ(GM_CURVE_ask_interval(curve, &iv), GM_ERR_OK);
+    // The curve's length from its points: polylines of n and 2n chords,
+    // extrapolated (their error goes as 1/n^2).
+    auto polyline = [&](int n) {
+        double sum = 0;
+        GM_vector_t prev[1];
+        EXPECT_EQ(GM_CURVE_eval(curve, iv.value[0], 0, prev), GM_ERR_OK);
+        for (int i = 1; i <= n; ++i) {
+            GM_vector_t p[1];
+            EXPECT_EQ(GM_CURVE_eval(curve, iv.value[0] + (iv.value[1] - iv.value[0]) * i / n, 0, p), GM_ERR_OK);
+            sum += std::hypot(p[0].coord[0] - prev[0].coord[0], p[0].coord[1] - prev[0].coord[1],
+                              p[0].coord[2] - prev[0].coord[2]);
+            prev[0] = p[0];
+        }
+        return sum;
+    };
+    const double length = (4 * polyline(40000) - polyline(20000)) / 3;
+    EXPECT_NEAR(length, 123.066434, 1e-6);
+
+    const GM_vector_t corners[4] = {{{40, 0, 0}}, {{40, -30, 0}}, {{0, -30, 0}}, {{0, 0, 0}}};
+    GM_tag_t body = 0;
+    ASSERT_EQ(GM_TEST_make_polyline(4, corners, &body), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_add_curve_to_wire(body, curve, iv, 1e-6, 0, nullptr, nullptr, nullptr, nullptr), GM_ERR_OK);
+    GM_sweep_r_t r{};
+    ASSERT_EQ(GM_BODY_sweep(body, GM_vector_t{{0, 0, 5}}, &r), GM_ERR_OK);
+    GM_sweep_r_f(&r);
+
+    int n = 0;
+    GM_tag_t* faces = nullptr;
+    ASSERT_EQ(GM_BODY_ask_faces(body, &n, &faces), GM_ERR_OK);
+    ASSERT_EQ(n, 6);
+    double side = 0, cap = 0;
+    for (int i = 0; i < n; ++i) {
+        const Figures f = massProps(faces[i]);
+        if (std::abs(f.centre.coord[2]) < 1e-9) cap = f.amount;       // (the bottom cap)
+        if (std::abs(f.amount - 5 * length) < 1) side = f.amount;  // (the spline side)
+    }
+    GM_MEMORY_free(faces);
+    expectNear(side, 5 * length, 5 * length, "spline side: 5 x the curve's length");
+    expectNear(side, 615.332168, 615.332168, "spline side");
+    int m = 0;
+    GM_tag_t* edges = nullptr;
+    ASSERT_EQ(GM_BODY_ask_edges(body, &m, &edges), GM_ERR_OK);
+    int splines = 0;
+    for (int i = 0; i < m; ++i) {
+        const double l = massProps(edges[i]).amount;
+        if (std::abs(l - length) < 1) {
+            ++splines;
+            expectNear(l, length, length, "spline edge");
+        }
+    }
+    GM_MEMORY_free(edges);
+    EXPECT_EQ(splines, 2);
+    const Figures solid = massProps(body);
+    expectNear(solid.amount, 5 * cap, 5 * cap, "volume: 5 x the cap's area");
+    expectNear(solid.periphery, 2 * cap + 5 * (length + 100), solid.periphery, "boundary area");
 }
 
 }  // namespace
