@@ -171,6 +171,17 @@ public:
             surface_.VIntervals(knots, GeomAbs_C2);
         for (int i = knots.Lower(); i <= knots.Upper(); ++i) innerBreaks_.push_back(knots(i));
         std::sort(innerBreaks_.begin(), innerBreaks_.end());
+        // (the other parameter's knots: where the loop's integrand may turn
+        // or jump, as the inner integral's integrand does there)
+        TColStd_Array1OfReal other(1, (innerU_ ? nv : nu) + 1);
+        if (innerU_)
+            surface_.VIntervals(other, GeomAbs_C2);
+        else
+            surface_.UIntervals(other, GeomAbs_C2);
+        for (int i = other.Lower() + 1; i < other.Upper(); ++i) outerBreaks_.push_back(other(i));
+        std::sort(outerBreaks_.begin(), outerBreaks_.end());
+        innerPeriod_ = periodOf(innerU_);
+        outerPeriod_ = periodOf(!innerU_);
         from_ = innerU_ ? u0_ : v0_;
         // Moments are taken about a point on the face's part of the surface
         // and moved to the origin at the end; their error is judged against
@@ -237,6 +248,8 @@ public:
             curve.Intervals(knots, GeomAbs_C2);
             breaks.assign(knots.begin(), knots.end());
             std::sort(breaks.begin(), breaks.end());
+            addCrossings(curve, a, b, breaks);
+            std::sort(breaks.begin(), breaks.end());
             breaksWithin(breaks, a, b, pieces);
             const double sign = reversed[i] ? -1.0 : 1.0;
             auto f = loop(curve, sign);
@@ -264,6 +277,62 @@ public:
     }
 
 private:
+    // The period of the surface in u (or v), 0 when not periodic.
+    double periodOf(bool u) const {
+        if (u) return surface_.IsUPeriodic() ? surface_.UPeriod() : 0.0;
+        return surface_.IsVPeriodic() ? surface_.VPeriod() : 0.0;
+    }
+
+    // The knots shifted by whole periods into [lo, hi], sorted.
+    static void shifted(const std::vector<double>& knots, double period, double lo, double hi,
+                        std::vector<double>& out) {
+        out.clear();
+        for (double k : knots) {
+            const double first = k + std::ceil((lo - k) / period) * period;
+            for (double x = first; x <= hi; x += period) out.push_back(x);
+        }
+        std::sort(out.begin(), out.end());
+    }
+
+    // Adds to breaks the parameters where a boundary curve crosses the
+    // surface's knots in the outer parameter: found between samples of the
+    // curve, then by bisection.
+    void addCrossings(const BRepAdaptor_Curve2d& curve, double a, double b, std::vector<double>& breaks) const {
+        if (outerBreaks_.empty()) return;
+        constexpr int kSamples = 64;
+        constexpr int kBisections = 60;
+        auto outer = [&](double t) {
+            const gp_Pnt2d p = curve.Value(t);
+            return innerU_ ? p.Y() : p.X();
+        };
+        double t0 = a, w0 = outer(a);
+        for (int i = 1; i <= kSamples; ++i) {
+            const double t1 = a + (b - a) * i / kSamples, w1 = outer(t1);
+            const double lo = std::min(w0, w1), hi = std::max(w0, w1);
+            if (hi > lo) {
+                if (outerPeriod_ > 0.0)
+                    shifted(outerBreaks_, outerPeriod_, lo, hi, crossing_);
+                else
+                    crossing_ = outerBreaks_;
+                for (double k : crossing_) {
+                    if (!(k > lo && k < hi)) continue;
+                    double x0 = t0, x1 = t1;
+                    const bool rising = w1 > w0;
+                    for (int j = 0; j < kBisections && x1 - x0 > 0.0; ++j) {
+                        const double m = 0.5 * (x0 + x1);
+                        if ((outer(m) < k) == rising)
+                            x0 = m;
+                        else
+                            x1 = m;
+                    }
+                    breaks.push_back(0.5 * (x0 + x1));
+                }
+            }
+            t0 = t1;
+            w0 = w1;
+        }
+    }
+
     // The integrands at (inner parameter s, outer parameter w).
     Values integrand(double s, double w) const {
         gp_Pnt p;
@@ -319,7 +388,12 @@ private:
         Values total{};
         if (s == from_) return total;
         const double lo = std::min(s, from_), hi = std::max(s, from_);
-        breaksWithin(innerBreaks_, lo, hi, pieces_);
+        if (innerPeriod_ > 0.0) {
+            shifted(innerBreaks_, innerPeriod_, lo, hi, periodic_);
+            breaksWithin(periodic_, lo, hi, pieces_);
+        } else {
+            breaksWithin(innerBreaks_, lo, hi, pieces_);
+        }
         auto f = [this, w](double x) { return integrand(x, w); };
         Adaptive inner;
         inner.n = n_;
@@ -364,7 +438,10 @@ private:
     double u0_ = 0.0, u1_ = 0.0, v0_ = 0.0, v1_ = 0.0;
     bool innerU_ = true;
     double from_ = 0.0;
-    std::vector<double> innerBreaks_;
+    std::vector<double> innerBreaks_, outerBreaks_;
+    double innerPeriod_ = 0.0, outerPeriod_ = 0.0;
+    std::vector<double> periodic_;
+    mutable std::vector<double> crossing_;
     std::vector<double> pieces_;
     gp_XYZ centre_;
     double size_ = 0.0;
