@@ -29,6 +29,7 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Edge.hxx>
 #include <gp_Mat.hxx>
+#include <gp_Pln.hxx>
 #include <gp_Pnt2d.hxx>
 #include <gp_Vec2d.hxx>
 
@@ -592,6 +593,18 @@ void addShapeVolumeProps(const TopoDS_Shape& s, GProp_GProps& props, FaceMoments
         const TopoDS_Face& face = TopoDS::Face(f.Current());
         const TopAbs_Orientation o = face.Orientation();
         if (o != TopAbs_FORWARD && o != TopAbs_REVERSED) continue;
+        const double sign = o == TopAbs_REVERSED ? -1.0 : 1.0;
+        if (n == 1 && planeWithStraightEdges(face)) {
+            // (the volume alone, a plane face bounded by straight edges: the
+            // cone from the common point, a third of the plane's distance
+            // along the surface normal times the area, exact)
+            const gp_Pln plane = BRepAdaptor_Surface(face, Standard_False).Plane();
+            const gp_XYZ normal = plane.Position().XDirection().XYZ().Crossed(plane.Position().YDirection().XYZ());
+            GProp_GProps area;
+            BRepGProp::SurfaceProperties(face, area);
+            sum[0] += sign * normal.Dot(plane.Location().XYZ() - common) * area.Mass() / 3.0;
+            continue;
+        }
         const TopoDS_Face forward = TopoDS::Face(face.Oriented(TopAbs_FORWARD));
         FaceIntegral integral(forward, n, &common);
         Values m{};
@@ -603,7 +616,6 @@ void addShapeVolumeProps(const TopoDS_Shape& s, GProp_GProps& props, FaceMoments
             props.Add(piece);
             return;
         }
-        const double sign = o == TopAbs_REVERSED ? -1.0 : 1.0;
         for (int c = 0; c < n; ++c) sum[c] += sign * m[c];
     }
     if (n == 1) {

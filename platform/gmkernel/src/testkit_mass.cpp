@@ -137,8 +137,7 @@ extern "C" int GM_TEST_raw_mass_props(GM_tag_t body, int form, double* volume, d
         else if (form == GM_TEST_MASS_occt_adaptive)
             BRepGProp::VolumeProperties(x.Current(), piece, kRelative);
         else
-            BRepGProp::VolumePropertiesGK(x.Current(), piece, kRelative, Standard_False, Standard_True, Standard_True,
-                                          Standard_True);
+            BRepGProp::VolumePropertiesGK(x.Current(), piece, kRelative, Standard_False, Standard_True);
         v.Add(piece);
     }
     if (form == GM_TEST_MASS_occt_fixed)

@@ -42,10 +42,11 @@ enum {
 int GM_TEST_make_mass_case(int kind, GM_tag_t* body);
 
 // OCCT's own mass properties of a body, for the benchmarks that set the
-// kernel's beside them: BRepGProp's volume of each solid (centre and
-// moments included) and area of every face, in its fixed-order form, its
-// adaptive form (relative error 1e-9) or, for the volume, its
-// Gauss-Kronrod form (1e-9; the area then adaptive).
+// kernel's beside them: BRepGProp's volume of each solid and area of every
+// face, in its fixed-order form, its adaptive form (relative error 1e-9) or,
+// for the volume, its Gauss-Kronrod form (1e-9, the volume alone: with the
+// centre and moments it takes about a minute on the arc segment prism; the
+// area then adaptive).
 enum {
     GM_TEST_MASS_occt_fixed = 0,
     GM_TEST_MASS_occt_adaptive = 1,
