@@ -345,24 +345,24 @@ private:
         Values out{};
         if (volume_) {
             // By the divergence theorem, over the faces of a closed shell
-            // (w the normal times the surface element, d the point from the
-            // common point): the volume d.w / 3, the first moments x^2/2 w_x
-            // and alike, the second x^3/3 w_x and alike, the products
-            // x^2 y/2 w_x, x^2 z/2 w_x, y^2 z/2 w_y.
-            const gp_XYZ w = du.Crossed(dv).XYZ(), d = p.XYZ() - centre_;
-            out[0] = d.Dot(w) / 3.0;
-            out[kWeight] = w.Modulus() * size_ / 3.0;
+            // (nw the normal times the surface element, d the point from the
+            // common point): the volume d.nw / 3, the first moments
+            // x^2/2 nw_x and alike, the second x^3/3 nw_x and alike, the
+            // products x^2 y/2 nw_x, x^2 z/2 nw_x, y^2 z/2 nw_y.
+            const gp_XYZ nw = du.Crossed(dv).XYZ(), d = p.XYZ() - centre_;
+            out[0] = d.Dot(nw) / 3.0;
+            out[kWeight] = nw.Modulus() * size_ / 3.0;
             if (n_ > 1) {
                 const double xx = d.X() * d.X(), yy = d.Y() * d.Y(), zz = d.Z() * d.Z();
-                out[1] = 0.5 * xx * w.X();
-                out[2] = 0.5 * yy * w.Y();
-                out[3] = 0.5 * zz * w.Z();
-                out[4] = xx * d.X() * w.X() / 3.0;
-                out[5] = yy * d.Y() * w.Y() / 3.0;
-                out[6] = zz * d.Z() * w.Z() / 3.0;
-                out[7] = 0.5 * xx * d.Y() * w.X();
-                out[8] = 0.5 * xx * d.Z() * w.X();
-                out[9] = 0.5 * yy * d.Z() * w.Y();
+                out[1] = 0.5 * xx * nw.X();
+                out[2] = 0.5 * yy * nw.Y();
+                out[3] = 0.5 * zz * nw.Z();
+                out[4] = xx * d.X() * nw.X() / 3.0;
+                out[5] = yy * d.Y() * nw.Y() / 3.0;
+                out[6] = zz * d.Z() * nw.Z() / 3.0;
+                out[7] = 0.5 * xx * d.Y() * nw.X();
+                out[8] = 0.5 * xx * d.Z() * nw.X();
+                out[9] = 0.5 * yy * d.Z() * nw.Y();
             }
             return out;
         }

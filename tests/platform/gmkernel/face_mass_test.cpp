@@ -12,6 +12,7 @@
 
 #include <gmkernel/gm_estimate.h>
 #include <gmkernel/gm_geom.h>
+#include <gmkernel/gm_ops.h>
 #include <gmkernel/gm_wire.h>
 #include <gmkernel/gm_topol.h>
 #include <gmkernel/mass_testkit.h>
