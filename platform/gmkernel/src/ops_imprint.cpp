@@ -33,6 +33,7 @@
 #include "ops_common.h"
 #include "imprint_reads.h"
 #include "imprint_near.h"
+#include "inside_out.h"
 
 namespace gmk::ops {
 namespace {
@@ -109,6 +110,13 @@ struct Split {
     Handle(BRepTools_History) history;
 };
 
+// How many splits this process made without the splitter's inside-out
+// test of their solids (GM_TEST_imprint_inside_out).
+long& splitsUntested() {
+    static long n = 0;
+    return n;
+}
+
 int splitByEach(const TopoDS_Shape& shape, const TopTools_ListOfShape& toolList, Split& out);
 
 int splitBy(const TopoDS_Shape& shape, const TopoDS_Shape& tools, Split& out) {
@@ -126,6 +134,19 @@ int splitByEach(const TopoDS_Shape& shape, const TopTools_ListOfShape& toolList,
     split.SetArguments(args);
     split.SetTools(toolList);
     split.SetNonDestructive(Standard_True);
+    // The splitter tests each solid of its arguments for being inside out
+    // (a point at infinity classified against the whole solid) before it
+    // rebuilds the solids from their split faces; told not to, it takes each
+    // to face out, which gives the same pieces when none is inside out. A
+    // body known valid and facing out needs no test; the tools here are
+    // edges and vertices (or shapes holding no solid), which it never tests.
+    const bool toolsHoldNoSolid = std::none_of(toolList.cbegin(), toolList.cend(), [](const TopoDS_Shape& t) {
+        return TopExp_Explorer(t, TopAbs_SOLID).More() == Standard_True;
+    });
+    if (toolsHoldNoSolid && solidsKnownFacingOut(shape)) {
+        split.SetCheckInverted(Standard_False);
+        ++splitsUntested();
+    }
     split.Build();
     if (split.HasErrors() || !split.IsDone()) return statusOf(OpKind::Imprint, Failure::Intersection);
     out.result = split.Shape();
@@ -750,6 +771,12 @@ int GM_BODY_imprint_body(GM_tag_t target, GM_tag_t tool, const GM_imprint_o_t* o
     if (target == tool || samePartition(target, 1, &tool)) return GM_ERR_bad_argument;
     return imprintPair(target, a, tool, b, true, true, OpKind::Imprint, tracking);
     GM_GUARD_END
+}
+
+int GM_TEST_imprint_inside_out(long* untested) {
+    if (!untested) return GM_ERR_bad_argument;
+    *untested = splitsUntested();
+    return GM_ERR_OK;
 }
 
 }  // extern "C"
