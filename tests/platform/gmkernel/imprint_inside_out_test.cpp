@@ -102,8 +102,10 @@ TEST(ImprintInsideOut, SplitsWithoutTheTestGiveTheTestedAnswer) {
         {{"a plate turned inside out", turnedPlate, 20, 20, 1, 5, 5, 3, false, GM_ERR_OK, 1}, -100 * 100 * 2},
         {{"a block missing the part", lPart, 50, 50, 50, 2, 2, 2, false, GM_ERR_bool_accepted, 0}, l},
     };
-    int previous = 0;
+    // (near the tool only, so the splits counted are the route's own)
+    int previous = 0, previousNear = 0;
     ASSERT_EQ(GM_TEST_inside_out(-1, &previous, nullptr, nullptr, nullptr, nullptr), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_near_imprint(1, &previousNear, nullptr, nullptr, nullptr, nullptr), GM_ERR_OK);
     for (const auto& k : cases) {
         SCOPED_TRACE(k.c.name);
         ASSERT_EQ(GM_TEST_inside_out(0, nullptr, nullptr, nullptr, nullptr, nullptr), GM_ERR_OK);
@@ -126,4 +128,5 @@ TEST(ImprintInsideOut, SplitsWithoutTheTestGiveTheTestedAnswer) {
         }
     }
     GM_TEST_inside_out(previous, nullptr, nullptr, nullptr, nullptr, nullptr);
+    GM_TEST_near_imprint(previousNear, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
