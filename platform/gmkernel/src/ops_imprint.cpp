@@ -34,6 +34,7 @@
 #include "imprint_reads.h"
 #include "imprint_near.h"
 #include "inside_out.h"
+#include "plane_curves.h"
 
 namespace gmk::ops {
 namespace {
@@ -308,6 +309,31 @@ int splitKeepingPieces(int body, const TopoDS_Shape& shape, const TopoDS_Edge& e
     return GM_ERR_OK;
 }
 
+// The section edges made where a face of one shape crosses a face of the
+// other get their curves stored in those faces' planes (imprint_reads.h).
+// The splits that follow lay each such edge in the pieces of those faces,
+// which keep the faces' surfaces, and ask for its curve in them many times;
+// OCCT keeps none in a plane unless one is stored and projects the edge
+// again on every look-up, and the imprint stores the same projections on
+// the split results anyway (storeImprintCurves). Stored here, every look-up
+// reads the very curve it would have projected. Edges of the two shapes
+// themselves (a section edge may be one, kept as it was) are left as they
+// are: marks and versions hold them.
+void storeSectionCurves(const BRepAlgoAPI_Section& section, const TopoDS_Shape& a, const TopoDS_Shape& b,
+                        const TopoDS_Shape& cut) {
+    if (imprintReadsMode() == kImprintReadsWhole) return;
+    TopTools_MapOfShape held;
+    for (const TopoDS_Shape* s : {&a, &b})
+        for (TopExp_Explorer x(*s, TopAbs_EDGE); x.More(); x.Next()) held.Add(x.Current());
+    for (TopExp_Explorer x(cut, TopAbs_EDGE); x.More(); x.Next()) {
+        const TopoDS_Edge& edge = TopoDS::Edge(x.Current());
+        if (held.Contains(edge)) continue;
+        TopoDS_Shape face;
+        if (section.HasAncestorFaceOn1(edge, face)) storePlaneCurve(edge, TopoDS::Face(face));
+        if (section.HasAncestorFaceOn2(edge, face)) storePlaneCurve(edge, TopoDS::Face(face));
+    }
+}
+
 // The section of two shapes (OCCT's, without approximation); the missed
 // status when they do not meet.
 int sectionOf(const TopoDS_Shape& a, const TopoDS_Shape& b, OpKind kind, TopoDS_Shape& cut) {
@@ -320,6 +346,7 @@ int sectionOf(const TopoDS_Shape& a, const TopoDS_Shape& b, OpKind kind, TopoDS_
     cut = section.Shape();
     TopExp_Explorer anything(cut, TopAbs_VERTEX);
     if (!anything.More()) return statusOf(kind, Failure::Missed);
+    storeSectionCurves(section, a, b, cut);
     return GM_ERR_OK;
 }
 

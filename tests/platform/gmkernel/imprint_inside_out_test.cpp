@@ -20,7 +20,7 @@ using namespace opsfx;
 using namespace imprint_parts;
 
 // An L part: a base 40 x 30 x 10 and a wall 10 x 30 x 20 on its x = 0 end.
-GM_tag_t lPart() {
+GM_tag_t insideOutLPart() {
     const GM_tag_t part = box(0, 0, 0, 40, 30, 10);
     EXPECT_EQ(combine(part, box(0, 0, 10, 10, 30, 20), GM_boolean_unite), GM_ERR_OK);
     return part;
@@ -31,9 +31,9 @@ GM_tag_t turned(GM_tag_t body) {
     return body;
 }
 
-GM_tag_t turnedPlate() { return turned(box(0, 0, 0, 100, 100, 2)); }
+GM_tag_t insideOutPlate() { return turned(box(0, 0, 0, 100, 100, 2)); }
 
-struct Case {
+struct InsideOutCase {
     const char* name;
     GM_tag_t (*target)();
     double x, y, z, dx, dy, dz;  // the tool block
@@ -42,7 +42,7 @@ struct Case {
     long untested;  // splits made without the test when it may be left out
 };
 
-struct Outcome {
+struct InsideOutOutcome {
     int err = 0;
     std::vector<GM_tag_t> targetTopology, toolTopology, pairs;
     std::vector<double> areas;
@@ -56,8 +56,8 @@ long untestedSoFar() {
     return n;
 }
 
-Outcome imprint(const Case& c) {
-    Outcome out;
+InsideOutOutcome imprint(const InsideOutCase& c) {
+    InsideOutOutcome out;
     const GM_tag_t target = c.target();
     const GM_tag_t tool = box(c.x, c.y, c.z, c.dx, c.dy, c.dz);
     if (c.turnTool) turned(tool);
@@ -90,17 +90,17 @@ TEST(ImprintInsideOut, SplitsWithoutTheTestGiveTheTestedAnswer) {
     // where the target's faces near the tool are split alone, only the
     // tool's split is of a solid.
     const struct {
-        Case c;
+        InsideOutCase c;
         double volume;  // the target's, which the imprint keeps
     } cases[] = {
-        {{"a rib's block flush on the base and the wall", lPart, 10, 13, 10, 30, 4, 20, false, GM_ERR_OK, 2}, l},
-        {{"a block across the wall's top", lPart, 5, 5, 25, 10, 5, 10, false, GM_ERR_OK, 1}, l},
-        {{"a block through the base", lPart, 20, 10, -2, 5, 5, 15, false, GM_ERR_OK, 1}, l},
+        {{"a rib's block flush on the base and the wall", insideOutLPart, 10, 13, 10, 30, 4, 20, false, GM_ERR_OK, 2}, l},
+        {{"a block across the wall's top", insideOutLPart, 5, 5, 25, 10, 5, 10, false, GM_ERR_OK, 1}, l},
+        {{"a block through the base", insideOutLPart, 20, 10, -2, 5, 5, 15, false, GM_ERR_OK, 1}, l},
         {{"a block beside a hole", holedPlate, 16, 10, 2, 4, 5, 3, false, GM_ERR_OK, 1}, plate},
         {{"a block across a rib", ribbedPart, 20, 5, 8, 5, 3, 10, false, GM_ERR_OK, 1}, part},
-        {{"the tool turned inside out", lPart, 10, 13, 10, 30, 4, 20, true, GM_ERR_OK, 1}, l},
-        {{"a plate turned inside out", turnedPlate, 20, 20, 1, 5, 5, 3, false, GM_ERR_OK, 1}, -100 * 100 * 2},
-        {{"a block missing the part", lPart, 50, 50, 50, 2, 2, 2, false, GM_ERR_bool_accepted, 0}, l},
+        {{"the tool turned inside out", insideOutLPart, 10, 13, 10, 30, 4, 20, true, GM_ERR_OK, 1}, l},
+        {{"a plate turned inside out", insideOutPlate, 20, 20, 1, 5, 5, 3, false, GM_ERR_OK, 1}, -100 * 100 * 2},
+        {{"a block missing the part", insideOutLPart, 50, 50, 50, 2, 2, 2, false, GM_ERR_bool_accepted, 0}, l},
     };
     // (near the tool only, so the splits counted are the route's own)
     int previous = 0, previousNear = 0;
@@ -109,9 +109,9 @@ TEST(ImprintInsideOut, SplitsWithoutTheTestGiveTheTestedAnswer) {
     for (const auto& k : cases) {
         SCOPED_TRACE(k.c.name);
         ASSERT_EQ(GM_TEST_inside_out(0, nullptr, nullptr, nullptr, nullptr, nullptr), GM_ERR_OK);
-        const Outcome tested = imprint(k.c);
+        const InsideOutOutcome tested = imprint(k.c);
         ASSERT_EQ(GM_TEST_inside_out(1, nullptr, nullptr, nullptr, nullptr, nullptr), GM_ERR_OK);
-        const Outcome untested = imprint(k.c);
+        const InsideOutOutcome untested = imprint(k.c);
 
         EXPECT_EQ(tested.err, k.c.err);
         EXPECT_NEAR(tested.volume, k.volume, 1e-6 * std::abs(k.volume));
