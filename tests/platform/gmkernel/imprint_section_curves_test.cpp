@@ -10,6 +10,7 @@
 #include <gmkernel/gm_wire.h>
 #include <gmkernel/imprint_testkit.h>
 
+#include <cmath>
 #include <vector>
 
 #include "imprint_parts.h"
