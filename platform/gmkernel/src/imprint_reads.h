@@ -21,7 +21,9 @@
 // runs on the faces near the change (mergeNearImprint) where 0
 // merges the whole result. 2 the default way,
 // each answer compared with the plain one (the differences are counted for
-// tests and said on stderr).
+// tests and said on stderr). At 1 and 2 the imprint also stores its section
+// edges' curves in the planes of the faces they were cut from before its
+// splits read them (ops_imprint.cpp); at 0 it stores none.
 #pragma once
 
 #include <BRepTools_History.hxx>

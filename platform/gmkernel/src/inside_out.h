@@ -37,6 +37,12 @@ namespace gmk::ops {
 // a solid is inside out.
 bool noSolidInsideOut(const TopoDS_Shape& target, const std::vector<TopoDS_Shape>& tools);
 
+// True when the shape holds solids, every one known valid and facing out
+// (read as the boolean reads its operands: ops_boolean.cpp), and no loose
+// face: OCCT's builders told not to test its solids give the same result.
+// False when the switch is 0 (the builder runs its own test).
+bool solidsKnownFacingOut(const TopoDS_Shape& shape);
+
 // TARNBROOK_INSIDE_OUT (or GM_TEST_inside_out): 0 the boolean tests its
 // solids itself every time, 1 (the default) the answers are taken from here
 // and the target's remembered, 2 as 1 with each remembered answer tested

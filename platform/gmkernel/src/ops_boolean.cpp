@@ -2453,6 +2453,10 @@ int applyOutcome(int target, const TopoDS_Shape& targetShape, int nTools, const 
     return missed ? (int)GM_ERR_bool_accepted : (int)GM_ERR_OK;
 }
 
+bool solidsKnownFacingOut(const TopoDS_Shape& shape) {
+    return insideOutMode() != 0 && knownOrientedSolid(shape);
+}
+
 }  // namespace gmk::ops
 
 using namespace gmk;

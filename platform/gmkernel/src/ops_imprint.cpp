@@ -33,6 +33,8 @@
 #include "ops_common.h"
 #include "imprint_reads.h"
 #include "imprint_near.h"
+#include "inside_out.h"
+#include "plane_curves.h"
 
 namespace gmk::ops {
 namespace {
@@ -109,6 +111,13 @@ struct Split {
     Handle(BRepTools_History) history;
 };
 
+// How many splits this process made without the splitter's inside-out
+// test of their solids (GM_TEST_imprint_inside_out).
+long& splitsUntested() {
+    static long n = 0;
+    return n;
+}
+
 int splitByEach(const TopoDS_Shape& shape, const TopTools_ListOfShape& toolList, Split& out);
 
 int splitBy(const TopoDS_Shape& shape, const TopoDS_Shape& tools, Split& out) {
@@ -126,6 +135,19 @@ int splitByEach(const TopoDS_Shape& shape, const TopTools_ListOfShape& toolList,
     split.SetArguments(args);
     split.SetTools(toolList);
     split.SetNonDestructive(Standard_True);
+    // The splitter tests each solid of its arguments for being inside out
+    // (a point at infinity classified against the whole solid) before it
+    // rebuilds the solids from their split faces; told not to, it takes each
+    // to face out, which gives the same pieces when none is inside out. A
+    // body known valid and facing out needs no test; the tools here are
+    // edges and vertices (or shapes holding no solid), which it never tests.
+    const bool toolsHoldNoSolid = std::none_of(toolList.cbegin(), toolList.cend(), [](const TopoDS_Shape& t) {
+        return TopExp_Explorer(t, TopAbs_SOLID).More() == Standard_True;
+    });
+    if (toolsHoldNoSolid && solidsKnownFacingOut(shape)) {
+        split.SetCheckInverted(Standard_False);
+        ++splitsUntested();
+    }
     split.Build();
     if (split.HasErrors() || !split.IsDone()) return statusOf(OpKind::Imprint, Failure::Intersection);
     out.result = split.Shape();
@@ -287,6 +309,31 @@ int splitKeepingPieces(int body, const TopoDS_Shape& shape, const TopoDS_Edge& e
     return GM_ERR_OK;
 }
 
+// The section edges made where a face of one shape crosses a face of the
+// other get their curves stored in those faces' planes (imprint_reads.h).
+// The splits that follow lay each such edge in the pieces of those faces,
+// which keep the faces' surfaces, and ask for its curve in them many times;
+// OCCT keeps none in a plane unless one is stored and projects the edge
+// again on every look-up, and the imprint stores the same projections on
+// the split results anyway (storeImprintCurves). Stored here, every look-up
+// reads the very curve it would have projected. Edges of the two shapes
+// themselves (a section edge may be one, kept as it was) are left as they
+// are: marks and versions hold them.
+void storeSectionCurves(const BRepAlgoAPI_Section& section, const TopoDS_Shape& a, const TopoDS_Shape& b,
+                        const TopoDS_Shape& cut) {
+    if (imprintReadsMode() == kImprintReadsWhole) return;
+    TopTools_MapOfShape held;
+    for (const TopoDS_Shape* s : {&a, &b})
+        for (TopExp_Explorer x(*s, TopAbs_EDGE); x.More(); x.Next()) held.Add(x.Current());
+    for (TopExp_Explorer x(cut, TopAbs_EDGE); x.More(); x.Next()) {
+        const TopoDS_Edge& edge = TopoDS::Edge(x.Current());
+        if (held.Contains(edge)) continue;
+        TopoDS_Shape face;
+        if (section.HasAncestorFaceOn1(edge, face)) storePlaneCurve(edge, TopoDS::Face(face));
+        if (section.HasAncestorFaceOn2(edge, face)) storePlaneCurve(edge, TopoDS::Face(face));
+    }
+}
+
 // The section of two shapes (OCCT's, without approximation); the missed
 // status when they do not meet.
 int sectionOf(const TopoDS_Shape& a, const TopoDS_Shape& b, OpKind kind, TopoDS_Shape& cut) {
@@ -299,6 +346,7 @@ int sectionOf(const TopoDS_Shape& a, const TopoDS_Shape& b, OpKind kind, TopoDS_
     cut = section.Shape();
     TopExp_Explorer anything(cut, TopAbs_VERTEX);
     if (!anything.More()) return statusOf(kind, Failure::Missed);
+    storeSectionCurves(section, a, b, cut);
     return GM_ERR_OK;
 }
 
@@ -750,6 +798,12 @@ int GM_BODY_imprint_body(GM_tag_t target, GM_tag_t tool, const GM_imprint_o_t* o
     if (target == tool || samePartition(target, 1, &tool)) return GM_ERR_bad_argument;
     return imprintPair(target, a, tool, b, true, true, OpKind::Imprint, tracking);
     GM_GUARD_END
+}
+
+int GM_TEST_imprint_inside_out(long* untested) {
+    if (!untested) return GM_ERR_bad_argument;
+    *untested = splitsUntested();
+    return GM_ERR_OK;
 }
 
 }  // extern "C"

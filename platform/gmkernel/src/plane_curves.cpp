@@ -50,6 +50,11 @@ void storePlaneCurves(const TopoDS_Shape& shape, const TopTools_MapOfShape* shar
     }
 }
 
+void storePlaneCurve(const TopoDS_Edge& edge, const TopoDS_Face& face) {
+    if (edge.IsNull() || face.IsNull() || BRep_Tool::Degenerated(edge) || !onPlane(face)) return;
+    BRepLib::BuildPCurveForEdgeOnPlane(edge, face);
+}
+
 void addFacesAndEdgesOf(const TopoDS_Shape& shape, TopTools_MapOfShape& held) {
     if (shape.IsNull()) return;
     for (TopExp_Explorer x(shape, TopAbs_FACE); x.More(); x.Next()) held.Add(x.Current());

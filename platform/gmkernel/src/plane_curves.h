@@ -9,6 +9,8 @@
 #pragma once
 
 #include <TopTools_MapOfShape.hxx>
+#include <TopoDS_Edge.hxx>
+#include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
 
 namespace gmk::ops {
@@ -19,6 +21,10 @@ namespace gmk::ops {
 // other shape holds yet: faces and edges in `shared` (may be null), those
 // of the operation's arguments, are left as they are.
 void storePlaneCurves(const TopoDS_Shape& shape, const TopTools_MapOfShape* shared = nullptr);
+
+// Stores an edge's curve in the plane of a face it lies on (the projection
+// OCCT would make) where the face is on a plane and the edge has none.
+void storePlaneCurve(const TopoDS_Edge& edge, const TopoDS_Face& face);
 
 // Adds the faces and edges of a shape to a `shared` set.
 void addFacesAndEdgesOf(const TopoDS_Shape& shape, TopTools_MapOfShape& held);
