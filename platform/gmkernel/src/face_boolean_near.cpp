@@ -81,7 +81,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <numeric>
 #include <string>
 
 #include "compare_switch.h"
@@ -128,38 +127,6 @@ const TopTools_ListOfShape& imagesIn(BRepAlgoAPI_BuilderAlgo& gf, const TopoDS_S
     self.Clear();
     if (!gf.IsDeleted(s)) self.Append(s);
     return self;
-}
-
-// Whether the faces make one closed shell: every edge (but a degenerate one)
-// used once each way round, and every face reached from the first across
-// edges.
-bool closedAndConnected(const std::vector<TopoDS_Shape>& faces) {
-    struct Uses {
-        int forward = 0, reversed = 0, face = -1;
-    };
-    NCollection_DataMap<TopoDS_Shape, Uses, TopTools_ShapeMapHasher> uses;
-    std::vector<int> parent(faces.size());
-    std::iota(parent.begin(), parent.end(), 0);
-    auto root = [&](int i) {
-        while (parent[(size_t)i] != i) i = parent[(size_t)i] = parent[(size_t)parent[(size_t)i]];
-        return i;
-    };
-    for (size_t i = 0; i < faces.size(); ++i)
-        for (TopExp_Explorer e(faces[i], TopAbs_EDGE); e.More(); e.Next()) {
-            const TopoDS_Edge& edge = TopoDS::Edge(e.Current());
-            if (BRep_Tool::Degenerated(edge)) continue;
-            if (!usedOneWay(edge.Orientation())) return false;
-            Uses* u = uses.ChangeSeek(edge);
-            if (!u) u = uses.Bound(edge, Uses());
-            ++(edge.Orientation() == TopAbs_FORWARD ? u->forward : u->reversed);
-            if (u->face < 0) u->face = (int)i;
-            else parent[(size_t)root((int)i)] = root(u->face);
-        }
-    for (NCollection_DataMap<TopoDS_Shape, Uses, TopTools_ShapeMapHasher>::Iterator it(uses); it.More(); it.Next())
-        if (it.Value().forward != 1 || it.Value().reversed != 1) return false;
-    for (size_t i = 1; i < faces.size(); ++i)
-        if (root((int)i) != root(0)) return false;
-    return !faces.empty();
 }
 
 bool nearRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, const CellChoice& choice, CellsAnswer& out) {
@@ -308,8 +275,6 @@ bool nearRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, const CellC
         for (const TopoDS_Shape& im : imagesIn(gf, x.Current(), self)) n += placed.Contains(im) ? 1 : 0;
         if (n > 1) return false;
     }
-    if (!closedAndConnected(faces)) return false;
-
     TopoDS_Shell newShell;
     b.MakeShell(newShell);
     for (const TopoDS_Shape& f : faces) b.Add(newShell, f);
@@ -317,6 +282,7 @@ bool nearRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, const CellC
     TopoDS_Solid solid;
     b.MakeSolid(solid);
     b.Add(solid, newShell.Oriented(way));
+    if (!plainClosedShell(solid)) return false;
     out.result = solid;
     out.history = new BRepTools_History(*gf.History());
     out.history->AddModified(target, solid);

@@ -54,7 +54,9 @@ Outcome imprintAndCombine(const Case& c) {
     const GM_tag_t target = c.target();
     const GM_tag_t tool = box(c.x, c.y, c.z, c.dx, c.dy, c.dz);
     GM_track_r_t imprint{};
-    EXPECT_EQ(GM_BODY_imprint_body(target, tool, nullptr, &imprint), GM_ERR_OK);
+    const int imprinted = GM_BODY_imprint_body(target, tool, nullptr, &imprint);
+    // (5072: the tool meets none of the target's faces)
+    EXPECT_TRUE(imprinted == GM_ERR_OK || imprinted == GM_ERR_bool_accepted) << imprinted;
     GM_track_r_f(&imprint);
     const std::vector<GM_tag_t> before = faces(target), toolFaces = faces(tool);
     GM_tag_t top = faceAt(tool, c.x + c.dx / 2, c.y + c.dy / 2, c.z + c.dz);
@@ -171,6 +173,37 @@ TEST(NearFaceBoolean, GivesTheWholeCellsAnswer) {
     EXPECT_EQ(taken, (int)std::size(cases));
     EXPECT_EQ(end.compared - start.compared, (int)std::size(cases));
     EXPECT_EQ(end.differed, start.differed);
+}
+
+GM_tag_t bar() { return box(0, 0, 0, 30, 10, 10); }
+
+// Where the near route cannot show that its answer is the whole one, it
+// declines and the whole route answers: a slot parting a bar (two solids), a
+// box deep inside a block that touches none of its faces (no piece of the
+// target bounds the cell), and an intersection.
+TEST(NearFaceBoolean, DeclinesWhereItCannotShowTheWholeAnswer) {
+    const Case cases[] = {
+        {"a slot parting a bar", bar, 14, -1, -1, 2, 12, 12, GM_boolean_subtract, false, 2800},
+        {"a box inside a block", bar, 10, 3, 3, 4, 4, 4, GM_boolean_unite, false, 3000},
+        {"an intersection", bar, 25, 2, 2, 10, 4, 4, GM_boolean_intersect, false, 5 * 4 * 4},
+    };
+    int previous = 0;
+    ASSERT_EQ(GM_TEST_near_face_boolean(-1, &previous, nullptr, nullptr, nullptr, nullptr), GM_ERR_OK);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(GM_TEST_near_face_boolean(0, nullptr, nullptr, nullptr, nullptr, nullptr), GM_ERR_OK);
+        const Outcome whole = imprintAndCombine(c);
+        const Tally before = Tally::now();
+        ASSERT_EQ(GM_TEST_near_face_boolean(1, nullptr, nullptr, nullptr, nullptr, nullptr), GM_ERR_OK);
+        const Outcome near = imprintAndCombine(c);
+        const Tally after = Tally::now();
+        EXPECT_EQ(whole.err, GM_ERR_OK);
+        EXPECT_NEAR(whole.volume, c.volume, 1e-6 * c.volume);
+        expectSame(whole, near);
+        EXPECT_EQ(after.taken, before.taken);
+        EXPECT_EQ(after.declined - before.declined, 1);
+    }
+    GM_TEST_near_face_boolean(previous, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 }  // namespace near_face_boolean_cases
