@@ -385,6 +385,14 @@ int GM_FACE_boolean(int n_targets, const GM_tag_t* targets, int n_tools, const G
         setReport(results, GM_boolean_report_invalid);
         return GM_ERR_OK;
     }
+    // A result the near route put together and the check passed holds the
+    // target's faces where they stood, the changed ones replaced in place
+    // and the new ones after them, as the local boolean's results do: the
+    // body's topology may then be derived from the change (the rebuild
+    // tells for itself whether the result is of that kind, else derives it
+    // whole).
+    if (near && check && !result.IsNull() && nearFaceBooleanMode() == kNearFaceBooleanNear)
+        session().localResult = result;
     const int err = applyOutcome(target, t, 1, &tool, toolShapes, result, history, !toolDidSomething, false,
                                  tracking, results);
     if (err == GM_ERR_bool_accepted || err == GM_ERR_OK) return GM_ERR_OK;  // the status says which

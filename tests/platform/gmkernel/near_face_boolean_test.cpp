@@ -7,8 +7,8 @@
 // must give the same code and status, the same volume (by hand), the same
 // faces as a set (the target's surviving faces with their tags and areas,
 // the new ones by area), edge and vertex counts and tracking entries, and a
-// valid body; the near route must be taken and the comparing way find no
-// difference.
+// valid body; the near route must be taken, the body's topology derived from
+// the change, and the comparing way find no difference.
 
 #include <gmkernel/face_boolean_testkit.h>
 
@@ -152,11 +152,18 @@ TEST(NearFaceBoolean, GivesTheWholeCellsAnswer) {
     const Tally start = Tally::now();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // (the body's topology derived from the change: counted by the
+        // rebuild, which also serves the local booleans that make the ribs)
+        int derived0 = 0, derived1 = 0, derived2 = 0;
+        GM_TEST_topology_rebuild(-1, nullptr, &derived0, nullptr, nullptr);
         ASSERT_EQ(GM_TEST_near_face_boolean(0, nullptr, nullptr, nullptr, nullptr, nullptr), GM_ERR_OK);
         const Outcome whole = imprintAndCombine(c);
+        GM_TEST_topology_rebuild(-1, nullptr, &derived1, nullptr, nullptr);
         const Tally before = Tally::now();
         ASSERT_EQ(GM_TEST_near_face_boolean(1, nullptr, nullptr, nullptr, nullptr, nullptr), GM_ERR_OK);
         const Outcome near = imprintAndCombine(c);
+        GM_TEST_topology_rebuild(-1, nullptr, &derived2, nullptr, nullptr);
+        EXPECT_EQ(derived2 - derived1, derived1 - derived0 + 1);
         taken += Tally::now().taken - before.taken;
         ASSERT_EQ(GM_TEST_near_face_boolean(2, nullptr, nullptr, nullptr, nullptr, nullptr), GM_ERR_OK);
         const Outcome compared = imprintAndCombine(c);
