@@ -193,7 +193,8 @@ bool nearRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, const CellC
     TopTools_MapOfShape marked;
     if (choice.selecting)
         for (const TopoDS_Shape& f : choice.regionFaces) {
-            if (!nearIndex.IsBound(f) && !f.IsNull()) {
+            if (f.IsNull()) continue;
+            if (!nearIndex.IsBound(f)) {
                 bool ofTool = false;
                 for (TopExp_Explorer x(tool, TopAbs_FACE); x.More() && !ofTool; x.Next()) ofTool = x.Current().IsSame(f);
                 if (!ofTool) continue;
@@ -245,6 +246,7 @@ bool nearRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, const CellC
     // holds it (composed with the shell's way, as the shell holds it).
     std::vector<TopoDS_Shape> faces;
     faces.reserve((size_t)nFaces + 8);
+    TopTools_MapOfShape placed;  // the near pieces and cells' faces put in
     for (TopoDS_Iterator fx(shell, Standard_False, Standard_False); fx.More(); fx.Next()) {
         const TopoDS_Shape& f = fx.Value();
         const int* i = nearIndex.Seek(f);
@@ -255,9 +257,8 @@ bool nearRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, const CellC
         const TopoDS_Shape piece = imagesIn(gf, near[(size_t)*i], self).First();
         if (dropped.Contains(piece)) continue;
         faces.push_back(piece.Oriented(TopAbs::Compose(pieces.Find(piece).way, way)));
+        placed.Add(piece);
     }
-    const size_t targetFacesKept = faces.size();
-    TopTools_MapOfShape toolFacesPlaced;
     for (const TopoDS_Shape& cell : changing)
         for (TopExp_Explorer f(cell, TopAbs_FACE); f.More(); f.Next()) {
             const int* n = cellFaceUses.Seek(f.Current());
@@ -266,10 +267,11 @@ bool nearRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, const CellC
             TopAbs_Orientation o = f.Current().Orientation();
             if (choice.function == GM_boolean_subtract) o = TopAbs::Reverse(o);
             faces.push_back(f.Current().Oriented(TopAbs::Compose(o, way)));
+            placed.Add(f.Current());
         }
-    // A tool face with several pieces in the result declines (see above).
-    TopTools_MapOfShape placed;
-    for (size_t k = targetFacesKept; k < faces.size(); ++k) placed.Add(faces[k]);
+    // A tool face with several pieces in the result (among the cells' faces,
+    // or a piece it shares with a face of the target) declines (see above);
+    // a far face of the target is no piece of the tool's.
     for (TopExp_Explorer x(tool, TopAbs_FACE); x.More(); x.Next()) {
         int n = 0;
         for (const TopoDS_Shape& im : imagesIn(gf, x.Current(), self)) n += placed.Contains(im) ? 1 : 0;
