@@ -196,7 +196,8 @@ bool nearRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, const CellC
             if (f.IsNull()) continue;
             if (!nearIndex.IsBound(f)) {
                 bool ofTool = false;
-                for (TopExp_Explorer x(tool, TopAbs_FACE); x.More() && !ofTool; x.Next()) ofTool = x.Current().IsSame(f);
+                for (TopExp_Explorer x(tool, TopAbs_FACE); x.More() && !ofTool; x.Next())
+                    ofTool = x.Current().IsSame(f);
                 if (!ofTool) continue;
             }
             for (const TopoDS_Shape& im : imagesIn(gf, f, self)) marked.Add(im);
@@ -352,16 +353,14 @@ std::string differenceIn(const TopoDS_Shape& target, const TopoDS_Shape& tool, c
     std::vector<TopoDS_Shape> wholeFaces, nearFaces;
     for (TopExp_Explorer x(w.result, TopAbs_FACE); x.More(); x.Next()) wholeFaces.push_back(x.Current());
     for (TopExp_Explorer x(n.result, TopAbs_FACE); x.More(); x.Next()) nearFaces.push_back(x.Current());
-    TopTools_MapOfShape nearOld;
+    NCollection_DataMap<TopoDS_Shape, TopAbs_Orientation, TopTools_ShapeMapHasher> nearOld;
     for (const TopoDS_Shape& f : nearFaces)
-        if (old.Contains(f)) nearOld.Add(f);
+        if (old.Contains(f)) nearOld.Bind(f, f.Orientation());
     for (const TopoDS_Shape& f : wholeFaces) {
         if (old.Contains(f)) {
-            const int k = nf.FindIndex(f);
-            if (!k) return "a kept face";
-            bool oriented = false;
-            for (const TopoDS_Shape& g : nearFaces) oriented = oriented || (g.IsSame(f) && g.Orientation() == f.Orientation());
-            if (!oriented) return "a kept face's orientation";
+            const TopAbs_Orientation* o = nearOld.Seek(f);
+            if (!o) return "a kept face";
+            if (*o != f.Orientation()) return "a kept face's orientation";
             continue;
         }
         wa.push_back(figureOf(f));
@@ -402,7 +401,8 @@ std::string differenceIn(const TopoDS_Shape& target, const TopoDS_Shape& tool, c
                         areaW += areaOf(imW[i]);
                     }
                 }
-                if (type == TopAbs_FACE && !closeTo(areaN, areaW, std::max(areaW, scale * scale))) return "images' area";
+                if (type == TopAbs_FACE && !closeTo(areaN, areaW, std::max(areaW, scale * scale)))
+                    return "images' area";
             }
         }
     return {};
