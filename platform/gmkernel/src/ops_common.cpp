@@ -1403,6 +1403,8 @@ bool statusOk(const BRepCheck_ListOfStatus& list) {
     return true;
 }
 
+}  // namespace
+
 // Whether a solid's shell is closed, connected and consistently oriented in
 // the plainest way, told in one pass over its faces: the solid holds that
 // one shell; every face is in it once, forward or reversed; every edge of
@@ -1473,6 +1475,8 @@ bool plainClosedShell(const TopoDS_Shape& solid) {
         if (root(i) != root(1)) return false;
     return true;
 }
+
+namespace {
 
 // A plane face to check, split by groups of its loops that may meet. OCCT's
 // check of a face looks at each loop alone and tries its loops in pairs

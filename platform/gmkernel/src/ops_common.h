@@ -55,6 +55,11 @@ bool smoothAlong(const TopoDS_Edge& e, const TopoDS_Face& a, const TopoDS_Face& 
 
 // Whether the shape passes OCCT's validity check.
 bool isValidShape(const TopoDS_Shape& shape);
+// Whether a solid is one shell, closed, connected and consistently oriented
+// in the plainest way (every edge used by two faces once each way round, or
+// a seam by its face; no degenerate edge), told in one pass over its faces;
+// false says nothing.
+bool plainClosedShell(const TopoDS_Shape& solid);
 // Whether faces of the shape cross or touch one another away from the edges
 // and vertices they share (OCCT's argument analyser, self-interference test
 // only). The sweep, loft and blend operations ask it of the tool they made.

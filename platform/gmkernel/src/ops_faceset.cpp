@@ -20,10 +20,12 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Face.hxx>
 
+#include <cstdio>
 #include <cstring>
 #include <numeric>
 #include <set>
 
+#include "face_boolean_near.h"
 #include "imprint_reads.h"
 #include "ops_common.h"
 #include "numbers.h"
@@ -169,6 +171,80 @@ void solidImages(BRepAlgoAPI_BuilderAlgo& gf, const TopoDS_Shape& argument, TopT
     }
 }
 
+// The cells of target and tool together (OCCT's General Fuse of the two),
+// those the choice keeps joined: 0 with the answer, else the report of the
+// step that failed.
+int wholeCells(const TopoDS_Shape& t, const TopoDS_Shape& s, const CellChoice& choice, CellsAnswer& out) {
+    // Cells of target and tool together.
+    TopTools_ListOfShape args;
+    args.Append(t);
+    args.Append(s);
+    BRepAlgoAPI_BuilderAlgo gf;
+    gf.SetArguments(args);
+    gf.SetNonDestructive(Standard_True);
+    gf.Build();
+    if (gf.HasErrors() || !gf.IsDone()) return GM_boolean_report_intersect;
+    Handle(BRepTools_History) history = gf.History();
+    TopTools_IndexedMapOfShape cellFaces;
+    TopExp::MapShapes(gf.Shape(), TopAbs_FACE, cellFaces);
+    TopTools_IndexedMapOfShape marked;
+    const bool selecting = choice.selecting;
+    for (const TopoDS_Shape& f : choice.regionFaces) {
+        std::vector<TopoDS_Shape> images;
+        imagesOf(history, f, cellFaces, images);
+        for (const auto& im : images) marked.Add(im);
+    }
+    const bool exclude = choice.exclude;
+    const int function = choice.function;
+    std::vector<TopoDS_Shape> kept;
+    bool toolDidSomething = false;
+    // Which body each cell lies in: where each is one solid, the General
+    // Fuse's own images of their solids (a cell both hold is an image of
+    // each); else a point inside the cell classified against each.
+    const int reads = imprintReadsMode();
+    const bool byImages = reads != kImprintReadsWhole && oneSolid(t) && oneSolid(s);
+    TopTools_MapOfShape cellsOfT, cellsOfS;
+    if (byImages) {
+        solidImages(gf, t, cellsOfT);
+        solidImages(gf, s, cellsOfS);
+    }
+    for (TopExp_Explorer c(gf.Shape(), TopAbs_SOLID); c.More(); c.Next()) {
+        bool inT = false, inS = false;
+        if (byImages) {
+            inT = cellsOfT.Contains(c.Current());
+            inS = cellsOfS.Contains(c.Current());
+        }
+        if (!byImages || reads == kImprintReadsCompared) {
+            const gp_Pnt p = insidePoint(c.Current());
+            const bool pointInT = classifyPoint(t, p, Precision::Confusion()) == TopAbs_IN;
+            const bool pointInS = classifyPoint(s, p, Precision::Confusion()) == TopAbs_IN;
+            if (byImages) noteImprintReadsCompared(pointInT == inT && pointInS == inS, "body a cell lies in");
+            inT = pointInT;
+            inS = pointInS;
+        }
+        bool holds = false;
+        for (TopExp_Explorer f(c.Current(), TopAbs_FACE); f.More() && !holds; f.Next()) holds = marked.Contains(f.Current());
+        const bool chosen = !selecting || (exclude ? !holds : holds);
+        bool keep = false;
+        if (function == GM_boolean_unite) keep = inT || (inS && chosen);
+        else if (function == GM_boolean_subtract) keep = inT && !(inS && chosen);
+        else keep = inT && inS && chosen;
+        if (inS && chosen && (function == GM_boolean_unite ? !inT : inT)) toolDidSomething = true;
+        if (keep) kept.push_back(c.Current());
+    }
+
+    // The kept cells become one shape.
+    TopoDS_Shape& result = out.result;
+    if (!kept.empty()) {
+        std::vector<TopoDS_Shape> solids;
+        if (!fuseCells(kept, solids, history)) return GM_boolean_report_build;
+        result = solids.size() == 1 ? solids.front() : compoundOf(solids);
+    }
+    out.history = history;
+    out.toolDidSomething = toolDidSomething;
+    return 0;
+}
+
 }  // namespace
 }  // namespace gmk::ops
 
@@ -265,80 +341,41 @@ int GM_FACE_boolean(int n_targets, const GM_tag_t* targets, int n_tools, const G
     if (int err = bodyShape(target, t)) return err;
     if (int err = bodyShape(tool, s)) return err;
 
-    // Cells of target and tool together.
-    TopTools_ListOfShape args;
-    args.Append(t);
-    args.Append(s);
-    BRepAlgoAPI_BuilderAlgo gf;
-    gf.SetArguments(args);
-    gf.SetNonDestructive(Standard_True);
-    gf.Build();
-    if (gf.HasErrors() || !gf.IsDone()) {
-        setReport(results, GM_boolean_report_intersect);
-        return GM_ERR_OK;
-    }
-    Handle(BRepTools_History) history = gf.History();
-    TopTools_IndexedMapOfShape cellFaces;
-    TopExp::MapShapes(gf.Shape(), TopAbs_FACE, cellFaces);
-    TopTools_IndexedMapOfShape marked;
-    const bool selecting = region && region->n_faces > 0 && region->faces;
-    if (selecting) {
+    CellChoice choice;
+    choice.function = function;
+    choice.selecting = region && region->n_faces > 0 && region->faces;
+    choice.exclude = choice.selecting && region->selection == GM_boolean_select_exclude;
+    if (choice.selecting)
         for (int i = 0; i < region->n_faces; ++i) {
             TopoDS_Shape f;
-            if (shapeOf(region->faces[i], f) != GM_ERR_OK) continue;
-            std::vector<TopoDS_Shape> images;
-            imagesOf(history, f, cellFaces, images);
-            for (const auto& im : images) marked.Add(im);
+            if (shapeOf(region->faces[i], f) == GM_ERR_OK) choice.regionFaces.push_back(f);
         }
-    }
-    const bool exclude = selecting && region->selection == GM_boolean_select_exclude;
-    std::vector<TopoDS_Shape> kept;
-    bool toolDidSomething = false;
-    // Which body each cell lies in: where each is one solid, the General
-    // Fuse's own images of their solids (a cell both hold is an image of
-    // each); else a point inside the cell classified against each.
-    const int reads = imprintReadsMode();
-    const bool byImages = reads != kImprintReadsWhole && oneSolid(t) && oneSolid(s);
-    TopTools_MapOfShape cellsOfT, cellsOfS;
-    if (byImages) {
-        solidImages(gf, t, cellsOfT);
-        solidImages(gf, s, cellsOfS);
-    }
-    for (TopExp_Explorer c(gf.Shape(), TopAbs_SOLID); c.More(); c.Next()) {
-        bool inT = false, inS = false;
-        if (byImages) {
-            inT = cellsOfT.Contains(c.Current());
-            inS = cellsOfS.Contains(c.Current());
+    // The cells near the tool where that route applies; the whole target's
+    // otherwise (and beside it when compared, the whole answer kept).
+    CellsAnswer answer;
+    const int mode = nearFaceBooleanMode();
+    const bool near = mode != kNearFaceBooleanWhole && nearFaceBoolean(t, s, choice, answer);
+    if (!near || mode == kNearFaceBooleanCompared) {
+        CellsAnswer whole;
+        const int report = wholeCells(t, s, choice, whole);
+        if (near) {
+            if (report) {
+                ++nearFaceBooleanCounts().compared;
+                ++nearFaceBooleanCounts().differed;
+                std::fprintf(stderr, "near face boolean: the whole face boolean failed where the near one did not\n");
+            } else {
+                noteNearFaceBooleanCompared(t, s, answer, whole);
+            }
         }
-        if (!byImages || reads == kImprintReadsCompared) {
-            const gp_Pnt p = insidePoint(c.Current());
-            const bool pointInT = classifyPoint(t, p, Precision::Confusion()) == TopAbs_IN;
-            const bool pointInS = classifyPoint(s, p, Precision::Confusion()) == TopAbs_IN;
-            if (byImages) noteImprintReadsCompared(pointInT == inT && pointInS == inS, "body a cell lies in");
-            inT = pointInT;
-            inS = pointInS;
-        }
-        bool holds = false;
-        for (TopExp_Explorer f(c.Current(), TopAbs_FACE); f.More() && !holds; f.Next()) holds = marked.Contains(f.Current());
-        const bool chosen = !selecting || (exclude ? !holds : holds);
-        bool keep = false;
-        if (function == GM_boolean_unite) keep = inT || (inS && chosen);
-        else if (function == GM_boolean_subtract) keep = inT && !(inS && chosen);
-        else keep = inT && inS && chosen;
-        if (inS && chosen && (function == GM_boolean_unite ? !inT : inT)) toolDidSomething = true;
-        if (keep) kept.push_back(c.Current());
-    }
-
-    // The kept cells become one shape.
-    TopoDS_Shape result;
-    if (!kept.empty()) {
-        std::vector<TopoDS_Shape> solids;
-        if (!fuseCells(kept, solids, history)) {
-            setReport(results, GM_boolean_report_build);
+        if (report) {
+            setReport(results, report);
             return GM_ERR_OK;
         }
-        result = solids.size() == 1 ? solids.front() : compoundOf(solids);
+        answer = whole;
     }
+    TopoDS_Shape result = answer.result;
+    Handle(BRepTools_History) history = answer.history;
+    const bool toolDidSomething = answer.toolDidSomething;
     std::vector<TopoDS_Shape> toolShapes{s};
     if (!keepPlanarFaces()) {
         mergeImprinted(target, t, 1, &tool, toolShapes, result, history);
@@ -348,6 +385,14 @@ int GM_FACE_boolean(int n_targets, const GM_tag_t* targets, int n_tools, const G
         setReport(results, GM_boolean_report_invalid);
         return GM_ERR_OK;
     }
+    // A result the near route put together and the check passed holds the
+    // target's faces where they stood, the changed ones replaced in place
+    // and the new ones after them, as the local boolean's results do: the
+    // body's topology may then be derived from the change (the rebuild
+    // tells for itself whether the result is of that kind, else derives it
+    // whole).
+    if (near && check && !result.IsNull() && nearFaceBooleanMode() == kNearFaceBooleanNear)
+        session().localResult = result;
     const int err = applyOutcome(target, t, 1, &tool, toolShapes, result, history, !toolDidSomething, false,
                                  tracking, results);
     if (err == GM_ERR_bool_accepted || err == GM_ERR_OK) return GM_ERR_OK;  // the status says which

@@ -6,13 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <gmkernel/gm.h>
+#include <gmkernel/face_boolean_testkit.h>
 #include <gmkernel/imprint_testkit.h>
 #include <host/host.h>
 
 #include <cmath>
+#include <array>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -759,4 +763,240 @@ TEST_F(OpenExtrude, RibImprintsNearTheTool) {
     EXPECT_GT(near1 - near0, 0);
     EXPECT_GT(compared1 - compared0, 0);
     EXPECT_EQ(differed1, differed0);
+}
+
+namespace {
+
+// The face boolean's near cells' counts at one moment.
+struct NearFaceBooleanTally {
+    int taken = 0, declined = 0, compared = 0, differed = 0;
+    static NearFaceBooleanTally Now() {
+        NearFaceBooleanTally t;
+        EXPECT_EQ(GM_TEST_near_face_boolean(-1, nullptr, &t.taken, &t.declined, &t.compared, &t.differed),
+                  GM_ERR_OK);
+        return t;
+    }
+};
+
+// A recompute as ReadsStep reads it, with where each vertex of its edges
+// lies (vertex tags relative to the run's first body, as the facts').
+struct SetStep {
+    ReadsStep step;
+    std::map<int, std::array<double, 3>> at;
+};
+
+SetStep SetStepOf(const RecomputeResult& r, int body, int base) {
+    SetStep s{ReadsStepOf(r, body, base), {}};
+    for (const EntityFacts& e : s.step.facts.entities)
+        for (int v : e.vertices) {
+            if (!v || s.at.count(v)) continue;
+            GM_tag_t point = 0;
+            GM_POINT_sf_t sf{};
+            EXPECT_EQ(GM_VERTEX_ask_point(v + base, &point), GM_ERR_OK);
+            EXPECT_EQ(GM_POINT_ask(point, &sf), GM_ERR_OK);
+            s.at[v] = {sf.position.coord[0], sf.position.coord[1], sf.position.coord[2]};
+        }
+    return s;
+}
+
+// The same steps as sets: the same codes and volumes (to 1e-9 of the part's:
+// the body's volume is summed face by face, and the near route lists the
+// part's faces in their places and the new ones after them, so the sum runs
+// in another order), and the same faces and edges with the same amounts,
+// attributes and names, matched through their tags: an entity both runs had
+// before a step keeps in each the tag it had there; the entities a step
+// makes (numbered in each run's own order) pair off one to one, edges by
+// where their ends lie. An edge's two vertices are compared as a pair: the
+// body reads an edge's sense from the first face that holds it in its order
+// of faces, which the near route keeps and the whole route's solid builder
+// does not. A step in `fresh` is a part made anew, the same in both runs:
+// its tags stand for themselves. `retagged` counts the entities one run kept
+// under a tag the other gave up (of two entities merged into one, which
+// keeps its tag also follows the order).
+void ExpectSameStepsAsSets(const std::vector<SetStep>& plain, const std::vector<SetStep>& other,
+                           const std::set<size_t>& fresh, int* retagged) {
+    ASSERT_EQ(plain.size(), other.size());
+    std::map<int, int> tagIn;  // plain's tag -> other's, of every entity and vertex met
+    auto sameFacts = [&](const EntityFacts& x, const EntityFacts& y) {
+        return std::fabs(x.amount - y.amount) <= 1e-9 * std::max(1.0, std::fabs(x.amount)) &&
+               x.attributes == y.attributes && x.names == y.names;
+    };
+    for (size_t i = 0; i < plain.size(); ++i) {
+        SCOPED_TRACE("step " + std::to_string(i));
+        const ReadsStep& a = plain[i].step;
+        const ReadsStep& b = other[i].step;
+        EXPECT_EQ(a.status, b.status);
+        EXPECT_EQ(a.featureError, b.featureError);
+        EXPECT_NEAR(a.volume, b.volume, 1e-9 * std::fabs(a.volume));
+        EXPECT_EQ(a.facts.bodies, b.facts.bodies);
+        ASSERT_EQ(a.facts.entities.size(), b.facts.entities.size());
+        if (fresh.count(i)) {
+            tagIn.clear();
+            ExpectSamePartition(a.facts, b.facts);
+            for (const EntityFacts& x : a.facts.entities) {
+                tagIn[x.tag] = x.tag;
+                for (int v : x.vertices)
+                    if (v) tagIn[v] = v;
+            }
+            continue;
+        }
+        const auto place = [](const SetStep& s, int v) {
+            return v ? s.at.at(v) : std::array<double, 3>{0, 0, 0};
+        };
+        const auto samePlace = [](const std::array<double, 3>& p, const std::array<double, 3>& q) {
+            return std::fabs(p[0] - q[0]) + std::fabs(p[1] - q[1]) + std::fabs(p[2] - q[2]) < 1e-9;
+        };
+        // the ends of x (of plain) and y (of other) lie at the same places,
+        // either way round; a vertex met before maps as it did
+        const auto sameEnds = [&](const EntityFacts& x, const EntityFacts& y, bool note) {
+            for (int turn = 0; turn < 2; ++turn) {
+                bool same = true;
+                for (int k = 0; k < 2; ++k) {
+                    const int vx = x.vertices[k], vy = y.vertices[turn ? 1 - k : k];
+                    if (!vx || !vy) {
+                        same = same && vx == vy;
+                        continue;
+                    }
+                    const auto known = tagIn.find(vx);
+                    same = same && samePlace(place(plain[i], vx), place(other[i], vy)) &&
+                           (known == tagIn.end() || known->second == vy);
+                }
+                if (!same) continue;
+                if (note)
+                    for (int k = 0; k < 2; ++k)
+                        if (x.vertices[k]) tagIn[x.vertices[k]] = y.vertices[turn ? 1 - k : k];
+                return true;
+            }
+            return false;
+        };
+        std::map<int, const EntityFacts*> byTag;
+        for (const EntityFacts& y : b.facts.entities) byTag[y.tag] = &y;
+        std::set<int> taken;
+        std::vector<const EntityFacts*> made;
+        for (const EntityFacts& x : a.facts.entities) {
+            auto known = tagIn.find(x.tag);
+            if (known == tagIn.end()) {
+                made.push_back(&x);
+                continue;
+            }
+            auto y = byTag.find(known->second);
+            if (y == byTag.end()) {
+                ++*retagged;
+                made.push_back(&x);
+                continue;
+            }
+            EXPECT_TRUE(sameFacts(x, *y->second)) << "entity " << x.tag;
+            EXPECT_TRUE(sameEnds(x, *y->second, true)) << "entity " << x.tag;
+            taken.insert(y->first);
+        }
+        for (const EntityFacts* x : made) {
+            const EntityFacts* match = nullptr;
+            for (const EntityFacts& y : b.facts.entities)
+                if (!taken.count(y.tag) && sameFacts(*x, y) && sameEnds(*x, y, false)) {
+                    match = &y;
+                    break;
+                }
+            ASSERT_NE(match, nullptr) << "entity " << x->tag << " made by one run only";
+            taken.insert(match->tag);
+            tagIn[x->tag] = match->tag;
+            sameEnds(*x, *match, true);
+        }
+    }
+}
+
+}  // namespace
+
+// The rib's face boolean with its cells made near the tool, against the
+// whole target's cells and compared: the rib on the L part and regenerated 6
+// thick, one more rib near it and far from it, flush against another, a lower
+// rib crossing the first, a line outside the part (215, the part as it was),
+// and on a part with 10 ribs one more beyond them, between two, through one
+// and a line outside give the same codes, volumes (by hand, as in the table
+// above), faces, edges, tags, attributes and names in each mode; the near
+// route is taken and the comparing mode finds no difference.
+TEST_F(OpenExtrude, RibFaceBooleanNearTheTool) {
+    const tagGPosition top{10, 0, 30}, foot{40, 0, 10};
+    const auto rib = [&](double y, double thickness) {
+        return Feature("JMProtrusionFunction", true, {LineInY(y, {top.x, y, top.z}, {foot.x, y, foot.z})},
+                       {13, 3, thickness, 1});
+    };
+    const auto outside = [&] {
+        return Feature("JMProtrusionFunction", true, {LineInY(12, {10, 12, 35}, {45, 12, 0})}, {13, 3, 4.0, 1});
+    };
+    auto run = [&](int mode) {
+        EXPECT_EQ(GM_TEST_near_face_boolean(mode, nullptr, nullptr, nullptr, nullptr, nullptr), GM_ERR_OK);
+        std::vector<SetStep> steps;
+        int base = 0;
+        auto note = [&](const RecomputeResult& r) { steps.push_back(SetStepOf(r, Body(), base)); };
+        SetUp();
+        LPart();
+        base = Body();
+        note(RecomputeResult{});
+        auto first = rib(15, 4.0);
+        note(doc_->Recompute(first.Get()));
+        first->Inputs()->ValueAt(6)->SetValue(6.0);
+        note(doc_->Regenerate(first.Get()));
+        note(doc_->Recompute(rib(20, 2.0).Get()));
+        note(doc_->Recompute(rib(2, 1.0).Get()));
+        note(doc_->Recompute(rib(3.5, 2.0).Get()));
+        note(doc_->Recompute(Feature("JMProtrusionFunction", true, {LineInY(15, {10, 15, 20}, {25, 15, 10})},
+                                     {13, 3, 10.0, 1})
+                                 .Get()));
+        note(doc_->Recompute(outside().Get()));
+        SetUp();
+        LPart();
+        base = Body();
+        note(RecomputeResult{});
+        for (int k = 0; k < 10; ++k) note(doc_->Recompute(rib(1.25 + 2.5 * k, 1.0).Get()));
+        note(doc_->Recompute(rib(27.5, 4.0).Get()));
+        note(doc_->Recompute(rib(2.5, 0.5).Get()));
+        note(doc_->Recompute(rib(13.75, 2.0).Get()));
+        note(doc_->Recompute(outside().Get()));
+        return steps;
+    };
+    int previous = 0;
+    ASSERT_EQ(GM_TEST_near_face_boolean(-1, &previous, nullptr, nullptr, nullptr, nullptr), GM_ERR_OK);
+    run(1);  // (the first run defines the attributes the others find)
+    const std::vector<SetStep> whole = run(0);
+    const NearFaceBooleanTally before = NearFaceBooleanTally::Now();
+    const std::vector<SetStep> near = run(1);
+    const NearFaceBooleanTally after = NearFaceBooleanTally::Now();
+    const std::vector<SetStep> compared = run(2);
+    const NearFaceBooleanTally last = NearFaceBooleanTally::Now();
+    GM_TEST_near_face_boolean(previous, nullptr, nullptr, nullptr, nullptr, nullptr);
+
+    // By hand, as in the table above: the L part 18000, a rib's triangle 300
+    // a unit of thickness, the lower rib's 75 a unit outside the others.
+    const double l = 18000.0, one = 300.0;
+    std::vector<double> volumes = {l,           l + 4 * one,  l + 6 * one,  l + 8 * one,
+                                   l + 9 * one, l + 11 * one, l + 11 * one + 3 * 75.0,
+                                   l + 11 * one + 3 * 75.0, l};
+    for (int k = 1; k <= 10; ++k) volumes.push_back(l + k * one);
+    for (double v : {l + 14 * one, l + 14.5 * one, l + 15.5 * one, l + 15.5 * one}) volumes.push_back(v);
+    const std::set<size_t> fresh = {0, 8}, fails = {7, 22};
+    ASSERT_EQ(whole.size(), volumes.size());
+    for (size_t i = 0; i < whole.size(); ++i) {
+        SCOPED_TRACE("step " + std::to_string(i));
+        EXPECT_NEAR(whole[i].step.volume, volumes[i], 1e-6);
+        EXPECT_NEAR(near[i].step.volume, volumes[i], 1e-6);
+        EXPECT_EQ(near[i].step.status, fails.count(i) ? JM_E_RECOMPUTE_FAILED : S_OK);
+        EXPECT_EQ(near[i].step.featureError, fails.count(i) ? 215 : 0);
+    }
+    ExpectSamePartition(near[6].step.facts, near[7].step.facts);
+    ExpectSamePartition(near[21].step.facts, near[22].step.facts);
+    int retagged = 0;
+    ExpectSameStepsAsSets(whole, near, fresh, &retagged);
+    // (two on this table: the crossing rib and the rib through one of ten
+    // each merge two edges of one line, and the runs keep different ones)
+    EXPECT_LE(retagged, 2);
+    std::vector<ReadsStep> wholeSteps, comparedSteps;
+    for (const SetStep& s : whole) wholeSteps.push_back(s.step);
+    for (const SetStep& s : compared) comparedSteps.push_back(s.step);
+    ExpectSameSteps(wholeSteps, comparedSteps);
+    // every rib's face boolean goes near the tool (20 of them, the 10 ribs
+    // that make the second part included)
+    EXPECT_EQ(after.taken - before.taken, 20);
+    EXPECT_EQ(after.declined, before.declined);
+    EXPECT_GT(last.compared - after.compared, 0);
+    EXPECT_EQ(last.differed, before.differed);
 }
