@@ -92,24 +92,6 @@
 namespace gmk::ops {
 namespace {
 
-// Whether a shape has exactly one child, of the given type.
-bool oneChildOf(const TopoDS_Shape& s, TopAbs_ShapeEnum type) {
-    int n = 0;
-    for (TopoDS_Iterator it(s); it.More(); it.Next())
-        if (it.Value().ShapeType() != type || ++n > 1) return false;
-    return n == 1;
-}
-
-// The largest tolerance of an edge or vertex of a shape.
-double loosestOf(const TopoDS_Shape& s) {
-    double loosest = 0;
-    for (TopExp_Explorer x(s, TopAbs_EDGE); x.More(); x.Next())
-        loosest = std::max(loosest, BRep_Tool::Tolerance(TopoDS::Edge(x.Current())));
-    for (TopExp_Explorer x(s, TopAbs_VERTEX); x.More(); x.Next())
-        loosest = std::max(loosest, BRep_Tool::Tolerance(TopoDS::Vertex(x.Current())));
-    return loosest;
-}
-
 bool usedOneWay(TopAbs_Orientation o) { return o == TopAbs_FORWARD || o == TopAbs_REVERSED; }
 
 // A piece of a near face: the face it came from and its orientation as the

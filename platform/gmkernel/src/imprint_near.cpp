@@ -73,14 +73,6 @@ namespace {
 // part the whole split costs about the same and the walk here would add.
 constexpr int kNearShareDivisor = 4;
 
-// Whether a shape has exactly one child, of the given type.
-bool oneChildOf(const TopoDS_Shape& s, TopAbs_ShapeEnum type) {
-    int n = 0;
-    for (TopoDS_Iterator it(s); it.More(); it.Next())
-        if (it.Value().ShapeType() != type || ++n > 1) return false;
-    return n == 1;
-}
-
 // Walks the sub-shapes of s in the order OCCT's fuse numbers them (each
 // child in turn, depth first, a child met before skipped with its subtree),
 // calling visit(child) for each one met first; visit returns whether to go
@@ -150,10 +142,7 @@ bool nearImprintArgument(const TopoDS_Shape& part, const TopoDS_Shape& tool, Nea
         if (s.ShapeType() == TopAbs_VERTEX) return BRep_Tool::Tolerance(TopoDS::Vertex(s));
         return 0.0;
     };
-    double loosestOfTool = 0;
-    for (TopAbs_ShapeEnum t : {TopAbs_EDGE, TopAbs_VERTEX})
-        for (TopExp_Explorer x(tool, t); x.More(); x.Next())
-            loosestOfTool = std::max(loosestOfTool, tolerance(x.Current()));
+    const double loosestOfTool = loosestOf(tool);
     auto none = [](const TopoDS_Shape&) { return true; };
     auto visit = [&](const TopoDS_Shape& s) {
         loosest = std::max(loosest, tolerance(s));

@@ -1688,13 +1688,7 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
     tried = false;
     // One solid of one shell each.
     if (target.ShapeType() != TopAbs_SOLID || tool.ShapeType() != TopAbs_SOLID) return false;
-    auto oneShell = [](const TopoDS_Shape& s) {
-        int n = 0;
-        for (TopoDS_Iterator it(s); it.More(); it.Next())
-            if (it.Value().ShapeType() != TopAbs_SHELL || ++n > 1) return false;
-        return n == 1;
-    };
-    if (!oneShell(target) || !oneShell(tool)) return false;
+    if (!oneChildOf(target, TopAbs_SHELL) || !oneChildOf(tool, TopAbs_SHELL)) return false;
 
     // The tool's faces and their boxes; the tool's box is theirs together.
     std::vector<TopoDS_Face> toolFaces;
@@ -2253,6 +2247,22 @@ bool localBoolean(const TopoDS_Shape& target, const TopoDS_Shape& tool, int func
     return true;
 }
 
+
+bool oneChildOf(const TopoDS_Shape& s, TopAbs_ShapeEnum type) {
+    int n = 0;
+    for (TopoDS_Iterator it(s); it.More(); it.Next())
+        if (it.Value().ShapeType() != type || ++n > 1) return false;
+    return n == 1;
+}
+
+double loosestOf(const TopoDS_Shape& s) {
+    double loosest = 0;
+    for (TopExp_Explorer x(s, TopAbs_EDGE); x.More(); x.Next())
+        loosest = std::max(loosest, BRep_Tool::Tolerance(TopoDS::Edge(x.Current())));
+    for (TopExp_Explorer x(s, TopAbs_VERTEX); x.More(); x.Next())
+        loosest = std::max(loosest, BRep_Tool::Tolerance(TopoDS::Vertex(x.Current())));
+    return loosest;
+}
 
 bool facesNearTool(const TopoDS_Shape& target, const TopoDS_Shape& tool, std::vector<TopoDS_Face>& near,
                    int& nFaces, double* gapOut) {

@@ -60,4 +60,12 @@ bool eachRecordedLoop(const TopoDS_Shape& face, const std::function<void(const T
 bool facesNearTool(const TopoDS_Shape& target, const TopoDS_Shape& tool, std::vector<TopoDS_Face>& near,
                    int& nFaces, double* gap = nullptr);
 
+// Whether a shape has exactly one child, of the given type (a solid of one
+// shell, a shell of one face).
+bool oneChildOf(const TopoDS_Shape& s, TopAbs_ShapeEnum type);
+
+// The largest tolerance of an edge or vertex of a shape: a face's box holds
+// its edges and vertices only up to theirs.
+double loosestOf(const TopoDS_Shape& s);
+
 }  // namespace gmk::ops
