@@ -5,6 +5,8 @@
 #include "numbers.h"
 #include "point_class.h"
 #include "imprint_reads.h"
+#include "compare_switch.h"
+#include "ops_common.h"
 
 #include "analytic_figures.h"
 #include "body_figures.h"
@@ -35,6 +37,7 @@
 #include <TopTools_IndexedMapOfShape.hxx>
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <limits>
 
@@ -590,6 +593,52 @@ void massSurfaceProps(const TopoDS_Shape& s, GProp_GProps& props, FaceMoments wh
         addShapeSurfaceProps(s, props, what);
 }
 
+// How points are placed against a body's solids: 0 by OCCT's solid
+// classifier, 1 by the rays the boolean's check casts (their set-up kept per
+// face and shared by the versions of a body, so a new version sets up only
+// its new faces), with the classifier where the rays cannot tell (the
+// default), 2 as 1 and each answer compared with the classifier's (a
+// difference is counted and reported on stderr). From TARNBROOK_POINT_RAYS,
+// read once.
+int& pointRaysMode() {
+    static int mode = compareSwitch("TARNBROOK_POINT_RAYS");
+    return mode;
+}
+
+struct PointRaysCounts {
+    long compared = 0, differed = 0;
+};
+PointRaysCounts& pointRaysCounts() {
+    static PointRaysCounts counts;
+    return counts;
+}
+
+// The state of a point against one solid, within the kernel's linear
+// tolerance, as GM_BODY_contains_vector reads it.
+TopAbs_State solidState(const TopoDS_Shape& solid, const gp_Pnt& p) {
+    const int mode = pointRaysMode();
+    if (mode == 0) return classifyPoint(solid, p, GM_LINEAR_TOLERANCE);
+    TopAbs_State state = TopAbs_UNKNOWN;
+    switch (ops::pointPlaceByRays(solid, p, GM_LINEAR_TOLERANCE)) {
+    case ops::PointPlace::Inside: state = TopAbs_IN; break;
+    case ops::PointPlace::Outside: state = TopAbs_OUT; break;
+    case ops::PointPlace::On: state = TopAbs_ON; break;
+    case ops::PointPlace::Unclear: return classifyPoint(solid, p, GM_LINEAR_TOLERANCE);
+    }
+    if (mode == 2) {
+        const TopAbs_State whole = classifyPoint(solid, p, GM_LINEAR_TOLERANCE);
+        ++pointRaysCounts().compared;
+        if (whole != state) {
+            ++pointRaysCounts().differed;
+            std::fprintf(stderr,
+                         "tarnbrook: point rays: (%.17g, %.17g, %.17g) placed %d by the rays, %d by the "
+                         "classifier\n",
+                         p.X(), p.Y(), p.Z(), (int)state, (int)whole);
+        }
+    }
+    return state;
+}
+
 }  // namespace
 
 extern "C" {
@@ -758,7 +807,7 @@ int GM_BODY_contains_vector(int body, GM_vector_t vector, int* result) {
     TopTools_IndexedMapOfShape solids;
     TopExp::MapShapes(e->shape, TopAbs_SOLID, solids);
     for (int k = 1; k <= solids.Extent(); ++k) {
-        const TopAbs_State state = classifyPoint(solids(k), p, GM_LINEAR_TOLERANCE);
+        const TopAbs_State state = solidState(solids(k), p);
         if (state == TopAbs_IN) {
             *result = GM_CLASSIFY_inside;
             return GM_ERR_OK;
@@ -767,27 +816,37 @@ int GM_BODY_contains_vector(int body, GM_vector_t vector, int* result) {
     }
     if (*result == GM_CLASSIFY_outside && !e->shape.IsNull()) {
         // Sheets, wires and points hold no inside: a point on them is on.
-        // A point clear of the shape's box is nowhere near it.
+        // Measured to the parts near the point (see imprint_reads.h), or to
+        // the whole shape when its box holds the point.
         const double tol = onTolerance(body);
-        Bnd_Box near = shapeBox(e->shape);
-        near.Enlarge(tol + kBoxMargin);
-        if (!near.IsOut(p)) {
-            // Measured to the parts near the point (see imprint_reads.h),
-            // or to the whole shape.
-            const int reads = ops::imprintReadsMode();
-            bool on = false;
-            if (reads != ops::kImprintReadsWhole) on = withinDistanceOfNearParts(e->shape, p, tol, kBoxMargin);
-            if (reads != ops::kImprintReadsStored) {
+        const int reads = ops::imprintReadsMode();
+        bool on = false;
+        if (reads != ops::kImprintReadsWhole) on = withinDistanceOfNearParts(e->shape, p, tol, kBoxMargin);
+        if (reads != ops::kImprintReadsStored) {
+            Bnd_Box near = shapeBox(e->shape);
+            near.Enlarge(tol + kBoxMargin);
+            bool whole = false;
+            if (!near.IsOut(p)) {
                 BRepExtrema_DistShapeShape dss(e->shape, BRepBuilderAPI_MakeVertex(p).Vertex(), Extrema_ExtFlag_MIN);
-                const bool whole = dss.IsDone() && dss.NbSolution() > 0 && dss.Value() <= tol;
-                if (reads == ops::kImprintReadsCompared) ops::noteImprintReadsCompared(on == whole, "point on a body");
-                on = whole;
+                whole = dss.IsDone() && dss.NbSolution() > 0 && dss.Value() <= tol;
             }
-            if (on) *result = GM_CLASSIFY_on;
+            if (reads == ops::kImprintReadsCompared) ops::noteImprintReadsCompared(on == whole, "point on a body");
+            on = whole;
         }
+        if (on) *result = GM_CLASSIFY_on;
     }
     return GM_ERR_OK;
     GM_GUARD_END
 }
 
 }  // extern "C"
+
+extern "C" int GM_TEST_point_rays(int mode, int* previous, long* compared, long* differed) {
+    int& setting = pointRaysMode();
+    if (previous) *previous = setting;
+    if (compared) *compared = pointRaysCounts().compared;
+    if (differed) *differed = pointRaysCounts().differed;
+    if (mode >= 0 && mode <= 2) setting = mode;
+    else if (mode != -1) return GM_ERR_bad_argument;
+    return GM_ERR_OK;
+}

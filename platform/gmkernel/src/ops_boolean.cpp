@@ -739,8 +739,9 @@ const gp_Dir kRays[] = {gp_Dir(0.4306, 0.5917, 0.6815), gp_Dir(-0.6211, 0.3387, 
 // A crossing at a smaller cosine than this between the ray and the normal
 // grazes the face: another ray is cast.
 constexpr double kGrazing = 1e-3;
-// How many shapes keep their intersectors (target, tool, result).
-constexpr size_t kIntersectorsKept = 4;
+// How many shapes keep their intersectors (target, tool and result at the
+// check's tolerance, and a body or two asked about points at its own).
+constexpr size_t kIntersectorsKept = 6;
 
 // What a ray from a point tells of it against a solid's faces: inside (the
 // ray leaves the material where it first crosses a face: the face's outward
@@ -1210,6 +1211,9 @@ Ray castAlong(RayTarget& t, const std::vector<std::pair<double, size_t>>& met, c
         }
     }
     if (!nearestFace) return Ray::None;
+    // (a face with material on both sides, or on neither, tells nothing)
+    const TopAbs_Orientation facing = nearestFace->Orientation();
+    if (facing == TopAbs_INTERNAL || facing == TopAbs_EXTERNAL) return Ray::Unclear;
     BRepAdaptor_Surface surf(*nearestFace, Standard_False);
     gp_Pnt q;
     gp_Vec du, dv;
@@ -1679,43 +1683,54 @@ std::unique_ptr<RayTarget> makeRayTarget(const TopoDS_Shape& shape, double tol) 
     return makeRayTarget(shape, tol, rayIndexMode());
 }
 
-// Whether a point lies inside the ray target's solid (1), outside (0) or
-// cannot be told (-1: on its boundary, or every ray grazes an edge or a
-// face). Parity of crossings alone would read a solid turned inside out
-// wrongly, so the nearest crossing decides, and a point no ray meets a face
-// from lies where points far away do (outside, or inside for a solid turned
-// inside out).
-int stateInRayTarget(RayTarget& t, const gp_Pnt& p, double tol) {
-    if (t.box.IsVoid()) return 0;
-    if (t.box.IsOut(p)) return t.far;
+// Where a point lies against the ray target's solid. Parity of crossings
+// alone would read a solid turned inside out wrongly, so the nearest
+// crossing decides, and a point no ray meets a face from lies where points
+// far away do (outside, or inside for a solid turned inside out). Unclear
+// when every ray grazes an edge or a face.
+PointPlace placeInRayTarget(RayTarget& t, const gp_Pnt& p, double tol) {
+    const PointPlace far = t.far ? PointPlace::Inside : PointPlace::Outside;
+    if (t.box.IsVoid()) return PointPlace::Outside;
+    if (t.box.IsOut(p)) return far;
     const double reach = 2 * std::sqrt(t.box.SquareExtent()) + 1;
     for (const gp_Dir& d : kRays) {
         const Ray r = castRay(t, p, d, reach, tol);
-        if (r == Ray::On) return -1;
-        if (r == Ray::Inside) return 1;
-        if (r == Ray::Outside) return 0;
-        if (r == Ray::None) return t.far;
+        if (r == Ray::On) return PointPlace::On;
+        if (r == Ray::Inside) return PointPlace::Inside;
+        if (r == Ray::Outside) return PointPlace::Outside;
+        if (r == Ray::None) return far;
     }
-    return -1;
+    return PointPlace::Unclear;
 }
 
-// stateInRayTarget of a shape; what the rays need is kept for the last few
+// The ray target of a shape; what the rays need is kept for the last few
 // shapes (shapes never change in place), each for the tolerance it was made
 // for (its faces' boxes are grown by it and its intersectors made with it).
-int rayState(const TopoDS_Shape& shape, const gp_Pnt& p, double tol) {
+RayTarget& keptRayTarget(const TopoDS_Shape& shape, double tol) {
     std::vector<std::unique_ptr<RayTarget>>& kept = keptRayTargets();
-    RayTarget* t = nullptr;
-    for (size_t i = 0; i < kept.size() && !t; ++i)
+    for (size_t i = 0; i < kept.size(); ++i)
         if (kept[i]->shape.IsEqual(shape) && kept[i]->mode == rayIndexMode() && kept[i]->tol == tol)
-            t = kept[i].get();
-    if (!t) {
-        // (made before the oldest goes: it may be the one it is made from)
-        std::unique_ptr<RayTarget> made = makeRayTarget(shape, tol);
-        if (kept.size() >= kIntersectorsKept) kept.erase(kept.begin());
-        kept.push_back(std::move(made));
-        t = kept.back().get();
+            return *kept[i];
+    // (made before the oldest goes: it may be the one it is made from)
+    std::unique_ptr<RayTarget> made = makeRayTarget(shape, tol);
+    if (kept.size() >= kIntersectorsKept) kept.erase(kept.begin());
+    kept.push_back(std::move(made));
+    return *kept.back();
+}
+
+// Whether a point lies inside the ray target's solid (1), outside (0) or
+// cannot be told (-1: on its boundary, or every ray grazes).
+int stateInRayTarget(RayTarget& t, const gp_Pnt& p, double tol) {
+    switch (placeInRayTarget(t, p, tol)) {
+    case PointPlace::Inside: return 1;
+    case PointPlace::Outside: return 0;
+    default: return -1;
     }
-    return stateInRayTarget(*t, p, tol);
+}
+
+// stateInRayTarget of a shape, its ray target kept.
+int rayState(const TopoDS_Shape& shape, const gp_Pnt& p, double tol) {
+    return stateInRayTarget(keptRayTarget(shape, tol), p, tol);
 }
 
 // What castRay tells, as the test hook reports it.
@@ -1780,6 +1795,10 @@ void castReorderedTestRays(const TopoDS_Shape& solid, int n, const gp_Pnt* from,
 
 int checkedPointState(const TopoDS_Shape& solid, const gp_Pnt& p, double tolerance) {
     return rayState(solid, p, kCheckReach * std::max(tolerance, Precision::Confusion()));
+}
+
+PointPlace pointPlaceByRays(const TopoDS_Shape& solid, const gp_Pnt& p, double tol) {
+    return placeInRayTarget(keptRayTarget(solid, tol), p, tol);
 }
 
 namespace {

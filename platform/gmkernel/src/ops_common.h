@@ -192,6 +192,15 @@ void mergeImprinted(int target, const TopoDS_Shape& targetShape, int nTools, con
 // so a boolean's own pre-tests and its check share it.
 int checkedPointState(const TopoDS_Shape& solid, const gp_Pnt& p, double tolerance);
 
+// Where a point lies against a solid by the same rays, for the tolerance
+// tol itself: on when a ray crosses a face within tol of it; unclear when
+// every ray grazes an edge or a face, or the nearest crossing is on a face
+// with material on both sides or neither (internal or external). The rays'
+// set-up is shared with the check's: a shape's faces' parts are kept per
+// face and reused by the shapes that hold the face.
+enum class PointPlace { Inside, Outside, On, Unclear };
+PointPlace pointPlaceByRays(const TopoDS_Shape& solid, const gp_Pnt& p, double tol);
+
 // The boolean behind GM_BODY_boolean and the shorthands.
 int booleanBodies(int target, int nTools, const GM_tag_t* tools, const void* options, GM_track_r_t* tracking,
                   GM_boolean_r_t* results);

@@ -1,5 +1,7 @@
 #include "point_class.h"
 
+#include "face_memo.h"
+
 #include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepClass3d_SolidClassifier.hxx>
@@ -76,26 +78,35 @@ const Bnd_Box& shapeBox(const TopoDS_Shape& shape) {
 // vertex whose point lies off its edges' ends within its tolerance, or an
 // edge's curve off its face's surface, would be left outside it; the
 // distance to the part reaches them.
+Bnd_Box partBox(const TopoDS_Shape& part) {
+    Bnd_Box box;
+    BRepBndLib::Add(part, box, Standard_False);
+    if (part.ShapeType() == TopAbs_FACE)
+        for (TopExp_Explorer x(part, TopAbs_EDGE); x.More(); x.Next())
+            BRepBndLib::Add(x.Current(), box, Standard_False);
+    for (TopExp_Explorer x(part, TopAbs_VERTEX); x.More(); x.Next()) {
+        const TopoDS_Vertex& v = TopoDS::Vertex(x.Current());
+        Bnd_Box around;
+        around.Add(BRep_Tool::Pnt(v));
+        around.Enlarge(BRep_Tool::Tolerance(v));
+        box.Add(around);
+    }
+    return box;
+}
+
+// A face's box is remembered for the face: the versions of a body share
+// most of their faces, so a new version measures only its new ones.
 std::vector<BoxedPart> boxedParts(const TopoDS_Shape& shape) {
+    thread_local FaceMemo<Bnd_Box> faceBoxes;
     std::vector<BoxedPart> parts;
-    auto add = [&parts](const TopoDS_Shape& part) {
-        BoxedPart b{part, Bnd_Box()};
-        BRepBndLib::Add(part, b.box, Standard_False);
-        if (part.ShapeType() == TopAbs_FACE)
-            for (TopExp_Explorer x(part, TopAbs_EDGE); x.More(); x.Next())
-                BRepBndLib::Add(x.Current(), b.box, Standard_False);
-        for (TopExp_Explorer x(part, TopAbs_VERTEX); x.More(); x.Next()) {
-            const TopoDS_Vertex& v = TopoDS::Vertex(x.Current());
-            Bnd_Box around;
-            around.Add(BRep_Tool::Pnt(v));
-            around.Enlarge(BRep_Tool::Tolerance(v));
-            b.box.Add(around);
-        }
-        parts.push_back(b);
-    };
-    for (TopExp_Explorer x(shape, TopAbs_FACE); x.More(); x.Next()) add(x.Current());
-    for (TopExp_Explorer x(shape, TopAbs_EDGE, TopAbs_FACE); x.More(); x.Next()) add(x.Current());
-    for (TopExp_Explorer x(shape, TopAbs_VERTEX, TopAbs_EDGE); x.More(); x.Next()) add(x.Current());
+    int faces = 0;
+    for (TopExp_Explorer x(shape, TopAbs_FACE); x.More(); x.Next(), ++faces)
+        parts.push_back(BoxedPart{x.Current(), faceBoxes.of(x.Current(), partBox)});
+    faceBoxes.settle(faces);
+    for (TopExp_Explorer x(shape, TopAbs_EDGE, TopAbs_FACE); x.More(); x.Next())
+        parts.push_back(BoxedPart{x.Current(), partBox(x.Current())});
+    for (TopExp_Explorer x(shape, TopAbs_VERTEX, TopAbs_EDGE); x.More(); x.Next())
+        parts.push_back(BoxedPart{x.Current(), partBox(x.Current())});
     return parts;
 }
 

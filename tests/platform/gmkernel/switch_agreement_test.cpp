@@ -3,12 +3,14 @@
 // one cut, a row of loops merged into one, a boss on a rim, two bodies cut
 // in turns with marks between, a moved copy and an unmoved one, rollback
 // then other cuts): with every switch at 0 (whole), 1 and 2 (compared) the
-// bodies have the same volume, closed-form estimate bits, tags, validity and
-// ray point states, the partial answers are taken in mode 1, and the
-// compared run reports no difference.
+// bodies have the same volume, closed-form estimate bits, tags, validity,
+// ray point states and points' places as a feature asks for them, the
+// partial answers are taken in mode 1, and the compared run reports no
+// difference.
 #include <gmkernel/boolean_testkit.h>
 #include <gmkernel/figures_testkit.h>
 #include <gmkernel/gm_copy_moved.h>
+#include <gmkernel/gm_geom.h>
 #include <gmkernel/gm_estimate.h>
 #include <gmkernel/gm_session.h>
 #include <gmkernel/ops_testkit.h>
@@ -30,7 +32,7 @@ namespace {
 // Every switch this file compares, set to one mode; the mismatch counters
 // summed.
 struct Switches {
-    int before[7] = {};
+    int before[8] = {};
     explicit Switches(int mode) {
         GM_TEST_local_patch_reads(mode, &before[0], nullptr, nullptr);
         GM_TEST_marked_shapes(mode, &before[1], nullptr, nullptr, nullptr, nullptr);
@@ -39,6 +41,7 @@ struct Switches {
         GM_TEST_boolean_walks(mode, &before[4], nullptr, nullptr);
         GM_TEST_ray_index(mode, &before[5], nullptr);
         GM_TEST_face_figures(mode, &before[6], nullptr, nullptr, nullptr);
+        GM_TEST_point_rays(mode, &before[7], nullptr, nullptr);
     }
     ~Switches() {
         GM_TEST_local_patch_reads(before[0], nullptr, nullptr, nullptr);
@@ -48,10 +51,11 @@ struct Switches {
         GM_TEST_boolean_walks(before[4], nullptr, nullptr, nullptr);
         GM_TEST_ray_index(before[5], nullptr, nullptr);
         GM_TEST_face_figures(before[6], nullptr, nullptr, nullptr, nullptr);
+        GM_TEST_point_rays(before[7], nullptr, nullptr, nullptr);
     }
     static long mismatches() {
         int d0 = 0, d1 = 0, d2 = 0, d3 = 0, d5 = 0, d6 = 0;
-        long c4 = 0, d4 = 0;
+        long c4 = 0, d4 = 0, c7 = 0, d7 = 0;
         GM_TEST_local_patch_reads(-1, nullptr, nullptr, &d0);
         GM_TEST_marked_shapes(-1, nullptr, nullptr, nullptr, &d1, nullptr);
         GM_TEST_topology_rebuild(-1, nullptr, nullptr, nullptr, &d2);
@@ -59,7 +63,8 @@ struct Switches {
         GM_TEST_boolean_walks(-1, nullptr, &c4, &d4);
         GM_TEST_ray_index(-1, nullptr, &d5);
         GM_TEST_face_figures(-1, nullptr, nullptr, &d6, nullptr);
-        return (long)d0 + d1 + d2 + d3 + d4 + d5 + d6;
+        GM_TEST_point_rays(-1, nullptr, &c7, &d7);
+        return (long)d0 + d1 + d2 + d3 + d4 + d5 + d6 + d7;
     }
 };
 
@@ -69,13 +74,13 @@ struct Facts {
     std::vector<GM_tag_t> faces, loops, edges, vertices;
     bool valid = false;
     int faults = 0, code = 0;  // code: the boolean's before these facts
-    std::vector<int> states;
+    std::vector<int> states, contains;
     bool operator==(const Facts& o) const {
         return std::memcmp(&volume, &o.volume, sizeof volume) == 0 &&
                std::memcmp(&estVolume, &o.estVolume, sizeof estVolume) == 0 &&
                std::memcmp(&estArea, &o.estArea, sizeof estArea) == 0 && faces == o.faces && loops == o.loops &&
                edges == o.edges && vertices == o.vertices && valid == o.valid && faults == o.faults &&
-               code == o.code && states == o.states;
+               code == o.code && states == o.states && contains == o.contains;
     }
 };
 
@@ -113,6 +118,21 @@ Facts factsOf(GM_tag_t body, GM_tag_t base, double ox, int code) {
     f.states.assign(pts.size(), -2);
     std::vector<int> solid(pts.size());
     EXPECT_EQ(GM_TEST_ray_point_states(body, (int)pts.size(), pts.data(), f.states.data(), solid.data()), GM_ERR_OK);
+    // (and as a feature asks: the probes, points on the block's top, bottom,
+    // sides and corners, and points just off them)
+    std::vector<GM_vector_t> asked = pts;
+    for (double x : {0.0, 0.5, 30.0, 60.0})
+        for (double z : {0.0, 10.0, 20.0}) {
+            asked.push_back(GM_vector_t{{ox + x, 0.0, z}});
+            asked.push_back(GM_vector_t{{ox + x, 30.0, z}});
+            asked.push_back(GM_vector_t{{ox + x, -1e-8, z}});
+            asked.push_back(GM_vector_t{{ox + x, 60.0 + 1e-5, z}});
+        }
+    for (const GM_vector_t& p : asked) {
+        int c = -1;
+        EXPECT_EQ(GM_BODY_contains_vector(body, p, &c), GM_ERR_OK);
+        f.contains.push_back(c);
+    }
     return f;
 }
 
@@ -300,8 +320,12 @@ TEST_P(SwitchAgreement, EveryModeGivesTheWholeAnswer) {
     EXPECT_GT(t1.byPlace, t0.byPlace);
     EXPECT_GT(t1.gridded, t0.gridded);
     const long before = Switches::mismatches();
+    long placedBefore = 0, placedAfter = 0;
+    GM_TEST_point_rays(-1, nullptr, &placedBefore, nullptr);
     const std::vector<Facts> compared = runSequence(seq, 2);
+    GM_TEST_point_rays(-1, nullptr, &placedAfter, nullptr);
     const long after = Switches::mismatches();
+    EXPECT_GT(placedAfter, placedBefore);
     ASSERT_EQ(partial.size(), whole.size());
     ASSERT_EQ(compared.size(), whole.size());
     for (size_t i = 0; i < whole.size(); ++i) {

@@ -153,6 +153,14 @@ int GM_TEST_face_boxes(GM_tag_t body, int* n_plane, int* n_differ, int* whole_di
 // boolean against its set operation casts, and by OCCT's solid classifier:
 // 1 inside, 0 outside, -1 on the boundary or not told.
 int GM_TEST_ray_point_states(GM_tag_t body, int n, const GM_vector_t* points, int* by_rays, int* by_classifier);
+
+// How GM_BODY_contains_vector places points against a body's solids: mode 0
+// by OCCT's solid classifier, 1 by the rays of the boolean's check (the
+// classifier where they cannot tell), 2 as 1 and each answer compared with
+// the classifier's; -1 changes nothing. previous receives the mode before,
+// compared and differed how many answers mode 2 compared and found
+// different so far in this process.
+int GM_TEST_point_rays(int mode, int* previous, long* compared, long* differed);
 // How those rays find the faces they meet (as TARNBROOK_RAY_INDEX): mode 0
 // testing every face's box of the shape read whole, 1 through a box index
 // with each face's parts shared between shapes (the default), 2 as 1 and
