@@ -598,8 +598,10 @@ void massSurfaceProps(const TopoDS_Shape& s, GProp_GProps& props, FaceMoments wh
 // face and shared by the versions of a body, so a new version sets up only
 // its new faces), with the classifier where the rays cannot tell (the
 // default), 2 as 1 and each answer compared with the classifier's (a
-// difference is counted and reported on stderr). From TARNBROOK_POINT_RAYS,
-// read once.
+// difference is counted and reported on stderr). The two may tell a point
+// a hair off an edge apart (on the boundary, or outside it); the distance
+// to the body's parts then places it, so the answers compared are the
+// body's. From TARNBROOK_POINT_RAYS, read once.
 int& pointRaysMode() {
     static int mode = compareSwitch("TARNBROOK_POINT_RAYS");
     return mode;
@@ -613,30 +615,45 @@ PointRaysCounts& pointRaysCounts() {
     return counts;
 }
 
-// The state of a point against one solid, within the kernel's linear
-// tolerance, as GM_BODY_contains_vector reads it.
-TopAbs_State solidState(const TopoDS_Shape& solid, const gp_Pnt& p) {
-    const int mode = pointRaysMode();
-    if (mode == 0) return classifyPoint(solid, p, GM_LINEAR_TOLERANCE);
-    TopAbs_State state = TopAbs_UNKNOWN;
-    switch (ops::pointPlaceByRays(solid, p, GM_LINEAR_TOLERANCE)) {
-    case ops::PointPlace::Inside: state = TopAbs_IN; break;
-    case ops::PointPlace::Outside: state = TopAbs_OUT; break;
-    case ops::PointPlace::On: state = TopAbs_ON; break;
-    case ops::PointPlace::Unclear: return classifyPoint(solid, p, GM_LINEAR_TOLERANCE);
-    }
-    if (mode == 2) {
-        const TopAbs_State whole = classifyPoint(solid, p, GM_LINEAR_TOLERANCE);
-        ++pointRaysCounts().compared;
-        if (whole != state) {
-            ++pointRaysCounts().differed;
-            std::fprintf(stderr,
-                         "tarnbrook: point rays: (%.17g, %.17g, %.17g) placed %d by the rays, %d by the "
-                         "classifier\n",
-                         p.X(), p.Y(), p.Z(), (int)state, (int)whole);
+// Where a point lies against a body (GM_CLASSIFY_*): inside when inside one
+// of its solids, by the rays (with OCCT's classifier where they cannot
+// tell) or by the classifier alone; else on when it lies on a solid's
+// boundary or within the body's tolerance of any of its parts (sheets,
+// wires and points hold no inside: a point on them is on).
+int placeOnBody(int body, const TopoDS_Shape& shape, const gp_Pnt& p, bool byRays) {
+    int result = GM_CLASSIFY_outside;
+    TopTools_IndexedMapOfShape solids;
+    TopExp::MapShapes(shape, TopAbs_SOLID, solids);
+    for (int k = 1; k <= solids.Extent(); ++k) {
+        TopAbs_State state = TopAbs_UNKNOWN;
+        switch (byRays ? ops::pointPlaceByRays(solids(k), p, GM_LINEAR_TOLERANCE) : ops::PointPlace::Unclear) {
+        case ops::PointPlace::Inside: state = TopAbs_IN; break;
+        case ops::PointPlace::Outside: state = TopAbs_OUT; break;
+        case ops::PointPlace::On: state = TopAbs_ON; break;
+        case ops::PointPlace::Unclear: state = classifyPoint(solids(k), p, GM_LINEAR_TOLERANCE); break;
         }
+        if (state == TopAbs_IN) return GM_CLASSIFY_inside;
+        if (state == TopAbs_ON) result = GM_CLASSIFY_on;
     }
-    return state;
+    if (result != GM_CLASSIFY_outside || shape.IsNull()) return result;
+    // Measured to the parts near the point (see imprint_reads.h), or to the
+    // whole shape when its box holds the point.
+    const double tol = onTolerance(body);
+    const int reads = ops::imprintReadsMode();
+    bool on = false;
+    if (reads != ops::kImprintReadsWhole) on = withinDistanceOfNearParts(shape, p, tol, kBoxMargin);
+    if (reads != ops::kImprintReadsStored) {
+        Bnd_Box near = shapeBox(shape);
+        near.Enlarge(tol + kBoxMargin);
+        bool whole = false;
+        if (!near.IsOut(p)) {
+            BRepExtrema_DistShapeShape dss(shape, BRepBuilderAPI_MakeVertex(p).Vertex(), Extrema_ExtFlag_MIN);
+            whole = dss.IsDone() && dss.NbSolution() > 0 && dss.Value() <= tol;
+        }
+        if (reads == ops::kImprintReadsCompared) ops::noteImprintReadsCompared(on == whole, "point on a body");
+        on = whole;
+    }
+    return on ? GM_CLASSIFY_on : GM_CLASSIFY_outside;
 }
 
 }  // namespace
@@ -802,38 +819,19 @@ int GM_BODY_contains_vector(int body, GM_vector_t vector, int* result) {
     const Entity* e = find(body);
     if (!e) return GM_ERR_bad_tag;
     if (e->cls != GM_CLASS_body) return GM_ERR_wrong_class;
-    gp_Pnt p = toPnt(vector);
-    *result = GM_CLASSIFY_outside;
-    TopTools_IndexedMapOfShape solids;
-    TopExp::MapShapes(e->shape, TopAbs_SOLID, solids);
-    for (int k = 1; k <= solids.Extent(); ++k) {
-        const TopAbs_State state = solidState(solids(k), p);
-        if (state == TopAbs_IN) {
-            *result = GM_CLASSIFY_inside;
-            return GM_ERR_OK;
+    const gp_Pnt p = toPnt(vector);
+    const int mode = pointRaysMode();
+    *result = placeOnBody(body, e->shape, p, mode != 0);
+    if (mode == 2) {
+        const int whole = placeOnBody(body, e->shape, p, false);
+        ++pointRaysCounts().compared;
+        if (whole != *result) {
+            ++pointRaysCounts().differed;
+            std::fprintf(stderr,
+                         "tarnbrook: point rays: (%.17g, %.17g, %.17g) placed %d through the rays, %d by the "
+                         "classifier\n",
+                         p.X(), p.Y(), p.Z(), *result, whole);
         }
-        if (state == TopAbs_ON) *result = GM_CLASSIFY_on;
-    }
-    if (*result == GM_CLASSIFY_outside && !e->shape.IsNull()) {
-        // Sheets, wires and points hold no inside: a point on them is on.
-        // Measured to the parts near the point (see imprint_reads.h), or to
-        // the whole shape when its box holds the point.
-        const double tol = onTolerance(body);
-        const int reads = ops::imprintReadsMode();
-        bool on = false;
-        if (reads != ops::kImprintReadsWhole) on = withinDistanceOfNearParts(e->shape, p, tol, kBoxMargin);
-        if (reads != ops::kImprintReadsStored) {
-            Bnd_Box near = shapeBox(e->shape);
-            near.Enlarge(tol + kBoxMargin);
-            bool whole = false;
-            if (!near.IsOut(p)) {
-                BRepExtrema_DistShapeShape dss(e->shape, BRepBuilderAPI_MakeVertex(p).Vertex(), Extrema_ExtFlag_MIN);
-                whole = dss.IsDone() && dss.NbSolution() > 0 && dss.Value() <= tol;
-            }
-            if (reads == ops::kImprintReadsCompared) ops::noteImprintReadsCompared(on == whole, "point on a body");
-            on = whole;
-        }
-        if (on) *result = GM_CLASSIFY_on;
     }
     return GM_ERR_OK;
     GM_GUARD_END
