@@ -739,9 +739,11 @@ const gp_Dir kRays[] = {gp_Dir(0.4306, 0.5917, 0.6815), gp_Dir(-0.6211, 0.3387, 
 // A crossing at a smaller cosine than this between the ray and the normal
 // grazes the face: another ray is cast.
 constexpr double kGrazing = 1e-3;
-// How many shapes keep their intersectors (target, tool and result at the
-// check's tolerance, and a body or two asked about points at its own).
-constexpr size_t kIntersectorsKept = 6;
+// How many shapes keep their intersectors (target, tool, result), and
+// apart from them how many bodies asked about points at the kernel's own
+// tolerance (GM_BODY_contains_vector).
+constexpr size_t kIntersectorsKept = 4;
+constexpr size_t kPointTargetsKept = 2;
 
 // What a ray from a point tells of it against a solid's faces: inside (the
 // ray leaves the material where it first crosses a face: the face's outward
@@ -1401,9 +1403,11 @@ FaceRaysKept& faceRaysKept(double tol) {
 
 // The ray targets of the last few shapes asked about (shapes never change
 // in place).
-std::vector<std::unique_ptr<RayTarget>>& keptRayTargets() {
-    thread_local std::vector<std::unique_ptr<RayTarget>> kept;
-    return kept;
+// The points' targets are kept apart, so that neither pushes the other's
+// out.
+std::vector<std::unique_ptr<RayTarget>>& keptRayTargets(bool forPoints = false) {
+    thread_local std::vector<std::unique_ptr<RayTarget>> kept, points;
+    return forPoints ? points : kept;
 }
 
 // The state of points far away, from rays cast at the target's box from
@@ -1552,9 +1556,10 @@ std::unique_ptr<RayTarget> derivedRayTarget(const RayTarget& b, const Session::L
 std::unique_ptr<RayTarget> targetFromChange(const TopoDS_Shape& shape, double tol, int mode, FaceRaysKept& kept) {
     const Session::LocalChange& change = session().localChange;
     if (change.result.IsNull() || !change.result.IsEqual(shape)) return nullptr;
-    for (const std::unique_ptr<RayTarget>& b : keptRayTargets())
-        if (b->mode == mode && b->tol == tol && b->shape.IsEqual(change.target))
-            return derivedRayTarget(*b, change, shape, tol, kept);
+    for (bool forPoints : {false, true})
+        for (const std::unique_ptr<RayTarget>& b : keptRayTargets(forPoints))
+            if (b->mode == mode && b->tol == tol && b->shape.IsEqual(change.target))
+                return derivedRayTarget(*b, change, shape, tol, kept);
     return nullptr;
 }
 
@@ -1706,14 +1711,14 @@ PointPlace placeInRayTarget(RayTarget& t, const gp_Pnt& p, double tol) {
 // The ray target of a shape; what the rays need is kept for the last few
 // shapes (shapes never change in place), each for the tolerance it was made
 // for (its faces' boxes are grown by it and its intersectors made with it).
-RayTarget& keptRayTarget(const TopoDS_Shape& shape, double tol) {
-    std::vector<std::unique_ptr<RayTarget>>& kept = keptRayTargets();
+RayTarget& keptRayTarget(const TopoDS_Shape& shape, double tol, bool forPoints = false) {
+    std::vector<std::unique_ptr<RayTarget>>& kept = keptRayTargets(forPoints);
     for (size_t i = 0; i < kept.size(); ++i)
         if (kept[i]->shape.IsEqual(shape) && kept[i]->mode == rayIndexMode() && kept[i]->tol == tol)
             return *kept[i];
     // (made before the oldest goes: it may be the one it is made from)
     std::unique_ptr<RayTarget> made = makeRayTarget(shape, tol);
-    if (kept.size() >= kIntersectorsKept) kept.erase(kept.begin());
+    if (kept.size() >= (forPoints ? kPointTargetsKept : kIntersectorsKept)) kept.erase(kept.begin());
     kept.push_back(std::move(made));
     return *kept.back();
 }
@@ -1798,7 +1803,7 @@ int checkedPointState(const TopoDS_Shape& solid, const gp_Pnt& p, double toleran
 }
 
 PointPlace pointPlaceByRays(const TopoDS_Shape& solid, const gp_Pnt& p, double tol) {
-    return placeInRayTarget(keptRayTarget(solid, tol), p, tol);
+    return placeInRayTarget(keptRayTarget(solid, tol, true), p, tol);
 }
 
 namespace {
