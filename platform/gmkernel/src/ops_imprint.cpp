@@ -474,6 +474,13 @@ int imprintPair(int bodyA, const TopoDS_Shape& partA, int bodyB, const TopoDS_Sh
         subTags(bodyB, shapeB, TopAbs_EDGE, m, oldB);
     }
     if (onA || same) {
+        // The near pieces put back hold the part's faces where they stood,
+        // each split face replaced in its place by its pieces (see
+        // putBackNearPieces), as the local boolean's results do: the body's
+        // topology may then be derived from the change (the rebuild tells
+        // for itself whether the result is of that kind, else derives it
+        // whole). The compared mode keeps the whole split's answer.
+        if (nearDone && nearMode == kNearImprintNear && !same) session().localResult = sa.result;
         if (int err = setBodyShape(bodyA, sa.result, sa.history)) return err;
         noteImprinted(bodyA, oldA, curvesFrom.IsNull() ? nullptr : &curvesFrom);
     }

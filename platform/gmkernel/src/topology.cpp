@@ -1810,10 +1810,14 @@ bool Rebuild::lineUpFromChange(const ShapeWalk& ow, const TopoDS_Shape& shell, c
 //   the same edge as before and keeps its tag and record.
 // Only the changed faces, their edges, the vertices of those and the kept
 // faces next to them are looked at; the rest of the new order is the old
-// one's runs. False, with nothing changed, when the shape or the change is
-// not of that kind or anything would come out otherwise than above (a kept
-// edge or vertex becoming or ceasing to be part of the model, a face turned
-// or repeated, a first face that is new): the caller derives everything.
+// one's runs. The shell and the solid region take their tags as the whole
+// derivation gives them: the shell follows its first face (a new first face
+// without an old tag takes the shell's tag with it, unless the history
+// carries the shell), and the solid region follows the shell. False, with
+// nothing changed, when the shape or the change is not of that kind or
+// anything would come out otherwise than above (a kept edge or vertex
+// becoming or ceasing to be part of the model, a face turned or repeated):
+// the caller derives everything.
 bool Rebuild::incremental() {
     const ShapeWalk* ow = old->walk.get();
     if (!ow) return false;
@@ -1849,7 +1853,7 @@ bool Rebuild::incremental() {
     const PSeq<TopoDS_Shape> faces = std::move(lined.faces);
     const std::vector<int> from = std::move(lined.from);
     const std::vector<int> removed = std::move(lined.removed);
-    if (faces.empty() || from.front() < 0) return false;
+    if (faces.empty()) return false;
 
     std::vector<CarriedWire> carried = carriedWires(*ow, faces, from, removed);
 
@@ -2455,8 +2459,14 @@ bool Rebuild::incremental() {
     w->finStart.push_back((int)topo.fins.size());
 
     // ---- shell and regions ----
+    // As the whole derivation: the new shell keeps the tag of the shell its
+    // first face lay in when that face has an old face's tag (a kept face,
+    // or a piece that took its source's tag), else what the history says;
+    // the solid region keeps its tag when the history takes the old solid
+    // to this one or the shell kept its tag, and is new otherwise.
     const TNode* firstFace = old->node(topo.faces.front());
-    std::vector<int> shellHint{firstFace ? firstFace->parent : 0};
+    const TNode* firstShell = firstFace && firstFace->parent ? old->node(firstFace->parent) : nullptr;
+    std::vector<int> shellHint{firstShell && !firstShell->shape.IsNull() ? firstFace->parent : 0};
     const std::vector<TopoDS_Shape> shells{shell};
     const std::vector<const TNode*> shellKnown{nullptr};
     const int shellTag = assign(shells, GM_CLASS_shell, &old->shells, &shellHint, &shellKnown).front();
@@ -2469,8 +2479,14 @@ bool Rebuild::incremental() {
     if (claimed.count(voidKeep)) voidKeep = 0;
     const int voidRegion = record(voidKeep, GM_CLASS_region, TopoDS_Shape(), 0);
     node(voidRegion, GM_CLASS_region, TopoDS_Shape());
-    int solidKeep = old->regions[1];
-    if (claimed.count(solidKeep)) solidKeep = 0;
+    const int oldSolidTag = old->regions[1];
+    bool solidFollows = oldSolid->shape.IsSame(shape);
+    if (!solidFollows && !history.IsNull())
+        for (const TopoDS_Shape& img : history->Modified(oldSolid->shape))
+            if (img.IsSame(shape)) solidFollows = true;
+    // (the old shell's region is the old solid: checked above)
+    if (!solidFollows && shellTag == old->shells.front()) solidFollows = true;
+    int solidKeep = solidFollows && !claimed.count(oldSolidTag) ? oldSolidTag : 0;
     if (solidKeep) claimed.insert(solidKeep);
     const int solidRegion = record(solidKeep, GM_CLASS_region, shape, 0);
     {
@@ -2514,6 +2530,10 @@ bool Rebuild::incremental() {
         if (const int t = ow->edgeTag[(size_t)u]) candidates.push_back(t);
     for (int x : touchedOldV)
         if (const int t = ow->vertTag[(size_t)x]) candidates.push_back(t);
+    // the old shell and regions when they did not keep their tags (a new
+    // first face took the shell's with it)
+    for (int t : {old->shells.front(), old->regions.front(), oldSolidTag})
+        if (!claimed.count(t)) candidates.push_back(t);
     std::sort(candidates.begin(), candidates.end());
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
     std::vector<TopoDS_Shape> goneShapes{oldShell->shape, oldSolid->shape};

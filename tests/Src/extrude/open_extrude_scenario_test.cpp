@@ -8,6 +8,7 @@
 #include <gmkernel/gm.h>
 #include <gmkernel/face_boolean_testkit.h>
 #include <gmkernel/imprint_testkit.h>
+#include <gmkernel/testkit.h>
 #include <host/host.h>
 
 #include <cmath>
@@ -778,6 +779,17 @@ struct NearFaceBooleanTally {
     }
 };
 
+// The topology rebuilds of a local or near result so far: derived from the
+// change, derived whole, and compared ones that differed.
+struct RebuildTally {
+    int incremental = 0, whole = 0, mismatches = 0;
+    static RebuildTally Now() {
+        RebuildTally t;
+        EXPECT_EQ(GM_TEST_topology_rebuild(-1, nullptr, &t.incremental, &t.whole, &t.mismatches), GM_ERR_OK);
+        return t;
+    }
+};
+
 // A recompute as ReadsStep reads it, with where each vertex of its edges
 // lies (vertex tags relative to the run's first body, as the facts').
 struct SetStep {
@@ -913,7 +925,9 @@ void ExpectSameStepsAsSets(const std::vector<SetStep>& plain, const std::vector<
 // and on a part with 10 ribs one more beyond them, between two, through one
 // and a line outside give the same codes, volumes (by hand, as in the table
 // above), faces, edges, tags, attributes and names in each mode; the near
-// route is taken and the comparing mode finds no difference.
+// route is taken and the comparing mode finds no difference. After every
+// step the body's topology is the whole derivation, and the near results'
+// topologies are derived from the change.
 TEST_F(OpenExtrude, RibFaceBooleanNearTheTool) {
     const tagGPosition top{10, 0, 30}, foot{40, 0, 10};
     const auto rib = [&](double y, double thickness) {
@@ -927,7 +941,12 @@ TEST_F(OpenExtrude, RibFaceBooleanNearTheTool) {
         EXPECT_EQ(GM_TEST_near_face_boolean(mode, nullptr, nullptr, nullptr, nullptr, nullptr), GM_ERR_OK);
         std::vector<SetStep> steps;
         int base = 0;
-        auto note = [&](const RecomputeResult& r) { steps.push_back(SetStepOf(r, Body(), base)); };
+        auto note = [&](const RecomputeResult& r) {
+            steps.push_back(SetStepOf(r, Body(), base));
+            GM_logical_t derived = 0;
+            EXPECT_EQ(GM_TEST_topology_is_derived(Body(), &derived), GM_ERR_OK);
+            EXPECT_TRUE(derived) << "step " << steps.size() - 1 << " in mode " << mode;
+        };
         SetUp();
         LPart();
         base = Body();
@@ -959,7 +978,11 @@ TEST_F(OpenExtrude, RibFaceBooleanNearTheTool) {
     run(1);  // (the first run defines the attributes the others find)
     const std::vector<SetStep> whole = run(0);
     const NearFaceBooleanTally before = NearFaceBooleanTally::Now();
+    const RebuildTally rebuiltBefore = RebuildTally::Now();
+    const NearImprintTally imprintedBefore = NearImprintTally::Now();
     const std::vector<SetStep> near = run(1);
+    const NearImprintTally imprintedAfter = NearImprintTally::Now();
+    const RebuildTally rebuiltAfter = RebuildTally::Now();
     const NearFaceBooleanTally after = NearFaceBooleanTally::Now();
     const std::vector<SetStep> compared = run(2);
     const NearFaceBooleanTally last = NearFaceBooleanTally::Now();
@@ -999,4 +1022,21 @@ TEST_F(OpenExtrude, RibFaceBooleanNearTheTool) {
     EXPECT_EQ(after.declined, before.declined);
     EXPECT_GT(last.compared - after.compared, 0);
     EXPECT_EQ(last.differed, before.differed);
+    // Each rib's near result has its topology derived from the change (the
+    // rib replaces the part's first face, its piece keeping the face's tag),
+    // but for the crossing rib and the rib through one of ten, whose merged
+    // edges leave a kept face out of its place: those are derived whole. So
+    // has each imprint that went near the tool (on the part with ten ribs;
+    // the L part's faces near the tool are too many of its faces).
+    // (Unless the environment asks for the whole derivation every time, or
+    // for the whole imprint's answer.)
+    int rebuildMode = 0, imprintMode = 0;
+    ASSERT_EQ(GM_TEST_topology_rebuild(-1, &rebuildMode, nullptr, nullptr, nullptr), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_near_imprint(-1, &imprintMode, nullptr, nullptr, nullptr, nullptr), GM_ERR_OK);
+    const int imprintedNear = imprintMode == kSwitchDefault ? imprintedAfter.taken - imprintedBefore.taken : 0;
+    if (rebuildMode != 0) {
+        EXPECT_EQ(rebuiltAfter.incremental - rebuiltBefore.incremental, 18 + imprintedNear);
+        EXPECT_EQ(rebuiltAfter.whole - rebuiltBefore.whole, 2);
+    }
+    EXPECT_EQ(RebuildTally::Now().mismatches, rebuiltBefore.mismatches);
 }

@@ -1,6 +1,7 @@
 // Parts the near imprint and near merge tables share: a plate with round
 // holes and an L part with ribs built by booleans, and a body's faces, edges
-// and vertices as tags relative to the body's.
+// and vertices (and its shells and regions) as tags relative to the body's,
+// whether its topology is the whole derivation, and the rebuilds so far.
 #pragma once
 
 #include <gmkernel/gm_wire.h>
@@ -68,5 +69,36 @@ inline std::vector<GM_tag_t> topologyOf(GM_tag_t body) {
     }
     return all;
 }
+
+// The body's shells and regions in its order, as tags less the body's, each
+// kind closed by -1.
+inline std::vector<GM_tag_t> shellsAndRegionsOf(GM_tag_t body) {
+    std::vector<GM_tag_t> all;
+    for (auto ask : {GM_BODY_ask_shells, GM_BODY_ask_regions}) {
+        const std::vector<GM_tag_t> t = opsfx::tagsLess(body, ask, body);
+        all.insert(all.end(), t.begin(), t.end());
+        all.push_back(-1);
+    }
+    return all;
+}
+
+// Whether the body's topology is, list by list and record by record, what
+// deriving its whole shape gives.
+inline bool derivedWhole(GM_tag_t body) {
+    GM_logical_t same = 0;
+    EXPECT_EQ(GM_TEST_topology_is_derived(body, &same), GM_ERR_OK);
+    return same != 0;
+}
+
+// The rebuilds of a local or near result so far: derived from the change,
+// derived whole, and compared ones that differed.
+struct Rebuilds {
+    int incremental = 0, whole = 0, mismatches = 0;
+    static Rebuilds now() {
+        Rebuilds r;
+        EXPECT_EQ(GM_TEST_topology_rebuild(-1, nullptr, &r.incremental, &r.whole, &r.mismatches), GM_ERR_OK);
+        return r;
+    }
+};
 
 }  // namespace imprint_parts

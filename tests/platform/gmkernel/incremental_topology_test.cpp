@@ -171,8 +171,9 @@ TEST_P(IncrementalTopology, EveryStepGivesTheWholeDerivation) {
     if (GetParam() == 0) {
         EXPECT_EQ(c.incremental, 0);
     } else {
-        // every step but the one through the first face goes the short way
-        EXPECT_GE(c.incremental, 9);
+        // every step goes the short way, the ones through the first face too
+        EXPECT_EQ(c.incremental, (int)std::size(kIncrementalSteps));
+        EXPECT_EQ(c.whole, 0);
     }
     // and each of those lines the shell's faces up from the boolean's account
     EXPECT_EQ(facesFromChange() - linedAtStart, c.incremental);
@@ -204,7 +205,9 @@ TEST_P(IncrementalTopology, AStepAfterGoingBackToAMarkGivesTheWholeDerivation) {
     const RebuildCounts c = since();
     EXPECT_EQ(c.mismatches, 0);
     if (GetParam() != 0) {
-        EXPECT_GE(c.incremental, 9);
+        // (each step twice)
+        EXPECT_EQ(c.incremental, 2 * (int)std::size(kIncrementalSteps));
+        EXPECT_EQ(c.whole, 0);
     }
     EXPECT_EQ(facesFromChange() - linedAtStart, c.incremental);
     GM_ENTITY_delete(1, &body);
@@ -478,6 +481,39 @@ TEST(IncrementalTopologyGrid, PocketGridKeepsTheSameTagsEitherWay) {
         EXPECT_EQ(answers[0][k].tracking, answers[1][k].tracking) << "pocket " << k;
         EXPECT_EQ(answers[0][k].made, answers[1][k].made) << "pocket " << k;
     }
+    GM_TEST_topology_rebuild(modeBefore, nullptr, nullptr, nullptr, nullptr);
+    GM_TEST_local_boolean(localBefore, nullptr, nullptr, nullptr);
+}
+
+// The table's steps on one block, those through the block's first face (the
+// hole through, the pocket from below) among them: the body's faces, edges,
+// vertices, shell and regions come out with the same tags in the same order
+// (less the body's) whichever way each rebuild went, so the shell and the
+// solid region follow the first face as the whole derivation has them.
+TEST(IncrementalTopologyTags, StepsThroughTheFirstFaceTagTheShellAndRegionsAlike) {
+    int localBefore = 1, modeBefore = 1;
+    GM_TEST_local_boolean(1, &localBefore, nullptr, nullptr);
+    GM_TEST_topology_rebuild(-1, &modeBefore, nullptr, nullptr, nullptr);
+    std::vector<std::vector<GM_tag_t>> lists[2];
+    for (int mode : {0, 1}) {
+        GM_TEST_topology_rebuild(mode, nullptr, nullptr, nullptr, nullptr);
+        GM_tag_t body = 0;
+        ASSERT_EQ(GM_TEST_make_block(40, 30, 20, &body), GM_ERR_OK);
+        for (const ToolStep& s : kIncrementalSteps) {
+            doIncrementalStep(body, s, mode == 0 ? " (whole)" : " (from the change)");
+            std::vector<GM_tag_t> step;
+            for (auto ask : {GM_BODY_ask_faces, GM_BODY_ask_edges, GM_BODY_ask_vertices, GM_BODY_ask_shells,
+                             GM_BODY_ask_regions}) {
+                const std::vector<GM_tag_t> t = tagsLess(body, ask, body);
+                step.insert(step.end(), t.begin(), t.end());
+                step.push_back(-1);
+            }
+            lists[mode].push_back(step);
+        }
+        GM_ENTITY_delete(1, &body);
+    }
+    ASSERT_EQ(lists[0].size(), lists[1].size());
+    for (size_t k = 0; k < lists[0].size(); ++k) EXPECT_EQ(lists[0][k], lists[1][k]) << kIncrementalSteps[k].name;
     GM_TEST_topology_rebuild(modeBefore, nullptr, nullptr, nullptr, nullptr);
     GM_TEST_local_boolean(localBefore, nullptr, nullptr, nullptr);
 }

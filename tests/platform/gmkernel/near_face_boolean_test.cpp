@@ -7,10 +7,15 @@
 // must give the same code and status, the same volume (by hand), the same
 // faces as a set (the target's surviving faces with their tags and areas,
 // the new ones by area), edge and vertex counts and tracking entries, and a
-// valid body; the near route must be taken, the body's topology derived from
-// the change, and the comparing way find no difference.
+// valid body whose topology is the whole derivation; the near route must be
+// taken, the body's topology derived from the change (also where the block
+// replaces the part's first face, and after going back to a mark taken
+// before the boolean, with the same tags as the whole derivation's), and the
+// comparing way find no difference.
 
 #include <gmkernel/face_boolean_testkit.h>
+#include <gmkernel/gm_session.h>
+#include <gmkernel/testkit.h>
 
 #include <algorithm>
 #include <cmath>
@@ -38,7 +43,7 @@ struct Case {
 struct Outcome {
     int err = 0, status = 0;
     double volume = 0;
-    bool valid = false;
+    bool valid = false, derived = false;
     int nFaces = 0, nEdges = 0, nVertices = 0;
     std::vector<std::pair<GM_tag_t, double>> kept;  // surviving faces: tag less the body's, area
     std::vector<double> madeAreas;                  // the others' areas, sorted
@@ -85,6 +90,7 @@ Outcome imprintAndCombine(const Case& c) {
     GM_boolean_r_f(&res);
     out.volume = amount(target);
     out.valid = checkedValid(target);
+    out.derived = derivedWhole(target);
     out.nFaces = countOf(target, GM_BODY_ask_faces);
     out.nEdges = countOf(target, GM_BODY_ask_edges);
     out.nVertices = countOf(target, GM_BODY_ask_vertices);
@@ -101,6 +107,7 @@ void expectSame(const Outcome& whole, const Outcome& other) {
     EXPECT_EQ(other.err, whole.err);
     EXPECT_EQ(other.status, whole.status);
     EXPECT_TRUE(other.valid);
+    EXPECT_TRUE(other.derived);
     // (the volume is summed face by face, in each result's order of faces)
     EXPECT_NEAR(other.volume, whole.volume, 1e-9 * whole.volume);
     EXPECT_EQ(other.nFaces, whole.nFaces);
@@ -180,6 +187,81 @@ TEST(NearFaceBoolean, GivesTheWholeCellsAnswer) {
     EXPECT_EQ(taken, (int)std::size(cases));
     EXPECT_EQ(end.compared - start.compared, (int)std::size(cases));
     EXPECT_EQ(end.differed, start.differed);
+}
+
+// The body's faces, edges, vertices, shells and regions in its order, as
+// tags less the body's, each kind closed by -1.
+std::vector<GM_tag_t> wholeTopologyOf(GM_tag_t body) {
+    std::vector<GM_tag_t> all = topologyOf(body);
+    const std::vector<GM_tag_t> more = shellsAndRegionsOf(body);
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
+}
+
+// The near route's results handed to the rebuild from the change, on the
+// L part with ribs: blocks that replace the part's first face (the base's
+// y = 0 side: a boss on it, a slot in it, a block over its edge with the
+// base's top) and a rib flush against a rib away from it.
+// Rebuilt the whole way every time and from the change, the body after the
+// boolean has the same faces, edges, vertices, shell and regions with the
+// same tags (less the body's); from the change, it is the whole derivation
+// and the boolean's rebuild derived only what changed. Back at a mark taken
+// before the boolean the body is as it was, and the boolean done again
+// gives the same answer, again from the change.
+TEST(NearFaceBoolean, ItsResultsTopologyIsDerivedFromTheChange) {
+    const double part = 40 * 30 * 10 + 10 * 30 * 20 + 6 * 30 * 5;
+    const int unite = GM_boolean_unite, subtract = GM_boolean_subtract;
+    const Case cases[] = {
+        {"a boss on the first face", ribbedPart, 15, -3, 2, 4, 3, 5, unite, false, part + 60},
+        {"a slot in the first face", ribbedPart, 15, -1, 2, 4, 3, 5, subtract, false, part - 40},
+        // (y -2 to 1.5: short of the first rib, at y = 2)
+        {"a block over the first face's top edge", ribbedPart, 20, -2, 6, 4, 3.5, 8, unite, false, part + 88},
+        {"a rib flush against a rib", ribbedPart, 10, 7, 10, 30, 1, 5, unite, false, part + 150},
+    };
+    int previous = 0, previousRebuild = 0;
+    ASSERT_EQ(GM_TEST_near_face_boolean(1, &previous, nullptr, nullptr, nullptr, nullptr), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_topology_rebuild(-1, &previousRebuild, nullptr, nullptr, nullptr), GM_ERR_OK);
+    GM_tag_t partition = 0;
+    ASSERT_EQ(GM_SESSION_ask_curr_partition(&partition), GM_ERR_OK);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<GM_tag_t> lists[2];
+        for (int mode : {0, 1}) {
+            SCOPED_TRACE(mode);
+            ASSERT_EQ(GM_TEST_topology_rebuild(mode, nullptr, nullptr, nullptr, nullptr), GM_ERR_OK);
+            const GM_tag_t target = c.target();
+            const GM_tag_t first = faces(target).front();
+            GM_tag_t mark = 0;
+            ASSERT_EQ(GM_PARTITION_make_pmark(partition, &mark), GM_ERR_OK);
+            const std::vector<GM_tag_t> before = wholeTopologyOf(target);
+            for (const char* when : {"first", "again"}) {
+                SCOPED_TRACE(when);
+                const Rebuilds r0 = Rebuilds::now();
+                const Outcome out = imprintAndCombine(c);
+                const Rebuilds r1 = Rebuilds::now();
+                EXPECT_EQ(out.err, GM_ERR_OK);
+                EXPECT_EQ(out.status, GM_boolean_result_done);
+                EXPECT_TRUE(out.valid);
+                EXPECT_NEAR(out.volume, c.volume, 1e-6 * c.volume);
+                EXPECT_TRUE(derivedWhole(target));
+                // (the first face replaced by its piece, which keeps its tag)
+                EXPECT_EQ(faces(target).front(), first);
+                // no local or near result derived whole but in the whole mode
+                EXPECT_EQ(r1.incremental > r0.incremental, mode != 0);
+                EXPECT_EQ(r1.whole > r0.whole, mode == 0);
+                EXPECT_EQ(r1.mismatches, r0.mismatches);
+                if (lists[mode].empty()) lists[mode] = wholeTopologyOf(target);
+                ASSERT_EQ(GM_PMARK_goto(mark), GM_ERR_OK);
+                EXPECT_TRUE(derivedWhole(target));
+                EXPECT_EQ(wholeTopologyOf(target), before);
+            }
+            GM_PMARK_delete(mark);
+            GM_ENTITY_delete(1, &target);
+        }
+        EXPECT_EQ(lists[0], lists[1]);
+    }
+    GM_TEST_topology_rebuild(previousRebuild, nullptr, nullptr, nullptr, nullptr);
+    GM_TEST_near_face_boolean(previous, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 GM_tag_t bar() { return box(0, 0, 0, 30, 10, 10); }

@@ -3,9 +3,11 @@
 // and an L part with ribs, each imprinted by small blocks near and far from
 // a hole or rib, across a hole's rim, through a rib, through the plate,
 // touching only a corner or an edge, and missing. Each way must give the
-// same code, the same faces, edges and vertices with the same tags in the
-// same order, the same face areas and volume, and the same common edge and
-// vertex pairs; the comparing way finds no imprint that differs.
+// same code, the same faces, edges, vertices, shell and regions with the
+// same tags in the same order, the same face areas and volume, and the same
+// common edge and vertex pairs; the comparing way finds no imprint that
+// differs. The target's topology is the whole derivation each way, and the
+// near way's is derived from the change (the pieces put back in place).
 
 #include <gmkernel/gm_wire.h>
 #include <gmkernel/imprint_testkit.h>
@@ -89,9 +91,11 @@ struct Case {
 // the common pairs.
 struct Outcome {
     int err = 0;
-    std::vector<GM_tag_t> targetTopology, toolTopology, pairs;
+    std::vector<GM_tag_t> targetTopology, toolTopology, pairs, targetShells;
     std::vector<double> areas;
     double volume = 0;
+    bool derived = false;  // the target's topology is the whole derivation
+    int fromChange = 0;    // rebuilds derived from the change
 };
 
 Outcome imprint(const Case& c) {
@@ -99,7 +103,13 @@ Outcome imprint(const Case& c) {
     const GM_tag_t target = c.target();
     const GM_tag_t tool = box(c.x, c.y, c.z, c.dx, c.dy, c.dz);
     GM_track_r_t track{};
+    const Rebuilds r0 = Rebuilds::now();
     out.err = GM_BODY_imprint_body(target, tool, nullptr, &track);
+    const Rebuilds r1 = Rebuilds::now();
+    out.fromChange = r1.incremental - r0.incremental;
+    EXPECT_EQ(r1.mismatches, r0.mismatches);
+    out.derived = derivedWhole(target);
+    out.targetShells = shellsAndRegionsOf(target);
     out.targetTopology = topologyOf(target);
     out.toolTopology = topologyOf(tool);
     for (int i = 0; i < track.n_target_edges; ++i) out.pairs.push_back(track.target_edges[i] - target);
@@ -129,32 +139,35 @@ TEST(NearImprint, GivesTheWholeImprintsAnswer) {
     const double plate = 100 * 100 * 2 - 16 * M_PI * 4 * 2;
     const double part = 40 * 30 * 10 + 10 * 30 * 20 + 6 * 30 * 5;
     // Whether the near route must be taken (the tool meets the target and
-    // its faces near the tool are few).
+    // its faces near the tool are few), and whether its result's topology
+    // is then derived from the change (not where a ring edge's vertex
+    // becomes part of the model: the rim of a hole split).
     const struct {
         Case c;
-        bool near;
+        bool near, fromChange;
         double volume;
     } cases[] = {
-        {{"beside a hole", holedPlate, 16, 10, 2, 4, 5, 3, GM_ERR_OK}, true, plate},
-        {{"far from the holes", holedPlate, 44, 44, 2, 12, 12, 3, GM_ERR_OK}, true, plate},
-        {{"across a hole's rim", holedPlate, 35, 35, 2, 4, 4, 3, GM_ERR_OK}, true, plate},
-        {{"over a whole hole", holedPlate, 60, 60, 2, 5, 5, 3, GM_ERR_OK}, true, plate},
-        {{"through the plate", holedPlate, 70, 40, -1, 3, 3, 5, GM_ERR_OK}, true, plate},
-        {{"on a corner only", holedPlate, 100, 100, 2, 3, 3, 3, GM_ERR_OK}, true, plate},
-        {{"along an edge only", holedPlate, 100, 40, 2, 3, 3, 3, GM_ERR_OK}, true, plate},
-        {{"beside a hole of the mirrored plate", mirroredPlate, 16, 10, 2, 4, 5, 3, GM_ERR_OK}, true, plate},
+        {{"beside a hole", holedPlate, 16, 10, 2, 4, 5, 3, GM_ERR_OK}, true, true, plate},
+        {{"far from the holes", holedPlate, 44, 44, 2, 12, 12, 3, GM_ERR_OK}, true, true, plate},
+        {{"across a hole's rim", holedPlate, 35, 35, 2, 4, 4, 3, GM_ERR_OK}, true, false, plate},
+        {{"over a whole hole", holedPlate, 60, 60, 2, 5, 5, 3, GM_ERR_OK}, true, true, plate},
+        {{"through the plate", holedPlate, 70, 40, -1, 3, 3, 5, GM_ERR_OK}, true, true, plate},
+        {{"on a corner only", holedPlate, 100, 100, 2, 3, 3, 3, GM_ERR_OK}, true, true, plate},
+        {{"along an edge only", holedPlate, 100, 40, 2, 3, 3, 3, GM_ERR_OK}, true, true, plate},
+        {{"beside a hole of the mirrored plate", mirroredPlate, 16, 10, 2, 4, 5, 3, GM_ERR_OK}, true, true, plate},
         // (a placed solid goes the whole way)
-        {{"beside a hole of the moved plate", movedPlate, 16, 10, 2, 4, 5, 3, GM_ERR_OK}, false, plate},
-        {{"beside a hole of the plate turned twice", turnedTwicePlate, 16, 10, 2, 4, 5, 3, GM_ERR_OK}, true, plate},
-        {{"beside a hole of the plate with a loose corner", loosePlate, 16, 10, 2, 4, 5, 3, GM_ERR_OK}, false, plate},
-        {{"missing the plate", holedPlate, 40, 40, 10, 2, 2, 2, GM_ERR_bool_accepted}, false, plate},
-        {{"beside a rib", ribbedPart, 20, 7, 10, 5, 2, 3, GM_ERR_OK}, true, part},
-        {{"far from the ribs", ribbedPart, 20, 27, 10, 5, 2, 3, GM_ERR_OK}, true, part},
-        {{"through a rib", ribbedPart, 20, 5, 8, 5, 3, 10, GM_ERR_OK}, true, part},
-        {{"against the wall", ribbedPart, 10, 8, 10, 3, 1, 3, GM_ERR_OK}, true, part},
+        {{"beside a hole of the moved plate", movedPlate, 16, 10, 2, 4, 5, 3, GM_ERR_OK}, false, false, plate},
+        {{"beside a hole of the plate turned twice", turnedTwicePlate, 16, 10, 2, 4, 5, 3, GM_ERR_OK}, true, true, plate},
+        {{"beside a hole of the plate with a loose corner", loosePlate, 16, 10, 2, 4, 5, 3, GM_ERR_OK}, false, false, plate},
+        {{"missing the plate", holedPlate, 40, 40, 10, 2, 2, 2, GM_ERR_bool_accepted}, false, false, plate},
+        {{"beside a rib", ribbedPart, 20, 7, 10, 5, 2, 3, GM_ERR_OK}, true, true, part},
+        {{"far from the ribs", ribbedPart, 20, 27, 10, 5, 2, 3, GM_ERR_OK}, true, true, part},
+        {{"through a rib", ribbedPart, 20, 5, 8, 5, 3, 10, GM_ERR_OK}, true, true, part},
+        {{"against the wall", ribbedPart, 10, 8, 10, 3, 1, 3, GM_ERR_OK}, true, true, part},
     };
-    int previous = 0;
+    int previous = 0, rebuildMode = 0;
     ASSERT_EQ(GM_TEST_near_imprint(-1, &previous, nullptr, nullptr, nullptr, nullptr), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_topology_rebuild(-1, &rebuildMode, nullptr, nullptr, nullptr), GM_ERR_OK);
     for (const auto& k : cases) {
         SCOPED_TRACE(k.c.name);
         ASSERT_EQ(GM_TEST_near_imprint(0, nullptr, nullptr, nullptr, nullptr, nullptr), GM_ERR_OK);
@@ -172,8 +185,16 @@ TEST(NearImprint, GivesTheWholeImprintsAnswer) {
         EXPECT_EQ(t1.taken - t0.taken, k.near ? 1 : 0);
         EXPECT_EQ(t2.compared - t1.compared, k.near ? 2 : 0);
         EXPECT_EQ(t2.differed, t0.differed);
+        // (only the near way's own answer is handed to the rebuild from the
+        // change; the comparing way keeps the whole answer)
+        EXPECT_TRUE(whole.derived);
+        EXPECT_EQ(whole.fromChange, 0);
+        EXPECT_EQ(near.fromChange, k.fromChange && rebuildMode != 0 ? 1 : 0);
+        EXPECT_EQ(compared.fromChange, 0);
         for (const Outcome* o : {&near, &compared}) {
             EXPECT_EQ(o->err, whole.err);
+            EXPECT_TRUE(o->derived);
+            EXPECT_EQ(o->targetShells, whole.targetShells);
             EXPECT_EQ(o->targetTopology, whole.targetTopology);
             EXPECT_EQ(o->toolTopology, whole.toolTopology);
             EXPECT_EQ(o->pairs, whole.pairs);
