@@ -55,6 +55,24 @@ constexpr int kLengthPower[kAllComponents] = {0, 1, 1, 1, 2, 2, 2, 2, 2, 2};
 constexpr int kWeight = kAllComponents;
 using Values = std::array<double, kAllComponents + 1>;
 
+// Moments integrated about `centre` (of positions less the centre) taken
+// to the origin: the first moments gain the amount times the centre, the
+// second ones the parallel-axis terms. The amount and the weight stay.
+Values movedToOrigin(const Values& m, const gp_Pnt& centre) {
+    const double cx = centre.X(), cy = centre.Y(), cz = centre.Z();
+    Values o = m;
+    o[1] = m[1] + cx * m[0];
+    o[2] = m[2] + cy * m[0];
+    o[3] = m[3] + cz * m[0];
+    o[4] = m[4] + 2.0 * cx * m[1] + cx * cx * m[0];
+    o[5] = m[5] + 2.0 * cy * m[2] + cy * cy * m[0];
+    o[6] = m[6] + 2.0 * cz * m[3] + cz * cz * m[0];
+    o[7] = m[7] + cx * m[2] + cy * m[1] + cx * cy * m[0];
+    o[8] = m[8] + cx * m[3] + cz * m[1] + cx * cz * m[0];
+    o[9] = m[9] + cy * m[3] + cz * m[2] + cy * cz * m[0];
+    return o;
+}
+
 // Gauss-Kronrod 15-point nodes on [-1, 1] (the positive half, from the
 // outermost), their weights, and the embedded 7-point Gauss weights (of the
 // odd-numbered nodes).
@@ -417,21 +435,7 @@ private:
     }
 
     // The integrals moved from the face's own point to the origin.
-    Values about(const Values& m) const {
-        if (n_ == 1) return m;
-        const double cx = centre_.X(), cy = centre_.Y(), cz = centre_.Z();
-        Values o = m;
-        o[1] = m[1] + cx * m[0];
-        o[2] = m[2] + cy * m[0];
-        o[3] = m[3] + cz * m[0];
-        o[4] = m[4] + 2.0 * cx * m[1] + cx * cx * m[0];
-        o[5] = m[5] + 2.0 * cy * m[2] + cy * cy * m[0];
-        o[6] = m[6] + 2.0 * cz * m[3] + cz * cz * m[0];
-        o[7] = m[7] + cx * m[2] + cy * m[1] + cx * cy * m[0];
-        o[8] = m[8] + cx * m[3] + cz * m[1] + cx * cz * m[0];
-        o[9] = m[9] + cy * m[3] + cz * m[2] + cy * cz * m[0];
-        return o;
-    }
+    Values about(const Values& m) const { return n_ == 1 ? m : movedToOrigin(m, centre_); }
 
     BRepAdaptor_Surface surface_;
     int n_;
@@ -508,18 +512,7 @@ Values curveIntegrals(const BRepAdaptor_Curve& curve) {
     integral.share = integral.eps * magnitude / (b - a);
     for (int c = 0; c < kAllComponents; ++c) integral.scale[c] = std::pow(size, kLengthPower[c]);
     for (std::size_t k = 0; k + 1 < pieces.size(); ++k) integral.run(f, pieces[k], pieces[k + 1], first[k], 0, total);
-    const double cx = centre.X(), cy = centre.Y(), cz = centre.Z();
-    Values o = total;
-    o[1] = total[1] + cx * total[0];
-    o[2] = total[2] + cy * total[0];
-    o[3] = total[3] + cz * total[0];
-    o[4] = total[4] + 2.0 * cx * total[1] + cx * cx * total[0];
-    o[5] = total[5] + 2.0 * cy * total[2] + cy * cy * total[0];
-    o[6] = total[6] + 2.0 * cz * total[3] + cz * cz * total[0];
-    o[7] = total[7] + cx * total[2] + cy * total[1] + cx * cy * total[0];
-    o[8] = total[8] + cx * total[3] + cz * total[1] + cx * cz * total[0];
-    o[9] = total[9] + cy * total[3] + cz * total[2] + cy * cz * total[0];
-    return o;
+    return movedToOrigin(total, centre);
 }
 
 bool planeWithStraightEdges(const TopoDS_Face& face) {
