@@ -12,6 +12,7 @@
 #include <host/host.h>
 
 #include <cmath>
+#include <functional>
 #include <array>
 #include <iterator>
 #include <map>
@@ -101,6 +102,51 @@ protected:
         ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
         ASSERT_NEAR(std::fabs(OpenExtrudeVolume(Body())), (400.0 + 10.0 * (wallTop - 10.0)) * depth, 1e-6);
         ASSERT_EQ(OpenExtrudeFaceCount(Body()), 8);
+    }
+    // A rib on the L part from the wall's top to the base's end, in the
+    // plane y, and one whose line passes outside the part (215).
+    ComPtr<HostFeature> RibAcrossL(double y, double thickness) {
+        return Feature("JMProtrusionFunction", true, {LineInY(y, {10, y, 30}, {40, y, 10})}, {13, 3, thickness, 1});
+    }
+    ComPtr<HostFeature> RibLineOutside() {
+        return Feature("JMProtrusionFunction", true, {LineInY(12, {10, 12, 35}, {45, 12, 0})}, {13, 3, 4.0, 1});
+    }
+    // The rib table the near routes are compared on. On the L part: the rib
+    // 4 thick at y = 15, regenerated 6 thick; one more beside it (near), one
+    // far from it, one flush against the far one, a lower rib crossing the
+    // first, a line outside. On a fresh L part with 10 ribs 1 thick, 2.5
+    // apart: one more beyond them, one between two of them, one through one
+    // of them, a line outside. `started` is called on each fresh part,
+    // `note` with each result (the ten ribs' too when noteTheTen; else they
+    // must only succeed).
+    void RunRibTable(const std::function<void()>& started, const std::function<void(const RecomputeResult&)>& note,
+                     bool noteTheTen) {
+        SetUp();
+        LPart();
+        started();
+        auto first = RibAcrossL(15, 4.0);
+        note(doc_->Recompute(first.Get()));
+        first->Inputs()->ValueAt(6)->SetValue(6.0);
+        note(doc_->Regenerate(first.Get()));
+        note(doc_->Recompute(RibAcrossL(20, 2.0).Get()));
+        note(doc_->Recompute(RibAcrossL(2, 1.0).Get()));
+        note(doc_->Recompute(RibAcrossL(3.5, 2.0).Get()));
+        note(doc_->Recompute(Feature("JMProtrusionFunction", true, {LineInY(15, {10, 15, 20}, {25, 15, 10})},
+                                     {13, 3, 10.0, 1})
+                                 .Get()));
+        note(doc_->Recompute(RibLineOutside().Get()));
+        SetUp();
+        LPart();
+        started();
+        for (int k = 0; k < 10; ++k) {
+            const RecomputeResult r = doc_->Recompute(RibAcrossL(1.25 + 2.5 * k, 1.0).Get());
+            if (noteTheTen) note(r);
+            else EXPECT_EQ(r.status, S_OK);
+        }
+        note(doc_->Recompute(RibAcrossL(27.5, 4.0).Get()));
+        note(doc_->Recompute(RibAcrossL(2.5, 0.5).Get()));
+        note(doc_->Recompute(RibAcrossL(13.75, 2.0).Get()));
+        note(doc_->Recompute(RibLineOutside().Get()));
     }
     ComPtr<HostFeature> lpart_;
     ComPtr<HostProfile> lprofile_;
@@ -658,14 +704,6 @@ TEST_F(OpenExtrude, RibMergesNearTheChange) {
 // near route is taken on the ribbed parts. The same table gives the same
 // answers with the merge of imprinted faces made the whole way.
 TEST_F(OpenExtrude, RibImprintsNearTheTool) {
-    const tagGPosition top{10, 0, 30}, foot{40, 0, 10};
-    const auto rib = [&](double y, double thickness) {
-        return Feature("JMProtrusionFunction", true, {LineInY(y, {top.x, y, top.z}, {foot.x, y, foot.z})},
-                       {13, 3, thickness, 1});
-    };
-    const auto outside = [&] {
-        return Feature("JMProtrusionFunction", true, {LineInY(12, {10, 12, 35}, {45, 12, 0})}, {13, 3, 4.0, 1});
-    };
     // (reads: the merge of imprinted faces near the change or the whole way)
     auto run = [&](int mode, int reads = kSwitchDefault) {
         EXPECT_EQ(GM_TEST_near_imprint(mode, nullptr, nullptr, nullptr, nullptr, nullptr), GM_ERR_OK);
@@ -673,34 +711,7 @@ TEST_F(OpenExtrude, RibImprintsNearTheTool) {
         std::vector<ReadsStep> steps;
         int base = 0;
         auto note = [&](const RecomputeResult& r) { steps.push_back(ReadsStepOf(r, Body(), base)); };
-        // The rib on the L part, regenerated 6 thick.
-        SetUp();
-        LPart();
-        base = Body();
-        auto first = rib(15, 4.0);
-        note(doc_->Recompute(first.Get()));
-        first->Inputs()->ValueAt(6)->SetValue(6.0);
-        note(doc_->Regenerate(first.Get()));
-        // One more rib beside it (near), one far from it, one flush against
-        // the far one, a lower rib crossing the first, a line outside.
-        note(doc_->Recompute(rib(20, 2.0).Get()));
-        note(doc_->Recompute(rib(2, 1.0).Get()));
-        note(doc_->Recompute(rib(3.5, 2.0).Get()));
-        note(doc_->Recompute(Feature("JMProtrusionFunction", true, {LineInY(15, {10, 15, 20}, {25, 15, 10})},
-                                     {13, 3, 10.0, 1})
-                                 .Get()));
-        note(doc_->Recompute(outside().Get()));
-        // A part with 10 ribs 1 thick, 2.5 apart: one more beyond them, one
-        // between two of them, one through one of them, a line outside.
-        SetUp();
-        LPart();
-        base = Body();
-        for (int k = 0; k < 10; ++k)
-            EXPECT_EQ(doc_->Recompute(rib(1.25 + 2.5 * k, 1.0).Get()).status, S_OK);
-        note(doc_->Recompute(rib(27.5, 4.0).Get()));
-        note(doc_->Recompute(rib(2.5, 0.5).Get()));
-        note(doc_->Recompute(rib(13.75, 2.0).Get()));
-        note(doc_->Recompute(outside().Get()));
+        RunRibTable([&] { base = Body(); }, note, false);
         return steps;
     };
     int previous = 0;
@@ -929,14 +940,6 @@ void ExpectSameStepsAsSets(const std::vector<SetStep>& plain, const std::vector<
 // step the body's topology is the whole derivation, and the near results'
 // topologies are derived from the change.
 TEST_F(OpenExtrude, RibFaceBooleanNearTheTool) {
-    const tagGPosition top{10, 0, 30}, foot{40, 0, 10};
-    const auto rib = [&](double y, double thickness) {
-        return Feature("JMProtrusionFunction", true, {LineInY(y, {top.x, y, top.z}, {foot.x, y, foot.z})},
-                       {13, 3, thickness, 1});
-    };
-    const auto outside = [&] {
-        return Feature("JMProtrusionFunction", true, {LineInY(12, {10, 12, 35}, {45, 12, 0})}, {13, 3, 4.0, 1});
-    };
     auto run = [&](int mode) {
         EXPECT_EQ(GM_TEST_near_face_boolean(mode, nullptr, nullptr, nullptr, nullptr, nullptr), GM_ERR_OK);
         std::vector<SetStep> steps;
@@ -947,30 +950,12 @@ TEST_F(OpenExtrude, RibFaceBooleanNearTheTool) {
             EXPECT_EQ(GM_TEST_topology_is_derived(Body(), &derived), GM_ERR_OK);
             EXPECT_TRUE(derived) << "step " << steps.size() - 1 << " in mode " << mode;
         };
-        SetUp();
-        LPart();
-        base = Body();
-        note(RecomputeResult{});
-        auto first = rib(15, 4.0);
-        note(doc_->Recompute(first.Get()));
-        first->Inputs()->ValueAt(6)->SetValue(6.0);
-        note(doc_->Regenerate(first.Get()));
-        note(doc_->Recompute(rib(20, 2.0).Get()));
-        note(doc_->Recompute(rib(2, 1.0).Get()));
-        note(doc_->Recompute(rib(3.5, 2.0).Get()));
-        note(doc_->Recompute(Feature("JMProtrusionFunction", true, {LineInY(15, {10, 15, 20}, {25, 15, 10})},
-                                     {13, 3, 10.0, 1})
-                                 .Get()));
-        note(doc_->Recompute(outside().Get()));
-        SetUp();
-        LPart();
-        base = Body();
-        note(RecomputeResult{});
-        for (int k = 0; k < 10; ++k) note(doc_->Recompute(rib(1.25 + 2.5 * k, 1.0).Get()));
-        note(doc_->Recompute(rib(27.5, 4.0).Get()));
-        note(doc_->Recompute(rib(2.5, 0.5).Get()));
-        note(doc_->Recompute(rib(13.75, 2.0).Get()));
-        note(doc_->Recompute(outside().Get()));
+        RunRibTable(
+            [&] {
+                base = Body();
+                note(RecomputeResult{});
+            },
+            note, true);
         return steps;
     };
     int previous = 0;

@@ -70,6 +70,19 @@ inline std::vector<GM_tag_t> topologyOf(GM_tag_t body) {
     return all;
 }
 
+// What an imprint's tracking record pairs, as tags less their body's: the
+// target's edges, the tool's, the target's vertices, the tool's. The record
+// is freed.
+inline std::vector<GM_tag_t> trackedPairsOf(GM_track_r_t& track, GM_tag_t target, GM_tag_t tool) {
+    std::vector<GM_tag_t> pairs;
+    for (int i = 0; i < track.n_target_edges; ++i) pairs.push_back(track.target_edges[i] - target);
+    for (int i = 0; i < track.n_tool_edges; ++i) pairs.push_back(track.tool_edges[i] - tool);
+    for (int i = 0; i < track.n_target_vertices; ++i) pairs.push_back(track.target_vertices[i] - target);
+    for (int i = 0; i < track.n_tool_vertices; ++i) pairs.push_back(track.tool_vertices[i] - tool);
+    GM_track_r_f(&track);
+    return pairs;
+}
+
 // The body's shells and regions in its order, as tags less the body's, each
 // kind closed by -1.
 inline std::vector<GM_tag_t> shellsAndRegionsOf(GM_tag_t body) {

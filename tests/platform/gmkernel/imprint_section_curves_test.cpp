@@ -90,11 +90,7 @@ CurvesOutcome run(const CurvesCase& c) {
     const GM_tag_t tool = c.tool();
     GM_track_r_t track{};
     out.imprinted = GM_BODY_imprint_body(target, tool, nullptr, &track);
-    for (int i = 0; i < track.n_target_edges; ++i) out.pairs.push_back(track.target_edges[i] - target);
-    for (int i = 0; i < track.n_tool_edges; ++i) out.pairs.push_back(track.tool_edges[i] - tool);
-    for (int i = 0; i < track.n_target_vertices; ++i) out.pairs.push_back(track.target_vertices[i] - target);
-    for (int i = 0; i < track.n_tool_vertices; ++i) out.pairs.push_back(track.tool_vertices[i] - tool);
-    GM_track_r_f(&track);
+    out.pairs = trackedPairsOf(track, target, tool);
     out.afterImprint = topologyOf(target);
     std::vector<double> imprintPrecisions = precisionsOf(target);
     out.united = combine(target, tool, GM_boolean_unite, true);

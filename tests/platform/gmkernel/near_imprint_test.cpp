@@ -112,11 +112,7 @@ Outcome imprint(const Case& c) {
     out.targetShells = shellsAndRegionsOf(target);
     out.targetTopology = topologyOf(target);
     out.toolTopology = topologyOf(tool);
-    for (int i = 0; i < track.n_target_edges; ++i) out.pairs.push_back(track.target_edges[i] - target);
-    for (int i = 0; i < track.n_tool_edges; ++i) out.pairs.push_back(track.tool_edges[i] - tool);
-    for (int i = 0; i < track.n_target_vertices; ++i) out.pairs.push_back(track.target_vertices[i] - target);
-    for (int i = 0; i < track.n_tool_vertices; ++i) out.pairs.push_back(track.tool_vertices[i] - tool);
-    GM_track_r_f(&track);
+    out.pairs = trackedPairsOf(track, target, tool);
     for (GM_tag_t f : faces(target)) out.areas.push_back(amount(f));
     out.volume = amount(target);
     return out;
