@@ -7,11 +7,16 @@
 #include "edge_figures.h"
 #include "face_memo.h"
 #include "imprint_reads.h"
+#include "compare_switch.h"
 
 #include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepCheck_Analyzer.hxx>
+#include <BRepCheck_Edge.hxx>
+#include <BRepCheck_Vertex.hxx>
+#include <Geom_Line.hxx>
+#include <Geom_TrimmedCurve.hxx>
 #include <BRepCheck_ListIteratorOfListOfStatus.hxx>
 #include <BRepCheck_Shell.hxx>
 #include <BRepCheck_Solid.hxx>
@@ -45,6 +50,7 @@
 #include <TopExp.hxx>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -1190,6 +1196,15 @@ bool replacedOuterLoop(const std::vector<TopoDS_Shape>& wires, const std::vector
     return true;
 }
 
+// Whether a curve is a straight line (or a line trimmed, which keeps the
+// line's parameter): its parameter then measures length along it.
+bool straightLine(const Handle(Geom_Curve)& c) {
+    if (c.IsNull()) return false;
+    if (c->DynamicType() == STANDARD_TYPE(Geom_Line)) return true;
+    Handle(Geom_TrimmedCurve) t = Handle(Geom_TrimmedCurve)::DownCast(c);
+    return !t.IsNull() && t->BasisCurve()->DynamicType() == STANDARD_TYPE(Geom_Line);
+}
+
 // For a face on a plane that is a face which passed with some of its loops
 // changed (loops cut in or taken out, the rest as they were), a face that
 // answers the check for it: the same plane with the new loops, the outer
@@ -1565,6 +1580,375 @@ std::vector<TopoDS_Shape> loopGroups(const TopoDS_Shape& shape) {
     return pieces;
 }
 
+// ---- a face whose edges were only split ----------------------------------
+//
+// A boolean that meets a face only at points of its rim (a rib touching the
+// top of a wall along one of its edges, a boss set against a face's end)
+// gives the face back with those edges split where it met them, and nothing
+// else changed. Such a face differs from the face that passed only at the
+// points where an edge was split: the pieces lie on the old edge's line over
+// parameters that cover its range, end to end, so every loop bounds what it
+// bounded, no two edges cross that did not, and every pair of edges that now
+// meet at a vertex is a pair of pieces meeting end to end. Its check is the
+// checks of the pieces and of their new vertices (in the pieces and in the
+// face), not the whole face's: a face that gains two split points from each
+// of a hundred ribs costs what one rib changed.
+//
+// TARNBROOK_SPLIT_FACE_CHECK (or GM_TEST_split_face_check): 0 checks such a
+// face whole, 1 (the default) checks its pieces, 2 as 1 with the face checked
+// whole as well, a difference counted and said on stderr.
+constexpr int kSplitFaceWhole = 0;
+constexpr int kSplitFacePieces = 1;
+constexpr int kSplitFaceCompared = 2;
+// A piece shorter than this many times the largest tolerance about it
+// (the split edge's and its vertices') could come within a vertex's reach
+// of an edge its parent met only at an end: such faces are checked whole.
+constexpr double kPieceLengthOverTolerance = 10.0;
+
+struct SplitFaceCheck {
+    int mode = compareSwitch("TARNBROOK_SPLIT_FACE_CHECK");
+    long taken = 0, differed = 0;
+};
+SplitFaceCheck& splitFaceCheck() {
+    static SplitFaceCheck c;
+    return c;
+}
+
+// Whether a piece holds its parent's curves over a part of its range: the
+// same flags (its tolerance may have come up a little; its own checks read
+// it), and the same curve representations (the same
+// geometry objects and locations, in the same order, no closed-surface one),
+// each over the piece's range [f, l].
+bool pieceOfEdge(const TopoDS_Edge& piece, const TopoDS_Edge& parent, double f, double l) {
+    if (piece.Orientation() != parent.Orientation() || !piece.Location().IsEqual(parent.Location()) ||
+        piece.Closed() != parent.Closed())
+        return false;
+    Handle(BRep_TEdge) tp = Handle(BRep_TEdge)::DownCast(piece.TShape());
+    Handle(BRep_TEdge) to = Handle(BRep_TEdge)::DownCast(parent.TShape());
+    if (tp.IsNull() || to.IsNull() || tp->SameParameter() != to->SameParameter() || tp->SameRange() != to->SameRange() || tp->Degenerated() ||
+        to->Degenerated() || tp->Curves().Extent() != to->Curves().Extent())
+        return false;
+    BRep_ListIteratorOfListOfCurveRepresentation x(tp->Curves()), y(to->Curves());
+    for (; x.More(); x.Next(), y.Next()) {
+        Handle(BRep_GCurve) gx = Handle(BRep_GCurve)::DownCast(x.Value());
+        Handle(BRep_GCurve) gy = Handle(BRep_GCurve)::DownCast(y.Value());
+        if (gx.IsNull() || gy.IsNull() || gx->DynamicType() != gy->DynamicType() ||
+            !gx->Location().IsEqual(gy->Location()) || gx->First() != f || gx->Last() != l)
+            return false;
+        if (gx->IsCurve3D()) {
+            if (gx->Curve3D() != gy->Curve3D()) return false;
+            continue;
+        }
+        Handle(BRep_CurveOnSurface) sx = Handle(BRep_CurveOnSurface)::DownCast(gx);
+        Handle(BRep_CurveOnSurface) sy = Handle(BRep_CurveOnSurface)::DownCast(gy);
+        if (sx.IsNull() || sy.IsNull() || sx->DynamicType() != STANDARD_TYPE(BRep_CurveOnSurface) ||
+            sx->Surface() != sy->Surface() || sx->PCurve() != sy->PCurve())
+            return false;
+    }
+    return true;
+}
+
+// Whether two straight lines (each a line or a line trimmed) are the same
+// line with the same parameters, whatever objects hold them.
+bool sameLine(const Handle(Geom_Curve)& a, const Handle(Geom_Curve)& b) {
+    if (!straightLine(a) || !straightLine(b) || a->DynamicType() != b->DynamicType()) return false;
+    Handle(Geom_TrimmedCurve) ta = Handle(Geom_TrimmedCurve)::DownCast(a);
+    Handle(Geom_TrimmedCurve) tb = Handle(Geom_TrimmedCurve)::DownCast(b);
+    if (!ta.IsNull() && (ta->FirstParameter() != tb->FirstParameter() || ta->LastParameter() != tb->LastParameter()))
+        return false;
+    const gp_Ax1 la = Handle(Geom_Line)::DownCast(ta.IsNull() ? a : ta->BasisCurve())->Position();
+    const gp_Ax1 lb = Handle(Geom_Line)::DownCast(tb.IsNull() ? b : tb->BasisCurve())->Position();
+    const gp_XYZ& pa = la.Location().XYZ();
+    const gp_XYZ& pb = lb.Location().XYZ();
+    const gp_XYZ& da = la.Direction().XYZ();
+    const gp_XYZ& db = lb.Direction().XYZ();
+    return pa.X() == pb.X() && pa.Y() == pb.Y() && pa.Z() == pb.Z() && da.X() == db.X() && da.Y() == db.Y() &&
+           da.Z() == db.Z();
+}
+
+// Whether an edge holds an old edge's content on a copy of its line: a
+// straight edge holding its 3D curve alone (its curves on planes are then
+// taken from it), alike in all else (see sameEdgeContent), with vertices
+// that stand for the old edge's.
+bool sameLineCopy(const TopoDS_Edge& a, const TopoDS_Edge& b, Pairing& vertices) {
+    if (a.Orientation() != b.Orientation() || !a.Location().IsEqual(b.Location()) || a.Closed() != b.Closed())
+        return false;
+    Handle(BRep_TEdge) ta = Handle(BRep_TEdge)::DownCast(a.TShape());
+    Handle(BRep_TEdge) tb = Handle(BRep_TEdge)::DownCast(b.TShape());
+    if (ta.IsNull() || tb.IsNull() || ta->Tolerance() != tb->Tolerance() || ta->SameParameter() != tb->SameParameter() ||
+        ta->SameRange() != tb->SameRange() || ta->Degenerated() || tb->Degenerated() || ta->Curves().Extent() != 1 ||
+        tb->Curves().Extent() != 1)
+        return false;
+    Handle(BRep_GCurve) ga = Handle(BRep_GCurve)::DownCast(ta->Curves().First());
+    Handle(BRep_GCurve) gb = Handle(BRep_GCurve)::DownCast(tb->Curves().First());
+    if (ga.IsNull() || gb.IsNull() || !ga->IsCurve3D() || !gb->IsCurve3D() || !ga->Location().IsEqual(gb->Location()) ||
+        ga->First() != gb->First() || ga->Last() != gb->Last() || !sameLine(ga->Curve3D(), gb->Curve3D()))
+        return false;
+    std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>> ends;
+    TopoDS_Iterator va(a), vb(b);
+    for (; va.More() && vb.More(); va.Next(), vb.Next()) {
+        if (!sameVertexContent(va.Value(), vb.Value(), vertices)) return false;
+        ends.push_back({va.Value(), vb.Value()});
+    }
+    if (va.More() || vb.More()) return false;
+    for (const auto& [x, y] : ends) vertices.pair(x, y);
+    return true;
+}
+
+// For a face on a plane that is a face which passed with some of its
+// straight edges split and nothing else changed (see above), the pieces
+// that stand for the split edges (as the face uses them) and the vertices
+// the splits made; false for any other face. The face's other edges and
+// its vertices may be the old ones or copies holding the same content (see
+// faceLikePassed), standing for the old ones one to one.
+bool splitOnlyFace(const TopoDS_Face& face, std::vector<TopoDS_Edge>& pieces, std::vector<TopoDS_Vertex>& made) {
+    TopLoc_Location loc;
+    const Handle(Geom_Surface)& surface = BRep_Tool::Surface(face, loc);
+    if (Handle(Geom_Plane)::DownCast(surface).IsNull()) return false;
+    const int nWires = face.TShape()->NbChildren();
+    if (nWires == 0) return false;
+    const std::vector<TopoDS_Shape> wires = wiresOf(face);
+    for (const auto& w : wires)
+        if (w.ShapeType() != TopAbs_WIRE || !simpleLoop(w)) return false;
+    Handle(BRep_TFace) tf = Handle(BRep_TFace)::DownCast(face.TShape());
+    // an edge's first and last vertex, as they lie in it
+    const auto ends = [](const TopoDS_Shape& e, TopoDS_Vertex& first, TopoDS_Vertex& last) {
+        TopExp::Vertices(TopoDS::Edge(e.Oriented(TopAbs_FORWARD)), first, last);
+        return !first.IsNull() && !last.IsNull() && !first.IsSame(last);
+    };
+    const auto& shapes = validShapes();
+    std::vector<TopoDS_Shape> tried;  // (a face the latest shapes share is tried once)
+    for (auto at = shapes.rbegin(); at != shapes.rend(); ++at) {
+        const ValidShape& v = **at;
+        for (const TopoDS_Face& old : v.facesOn(surface.get())) {
+            // (a face's own tolerance is read by none of the checks of its
+            // loops, edges and vertices; a merge of faces gives it anew)
+            Handle(BRep_TFace) otf = Handle(BRep_TFace)::DownCast(old.TShape());
+            if (std::any_of(tried.begin(), tried.end(), [&](const TopoDS_Shape& t) { return t.IsEqual(old); })) continue;
+            tried.push_back(old);
+            if (old.TShape() == face.TShape() || old.Orientation() != face.Orientation() ||
+                !old.Location().IsEqual(face.Location()) || tf->Tolerance() > otf->Tolerance() ||
+                old.Closed() != face.Closed() || otf->NaturalRestriction() != tf->NaturalRestriction() ||
+                !otf->Location().IsEqual(tf->Location()) || old.Infinite() != face.Infinite() ||
+                old.TShape()->NbChildren() != nWires)
+                continue;
+            // the old face's edges as its loops use them, by their curves,
+            // each as it passed
+            const std::vector<TopoDS_Shape> oldWires = wiresOf(old);
+            std::unordered_map<const Standard_Transient*, std::vector<std::pair<int, TopoDS_Shape>>> byCurve;
+            bool usable = true;
+            for (size_t k = 0; k < oldWires.size() && usable; ++k) {
+                // (each of the old loops is simple when the face's are: the
+                // face's loops are the old ones with edges split, their
+                // vertices standing for the old ones one to one)
+                usable = oldWires[k].ShapeType() == TopAbs_WIRE;
+                for (TopoDS_Iterator e(oldWires[k]); e.More() && usable; e.Next()) {
+                    double f = 0, l = 0;
+                    TopLoc_Location el;
+                    const Handle(Geom_Curve) c = BRep_Tool::Curve(TopoDS::Edge(e.Value()), el, f, l);
+                    const EdgePrint* p = v.edge(e.Value());
+                    usable = !c.IsNull() && p && *p == printOf(TopoDS::Edge(e.Value()));
+                    if (usable) byCurve[c.get()].push_back({(int)k, e.Value()});
+                }
+            }
+            if (!usable) continue;
+            // Each edge of the face: an old edge (or a copy of one) kept, or
+            // a piece of an old straight edge, in the loop that held it.
+            struct Piece {
+                double f, l;
+                TopoDS_Edge edge;
+            };
+            Pairing vertices, edges;
+            NCollection_DataMap<TopoDS_Shape, std::vector<Piece>, TopTools_ShapeMapHasher> piecesOf;
+            std::vector<int> loopOf(wires.size(), -1);
+            std::vector<char> loopTaken(oldWires.size(), 0);
+            const auto inLoop = [&](size_t i, int k) {
+                if (loopOf[i] >= 0) return loopOf[i] == k;
+                if (loopTaken[(size_t)k]) return false;
+                loopOf[i] = k;
+                loopTaken[(size_t)k] = 1;
+                return true;
+            };
+            size_t nPieces = 0;
+            for (size_t i = 0; i < wires.size() && usable; ++i)
+                for (TopoDS_Iterator e(wires[i]); e.More() && usable; e.Next()) {
+                    const TopoDS_Edge& edge = TopoDS::Edge(e.Value());
+                    double f = 0, l = 0;
+                    TopLoc_Location el;
+                    const Handle(Geom_Curve) c = BRep_Tool::Curve(edge, el, f, l);
+                    const auto found = c.IsNull() ? byCurve.end() : byCurve.find(c.get());
+                    usable = false;
+                    if (found == byCurve.end()) {
+                        // an old edge made again on a copy of its line
+                        for (const auto& [oc, olds] : byCurve) {
+                            for (const auto& [k, oe] : olds) {
+                                if (!edges.fits(edge, oe) || (loopOf[i] >= 0 && loopOf[i] != k) ||
+                                    !sameLineCopy(edge, TopoDS::Edge(oe), vertices) || !inLoop(i, k))
+                                    continue;
+                                edges.pair(edge, oe);
+                                usable = true;
+                                break;
+                            }
+                            if (usable) break;
+                        }
+                        if (!usable) break;
+                        continue;
+                    }
+                    for (const auto& [k, oe] : found->second) {
+                        if (!edges.fits(edge, oe) || (loopOf[i] >= 0 && loopOf[i] != k)) continue;
+                        const bool same = edge.IsEqual(oe);
+                        if (!same && !sameEdgeContent(edge, oe, vertices)) continue;
+                        if (!inLoop(i, k)) continue;
+                        if (same) {
+                            TopoDS_Vertex a, b;
+                            if (!ends(edge, a, b) || !vertices.fits(a, a) || !vertices.fits(b, b)) break;
+                            vertices.pair(a, a);
+                            vertices.pair(b, b);
+                        }
+                        edges.pair(edge, oe);
+                        usable = true;
+                        break;
+                    }
+                    if (usable || !straightLine(c)) continue;
+                    for (const auto& [k, oe] : found->second) {
+                        double f0 = 0, l0 = 0;
+                        TopLoc_Location ol;
+                        BRep_Tool::Curve(TopoDS::Edge(oe), ol, f0, l0);
+                        if (!ol.IsEqual(el) || !(f0 <= f && f < l && l <= l0 && (f0 < f || l < l0)) ||
+                            !pieceOfEdge(edge, TopoDS::Edge(oe), f, l) || !inLoop(i, k))
+                            continue;
+                        if (!piecesOf.IsBound(oe)) piecesOf.Bind(oe, {});
+                        piecesOf.ChangeFind(oe).push_back({f, l, edge});
+                        ++nPieces;
+                        usable = true;
+                        break;
+                    }
+                }
+            if (!usable || nPieces == 0) continue;
+            for (size_t i = 0; i < wires.size() && usable; ++i)
+                usable = loopOf[i] >= 0 && wires[i].Orientation() == oldWires[(size_t)loopOf[i]].Orientation() &&
+                         wires[i].Closed() == oldWires[(size_t)loopOf[i]].Closed();
+            if (!usable) continue;
+            // Every old edge kept or covered end to end by its pieces, which
+            // meet at vertices of their own and end at the edge's vertices
+            // (or copies standing for them).
+            std::vector<TopoDS_Edge> foundPieces;
+            std::vector<TopoDS_Vertex> foundMade;
+            for (size_t k = 0; k < oldWires.size() && usable; ++k)
+                for (TopoDS_Iterator e(oldWires[k]); e.More() && usable; e.Next()) {
+                    const TopoDS_Edge& parent = TopoDS::Edge(e.Value());
+                    if (edges.from.seek(parent)) continue;  // kept
+                    std::vector<Piece>* ps = piecesOf.ChangeSeek(parent);
+                    usable = ps && ps->size() >= 2;
+                    if (!usable) break;
+                    std::sort(ps->begin(), ps->end(), [](const Piece& a, const Piece& b) { return a.f < b.f; });
+                    double f0 = 0, l0 = 0;
+                    BRep_Tool::Range(parent, f0, l0);
+                    TopoDS_Vertex pf, pl;
+                    usable = ends(parent, pf, pl) && ps->front().f == f0 && ps->back().l == l0;
+                    double largest = usable ? std::max({BRep_Tool::Tolerance(parent), BRep_Tool::Tolerance(pf),
+                                                        BRep_Tool::Tolerance(pl)})
+                                            : 0.0;
+                    TopoDS_Vertex before;  // the far vertex of the piece before
+                    for (size_t j = 0; j < ps->size() && usable; ++j) {
+                        const Piece& q = (*ps)[j];
+                        TopoDS_Vertex qf, ql;
+                        usable = ends(q.edge, qf, ql);
+                        if (!usable) break;
+                        largest = std::max(largest, BRep_Tool::Tolerance(q.edge));
+                        if (j == 0) usable = sameVertexContent(qf, pf, vertices);
+                        else usable = q.f == (*ps)[j - 1].l && qf.IsSame(before) && !vertices.to.seek(qf);
+                        if (usable && j == 0) vertices.pair(qf, pf);
+                        if (usable && j + 1 == ps->size()) {
+                            usable = sameVertexContent(ql, pl, vertices);
+                            if (usable) vertices.pair(ql, pl);
+                        } else if (usable) {
+                            foundMade.push_back(ql);
+                            largest = std::max(largest, BRep_Tool::Tolerance(ql));
+                        }
+                        before = ql;
+                        foundPieces.push_back(q.edge);
+                    }
+                    // (a line's parameter measures its length)
+                    for (size_t j = 0; j < ps->size() && usable; ++j)
+                        usable = (*ps)[j].l - (*ps)[j].f > kPieceLengthOverTolerance * largest;
+                }
+            if (!usable) continue;
+            // a vertex a split made ends two edges of the face, the two
+            // pieces (not an edge of another loop, which the split would
+            // make touch), and stands for no old vertex
+            NCollection_DataMap<TopoDS_Shape, int, TopTools_ShapeMapHasher> count;
+            for (const TopoDS_Vertex& x : foundMade) {
+                usable = usable && !vertices.to.seek(x) && count.Bind(x, 0);
+            }
+            if (!usable) continue;
+            for (const auto& w : wires)
+                eachSub(w, TopAbs_EDGE, [&](const TopoDS_Shape& e) {
+                    for (TopoDS_Iterator x(e); x.More(); x.Next())
+                        if (int* n = count.ChangeSeek(x.Value())) ++*n;
+                    return true;
+                });
+            for (NCollection_DataMap<TopoDS_Shape, int, TopTools_ShapeMapHasher>::Iterator it(count); it.More();
+                 it.Next())
+                usable = usable && it.Value() == 2;
+            if (!usable) continue;
+            pieces = std::move(foundPieces);
+            made = std::move(foundMade);
+            return true;
+        }
+    }
+    return false;
+}
+
+// OCCT's checks of a face whose edges were only split, on what the split
+// made: each piece alone and in the face, each vertex a split made in the
+// pieces that hold it and in the face.
+bool splitPiecesPass(const TopoDS_Face& face, const std::vector<TopoDS_Edge>& pieces,
+                     const std::vector<TopoDS_Vertex>& made) {
+    for (const TopoDS_Edge& e : pieces) {
+        Handle(BRepCheck_Edge) r = new BRepCheck_Edge(e);
+        if (!statusOk(r->Status())) return false;
+        r->InContext(face);
+        if (!statusOk(r->StatusOnShape(face))) return false;
+    }
+    for (const TopoDS_Vertex& x : made) {
+        Handle(BRepCheck_Vertex) r = new BRepCheck_Vertex(x);
+        if (!statusOk(r->Status())) return false;
+        for (const TopoDS_Edge& e : pieces) {
+            bool holds = false;
+            for (TopoDS_Iterator it(e); it.More() && !holds; it.Next()) holds = it.Value().IsSame(x);
+            if (!holds) continue;
+            r->InContext(e);
+            if (!statusOk(r->StatusOnShape(e))) return false;
+        }
+        r->InContext(face);
+        if (!statusOk(r->StatusOnShape(face))) return false;
+    }
+    return true;
+}
+
+// The check of a face whose edges were only split: -1 for any other face
+// (or with the check switched off), else 1 when it passes, 0 when not.
+int splitFaceAnswer(const TopoDS_Shape& shape) {
+    SplitFaceCheck& c = splitFaceCheck();
+    if (c.mode == kSplitFaceWhole) return -1;
+    std::vector<TopoDS_Edge> pieces;
+    std::vector<TopoDS_Vertex> made;
+    const TopoDS_Face& face = TopoDS::Face(shape);
+    if (!splitOnlyFace(face, pieces, made)) return -1;
+    ++c.taken;
+    const bool pass = splitPiecesPass(face, pieces, made);
+    if (c.mode == kSplitFaceCompared) {
+        const bool whole = BRepCheck_Analyzer(shape, kGeometricChecks, kAnalyzerInParallel).IsValid() == Standard_True;
+        if (whole != pass) {
+            ++c.differed;
+            std::fprintf(stderr, "split face check: the pieces' answer (%d) differs from the whole face's (%d)\n",
+                         pass ? 1 : 0, whole ? 1 : 0);
+        }
+    }
+    return pass ? 1 : 0;
+}
+
 // The checks of the listed faces of a shape, each alone and in its face
 // (OCCT's analyzer on the faces, their wires, edges and vertices), with what
 // passed before left out: a face that passed in the same form (facePassed)
@@ -1581,11 +1965,20 @@ bool listedFacesPass(const std::vector<TopoDS_Shape>& faces, bool everyFaceCheck
         GainedCurves gained;
     };
     std::vector<Gaining> gaining;
+    bool splitPass = true;  // of the faces whose edges were only split
     for (const TopoDS_Shape& face : faces) {
         if (facePassed(face)) continue;
         Gaining g{face, {}};
-        if (!faceLikePassed(face, &g.gained)) toCheck.push_back(faceToCheck(face));
-        else if (!g.gained.empty()) gaining.push_back(std::move(g));
+        if (faceLikePassed(face, &g.gained)) {
+            if (!g.gained.empty()) gaining.push_back(std::move(g));
+            continue;
+        }
+        const int answer = splitFaceAnswer(face);
+        if (answer >= 0) {
+            splitPass = splitPass && answer == 1;
+            continue;
+        }
+        toCheck.push_back(faceToCheck(face));
     }
     // A face that passed but for curves its edges gained on other surfaces
     // (a boolean gives the edges of a tool's face that now bound a face of
@@ -1630,8 +2023,8 @@ bool listedFacesPass(const std::vector<TopoDS_Shape>& faces, bool everyFaceCheck
     bb.MakeCompound(changed);
     for (const auto& f : toCheck)
         for (const auto& piece : loopGroups(f)) bb.Add(changed, piece);
-    valid = true;
-    if (!toCheck.empty()) {
+    valid = splitPass;
+    if (valid && !toCheck.empty()) {
         BRepCheck_Analyzer analyzer(changed, kGeometricChecks, kAnalyzerInParallel);
         valid = analyzer.IsValid() == Standard_True;
     }
@@ -2432,6 +2825,11 @@ TopoDS_Shape faceHandedToCheck(const TopoDS_Shape& face) {
     return faceToCheck(face);
 }
 
+int splitFaceChecked(const TopoDS_Shape& face) {
+    if (face.IsNull() || face.ShapeType() != TopAbs_FACE) return -1;
+    return splitFaceAnswer(face);
+}
+
 int quickCheck(const TopoDS_Shape& shape) {
     bool valid = false;
     if (shape.IsNull() || !checkChangedFaces(shape, valid)) return -1;
@@ -2662,3 +3060,14 @@ int faceInBody(int face, TopoDS_Shape& out) {
 }
 
 }  // namespace gmk
+
+extern "C" int GM_TEST_split_face_check(int mode, int* previous, long* taken, long* differed) {
+    using namespace gmk::ops;
+    SplitFaceCheck& c = splitFaceCheck();
+    if (previous) *previous = c.mode;
+    if (mode == kSplitFaceWhole || mode == kSplitFacePieces || mode == kSplitFaceCompared) c.mode = mode;
+    else if (mode != -1) return GM_ERR_bad_argument;
+    if (taken) *taken = c.taken;
+    if (differed) *differed = c.differed;
+    return GM_ERR_OK;
+}

@@ -33,6 +33,11 @@ int loopsHandedToCheck(const TopoDS_Shape& face);
 // The face that check hands to OCCT's check in place of a face (the face
 // itself, or one with the loops it leaves out taken away). For tests.
 TopoDS_Shape faceHandedToCheck(const TopoDS_Shape& face);
+// The check of the changed faces on a face whose edges were only split
+// (split on their own lines, nothing else changed since it passed): 1 its
+// pieces pass, 0 they do not, -1 no such face (or that check switched off).
+// For tests.
+int splitFaceChecked(const TopoDS_Shape& face);
 // How many patch checks in this process found the wires the faces put in
 // share with those taken away by their places in the faces (the rest looked
 // every wire up). For tests.

@@ -8,6 +8,7 @@
 #include <gmkernel/gm.h>
 #include <gmkernel/face_boolean_testkit.h>
 #include <gmkernel/imprint_testkit.h>
+#include <gmkernel/ops_testkit.h>
 #include <gmkernel/testkit.h>
 #include <host/host.h>
 
@@ -1024,4 +1025,42 @@ TEST_F(OpenExtrude, RibFaceBooleanNearTheTool) {
         EXPECT_EQ(rebuiltAfter.whole - rebuiltBefore.whole, 2);
     }
     EXPECT_EQ(RebuildTally::Now().mismatches, rebuiltBefore.mismatches);
+}
+
+// The faces a rib meets only at points of their rim (the wall's top along
+// its inner edge, the base's end along its top edge) come back with those
+// edges split and nothing else changed; the check of the result takes their
+// pieces and the vertices the splits made, not the whole faces. The rib
+// table gives the same codes, volumes to the bit, faces, edges, tags,
+// attributes and names with such faces checked whole, by their pieces and
+// both compared; faces are checked by their pieces, and the comparing mode
+// finds no answer that differs from the whole face's.
+TEST_F(OpenExtrude, RibFacesSplitAtTheirRimCheckedByThePieces) {
+    auto run = [&](int mode, long* taken = nullptr) {
+        long before = 0, after = 0;
+        EXPECT_EQ(GM_TEST_split_face_check(mode, nullptr, &before, nullptr), GM_ERR_OK);
+        std::vector<ReadsStep> steps;
+        int base = 0;
+        auto note = [&](const RecomputeResult& r) {
+            steps.push_back(ReadsStepOf(r, Body(), base));
+            EXPECT_TRUE(OpenExtrudeValid(Body())) << "step " << steps.size() - 1 << " in mode " << mode;
+        };
+        RunRibTable([&] { base = Body(); }, note, true);
+        EXPECT_EQ(GM_TEST_split_face_check(-1, nullptr, &after, nullptr), GM_ERR_OK);
+        if (taken) *taken = after - before;
+        return steps;
+    };
+    int previous = 0;
+    long differedBefore = 0, differedAfter = 0;
+    ASSERT_EQ(GM_TEST_split_face_check(-1, &previous, nullptr, &differedBefore), GM_ERR_OK);
+    run(1);  // (the first run defines the attributes the others find)
+    const std::vector<ReadsStep> whole = run(0);
+    long taken = 0;
+    const std::vector<ReadsStep> pieces = run(1, &taken);
+    const std::vector<ReadsStep> compared = run(2);
+    ASSERT_EQ(GM_TEST_split_face_check(previous, nullptr, nullptr, &differedAfter), GM_ERR_OK);
+    ExpectSameSteps(whole, pieces);
+    ExpectSameSteps(whole, compared);
+    EXPECT_GT(taken, 0);
+    EXPECT_EQ(differedAfter, differedBefore);
 }

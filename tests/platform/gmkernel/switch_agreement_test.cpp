@@ -32,7 +32,7 @@ namespace {
 // Every switch this file compares, set to one mode; the mismatch counters
 // summed.
 struct Switches {
-    int before[8] = {};
+    int before[9] = {};
     explicit Switches(int mode) {
         GM_TEST_local_patch_reads(mode, &before[0], nullptr, nullptr);
         GM_TEST_marked_shapes(mode, &before[1], nullptr, nullptr, nullptr, nullptr);
@@ -42,6 +42,7 @@ struct Switches {
         GM_TEST_ray_index(mode, &before[5], nullptr);
         GM_TEST_face_figures(mode, &before[6], nullptr, nullptr, nullptr);
         GM_TEST_point_rays(mode, &before[7], nullptr, nullptr);
+        GM_TEST_split_face_check(mode, &before[8], nullptr, nullptr);
     }
     ~Switches() {
         GM_TEST_local_patch_reads(before[0], nullptr, nullptr, nullptr);
@@ -52,10 +53,11 @@ struct Switches {
         GM_TEST_ray_index(before[5], nullptr, nullptr);
         GM_TEST_face_figures(before[6], nullptr, nullptr, nullptr, nullptr);
         GM_TEST_point_rays(before[7], nullptr, nullptr, nullptr);
+        GM_TEST_split_face_check(before[8], nullptr, nullptr, nullptr);
     }
     static long mismatches() {
         int d0 = 0, d1 = 0, d2 = 0, d3 = 0, d5 = 0, d6 = 0;
-        long c4 = 0, d4 = 0, c7 = 0, d7 = 0;
+        long c4 = 0, d4 = 0, c7 = 0, d7 = 0, d8 = 0;
         GM_TEST_local_patch_reads(-1, nullptr, nullptr, &d0);
         GM_TEST_marked_shapes(-1, nullptr, nullptr, nullptr, &d1, nullptr);
         GM_TEST_topology_rebuild(-1, nullptr, nullptr, nullptr, &d2);
@@ -64,7 +66,8 @@ struct Switches {
         GM_TEST_ray_index(-1, nullptr, &d5);
         GM_TEST_face_figures(-1, nullptr, nullptr, &d6, nullptr);
         GM_TEST_point_rays(-1, nullptr, &c7, &d7);
-        return (long)d0 + d1 + d2 + d3 + d4 + d5 + d6 + d7;
+        GM_TEST_split_face_check(-1, nullptr, nullptr, &d8);
+        return (long)d0 + d1 + d2 + d3 + d4 + d5 + d6 + d7 + d8;
     }
 };
 

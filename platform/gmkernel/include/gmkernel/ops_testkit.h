@@ -241,4 +241,12 @@ int GM_TEST_prism_split(int mode, int* previous, long* taken, long* mismatches);
 // their bodies and differed how many of those failed their own check in
 // mode 2 so far in this process.
 int GM_TEST_swept_face_check(int mode, int* previous, long* taken, long* differed);
+// The check of a changed face whose only change since it passed is straight
+// edges split on their own lines: mode 0 checks such a face whole, 1 checks
+// only its pieces and the vertices the splits made (the default), 2 as 1
+// and checks the face whole as well; -1 changes nothing. previous receives
+// the mode before, taken how many faces were checked by their pieces and
+// differed how many of those answered otherwise than the whole face's check
+// in mode 2 so far in this process.
+int GM_TEST_split_face_check(int mode, int* previous, long* taken, long* differed);
 }

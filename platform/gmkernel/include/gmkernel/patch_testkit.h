@@ -77,4 +77,17 @@ enum {
 };
 int GM_TEST_face_outer_loop_changed(GM_tag_t face, int how, double x, double y, double size, int* n_loops,
                                     int* n_checked, int* part_valid, int* whole_valid);
+// A plane face of a body that passed the check, made again with the straight
+// edge whose middle lies nearest (x, y, z) split into three pieces, as `how`
+// says (GM_TEST_split_*); answer receives the check of the changed faces' answer
+// on a face whose edges were only split (1 passed, 0 failed, -1 not such a
+// face or that check off) and whole_valid OCCT's check of the whole new face.
+enum {
+    GM_TEST_split_sound = 0,        // at a third and two thirds, on the edge's own curves
+    GM_TEST_split_point_off = 1,    // the second split point off the line
+    GM_TEST_split_short_piece = 2,  // the middle piece two tolerances long
+    GM_TEST_split_gap = 3,          // the last piece short of the edge's end (the loop open)
+    GM_TEST_split_line_copied = 4,  // the pieces on a copy of the line, without curves on surfaces
+};
+int GM_TEST_face_edge_split(GM_tag_t face, int how, double x, double y, double z, int* answer, int* whole_valid);
 }
