@@ -19,4 +19,23 @@ inline int compareSwitch(const char* name) {
     return (*end == 0 && v >= 0 && v <= 2) ? (int)v : 1;
 }
 
+// A switch with its counts: how many answers took the faster route, and how
+// many of those differed from the plain way's in the comparing mode.
+struct CountedSwitch {
+    int mode;
+    long taken = 0, differed = 0;
+    explicit CountedSwitch(const char* name) : mode(compareSwitch(name)) {}
+    // A test hook's work: newMode 0, 1 or 2 sets the switch, -1 leaves it;
+    // previous, taken and differed (each optional) receive the mode before
+    // and the counts. False for any other mode (nothing set).
+    bool answer(int newMode, int* previous, long* takenOut, long* differedOut) {
+        if (newMode < -1 || newMode > 2) return false;
+        if (previous) *previous = mode;
+        if (newMode != -1) mode = newMode;
+        if (takenOut) *takenOut = taken;
+        if (differedOut) *differedOut = differed;
+        return true;
+    }
+};
+
 }  // namespace gmk

@@ -1605,12 +1605,8 @@ constexpr int kSplitFaceCompared = 2;
 // of an edge its parent met only at an end: such faces are checked whole.
 constexpr double kPieceLengthOverTolerance = 10.0;
 
-struct SplitFaceCheck {
-    int mode = compareSwitch("TARNBROOK_SPLIT_FACE_CHECK");
-    long taken = 0, differed = 0;
-};
-SplitFaceCheck& splitFaceCheck() {
-    static SplitFaceCheck c;
+CountedSwitch& splitFaceCheck() {
+    static CountedSwitch c("TARNBROOK_SPLIT_FACE_CHECK");
     return c;
 }
 
@@ -1930,7 +1926,7 @@ bool splitPiecesPass(const TopoDS_Face& face, const std::vector<TopoDS_Edge>& pi
 // The check of a face whose edges were only split: -1 for any other face
 // (or with the check switched off), else 1 when it passes, 0 when not.
 int splitFaceAnswer(const TopoDS_Shape& shape) {
-    SplitFaceCheck& c = splitFaceCheck();
+    CountedSwitch& c = splitFaceCheck();
     if (c.mode == kSplitFaceWhole) return -1;
     std::vector<TopoDS_Edge> pieces;
     std::vector<TopoDS_Vertex> made;
@@ -3063,11 +3059,5 @@ int faceInBody(int face, TopoDS_Shape& out) {
 
 extern "C" int GM_TEST_split_face_check(int mode, int* previous, long* taken, long* differed) {
     using namespace gmk::ops;
-    SplitFaceCheck& c = splitFaceCheck();
-    if (previous) *previous = c.mode;
-    if (mode == kSplitFaceWhole || mode == kSplitFacePieces || mode == kSplitFaceCompared) c.mode = mode;
-    else if (mode != -1) return GM_ERR_bad_argument;
-    if (taken) *taken = c.taken;
-    if (differed) *differed = c.differed;
-    return GM_ERR_OK;
+    return splitFaceCheck().answer(mode, previous, taken, differed) ? GM_ERR_OK : GM_ERR_bad_argument;
 }

@@ -24,20 +24,15 @@ constexpr int kSweptFaceChecked = 0;
 constexpr int kSweptFaceFromBody = 1;
 constexpr int kSweptFaceCompared = 2;
 
-struct SweptFaceCheck {
-    int mode = compareSwitch("TARNBROOK_SWEPT_FACE_CHECK");
-    long taken = 0, differed = 0;
-};
-
-SweptFaceCheck& sweptFaceCheck() {
-    static SweptFaceCheck c;
+CountedSwitch& sweptFaceCheck() {
+    static CountedSwitch c("TARNBROOK_SWEPT_FACE_CHECK");
     return c;
 }
 
 }  // namespace
 
 bool sweptFaceValid(const TopoDS_Shape& face, bool bodyPassed) {
-    SweptFaceCheck& c = sweptFaceCheck();
+    CountedSwitch& c = sweptFaceCheck();
     if (!bodyPassed || c.mode == kSweptFaceChecked) return isValidShape(face);
     ++c.taken;
     if (c.mode == kSweptFaceCompared && !isValidShape(face)) {
@@ -53,11 +48,5 @@ bool sweptFaceValid(const TopoDS_Shape& face, bool bodyPassed) {
 
 extern "C" int GM_TEST_swept_face_check(int mode, int* previous, long* taken, long* differed) {
     using namespace gmk::ops;
-    SweptFaceCheck& c = sweptFaceCheck();
-    if (previous) *previous = c.mode;
-    if (mode == kSweptFaceChecked || mode == kSweptFaceFromBody || mode == kSweptFaceCompared) c.mode = mode;
-    else if (mode != -1) return GM_ERR_bad_argument;
-    if (taken) *taken = c.taken;
-    if (differed) *differed = c.differed;
-    return GM_ERR_OK;
+    return sweptFaceCheck().answer(mode, previous, taken, differed) ? GM_ERR_OK : GM_ERR_bad_argument;
 }
