@@ -1598,7 +1598,6 @@ std::vector<TopoDS_Shape> loopGroups(const TopoDS_Shape& shape) {
 // face whole, 1 (the default) checks its pieces, 2 as 1 with the face checked
 // whole as well, a difference counted and said on stderr.
 constexpr int kSplitFaceWhole = 0;
-constexpr int kSplitFacePieces = 1;
 constexpr int kSplitFaceCompared = 2;
 // A piece shorter than this many times the largest tolerance about it
 // (the split edge's and its vertices') could come within a vertex's reach

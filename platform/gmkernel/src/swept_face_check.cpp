@@ -21,7 +21,6 @@ namespace gmk::ops {
 namespace {
 
 constexpr int kSweptFaceChecked = 0;
-constexpr int kSweptFaceFromBody = 1;
 constexpr int kSweptFaceCompared = 2;
 
 CountedSwitch& sweptFaceCheck() {
