@@ -97,6 +97,16 @@ bool isStraightEdge(const TopoDS_Edge& e) {
     return lineOf(BRep_Tool::Curve(e, f, l)) != nullptr;
 }
 
+bool sameLine(const Handle(Geom_Curve)& a, const Handle(Geom_Curve)& b) {
+    if (a == b) return true;
+    const Handle(Geom_Line) la = Handle(Geom_Line)::DownCast(a), lb = Handle(Geom_Line)::DownCast(b);
+    if (la.IsNull() || lb.IsNull()) return false;
+    const gp_Ax1 &pa = la->Position(), &pb = lb->Position();
+    return pa.Location().X() == pb.Location().X() && pa.Location().Y() == pb.Location().Y() &&
+           pa.Location().Z() == pb.Location().Z() && pa.Direction().X() == pb.Direction().X() &&
+           pa.Direction().Y() == pb.Direction().Y() && pa.Direction().Z() == pb.Direction().Z();
+}
+
 void curveRange(const Handle(Geom_Curve)& c, double& first, double& last) {
     first = c->FirstParameter();
     last = c->LastParameter();

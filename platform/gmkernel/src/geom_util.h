@@ -50,6 +50,9 @@ bool isInfinite(double t);
 const Geom_Line* lineOf(const Handle(Geom_Curve)& c);
 // Whether an edge is a straight segment: not degenerated, its curve a line.
 bool isStraightEdge(const TopoDS_Edge& e);
+// Whether two curves are one: the same curve, or two lines through the same
+// point the same way (a copy made of a line).
+bool sameLine(const Handle(Geom_Curve)& a, const Handle(Geom_Curve)& b);
 
 // The nearest point of a curve within [first, last]; false when none is found.
 bool projectOnCurve(const Handle(Geom_Curve)& c, const gp_Pnt& p, double first, double last, double& t,

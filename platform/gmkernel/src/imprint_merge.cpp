@@ -39,6 +39,7 @@
 #include <utility>
 #include <vector>
 
+#include "geom_util.h"
 #include "imprint_reads.h"
 
 namespace gmk::ops {
@@ -177,18 +178,6 @@ void unifyKeeping(const TopoDS_Shape& shape, const TopTools_IndexedMapOfShape& c
         if (!candidates.Contains(edges(k))) unify.KeepShape(edges(k));
     for (int k = 1; k <= vertices.Extent(); ++k) unify.KeepShape(vertices(k));
     unify.Build();
-}
-
-// Whether two curves are one: the same curve, or two lines through the same
-// point the same way (a copy the merge made of a kept edge's line).
-bool sameLine(const Handle(Geom_Curve)& a, const Handle(Geom_Curve)& b) {
-    if (a == b) return true;
-    const Handle(Geom_Line) la = Handle(Geom_Line)::DownCast(a), lb = Handle(Geom_Line)::DownCast(b);
-    if (la.IsNull() || lb.IsNull()) return false;
-    const gp_Ax1 &pa = la->Position(), &pb = lb->Position();
-    return pa.Location().X() == pb.Location().X() && pa.Location().Y() == pb.Location().Y() &&
-           pa.Location().Z() == pb.Location().Z() && pa.Direction().X() == pb.Direction().X() &&
-           pa.Direction().Y() == pb.Direction().Y() && pa.Direction().Z() == pb.Direction().Z();
 }
 
 // Whether two edges are straight and not parallel (they cannot be joined
@@ -334,7 +323,7 @@ bool mergeNearImprint(TopoDS_Shape& result, const TopTools_IndexedMapOfShape& ca
                 double f0 = 0, l0 = 0, f1 = 0, l1 = 0;
                 const Handle(Geom_Curve) c0 = BRep_Tool::Curve(TopoDS::Edge(part), f0, l0);
                 const Handle(Geom_Curve) c1 = BRep_Tool::Curve(TopoDS::Edge(images.First()), f1, l1);
-                if (!sameLine(c0, c1) || f0 != f1 || l0 != l1) {
+                if (!geo::sameLine(c0, c1) || f0 != f1 || l0 != l1) {
                     regionOnly.Add(part);  // the region's faces are replaced whole
                     continue;
                 }

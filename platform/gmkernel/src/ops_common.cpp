@@ -8,6 +8,7 @@
 #include "face_memo.h"
 #include "imprint_reads.h"
 #include "compare_switch.h"
+#include "geom_util.h"
 
 #include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_Copy.hxx>
@@ -15,7 +16,6 @@
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepCheck_Edge.hxx>
 #include <BRepCheck_Vertex.hxx>
-#include <Geom_Line.hxx>
 #include <Geom_TrimmedCurve.hxx>
 #include <BRepCheck_ListIteratorOfListOfStatus.hxx>
 #include <BRepCheck_Shell.hxx>
@@ -1196,15 +1196,6 @@ bool replacedOuterLoop(const std::vector<TopoDS_Shape>& wires, const std::vector
     return true;
 }
 
-// Whether a curve is a straight line (or a line trimmed, which keeps the
-// line's parameter): its parameter then measures length along it.
-bool straightLine(const Handle(Geom_Curve)& c) {
-    if (c.IsNull()) return false;
-    if (c->DynamicType() == STANDARD_TYPE(Geom_Line)) return true;
-    Handle(Geom_TrimmedCurve) t = Handle(Geom_TrimmedCurve)::DownCast(c);
-    return !t.IsNull() && t->BasisCurve()->DynamicType() == STANDARD_TYPE(Geom_Line);
-}
-
 // For a face on a plane that is a face which passed with some of its loops
 // changed (loops cut in or taken out, the rest as they were), a face that
 // answers the check for it: the same plane with the new loops, the outer
@@ -1643,22 +1634,17 @@ bool pieceOfEdge(const TopoDS_Edge& piece, const TopoDS_Edge& parent, double f, 
     return true;
 }
 
-// Whether two straight lines (each a line or a line trimmed) are the same
-// line with the same parameters, whatever objects hold them.
-bool sameLine(const Handle(Geom_Curve)& a, const Handle(Geom_Curve)& b) {
-    if (!straightLine(a) || !straightLine(b) || a->DynamicType() != b->DynamicType()) return false;
+// Whether two curves are the same straight line with the same parameters,
+// whatever objects hold them: lines alike (geo::sameLine), or lines alike
+// trimmed alike.
+bool sameStraightLine(const Handle(Geom_Curve)& a, const Handle(Geom_Curve)& b) {
+    if (!geo::lineOf(a) || !geo::lineOf(b)) return false;
     Handle(Geom_TrimmedCurve) ta = Handle(Geom_TrimmedCurve)::DownCast(a);
     Handle(Geom_TrimmedCurve) tb = Handle(Geom_TrimmedCurve)::DownCast(b);
-    if (!ta.IsNull() && (ta->FirstParameter() != tb->FirstParameter() || ta->LastParameter() != tb->LastParameter()))
-        return false;
-    const gp_Ax1 la = Handle(Geom_Line)::DownCast(ta.IsNull() ? a : ta->BasisCurve())->Position();
-    const gp_Ax1 lb = Handle(Geom_Line)::DownCast(tb.IsNull() ? b : tb->BasisCurve())->Position();
-    const gp_XYZ& pa = la.Location().XYZ();
-    const gp_XYZ& pb = lb.Location().XYZ();
-    const gp_XYZ& da = la.Direction().XYZ();
-    const gp_XYZ& db = lb.Direction().XYZ();
-    return pa.X() == pb.X() && pa.Y() == pb.Y() && pa.Z() == pb.Z() && da.X() == db.X() && da.Y() == db.Y() &&
-           da.Z() == db.Z();
+    if (ta.IsNull() != tb.IsNull()) return false;
+    if (ta.IsNull()) return geo::sameLine(a, b);
+    return ta->FirstParameter() == tb->FirstParameter() && ta->LastParameter() == tb->LastParameter() &&
+           geo::sameLine(ta->BasisCurve(), tb->BasisCurve());
 }
 
 // Whether an edge holds an old edge's content on a copy of its line: a
@@ -1677,7 +1663,7 @@ bool sameLineCopy(const TopoDS_Edge& a, const TopoDS_Edge& b, Pairing& vertices)
     Handle(BRep_GCurve) ga = Handle(BRep_GCurve)::DownCast(ta->Curves().First());
     Handle(BRep_GCurve) gb = Handle(BRep_GCurve)::DownCast(tb->Curves().First());
     if (ga.IsNull() || gb.IsNull() || !ga->IsCurve3D() || !gb->IsCurve3D() || !ga->Location().IsEqual(gb->Location()) ||
-        ga->First() != gb->First() || ga->Last() != gb->Last() || !sameLine(ga->Curve3D(), gb->Curve3D()))
+        ga->First() != gb->First() || ga->Last() != gb->Last() || !sameStraightLine(ga->Curve3D(), gb->Curve3D()))
         return false;
     std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>> ends;
     TopoDS_Iterator va(a), vb(b);
@@ -1804,7 +1790,7 @@ bool splitOnlyFace(const TopoDS_Face& face, std::vector<TopoDS_Edge>& pieces, st
                         usable = true;
                         break;
                     }
-                    if (usable || !straightLine(c)) continue;
+                    if (usable || !geo::lineOf(c)) continue;
                     for (const auto& [k, oe] : found->second) {
                         double f0 = 0, l0 = 0;
                         TopLoc_Location ol;

@@ -8,9 +8,7 @@
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <Geom_Curve.hxx>
-#include <Geom_Line.hxx>
 #include <Geom_Plane.hxx>
-#include <Geom_TrimmedCurve.hxx>
 #include <TopExp.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Edge.hxx>
@@ -24,6 +22,7 @@
 #include <vector>
 
 #include "gmkernel/patch_testkit.h"
+#include "geom_util.h"
 #include "kcore.h"
 #include "ops.h"
 #include "valid_patch.h"
@@ -76,11 +75,7 @@ extern "C" int GM_TEST_face_edge_split(GM_tag_t face, int how, double x, double 
             const TopoDS_Edge& edge = TopoDS::Edge(e.Value());
             double a = 0, b = 0;
             const Handle(Geom_Curve) c = BRep_Tool::Curve(edge, a, b);
-            if (c.IsNull()) continue;
-            Handle(Geom_Curve) basis = c;
-            if (Handle(Geom_TrimmedCurve) t = Handle(Geom_TrimmedCurve)::DownCast(c); !t.IsNull())
-                basis = t->BasisCurve();
-            if (!basis->IsKind(STANDARD_TYPE(Geom_Line))) continue;
+            if (c.IsNull() || !gmk::geo::lineOf(c)) continue;
             const double d = c->Value(0.5 * (a + b)).Distance(at);
             if (best.IsNull() || d < nearest) {
                 best = edge;
