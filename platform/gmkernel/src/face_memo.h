@@ -8,7 +8,8 @@
 // never changed in place, so a face's figures hold as long as it lives (the
 // memo keeps the faces it remembers alive). The memo keeps the faces of the
 // recent asks: once it holds more than twice the faces of the largest
-// recent ask, the older of its two generations is let go.
+// recent ask, the older of its two generations is let go. Every memo can be
+// told to let go of all it holds (forgetRememberedFaces).
 #pragma once
 
 #include <NCollection_DataMap.hxx>
@@ -19,8 +20,26 @@
 
 namespace gmk {
 
+// What every memo has, whatever it remembers: its place among the memos
+// alive, so that all of them can be told to forget.
+class FaceMemoBase {
+public:
+    virtual void forget() = 0;
+
+protected:
+    FaceMemoBase();
+    FaceMemoBase(const FaceMemoBase&);
+    FaceMemoBase& operator=(const FaceMemoBase&) = default;
+    virtual ~FaceMemoBase();
+};
+
+// Every memo alive, in every thread, lets go of the faces it holds (their
+// figures are made again when next asked). No other call of the kernel may
+// run meanwhile.
+void forgetRememberedFaces();
+
 template <class V>
-class FaceMemo {
+class FaceMemo : public FaceMemoBase {
 public:
     // The figure of a face: remembered, or made by make(face) and kept.
     template <class Make>
@@ -46,6 +65,12 @@ public:
         previous_.Exchange(current_);
         current_.Clear();
         largest_ = faces;
+    }
+
+    void forget() override {
+        current_.Clear();
+        previous_.Clear();
+        largest_ = 0;
     }
 
 private:

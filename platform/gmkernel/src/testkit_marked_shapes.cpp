@@ -1,5 +1,6 @@
 // Test kit: the long lists of versions only marks hold, kept empty.
 #include "gmkernel/testkit.h"
+#include "face_memo.h"
 #include "marked_shapes.h"
 
 using namespace gmk;
@@ -14,6 +15,11 @@ extern "C" int GM_TEST_marked_shapes(int mode, int* previous, int* emptied, int*
     if (refilled) *refilled = c.refilled;
     if (mismatches) *mismatches = c.mismatches;
     if (held) *held = emptiedShapesHeld();
+    return GM_ERR_OK;
+}
+
+extern "C" int GM_TEST_forget_remembered_faces(void) {
+    forgetRememberedFaces();
     return GM_ERR_OK;
 }
 

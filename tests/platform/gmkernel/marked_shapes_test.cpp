@@ -30,6 +30,7 @@ using namespace opsfx;
 namespace {
 
 constexpr int kGrid = 20;  // pockets 4 x 5: the top face gets 21 loops
+constexpr int kSweptPerMark = 64;  // emptied shapes a mark looks at
 
 std::vector<ToolStep> markedSteps() {
     std::vector<ToolStep> steps;
@@ -165,15 +166,22 @@ TEST_P(MarkedShapes, EveryMarkGivesItsShapesBackExactly) {
     GM_PMARK_delete(last);
     GM_PMARK_delete(again);
     GM_ENTITY_delete(1, &body);
-    // With the marks and the body gone, the next mark lets their emptied
-    // shapes go (and the faces their lists keep), all but those the kernel's
-    // memory of its latest results still holds.
-    GM_tag_t after = 0;
-    ASSERT_EQ(GM_PARTITION_make_pmark(partition, &after), GM_ERR_OK);
+    // With the marks and the body gone, and the figures the kernel remembers
+    // of single faces let go (how many it keeps follows the largest bodies
+    // asked about lately, in tests before this one too), the next marks let
+    // their emptied shapes go (and the faces their lists keep), all but the
+    // few the kernel's other memories of its latest results still hold. Each
+    // mark looks at a slice of the store: enough marks look at all of it.
+    ASSERT_EQ(GM_TEST_forget_remembered_faces(), GM_ERR_OK);
+    const int sweeps = counts().held / kSweptPerMark + 2;
+    for (int k = 0; k < sweeps; ++k) {
+        GM_tag_t after = 0;
+        ASSERT_EQ(GM_PARTITION_make_pmark(partition, &after), GM_ERR_OK);
+        GM_PMARK_delete(after);
+    }
     if (emptying) {
         EXPECT_LT(counts().held - heldAtStart(), heldAtEnd / 2);
     }
-    GM_PMARK_delete(after);
 }
 
 // A moved copy of the block is a second live body of a long shell and a

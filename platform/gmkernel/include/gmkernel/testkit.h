@@ -156,6 +156,10 @@ int GM_TEST_topology_wires_by_place(int* found, int* runs);
 // the emptied shapes kept now (those nothing else holds go at each mark).
 // Any output may be null.
 int GM_TEST_marked_shapes(int mode, int* previous, int* emptied, int* refilled, int* mismatches, int* held);
+// The kernel's memories of single faces' figures (boxes, areas, volumes,
+// rays) let go of every face they hold; their figures are made again when
+// next asked. Nothing else may call the kernel meanwhile.
+int GM_TEST_forget_remembered_faces(void);
 // How many shapes of the body as a mark holds it (its shells and faces)
 // are emptied now.
 int GM_TEST_emptied_shapes(GM_tag_t body, GM_tag_t pmark, int* emptied);
