@@ -380,7 +380,11 @@ bool mergeNearImprint(TopoDS_Shape& result, const TopTools_IndexedMapOfShape& ca
             beyond->AddModified(face, rebuilt);
         }
     }
-    result = rebuild->Apply(result);
+    // Every face that holds a replaced edge or vertex is replaced itself
+    // above (a face of the region by the merge's face, one beyond by its
+    // rebuild), so the result is rebuilt down to its faces only, not into
+    // the wires and edges of every face.
+    result = rebuild->Apply(result, TopAbs_FACE);
     if (history.IsNull()) history = made;
     else history->Merge(made);
     history->Merge(beyond);
