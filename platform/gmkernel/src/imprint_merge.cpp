@@ -245,6 +245,19 @@ bool apartBeyond(const TopoDS_Shape& result, const TopoDS_Shape& region,
     return true;
 }
 
+// Whether every part of the shape outside its faces is a compound, solid
+// or shell: no edge, wire or vertex of it lies outside a face. (Read down to
+// the faces, not into them.)
+bool onlyFacesBelow(const TopoDS_Shape& shape) {
+    for (TopoDS_Iterator it(shape); it.More(); it.Next()) {
+        const TopAbs_ShapeEnum type = it.Value().ShapeType();
+        if (type == TopAbs_FACE) continue;
+        if (type == TopAbs_EDGE || type == TopAbs_WIRE || type == TopAbs_VERTEX || !onlyFacesBelow(it.Value()))
+            return false;
+    }
+    return true;
+}
+
 // Face by face figures of two shapes: the same numbers of faces, edges and
 // vertices, each face in turn with the same area and box, and the same
 // volume, bit for bit.
@@ -373,6 +386,12 @@ bool mergeNearImprint(TopoDS_Shape& result, const TopTools_IndexedMapOfShape& ca
                 rebuild->Replace(edge, rebuilt);
                 beyond->AddModified(edge, rebuilt);
             }
+            // (a vertex the face holds apart from its wires)
+            for (TopoDS_Iterator v(f.Current()); v.More(); v.Next()) {
+                if (v.Value().ShapeType() != TopAbs_VERTEX) continue;
+                if (regionOnly.Contains(v.Value())) return false;
+                touched = touched || changedParts.Contains(v.Value());
+            }
             if (!touched) continue;
             const TopoDS_Shape face = f.Current().Oriented(TopAbs_FORWARD);
             const TopoDS_Shape rebuilt = rebuild->Apply(face);
@@ -383,8 +402,9 @@ bool mergeNearImprint(TopoDS_Shape& result, const TopTools_IndexedMapOfShape& ca
     // Every face that holds a replaced edge or vertex is replaced itself
     // above (a face of the region by the merge's face, one beyond by its
     // rebuild), so the result is rebuilt down to its faces only, not into
-    // the wires and edges of every face.
-    result = rebuild->Apply(result, TopAbs_FACE);
+    // the wires and edges of every face; a result holding edges or vertices
+    // outside its faces is rebuilt all the way down.
+    result = rebuild->Apply(result, onlyFacesBelow(result) ? TopAbs_FACE : TopAbs_SHAPE);
     if (history.IsNull()) history = made;
     else history->Merge(made);
     history->Merge(beyond);
