@@ -46,5 +46,8 @@ inline int checkClass(int tag, int cls) {
 // A face as its body's shape holds it (placed and oriented there); the
 // status of checkClass, or GM_ERR_bad_tag when the body lacks it.
 int faceInBody(int face, TopoDS_Shape& out);
+// The same for a plane face: faceInBody's status, or GM_ERR_wrong_class for
+// a face on another surface.
+int planeFaceInBody(int face, TopoDS_Shape& out);
 
 }  // namespace gmk

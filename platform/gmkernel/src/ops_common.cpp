@@ -3040,6 +3040,16 @@ int faceInBody(int face, TopoDS_Shape& out) {
     return GM_ERR_bad_tag;
 }
 
+int planeFaceInBody(int face, TopoDS_Shape& out) {
+    TopoDS_Shape placed;
+    if (int err = faceInBody(face, placed)) return err;
+    TopLoc_Location loc;
+    const Handle(Geom_Surface) surface = BRep_Tool::Surface(TopoDS::Face(placed), loc);
+    if (surface.IsNull() || !surface->IsKind(STANDARD_TYPE(Geom_Plane))) return GM_ERR_wrong_class;
+    out = placed;
+    return GM_ERR_OK;
+}
+
 }  // namespace gmk
 
 extern "C" int GM_TEST_split_face_check(int mode, int* previous, long* taken, long* differed) {

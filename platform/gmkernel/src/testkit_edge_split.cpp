@@ -60,12 +60,9 @@ extern "C" int GM_TEST_face_edge_split(GM_tag_t face, int how, double x, double 
         return GM_ERR_bad_argument;
     GM_GUARD_BEGIN
     TopoDS_Shape placed;
-    if (int err = gmk::faceInBody(face, placed)) return err;
+    if (int err = gmk::planeFaceInBody(face, placed)) return err;
     // (the loops taken as the face holds them, turned as it is at the end)
     const TopoDS_Face f = TopoDS::Face(placed.Oriented(TopAbs_FORWARD));
-    TopLoc_Location sloc;
-    const Handle(Geom_Surface) surface = BRep_Tool::Surface(f, sloc);
-    if (surface.IsNull() || !surface->IsKind(STANDARD_TYPE(Geom_Plane))) return GM_ERR_wrong_class;
     // the straight edge whose middle lies nearest the point
     const gp_Pnt at(x, y, z);
     TopoDS_Edge best;

@@ -100,11 +100,8 @@ extern "C" int GM_TEST_face_outer_loop_changed(GM_tag_t face, int how, double x,
         return GM_ERR_bad_argument;
     GM_GUARD_BEGIN
     TopoDS_Shape placed;
-    if (int err = gmk::faceInBody(face, placed)) return err;
+    if (int err = gmk::planeFaceInBody(face, placed)) return err;
     const TopoDS_Face forward = TopoDS::Face(placed.Oriented(TopAbs_FORWARD));
-    TopLoc_Location loc;
-    const Handle(Geom_Surface) surface = BRep_Tool::Surface(forward, loc);
-    if (surface.IsNull() || !surface->IsKind(STANDARD_TYPE(Geom_Plane))) return GM_ERR_wrong_class;
     const TopoDS_Wire outer = BRepTools::OuterWire(forward);
     if (outer.IsNull()) return GM_ERR_bad_argument;
     gp_Pnt any = BRep_Tool::Pnt(TopExp::FirstVertex(TopoDS::Edge(TopoDS_Iterator(outer).Value())));
