@@ -131,6 +131,18 @@ def cpu(b):
     return b["cpu_time"] * SCALE[b.get("time_unit", "ns")]
 
 
+def build_type(build):
+    """The build's configuration as its CMake cache names it (RelWithDebInfo when unset)."""
+    try:
+        with open(os.path.join(build, "CMakeCache.txt")) as f:
+            for line in f:
+                if line.startswith("CMAKE_BUILD_TYPE:"):
+                    return line.split("=", 1)[1].strip() or "RelWithDebInfo"
+    except OSError:
+        pass
+    return "unknown"
+
+
 def machine():
     cpu_name = "unknown"
     try:
@@ -173,8 +185,7 @@ def main():
         f"- Date: {datetime.date.today().isoformat()}",
         f"- Machine: {cpu_name}, {cores} cores, {platform.system()} {platform.release()}",
         f"- Load average: {load_before:.1f} before, {load_after:.1f} after the run (figures move with load)",
-        f"- Build: `{os.path.basename(os.path.abspath(args.build))}` "
-        "(the default RelWithDebInfo configuration unless stated)",
+        f"- Build: `{os.path.basename(os.path.abspath(args.build))}`, {build_type(args.build)} configuration",
         "",
         "## Side by side with raw OCCT",
         "",
