@@ -30,7 +30,6 @@ using namespace opsfx;
 namespace {
 
 constexpr int kGrid = 20;  // pockets 4 x 5: the top face gets 21 loops
-constexpr int kSweptPerMark = 64;  // emptied shapes a mark looks at
 
 std::vector<ToolStep> markedSteps() {
     std::vector<ToolStep> steps;
@@ -171,9 +170,10 @@ TEST_P(MarkedShapes, EveryMarkGivesItsShapesBackExactly) {
     // asked about lately, in tests before this one too), the next marks let
     // their emptied shapes go (and the faces their lists keep), all but the
     // few the kernel's other memories of its latest results still hold. Each
-    // mark looks at a slice of the store: enough marks look at all of it.
+    // mark looks at a slice of the store, at least one shape of it: as many
+    // marks as shapes held look at all of it.
     ASSERT_EQ(GM_TEST_forget_remembered_faces(), GM_ERR_OK);
-    const int sweeps = counts().held / kSweptPerMark + 2;
+    const int sweeps = counts().held + 2;
     for (int k = 0; k < sweeps; ++k) {
         GM_tag_t after = 0;
         ASSERT_EQ(GM_PARTITION_make_pmark(partition, &after), GM_ERR_OK);
