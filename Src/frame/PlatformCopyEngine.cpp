@@ -31,6 +31,11 @@ HRESULT SetEngineMode(int mode) { return ReSetEngineMode(mode); }
 HRESULT EndOccurrenceBatch(int batch) { return ReEndOccurrenceBatch(batch); }
 HRESULT DeleteObject(IUnknown* object) { return ReDeleteObject(object); }
 HRESULT UpdatePending() { return ReUpdatePending(); }
+bool IsDeletedObject(IUnknown* object) {
+    ComPtr<IJDeletableObject> deletable = ComQuery<IJDeletableObject>(object);
+    int deleted = 0;
+    return deletable && SUCCEEDED(deletable->IsDeleted(&deleted)) && deleted != 0;
+}
 HRESULT NameKeyFromString(const std::string& text, ReObjectKey* key) { return ReNameKeyFromString(text.c_str(), key); }
 bool ObjectKeyIsSet(const ReObjectKey& key) { return ReObjectKeyIsSet(&key) != 0; }
 bool ObjectKeysEqual(const ReObjectKey& a, const ReObjectKey& b) { return ReObjectKeyEquals(&a, &b) != 0; }

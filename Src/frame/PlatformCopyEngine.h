@@ -25,6 +25,9 @@ HRESULT UpdatePending();                 // ReUpdatePending
 // The documents owning two objects: S_OK when both have one and it is the
 // same, S_FALSE when they differ, E_FAIL when either has none.
 HRESULT SameOwningDocument(IUnknown* a, IUnknown* b, ComPtr<IUnknown>* document);
+// Whether the object says it was deleted (IJDeletableObject::IsDeleted); an
+// object that cannot say is taken as living.
+bool IsDeletedObject(IUnknown* object);
 // The name key a container files a member under by a text (ReNameKeyFromString).
 HRESULT NameKeyFromString(const std::string& text, ReObjectKey* key);
 bool ObjectKeyIsSet(const ReObjectKey& key);                          // ReObjectKeyIsSet

@@ -2,6 +2,7 @@
 // its whole tool built and subtracted from the part in one boolean.
 #include <gmkernel/gm.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "extrude/ExtrudeInternal.h"
@@ -35,6 +36,10 @@ constexpr int kFeAllCountersinkDiameter = 774613, kFeAllConeAngle = 774614, kFeA
 constexpr int kFeAllCounterboreSymmetric = 774616, kFeAllCounterboreTapered = 774617;
 constexpr int kFeAllCounterboreDiameter = 774618, kFeAllCounterboreDepth = 774619;
 constexpr int kFeAllCounterdrillSymmetric = 774621, kFeAllCounterdrillTapered = 774622;
+// The margin of a through-all shaft beyond the part: a share of the part's
+// extent along the axis, never less than the least.
+constexpr double kThroughAllMarginShare = 0.1;
+constexpr double kThroughAllLeastMargin = 1e-4;
 constexpr int kSideAgainstNormal = 1, kSideAlongNormal = 2, kSideSymmetric = 3, kSideSymmetricAlt = 6;
 
 bool SymmetricSide(int side) { return side == kSideSymmetric || side == kSideSymmetricAlt; }
@@ -74,6 +79,68 @@ HoleNaming NamingOf(IUnknown* domain, int featureId, int target) {
     n.target = target;
     n.label = pf::FeatureDebugName(domain, featureId);
     return n;
+}
+
+// The part's extent along the hole's axis, measured from the profile
+// circle's centre: how far it reaches ahead of the profile (far) and behind
+// it (back), from the corners of the part's box projected on the axis.
+struct PartSpan {
+    double far = 0.0, back = 0.0;
+};
+int PartSpanAlongAxis(int target, const GM_vector_t& centre, const GM_vector_t& axis, PartSpan* span) {
+    GM_box_t box{};
+    if (int err = pf::BodyFindBox(target, &box)) return pf::FeatureErrorFromKernelError(err);
+    double lo = 0.0, hi = 0.0;
+    for (int corner = 0; corner < 8; ++corner) {
+        double t = 0.0;
+        for (int k = 0; k < 3; ++k) {
+            const double c = (corner >> k) & 1 ? box.coord[k + 3] : box.coord[k];
+            t += (c - centre.coord[k]) * axis.coord[k];
+        }
+        lo = corner ? std::min(lo, t) : t;
+        hi = corner ? std::max(hi, t) : t;
+    }
+    if (!UsableLength(lo) || !UsableLength(hi)) return kFeHoleThroughAllMissing;
+    span->far = std::max(hi, 0.0);
+    span->back = std::max(-lo, 0.0);
+    return 0;
+}
+
+// The margin a through-all shaft runs on beyond the part.
+double ThroughAllMargin(const PartSpan& span) {
+    return std::max(kThroughAllMarginShare * (span.far + span.back), kThroughAllLeastMargin);
+}
+
+// A through-all shaft spans the part ahead of the profile (and behind it
+// when symmetric), with a margin: nothing outside the part sizes it.
+double ThroughAllShaftLength(const PartSpan& span, bool symmetric) {
+    return (symmetric ? std::max(span.far, span.back) : span.far) + ThroughAllMargin(span);
+}
+
+// A tapered through-all shaft: the profile's diameter lies at the profile,
+// or (taper at the bottom) where the hole leaves the part ahead of it; the
+// tool is built from the profile with the radius it has there. A shaft that
+// closes before it leaves the part is refused; beyond the part the shaft
+// ends short of its apex.
+int SizeThroughAllTaper(const PartSpan& span, HoleToolSpec* spec) {
+    const double slope = std::tan(spec->taper);  // the radius lost per length ahead of the profile
+    if (spec->taperEnd == kTaperAtBottom) {
+        spec->circle.radius += span.far * slope;
+        spec->taperEnd = 0;
+    }
+    const double r = spec->circle.radius;
+    const double ahead = r - span.far * slope;
+    const double behind = spec->symmetric ? r + span.back * slope : r;
+    if (!(r > kSmallestDimension) || !(ahead > kSmallestDimension) || !(behind > kSmallestDimension))
+        return kFeHoleShaftTooShort;
+    if (slope > 0.0 || spec->symmetric) {
+        // Halfway between where the part ends on the narrowing side and the
+        // apex, at most.
+        const double narrowReach = slope > 0.0 ? span.far : span.back;
+        const double apex = r / std::fabs(slope);
+        spec->depth = std::min(spec->depth, 0.5 * (apex + narrowReach));
+    }
+    return 0;
 }
 
 using HoleBuilder = int (*)(const HoleNaming&, const HoleToolSpec&, int*);
@@ -147,6 +214,8 @@ extern "C" int JMApiHoleFinite(IUnknown*, IUnknown* feature, IUnknown* domain, i
     double beta = bottomAngle ? *bottomAngle * M_PI / 180.0 : 0.0;
     if (!std::isfinite(beta)) return kFeHoleBadDimension;
     if (std::fabs(beta) < kAngleNone) beta = 0.0;
+    // A vee's angle is never negative (its magnitude is no other hole).
+    if (beta < 0.0) return kFeHoleBadDimension;
     if (beta != 0.0 && SymmetricSide(*side)) return E_FAIL;
     if (std::fabs(beta - M_PI) < kAngleNone || std::fabs(beta) >= M_PI) return E_FAIL;
     spec.depth = *depth;
@@ -232,21 +301,23 @@ extern "C" int JMHoleThroughAll(IUnknown*, IUnknown* feature, IUnknown* domain, 
         (needBore && (!counterboreDepth || !UsableLength(*counterboreDepth))))
         return kFeHoleThroughAllMissing;
     if (type < kHoleSimple || type > kHoleCounterdrill) return kFeHoleThroughAllType;
-    double m = 0.0;
-    GM_box_t box{};
-    if (int err = pf::AskThroughAllDistanceBox(*wire, target, &m, &box)) return pf::FeatureErrorFromKernelError(err);
     if (HoleAxisOf(*side, *normal, &spec.axis, holeAxis)) return E_FAIL;
     double taper = 0.0;
     if (taperRatio) {
         if (!std::isfinite(*taperRatio)) return kFeHoleThroughAllMissing;
         taper = std::fabs(*taperRatio) < kAngleNone ? 0.0 : std::atan(*taperRatio / 2.0);
     }
+    spec.symmetric = SymmetricSide(*side);
+    PartSpan span;
+    if (int err = PartSpanAlongAxis(target, spec.circle.centre, spec.axis, &span)) return err;
+    const double m = ThroughAllShaftLength(span, spec.symmetric);
     spec.depth = m;
     spec.taper = taper;
-    spec.symmetric = SymmetricSide(*side);
     spec.extent = kHoleExtentThroughAll;
     spec.bottomReference = bottomReference ? *bottomReference : 0;
     spec.taperEnd = taperEnd ? *taperEnd : 0;
+    if (taper != 0.0 && type == kHoleSimple)
+        if (int err = SizeThroughAllTaper(span, &spec)) return err;
     spec.counterboreReference = counterboreReference ? *counterboreReference : 0;
     const HoleNaming naming = NamingOf(domain, featureId, target);
     HoleBuilder build = MakeSimpleHoleTool;

@@ -34,6 +34,9 @@ constexpr int kSymmetricSide = 3, kSymmetricSideAlt = 6, kSideAgainst = 1, kSide
 constexpr double kMetresPerMillimetre = 0.001, kMetresPerInch = 0.0254;
 constexpr int kUnitMetric = 1, kUnitInch = 0;
 constexpr double kDirectionTolerance = 1e-9;
+constexpr double kShortestDirection = 1e-9;
+constexpr int kTaperByAngle = 1;
+constexpr double kRightAngleDegrees = 90.0;
 
 class HoleRecompute final : public tb::frame::RecomputeFrame {
 public:
@@ -89,6 +92,12 @@ const tb::frame::RecomputeOptions& HoleOptions() {
     return options;
 }
 
+// A direction the side can be decided by: finite and of some length.
+bool UsableDirection(const tagGUnitVector& d) {
+    const double len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    return std::isfinite(len) && len > kShortestDirection;
+}
+
 // A value input's number (the double as the host keeps it).
 HRESULT ReadValue(JIDREF* ref, double* value) {
     IUnknown* typed = nullptr;
@@ -122,10 +131,16 @@ HRESULT HoleRecompute::ReadHoleData() {
     if (FAILED(tb::frame::QueryOwn(data, &typed))) return E_FAIL;
     holeData_.Attach(static_cast<IJHoleData*>(typed));
     double extent = 0.0;
-    if (FAILED(holeData_->GetHoleType(&p_.type)) || FAILED(ReadValue(Input(kInputExtent), &extent)) ||
-        !std::isfinite(extent))
+    if (FAILED(holeData_->GetHoleType(&p_.type))) return E_FAIL;
+    if (FAILED(ReadValue(Input(kInputExtent), &extent))) {
+        featureError_ = kFeExtentMissing;
         return E_FAIL;
-    extent_ = static_cast<int>(extent);
+    }
+    // A value that is no code is no extent the hole knows.
+    if (!pf::CodeOfValue(extent, &extent_)) {
+        featureError_ = kFeHoleUnknownExtent;
+        return E_FAIL;
+    }
     if (FAILED(holeData_->GetHoleTreatment(&p_.treatment)) || FAILED(holeData_->GetThreadData(&thread_)) ||
         FAILED(holeData_->GetUnitSystem(&unitSystem_)))
         return E_FAIL;
@@ -134,8 +149,10 @@ HRESULT HoleRecompute::ReadHoleData() {
 
     if (JIDREF* side = Input(kInputSide)) {
         double v = 0.0;
-        if (FAILED(ReadValue(side, &v)) || !std::isfinite(v)) return E_FAIL;
-        p_.side = static_cast<int>(v);
+        if (FAILED(ReadValue(side, &v)) || !pf::CodeOfValue(v, &p_.side)) {
+            featureError_ = kFeSideMissing;
+            return E_FAIL;
+        }
     } else if (extent_ != kHoleExtentFromTo) {
         featureError_ = kFeSideMissing;
         return E_FAIL;
@@ -156,7 +173,8 @@ HRESULT HoleRecompute::ReadHoleData() {
             featureError_ = kFeDepthMissing;
             return E_FAIL;
         }
-        if (FAILED(directed->GetDistance(&p_.depth, &depthDirection_))) {
+        if (FAILED(directed->GetDistance(&p_.depth, &depthDirection_)) ||
+            (extent_ == kHoleExtentFiniteByDirection && !UsableDirection(depthDirection_))) {
             featureError_ = kFeDepthUnusable;
             return E_FAIL;
         }
@@ -176,7 +194,12 @@ HRESULT HoleRecompute::ReadHoleData() {
         if (FAILED(holeData_->GetTaperMethod(&method)) || FAILED(holeData_->GetTaperValue(&value)) ||
             FAILED(holeData_->GetTaperReferenceEnd(&p_.taperEnd)))
             return E_FAIL;
-        p_.taperRatio = method == 1 ? std::tan(value * M_PI / 180.0) : value;
+        // An angle is a taper only below a right angle.
+        if (method == kTaperByAngle && !(std::fabs(value) < kRightAngleDegrees)) {
+            featureError_ = kFeHoleBadDimension;
+            return E_FAIL;
+        }
+        p_.taperRatio = method == kTaperByAngle ? std::tan(value * M_PI / 180.0) : value;
     }
     if (p_.type == kHoleCounterbore || p_.type == kHoleCounterdrill) {
         if (FAILED(holeData_->GetCounterboreDiameter(&p_.slotDiameter)) ||
@@ -199,9 +222,10 @@ HRESULT HoleRecompute::PrepareWork() {
     HRESULT hr = ReadHoleData();
     if (FAILED(hr)) return hr;
     // The part must have exactly one body to cut.
-    auto* owner = static_cast<IJBodyOwner*>(input1Typed_.Get());
-    TAG_LIST bodies;
-    if (FAILED(owner->GetBodies(kBodiesOfPart, &bodies)) || bodies.Count() != 1 || !bodies[0]) {
+    // A body of another part (another document's) is refused before anything
+    // changes.
+    std::vector<int> bodies;
+    if (FAILED(pf::AskOwnerBodies(input1Typed_.Get(), kBodiesOfPart, bodies)) || bodies.size() != 1 || !bodies[0]) {
         featureError_ = kFeatureErrorInput1;
         return E_FAIL;
     }

@@ -148,6 +148,13 @@ int LocateThreadReferenceEnd(tagGVector* reference, int face, const tagGPosition
 // differently against the tool, 216 when the cut left no target.
 int SubtractHoleTool(const HoleNaming& naming, int* tool, int* target, int* featureError);
 
+// The walls a driver swept from the profile, named by the role the tool
+// builders give the same wall (their names from the driver give way) and
+// marked: one name for a wall whatever the extent. 0, E_FAIL or the mark's
+// error.
+int NameHoleWalls(const HoleNaming& naming, int body, const std::vector<int>& walls, int role,
+                  int (*mark)(int, int*));
+
 // The side of the profile's line the point lies on: 2 when
 // ((D x N) . (P - O)) > 0, else 1.
 int ProfileSideFromPlane(const tagGPosition& point, const ExtentProfileFrame& frame, const tagGUnitVector& normal);

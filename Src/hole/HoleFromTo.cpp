@@ -160,6 +160,11 @@ extern "C" int JMHoleFromTo(IUnknown*, IUnknown* feature, IUnknown* domain, int 
     if (pf::AskFirstNameId(edges[0], &id) < 0) return kFeFromToNaming;
     if (type < kHoleSimple || type > kHoleCounterdrill) return kFeHoleFiniteType;
 
+    HoleNaming naming;
+    naming.domain = domain;
+    naming.featureId = featureId;
+    naming.target = target;
+    naming.label = pf::FeatureDebugName(domain, featureId);
     int body = target;
     // The countersink, counterbore and drill point are cut from the profile
     // plane first; the shaft then runs from where they end (a plane square
@@ -176,11 +181,6 @@ extern "C" int JMHoleFromTo(IUnknown*, IUnknown* feature, IUnknown* domain, int 
         const bool boreBehind = type != kHoleCountersink && spec.counterboreReference == kCounterboreFloorAtProfile;
         if (type != kHoleCountersink && !boreBehind && spec.counterboreReference != kCounterboreInDepth)
             return kFeHoleProfileNotCircle;
-        HoleNaming naming;
-        naming.domain = domain;
-        naming.featureId = featureId;
-        naming.target = target;
-        naming.label = pf::FeatureDebugName(domain, featureId);
         int parts = 0;
         int err = 0;
         double shaftStart = 0.0;
@@ -248,9 +248,7 @@ extern "C" int JMHoleFromTo(IUnknown*, IUnknown* feature, IUnknown* domain, int 
     // A shaft that cut leaves its wall: none means the limits bound nothing
     // of the part.
     if (walls.empty()) return kFeLimitsBoundNothing;
-    for (int w : walls)
-        if (int err = MarkHoleWallFace(w)) return err;
-    return 0;
+    return NameHoleWalls(naming, body, walls, kHoleRoleWall, MarkHoleWallFace);
 }
 
 extern "C" int JMApiHoleFromTo(IUnknown* holeData, IUnknown* feature, IUnknown* domain, int featureId, int target,

@@ -20,6 +20,8 @@ constexpr int kSideLeftHole = 1, kSideRightHole = 2;
 constexpr double kShortestHoleAxis = 1e-6;
 constexpr int kFeShaftMetNothing = 206;
 constexpr int kSubtractParts = 15902;
+// The least share of the part's volume that parts cut without a shaft take.
+constexpr double kLeastRemovedShare = 1e-9;
 // Refusals of the parts of countersink, counterbore and counterdrill holes.
 constexpr int kFeNextCountersinkSymmetric = 774808, kFeNextCountersinkTapered = 774809;
 constexpr int kFeNextCountersinkDiameter = 774810, kFeNextConeAngle = 774811, kFeNextConeHeight = 774812;
@@ -52,6 +54,19 @@ int QXFindFaces(int body, int id, int featureId, std::vector<int>* faces) {
         if (result >= 0 && count == 1 && first == id) faces->push_back(f);
     }
     return result < 0 ? result : 0;
+}
+
+int NameHoleWalls(const HoleNaming& naming, int body, const std::vector<int>& walls, int role, int (*mark)(int, int*)) {
+    if (walls.empty()) return 0;
+    if (FAILED(pf::PrepareBodyNames(body))) return E_FAIL;
+    int err = 0;
+    for (int w : walls) {
+        if (!err && FAILED(pf::MarkForRenaming(w))) err = E_FAIL;
+        if (!err && FAILED(pf::NameFaceByRole(naming.domain, w, role, naming.featureId, body))) err = E_FAIL;
+        if (!err) err = mark(w, nullptr);
+    }
+    const HRESULT finished = pf::FinishBodyNames(body);
+    return err ? err : (FAILED(finished) ? E_FAIL : 0);
 }
 
 }  // namespace tb::hole
@@ -242,12 +257,23 @@ extern "C" int JMApiHoleThroughNext(IUnknown*, IUnknown* feature, IUnknown* doma
     if (err) err = pf::FeatureErrorFromKernelError(err);
     // A shaft that cut leaves its wall: none means the hole met nothing.
     if (!err && walls.empty() && !parts && !boreCut) err = kFeShaftMetNothing;
-    for (int w : walls)
-        if (!err) err = MarkHoleWallFace(w);
+    if (!err) err = NameHoleWalls(naming, body, walls, kHoleRoleWall, MarkHoleWallFace);
     if (!err && parts) {
+        // Parts cut without a shaft must take something from the part: parts
+        // that only touch it (on the far side of the face the profile lies
+        // in) met nothing either.
+        const bool alone = walls.empty() && !boreCut;
+        double before = 0.0, after = 0.0, area = 0.0;
+        if (alone && pf::TopolEvalAmountAndPeriphery(body, &before, &area) != 0) err = E_FAIL;
         pf::DebugCheckBody(parts, "HoleBody");
-        err = pf::BooleanBodies(&parts, &body, kSubtractParts, naming.label);
-        if (err) err = pf::FeatureErrorFromKernelError(err);
+        if (!err) {
+            err = pf::BooleanBodies(&parts, &body, kSubtractParts, naming.label);
+            if (err) err = pf::FeatureErrorFromKernelError(err);
+        }
+        if (!err && alone) {
+            if (pf::TopolEvalAmountAndPeriphery(body, &after, &area) != 0) err = E_FAIL;
+            else if (!(before - after > kLeastRemovedShare * std::fabs(before))) err = kFeShaftMetNothing;
+        }
     }
     cleanup();
     return err;

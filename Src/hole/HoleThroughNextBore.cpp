@@ -98,8 +98,7 @@ int CutCounterboreBackToNextFace(const HoleNaming& naming, const CounterboreBack
         *metNothing = true;
         return done(0);
     }
-    for (int w : walls)
-        if (int e = MarkCounterboreFace(w)) return done(e);
+    if (int e = NameHoleWalls(naming, *body, walls, kHoleRoleCounterbore, MarkCounterboreFace)) return done(e);
     // The counterbore's other faces named anew: its floor, in the profile
     // plane, the bottom cap; any other the top cap.
     std::vector<int> named;

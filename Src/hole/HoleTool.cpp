@@ -318,6 +318,14 @@ int MakeSimpleHoleTool(const HoleNaming& n, const HoleToolSpec& spec, int* tool)
         axis = HoleVecScale(axis, -1.0);
         taper = -taper;
     }
+    // A tapered shaft that closes before its far end (or, symmetric, before
+    // its back end) is no hole of its depth.
+    if (spec.taper != 0.0) {
+        const double fall = s * std::tan(spec.taper);
+        const double farRadius = fromBottom ? spec.circle.radius + fall : spec.circle.radius - fall;
+        const double backRadius = spec.symmetric ? spec.circle.radius + fall : spec.circle.radius;
+        if (!(farRadius > kSmallestRadius) || !(backRadius > kSmallestRadius)) return kFeHoleShaftTooShort;
+    }
     int s0 = 0, s1 = 0, wall = 0, second = 0, vee = 0;
     int err = MakeHoleSweep(start, HoleVecScale(axis, s), -taper, tool, &s0, &s1, &wall);
     if (err) return err;

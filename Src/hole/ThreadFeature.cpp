@@ -216,6 +216,11 @@ protected:
         if (!std::isfinite(thread_.length)) return Refuse(kThreadErrorLength, "the thread length is not finite");
         if (!std::isfinite(thread_.startOffset))
             return Refuse(kThreadErrorStartOffset, "the thread's start offset is not finite");
+        // A thread that is not full length has a length; it starts on the
+        // face or further in, never before its end.
+        if (!thread_.fullLength && !(thread_.length > 0.0))
+            return Refuse(kThreadErrorLength, "the thread has no length");
+        if (thread_.startOffset < 0.0) return Refuse(kThreadErrorStartOffset, "the thread starts before the face");
         if (!std::isfinite(expectedDiameter_))
             return Refuse(kThreadErrorDiameter, "the thread diameter is not finite");
 

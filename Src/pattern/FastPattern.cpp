@@ -17,6 +17,7 @@
 #include <string>
 
 #include "frame/Platform.h"
+#include "frame/PlatformCopyEngine.h"
 #include "frame/PlatformPattern.h"
 #include "frame/RecomputeFrame.h"
 #include "pattern/OccurrenceTransforms.h"
@@ -75,6 +76,39 @@ void PutLittleEndian(std::vector<std::uint8_t>& out, std::int32_t v) {
     for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(u >> shift));
 }
 
+// The faces in sets that share edges (each set one closed piece of the
+// parents' faces), each set in the faces' order, the sets in the order of
+// their first faces.
+int ConnectedFaceSets(const std::vector<int>& faces, std::vector<std::vector<int>>* sets) {
+    sets->clear();
+    std::vector<int> setOf(faces.size(), -1);
+    for (size_t i = 0; i < faces.size(); ++i) {
+        if (setOf[i] >= 0) continue;
+        const int set = int(sets->size());
+        sets->emplace_back();
+        std::vector<size_t> open{i};
+        setOf[i] = set;
+        while (!open.empty()) {
+            const size_t at = open.back();
+            open.pop_back();
+            std::vector<int> edges;
+            if (int err = pf::FaceAskEdges(faces[at], edges)) return err;
+            for (int e : edges) {
+                std::vector<int> neighbours;
+                if (int err = pf::EdgeAskFaces(e, neighbours)) return err;
+                for (int n : neighbours)
+                    for (size_t j = 0; j < faces.size(); ++j)
+                        if (faces[j] == n && setOf[j] < 0) {
+                            setOf[j] = set;
+                            open.push_back(j);
+                        }
+            }
+        }
+    }
+    for (size_t i = 0; i < faces.size(); ++i) (*sets)[size_t(setOf[i])].push_back(faces[i]);
+    return 0;
+}
+
 tb::frame::RecomputeOptions FastOptions(const char* function, const char* debugName) {
     tb::frame::RecomputeOptions o;
     o.function = function;
@@ -116,6 +150,9 @@ private:
     }
     const char* Function() const { return mirror_ ? "JMFastMirrorFunction" : "JMFastPatternFunction"; }
     int BuildTransforms(OwnedTransforms& t);
+    HRESULT CopySeedSet(const std::vector<int>& set, const std::vector<int>& allSeeds,
+                        const std::vector<int>& transforms, const std::string& name, GroupMembershipTracking& groups,
+                        bool label, pf::FacePatternResult* result);
     void FirstOptions(int options[FuPatternOptionCount]) const;
     bool FirstAttemptStands(int err, const pf::FacePatternResult& r) const;
 
@@ -146,27 +183,42 @@ HRESULT FastPattern::PrepareWork() {
     IUnknown* pattern = Input(2)->object;
     if (mirror_) {
         ComPtr<IJPlane> plane = ComQuery<IJPlane>(pattern);
-        if (!plane) return HRerrEx(E_FAIL, "Input 2 is no plane.", kFastSource, __LINE__, Function());
+        if (!plane) {
+            featureError_ = kFastErrorNoPattern;
+            return HRerrEx(E_FAIL, "Input 2 is no plane.", kFastSource, __LINE__, Function());
+        }
         const HRESULT hr = JMCreateMirrorOccuranceTransform(plane.Get(), &mirrorTransform_);
-        if (FAILED(hr)) return hr;
+        if (FAILED(hr)) {
+            featureError_ = kFastErrorNoPattern;
+            return hr;
+        }
     } else if (ComPtr<IJPatternParameters> planar = ComQuery<IJPatternParameters>(pattern)) {
         planar_ = true;
-        if (FAILED(planar->GetPlanarOccurrences(&occurrences_.list, 0)) || occurrences_.list.count < 1)
+        if (FAILED(planar->GetPlanarOccurrences(&occurrences_.list, 0)) || occurrences_.list.count < 1) {
+            featureError_ = kFastErrorNoPattern;
             return HRerrEx(E_FAIL, "The pattern has no occurrences.", kFastSource, __LINE__, Function());
+        }
     } else if (ComPtr<IJPatternTransforms> spatial = ComQuery<IJPatternTransforms>(pattern)) {
-        if (FAILED(spatial->GetSpatialOccurrences(&occurrences_.list, 0)))
+        if (FAILED(spatial->GetSpatialOccurrences(&occurrences_.list, 0))) {
+            featureError_ = kFastErrorNoPattern;
             return HRerrEx(E_FAIL, "The pattern has no occurrences.", kFastSource, __LINE__, Function());
+        }
         if (occurrences_.list.count < 1) {
             // The transforms' owner tells why it has none: its feature type is the code.
             int type = 0;
-            if (SUCCEEDED(pf::AskFeatureType(spatial.Get(), &type))) featureError_ = type;
+            featureError_ = SUCCEEDED(pf::AskFeatureType(spatial.Get(), &type)) && type ? type : kFastErrorNoPattern;
             return HRerrEx(E_FAIL, "The pattern has no occurrences.", kFastSource, __LINE__, Function());
         }
     } else {
-        return HRerrEx(E_FAIL, "Input 2 is no pattern.", kFastSource, __LINE__, Function());
+        {
+            featureError_ = kFastErrorNoPattern;
+            return HRerrEx(E_FAIL, "Input 2 is no pattern.", kFastSource, __LINE__, Function());
+        }
     }
 
-    // The parents: each element's naming id; null elements are skipped.
+    // The parents: each element's naming id; null elements are skipped. A
+    // parent of another document (whose naming ids are numbered apart from
+    // this one's) or a deleted one names no faces of this part: refused.
     int elements = 0;
     JIDREF* parents = List(mirror_ ? kFastMirrorParentsInput : kFastPatternParentsInput, &elements);
     for (int i = 0; parents && i < elements; ++i) {
@@ -174,12 +226,22 @@ HRESULT FastPattern::PrepareWork() {
             featureError_ = kFastErrorNullParent;
             continue;
         }
+        if (pf::SameOwningDocument(parents[i].object, feature_.Get(), nullptr) != S_OK || pf::IsDeletedObject(parents[i].object)) {
+            featureError_ = kFastErrorNullParent;
+            return HRerrEx(E_FAIL, "A parent feature is deleted or of another document.", kFastSource, __LINE__,
+                           Function());
+        }
         int id = 0;
-        if (FAILED(pf::GetFeatureId(parents[i].object, &id)) || id <= 0)
+        if (FAILED(pf::GetFeatureId(parents[i].object, &id)) || id <= 0) {
+            featureError_ = kFastErrorNullParent;
             return HRerrEx(E_FAIL, "A parent feature has no naming id.", kFastSource, __LINE__, Function());
+        }
         parentIds_.push_back(id);
     }
-    if (parentIds_.empty()) return HRerrEx(E_FAIL, "The pattern has no parents.", kFastSource, __LINE__, Function());
+    if (parentIds_.empty()) {
+        featureError_ = kFastErrorNullParent;
+        return HRerrEx(E_FAIL, "The pattern has no parents.", kFastSource, __LINE__, Function());
+    }
 
     // Exactly one body: a part with none or several gives no usable target.
     std::vector<int> bodies;
@@ -229,6 +291,48 @@ bool FastPattern::FirstAttemptStands(int err, const pf::FacePatternResult& r) co
                        [](const pf::FacePatternEntry& e) { return e.status == FuPatternEntryMade; });
 }
 
+// One set of seed faces copied by the transforms: the first attempt and,
+// when it does not stand, the retry with the routes in the other order.
+// The first set labels the groups of all seeds before each of its attempts;
+// a later set finds the labels there, behind its mark.
+HRESULT FastPattern::CopySeedSet(const std::vector<int>& set, const std::vector<int>& allSeeds,
+                                 const std::vector<int>& transforms, const std::string& name,
+                                 GroupMembershipTracking& groups, bool label, pf::FacePatternResult* result) {
+    int options[FuPatternOptionCount];
+    FirstOptions(options);
+    pf::PartitionMark mark;
+    if (int err = mark.Make(partition_)) {
+        kernelStatus_ = err;
+        return E_FAIL;
+    }
+    if (int tracked = label ? QXSetupGroupMembershipTrackingInfo(int(allSeeds.size()), allSeeds.data(), &groups) : 0) {
+        kernelStatus_ = tracked;
+        return E_FAIL;
+    }
+    int err = pf::JournalledBodyPattern(featureId_, name.c_str(), set, transforms, options, *result);
+    if (FirstAttemptStands(err, *result)) return S_OK;
+    if (int back = mark.Goto()) {
+        kernelStatus_ = back;
+        return E_FAIL;
+    }
+    // The retry takes the other order of the routes.
+    const bool capWasFirst = options[3] == FuPatternTokenCapFirst;
+    options[3] = capWasFirst ? FuPatternTokenCapLast : FuPatternTokenCapFirst;
+    options[4] = capWasFirst ? FuPatternTokenDCapLast : FuPatternTokenDCapFirst;
+    // The rollback took the tracking labels too: label again.
+    err = label ? QXSetupGroupMembershipTrackingInfo(int(allSeeds.size()), allSeeds.data(), &groups) : 0;
+    if (!err) err = pf::JournalledBodyPattern(featureId_, name.c_str(), set, transforms, options, *result);
+    if (err) {
+        kernelStatus_ = err;
+        return E_FAIL;
+    }
+    if (result->overall != FuPatternAllMade && result->overall != FuPatternSomeMade) {
+        featureError_ = FeatureErrorOfOverall(result->overall);
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
 HRESULT FastPattern::Work() {
     // Seeds: the faces of the target that carry a name of a parent.
     std::vector<int> seeds;
@@ -243,7 +347,18 @@ HRESULT FastPattern::Work() {
         if (FAILED(KeepFacesOfParents(parentIds_.data(), int(parentIds_.size()), &own))) return E_FAIL;
         seeds = pf::TagsOf(own);
     }
-    if (seeds.empty()) return HRerrEx(E_FAIL, "The parents made no faces.", kFastSource, __LINE__, Function());
+    if (seeds.empty()) {
+        featureError_ = kFastErrorNoneCopied;
+        return HRerrEx(E_FAIL, "The parents made no faces.", kFastSource, __LINE__, Function());
+    }
+
+    std::vector<std::vector<int>> seedSets;
+    if (int err = ConnectedFaceSets(seeds, &seedSets)) {
+        kernelStatus_ = err;
+        return E_FAIL;
+    }
+    seeds.clear();
+    for (const std::vector<int>& set : seedSets) seeds.insert(seeds.end(), set.begin(), set.end());
 
     std::vector<std::unique_ptr<PatternInstanceNames>> names;
     for (int f : seeds) {
@@ -284,43 +399,31 @@ HRESULT FastPattern::Work() {
     }
 
     const std::vector<int> transforms(t.transforms, t.transforms + t.count);
-    int options[FuPatternOptionCount];
-    FirstOptions(options);
-    pf::PartitionMark mark;
-    if (int err = mark.Make(partition_)) {
-        kernelStatus_ = err;
-        return E_FAIL;
-    }
     // The feature's name labels the journals of the copying.
     std::string name;
     pf::FeatureName(feature_.Get(), &name);
-    pf::FacePatternResult result;
     GroupMembershipTracking groups;
-    if (int tracked = QXSetupGroupMembershipTrackingInfo(int(seeds.size()), seeds.data(), &groups)) {
-        kernelStatus_ = tracked;
-        return E_FAIL;
-    }
-    int err = pf::JournalledBodyPattern(featureId_, name.c_str(), seeds, transforms, options, result);
-    if (!FirstAttemptStands(err, result)) {
-        if (int back = mark.Goto()) {
-            kernelStatus_ = back;
-            return E_FAIL;
+    // Each closed set of seed faces is one volume to copy: the kernel makes
+    // the copied volume of one set, so sets apart (two pockets) are copied
+    // one after the other and their entries put together in seed order.
+    pf::FacePatternResult result;
+    for (size_t g = 0; g < seedSets.size(); ++g) {
+        pf::FacePatternResult one;
+        if (HRESULT hr = CopySeedSet(seedSets[g], seeds, transforms, name, groups, g == 0, &one); FAILED(hr)) return hr;
+        if (g == 0) {
+            result = std::move(one);
+            continue;
         }
-        // The retry takes the other order of the routes.
-        const bool capWasFirst = options[3] == FuPatternTokenCapFirst;
-        options[3] = capWasFirst ? FuPatternTokenCapLast : FuPatternTokenCapFirst;
-        options[4] = capWasFirst ? FuPatternTokenDCapLast : FuPatternTokenDCapFirst;
-        // The rollback took the tracking labels too: label again.
-        err = QXSetupGroupMembershipTrackingInfo(int(seeds.size()), seeds.data(), &groups);
-        if (!err) err = pf::JournalledBodyPattern(featureId_, name.c_str(), seeds, transforms, options, result);
-        if (err) {
-            kernelStatus_ = err;
-            return E_FAIL;
+        if (one.entries.size() != result.entries.size()) return E_FAIL;
+        bool all = true;
+        for (size_t k = 0; k < result.entries.size(); ++k) {
+            pf::FacePatternEntry& e = result.entries[k];
+            if (e.status == FuPatternEntryMade && one.entries[k].status != FuPatternEntryMade) e.status = one.entries[k].status;
+            if (e.status == FuPatternEntryMade)
+                e.copies.insert(e.copies.end(), one.entries[k].copies.begin(), one.entries[k].copies.end());
+            all = all && e.status == FuPatternEntryMade;
         }
-        if (result.overall != FuPatternAllMade && result.overall != FuPatternSomeMade) {
-            featureError_ = FeatureErrorOfOverall(result.overall);
-            return E_FAIL;
-        }
+        result.overall = all ? FuPatternAllMade : FuPatternSomeMade;
     }
 
     // Each made entry: its copies named after their seeds and occurrence.

@@ -149,6 +149,9 @@ extern "C" HRESULT JMCreateRectangularOrCircularOccuranceTransform(IJPlane* plan
                                                                    double d2, GTransform* out) {
     const char* const function = "JMCreateRectangularOrCircularOccuranceTransform";
     if (!out) return E_FAIL;
+    // A step that is not a number moves nothing anywhere.
+    if (!std::isfinite(d1) || (!circle && (!std::isfinite(angle) || !std::isfinite(d2))))
+        return HRerrEx(E_INVALIDARG, "The step of the occurrence is not finite.", kSource, __LINE__, function);
     if (circle) {
         CircleGeometry c;
         if (FAILED(c.Read(circle, true)))
@@ -205,6 +208,12 @@ HRESULT PlanarOccurrenceToTransform(IUnknown* patternObject, const PlanarOccurre
     const tagGVector x = McUnitVectorToVector(Unit(g.XDirection()));
     const tagGVector y = YDirection(n, x, g.Sense());
     const GTransform2D& o = occurrence->transform;
+    for (double v : o.matrix)
+        if (!std::isfinite(v))
+            return HRerrEx(E_INVALIDARG, "The occurrence's transform is not finite.", kSource, __LINE__, function);
+    for (double v : o.translation)
+        if (!std::isfinite(v))
+            return HRerrEx(E_INVALIDARG, "The occurrence's transform is not finite.", kSource, __LINE__, function);
     if (o.flags[kOccurrenceRotationFlag]) {
         ComPtr<IJPatternParameters> parameters = ComQuery<IJPatternParameters>(patternObject);
         if (!parameters) return HRerrEx(E_NOINTERFACE, "The pattern has no centre.", kSource, __LINE__, function);

@@ -15,6 +15,8 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -41,8 +43,8 @@ constexpr double kHoleVolumeTolerance = 1e-4;            // mm³
 struct HoleCase {
     const char* name;
     int type = 0;             // 0 simple, 1 countersink, 2 counterbore, 3 counterdrill
-    int extent = 13;
-    int side = 1;             // 1: into the block (against the top face's normal)
+    double extent = 13;       // the extent and side inputs as the host's values
+    double side = 1;          // 1: into the block (against the top face's normal)
     double diameter = 10.0;   // the profile circle
     double depth = 20.0;
     double bottomAngle = 0.0;
@@ -55,9 +57,12 @@ struct HoleCase {
     double taper = 0.0;       // ratio (method 0)
     double cx = 40.0, cy = 25.0;
     double z = 20.0;          // the profile plane's height
+    int taperEnd = 1;         // 2: the diameter is the bottom's
+    int taperMethod = 0;      // 1: the taper is an angle in degrees
 };
 
 double HoleBodyVolume(int body) { return tbhost::BodyVolume(body) / kHoleMm3; }
+int HoleWallCount(int body);
 
 class HoleFeatureTest : public ::testing::Test {
 protected:
@@ -98,8 +103,9 @@ protected:
         v.counterboreDepth = c.boreDepth * kHoleMm;
         v.countersinkAngle = c.coneAngle;
         v.counterboreDepthReference = c.boreReference;
-        v.taperMethod = 0;
+        v.taperMethod = c.taperMethod;
         v.taperValue = c.taper;
+        v.taperReferenceEnd = c.taperEnd;
         return data;
     }
 
@@ -265,6 +271,27 @@ TEST_F(HoleFeatureTest, RefusedHolesLeaveThePartAsItWas) {
             -1, 774612),
         row("through-all symmetric counterbore", [](HoleCase& c) { c.extent = 16, c.type = 2, c.slot = 13.0, c.boreDepth = 3.0, c.side = 3; },
             -1, 774616),
+        // Angles out of range, values that are no codes.
+        row("taper angle 1e300", [](HoleCase& c) { c.depth = 15.0, c.treatment = 2, c.taperMethod = 1, c.taper = 1e300; },
+            -1, 774801),
+        row("taper angle 90", [](HoleCase& c) { c.depth = 15.0, c.treatment = 2, c.taperMethod = 1, c.taper = 90.0; },
+            -1, 774801),
+        row("taper angle -90", [](HoleCase& c) { c.depth = 15.0, c.treatment = 2, c.taperMethod = 1, c.taper = -90.0; },
+            -1, 774801),
+        row("taper angle NaN", [](HoleCase& c) { c.depth = 15.0, c.treatment = 2, c.taperMethod = 1, c.taper = kNaN; },
+            -1, 774801),
+        row("negative vee", [](HoleCase& c) { c.depth = 15.0, c.bottomAngle = -5.0; }, -1, 774801),
+        row("extent NaN", [](HoleCase& c) { c.extent = kNaN; }, -1, 774503),
+        row("extent infinite", [](HoleCase& c) { c.extent = kInf; }, -1, 774503),
+        row("extent 1e300", [](HoleCase& c) { c.extent = 1e300; }, -1, 774503),
+        row("extent -1e300", [](HoleCase& c) { c.extent = -1e300; }, -1, 774503),
+        row("side NaN", [](HoleCase& c) { c.side = kNaN; }, -1, 21),
+        row("side -infinite", [](HoleCase& c) { c.side = -kInf; }, -1, 21),
+        row("side 1e300", [](HoleCase& c) { c.side = 1e300; }, -1, 21),
+        row("through-all tapered shaft that closes in the part", [](HoleCase& c) { c.extent = 16, c.treatment = 2, c.taper = 1.1; },
+            -1, 774807),
+        row("through-all taper at the bottom that closes in the part", [](HoleCase& c) { c.extent = 16, c.treatment = 2, c.taper = -1.1, c.taperEnd = 2; },
+            -1, 774807),
     };
     for (const HoleRefusalRow& r : rows) {
         SCOPED_TRACE(r.c.name);
@@ -463,6 +490,233 @@ TEST_F(HoleFeatureTest, TargetOfNoneOrTwoBodiesIsRefused) {
 }
 
 
+// A through-all Ø10 taper (ratio 0.02 on the diameter: the wall leans by
+// atan 0.01) runs through the block's 20 mm and no further: a cube of the
+// part far off to the side changes nothing. The diameter lies at the top
+// face, or (taper at the bottom) where the hole leaves the block; ratio 0.1
+// narrows Ø10 to Ø8 over the 20 mm.
+TEST_F(HoleFeatureTest, ThroughAllTaperIsSizedByThePartAlone) {
+    const struct {
+        const char* name;
+        int taperEnd;
+        double ratio;
+        double cubeAt;  // mm: x of an extra 10 mm cube of the part (0: none)
+        double removed;
+    } rows[] = {
+        {"top", 1, 0.02, 0.0, HoleFrustumVolume(20.0, 5.0, 4.8)},
+        {"top, cube at x 300", 1, 0.02, 300.0, HoleFrustumVolume(20.0, 5.0, 4.8)},
+        {"top, cube at x 1000", 1, 0.02, 1000.0, HoleFrustumVolume(20.0, 5.0, 4.8)},
+        {"bottom", 2, 0.02, 0.0, HoleFrustumVolume(20.0, 5.2, 5.0)},
+        {"bottom, cube at x 300", 2, 0.02, 300.0, HoleFrustumVolume(20.0, 5.2, 5.0)},
+        {"bottom, cube at x 1000", 2, 0.02, 1000.0, HoleFrustumVolume(20.0, 5.2, 5.0)},
+        {"top, ratio 0.1", 1, 0.1, 0.0, HoleFrustumVolume(20.0, 5.0, 4.0)},
+        {"bottom, ratio 0.1", 2, 0.1, 0.0, HoleFrustumVolume(20.0, 6.0, 5.0)},
+        {"top, widening", 1, -0.1, 0.0, HoleFrustumVolume(20.0, 5.0, 6.0)},
+    };
+    EXPECT_NEAR(HoleFrustumVolume(20.0, 5.0, 4.8), 1508.8022, 1e-4);
+    EXPECT_NEAR(HoleFrustumVolume(20.0, 5.2, 5.0), 1634.4659, 1e-4);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        double before = kHoleBlockVolume;
+        std::vector<SquareFeature> cubes;
+        if (row.cubeAt > 0.0) {
+            cubes.push_back(AddSquareFeature(doc_.Get(), "JMProtrusionFunction", row.cubeAt * kHoleMm, 0.0,
+                                             10 * kHoleMm, 0.0, 10 * kHoleMm));
+            ASSERT_EQ(doc_->Recompute(cubes.back().feature.Get()).featureError, 0);
+            before += 1000.0;
+            ASSERT_NEAR(HoleBodyVolume(Body()), before, kHoleVolumeTolerance);
+        }
+        HoleCase c{"through-all taper"};
+        c.extent = 16, c.treatment = 2, c.taper = row.ratio, c.taperEnd = row.taperEnd;
+        RecomputeResult r = doc_->Recompute(Hole(c).Get());
+        ASSERT_EQ(r.status, S_OK);
+        EXPECT_EQ(r.featureError, 0);
+        EXPECT_NEAR(HoleBodyVolume(Body()), before - row.removed, kHoleVolumeTolerance);
+        EXPECT_TRUE(KernelBodyValid(Body()));
+    }
+}
+
+// A hole whose target is another document's part, or a body owner of this
+// document listing the other document's body, is refused with 15 before
+// anything changes: both parts keep their bodies as they were.
+TEST_F(HoleFeatureTest, AHoleAimedAtAnotherDocumentsBodyIsRefused) {
+    auto other = HostDocument::Create();
+    ASSERT_TRUE(other);
+    auto otherBlock = AddBaseBlock(other.Get(), 0.06, 0.05, 0.04);
+    ASSERT_EQ(other->Recompute(otherBlock.Get()).status, S_OK);
+    const int otherBody = other->Part()->Body();
+    const double otherVolume = HoleBodyVolume(otherBody);
+    ASSERT_NEAR(otherVolume, 120000.0, kHoleVolumeTolerance);
+    const int otherFaces = tbhost::BodyFaceCount(otherBody);
+    ASSERT_EQ(GM_PARTITION_set_current(doc_->Partition()), GM_ERR_OK);
+    const int body = Body();
+    for (bool viaOwner : {false, true}) {
+        SCOPED_TRACE(viaOwner ? "an owner listing the other body" : "the other document's part target");
+        auto hole = Hole(HoleCase{"foreign"});
+        ComPtr<HostBodyOwner> target;
+        if (viaOwner) {
+            target = doc_->AddBodyOwner();
+            target->SetBodies(4, {otherBody});
+        } else {
+            target = other->AddPartTarget();
+        }
+        hole->Inputs()->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
+        RecomputeResult r = doc_->Recompute(hole.Get());
+        EXPECT_EQ(r.status, S_OK);
+        EXPECT_EQ(r.featureError, 15);
+        EXPECT_EQ(Body(), body);
+        EXPECT_NEAR(HoleBodyVolume(body), kHoleBlockVolume, kHoleVolumeTolerance);
+        EXPECT_EQ(tbhost::BodyFaceCount(body), 6);
+        EXPECT_EQ(other->Part()->Body(), otherBody);
+        EXPECT_NEAR(HoleBodyVolume(otherBody), otherVolume, kHoleVolumeTolerance);
+        EXPECT_EQ(tbhost::BodyFaceCount(otherBody), otherFaces);
+    }
+}
+
+// Values that are no usable direction for extent 72: 18, the part as it was.
+TEST_F(HoleFeatureTest, ADepthDirectionThatIsNoDirectionIsRefused) {
+    const tagGUnitVector directions[] = {{kNaN, 0, 0}, {0, 0, kInf}, {0, 0, 0}};
+    for (const tagGUnitVector& d : directions) {
+        SetUp();
+        HoleCase c{"72"};
+        c.extent = 72, c.depth = 5.0;
+        auto hole = Hole(c);
+        auto depth = doc_->AddDirectedDistance(5.0 * kHoleMm, d);
+        hole->Inputs()->Set(9, static_cast<IJDirectedDistance*>(depth.Get()), IJDirectedDistance::iid);
+        RecomputeResult r = doc_->Recompute(hole.Get());
+        EXPECT_EQ(r.featureError, 18);
+        EXPECT_NEAR(HoleBodyVolume(Body()), kHoleBlockVolume, kHoleVolumeTolerance);
+        EXPECT_EQ(tbhost::BodyFaceCount(Body()), 6);
+    }
+}
+
+// A path stored to the wall of a finite hole finds the wall again after the
+// hole is switched to through next and back: one name for the wall.
+TEST_F(HoleFeatureTest, TheWallKeepsItsNameAcrossExtents) {
+    HoleCase c{"finite"};
+    c.depth = 15.0;
+    auto hole = Hole(c);
+    ASSERT_EQ(doc_->Recompute(hole.Get()).featureError, 0);
+    std::vector<int> walls;
+    {
+        int n = 0;
+        int* faces = nullptr;
+        GM_BODY_ask_faces(Body(), &n, &faces);
+        for (int i = 0; i < n; ++i)
+            if (QXDoesFaceHaveHoleAttribute(faces[i])) walls.push_back(faces[i]);
+        GM_MEMORY_free(faces);
+    }
+    ASSERT_EQ(walls.size(), 1u);
+    const std::vector<std::uint8_t> path = EntityPathBytes(walls[0], Body(), doc_->Domain());
+    ASSERT_EQ(ResolveStoredPath(path, Body()), walls);
+
+    for (double extent : {14.0, 13.0}) {
+        SCOPED_TRACE(extent);
+        hole->Inputs()->Value(7, extent);
+        RecomputeResult r = doc_->Regenerate(hole.Get());
+        ASSERT_EQ(r.featureError, 0);
+        EXPECT_NEAR(HoleBodyVolume(Body()), kHoleBlockVolume - HoleCylinderVolume(extent == 14.0 ? 20.0 : 15.0, 5.0),
+                    kHoleVolumeTolerance);
+        const std::vector<int> found = ResolveStoredPath(path, Body());
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_TRUE(QXDoesFaceHaveHoleAttribute(found[0]));
+        EXPECT_EQ(HoleWallCount(Body()), 1);
+    }
+}
+
+// Seeded holes of every type, finite and through all, with random
+// diameters, depths, angles and places on the block: each removes its
+// closed form; the ones drawn out of range (no depth, a negative vee, a
+// taper angle of a right angle or more) are refused with the part as it was.
+TEST_F(HoleFeatureTest, SeededHolesRemoveTheirClosedForms) {
+    std::mt19937 random(8311);
+    auto uniform = [&random](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    for (int row = 0; row < 120; ++row) {
+        HoleCase c{"seeded"};
+        const double d = uniform(2.0, 16.0), r = d / 2.0;
+        c.diameter = d;
+        c.cx = uniform(10.0, 70.0), c.cy = uniform(10.0, 40.0);
+        double removed = 0.0;
+        int error = 0;
+        std::ostringstream what;
+        what << row << ": d " << d;
+        switch (row % 8) {
+        case 0: {  // simple, flat or vee to the shoulder; some out of range
+            c.depth = uniform(-2.0, 14.0);
+            c.bottomAngle = row % 3 ? uniform(60.0, 150.0) : 0.0;
+            if (row % 5 == 0) c.bottomAngle = -c.bottomAngle - 1.0;
+            const double vee = c.bottomAngle > 0.0 ? HoleVeeHeight(r, c.bottomAngle) : 0.0;
+            if (c.depth <= 0.0) error = 774807;
+            else if (c.bottomAngle < 0.0) error = 774801;
+            else if (c.depth + vee > 19.5) c.depth = 19.5 - vee;
+            if (!error && c.depth <= 0.0) error = 774807;
+            removed = HoleCylinderVolume(c.depth, r) + HoleCylinderVolume(vee, r) / 3.0;
+            what << " depth " << c.depth << " vee " << c.bottomAngle;
+            break;
+        }
+        case 1: {  // tapered finite, the taper as an angle; some at 90 or more
+            c.depth = uniform(2.0, 18.0), c.treatment = 2, c.taperMethod = 1;
+            c.taper = row % 3 == 0 ? uniform(90.0, 400.0) * (row % 2 ? -1.0 : 1.0) : uniform(-10.0, 10.0);
+            const double slope = std::tan(c.taper * kDeg);
+            if (std::fabs(c.taper) >= 90.0) error = 774801;
+            else if (r - c.depth * slope <= 1e-6 * 1000) error = 774807;
+            removed = HoleFrustumVolume(c.depth, r, r - c.depth * slope);
+            what << " depth " << c.depth << " taper " << c.taper;
+            break;
+        }
+        case 2:  // through all
+            c.extent = 16;
+            removed = HoleCylinderVolume(20.0, r);
+            break;
+        case 3: {  // through all, tapered by a ratio at either end
+            c.extent = 16, c.treatment = 2, c.taper = uniform(-0.3, 0.3), c.taperEnd = row % 2 ? 2 : 1;
+            const double fall = 20.0 * c.taper / 2.0;  // the radius lost over the block
+            const double top = c.taperEnd == 2 ? r + fall : r, bottom = top - fall;
+            if (top <= 1e-3 || bottom <= 1e-3) error = 774807;
+            removed = HoleFrustumVolume(20.0, top, bottom);
+            what << " ratio " << c.taper << " end " << c.taperEnd;
+            break;
+        }
+        case 4: {  // counterbore in the depth
+            c.type = 2, c.depth = uniform(4.0, 19.0), c.slot = d + uniform(0.5, 8.0), c.boreDepth = uniform(0.5, c.depth - 1.0);
+            removed = HoleCylinderVolume(c.boreDepth, c.slot / 2.0) + HoleCylinderVolume(c.depth - c.boreDepth, r);
+            what << " depth " << c.depth << " bore " << c.slot << " x " << c.boreDepth;
+            break;
+        }
+        case 5: {  // countersink
+            c.type = 1, c.depth = uniform(8.0, 19.0), c.slot = d + uniform(1.0, 8.0), c.coneAngle = uniform(60.0, 120.0);
+            const double k = (c.slot - d) / (2.0 * std::tan(c.coneAngle / 2.0 * kDeg));
+            if (k > c.depth) error = 774811;
+            removed = HoleFrustumVolume(k, c.slot / 2.0, r) + HoleCylinderVolume(c.depth - k, r);
+            what << " depth " << c.depth << " sink " << c.slot << " at " << c.coneAngle;
+            break;
+        }
+        case 6: {  // through-all counterbore
+            c.extent = 16, c.type = 2, c.slot = d + uniform(0.5, 8.0), c.boreDepth = uniform(0.5, 15.0);
+            removed = HoleCylinderVolume(c.boreDepth, c.slot / 2.0) + HoleCylinderVolume(20.0 - c.boreDepth, r);
+            what << " bore " << c.slot << " x " << c.boreDepth;
+            break;
+        }
+        default: {  // through-all countersink
+            c.extent = 16, c.type = 1, c.slot = d + uniform(1.0, 8.0), c.coneAngle = uniform(60.0, 120.0);
+            const double k = (c.slot - d) / (2.0 * std::tan(c.coneAngle / 2.0 * kDeg));
+            removed = HoleFrustumVolume(k, c.slot / 2.0, r) + HoleCylinderVolume(20.0 - k, r);
+            what << " sink " << c.slot << " at " << c.coneAngle;
+            break;
+        }
+        }
+        SCOPED_TRACE(what.str());
+        SetUp();
+        RecomputeResult res = doc_->Recompute(Hole(c).Get());
+        EXPECT_EQ(res.status, S_OK);
+        EXPECT_EQ(res.featureError, error);
+        EXPECT_NEAR(HoleBodyVolume(Body()), kHoleBlockVolume - (error ? 0.0 : removed), kHoleVolumeTolerance);
+        EXPECT_TRUE(KernelBodyValid(Body()));
+        if (error) EXPECT_EQ(tbhost::BodyFaceCount(Body()), 6);
+    }
+}
+
 // A simple hole through to the next face: down from the top face it runs to
 // the block's bottom and its wall carries the attribute; up from it there is
 // nothing to meet (206) and the part stays.
@@ -531,6 +785,19 @@ TEST_F(HoleFeatureTest, ThroughNextHolesWithParts) {
             if (QXDoesFaceHaveHoleAttribute(faces[i])) ++withAttribute;
         GM_MEMORY_free(faces);
         EXPECT_GE(withAttribute, 1);
+    }
+    // Pointing away from the block (side 2) the shaft meets nothing and the
+    // parts only touch the top face: 206, the part as it was (no disc
+    // imprinted, no attribute).
+    for (HoleVolumeRow row : rows) {
+        SCOPED_TRACE(std::string(row.c.name) + " pointing away");
+        SetUp();
+        row.c.side = 2;
+        RecomputeResult r = doc_->Recompute(Hole(row.c).Get());
+        EXPECT_EQ(r.featureError, 206);
+        EXPECT_NEAR(HoleBodyVolume(Body()), kHoleBlockVolume, kHoleVolumeTolerance);
+        EXPECT_EQ(tbhost::BodyFaceCount(Body()), 6);
+        EXPECT_EQ(HoleWallCount(Body()), 0);
     }
     // Tapered parts and a symmetric countersink are refused.
     SetUp();

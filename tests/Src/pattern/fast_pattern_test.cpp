@@ -4,6 +4,7 @@
 // face count, validity and the copies' names, failures by the part left
 // exactly as it was.
 #include "pattern/FastPattern.h"
+#include "pattern/OccurrenceTransforms.h"
 
 #include <featutil/featutil.h>
 #include <featutil/fu_copy_follow.h>
@@ -31,6 +32,7 @@
 #include <fstream>
 #include <memory>
 #include <ostream>
+#include <random>
 #include <sstream>
 #include <vector>
 
@@ -301,6 +303,139 @@ TEST_F(FastPatternTest, BadInputsAreRefused) {
     EXPECT_NE(r.status, S_OK);
     EXPECT_EQ(r.featureError, 825);
     ExpectUnchanged(before);
+}
+
+// Two pockets, (10, 10) and (10, 40), patterned 3 x 1 at 20: each pocket is
+// its own closed set of faces and both are copied twice (six pockets,
+// 59,136); the fast mirror in x = 50 copies both too.
+TEST_F(FastPatternTest, TwoParentsApartAreBothCopied) {
+    auto second = Extrusion("JMCutoutFunction", 10, 40, 6, 4.0);
+    ASSERT_EQ(doc_->Recompute(second.Get()).featureError, 0);
+    ASSERT_NEAR(BodyVolume(Body()), kFastBlockVolume - 2 * kFastPocketVolume, 1e-6);
+    for (bool mirror : {false, true}) {
+        SCOPED_TRACE(mirror ? "mirror" : "pattern");
+        auto plane = doc_->AddRefPlane(MakePlaneRecord({50, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+        auto f = mirror ? Feature(true, static_cast<IJPlane*>(plane.Get()), IJPlane::iid, parent_.Get())
+                        : Feature(false, U(Rectangular(3, 1, 20, 0)), IJPatternParameters::iid, parent_.Get());
+        f->Inputs()->List(mirror ? 3 : 4, {{static_cast<IJFeature*>(parent_.Get()), IJFeature::iid, 0},
+                                           {static_cast<IJFeature*>(second.Get()), IJFeature::iid, 0}});
+        const double before = BodyVolume(Body());
+        RecomputeResult r = doc_->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_EQ(r.featureError, 0);
+        const int copies = mirror ? 2 : 4;
+        EXPECT_NEAR(BodyVolume(Body()), before - copies * kFastPocketVolume, 1e-6);
+        EXPECT_TRUE(Valid());
+        const std::vector<std::pair<double, double>> floors =
+            mirror ? std::vector<std::pair<double, double>>{{87, 13}, {87, 43}}
+                   : std::vector<std::pair<double, double>>{{33, 13}, {53, 13}, {33, 43}, {53, 43}};
+        for (const auto& [x, y] : floors) {
+            const int floor = FloorAt(x, y, 6);
+            ASSERT_NE(floor, 0) << x << ", " << y;
+            EXPECT_TRUE(NmHasUsableName(floor)) << x << ", " << y;
+        }
+        if (!mirror) {
+            EXPECT_NEAR(BodyVolume(Body()), 59136.0, 1e-6);
+            SetUp();
+            second = Extrusion("JMCutoutFunction", 10, 40, 6, 4.0);
+            ASSERT_EQ(doc_->Recompute(second.Get()).featureError, 0);
+        }
+    }
+}
+
+// A parent of another document (whose naming ids count from the same start,
+// so its pocket's id is this pocket's) and a deleted parent are refused:
+// 803, the part as it was.
+TEST_F(FastPatternTest, ParentsOfAnotherDocumentOrDeletedAreRefused) {
+    auto other = HostDocument::Create();
+    ASSERT_TRUE(other);
+    auto otherBlock = AddBaseBlock(other.Get(), 100, 60, 10.0);
+    ASSERT_EQ(other->Recompute(otherBlock.Get()).status, S_OK);
+    SquareFeature otherPocket = AddSquareFeature(other.Get(), "JMCutoutFunction", 10, 10, 6, 10.0, 4.0);
+    ASSERT_EQ(other->Recompute(otherPocket.feature.Get()).featureError, 0);
+    const double otherVolume = BodyVolume(other->Part()->Body());
+    ASSERT_EQ(GM_PARTITION_set_current(doc_->Partition()), GM_ERR_OK);
+    const PartState before = State();
+    auto foreign = Feature(false, U(Rectangular(3, 1, 20, 0)), IJPatternParameters::iid, otherPocket.feature.Get());
+    RecomputeResult r = doc_->Recompute(foreign.Get());
+    EXPECT_NE(r.status, S_OK);
+    EXPECT_EQ(r.featureError, 803);
+    ExpectUnchanged(before);
+    EXPECT_NEAR(BodyVolume(other->Part()->Body()), otherVolume, 1e-6);
+
+    auto pattern = Feature(false, U(Rectangular(3, 1, 20, 0)), IJPatternParameters::iid, parent_.Get());
+    ASSERT_EQ(parent_->DeleteObject(), S_OK);
+    r = doc_->Recompute(pattern.Get());
+    EXPECT_NE(r.status, S_OK);
+    EXPECT_EQ(r.featureError, 803);
+    ExpectUnchanged(before);
+}
+
+// A step that is not a number gives no transform; the refusals of the fast
+// pattern each carry their code.
+TEST_F(FastPatternTest, StepsThatAreNoNumbersAreRefused) {
+    auto plane = doc_->AddRefPlane(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+    IJPlane* p = static_cast<IJPlane*>(plane.Get());
+    const double steps[][3] = {{0, kNaN, 0}, {0, 0, kNaN}, {kNaN, 1, 0}, {0, kInf, 0}, {0, 1, -kInf}};
+    for (const auto& step : steps) {
+        GTransform out{};
+        EXPECT_EQ(JMCreateRectangularOccuranceTransform(p, step[0], nullptr, step[1], step[2], &out), E_INVALIDARG)
+            << step[0] << " " << step[1] << " " << step[2];
+    }
+    GTransform out{};
+    EXPECT_EQ(JMCreateRectangularOccuranceTransform(p, 0, nullptr, 20, 0, &out), S_OK);
+    EXPECT_DOUBLE_EQ(out.translation.x, 20.0);
+
+    const PartState before = State();
+    auto grid = Rectangular(3, 1, 20, 0);
+    auto noParents = Feature(false, U(grid), IJPatternParameters::iid, parent_.Get());
+    noParents->Inputs()->List(4, {});
+    RecomputeResult r = doc_->Recompute(noParents.Get());
+    EXPECT_NE(r.status, S_OK);
+    EXPECT_EQ(r.featureError, 803);
+    auto notAPattern = Feature(false, static_cast<IJPlane*>(plane.Get()), IJPlane::iid, parent_.Get());
+    r = doc_->Recompute(notAPattern.Get());
+    EXPECT_NE(r.status, S_OK);
+    EXPECT_EQ(r.featureError, 825);
+    ExpectUnchanged(before);
+}
+
+// Seeded layouts that keep every copy on the block and apart from the
+// others: rectangular grids (spacing 7 to 30, up to 5 x 3) and circles about
+// (25, 25) (2 to 8 copies, steps of at least 31 degrees): each removes N
+// times the pocket.
+TEST_F(FastPatternTest, SeededLayoutsRemoveNTimesThePocket) {
+    std::mt19937 random(8317);
+    auto uniform = [&random](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    auto pick = [&random](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    for (int row = 0; row < 40; ++row) {
+        const bool circular = row % 2 == 1;
+        int n = 0;
+        ComPtr<HostPattern> pattern = doc_->AddPattern(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+        patterns_.push_back(pattern);
+        std::ostringstream what;
+        if (circular) {
+            n = pick(2, 8);
+            const double step = uniform(31.0, 360.0 / n) * kDeg;
+            pattern->SetCircular(n, step, 25.0, 25.0);
+            what << "circle of " << n << " by " << step / kDeg;
+        } else {
+            const int n1 = pick(1, 5), n2 = pick(n1 == 1 ? 2 : 1, 3);
+            const double s1 = n1 > 1 ? uniform(7.0, 84.0 / (n1 - 1)) : 0.0;
+            const double s2 = n2 > 1 ? uniform(7.0, 44.0 / (n2 - 1)) : 0.0;
+            pattern->SetRectangular(n1, n2, s1, s2);
+            n = n1 * n2;
+            what << n1 << " x " << n2 << " at " << s1 << ", " << s2;
+        }
+        SCOPED_TRACE(what.str());
+        auto f = Feature(false, U(pattern), IJPatternParameters::iid, parent_.Get());
+        RecomputeResult r = doc_->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_EQ(r.featureError, 0);
+        EXPECT_NEAR(BodyVolume(Body()), kFastBlockVolume - n * kFastPocketVolume, 1e-6);
+        EXPECT_TRUE(Valid());
+        SetUp();
+    }
 }
 
 // The key of a copy's name: 9 + 8n bytes, little-endian, any length.
@@ -1007,13 +1142,13 @@ public:
 };
 
 // An empty spatial pattern fails and posts the feature type of the object
-// that lists the transforms; one that is no feature posts no code. Either
-// way the part stays as it was.
+// that lists the transforms; one that is no feature posts 825, no pattern
+// to copy by. Either way the part stays as it was.
 TEST_F(FastPatternTest, EmptySpatialPatternPostsTheTransformOwnersType) {
     const struct {
         int type;  // 0: a transform list that is no feature
         int featureError;
-    } rows[] = {{62, 62}, {63, 63}, {0, 0}};
+    } rows[] = {{62, 62}, {63, 63}, {0, 825}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.type);
         const PartState before = State();
