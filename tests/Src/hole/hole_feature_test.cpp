@@ -973,6 +973,40 @@ TEST_F(HoleFromToTest, HolesWithPartsBetweenTwoLimits) {
     }
 }
 
+// A taper pipe thread (1:16 on the diameter, 12 mm long) in a Ø10 hole
+// from a plane above the block to the plane z 5: 3 mm of Ø10 under a 12 mm
+// frustum.
+TEST_F(HoleFromToTest, TaperPipeThreadBetweenTwoPlanes) {
+    const double taper = std::atan(1.0 / 32.0);
+    const double top = 5.0 + 12.0 / 32.0;
+    const double removed = HoleCylinderVolume(3.0, 5.0) + HoleFrustumVolume(12.0, 5.0, top);
+    EXPECT_NEAR(removed, 1250.5502, 1e-4);
+    const struct {
+        const char* name;
+        HoleLimitSpec from;
+    } rows[] = {{"plane z 25", {true, 2, 25.0}}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        HoleCase c{"taper pipe"};
+        c.treatment = 1;
+        auto hole = FromTo(c, row.from, {true, 2, 5.0});
+        HostHoleData::Values& v = data_->values;
+        v.unitSystem = kThreadUnitMetric;
+        v.thread.length = 12.0;
+        v.thread.thread.kind = kThreadKindTaperPipe;
+        v.thread.thread.valueSelector = kThreadInternal;
+        v.thread.thread.designation = GUserText("1/4-18 NPT");
+        v.thread.taperAngle = taper;
+        RecomputeResult r = doc_->Recompute(hole.Get());
+        ASSERT_EQ(r.status, S_OK);
+        EXPECT_EQ(r.featureError, 0);
+        EXPECT_NEAR(HoleBodyVolume(Body()), kHoleBlockVolume - removed, kHoleVolumeTolerance);
+        EXPECT_EQ(tbhost::BodyFaceCount(Body()), 9);
+        EXPECT_TRUE(KernelBodyValid(Body()));
+    }
+}
+
 // Limits that bound nothing of the part, missing limits and the hole types
 // this route does not cut: a feature error and the block as it was.
 TEST_F(HoleFromToTest, RefusedFromToHolesLeaveThePartAsItWas) {
