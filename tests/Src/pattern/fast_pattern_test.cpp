@@ -343,6 +343,22 @@ TEST_F(FastPatternTest, TwoParentsApartAreBothCopied) {
     }
 }
 
+// A fast mirror of a fast pattern: the pattern's two copies are two closed
+// sets of faces, both mirrored in x = 60 (five pockets in all).
+TEST_F(FastPatternTest, MirrorOfAPatternCopiesEveryOccurrence) {
+    auto pattern = Feature(false, U(Rectangular(3, 1, 20, 0)), IJPatternParameters::iid, parent_.Get());
+    ASSERT_EQ(doc_->Recompute(pattern.Get()).featureError, 0);
+    ASSERT_NEAR(BodyVolume(Body()), kFastBlockVolume - 3 * kFastPocketVolume, 1e-6);
+    auto plane = doc_->AddRefPlane(MakePlaneRecord({60, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+    auto mirror = Feature(true, static_cast<IJPlane*>(plane.Get()), IJPlane::iid, pattern.Get());
+    RecomputeResult r = doc_->Recompute(mirror.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_EQ(r.featureError, 0);
+    EXPECT_NEAR(BodyVolume(Body()), kFastBlockVolume - 5 * kFastPocketVolume, 1e-6);
+    EXPECT_TRUE(Valid());
+    for (double x : {87.0, 67.0}) EXPECT_NE(FloorAt(x, 13, 6), 0) << x;
+}
+
 // A parent of another document (whose naming ids count from the same start,
 // so its pocket's id is this pocket's) and a deleted parent are refused:
 // 803, the part as it was.
