@@ -298,6 +298,7 @@ TEST_F(HoleFeatureTest, RefusedHolesLeaveThePartAsItWas) {
         SetUp();
         const int body = Body();
         const std::vector<int> bodies = PartitionBodies(doc_->Partition());
+        const std::vector<std::vector<int>> names = SortedFaceNames(body);
         auto hole = Hole(r.c, r.omit, r.twoArcs);
         RecomputeResult res = doc_->Recompute(hole.Get());
         EXPECT_EQ(res.status, S_OK);  // the function returns 0; the failure is posted
@@ -307,6 +308,8 @@ TEST_F(HoleFeatureTest, RefusedHolesLeaveThePartAsItWas) {
         EXPECT_NEAR(HoleBodyVolume(body), kHoleBlockVolume, kHoleVolumeTolerance);
         EXPECT_EQ(tbhost::BodyFaceCount(body), 6);
         EXPECT_EQ(PartitionBodies(doc_->Partition()).size(), bodies.size());
+        EXPECT_EQ(SortedFaceNames(body), names);
+        EXPECT_EQ(HoleWallCount(body), 0);
     }
 }
 
@@ -551,6 +554,7 @@ TEST_F(HoleFeatureTest, AHoleAimedAtAnotherDocumentsBodyIsRefused) {
     const int otherFaces = tbhost::BodyFaceCount(otherBody);
     ASSERT_EQ(GM_PARTITION_set_current(doc_->Partition()), GM_ERR_OK);
     const int body = Body();
+    const std::vector<std::vector<int>> names = SortedFaceNames(body), otherNames = SortedFaceNames(otherBody);
     for (bool viaOwner : {false, true}) {
         SCOPED_TRACE(viaOwner ? "an owner listing the other body" : "the other document's part target");
         auto hole = Hole(HoleCase{"foreign"});
@@ -571,6 +575,8 @@ TEST_F(HoleFeatureTest, AHoleAimedAtAnotherDocumentsBodyIsRefused) {
         EXPECT_EQ(other->Part()->Body(), otherBody);
         EXPECT_NEAR(HoleBodyVolume(otherBody), otherVolume, kHoleVolumeTolerance);
         EXPECT_EQ(tbhost::BodyFaceCount(otherBody), otherFaces);
+        EXPECT_EQ(SortedFaceNames(body), names);
+        EXPECT_EQ(SortedFaceNames(otherBody), otherNames);
     }
 }
 
