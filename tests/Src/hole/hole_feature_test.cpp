@@ -631,14 +631,14 @@ TEST_F(HoleFeatureTest, TheWallKeepsItsNameAcrossExtents) {
     }
 }
 
-// Seeded holes of every type, finite and through all, with random
-// diameters, depths, angles and places on the block: each removes its
+// Seeded holes of every type, finite, through all and through next, with
+// random diameters, depths, angles and places on the block: each removes its
 // closed form; the ones drawn out of range (no depth, a negative vee, a
 // taper angle of a right angle or more) are refused with the part as it was.
 TEST_F(HoleFeatureTest, SeededHolesRemoveTheirClosedForms) {
     std::mt19937 random(8311);
     auto uniform = [&random](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
-    for (int row = 0; row < 120; ++row) {
+    for (int row = 0; row < 132; ++row) {
         HoleCase c{"seeded"};
         const double d = uniform(2.0, 16.0), r = d / 2.0;
         c.diameter = d;
@@ -647,7 +647,7 @@ TEST_F(HoleFeatureTest, SeededHolesRemoveTheirClosedForms) {
         int error = 0;
         std::ostringstream what;
         what << row << ": d " << d;
-        switch (row % 8) {
+        switch (row % 11) {
         case 0: {  // simple, flat or vee to the shoulder; some out of range
             c.depth = uniform(-2.0, 14.0);
             c.bottomAngle = row % 3 ? uniform(60.0, 150.0) : 0.0;
@@ -704,6 +704,24 @@ TEST_F(HoleFeatureTest, SeededHolesRemoveTheirClosedForms) {
             what << " bore " << c.slot << " x " << c.boreDepth;
             break;
         }
+        case 8:  // through next, down to the block's bottom, or up from the top face (meeting nothing)
+            c.extent = 14, c.side = row % 3 == 0 ? 2 : 1;
+            if (c.side == 2) error = 206;
+            removed = HoleCylinderVolume(20.0, r);
+            what << " side " << c.side;
+            break;
+        case 9: {  // through-next countersink
+            c.extent = 14, c.type = 1, c.slot = d + uniform(1.0, 8.0), c.coneAngle = uniform(60.0, 120.0);
+            const double k = (c.slot - d) / (2.0 * std::tan(c.coneAngle / 2.0 * kDeg));
+            removed = HoleFrustumVolume(k, c.slot / 2.0, r) + HoleCylinderVolume(20.0 - k, r);
+            what << " sink " << c.slot << " at " << c.coneAngle;
+            break;
+        }
+        case 10:  // through-next counterbore
+            c.extent = 14, c.type = 2, c.slot = d + uniform(0.5, 8.0), c.boreDepth = uniform(0.5, 15.0);
+            removed = HoleCylinderVolume(c.boreDepth, c.slot / 2.0) + HoleCylinderVolume(20.0 - c.boreDepth, r);
+            what << " bore " << c.slot << " x " << c.boreDepth;
+            break;
         default: {  // through-all countersink
             c.extent = 16, c.type = 1, c.slot = d + uniform(1.0, 8.0), c.coneAngle = uniform(60.0, 120.0);
             const double k = (c.slot - d) / (2.0 * std::tan(c.coneAngle / 2.0 * kDeg));
