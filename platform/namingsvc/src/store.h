@@ -23,6 +23,10 @@ bool isNamed(int entity);
 // named last, only the faces changed since it was named are read
 // (unnamed_faces.cpp).
 std::vector<int> unnamedFaces(int body);
+// The faces of the body whose names may have changed since it was named
+// last (every face when that is not known), in the body's order: the faces
+// unnamedFaces reads.
+std::vector<int> changedFaces(int body);
 // Notes that the body's unnamed faces were just given names (named: those
 // faces): the next unnamedFaces of the body reads what changes from now on.
 void facesNamed(int body, const std::vector<int>& named);
