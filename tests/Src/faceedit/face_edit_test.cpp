@@ -12,6 +12,7 @@
 #include <host/body_facts.h>
 #include <host/host.h>
 #include <namingsvc/namingsvc.h>
+#include <tarnbrook/codes.h>
 #include <tarnbrook/face_edit.h>
 
 #include <algorithm>
@@ -1020,4 +1021,37 @@ TEST_F(FaceEdits, FloorBetweenConcaveWallsMovedAndOffset) {
     RecomputeResult offset = Edit("QXFaceOffsetAssocFunction", OffsetArgs({floor}, 1.0));
     ASSERT_EQ(offset.status, S_OK) << "feature error " << offset.featureError;
     EXPECT_NEAR(Volume(), 11400, 1e-6);
+}
+
+// The wall of a round pocket (r 4, 5 deep; its floor a concave neighbour):
+// moved along x it takes the floor along (the volume stays); moved along
+// its own normal, which a curved face does not have, the move is refused
+// with a code and the part stays as it was; offset by 1 it narrows the
+// pocket to r 3.
+TEST_F(FaceEdits, PocketWallMovedAlongALineOrRefusedAlongItsNormal) {
+    auto pocket = Extrusion("JMCutoutFunction", true, {20, 15, 4}, 13, 1, 5.0);
+    ASSERT_EQ(doc_->Recompute(pocket.Get()).status, S_OK);
+    edits_.push_back(pocket);
+    const double volume = 12000 - 80 * kPi;
+    ASSERT_NEAR(Volume(), volume, 1e-6);
+    const int wall = FaceAt(Body(), 20, 15, 7.5);
+    auto along = MoveArgs({wall}, 5.0);
+    along->Value(8, 1).Set(10, Point(0, 0, 0), IJPoint::iid).Set(11, Point(1, 0, 0), IJPoint::iid);
+    along->Set(3, Point(20, 15, 5), IJPoint::iid);
+    RecomputeResult r = Edit("QXMoveFaceAssocFunction", std::move(along));
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(Volume(), volume, 1e-6);
+    EXPECT_NEAR(Centre(wall).coord[0], 25, 1e-6);
+    EXPECT_NEAR(Centre(FaceAt(Body(), 25, 15, 5)).coord[0], 25, 1e-6);
+
+    const std::vector<int> faces = SortedFaces(Body());
+    r = Edit("QXMoveFaceAssocFunction", MoveArgs({wall}, 1.0));
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, kFeatureErrorGeneric);
+    EXPECT_NEAR(Volume(), volume, 1e-6);
+    EXPECT_EQ(SortedFaces(Body()), faces);
+
+    r = Edit("QXFaceOffsetAssocFunction", OffsetArgs({wall}, 1.0));
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(Volume(), 12000 - 45 * kPi, 1e-6);
 }
