@@ -120,15 +120,17 @@ std::vector<Name> namesOf(int entity) {
     return out;
 }
 
-bool isNamed(int entity) {
+std::vector<int> firstGeneratedName(int entity) {
     const int nameDef = attdefs().name;
     GM_tag_t first = 0;
     if (nameDef && GM_ENTITY_ask_first_attrib(entity, nameDef, &first) == GM_ERR_OK && first) {
-        const std::vector<int> v = intsOf(first, 0);
-        if (v.size() == 4 && validGeneratedRole(v[1])) return true;
+        std::vector<int> v = intsOf(first, 0);
+        if (v.size() == 4 && validGeneratedRole(v[1])) return v;
     }
-    return !namesOf(entity).empty();
+    return {};
 }
+
+bool isNamed(int entity) { return !firstGeneratedName(entity).empty() || !namesOf(entity).empty(); }
 
 namespace {
 
@@ -572,8 +574,16 @@ HRESULT NmNameResultBody(IUnknown*, int body, int featureId, int faces, int) {
     };
     std::vector<Unnamed> unnamed;
     std::vector<int> named;
-    std::map<std::vector<std::int32_t>, std::vector<int>> facesOfNames;  // whole name sets
+    // Named faces by their first name (one attribute read), and only where
+    // faces share it by their whole set of names.
+    std::map<std::vector<std::int32_t>, std::vector<int>> facesOfFirstName;
+    std::map<std::vector<std::int32_t>, std::vector<int>> facesOfNames;
     for (int f : changedFaces(body)) {
+        const std::vector<int> first = firstGeneratedName(f);
+        if (!first.empty()) {
+            facesOfFirstName[first].push_back(f);
+            continue;
+        }
         const std::vector<Name> names = namesOf(f);
         if (!names.empty()) {
             facesOfNames[nameSetKey(names)].push_back(f);
@@ -584,6 +594,9 @@ HRESULT NmNameResultBody(IUnknown*, int body, int featureId, int faces, int) {
         unnamed.push_back(u);
         named.push_back(f);
     }
+    for (const auto& [first, faces] : facesOfFirstName)
+        if (faces.size() > 1)
+            for (int f : faces) facesOfNames[nameSetKey(namesOf(f))].push_back(f);
     for (const auto& [set, sharing] : facesOfNames) {
         if (sharing.size() < 2) continue;
         for (int f : sharing) {

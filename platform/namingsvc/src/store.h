@@ -19,6 +19,10 @@ std::vector<Name> namesOf(int entity);
 // Whether namesOf(entity) holds a name, read more cheaply for the usual
 // entity whose first name attribute is a well-formed generated name.
 bool isNamed(int entity);
+// The ints of the entity's first name attribute when that is a well-formed
+// generated name (feature id, role, key, subkey), else none: one attribute
+// read.
+std::vector<int> firstGeneratedName(int entity);
 // The faces of the body without a name, in the body's order; after the body
 // named last, only the faces changed since it was named are read
 // (unnamed_faces.cpp).
