@@ -12,6 +12,7 @@
 #include <gmkernel/gm_wire_imprint.h>
 #include <mathcore/mathcore.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -19,7 +20,9 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include "frame/GeometryQueries.h"
 #include "frame/Platform.h"
@@ -547,10 +550,9 @@ int IntersectionBuilder::Run() {
 
 int JMNameIntersectionCurve(const IntersectionSegmentArray& segments, const IntersectOperandPair& pair,
                             IUnknown* part, int featureId, int version) {
-    for (int i = 0; i < segments.Size(); ++i) {
-        const IntersectionSegment* s = segments[i];
-        if (!s || !s->edge) continue;
-        TokenList tokens, ids;
+    // The key lists of a segment: the tokens of its source faces, then its
+    // index (indexed versions) and the naming ids of reference planes.
+    const auto keyLists = [&](const IntersectionSegment* s, TokenList& tokens, TokenList& ids) {
         for (const auto& [kind, source] : {std::pair{s->kind1, s->source1}, std::pair{s->kind2, s->source2}}) {
             if (kind != static_cast<int>(IntersectOperandKind::Faces)) continue;
             int token = 0;
@@ -559,7 +561,40 @@ int JMNameIntersectionCurve(const IntersectionSegmentArray& segments, const Inte
         if (version >= kIntCurveIndexedVersion) ids.AddTail(s->index);
         if (s->kind1 == static_cast<int>(IntersectOperandKind::RefPlane)) ids.AddTail(pair.first.namingId);
         if (s->kind2 == static_cast<int>(IntersectOperandKind::RefPlane)) ids.AddTail(pair.second.namingId);
-        if (FAILED(JMCreateTokenBasedUnknownAttribute(part, s->edge, featureId, &tokens, &ids, kIntCurveBindFunction,
+    };
+    // Indexed versions: the segments one pair of sources gave, by index, are
+    // the pieces of one curve (JMNameTokenPieces), so that a reference to
+    // the edge a single curve gave finds every piece once an earlier feature
+    // cuts that curve.
+    if (version >= kIntCurveIndexedVersion) {
+        std::map<std::tuple<int, int, int, int>, std::vector<const IntersectionSegment*>> runs;
+        for (int i = 0; i < segments.Size(); ++i) {
+            const IntersectionSegment* s = segments[i];
+            if (s && s->edge) runs[{s->kind1, s->source1, s->kind2, s->source2}].push_back(s);
+        }
+        for (auto& [sources, run] : runs) {
+            std::stable_sort(run.begin(), run.end(), [](const IntersectionSegment* a, const IntersectionSegment* b) {
+                return a->index < b->index;
+            });
+            std::vector<int> edges;
+            std::vector<std::vector<unsigned char>> keys;
+            for (const IntersectionSegment* s : run) {
+                TokenList tokens, ids;
+                keyLists(s, tokens, ids);
+                edges.push_back(s->edge);
+                keys.push_back(tb::frame::BuildTokenKey(&tokens, &ids));
+            }
+            if (FAILED(JMNameTokenPieces(part, featureId, edges, keys, kIntCurveBindFunction, true, nullptr)))
+                return E_FAIL;
+        }
+    }
+    for (int i = 0; i < segments.Size(); ++i) {
+        const IntersectionSegment* s = segments[i];
+        if (!s || !s->edge) continue;
+        TokenList tokens, ids;
+        keyLists(s, tokens, ids);
+        if (version < kIntCurveIndexedVersion &&
+            FAILED(JMCreateTokenBasedUnknownAttribute(part, s->edge, featureId, &tokens, &ids, kIntCurveBindFunction,
                                                       true)))
             return E_FAIL;
         int vertices[2] = {0, 0};

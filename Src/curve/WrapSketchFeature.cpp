@@ -221,9 +221,21 @@ HRESULT WrapSketchFeature::NameWire() {
             }
             // The counter runs while consecutive edges lie on faces of one
             // token; a face without a token is its own value, and every item
-            // starts afresh.
+            // starts afresh. The edges of one count make one run, named as
+            // the pieces of one edge (JMNameTokenPieces): a reference to the
+            // edge a single face took finds every piece once an earlier
+            // feature splits that face.
             bool first = true, previousHasToken = false;
             int previousToken = 0, counter = 0;
+            std::vector<int> run;
+            std::vector<std::vector<unsigned char>> keys;
+            const auto nameRun = [&]() {
+                const HRESULT hr =
+                    JMNameTokenPieces(domain_.Get(), featureId_, run, keys, kWrapBindFunction, true, nullptr);
+                run.clear();
+                keys.clear();
+                return SUCCEEDED(hr);
+            };
             for (int i = 0; i < ordered.Count(); ++i) {
                 const int edge = ordered[i];
                 int face = faces_.front();
@@ -238,14 +250,15 @@ HRESULT WrapSketchFeature::NameWire() {
                     ids.AddTail(++counter);
                 } else {
                     counter = 0;
+                    if (!run.empty() && !nameRun()) return Fail(E_FAIL, "a wire edge cannot be named", __LINE__);
                 }
                 first = false;
                 previousHasToken = hasToken;
                 previousToken = token;
-                if (FAILED(JMCreateTokenBasedUnknownAttribute(domain_.Get(), edge, featureId_, &tokens, &ids,
-                                                              kWrapBindFunction, true)))
-                    return Fail(E_FAIL, "a wire edge cannot be named", __LINE__);
+                run.push_back(edge);
+                keys.push_back(tb::frame::BuildTokenKey(&tokens, &ids));
             }
+            if (!run.empty() && !nameRun()) return Fail(E_FAIL, "a wire edge cannot be named", __LINE__);
         }
     return S_OK;
 }

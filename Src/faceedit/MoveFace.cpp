@@ -29,6 +29,10 @@ enum : int {
     kErrorEndPoint = 4229,
     kErrorDirectionObject = 4230,
     kErrorStartPoint = 4231,
+    // No move could be worked out from the inputs (a curved face, or several
+    // faces, moved along their own normal): refused rather than posted
+    // without a code.
+    kErrorNoMove = kFeatureErrorGeneric,
 };
 
 // The entities a move works on: the list, or the proxy's.
@@ -283,7 +287,7 @@ private:
         bool faceDir = false;
         hr = QXGetMoveFaceTransform(0, &list, type_, sense_, Object(10), Object(11), Object(3), Object(4), Object(5),
                                     distance_, offsetMode_, offset_, &move_, &faceDir, &start_, &end_, &dir_);
-        if (FAILED(hr)) return hr;
+        if (FAILED(hr)) return Refuse(kErrorNoMove, hr);
         if (!faceDir && !Input(3)) return Refuse(kErrorStartPoint, E_FAIL);
         return S_OK;
     }

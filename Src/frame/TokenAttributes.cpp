@@ -12,12 +12,14 @@
 #include <tarnbrook/host_interfaces.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace {
 
 constexpr const char* kLoftAndSweepBindFunc = "JMLoftAndSweepBindFunc";
 constexpr const char* kSurfByBoundaryBindFunc = "SurfByBoundaryTokenBndFunc";
+constexpr const char* kTokenPieceBindFunc = "TokenPieceBndFunc";  // a piece's place in its run
 
 using pf::KernelArray;
 
@@ -326,6 +328,37 @@ extern "C" HRESULT JMCreateTokenBasedUnknownAttribute(IUnknown* domain, int enti
         return TB_REPORT(E_FAIL, "no tokens and no name ids", "JMCreateTokenBasedUnknownAttribute");
     if (removeNamesFirst) NmRemoveNames(entity, 1);
     return BindWithKey(domain, entity, bindName, featureId, tb::frame::BuildTokenKey(tokens, ids), 0);
+}
+
+HRESULT JMNameTokenPieces(IUnknown* domain, int featureId, const std::vector<int>& entities,
+                          const std::vector<std::vector<unsigned char>>& keys, const char* bindName,
+                          bool removeNamesFirst, std::vector<int>* familyIds) {
+    static const char* const kFn = "JMNameTokenPieces";
+    if (familyIds) familyIds->clear();
+    if (entities.size() != keys.size() || !bindName) return TB_REPORT(E_INVALIDARG, nullptr, kFn);
+    if (entities.empty()) return S_OK;
+    for (std::size_t i = 0; i < entities.size(); ++i) {
+        if (keys[i].size() <= 1) return TB_REPORT(E_FAIL, "no tokens and no name ids", kFn);
+        if (removeNamesFirst) NmRemoveNames(entities[i], 1);
+        if (FAILED(BindWithKey(domain, entities[i], bindName, featureId, keys[i], 0))) return E_FAIL;
+    }
+    if (entities.size() > 1) {
+        for (std::size_t i = 0; i < entities.size(); ++i) {
+            if (i > 0 && FAILED(BindWithKey(domain, entities[i], bindName, featureId, keys.front(), 0)))
+                return E_FAIL;
+            // the piece's place: the first key and the piece's number from 1
+            std::vector<unsigned char> piece = keys.front();
+            const auto number = static_cast<std::uint32_t>(i + 1);
+            for (int b = 0; b < 4; ++b) piece.push_back(static_cast<unsigned char>(number >> (8 * b)));
+            if (FAILED(BindWithKey(domain, entities[i], kTokenPieceBindFunc, featureId, piece, 0))) return E_FAIL;
+        }
+    }
+    if (familyIds) {
+        int id = 0;
+        if (FAILED(JMGetEntityNameId(entities.front(), &id))) return E_FAIL;
+        familyIds->assign(entities.size(), id);
+    }
+    return S_OK;
 }
 
 HRESULT QXCreateSurfByBoundaryTokenAttribute(IUnknown* domain, int entity, int featureId, TokenList* tokens,

@@ -9,6 +9,8 @@
 #include <com/com.h>
 #include <entlist/taglist.h>
 
+#include <vector>
+
 extern "C" {
 
 // The token attribute definition (two ints in field 0: the tag the entity
@@ -41,6 +43,19 @@ HRESULT QX_GetMonikerTableForTheGivenFeature(IUnknown* domain, IUnknown* feature
 }  // extern "C"
 
 HRESULT JMGetEntityNameId(int entity, int* id);
+// A run of entities one source made, in order (the pieces of one new edge
+// on faces of one token, the segments of one pair of intersected faces),
+// with the key of each one's own token-based name (BuildTokenKey). Each is
+// named under bindName with its key, as JMCreateTokenBasedUnknownAttribute
+// names it. When the run holds several entities, each later one also
+// carries the first one's name, so that a reference taken while the source
+// made a single entity finds every piece now, and each one a piece name of
+// its place in the run, so that a reference taken to one piece finds that
+// piece alone. familyIds (optional) gets, per entity, the first name id of
+// the run's first entity: the id that stands for the whole run.
+HRESULT JMNameTokenPieces(IUnknown* domain, int featureId, const std::vector<int>& entities,
+                          const std::vector<std::vector<unsigned char>>& keys, const char* bindName,
+                          bool removeNamesFirst, std::vector<int>* familyIds);
 HRESULT JMGetEntityTokenOrNameId(int entity, char* kind, int* value);
 int JMHasTokenOrNameId(int entity);
 HRESULT JMDeleteEdgeTokenAttributes(int body);

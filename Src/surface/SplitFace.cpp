@@ -114,6 +114,7 @@ private:
     int targetBody_ = 0;
     std::vector<SfTool> tools_;
     SplitToolEdgeMap toolEdges_;
+    std::map<int, int> edgeRunIds_;  // new edge -> the name id that stands for its run
     ComPtr<IUnknown> namingDomain_;
     ComPtr<IUnknown> table_;
     bool tokenised_ = false;
@@ -307,7 +308,9 @@ HRESULT SplitFaceFeature::Work() {
 // Each tool entity's edges, one connected chain first; each edge keyed by
 // its first face's token and the tool's (a plane gives its naming id in the
 // second list instead), with a running count while consecutive edges lie
-// on faces of one token.
+// on faces of one token. Such a run of edges is named as the pieces of one
+// edge (JMNameTokenPieces): a reference to the edge a single face gave
+// finds every piece once an earlier feature splits that face.
 HRESULT SplitFaceFeature::NameNewEdges() {
     for (const SfTool& tool : tools_) {
         for (const SplitToolEntry& entry : tool.entries) {
@@ -322,6 +325,20 @@ HRESULT SplitFaceFeature::NameNewEdges() {
             int toolToken = 0;
             if (!tool.plane) JMAttributeHasTokenAttribute(entry.entity, &toolToken, nullptr);
             int previousFaceToken = 0, faceToken = 0, running = 0;
+            // Consecutive edges on faces of one token make one run: the
+            // pieces of one new edge, named together.
+            std::vector<int> run;
+            std::vector<std::vector<unsigned char>> keys;
+            const auto nameRun = [&]() {
+                std::vector<int> runIds;
+                if (FAILED(JMNameTokenPieces(namingDomain_.Get(), featureId_, run, keys, kSfEdgeBindFunction, true,
+                                             &runIds)))
+                    return false;
+                for (std::size_t k = 0; k < run.size(); ++k) edgeRunIds_[run[k]] = runIds[k];
+                run.clear();
+                keys.clear();
+                return true;
+            };
             for (int i = 0; i < ordered.Count(); ++i) {
                 const int edge = ordered[i];
                 if (!edge) continue;
@@ -340,12 +357,13 @@ HRESULT SplitFaceFeature::NameNewEdges() {
                     second.AddTail(++running);
                 } else {
                     running = 0;
+                    if (!run.empty() && !nameRun()) return Refuse(E_FAIL, "a new edge cannot be named");
                 }
                 previousFaceToken = faceToken;
-                if (FAILED(JMCreateTokenBasedUnknownAttribute(namingDomain_.Get(), edge, featureId_, &first, &second,
-                                                              kSfEdgeBindFunction, true)))
-                    return Refuse(E_FAIL, "a new edge cannot be named");
+                run.push_back(edge);
+                keys.push_back(tb::frame::BuildTokenKey(&first, &second));
             }
+            if (!run.empty() && !nameRun()) return Refuse(E_FAIL, "a new edge cannot be named");
         }
     }
     return S_OK;
@@ -381,8 +399,13 @@ HRESULT SplitFaceFeature::NamePieces() {
             if (pf::FaceAskEdges(piece, edges) != 0) return E_FAIL;
             for (int e : edges) {
                 if (!newEdges.count(e)) continue;
+                // the piece runs along the whole of the new edge's run: a
+                // face cut by one piece of a new edge is named as the face
+                // the whole edge cut
                 int id = 0;
-                if (FAILED(JMGetEntityNameId(e, &id))) return E_FAIL;
+                const auto runId = edgeRunIds_.find(e);
+                if (runId != edgeRunIds_.end()) id = runId->second;
+                else if (FAILED(JMGetEntityNameId(e, &id))) return E_FAIL;
                 std::vector<int> fins;
                 if (pf::EdgeAskFins(e, fins) != 0) return E_FAIL;
                 for (int fin : fins) {

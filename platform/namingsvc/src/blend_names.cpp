@@ -67,6 +67,10 @@ HRESULT NmNameFromEntity(IUnknown* domain, int entity, int target, int featureId
     if (!names.empty() && names.front().kind == KindGenerated &&
         (names.front().role == NmRoleTopCap || names.front().role == NmRoleBottomCap))
         putInt(key, names.front().role);
+    // an element or cap id is the same in every feature (each profile keys
+    // its elements from 1): the key says whose it is, so the side of one
+    // feature's element 4 and the side of another's never share a name
+    if (id <= NmLastElementId && !names.empty()) putInt(key, names.front().featureId);
     return NmCreateBoundName(domain, target, kFromEntityFunction, GUID_NULL, featureId, static_cast<int>(key.size()),
                              key.data(), 1, body);
 }

@@ -120,15 +120,17 @@ std::vector<Name> namesOf(int entity) {
     return out;
 }
 
-bool isNamed(int entity) {
+std::vector<int> firstGeneratedName(int entity) {
     const int nameDef = attdefs().name;
     GM_tag_t first = 0;
     if (nameDef && GM_ENTITY_ask_first_attrib(entity, nameDef, &first) == GM_ERR_OK && first) {
-        const std::vector<int> v = intsOf(first, 0);
-        if (v.size() == 4 && validGeneratedRole(v[1])) return true;
+        std::vector<int> v = intsOf(first, 0);
+        if (v.size() == 4 && validGeneratedRole(v[1])) return v;
     }
-    return !namesOf(entity).empty();
+    return {};
 }
+
+bool isNamed(int entity) { return !firstGeneratedName(entity).empty() || !namesOf(entity).empty(); }
 
 namespace {
 
@@ -445,6 +447,25 @@ std::uint32_t neighbourKey(int face) {
     return h & 0x7fffffffu;
 }
 
+// A face's whole set of names in one comparable form, independent of the
+// order the names were added in.
+std::vector<std::int32_t> nameSetKey(const std::vector<Name>& names) {
+    std::vector<std::vector<std::int32_t>> each;
+    for (const Name& n : names) {
+        std::vector<std::int32_t> v{n.kind, n.featureId, n.role, n.key, n.subkey,
+                                    static_cast<std::int32_t>(n.bindFunction.size())};
+        for (char c : n.bindFunction) v.push_back(static_cast<unsigned char>(c));
+        v.push_back(static_cast<std::int32_t>(n.keyBytes.size()));
+        for (std::uint8_t b : n.keyBytes) v.push_back(b);
+        each.push_back(std::move(v));
+    }
+    std::sort(each.begin(), each.end());
+    each.erase(std::unique(each.begin(), each.end()), each.end());
+    std::vector<std::int32_t> out;
+    for (const auto& v : each) out.insert(out.end(), v.begin(), v.end());
+    return out;
+}
+
 // Where a face lies, for telling apart faces that share a key: the centre of
 // its box on a 1e-7 grid (x, then y, then z), so the subkey does not follow
 // enumeration order.
@@ -539,7 +560,11 @@ HRESULT NmNameResultBody(IUnknown*, int body, int featureId, int faces, int) {
     int err = addName(body, generated(featureId, NmRoleResultBody, 0));
     if (err != GM_ERR_OK) return E_FAIL;
     if (!faces) return S_OK;
-    // Faces without a name become named entities of the feature. Every key is
+    // Faces without a name become named entities of the feature, and so
+    // does each face that carries exactly the names another face carries
+    // (the pieces of a face this feature split keep its names alike: a
+    // reference taken to one of them from now on finds that one, while a
+    // reference taken to the face before finds every piece). Every key is
     // taken before any of them is named, from names the faces around them
     // already had; faces with equal keys are told apart by where they lie.
     struct Unnamed {
@@ -548,10 +573,37 @@ HRESULT NmNameResultBody(IUnknown*, int body, int featureId, int faces, int) {
         Place place;
     };
     std::vector<Unnamed> unnamed;
-    for (int f : unnamedFaces(body)) {
+    std::vector<int> named;
+    // Named faces by their first name (one attribute read), and only where
+    // faces share it by their whole set of names.
+    std::map<std::vector<std::int32_t>, std::vector<int>> facesOfFirstName;
+    std::map<std::vector<std::int32_t>, std::vector<int>> facesOfNames;
+    for (int f : changedFaces(body)) {
+        const std::vector<int> first = firstGeneratedName(f);
+        if (!first.empty()) {
+            facesOfFirstName[first].push_back(f);
+            continue;
+        }
+        const std::vector<Name> names = namesOf(f);
+        if (!names.empty()) {
+            facesOfNames[nameSetKey(names)].push_back(f);
+            continue;
+        }
         Unnamed u{f, neighbourKey(f), Place{}};
         if (placeOf(f, &u.place) != GM_ERR_OK) return E_FAIL;
         unnamed.push_back(u);
+        named.push_back(f);
+    }
+    for (const auto& [first, faces] : facesOfFirstName)
+        if (faces.size() > 1)
+            for (int f : faces) facesOfNames[nameSetKey(namesOf(f))].push_back(f);
+    for (const auto& [set, sharing] : facesOfNames) {
+        if (sharing.size() < 2) continue;
+        for (int f : sharing) {
+            Unnamed u{f, neighbourKey(f), Place{}};
+            if (placeOf(f, &u.place) != GM_ERR_OK) return E_FAIL;
+            unnamed.push_back(u);
+        }
     }
     std::stable_sort(unnamed.begin(), unnamed.end(), [](const Unnamed& a, const Unnamed& b) {
         return a.key != b.key ? a.key < b.key : a.place < b.place;
@@ -562,8 +614,6 @@ HRESULT NmNameResultBody(IUnknown*, int body, int featureId, int faces, int) {
         const Name n = generated(featureId, NmRoleEntity, static_cast<int>(unnamed[i].key), sub);
         if (addName(unnamed[i].face, n) != GM_ERR_OK) return E_FAIL;
     }
-    std::vector<int> named;
-    for (const Unnamed& u : unnamed) named.push_back(u.face);
     facesNamed(body, named);
     return S_OK;
 }

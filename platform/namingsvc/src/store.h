@@ -19,10 +19,18 @@ std::vector<Name> namesOf(int entity);
 // Whether namesOf(entity) holds a name, read more cheaply for the usual
 // entity whose first name attribute is a well-formed generated name.
 bool isNamed(int entity);
+// The ints of the entity's first name attribute when that is a well-formed
+// generated name (feature id, role, key, subkey), else none: one attribute
+// read.
+std::vector<int> firstGeneratedName(int entity);
 // The faces of the body without a name, in the body's order; after the body
 // named last, only the faces changed since it was named are read
 // (unnamed_faces.cpp).
 std::vector<int> unnamedFaces(int body);
+// The faces of the body whose names may have changed since it was named
+// last (every face when that is not known), in the body's order: the faces
+// unnamedFaces reads.
+std::vector<int> changedFaces(int body);
 // Notes that the body's unnamed faces were just given names (named: those
 // faces): the next unnamedFaces of the body reads what changes from now on.
 void facesNamed(int body, const std::vector<int>& named);

@@ -66,15 +66,20 @@ std::vector<int> unnamedOf(const std::vector<int>& faces) {
 
 }  // namespace
 
-std::vector<int> unnamedFaces(int body) {
-    const std::vector<int> all = tagsOf(GM_BODY_ask_faces, body);
-    std::lock_guard<std::mutex> g(g_lastLock);
-    if (routeMode() == 0 || g_last.body != body || !g_last.record) return unnamedOf(all);
+namespace {
+
+// The faces of the body to read for names: those the change record reports
+// since the body was named last and those still unnamed then, in the body's
+// order; every face when there is no record for the body (*fromRecord
+// false).
+std::vector<int> facesToRead(int body, const std::vector<int>& all, bool* fromRecord) {
+    *fromRecord = false;
+    if (routeMode() == 0 || g_last.body != body || !g_last.record) return all;
     int n = 0;
     GM_tag_t* changed = nullptr;
     if (GM_CHANGES_ask_changed(g_last.record, body, GM_CLASS_face, &n, &changed) != GM_ERR_OK) {
         if (changed) GM_MEMORY_free(changed);
-        return unnamedOf(all);
+        return all;
     }
     std::vector<int> toRead(changed, changed + (changed ? n : 0));
     if (changed) GM_MEMORY_free(changed);
@@ -87,14 +92,27 @@ std::vector<int> unnamedFaces(int body) {
             if (std::binary_search(toRead.begin(), toRead.end(), f)) inOrder.push_back(f);
         toRead.swap(inOrder);
     }
+    *fromRecord = true;
+    return toRead;
+}
+
+}  // namespace
+
+std::vector<int> unnamedFaces(int body) { return unnamedOf(changedFaces(body)); }
+
+std::vector<int> changedFaces(int body) {
+    const std::vector<int> all = tagsOf(GM_BODY_ask_faces, body);
+    std::lock_guard<std::mutex> g(g_lastLock);
+    bool fromRecord = false;
+    std::vector<int> out = facesToRead(body, all, &fromRecord);
+    if (!fromRecord) return out;
     ++g_fromRecord;
-    std::vector<int> out = unnamedOf(toRead);
     if (routeMode() == 2) {
-        const std::vector<int> whole = unnamedOf(all);
-        if (whole != out) {
+        const std::vector<int> whole = unnamedOf(all), part = unnamedOf(out);
+        if (whole != part) {
             ++g_mismatches;
             std::fprintf(stderr, "namingsvc: unnamed faces of body %d from the changes differ from every face's "
-                                 "(%zu against %zu)\n", body, out.size(), whole.size());
+                                 "(%zu against %zu)\n", body, part.size(), whole.size());
         }
     }
     return out;

@@ -742,3 +742,48 @@ TEST_F(IcvFeature, WedgeOnTheTopGivesItsEdgeOnceWithTheWarning) {
         EXPECT_EQ(IcvFaces(wedge).size(), 5u);
     }
 }
+
+// The plane x = 40 mm cuts the block in a rectangle whose top edge runs
+// along y from 0 to 50 mm. A pocket 10 x 10 x 5 mm about (40, 25) on the top
+// is then inserted before the curve: the top edge comes in two pieces, y 0
+// to 20 and 30 to 50 mm. The reference taken to the whole top edge finds
+// both pieces; the one to the bottom edge still finds that edge alone.
+TEST_F(IcvFeature, EveryPieceOfACurveCutByAnInsertedPocketAnswers) {
+    auto body = doc_->AddSelection({part_});
+    body->SetOwningFeature(static_cast<IJFeature*>(block_.Get()));
+    auto plane = Plane({0.04, 0, 0}, {1, 0, 0}, {0, 1, 0});
+    auto f = Curve(static_cast<IJTopoProxy*>(body.Get()), IJTopoProxy::iid, static_cast<IJRefPlane*>(plane.Get()),
+                   IJRefPlane::iid, 4);
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    ASSERT_NEAR(IcvWireLength(r.resultEntity), 140 * kIcvMm, 1e-9);
+    const int top = IcvEdgeOfLength(r.resultEntity, 50 * kIcvMm, kIcvDz);
+    const int bottom = IcvEdgeOfLength(r.resultEntity, 50 * kIcvMm, 0);
+    ASSERT_NE(top, 0);
+    ASSERT_NE(bottom, top);
+    const std::vector<std::uint8_t> toTop = EntityPathBytes(top, r.resultEntity, doc_->Domain());
+    const std::vector<std::uint8_t> toBottom = EntityPathBytes(bottom, r.resultEntity, doc_->Domain());
+
+    SquareFeature pocket = AddSquareFeature(doc_.Get(), "JMCutoutFunction", 35 * kIcvMm, 20 * kIcvMm, 10 * kIcvMm,
+                                            kIcvDz, 5 * kIcvMm);
+    ASSERT_EQ(doc_->Regenerate(block_.Get()).status, S_OK);
+    ASSERT_EQ(doc_->Recompute(pocket.feature.Get()).status, S_OK);
+    EXPECT_NEAR(BodyVolume(doc_->Part()->Body()), (80 * 50 * 20 - 500) * 1e-9, 1e-15);
+    body->SetEntities({doc_->Part()->Body()});
+    r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    // top 20 + 20, the pocket's walls 5 + 5 and floor 10, bottom 50, sides 20 + 20
+    EXPECT_NEAR(IcvWireLength(r.resultEntity), 150 * kIcvMm, 1e-9);
+    std::vector<std::pair<double, double>> pieces;  // (length, middle y) in mm
+    for (int e : ResolveStoredPath(toTop, r.resultEntity)) {
+        GM_vector_t c{};
+        const double length = TopolAmount(e, &c);
+        EXPECT_NEAR(c.coord[2], kIcvDz, 1e-12);
+        pieces.emplace_back(std::round(length / kIcvMm * 1e6) / 1e6, std::round(c.coord[1] / kIcvMm * 1e6) / 1e6);
+    }
+    std::sort(pieces.begin(), pieces.end(), [](auto a, auto b) { return a.second < b.second; });
+    EXPECT_EQ(pieces, (std::vector<std::pair<double, double>>{{20, 10}, {20, 40}}));
+    const std::vector<int> bottomNow = ResolveStoredPath(toBottom, r.resultEntity);
+    ASSERT_EQ(bottomNow.size(), 1u);
+    EXPECT_NEAR(TopolAmount(bottomNow[0]), 50 * kIcvMm, 1e-12);
+}

@@ -9,6 +9,7 @@
 
 #include <com/com.h>
 #include <gmkernel/gm.h>
+#include <host/body_facts.h>
 #include <host/host.h>
 #include <host/host_table.h>
 #include <namingsvc/namingsvc.h>
@@ -1214,4 +1215,60 @@ TEST_F(WrapSketch, PatchesJoinedAlongAnIsoCurveWrapAsOneSurface) {
     GM_ENTITY_delete(1, &copy);
     GM_ENTITY_delete(static_cast<int>(wrappedCurves.size()), wrappedCurves.data());
     GM_ENTITY_delete(1, &edgeCurve);
+}
+
+// A line x 5..35 mm along y = 15 wrapped onto the top of a 40 x 30 x 10 mm
+// block (the target a stored path to the top); a slot x 15..25 across the top
+// is then inserted before the wrap: the line comes in two pieces, one on
+// each half. The reference taken to the whole line finds both pieces, and a
+// reference taken to one piece now finds that piece alone.
+TEST_F(WrapSketch, EveryPieceOfAWrappedEdgeAnswersAfterASlotIsInsertedBefore) {
+    auto block = AddBaseBlock(doc_.Get(), 40 * kWsMm, 30 * kWsMm, 10 * kWsMm);
+    features_.push_back(block);
+    ASSERT_EQ(doc_->Recompute(block.Get()).status, S_OK);
+    int top = 0;
+    for (int f : WsTopol(block->ResultBody(), GM_CLASS_face)) {
+        GM_vector_t c{};
+        TopolAmount(f, &c);
+        if (std::fabs(c.coord[2] - 10 * kWsMm) < 1e-12) top = f;
+    }
+    ASSERT_NE(top, 0);
+    auto target = doc_->AddSelection({});
+    target->SetPath(EntityPathBytes(top, block->ResultBody(), doc_->Domain()));
+    target->SetOwningFeature(static_cast<IJFeature*>(block.Get()));
+    keep_.push_back(ComPtr<IUnknown>(static_cast<IJTopoProxy*>(target.Get())));
+    auto sketch = doc_->AddProfile(
+        MakePlaneRecord(tagGPosition{0, 0, 20 * kWsMm}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+    sketch->Line({5 * kWsMm, 15 * kWsMm, 20 * kWsMm}, {35 * kWsMm, 15 * kWsMm, 20 * kWsMm});
+    auto f = Wrap({{static_cast<IJTopoProxy*>(target.Get()), IJTopoProxy::iid, 0}}, {Whole(sketch.Get())});
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK);
+    ASSERT_EQ(SortedLengths(r.resultEntity).size(), 1u);
+    ASSERT_NEAR(SortedLengths(r.resultEntity)[0], 30, 1e-9);
+    const auto wholePath = EntityPathBytes(WsTopol(r.resultEntity, GM_CLASS_edge).front(), r.resultEntity,
+                                           doc_->Domain());
+
+    SquareFeature slot = AddSquareFeature(doc_.Get(), "JMCutoutFunction", 15 * kWsMm, -10 * kWsMm, 10 * kWsMm,
+                                          10 * kWsMm, 5 * kWsMm);
+    // the square runs y -10..0 only: the slot reaches across the top
+
+    ASSERT_TRUE(slot.profile->Reshape(2, {25 * kWsMm, -10 * kWsMm, 10 * kWsMm}, {25 * kWsMm, 40 * kWsMm, 10 * kWsMm}));
+    ASSERT_TRUE(slot.profile->Reshape(3, {25 * kWsMm, 40 * kWsMm, 10 * kWsMm}, {15 * kWsMm, 40 * kWsMm, 10 * kWsMm}));
+    ASSERT_TRUE(slot.profile->Reshape(4, {15 * kWsMm, 40 * kWsMm, 10 * kWsMm}, {15 * kWsMm, -10 * kWsMm, 10 * kWsMm}));
+    ASSERT_EQ(doc_->Regenerate(block.Get()).status, S_OK);
+    ASSERT_EQ(doc_->Recompute(slot.feature.Get()).status, S_OK);
+    EXPECT_NEAR(BodyVolume(doc_->Part()->Body()), (40 * 30 * 10 - 10 * 30 * 5) * 1e-9, 1e-15);
+    r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_EQ(r.featureError, kWsDone);
+    const std::vector<int> pieces = WsTopol(r.resultEntity, GM_CLASS_edge);
+    ASSERT_EQ(pieces.size(), 2u);
+    for (double length : SortedLengths(r.resultEntity)) EXPECT_NEAR(length, 10, 1e-9);
+    std::vector<int> found = ResolveStoredPath(wholePath, r.resultEntity), all = pieces;
+    std::sort(found.begin(), found.end());
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(found, all);
+    for (int e : pieces)
+        EXPECT_EQ(ResolveStoredPath(EntityPathBytes(e, r.resultEntity, doc_->Domain()), r.resultEntity),
+                  std::vector<int>{e});
 }

@@ -12,6 +12,7 @@
 #include <host/body_facts.h>
 #include <host/host.h>
 #include <namingsvc/namingsvc.h>
+#include <tarnbrook/codes.h>
 #include <tarnbrook/face_edit.h>
 
 #include <algorithm>
@@ -20,6 +21,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "body_checks.h"
 
 using namespace tbhost;
 
@@ -77,6 +80,14 @@ protected:
         ASSERT_TRUE(doc_);
         block_ = Extrusion("JMProtrusionFunction", false, {0, 0, 40, 30}, 13, 2, 10.0);
         ASSERT_EQ(doc_->Recompute(block_.Get()).status, S_OK);
+    }
+
+    // A slot x 15..25 across the top, 5 deep: the top in two halves
+    // (10500).
+    void AddSlot() {
+        slot_ = Extrusion("JMCutoutFunction", true, {15, -1, 10, 32}, 13, 1, 5.0);
+        ASSERT_EQ(doc_->Recompute(slot_.Get()).status, S_OK);
+        ASSERT_NEAR(Volume(), 10500, 1e-6);
     }
 
     void AddHole() {
@@ -165,6 +176,27 @@ protected:
         selections_.push_back(s);
         return static_cast<IJTopoProxy*>(s.Get());
     }
+    // A selection that keeps the stored path of the entities (one path to
+    // each, as one selection) and finds them again by it.
+    IUnknown* StoredSelection(const std::vector<int>& entities) {
+        NmPath* compound = nullptr;
+        EXPECT_EQ(NmCreateCompoundPath(&compound), S_OK);
+        for (int e : entities) {
+            NmPath* path = nullptr;
+            EXPECT_EQ(NmCreateEntityPath(e, Body(), doc_->Domain(), &path, nullptr, 1), S_OK);
+            NmAddToCompoundPath(compound, path);
+            NmFreePath(path);
+        }
+        int length = 0;
+        unsigned char* bytes = nullptr;
+        EXPECT_EQ(NmGetPathBytes(compound, &length, &bytes), S_OK);
+        auto s = doc_->AddSelection({});
+        s->SetPath(std::vector<std::uint8_t>(bytes, bytes + length));
+        NmFreePathBytes(bytes);
+        NmFreePath(compound);
+        selections_.push_back(s);
+        return static_cast<IJTopoProxy*>(s.Get());
+    }
     IUnknown* Point(double x, double y, double z) {
         auto p = doc_->AddPoint(tagGPosition{x, y, z});
         points_.push_back(p);
@@ -209,7 +241,7 @@ protected:
     double Volume() const { return BodyVolume(Body()); }
 
     ComPtr<HostDocument> doc_;
-    ComPtr<HostFeature> block_, hole_, round_;
+    ComPtr<HostFeature> block_, hole_, round_, slot_;
     std::vector<ComPtr<HostValue>> values_;
     std::vector<ComPtr<HostFeature>> edits_;
     std::vector<ComPtr<HostProfile>> profiles_;
@@ -926,4 +958,100 @@ TEST_F(FaceEdits, HoleDataFollowsAndHoleFacesAreNotOffset) {
     ASSERT_EQ(Edit("QXMoveFaceAssocFunction", std::move(whole)).status, S_OK);
     EXPECT_NEAR(HoleTestDoubles(later).at(14), 30.0, 1e-9);
     EXPECT_EQ(HoleTestInts(first), firstInts);
+}
+
+// Both halves of the slotted top offset together: a reference taken to one
+// half finds that half only, after the offset and after the part is
+// regenerated with a wider offset; a reference taken before the slot cut
+// the top finds both halves.
+TEST_F(FaceEdits, AReferenceToOneHalfOfASlottedTopFindsThatHalf) {
+    const std::vector<unsigned char> wholeTop = EntityPathBytes(FaceAt(Body(), 20, 15, 10), Body(), nullptr);
+    AddSlot();
+    const int left = FaceAt(Body(), 7.5, 15, 10), right = FaceAt(Body(), 32.5, 15, 10);
+    ASSERT_NE(left, right);
+    const std::vector<unsigned char> toLeftBefore = EntityPathBytes(left, Body(), nullptr);
+    auto args = OffsetArgs({}, 2.0);
+    args->Set(2, StoredSelection({left, right}), IJTopoProxy::iid);
+    auto offset = doc_->AddFeature("offset", 1, 1);
+    args->Set(0, offset->GetUnknown(), IJFeature::iid);
+    offset->SetRecompute("QXFaceOffsetAssocFunction", std::move(args));
+    ASSERT_EQ(doc_->Recompute(offset.Get()).status, S_OK);
+    ASSERT_NEAR(Volume(), 10500 + 2 * 15 * 30 * 2, 1e-6);
+    const std::vector<unsigned char> toLeft = EntityPathBytes(left, Body(), nullptr);
+    const std::vector<unsigned char> toRight = EntityPathBytes(right, Body(), nullptr);
+    const auto centreX = [](const std::vector<int>& faces) {
+        std::vector<double> xs;
+        for (int f : faces) xs.push_back(Centre(f).coord[0]);
+        std::sort(xs.begin(), xs.end());
+        return xs;
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "after the offset" : "regenerated with an offset of 3");
+        const double top = pass == 0 ? 12 : 13;
+        const std::vector<int> l = ResolveStoredPath(toLeft, Body()), r = ResolveStoredPath(toRight, Body());
+        ASSERT_EQ(l.size(), 1u);
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_NEAR(Centre(l[0]).coord[0], 7.5, 1e-6);
+        EXPECT_NEAR(Centre(l[0]).coord[2], top, 1e-6);
+        EXPECT_NEAR(Centre(r[0]).coord[0], 32.5, 1e-6);
+        EXPECT_EQ(ResolveStoredPath(toLeftBefore, Body()), l);
+        EXPECT_EQ(centreX(ResolveStoredPath(wholeTop, Body())), (std::vector<double>{7.5, 32.5}));
+        if (pass == 0) {
+            offset->Inputs()->Value(5, 3.0);
+            ASSERT_EQ(doc_->Regenerate(block_.Get()).status, S_OK);
+            ASSERT_EQ(doc_->Recompute(slot_.Get()).status, S_OK);
+            ASSERT_EQ(doc_->Recompute(offset.Get()).status, S_OK);
+            ASSERT_NEAR(Volume(), 10500 + 2 * 15 * 30 * 3, 1e-6);
+        }
+    }
+}
+
+// The floor of the slot moved up along its normal: its neighbours (the
+// slot's walls) meet it in concave edges and shorten with it (11100, the
+// same as the floor offset by 2).
+TEST_F(FaceEdits, FloorBetweenConcaveWallsMovedAndOffset) {
+    AddSlot();
+    const int floor = FaceAt(Body(), 20, 15, 5);
+    const std::vector<int> faces = SortedFaces(Body());
+    RecomputeResult moved = Edit("QXMoveFaceAssocFunction", MoveArgs({floor}, 2.0));
+    ASSERT_EQ(moved.status, S_OK) << "feature error " << moved.featureError;
+    EXPECT_NEAR(Volume(), 11100, 1e-6);
+    EXPECT_NEAR(Centre(floor).coord[2], 7, 1e-9);
+    EXPECT_EQ(SortedFaces(Body()), faces);
+    RecomputeResult offset = Edit("QXFaceOffsetAssocFunction", OffsetArgs({floor}, 1.0));
+    ASSERT_EQ(offset.status, S_OK) << "feature error " << offset.featureError;
+    EXPECT_NEAR(Volume(), 11400, 1e-6);
+}
+
+// The wall of a round pocket (r 4, 5 deep; its floor a concave neighbour):
+// moved along x it takes the floor along (the volume stays); moved along
+// its own normal, which a curved face does not have, the move is refused
+// with a code and the part stays as it was; offset by 1 it narrows the
+// pocket to r 3.
+TEST_F(FaceEdits, PocketWallMovedAlongALineOrRefusedAlongItsNormal) {
+    auto pocket = Extrusion("JMCutoutFunction", true, {20, 15, 4}, 13, 1, 5.0);
+    ASSERT_EQ(doc_->Recompute(pocket.Get()).status, S_OK);
+    edits_.push_back(pocket);
+    const double volume = 12000 - 80 * kPi;
+    ASSERT_NEAR(Volume(), volume, 1e-6);
+    const int wall = FaceAt(Body(), 20, 15, 7.5);
+    auto along = MoveArgs({wall}, 5.0);
+    along->Value(8, 1).Set(10, Point(0, 0, 0), IJPoint::iid).Set(11, Point(1, 0, 0), IJPoint::iid);
+    along->Set(3, Point(20, 15, 5), IJPoint::iid);
+    RecomputeResult r = Edit("QXMoveFaceAssocFunction", std::move(along));
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(Volume(), volume, 1e-6);
+    EXPECT_NEAR(Centre(wall).coord[0], 25, 1e-6);
+    EXPECT_NEAR(Centre(FaceAt(Body(), 25, 15, 5)).coord[0], 25, 1e-6);
+
+    const std::vector<int> faces = SortedFaces(Body());
+    r = Edit("QXMoveFaceAssocFunction", MoveArgs({wall}, 1.0));
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, kFeatureErrorGeneric);
+    EXPECT_NEAR(Volume(), volume, 1e-6);
+    EXPECT_EQ(SortedFaces(Body()), faces);
+
+    r = Edit("QXFaceOffsetAssocFunction", OffsetArgs({wall}, 1.0));
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(Volume(), 12000 - 45 * kPi, 1e-6);
 }

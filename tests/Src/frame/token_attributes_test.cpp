@@ -4,6 +4,7 @@
 #include "frame/MonikerTable.h"
 #include "frame/TokenAttributes.h"
 #include "frame_test_kit.h"
+#include "body_checks.h"
 
 #include <coreutil/errors.h>
 #include <gmkernel/gm.h>
@@ -315,4 +316,44 @@ TEST_F(NamedBlock, NameIdsAreElementIdsInTokenKeys) {
     ASSERT_EQ(GM_ATTRIB_ask_ints(attrib, 2, &length, &key), GM_ERR_OK);
     EXPECT_EQ(std::vector<int>(key, key + length), (std::vector<int>{1, 1, 2, 0, 0, 0, 1, 3, 0, 0, 0}));
     GM_MEMORY_free(key);
+}
+
+// A run of pieces named by JMNameTokenPieces: one piece alone takes its own
+// name only; in a run of three, a reference to the first piece's name (as it
+// was taken while the source made one entity) finds all three, a reference
+// taken to any piece now finds that piece alone, and each piece's own name
+// stays its first name. A key missing for an entity is refused.
+TEST_F(NamedBlock, RunsOfTokenPiecesAnswerTheWholeAndEachPiece) {
+    int id = 0;
+    ASSERT_EQ(NmGetFeatureId(featureUnk, &id), S_OK);
+    const auto key = [](int count) {
+        TokenList tokens, ids;
+        tokens.AddTail(7);
+        if (count > 0) ids.AddTail(count);
+        return tb::frame::BuildTokenKey(&tokens, &ids);
+    };
+    const char* const bind = "TestPieceFunc";
+    std::vector<int> runIds;
+    ASSERT_EQ(JMNameTokenPieces(doc->Domain(), id, {faces[0]}, {key(0)}, bind, true, &runIds), S_OK);
+    ASSERT_EQ(runIds.size(), 1u);
+    int own = 0;
+    ASSERT_EQ(JMGetEntityNameId(faces[0], &own), S_OK);
+    EXPECT_EQ(runIds[0], own);
+    EXPECT_EQ(EntityNameInts(faces[0]).size(), 1u);
+    const std::vector<std::uint8_t> whole = EntityPathBytes(faces[0], block, doc->Domain());
+    EXPECT_EQ(ResolveStoredPath(whole, block), std::vector<int>{faces[0]});
+
+    const std::vector<int> run{faces[0], faces[1], faces[2]};
+    ASSERT_EQ(JMNameTokenPieces(doc->Domain(), id, run, {key(0), key(1), key(2)}, bind, true, &runIds), S_OK);
+    EXPECT_EQ(runIds, std::vector<int>(3, own));
+    std::vector<int> found = ResolveStoredPath(whole, block);
+    std::sort(found.begin(), found.end());
+    std::vector<int> sorted = run;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(found, sorted);
+    for (int piece : run) {
+        EXPECT_EQ(ResolveStoredPath(EntityPathBytes(piece, block, doc->Domain()), block), std::vector<int>{piece});
+        EXPECT_EQ(BoundNameKey(piece, bind), key(piece == faces[0] ? 0 : piece == faces[1] ? 1 : 2));
+    }
+    EXPECT_EQ(JMNameTokenPieces(doc->Domain(), id, run, {key(0)}, bind, true, nullptr), E_INVALIDARG);
 }

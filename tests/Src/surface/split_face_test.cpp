@@ -243,26 +243,24 @@ TEST(SplitFace, EdgesOnOneFaceDifferByTheRunningCount) {
         paths.push_back(EntityPathBytes(e, part.body, part.doc->Domain()));
         EXPECT_EQ(ResolveStoredPath(paths.back(), part.body), std::vector<int>{e});
     }
-    // b is a with the count element {name id 1} put in (and the key's
-    // length before it 5 more).
+    // Their own keys (the first name each carries under the edge's bind
+    // function): b is a with the count element {name id 1} put in.
     const std::vector<std::uint8_t> count{0x01, 1, 0, 0, 0};
+    std::vector<std::vector<std::uint8_t>> keys;
+    for (int e : added) keys.push_back(BoundNameKey(e, "SplitFaceTokenCompareFunc"));
     const auto onlyTheCount = [&](const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
         for (auto at = std::search(b.begin(), b.end(), count.begin(), count.end()); at != b.end();
              at = std::search(at + 1, b.end(), count.begin(), count.end())) {
             std::vector<std::uint8_t> without(b.begin(), at);
             without.insert(without.end(), at + 5, b.end());
-            if (without.size() != a.size()) continue;
-            int lengths = 0, others = 0;
-            for (size_t k = 0; k < a.size(); ++k)
-                if (without[k] != a[k]) (without[k] == a[k] + 5 ? lengths : others)++;
-            if (lengths == 1 && others == 0) return true;
+            if (without == a) return true;
         }
         return false;
     };
     int pairs = 0;
-    for (size_t i = 0; i < paths.size(); ++i)
-        for (size_t j = 0; j < paths.size(); ++j)
-            if (i != j && onlyTheCount(paths[i], paths[j])) ++pairs;
+    for (size_t i = 0; i < keys.size(); ++i)
+        for (size_t j = 0; j < keys.size(); ++j)
+            if (i != j && onlyTheCount(keys[i], keys[j])) ++pairs;
     EXPECT_EQ(pairs, 1);
     const std::string bind = "SplitFaceTokenCompareFunc";
     for (const auto& p : paths) EXPECT_NE(std::search(p.begin(), p.end(), bind.begin(), bind.end()), p.end());
@@ -445,4 +443,58 @@ TEST(SplitFace, WrongCountPostsOnce) {
     EXPECT_EQ(r.featureError, 0);
     EXPECT_EQ(r.postings, 1);
     EXPECT_EQ(r.resultEntity, 0);
+}
+
+// The front y = 0 split by the plane z = 10; then a notch x 15..25, 5 deep
+// through the whole height is inserted before the split, cutting the front
+// in two: the split now cuts both front pieces. A reference taken to the
+// lower piece before finds both lower pieces (x 0..15 and 25..40), the one
+// to the upper piece both upper pieces, and each of them exactly those.
+TEST(SplitFace, EveryPieceOfASplitFaceAnswersAfterANotchIsInsertedBefore) {
+    SfPart part;
+    auto target = part.doc->AddSelection({});
+    target->SetPath(EntityPathBytes(SfFaceNear(part.body, 20, 0, 10), part.body, part.doc->Domain()));
+    target->SetOwningFeature(static_cast<IJFeature*>(part.block.Get()));
+    part.held.push_back(target);
+    auto plane = part.doc->AddRefPlane(MakePlaneRecord(tagGPosition{0, 0, 10}, tagGVector{0, 0, 1},
+                                                       tagGVector{1, 0, 0}));
+    auto f = part.doc->AddFeature("JMSplitFaceAssocFunc", 0, 1);
+    auto args = std::make_unique<ArgTable>(9);
+    args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+    args->Set(1, static_cast<IJBodyOwner*>(part.block.Get()), IJBodyOwner::iid);
+    args->List(2, {{static_cast<IJTopoProxy*>(target.Get()), IJTopoProxy::iid, 0}});
+    args->List(3, {SfPart::ToolPlane(plane)});
+    f->SetRecompute("JMSplitFaceAssocFunc", std::move(args));
+    const RecomputeResult split = part.doc->Recompute(f.Get());
+    ASSERT_EQ(split.status, S_OK) << "feature error " << split.featureError;
+    const int lower = SfFaceNear(part.body, 20, 0, 5), upper = SfFaceNear(part.body, 20, 0, 15);
+    ASSERT_NEAR(TopolAmount(lower), 400, 1e-6);
+    ASSERT_NEAR(TopolAmount(upper), 400, 1e-6);
+    const std::vector<std::uint8_t> toLower = EntityPathBytes(lower, part.body, part.doc->Domain());
+    const std::vector<std::uint8_t> toUpper = EntityPathBytes(upper, part.body, part.doc->Domain());
+    EXPECT_EQ(ResolveStoredPath(toLower, part.body), std::vector<int>{lower});
+
+    SquareFeature notch = AddSquareFeature(part.doc.Get(), "JMCutoutFunction", 15, -5, 10, 20, 20);
+    ASSERT_EQ(part.doc->Regenerate(part.block.Get()).status, S_OK);
+    RecomputeResult r = part.doc->Recompute(notch.feature.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    r = part.doc->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    const int body = part.doc->Part()->Body();
+    EXPECT_NEAR(BodyVolume(body), 24000 - 1000, 1e-6);
+    // the front's pieces, by their centres (x, z), each 150 square
+    const auto centres = [&](const std::vector<int>& faces) {
+        std::vector<std::pair<double, double>> out;
+        for (int face : faces) {
+            GM_vector_t c{};
+            EXPECT_NEAR(TopolAmount(face, &c), 150, 1e-6);
+            EXPECT_NEAR(c.coord[1], 0, 1e-9);
+            out.emplace_back(std::round(c.coord[0] * 1e6) / 1e6, std::round(c.coord[2] * 1e6) / 1e6);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    using Centres = std::vector<std::pair<double, double>>;
+    EXPECT_EQ(centres(ResolveStoredPath(toLower, body)), (Centres{{7.5, 5}, {32.5, 5}}));
+    EXPECT_EQ(centres(ResolveStoredPath(toUpper, body)), (Centres{{7.5, 15}, {32.5, 15}}));
 }

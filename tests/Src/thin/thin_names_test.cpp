@@ -201,4 +201,64 @@ TEST_F(ThinNames, InnerWallFacesKeepTheirNamesWhenTheBlockGrows) {
     EXPECT_EQ(NameIds(sideNow[0]), sideIds);
 }
 
+// A foot 20 x 20 x 5 under the block is inserted before the open-topped
+// wall: the reference to the wall's inner side x = 2 (made from the block's
+// side x = 0, profile element 4) still finds that side only, not the foot's
+// inner side x = 12 (made from the foot's side x = 10, its own element 4).
+TEST_F(ThinNames, InnerSideFindsOnlyItsOwnWallWhenAFootIsInsertedBefore) {
+    MakeBase(true);
+    int top = 0;
+    for (int f : AskTags(GM_BODY_ask_faces, Body())) {
+        const GM_box_t b = TnBox(f);
+        if (std::fabs(b.coord[2] - 20) < 1e-9 && std::fabs(b.coord[5] - 20) < 1e-9) top = f;
+    }
+    ASSERT_NE(top, 0);
+    HostSelection* open = StoredSelection({top}, Body());
+    auto wall = doc->AddFeature("thin wall", 8, 1);
+    auto args = std::make_unique<ArgTable>(12);
+    args->Set(0, wall->GetUnknown(), IJFeature::iid);
+    args->Set(1, static_cast<IJBodyOwner*>(base.Get()), IJBodyOwner::iid);
+    args->Value(2, 4).Value(3, kTnWall);
+    args->Set(4, static_cast<IJTopoProxy*>(open), IJTopoProxy::iid);
+    wall->SetRecompute("JMThinwallAssocFunctionNew", std::move(args));
+    ASSERT_EQ(doc->Recompute(wall.Get()).status, S_OK);
+    const auto innerSides = [&](double x) {
+        std::vector<int> out;
+        for (int f : AskTags(GM_BODY_ask_faces, Body())) {
+            const GM_box_t b = TnBox(f);
+            if (std::fabs(b.coord[0] - x) < 1e-6 && std::fabs(b.coord[3] - x) < 1e-6) out.push_back(f);
+        }
+        return out;
+    };
+    ASSERT_EQ(innerSides(2).size(), 1u);
+    HostSelection* toSide = StoredSelection(innerSides(2), Body());
+
+    // The foot: x 10..30, y 5..25 under the block's floor, 5 deep.
+    auto footProfile = doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, -1}, {1, 0, 0}));
+    footProfile->Line({10, 5, 0}, {30, 5, 0}).Line({30, 5, 0}, {30, 25, 0});
+    footProfile->Line({30, 25, 0}, {10, 25, 0}).Line({10, 25, 0}, {10, 5, 0});
+    auto foot = doc->AddFeature("JMProtrusionFunction", 1, 13);
+    auto footArgs = std::make_unique<ArgTable>(21);
+    footArgs->Set(0, foot->GetUnknown(), IJFeature::iid);
+    auto target = doc->AddPartTarget();
+    keep.push_back(ComPtr<IUnknown>(static_cast<IJBodyOwner*>(target.Get())));
+    footArgs->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
+    footArgs->List(2, {{static_cast<IJProfile*>(footProfile.Get()), IJProfile::iid, 0}});
+    footArgs->Value(3, 13).Value(4, 2).Value(6, 5.0);
+    foot->SetRecompute("JMProtrusionFunction", std::move(footArgs));
+
+    ASSERT_EQ(doc->Regenerate(base.Get()).status, S_OK);
+    RecomputeResult r = doc->Recompute(foot.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    ASSERT_NEAR(BodyVolume(Body()), 24000 + 2000, 1e-6);
+    r = doc->Recompute(wall.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    // the hollow reaches down into the foot: 36 x 26 x 18 and 16 x 16 x 5
+    EXPECT_NEAR(BodyVolume(Body()), 26000 - 36 * 26 * 18 - 16 * 16 * 5, 1e-6);
+    ASSERT_EQ(innerSides(12).size(), 1u);
+    const std::vector<int> sideNow = Found(toSide);
+    ASSERT_EQ(sideNow.size(), 1u) << "the reference finds " << sideNow.size() << " faces";
+    EXPECT_EQ(sideNow, innerSides(2));
+}
+
 }  // namespace

@@ -165,7 +165,9 @@ HRESULT NmRemoveNamesOfClass(int body, int cls, int flags);
 // (E_FAIL when none of them is named).
 HRESULT NmNameBlendFace(IUnknown* domain, int face, int featureId, int body);
 // Names target (an edge) from the entity it lies on: keyed by the entity's
-// class and first name id (E_FAIL when the entity has no name).
+// class and first name id and, when that is an element or cap id (the same
+// in every feature), the feature id of that name (E_FAIL when the entity has
+// no name).
 HRESULT NmNameFromEntity(IUnknown* domain, int entity, int target, int featureId, int body);
 // The first name id of a body (E_FAIL when it has none).
 HRESULT NmAskBodyNameId(int body, int* id, int reserved);
