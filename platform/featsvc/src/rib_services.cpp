@@ -12,6 +12,9 @@
 namespace {
 
 constexpr double kUnitTolerance = 1e-9;
+// Hits closer than this along the ray are one: the ends of a run along a
+// face and the edge it reaches, found a little apart.
+constexpr double kRayHitTolerance = 1e-6;
 
 double sessionPrecision() {
     double p = 0.0;
@@ -48,10 +51,10 @@ bool rayHits(int body, const GM_vector_t& start, const GM_vector_t& axis, double
     GM_ENTITY_delete(1, &line);
     if (!ok) return false;
     std::sort(hits.begin(), hits.end());
-    const double precision = sessionPrecision();
+    const double merge = std::max(sessionPrecision(), kRayHitTolerance);
     std::vector<double> merged;
     for (double t : hits)
-        if (merged.empty() || t - merged.back() > precision) merged.push_back(t);
+        if (merged.empty() || t - merged.back() > merge) merged.push_back(t);
     hits.swap(merged);
     return true;
 }
@@ -87,9 +90,9 @@ int solve(int body, const tagGPosition* point, const tagGUnitVector* direction, 
     // Walk the stretches between hits: the first inside the material ends
     // where the answer lies.
     double from = 0.0;
-    const double precision = sessionPrecision();
+    const double stretch = std::max(sessionPrecision(), kRayHitTolerance);
     for (double t : hits) {
-        if (t > from + precision && inside(body, start, axis, 0.5 * (from + t))) {
+        if (t > from + stretch && inside(body, start, axis, 0.5 * (from + t))) {
             *vector = tagGVector{axis.coord[0] * t, axis.coord[1] * t, axis.coord[2] * t};
             return 1;
         }

@@ -6,6 +6,7 @@
 
 #include <coreutil/diagnostics.h>
 #include <gmkernel/gm.h>
+#include <gmkernel/testkit.h>
 #include <host/body_facts.h>
 #include <host/host.h>
 #include <namingsvc/namingsvc.h>
@@ -19,6 +20,8 @@
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <random>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -662,6 +665,155 @@ TEST_F(RibBox, WebNetworkProfileListAndCount) {
     EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
     EXPECT_EQ(r.featureError, 311);
     EXPECT_NEAR(BodyVolume(Body()), kRibBoxVolume, 1e-6);
+}
+
+
+// A seeded table of thicknesses and depths, in range and far out of it: a
+// rib either adds 96 x thickness x (its depth, at most the 18 down to the
+// floor: what reaches below the floor stays out) or is refused with the part
+// as it was.
+TEST_F(RibBox, SeededThicknessesAndDepthsGiveTheClosedFormOrARefusal) {
+    std::mt19937 random(86);
+    std::uniform_real_distribution<double> thickness(0.2, 12.0), depth(0.5, 40.0), wild(-1e9, 1e9);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<std::pair<double, double>> cases;
+    for (int i = 0; i < 6; ++i) cases.emplace_back(thickness(random), depth(random));
+    for (int i = 0; i < 3; ++i) cases.emplace_back(wild(random), wild(random));
+    cases.emplace_back(-inf, 5.0);
+    cases.emplace_back(2.0, nan);
+    cases.emplace_back(1e-12, 5.0);
+    for (const auto& [t, d] : cases) {
+        SCOPED_TRACE(::testing::Message() << "thickness " << t << ", depth " << d);
+        SetUp();
+        RibInputs in;
+        in.thickness = t;
+        in.depth = d;
+        const PartitionFacts before = PartitionFacts::Of(RibPartition(Body()));
+        RecomputeResult r = Run(Rib(RibLine(), in));
+        if (r.status == S_OK) {
+            EXPECT_EQ(r.featureError, 0);
+            EXPECT_NEAR(BodyVolume(Body()), kRibBoxVolume + 96.0 * t * std::min(d, 18.0), 1e-6 * kRibBoxVolume);
+            EXPECT_TRUE(KernelBodyValid(Body()));
+        } else {
+            EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+            EXPECT_NE(r.featureError, 0);
+            ExpectSamePartition(before, PartitionFacts::Of(RibPartition(Body())));
+        }
+        // Everything in range is built.
+        if (t >= 0.2 && t <= 12.0 && d >= 0.5 && d <= 40.0) EXPECT_EQ(r.status, S_OK) << r.featureError;
+    }
+}
+
+// A kernel failure in the middle of the build (the thickening) fails the rib
+// with 311 and leaves the part as it was.
+TEST_F(RibBox, KernelFailureInTheBuildLeavesThePart) {
+    const PartitionFacts before = PartitionFacts::Of(RibPartition(Body()));
+    GM_TEST_fail_next("GM_BODY_thicken", 1, 1010);
+    RecomputeResult r = Run(Rib(RibLine(), RibInputs{}));
+    GM_TEST_fail_next("GM_BODY_thicken", 0, 0);
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, 311);
+    ExpectSamePartition(before, PartitionFacts::Of(RibPartition(Body())));
+}
+
+
+double RibEdgeLength(int edge) { return TopolAmount(edge); }
+
+// A straight one-edge profile is extended both ways to where the ray leaves
+// the walls (the far side of each wall), each new edge linked to the
+// profile's edge; an arc is completed to its circle and the profile closed.
+TEST_F(RibBox, OneEdgeProfilesExtended) {
+    auto line = WebLine({{20, 10, 25}, {20, 40, 25}});
+    const int wire = line->Wire();
+    int profileEdge = 0;
+    ASSERT_EQ(GM_BODY_ask_first_edge(wire, &profileEdge), GM_ERR_OK);
+    int closed = -1;
+    ASSERT_EQ(ExtendSingleEdgeProfile(&closed, Body(), wire), 1);
+    EXPECT_EQ(closed, 0);
+    std::vector<double> lengths;
+    int n = 0;
+    GM_tag_t* edges = nullptr;
+    GM_BODY_ask_edges(wire, &n, &edges);
+    for (int i = 0; i < n; ++i) {
+        lengths.push_back(RibEdgeLength(edges[i]));
+        if (edges[i] != profileEdge) EXPECT_EQ(NmAskPtdParent(edges[i]), profileEdge);
+    }
+    GM_MEMORY_free(edges);
+    std::sort(lengths.begin(), lengths.end());
+    ASSERT_EQ(lengths.size(), 3u);
+    EXPECT_NEAR(lengths[0], 10, 1e-9);
+    EXPECT_NEAR(lengths[1], 20, 1e-9);
+    EXPECT_NEAR(lengths[2], 30, 1e-9);
+    WireEnds ends{};
+    EXPECT_EQ(JMGetWireStartEndVertices(wire, &ends, 0, 0), 1);
+
+    auto arc = doc_->AddProfile(MakePlaneRecord({0, 0, 25}, {0, 0, 1}, {1, 0, 0}));
+    arc->Arc({60, 30, 25}, {40, 30, 25}, {50, 30, 25});
+    const int arcWire = arc->Wire();
+    ASSERT_EQ(ExtendSingleEdgeProfile(&closed, Body(), arcWire), 1);
+    EXPECT_EQ(closed, 1);
+    int type = 0;
+    GM_BODY_ask_type(arcWire, &type);
+    EXPECT_EQ(type, GM_BODY_type_sheet);
+    EXPECT_NEAR(TopolAmount(arcWire), std::numbers::pi * 100, 1e-6);
+}
+
+// The end edges of a chain continued to the part; ends whose extensions run
+// into each other first close the profile where they meet.
+TEST_F(RibBox, ChainEndsExtendedOrClosed) {
+    auto u = WebLine({{30, 20, 25}, {20, 20, 25}, {20, 40, 25}, {30, 40, 25}});
+    int wire = u->Wire();
+    int closed = -1;
+    ASSERT_EQ(ExtendOpenProfileEnds(Body(), &wire, nullptr, tagGVector{0, 0, -1}, 0, 1, &closed), 1);
+    EXPECT_EQ(closed, 0);
+    EXPECT_NEAR(TopolAmount(wire), 40 + 2 * 70, 1e-9);  // both ends out to x = 100
+
+    auto tilted = WebLine({{30, 25, 25}, {20, 20, 25}, {20, 40, 25}, {30, 35, 25}});
+    wire = tilted->Wire();
+    ASSERT_EQ(ExtendOpenProfileEnds(Body(), &wire, nullptr, tagGVector{0, 0, -1}, 0, 1, &closed), 1);
+    EXPECT_EQ(closed, 1);
+    bool open = true;
+    ASSERT_EQ(pf::WireIsOpen(wire, &open, nullptr, nullptr), 0);
+    EXPECT_FALSE(open);
+    // Each extension runs from its end to (40, 30): sqrt(125) long.
+    EXPECT_NEAR(TopolAmount(wire), 20 + 4 * std::sqrt(125.0), 1e-9);
+
+    // An end edge that is no line makes no extension: the profile cannot
+    // be joined to the part.
+    auto withArc = doc_->AddProfile(MakePlaneRecord({0, 0, 25}, {0, 0, 1}, {1, 0, 0}));
+    withArc->Line({20, 20, 25}, {20, 40, 25}).Arc({20, 40, 25}, {30, 50, 25}, {30, 40, 25});
+    wire = withArc->Wire();
+    EXPECT_EQ(ExtendOpenProfileEnds(Body(), &wire, nullptr, tagGVector{0, 0, -1}, 0, 1, &closed), 0);
+}
+
+// Rays to the part: from inside the cavity to the far side of the first
+// wall; along a face (the floor's top) no material is entered; away from
+// the part, or with a direction that is no unit vector, nothing.
+TEST_F(RibBox, RaysToThePart) {
+    struct Case {
+        tagGPosition from;
+        tagGUnitVector direction;
+        bool found;
+        tagGVector vector;
+    };
+    const Case cases[] = {
+        {{50, 30, 20}, {1, 0, 0}, true, {50, 0, 0}},
+        {{50, 30, 20}, {0, 0, -1}, true, {0, 0, -20}},
+        {{50, 30, 20}, {0, 0, 1}, false, {0, 0, 0}},
+        {{50, 30, 2}, {1, 0, 0}, true, {50, 0, 0}},
+        {{50, -5, 20}, {0, 1, 0}, true, {0, 7, 0}},
+        {{50, 30, 20}, {0.6, 0.6, 0}, false, {0, 0, 0}},
+        {{50, 30, 1}, {1, 0, 0}, true, {50, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.from.x << " " << c.from.y << " " << c.from.z);
+        tagGVector v{9, 9, 9};
+        EXPECT_EQ(pf::SolveCurvePoint(Body(), c.from, c.direction, 100.0, &v), c.found);
+        EXPECT_NEAR(v.x, c.vector.x, 1e-9);
+        EXPECT_NEAR(v.y, c.vector.y, 1e-9);
+        EXPECT_NEAR(v.z, c.vector.z, 1e-9);
+    }
 }
 
 }  // namespace
