@@ -816,4 +816,107 @@ TEST_F(RibBox, RaysToThePart) {
     }
 }
 
+
+// A web drawn as an L, (20, 10)-(20, 40)-(60, 40), 2 thick about the
+// profile and 23 deep: 70 x 2 x 23 more, the ribbon's two faces thickened
+// together with a mitred corner.
+TEST_F(RibBox, LShapedWeb) {
+    RecomputeResult r = Run(Web({WebLine({{20, 10, 25}, {20, 40, 25}, {60, 40, 25}})}, WebInputs{}));
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(BodyVolume(Body()), 32692.0, 1e-6);
+    EXPECT_EQ(BodyFaceCount(Body()), 18);
+    EXPECT_TRUE(KernelBodyValid(Body()));
+}
+
+
+// The box grown to 120 long upstream: the rib, extended again, follows the
+// moved wall (34,112 + 116 x 2 x 18 = 38,288, 15 faces); its top face and
+// its two side faces keep their name ids; no temporary attribute is left.
+TEST_F(RibBox, RibFollowsTheMovedWall) {
+    doc_ = HostDocument::Create();
+    keep_.clear();
+    auto p = doc_->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+    p->Line({0, 0, 0}, {100, 0, 0}, 1).Line({100, 0, 0}, {100, 60, 0}, 2);
+    p->Line({100, 60, 0}, {0, 60, 0}, 3).Line({0, 60, 0}, {0, 0, 0}, 4);
+    auto block = doc_->AddFeature("JMProtrusionFunction", 1, 13);
+    auto a = std::make_unique<ArgTable>(21);
+    a->Set(0, block->GetUnknown(), IJFeature::iid);
+    a->List(2, {{static_cast<IJProfile*>(p.Get()), IJProfile::iid, 0}});
+    a->Value(3, 13).Value(4, 2).Value(6, 30.0);
+    block->SetRecompute("JMProtrusionFunction", std::move(a));
+    ASSERT_EQ(Run(block).status, S_OK);
+    auto c = doc_->AddProfile(MakePlaneRecord({0, 0, 30}, {0, 0, 1}, {1, 0, 0}));
+    c->Line({2, 2, 30}, {98, 2, 30}, 1).Line({98, 2, 30}, {98, 58, 30}, 2);
+    c->Line({98, 58, 30}, {2, 58, 30}, 3).Line({2, 58, 30}, {2, 2, 30}, 4);
+    auto cut = doc_->AddFeature("JMCutoutFunction", 1, 13);
+    auto b = std::make_unique<ArgTable>(21);
+    b->Set(0, cut->GetUnknown(), IJFeature::iid);
+    auto owner = doc_->AddPartTarget();
+    b->Set(1, static_cast<IJBodyOwner*>(owner.Get()), IJBodyOwner::iid);
+    b->List(2, {{static_cast<IJProfileObject*>(c.Get()), IJProfileObject::iid, 0}});
+    b->Value(3, 13).Value(4, 1).Value(6, 28.0);
+    cut->SetRecompute("JMCutoutFunction", std::move(b));
+    ASSERT_EQ(Run(cut).status, S_OK);
+    ASSERT_NEAR(BodyVolume(Body()), kRibBoxVolume, 1e-6);
+    auto rib = Rib(RibLine(), RibInputs{});
+    ASSERT_EQ(Run(rib).status, S_OK);
+    ASSERT_NEAR(BodyVolume(Body()), kRibBoxVolume + 96.0 * 2 * 18, 1e-6);
+
+    // The rib's top face (z = 20) and its side faces (y = 29 and y = 31).
+    auto ribFaces = [&] {
+        std::vector<int> found(3, 0);
+        int n = 0;
+        GM_tag_t* faces = nullptr;
+        GM_BODY_ask_faces(Body(), &n, &faces);
+        for (int i = 0; i < n; ++i) {
+            GM_box_t box{};
+            GM_TOPOL_find_box(faces[i], &box);
+            auto flat = [&](int axis, double at) {
+                return std::fabs(box.coord[axis] - at) < 1e-6 && std::fabs(box.coord[axis + 3] - at) < 1e-6;
+            };
+            if (flat(2, 20)) found[0] = faces[i];
+            if (flat(1, 29)) found[1] = faces[i];
+            if (flat(1, 31)) found[2] = faces[i];
+        }
+        GM_MEMORY_free(faces);
+        return found;
+    };
+    auto ids = [&](const std::vector<int>& faces) {
+        std::vector<int> out;
+        for (int f : faces) {
+            int id = -1;
+            EXPECT_EQ(pf::AskFirstNameId(f, &id), 0);
+            out.push_back(id);
+        }
+        return out;
+    };
+    const std::vector<int> before = ribFaces();
+    for (int f : before) ASSERT_NE(f, 0);
+    const std::vector<int> idsBefore = ids(before);
+
+    ASSERT_TRUE(p->Reshape(1, {0, 0, 0}, {120, 0, 0}));
+    ASSERT_TRUE(p->Reshape(2, {120, 0, 0}, {120, 60, 0}));
+    ASSERT_TRUE(p->Reshape(3, {120, 60, 0}, {0, 60, 0}));
+    ASSERT_TRUE(c->Reshape(1, {2, 2, 30}, {118, 2, 30}));
+    ASSERT_TRUE(c->Reshape(2, {118, 2, 30}, {118, 58, 30}));
+    ASSERT_TRUE(c->Reshape(3, {118, 58, 30}, {2, 58, 30}));
+    ASSERT_EQ(doc_->Regenerate(block.Get()).status, S_OK);
+    ASSERT_EQ(Run(cut).status, S_OK);
+    const double box120 = 120.0 * 60 * 30 - 116.0 * 56 * 28;
+    ASSERT_NEAR(BodyVolume(Body()), box120, 1e-6);
+    RecomputeResult r = Run(rib);
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(BodyVolume(Body()), 38288.0, 1e-6);
+    EXPECT_EQ(BodyFaceCount(Body()), 15);
+    const std::vector<int> after = ribFaces();
+    for (int f : after) ASSERT_NE(f, 0);
+    EXPECT_EQ(ids(after), idsBefore);
+    for (auto which : {pf::Attdef::Mark, pf::Attdef::Keep, pf::Attdef::TempFace, pf::Attdef::Start, pf::Attdef::End,
+                       pf::Attdef::Left, pf::Attdef::Right}) {
+        std::vector<int> attribs;
+        ASSERT_EQ(pf::AskAllAttribs(Body(), pf::GetAttdef(which), attribs), 0);
+        EXPECT_TRUE(attribs.empty());
+    }
+}
+
 }  // namespace
