@@ -919,4 +919,29 @@ TEST_F(RibBox, RibFollowsTheMovedWall) {
     }
 }
 
+
+// A finite web without extension whose local union fails: from version 2
+// the part is rolled back to before the imprint and the whole tool united
+// (the same web); at version 1 the web fails with the part as it was.
+TEST_F(RibBox, FiniteWebFallsBackToTheWholeToolFromVersion2) {
+    for (int version : {2, 1}) {
+        SCOPED_TRACE(version);
+        SetUp();
+        const PartitionFacts before = PartitionFacts::Of(RibPartition(Body()));
+        GM_TEST_fail_next("GM_FACE_boolean", 1, GM_ERR_bool_bad_result);
+        RecomputeResult r = Run(Web({WebLine({{20, 10, 25}, {20, 40, 25}})}, WebInputs{}, version));
+        GM_TEST_fail_next("GM_FACE_boolean", 0, 0);
+        if (version == 2) {
+            ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+            EXPECT_NEAR(BodyVolume(Body()), kRibBoxVolume + 30.0 * 2 * 23, 1e-6);
+            EXPECT_TRUE(KernelBodyValid(Body()));
+            EXPECT_EQ(PartitionBodies(RibPartition(Body())), std::vector<int>{Body()});
+        } else {
+            EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+            EXPECT_EQ(r.featureError, 311);
+            ExpectSamePartition(before, PartitionFacts::Of(RibPartition(Body())));
+        }
+    }
+}
+
 }  // namespace
