@@ -134,11 +134,14 @@ int BuildRibTool(IUnknown* domain, int namingId, int mode, double* depth, double
         const double l = mode == kRibModeWeb ? thickness : *depth;
         if (!SweepAndThickenRibProfile(naming, mode, copy.Tag(), sweep, l, &tool->body)) return 0;
     } else if (open || closedByExtension) {
-        // Up to the part from an open profile: the caps and the side sheet
-        // fill the part's cavity, which needs the general topology of the
-        // kernel; not built here.
-        pf::DebugOutput("Failed to get top and bottom sheets of web");
-        return 0;
+        // Up to the part from an open profile: the rib fills the part's
+        // cavity from the profile to its walls. The ribbon is thickened
+        // through the whole part; the union keeps only what the part
+        // encloses (a far cap reaching out of the part marks the side open).
+        if (!BuildRibThroughTool(naming, copy.Tag(), partBody, sweep, &tool->body)) {
+            pf::DebugOutput("Failed to get top and bottom sheets of web");
+            return 0;
+        }
     } else {
         if (!BuildClosedRibTool(&tool->body, copy.Tag(), naming, normal, sweep)) return 0;
     }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <com/com.h>
+#include <gmkernel/gm.h>
 #include <coreutil/stopwatch.h>
 #include <mathcore/mathcore.h>
 
@@ -152,6 +153,14 @@ int NameRibToolFaces(const RibNaming& naming, int mode, int body, const std::vec
                      const std::vector<int>& farEdges, const std::vector<int>& lateralFaces);
 int BuildClosedRibTool(int* tool, int profileCopy, const RibNaming& naming, const tagGVector& normal,
                        const tagGVector& sweep);
+// The box of two bodies grown by the percentage (half on each side).
+int GrowBoxOfBodies(int a, double percentage, int b, GM_box_t* box);
+// A rib up to the part from an open (or extension-closed) profile: the
+// ribbon thickened through the whole part (1.1 times the diagonal of the
+// grown box of the profile and the part); its far cap carries the
+// temporary-face attribute, so that a region of it reaching beyond the part
+// is never united.
+int BuildRibThroughTool(const RibNaming& naming, int profileCopy, int partBody, const tagGVector& sweep, int* tool);
 int OrientRibCapFace(int sheet, const tagGVector& v);
 int NameRibSideFaces(const RibNaming& naming, const std::vector<int>& baseEdges, const std::vector<int>& laterals);
 int EdgeHasMarkAttribute(bool* found, int entity);

@@ -9,6 +9,7 @@
 #include <gmkernel/gm.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -20,6 +21,10 @@ namespace {
 constexpr double kRibThickenTolerance = 1e-5;
 constexpr int kRibTestCaseDebugFlag = 5;
 constexpr int kWebKeyTag = 1;
+// A rib up to the part is thickened through this much of the diagonal of the
+// box of the profile and the part, grown by the percentage.
+constexpr double kRibThroughFactor = 1.1;
+constexpr double kRibBoxGrowth = 5.0;
 
 bool Contains(const std::vector<int>& list, int v) { return std::find(list.begin(), list.end(), v) != list.end(); }
 
@@ -215,6 +220,8 @@ int NameRibToolFaces(const RibNaming& naming, int mode, int body, const std::vec
         int cls = 0;
         if (pf::AskClass(src, &cls)) return 0;
         if (cls == GM_CLASS_face) {
+            // The far cap of a rib thickened through the part.
+            if (mode == kRibModeRib && !s.finite && !MarkWith(f, temp)) return 0;
             if (naming.treatmentFaces) {
                 naming.treatmentFaces->push_back(src);
                 naming.treatmentFaces->push_back(f);
@@ -310,11 +317,10 @@ int ThickenRibSheet(const RibNaming& naming, int mode, int sheet, double front, 
     return 1;
 }
 
-int SweepAndThickenRibProfile(const RibNaming& naming, int mode, int profileCopy, const tagGVector& sweep,
-                              double length, int* tool) {
-    *tool = 0;
-    const RibBuilderState& s = RibState();
-    if (mode != kRibModeWeb && !(mode == kRibModeRib && s.finite)) return 0;
+namespace {
+
+int SweepAndThicken(const RibNaming& naming, int mode, int profileCopy, const tagGVector& sweep, double length,
+                    int* tool) {
     pf::TempEntity copy;
     if (pf::Copy(profileCopy, copy.Out()) || !copy.Tag()) return 0;
     if (!pf::CheckRibSheet(copy.Tag())) return 0;
@@ -326,6 +332,40 @@ int SweepAndThickenRibProfile(const RibNaming& naming, int mode, int profileCopy
     if (!ThickenRibSheet(naming, mode, copy.Tag(), front, back, nearEdges, farEdges, laterals)) return 0;
     *tool = copy.Release();
     return 1;
+}
+
+}  // namespace
+
+int SweepAndThickenRibProfile(const RibNaming& naming, int mode, int profileCopy, const tagGVector& sweep,
+                              double length, int* tool) {
+    *tool = 0;
+    const RibBuilderState& s = RibState();
+    if (mode != kRibModeWeb && !(mode == kRibModeRib && s.finite)) return 0;
+    return SweepAndThicken(naming, mode, profileCopy, sweep, length, tool);
+}
+
+int GrowBoxOfBodies(int a, double percentage, int b, GM_box_t* box) {
+    GM_box_t ba{}, bb{};
+    if (pf::BodyFindBox(a, &ba) || pf::BodyFindBox(b, &bb)) return 0;
+    for (int k = 0; k < 3; ++k) {
+        const double lo = std::min(ba.coord[k], bb.coord[k]), hi = std::max(ba.coord[k + 3], bb.coord[k + 3]);
+        const double grow = (hi - lo) * percentage / 100.0 / 2.0;
+        box->coord[k] = lo - grow;
+        box->coord[k + 3] = hi + grow;
+    }
+    return 1;
+}
+
+int BuildRibThroughTool(const RibNaming& naming, int profileCopy, int partBody, const tagGVector& sweep, int* tool) {
+    *tool = 0;
+    const RibBuilderState& s = RibState();
+    if (s.mode != kRibModeRib || s.finite) return 0;
+    GM_box_t box{};
+    if (!GrowBoxOfBodies(profileCopy, kRibBoxGrowth, partBody, &box)) return 0;
+    const double dx = box.coord[3] - box.coord[0], dy = box.coord[4] - box.coord[1], dz = box.coord[5] - box.coord[2];
+    const double through = kRibThroughFactor * std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (!std::isfinite(through) || !(through > 0.0)) return 0;
+    return SweepAndThicken(naming, kRibModeRib, profileCopy, sweep, through, tool);
 }
 
 int OrientRibCapFace(int sheet, const tagGVector& v) {

@@ -224,7 +224,7 @@ TEST_F(RibBox, ThicknessSidesPlaceTheRibAboutTheSketchPlane) {
 // Inputs the rib refuses, each with feature error 311 and the part as it
 // was: values outside their sets, lengths that make no wall, a count of 12,
 // an open profile neither extended nor closed, an extension that never
-// reaches the part, a rib up to the part from an open profile.
+// reaches the part.
 TEST_F(RibBox, RefusedInputsLeaveThePartAsItWas) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
@@ -259,7 +259,6 @@ TEST_F(RibBox, RefusedInputsLeaveThePartAsItWas) {
         {"depth NaN", with([&](RibInputs& i) { i.depth = nan; })},
         {"finite without a depth", with([](RibInputs& i) { i.withDepth = false; })},
         {"open, not extended", with([](RibInputs& i) { i.extend = kCodeNoExtend; })},
-        {"up to the part from an open profile", with([](RibInputs& i) { i.extent = kCodeToNext; })},
         {"a line beside the box", RibInputs{}, true},
     };
     for (const Case& c : cases) {
@@ -942,6 +941,30 @@ TEST_F(RibBox, FiniteWebFallsBackToTheWholeToolFromVersion2) {
             ExpectSamePartition(before, PartitionFacts::Of(RibPartition(Body())));
         }
     }
+}
+
+
+// The rib up to the part: growing down it fills the cavity to the floor, as
+// the finite rib 18 deep does (32,928, 15 faces); growing up toward the box's
+// opening it encloses nothing: 321, the part as it was.
+TEST_F(RibBox, RibUpToThePartFillsTheCavityOrFindsItOpen) {
+    RibInputs in;
+    in.extent = kCodeToNext;
+    in.withDepth = false;
+    RecomputeResult r = Run(Rib(RibLine(), in));
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(BodyVolume(Body()), kRibBoxVolume + 96.0 * 2 * 18, 1e-6);
+    EXPECT_EQ(BodyFaceCount(Body()), 15);
+    EXPECT_TRUE(KernelBodyValid(Body()));
+    EXPECT_EQ(PartitionBodies(RibPartition(Body())), std::vector<int>{Body()});
+
+    SetUp();
+    in.direction = 1;
+    const PartitionFacts before = PartitionFacts::Of(RibPartition(Body()));
+    r = Run(Rib(RibLine(), in));
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, 321);
+    ExpectSamePartition(before, PartitionFacts::Of(RibPartition(Body())));
 }
 
 }  // namespace
