@@ -2,7 +2,8 @@
 // The box 100 x 60 x 30 mm open at the top, 2 mm walls and floor (29,472
 // mm³, 11 faces), drawn in metres. A rib from the line (10, 30, 20)–(90, 30,
 // 20) in the plane y = 30, extended to both walls, 2 mm thick about the
-// plane and 18 mm deep down to the floor (32,928 mm³, 15 faces). On a second
+// plane and 18 mm deep down to the floor (32,928 mm³, 15 faces); the same rib
+// up to the part fills the cavity down to the floor alike. On a further
 // box a web network on the plane z = 25: web A from (20, 10) to (20, 50) and
 // web B from (60, 30) ending on A, both 2 mm thick and 23 mm deep, B listed
 // first and built after A (33,106 mm³, 20 faces).
@@ -75,8 +76,10 @@ bool ShelledBox(HostDocument* doc, std::vector<ComPtr<HostFeature>>& keep) {
     return RibWebReport("shelled box", r, doc->Part()->Body(), 29472, 11, ms);
 }
 
-int RunRib(const std::string& outDir) {
-    std::printf("rib and web: a rib across the box, extended to its walls\n");
+// The rib across the box, finite 18 deep or (depth null) up to the part.
+int RunRib(const std::string& outDir, bool toNext) {
+    std::printf(toNext ? "rib and web: a rib up to the part across the box, extended to its walls\n"
+                       : "rib and web: a rib across the box, extended to its walls\n");
     ComPtr<HostDocument> doc = HostDocument::Create();
     std::vector<ComPtr<HostFeature>> keep;
     if (!doc || !ShelledBox(doc.Get(), keep)) return 1;
@@ -89,12 +92,18 @@ int RunRib(const std::string& outDir) {
     a->Set(1, static_cast<IJBodyOwner*>(owner.Get()), IJBodyOwner::iid);
     a->Set(2, static_cast<IJProfile*>(line.Get()), IJProfile::iid);
     // rib, extended, symmetric, direction 2 (growing down), 2 thick, finite 18 deep
-    a->Value(3, 12).Value(4, 9).Value(5, 3).Value(6, 2).Value(7, 2 * kMm).Value(8, 13).Value(9, 18 * kMm);
+    a->Value(3, 12).Value(4, 9).Value(5, 3).Value(6, 2).Value(7, 2 * kMm);
+    if (toNext)
+        a->Value(8, 14);
+    else
+        a->Value(8, 13).Value(9, 18 * kMm);
     rib->SetRecompute("JMRibAssocFunction", std::move(a));
     double ms = 0;
     RecomputeResult r = Timed(&ms, [&] { return doc->Recompute(rib.Get()); });
-    if (!RibWebReport("rib 2 thick, 18 deep, wall to wall", r, doc->Part()->Body(), 32928, 15, ms)) return 1;
-    return SaveBody(outDir, "box-with-rib", doc->Part()->Body()) ? 0 : 1;
+    if (!RibWebReport(toNext ? "rib 2 thick, up to the part, wall to wall" : "rib 2 thick, 18 deep, wall to wall", r,
+                      doc->Part()->Body(), 32928, 15, ms))
+        return 1;
+    return SaveBody(outDir, toNext ? "box-with-rib-to-next" : "box-with-rib", doc->Part()->Body()) ? 0 : 1;
 }
 
 int RunWebNetwork(const std::string& outDir) {
@@ -126,7 +135,8 @@ int RunWebNetwork(const std::string& outDir) {
 }  // namespace
 
 int RunRibWebScenario(const char* /*libraryPath*/, const std::string& outDir) {
-    int rc = RunRib(outDir);
+    int rc = RunRib(outDir, false);
+    if (rc == 0) rc = RunRib(outDir, true);
     if (rc == 0) rc = RunWebNetwork(outDir);
     return rc;
 }

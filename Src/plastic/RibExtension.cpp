@@ -104,6 +104,38 @@ int LineOutward(int edge, int freeVertex, tagGVector* outward, tagGPosition* fre
     return Length(*outward) > 0.0 ? 1 : 0;
 }
 
+// Whether the line from the point along the unit direction meets one of the
+// edges over (0, length], other than where it starts.
+bool ExtensionMeetsProfile(const std::vector<int>& edges, const tagGPosition& from, const tagGVector& direction,
+                           double length) {
+    int line = 0;
+    if (pf::LineCreate(from, tagGUnitVector{direction.x, direction.y, direction.z}, &line) || !line) return true;
+    bool meets = false;
+    const double along[2] = {0.0, length};
+    for (int edge : edges) {
+        int curve = 0;
+        GM_interval_t iv{};
+        bool sense = true;
+        if (pf::EdgeAskGeometry(edge, &curve, &iv, &sense) || !curve) {
+            meets = true;
+            break;
+        }
+        std::vector<pf::CurveCrossing> crossings;
+        const double interval[2] = {iv.value[0], iv.value[1]};
+        if (pf::CurveIntersectCurve(line, along, curve, interval, crossings)) {
+            meets = true;
+            break;
+        }
+        for (const pf::CurveCrossing& c : crossings) {
+            tagGPosition at{};
+            if (pf::CurveEval(line, c.t1, &at) == 0 && !PositionsEqual(at, from) && c.t1 > 0.0) meets = true;
+        }
+        if (meets) break;
+    }
+    pf::DeleteIfAlive(line);
+    return meets;
+}
+
 }  // namespace
 
 int JMGetWireStartEndVertices(int wire, WireEnds* ends, int useAttributes, int deleteAttributes) {
@@ -248,6 +280,16 @@ int ExtendOpenProfileEnds(int partBody, int* profile, const double* /*length*/, 
                                  tagGUnitVector{e[k].outward.x, e[k].outward.y, e[k].outward.z},
                                  kRibExtensionFactor, &e[k].reach))
             return 0;
+    }
+    // An extension that runs into the profile itself before the part would
+    // make the wall cross itself: refused.
+    std::vector<int> profileEdges;
+    if (pf::BodyAskEdges(*profile, profileEdges)) return 0;
+    for (int k = 0; k < 2; ++k) {
+        if (ExtensionMeetsProfile(profileEdges, e[k].point, e[k].outward, Length(e[k].reach))) {
+            pf::DebugOutput("Failed to extend single edge wire");
+            return 0;
+        }
     }
     // Extensions that run into each other before either reaches the part
     // close the profile where they meet.

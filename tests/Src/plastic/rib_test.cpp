@@ -778,6 +778,12 @@ TEST_F(RibBox, ChainEndsExtendedOrClosed) {
     // Each extension runs from its end to (40, 30): sqrt(125) long.
     EXPECT_NEAR(TopolAmount(wire), 20 + 4 * std::sqrt(125.0), 1e-9);
 
+    // An end whose extension runs into the profile itself is refused: the
+    // wall would cross itself.
+    auto hook = WebLine({{30, 30, 25}, {20, 20, 25}, {20, 40, 25}, {40, 40, 25}, {40, 10, 25}, {35, 15, 25}});
+    wire = hook->Wire();
+    EXPECT_EQ(ExtendOpenProfileEnds(Body(), &wire, nullptr, tagGVector{0, 0, -1}, 0, 1, &closed), 0);
+
     // An end edge that is no line makes no extension: the profile cannot
     // be joined to the part.
     auto withArc = doc_->AddProfile(MakePlaneRecord({0, 0, 25}, {0, 0, 1}, {1, 0, 0}));
