@@ -281,16 +281,6 @@ int ExtendOpenProfileEnds(int partBody, int* profile, const double* /*length*/, 
                                  kRibExtensionFactor, &e[k].reach))
             return 0;
     }
-    // An extension that runs into the profile itself before the part would
-    // make the wall cross itself: refused.
-    std::vector<int> profileEdges;
-    if (pf::BodyAskEdges(*profile, profileEdges)) return 0;
-    for (int k = 0; k < 2; ++k) {
-        if (ExtensionMeetsProfile(profileEdges, e[k].point, e[k].outward, Length(e[k].reach))) {
-            pf::DebugOutput("Failed to extend single edge wire");
-            return 0;
-        }
-    }
     // Extensions that run into each other before either reaches the part
     // close the profile where they meet.
     const tagGVector& d0 = e[0].outward;
@@ -319,6 +309,15 @@ int ExtendOpenProfileEnds(int partBody, int* profile, const double* /*length*/, 
             l1 = gap / 2.0;
             *closed = 1;
         }
+    }
+    // An extension that runs into the profile itself on its way would make
+    // the wall cross itself: refused.
+    std::vector<int> profileEdges;
+    if (pf::BodyAskEdges(*profile, profileEdges)) return 0;
+    if (ExtensionMeetsProfile(profileEdges, e[0].point, d0, l0) ||
+        ExtensionMeetsProfile(profileEdges, e[1].point, d1, l1)) {
+        pf::DebugOutput("Failed to extend single edge wire");
+        return 0;
     }
     if (!AddLineExtension(*profile, e[0].point, d0, l0, e[0].edge, true)) return 0;
     if (!AddLineExtension(*profile, e[1].point, d1, l1, e[1].edge, false)) return 0;

@@ -778,6 +778,14 @@ TEST_F(RibBox, ChainEndsExtendedOrClosed) {
     // Each extension runs from its end to (40, 30): sqrt(125) long.
     EXPECT_NEAR(TopolAmount(wire), 20 + 4 * std::sqrt(125.0), 1e-9);
 
+    // Line ends facing each other on one line: each extension stops at the
+    // middle of the gap and the profile is closed.
+    auto facing = WebLine({{30, 30, 25}, {20, 30, 25}, {20, 50, 25}, {70, 50, 25}, {70, 30, 25}, {60, 30, 25}});
+    wire = facing->Wire();
+    ASSERT_EQ(ExtendOpenProfileEnds(Body(), &wire, nullptr, tagGVector{0, 0, -1}, 0, 1, &closed), 1);
+    EXPECT_EQ(closed, 1);
+    EXPECT_NEAR(TopolAmount(wire), 10 + 20 + 50 + 20 + 10 + 30, 1e-9);
+
     // An end whose extension runs into the profile itself is refused: the
     // wall would cross itself.
     auto hook = WebLine({{30, 30, 25}, {20, 20, 25}, {20, 40, 25}, {40, 40, 25}, {40, 10, 25}, {35, 15, 25}});
@@ -970,6 +978,34 @@ TEST_F(RibBox, RibUpToThePartFillsTheCavityOrFindsItOpen) {
     r = Run(Rib(RibLine(), in));
     EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
     EXPECT_EQ(r.featureError, 321);
+    ExpectSamePartition(before, PartitionFacts::Of(RibPartition(Body())));
+}
+
+
+// A profile that makes no wire (no elements) and a part input that is no
+// body owner: 311, never a success, the part as it was.
+TEST_F(RibBox, ProfileWithoutWireOrPartWithoutBody) {
+    const PartitionFacts before = PartitionFacts::Of(RibPartition(Body()));
+    auto empty = doc_->AddProfile(MakePlaneRecord({0, 30, 0}, {0, 1, 0}, {1, 0, 0}));
+    RecomputeResult r = Run(Rib(empty, RibInputs{}));
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, 311);
+    ExpectSamePartition(before, PartitionFacts::Of(RibPartition(Body())));
+
+    auto f = doc_->AddFeature("JMRibAssocFunction", 1, 1);
+    auto args = std::make_unique<ArgTable>(13);
+    args->Set(0, f->GetUnknown(), IJFeature::iid);
+    auto line = RibLine();
+    args->Set(1, static_cast<IJProfile*>(line.Get()), IJProfile::iid);
+    args->Set(2, static_cast<IJProfile*>(line.Get()), IJProfile::iid);
+    args->Value(3, kCodeRib).Value(4, kCodeExtend).Value(5, kCodeSymmetric).Value(6, 2).Value(7, 2.0);
+    args->Value(8, kCodeFinite).Value(9, 18.0);
+    f->SetRecompute("JMRibAssocFunction", std::move(args));
+    keep_.push_back(f);
+    r = Run(f);
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, 311);
+    EXPECT_EQ(r.resultEntity, 0);
     ExpectSamePartition(before, PartitionFacts::Of(RibPartition(Body())));
 }
 
