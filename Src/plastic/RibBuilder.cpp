@@ -170,12 +170,10 @@ int PlaceRibOrWeb(IUnknown* domain, int namingId, int mode, int extend, int part
     if (pf::DebugFlag(kRibTestCaseDebugFlag) &&
         !WriteRibTestCase(open, profileWire, partBody, mode, s.extend, normal, side, direction, thickness, depth))
         return 0;
-    if (!open && s.extend) {
-        extend = 0;
-        s.extend = 0;
-    }
+    // A closed profile is never extended.
+    if (!open) s.extend = 0;
+    // A rib from an open profile reaches the part only by its extension.
     if (mode == kRibModeRib && !s.extend && open) return 0;
-    (void)extend;
 
     if (watch) watch->StartToolTiming();
     RibTool tool;
