@@ -13,6 +13,7 @@
 #include "extrude/EndTreatments.h"
 #include "frame/Platform.h"
 #include "frame/Vectors.h"
+#include "plastic/RibUnion.h"
 
 namespace {
 

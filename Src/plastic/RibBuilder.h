@@ -166,9 +166,8 @@ int NameRibSideFaces(const RibNaming& naming, const std::vector<int>& baseEdges,
 int EdgeHasMarkAttribute(bool* found, int entity);
 int RemoveEdgeNames(int body);
 
-// ---- union with the part ----------------------------------------------------------------
+// ---- union with the part (the union itself: RibUnion.h) -----------------------------------
 
-int UniteRibToolWithBody(int partBody, int* tool, int version);
 // Deletes the builder's temporary attributes (KEEP, temporary face, MARK,
 // START, END, LEFT, RIGHT) from the body: 1 done, 0 failed.
 int DeleteRibTemporaryAttributes(int body);
