@@ -11,12 +11,11 @@
 #include "frame/InputGuards.h"
 #include "extrude/ExtrudeEntries.h"
 #include "extrude/ExtrudeRecords.h"
+#include "extrude/ExtrudeShared.h"
 #include "extrude/NestedProfiles.h"
 
 extern "C" {
 HRESULT GetFromToOffsetValues(int count, JIDREF* refs, FromToOffsetValues* out);
-HRESULT GetTreatmentValues(int count, JIDREF* refs, TreatmentValues* out);
-int DeleteAMRMTemporaryAttributes(int body);
 int ComputeATPCategory(int profileWire, int profileSide, int addMaterial, int extentCode, ATPSweepKind kind,
                        int side, FromToLimits* limits, int* category);
 }

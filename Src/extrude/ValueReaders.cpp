@@ -16,19 +16,20 @@ const char* const kSource = "Qxprtfun";
 // reported on queryLine), then read (a failure is reported on readLine). A
 // value that is no finite number is reported on readLine too and answers
 // E_INVALIDARG.
-HRESULT ReadListValue(JIDREF& ref, double* v, const char* function, int queryLine, int readLine) {
+HRESULT ReadListValue(JIDREF& ref, double* v, const char* function, int queryLine, int readLine,
+                      const char* source = kSource) {
     ComPtr<IJValue> value = ComQuery<IJValue>(ref.object);
     if (!value) {
-        pf::ReportError(E_NOINTERFACE, "a list value cannot be queried", kSource, queryLine, function);
+        pf::ReportError(E_NOINTERFACE, "a list value cannot be queried", source, queryLine, function);
         return E_NOINTERFACE;
     }
     HRESULT hr = value->GetValue(v);
     if (FAILED(hr)) {
-        pf::ReportError(hr, "a list value cannot be read", kSource, readLine, function);
+        pf::ReportError(hr, "a list value cannot be read", source, readLine, function);
         return hr;
     }
     if (!std::isfinite(*v)) {
-        pf::ReportError(E_INVALIDARG, "a list value is not a finite number", kSource, readLine, function);
+        pf::ReportError(E_INVALIDARG, "a list value is not a finite number", source, readLine, function);
         return E_INVALIDARG;
     }
     return S_OK;
@@ -60,25 +61,27 @@ extern "C" HRESULT GetFromToOffsetValues(int count, JIDREF* refs, FromToOffsetVa
     return S_OK;
 }
 
-extern "C" HRESULT GetTreatmentValues(int count, JIDREF* refs, TreatmentValues* out) {
+HRESULT tbx::ReadTreatmentValues(int count, JIDREF* refs, TreatmentValues* out, const TreatmentListReader& reader) {
     if (count <= 0 || !refs || !out) return S_OK;
-    static const char* const kFunction = "GetTreatmentValues";
+    const char* const function = reader.function;
+    const char* const source = reader.source ? reader.source : kSource;
     for (int i = 0; i < count; ++i) {
         if (!refs[i].object) continue;
         double v = 0.0;
-        if (HRESULT hr = ReadListValue(refs[i], &v, kFunction, 115, 118); FAILED(hr)) return hr;
+        if (HRESULT hr = ReadListValue(refs[i], &v, function, reader.queryLine, reader.readLine, source); FAILED(hr))
+            return hr;
         if (i == 0) {
             out->type = tbx::TruncatedCode(v);
         } else if (out->type == tbx::kTreatmentDraft) {
             if (i == 1) out->draft.angle = v;
             else if (i == 2) out->draft.directionCode = tbx::TruncatedCode(v);
-        } else if (out->type == tbx::kTreatmentCrown) {
+        } else if (out->type == tbx::kTreatmentCrown && !reader.draftOnly) {
             switch (i) {
                 case 1: out->crown.kind = tbx::TruncatedCode(v); break;
                 case 2: out->crown.sideCode = tbx::TruncatedCode(v); break;
                 case 3:
                 case 4:
-                    if (HRESULT hr = CheckLength(v, kFunction, 118); FAILED(hr)) return hr;
+                    if (HRESULT hr = CheckLength(v, function, reader.readLine); FAILED(hr)) return hr;
                     (i == 3 ? out->crown.value : out->crown.secondValue) = v;
                     break;
                 case 5: out->crown.secondCode = tbx::TruncatedCode(v); break;
@@ -86,8 +89,12 @@ extern "C" HRESULT GetTreatmentValues(int count, JIDREF* refs, TreatmentValues* 
             }
         }
     }
-    if (out->crown.secondCode == 44) out->crown.secondCode = out->crown.sideCode == 4 ? 4 : 5;
+    if (!reader.draftOnly && out->crown.secondCode == 44) out->crown.secondCode = out->crown.sideCode == 4 ? 4 : 5;
     return S_OK;
+}
+
+extern "C" HRESULT GetTreatmentValues(int count, JIDREF* refs, TreatmentValues* out) {
+    return tbx::ReadTreatmentValues(count, refs, out, tbx::TreatmentListReader{});
 }
 
 extern "C" int DeleteAMRMTemporaryAttributes(int body) {

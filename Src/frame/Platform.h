@@ -24,6 +24,9 @@
 //   frame/PlatformHost.h       host interfaces: typed inputs and values,
 //                              selections, body owners, planes, lines,
 //                              profiles, the output interface, the part body
+//   frame/PlatformRibs.h       rays from a point to the part, the ribbon
+//                              check, vertex kinds, face kinds and edge
+//                              segment ids of a build without a domain
 //   frame/InputGuards.h        what every input helper checks: entities of
 //                              the feature's own part only, codes read from
 //                              values only when they are codes
@@ -56,3 +59,4 @@
 #include "frame/PlatformEdgeCurves.h"
 #include "frame/PlatformCurveMerge.h"
 #include "frame/PlatformWrapRecords.h"
+#include "frame/PlatformRibs.h"

@@ -29,6 +29,7 @@
 #include "imprint_reads.h"
 #include "ops_common.h"
 #include "numbers.h"
+#include "test_failures.h"
 #include "point_class.h"
 
 namespace gmk::ops {
@@ -308,6 +309,12 @@ int GM_FACE_boolean(int n_targets, const GM_tag_t* targets, int n_tools, const G
                     GM_track_r_t* tracking, GM_boolean_r_t* results) {
     GM_GUARD_BEGIN
     if (results) std::memset(results, 0, sizeof(*results));
+    int forced = GM_ERR_OK;
+    if (gmk::failureDue("GM_FACE_boolean", &forced)) {
+        // Fails as a refused face boolean does: nothing changes.
+        setReport(results, forced);
+        return forced;
+    }
     int target = 0, tool = 0;
     if (facesOfOneBody(n_targets, targets, &target) != GM_ERR_OK ||
         facesOfOneBody(n_tools, tools, &tool) != GM_ERR_OK ||

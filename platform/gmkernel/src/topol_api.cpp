@@ -593,6 +593,31 @@ int GM_VERTEX_ask_oriented_edges(GM_tag_t vertex, int* n, GM_tag_t** edges, GM_l
         return handOut(s, senses);
     });
 }
+int GM_VERTEX_ask_type(GM_tag_t vertex, int* type) {
+    if (!type) return GM_ERR_bad_argument;
+    return withNode(vertex, GM_CLASS_vertex, [&](const BodyTopology& t, const TNode& v) -> int {
+        int wireEdges = 0, faceEdges = 0;
+        for (int e : v.edges) {
+            // A closed edge meets the vertex with both its ends.
+            int ends[2];
+            edgeVertices(*t.node(e), ends);
+            const int meets = (ends[0] == vertex) + (ends[1] == vertex);
+            if (t.node(e)->fins.empty())
+                wireEdges += meets ? meets : 1;
+            else
+                faceEdges += meets ? meets : 1;
+        }
+        if (wireEdges + faceEdges == 0)
+            *type = GM_VERTEX_type_acorn;
+        else if (wireEdges == 1 && faceEdges == 0)
+            *type = GM_VERTEX_type_wire_end;
+        else if ((wireEdges == 2 && faceEdges == 0) || wireEdges == 0)
+            *type = GM_VERTEX_type_manifold;
+        else
+            *type = GM_VERTEX_type_non_manifold;
+        return GM_ERR_OK;
+    });
+}
 int GM_VERTEX_ask_faces(GM_tag_t vertex, int* n, GM_tag_t** out) {
     return withNode(vertex, GM_CLASS_vertex, [&](const BodyTopology& t, const TNode& v) -> int {
         std::vector<int> faces;

@@ -263,6 +263,16 @@ int GM_VERTEX_ask_edges(GM_tag_t vertex, int* n_edges, GM_tag_t** edges);
 // (a closed edge appears twice, once with each sense). senses may be null.
 int GM_VERTEX_ask_oriented_edges(GM_tag_t vertex, int* n_edges, GM_tag_t** edges, GM_logical_t** senses);
 int GM_VERTEX_ask_faces(GM_tag_t vertex, int* n_faces, GM_tag_t** faces);
+// The kind of a vertex by the edges that meet there: an acorn (no edge), the
+// free end of a wire (exactly one edge, which has no face), a manifold vertex
+// (every edge there has a face, or two wire edges meet) or a non-manifold one.
+enum {
+    GM_VERTEX_type_acorn = 5101,
+    GM_VERTEX_type_wire_end = 5102,
+    GM_VERTEX_type_manifold = 5103,
+    GM_VERTEX_type_non_manifold = 5104,
+};
+int GM_VERTEX_ask_type(GM_tag_t vertex, int* type);
 // The vertex's point entity (made on first enquiry, stays with the vertex).
 int GM_VERTEX_ask_point(GM_tag_t vertex, GM_tag_t* point);
 int GM_VERTEX_ask_precision(GM_tag_t vertex, double* precision);

@@ -326,4 +326,14 @@ HRESULT NmCreateBoundNames(IUnknown* domain, int entity, const char* bindFunctio
                            int featureId, int count, const int* keyLengths, const unsigned char* const* keys,
                            int flags, int body);
 
+// Faces and edges of a feature built without a naming domain carry kinds
+// instead of names: a face kind (1 top cap, 2 bottom cap, 3 side face) and an
+// edge segment id. Set replaces what the entity carried; S_OK, or E_FAIL when
+// the entity is no face (edge) or the attribute cannot be made. Ask answers
+// S_OK with the value, S_FALSE (value 0) when the entity carries none.
+HRESULT NmSetFaceKind(int face, int kind);
+HRESULT NmAskFaceKind(int face, int* kind);
+HRESULT NmSetEdgeSegmentId(int edge, int id);
+HRESULT NmAskEdgeSegmentId(int edge, int* id);
+
 }  // extern "C"
