@@ -883,22 +883,22 @@ int GM_EDGE_imprint_point(GM_tag_t edge, GM_tag_t point, GM_tag_t* new_vertex, G
             if (new_vertex) *new_vertex = tagOf(body, a);
             return GM_ERR_OK;
         }
-        // A free ring edge (on no face: alone, or a wire's only edge) on a
-        // periodic curve elsewhere: the edge is made again on its curve from
-        // the point once round, so it stays one closed edge (keeping its tag)
-        // with its one vertex there.
+        // A ring edge on no face (alone, or a wire's only edge) or on plane
+        // faces only (a disc), on a periodic curve elsewhere: the edge is made
+        // again on its curve from the point once round, so it stays one
+        // closed edge (keeping its tag) with its one vertex there.
         // A closed polyline (a degree-1 B-curve that is not periodic) is
         // taken in its periodic form, so a ring on it is cut at the point
         // only, as a ring on a periodic curve is.
-        bool onNoFace = true;  // or on plane faces only, whose curves are the edge's own
+        bool onPlanesOnly = true;  // a plane face reads its curves from the edge
         for (int fin : n->fins) {
             const int face = t->node(fin)->face;
             if (!face) continue;
             TopLoc_Location loc;
             if (Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(TopoDS::Face(t->node(face)->shape), loc)).IsNull())
-                onNoFace = false;
+                onPlanesOnly = false;
         }
-        if (onNoFace && !c->IsPeriodic() && c->IsClosed()) {
+        if (onPlanesOnly && !c->IsPeriodic() && c->IsClosed()) {
             if (Handle(Geom_BSplineCurve) b = Handle(Geom_BSplineCurve)::DownCast(c->Copy());
                 !b.IsNull() && b->Degree() == 1 && std::fabs(f - b->FirstParameter()) <= Precision::PConfusion() &&
                 std::fabs(l - b->LastParameter()) <= Precision::PConfusion()) {
@@ -913,7 +913,7 @@ int GM_EDGE_imprint_point(GM_tag_t edge, GM_tag_t point, GM_tag_t* new_vertex, G
                 }
             }
         }
-        if (onNoFace && c->IsPeriodic() && std::fabs(l - f - c->Period()) <= Precision::PConfusion()) {
+        if (onPlanesOnly && c->IsPeriodic() && std::fabs(l - f - c->Period()) <= Precision::PConfusion()) {
             double t0 = proj.LowerDistanceParameter(), t1 = t0 + c->Period();
             // A circle is made again with its parameter starting there, so
             // the edge runs over the curve's own period.
