@@ -191,10 +191,10 @@ HRESULT WrapSketchFeature::ReadSketch() {
     return S_OK;
 }
 
-HRESULT WrapSketchFeature::CheckInputs() {
-    if (HRESULT hr = ReadTargets(); FAILED(hr)) return hr;
-    return ReadSketch();
-}
+// The sketch is read inside the change bracket (in Work): asking a sketch
+// for its wire may make the wire in the part's partition, and a refused wrap
+// takes that back with everything else.
+HRESULT WrapSketchFeature::CheckInputs() { return ReadTargets(); }
 
 HRESULT WrapSketchFeature::PrepareWork() {
     HRESULT hr = QX_GetMonikerTableForTheGivenFeature(domain_.Get(), feature_.Get(), table_.ReleaseAndGetAddressOf());
@@ -264,6 +264,7 @@ HRESULT WrapSketchFeature::NameWire() {
 }
 
 HRESULT WrapSketchFeature::Work() {
+    if (HRESULT hr = ReadSketch(); FAILED(hr)) return hr;
     for (TargetRecord& t : targets_) {
         TAG_LIST list;
         for (int e : t.entities) list.Add(e);

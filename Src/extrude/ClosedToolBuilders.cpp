@@ -335,6 +335,9 @@ extern "C" int QX_finite_linear_closed(int* targetBody, int* profileBody, double
         return SheetMetalCutRoute(targetBody, profileBody, 0, profileSide, kExtentFinite, sheetMetalOption, domain,
                                   featureId, rollbackMark, ~0u, watch);
     }
+    // a pocket wholly off the part, or only touching it, removes nothing
+    if (!(flags & kFlagOwnBoolean))
+        if (int q = ClosedToolChangesNothing(*profileBody, *targetBody, false)) return q;
     std::string label = pf::FeatureDebugName(domain, featureId);
     int cls = 3;
     bool several = false;

@@ -18,6 +18,16 @@
 namespace tbx {
 namespace {
 
+// An open profile swept between construction limits is a sheet: it would
+// only be imprinted on a solid part, adding or removing nothing (206 for a
+// cutout, 215 for a protrusion), where the part would no longer be a solid.
+int SheetToolChangesNothing(int tool, int target, bool isProtrusion) {
+    int toolType = 0, targetType = 0;
+    if (pf::BodyAskType(target, &targetType) != 0 || targetType != GM_BODY_type_solid) return 0;
+    if (pf::BodyAskType(tool, &toolType) != 0 || toolType == GM_BODY_type_solid) return 0;
+    return isProtrusion ? kFeToolMissesProtrusion : kFeToolMissesCut;
+}
+
 int Mapped(int kernelError) { return pf::FeatureErrorFromKernelError(kernelError); }
 
 // A limit sheet the driver made: deleted on every path unless a boolean
@@ -157,6 +167,7 @@ extern "C" int QX_FromCSGToCSG(int* targetBody, int* profileBody, ExtentProfileF
         return SheetMetalCut(targetBody, profileBody, isOpen != 0, profileSide, sheetMetalOption, domain, featureId,
                              rollbackMark);
     if (int q = ClosedToolChangesNothing(*profileBody, *targetBody, isProtrusion != 0)) return q;
+    if (int q = SheetToolChangesNothing(*profileBody, *targetBody, isProtrusion != 0)) return q;
     GM_boolean_o10_t options = pf::BodyBooleanOptions(isProtrusion ? GM_boolean_unite : GM_boolean_subtract,
                                                       GM_boolean_keep_both, true, true, false);
     std::vector<int> results;
@@ -221,6 +232,7 @@ extern "C" int QX_FromCSGToFace(int* targetBody, int* profileBody, ExtentProfile
     watch.StopTool();
     watch.StartBoolean();
     if (int q = ClosedToolChangesNothing(*profileBody, *targetBody, isProtrusion != 0)) return q;
+    if (int q = SheetToolChangesNothing(*profileBody, *targetBody, isProtrusion != 0)) return q;
     std::vector<int> toolFaces;
     err = pf::BodyAskFaces(*profileBody, toolFaces);
     if (err) return Mapped(err);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "extrude/ExtrudeInternal.h"
 #include "frame/FrameReport.h"
 #include "frame/PickedEdgeTokens.h"
 #include "frame/Platform.h"
@@ -369,6 +370,7 @@ private:
     HRESULT LoadVertexMaps();
     HRESULT MatchSections();
     void MatchStartsByGeometry();
+    HRESULT PlacePeriodicStarts(LoftVertexMap& starts);
     HRESULT ApplyEndConditions(GM_BODY_make_lofted_body_o_t* options);
     void DeleteTangencyMarks();
     void ForgetReadOnlyArrays();
@@ -1037,6 +1039,52 @@ void LoftedRecompute::MatchStartsByGeometry() {
     }
 }
 
+// A one-edge closed section (a circle drawn as one arc) has no corner of
+// its own, only the seam where it happened to be drawn from. Beside sections
+// with corners its start is moved to where theirs lie, seen from its centre
+// (turned with them along the loft), so that how the circle was drawn does
+// not twist the loft.
+HRESULT LoftedRecompute::PlacePeriodicStarts(LoftVertexMap& starts) {
+    const int n = int(set_.GetCount());
+    bool cornered = false;
+    for (int i = 0; i < n; ++i)
+        if (set_[i] && !set_[i]->singlePeriodicEdge && !set_[i]->pointSection) cornered = true;
+    if (!cornered) return S_OK;
+    // a circle drawn as one arc (its ring edge is made again from the new
+    // start, so it stays one edge)
+    auto oneCircle = [](JMLoftCrossSection& s) {
+        std::vector<int> edges;
+        int curve = 0, cls = 0;
+        return !pf::BodyAskEdges(s.GetWorkingBody(), edges) && edges.size() == 1 &&
+               !pf::EdgeAskCurve(edges[0], &curve) && !pf::AskClass(curve, &cls) && cls == GM_CLASS_circle;
+    };
+    std::vector<int> periodic;
+    for (int i = 0; i < n; ++i)
+        if (set_[i] && set_[i]->singlePeriodicEdge && !set_[i]->pointSection && set_[i]->closed &&
+            oneCircle(*set_[i])) {
+            periodic.push_back(i);
+            starts[size_t(i)] = 0;
+        }
+    for (int i : periodic) {
+        if (!set_.PlaceMappedVertex(i, starts.data(), false, false) || !starts[size_t(i)]) return E_FAIL;
+        JMLoftCrossSection& s = *set_[i];
+        {
+            // the ring was made again from its new vertex: its fin and chain anew
+            std::vector<int> edges;
+            if (pf::BodyAskEdges(s.GetWorkingBody(), edges) || edges.size() != 1) return E_FAIL;
+            int fin = 0;
+            if (!pf::EdgeAskFirstFin(edges[0], &fin) && fin) s.startFin = fin;
+            s.orderedEdges.Destroy();
+            s.orderedEdges.Add(edges[0]);
+            if (s.orderedFinCache) pf::MemoryFree(s.orderedFinCache);
+            s.orderedFinCache = nullptr;
+        }
+        if (!s.SetStartVertex(starts[size_t(i)], true)) return E_FAIL;
+        s.MakeFlowOutOfOrigin();
+    }
+    return S_OK;
+}
+
 // Wire matching: every section gets as many edges between two consecutive
 // maps as the others. Without a map the sections' start vertices, chosen by
 // their geometry, are the first one.
@@ -1046,6 +1094,8 @@ HRESULT LoftedRecompute::MatchSections() {
         MatchStartsByGeometry();
         LoftVertexMap starts(size_t(set_.MapSlots()), 0);
         for (int i = 0; i < n; ++i) starts[size_t(i)] = set_[i]->GetWorkingOrigin();
+        if (!SweepRoute() && FAILED(PlacePeriodicStarts(starts)))
+            return MatchingFailed("the starts of the one-edge sections could not be placed");
         if (set_.closed) starts[size_t(n)] = starts[0];
         set_.vertexMaps.push_back(std::move(starts));
     } else {
@@ -1462,6 +1512,10 @@ HRESULT LoftedRecompute::Unite(int tool) {
     add(faceTokens_, tokenFaces_, kMatchSame);
     GM_boolean_match_topol_t matches{3, int(records.size()), records.empty() ? nullptr : records.data(), 0, 0.0,
                                      GM_boolean_relax_off};
+    // A lofted cutout that shares no volume with the part removes nothing:
+    // refused before the boolean, the part as it was.
+    if (args_.booleanFunction == GM_boolean_subtract && tbx::ClosedToolChangesNothing(tool, target_, false))
+        return Fail(kFeatureErrorCutoutMissesTarget);
     // The match records hold the tags: no temporary token or mark goes
     // through the boolean into the part.
     JMDeleteTemporaryAttributeTokensOnBody(&tool, 0);

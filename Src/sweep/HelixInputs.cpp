@@ -3,6 +3,7 @@
 // what the user left open.
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <utility>
 
 #include "frame/Platform.h"
@@ -139,9 +140,10 @@ HRESULT JMGetHelixAxisData(const HelixInputRefs& in, IUnknown* firstProfile, uns
     if (HRESULT hr = Required(in.pitch, &pitch, out); FAILED(hr)) return hr;
     if (HRESULT hr = Required(in.turns, &turns, out); FAILED(hr)) return hr;
     if (HRESULT hr = Required(in.direction, &direction, out); FAILED(hr)) return hr;
-    // a pitch or turns left open may be any number up to zero (the axis gives
-    // them); no number is no value
-    if (std::isnan(pitch) || std::isnan(turns)) return Fail(out, kFeHelixInputValue);
+    // a pitch or turns left open may be any number up to zero, -inf too (the
+    // axis gives them); no number, or an endless pitch or count, is no value
+    for (double v : {pitch, turns})
+        if (std::isnan(v) || v == std::numeric_limits<double>::infinity()) return Fail(out, kFeHelixInputValue);
     int hand = 0;
     if (!pf::CodeOfValue(direction, &hand)) return Fail(out, kFeHelixInputValue);
     if (hand != 1 && hand != 2) return Fail(out, kFeHelixInputValue);

@@ -2,6 +2,7 @@
 // (capped, or by local defeaturing, in the order the options give) copied
 // once per transform and combined with their body in one boolean.
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <map>
@@ -16,6 +17,7 @@
 #include <gmkernel/gm.h>
 #include <gmkernel/gm_copy_moved.h>
 #include <gmkernel/gm_face_pattern.h>
+#include <gmkernel/gm_ops.h>
 #include <gmkernel/gm_topol.h>
 
 namespace {
@@ -46,6 +48,54 @@ std::vector<int> facesOfBody(int body) {
 bool faceOfBody(int face, int body) {
     int owner = 0;
     return GM_FACE_ask_body(face, &owner) == GM_ERR_OK && owner == body;
+}
+
+// Copies that share volume with one another would merge in the boolean
+// (and many near-coincident copies make the boolean itself run away): each
+// such copy is marked before any boolean. Pairs are met by their boxes along
+// x; a pair whose boxes overlap is settled by the cheap clash verdict, the
+// whole clash test only where that cannot tell; a pair whose copies are both
+// marked already is not looked at again.
+std::vector<bool> overlappingCopies(const std::vector<int>& tools) {
+    const size_t n = tools.size();
+    std::vector<bool> marked(n, false);
+    std::vector<GM_box_t> boxes(n);
+    std::vector<size_t> order;
+    for (size_t i = 0; i < n; ++i)
+        if (GM_TOPOL_find_box(tools[i], &boxes[i]) == GM_ERR_OK) order.push_back(i);
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return boxes[a].coord[0] < boxes[b].coord[0]; });
+    auto apart = [&](size_t a, size_t b) {
+        for (int k = 0; k < 3; ++k)
+            if (boxes[a].coord[3 + k] <= boxes[b].coord[k] || boxes[b].coord[3 + k] <= boxes[a].coord[k]) return true;
+        return false;
+    };
+    for (size_t p = 0; p < order.size(); ++p) {
+        const size_t i = order[p];
+        for (size_t q = p + 1; q < order.size() && boxes[order[q]].coord[0] < boxes[i].coord[3]; ++q) {
+            const size_t j = order[q];
+            if ((marked[i] && marked[j]) || apart(i, j)) continue;
+            int verdict = GM_TOPOL_clash_verdict_undecided;
+            if (GM_TOPOL_decide_clash(tools[i], tools[j], &verdict) != GM_ERR_OK)
+                verdict = GM_TOPOL_clash_verdict_undecided;
+            if (verdict == GM_TOPOL_clash_verdict_apart) continue;
+            bool shared = verdict == GM_TOPOL_clash_verdict_shared;
+            if (!shared) {
+                int nClashes = 0;
+                GM_TOPOL_clash_t* clashes = nullptr;
+                GM_TOPOL_clash_o_t o{};
+                o.o_t_version = 2;
+                const GM_tag_t a = tools[i], b = tools[j];
+                if (GM_TOPOL_clash(1, &a, nullptr, 1, &b, nullptr, &o, &nClashes, &clashes) == GM_ERR_OK)
+                    for (int c = 0; c < nClashes; ++c)
+                        if (clashes[c].type == GM_TOPOL_clash_interference ||
+                            clashes[c].type == GM_TOPOL_clash_containment)
+                            shared = true;
+                GM_MEMORY_free(clashes);
+            }
+            if (shared) marked[i] = marked[j] = true;
+        }
+    }
+    return marked;
 }
 
 // One round: the volume made again, copied for the active entries and
@@ -115,6 +165,14 @@ struct PatternRound {
             toolEntry.push_back(k);
         }
         GM_ENTITY_delete(1, &volume);
+        if (!failed && tools.size() > 1) {
+            const std::vector<bool> overlapping = overlappingCopies(tools);
+            for (size_t t = 0; t < tools.size(); ++t)
+                if (overlapping[t]) {
+                    status[size_t(toolEntry[t])] = FuPatternEntrySplitOrMerged;
+                    failed = true;
+                }
+        }
         if (failed || tools.empty()) {
             if (!tools.empty()) GM_ENTITY_delete(int(tools.size()), tools.data());
             return true;

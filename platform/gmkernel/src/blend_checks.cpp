@@ -114,6 +114,11 @@ bool blendVolumeKept(const TopoDS_Shape& before, const TopoDS_Shape& after) {
     return whole;
 }
 
+bool blendVolumeBetween(const TopoDS_Shape& least, const TopoDS_Shape& after, const TopoDS_Shape& most) {
+    const double v0 = integratedVolume(least), v = integratedVolume(after), v1 = integratedVolume(most);
+    return volumeKept(v1, v) && volumeKept(v, v0);
+}
+
 }  // namespace gmk
 
 extern "C" int GM_TEST_blend_checks(int mode, int* previous, int* checked, int* closed_form, int* compared,

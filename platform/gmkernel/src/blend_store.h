@@ -63,6 +63,14 @@ bool blendKeepsToBody(const TopoDS_Shape& before, const TopoDS_Shape& after, boo
 bool blendResultValid(const TopoDS_Shape& before, const TopoDS_Shape& after, const BlendChange& change);
 // Whether the volume does not grow (within the noise of its figures).
 bool blendVolumeKept(const TopoDS_Shape& before, const TopoDS_Shape& after);
+// Whether the volume of after lies between that of least and that of most
+// (within the noise of the integration): a setback corner keeps more than
+// the builder's own corner and no more than the body before the blend.
+bool blendVolumeBetween(const TopoDS_Shape& least, const TopoDS_Shape& after, const TopoDS_Shape& most);
+// Whether the faces lie inside the box of the faces a blend replaced, with
+// no more slack than the edges of those faces carry (kept from the body
+// before the blend: a loose face made by the blend widens nothing).
+bool facesKeepToReplaced(const std::vector<TopoDS_Shape>& faces, const BlendChange& change);
 // How a blend's result is checked: 0 whole, 1 through the change (the
 // default), 2 both with every answer compared (a difference is counted and
 // said on stderr). From TARNBROOK_BLEND_CHECKS, read once.

@@ -19,6 +19,8 @@
 
 #include <BRepAlgoAPI_Splitter.hxx>
 #include <BRepAdaptor_Surface.hxx>
+#include <Geom_Circle.hxx>
+#include <Geom_Plane.hxx>
 #include <BRepBndLib.hxx>
 #include <Bnd_Box.hxx>
 #include <BRepBuilderAPI_Copy.hxx>
@@ -881,13 +883,22 @@ int GM_EDGE_imprint_point(GM_tag_t edge, GM_tag_t point, GM_tag_t* new_vertex, G
             if (new_vertex) *new_vertex = tagOf(body, a);
             return GM_ERR_OK;
         }
-        // A free ring edge on a periodic curve elsewhere: the edge is made
+        // A ring edge on no face (alone, or a wire's only edge) or on plane
+        // faces only (a disc), on a periodic curve elsewhere: the edge is made
         // again on its curve from the point once round, so it stays one
         // closed edge (keeping its tag) with its one vertex there.
         // A closed polyline (a degree-1 B-curve that is not periodic) is
         // taken in its periodic form, so a ring on it is cut at the point
         // only, as a ring on a periodic curve is.
-        if (n->fins.empty() && !c->IsPeriodic() && c->IsClosed()) {
+        bool onPlanesOnly = true;  // a plane face reads its curves from the edge
+        for (int fin : n->fins) {
+            const int face = t->node(fin)->face;
+            if (!face) continue;
+            TopLoc_Location loc;
+            if (Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(TopoDS::Face(t->node(face)->shape), loc)).IsNull())
+                onPlanesOnly = false;
+        }
+        if (onPlanesOnly && !c->IsPeriodic() && c->IsClosed()) {
             if (Handle(Geom_BSplineCurve) b = Handle(Geom_BSplineCurve)::DownCast(c->Copy());
                 !b.IsNull() && b->Degree() == 1 && std::fabs(f - b->FirstParameter()) <= Precision::PConfusion() &&
                 std::fabs(l - b->LastParameter()) <= Precision::PConfusion()) {
@@ -902,9 +913,21 @@ int GM_EDGE_imprint_point(GM_tag_t edge, GM_tag_t point, GM_tag_t* new_vertex, G
                 }
             }
         }
-        if (n->fins.empty() && c->IsPeriodic() && std::fabs(l - f - c->Period()) <= Precision::PConfusion()) {
-            const double t0 = proj.LowerDistanceParameter();
-            BRepBuilderAPI_MakeEdge me(c, t0, t0 + c->Period());
+        if (onPlanesOnly && c->IsPeriodic() && std::fabs(l - f - c->Period()) <= Precision::PConfusion()) {
+            double t0 = proj.LowerDistanceParameter(), t1 = t0 + c->Period();
+            // A circle is made again with its parameter starting there, so
+            // the edge runs over the curve's own period.
+            Handle(Geom_Curve) ringCurve = c;
+            if (Handle(Geom_Circle) circle = Handle(Geom_Circle)::DownCast(c); !circle.IsNull()) {
+                const gp_Circ g = circle->Circ();
+                const gp_Vec toPoint(g.Location(), c->Value(t0));
+                if (toPoint.Magnitude() > Precision::Confusion()) {
+                    ringCurve = new Geom_Circle(gp_Ax2(g.Location(), g.Axis().Direction(), gp_Dir(toPoint)), g.Radius());
+                    t0 = 0.0;
+                    t1 = ringCurve->Period();
+                }
+            }
+            BRepBuilderAPI_MakeEdge me(ringCurve, t0, t1);
             if (!me.IsDone()) return GM_ERR_general;
             const TopoDS_Edge ring = me.Edge();
             BRep_Builder bb;

@@ -473,6 +473,30 @@ namespace {
 constexpr double kBlendBoxSlack = 1e-6;
 }  // namespace
 
+bool facesKeepToReplaced(const std::vector<TopoDS_Shape>& faces, const BlendChange& change) {
+    TopoDS_Compound gone, made;
+    BRep_Builder bb;
+    bb.MakeCompound(gone);
+    bb.MakeCompound(made);
+    double slack = Precision::Confusion();
+    for (const TopoDS_Face& f : change.gone) {
+        bb.Add(gone, f);
+        for (TopExp_Explorer x(f, TopAbs_EDGE); x.More(); x.Next())
+            slack = std::max(slack, BRep_Tool::Tolerance(TopoDS::Edge(x.Current())));
+    }
+    for (const TopoDS_Shape& f : faces) bb.Add(made, f);
+    Bnd_Box a, b;
+    BRepBndLib::AddOptimal(gone, a, false, false);
+    BRepBndLib::AddOptimal(made, b, false, false);
+    if (a.IsVoid() || b.IsVoid()) return false;
+    double a0[3], a1[3], b0[3], b1[3];
+    a.Get(a0[0], a0[1], a0[2], a1[0], a1[1], a1[2]);
+    b.Get(b0[0], b0[1], b0[2], b1[0], b1[1], b1[2]);
+    for (int k = 0; k < 3; ++k)
+        if (b0[k] < a0[k] - slack || b1[k] > a1[k] + slack) return false;
+    return true;
+}
+
 bool blendKeepsToBody(const TopoDS_Shape& before, const TopoDS_Shape& after, bool convexOnly) {
     return blendKeepsToBody(before, after, convexOnly, blendChangeOf(before, after));
 }
@@ -837,6 +861,7 @@ int GM_BODY_fix_blends(GM_tag_t body, const GM_BODY_fix_blends_o_t* options, int
         for (TopExp_Explorer x(result, TopAbs_SOLID); x.More(); x.Next()) solids.push_back(x.Current());
         if (solids.size() == 1) result = solids.front();
     }
+    const TopoDS_Shape filleted = result;  // the builder's own corners
     std::function<std::vector<TopoDS_Shape>(const TopoDS_Shape&)> images;
     std::vector<TopoDS_Shape> patches;
     if (!corners.empty()) {
@@ -859,6 +884,13 @@ int GM_BODY_fix_blends(GM_tag_t body, const GM_BODY_fix_blends_o_t* options, int
             return answerFault(GM_blend_fault_setback_c, corners.front().arms.front().edge, corners.front().vertex);
         return answerFault(GM_blend_fault_invalid_c, defs.front().first, 0);
     }
+    // A corner patch is a surface fitted to its bounds: it stays inside the
+    // walls by no more than the body's own tolerance (not its own, which the
+    // fit may have loosened), and at convex corners the body keeps at least
+    // what the builder's own corner keeps and no more than it had.
+    if (!corners.empty() && (!facesKeepToReplaced(patches, change) ||
+                             (convexOnly && hasSolid(shape) && !blendVolumeBetween(filleted, result, shape))))
+        return answerFault(GM_blend_fault_setback_c, corners.front().arms.front().edge, corners.front().vertex);
 
     // What the blend faces stand on, from the topology before the fix.
     std::vector<MadeBlendFace> made;

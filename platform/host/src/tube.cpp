@@ -142,6 +142,12 @@ HRESULT HostTubeData::GetTubeBodies(IUnknown* feature, int mode, int* outer, int
     *problems = problems_;
     *plane = HostSweepPlane{};
     if (mode != 0 && mode != 1) return E_INVALIDARG;
+    if (!solid_ && !(wall_ > 0 && wall_ < diameter_ / 2)) {
+        // a hollow tube whose wall leaves no bore (or is no wall) is no tube:
+        // reported, and no profiles are given
+        *problems = problems_ | kProblemNoBore;
+        return 1;
+    }
     if (problems_ && !deliver_) return 1;
     if (segments_.empty()) return problems_ ? 1 : E_FAIL;
     if (mode == 1) {
@@ -150,10 +156,10 @@ HRESULT HostTubeData::GetTubeBodies(IUnknown* feature, int mode, int* outer, int
         for (double& c : inward.coord) c = -c;
         const tagGPosition& end = segments_.back().end;
         *outer = Disc(end, inward, diameter_ / 2);
-        if (!solid_ && wall_ < diameter_ / 2) *inner = Disc(end, inward, diameter_ / 2 - wall_);
+        if (!solid_) *inner = Disc(end, inward, diameter_ / 2 - wall_);
         IUnknown* domain = LinkedDocument() ? LinkedDocument()->Domain() : nullptr;
         bool ok = *outer && NameProfileEdge(domain, feature, *outer, kOuterKey);
-        if (ok && !solid_ && wall_ < diameter_ / 2) ok = *inner && NameProfileEdge(domain, feature, *inner, kInnerKey);
+        if (ok && !solid_) ok = *inner && NameProfileEdge(domain, feature, *inner, kInnerKey);
         if (!ok) {
             for (int* b : {outer, inner})
                 if (*b) GM_ENTITY_delete(1, b);
@@ -178,10 +184,10 @@ HRESULT HostTubeData::GetTubeBodies(IUnknown* feature, int mode, int* outer, int
         return E_FAIL;
     const tagGPosition& start = segments_.front().start;
     *outer = Disc(start, tangent, diameter_ / 2);
-    if (!solid_ && wall_ < diameter_ / 2) *inner = Disc(start, tangent, diameter_ / 2 - wall_);
+    if (!solid_) *inner = Disc(start, tangent, diameter_ / 2 - wall_);
     IUnknown* domain = LinkedDocument() ? LinkedDocument()->Domain() : nullptr;
     bool ok = *outer && NameProfileEdge(domain, feature, *outer, kOuterKey);
-    if (ok && !solid_ && wall_ < diameter_ / 2) ok = *inner && NameProfileEdge(domain, feature, *inner, kInnerKey);
+    if (ok && !solid_) ok = *inner && NameProfileEdge(domain, feature, *inner, kInnerKey);
     if (!ok) {
         for (int* b : {outer, inner, path})
             if (*b) GM_ENTITY_delete(1, b);

@@ -8,6 +8,9 @@
 #include <featutil/fu_heavy.h>
 #include <tarnbrook/codes.h>
 
+#include <string>
+#include <utility>
+
 using namespace roundfx;
 
 namespace {
@@ -90,19 +93,22 @@ TEST_F(RoundScenario, TwoRadiusVariableRoundLiesBetweenItsRadii) {
 }
 
 // Three rounds meeting at a corner with setbacks 4, 8 and 9.9 (2, 4 and
-// 4.95 times the radius 2) there: each blend ends the setback from the
+// 4.95 times the radius 2) there, and the absolute setbacks 2.1 to 2.5 whose
+// patch once bulged out of the walls: each blend ends the setback from the
 // corner along its edge and one patch fills the corner, inside the walls:
 // the rounded block stays in the block's box, between 11932.667 (the
 // rolling-ball corner) and 12000; or the round fails with the setback fault
 // (583) and the block as it was.
 TEST_F(RoundScenario, SetbackCornersStayInsideTheBlock) {
-    for (double times : {2.0, 4.0, 4.95}) {
-        SCOPED_TRACE(times);
+    const std::pair<double, double> setbacks[] = {{119, 2.0}, {119, 4.0}, {119, 4.95}, {0, 2.1},
+                                                  {0, 2.2},   {0, 2.3},   {0, 2.4},    {0, 2.5}};
+    for (const auto& [kind, value] : setbacks) {
+        SCOPED_TRACE(std::to_string(value) + (kind ? " times the radius" : ""));
         SetUp();
         const std::vector<int> arms = {EdgeAt(Body(), 20, 0, 0), EdgeAt(Body(), 0, 15, 0), EdgeAt(Body(), 0, 0, 5)};
         RoundInputs in{{{arms, 1.0, 2.0}}};
         in.vertexLists = {{}};
-        in.setbackValues = {1.0, 1.0, 0.0, 115, 119, times};
+        in.setbackValues = {1.0, 1.0, 0.0, 115, kind, value};
         auto round = Round(in);
         RecomputeResult r = doc_->Recompute(round.Get());
         if (r.status != S_OK) {
@@ -136,7 +142,7 @@ TEST_F(RoundScenario, SetbackCornersStayInsideTheBlock) {
             int axis = 0;
             for (int k = 1; k < 3; ++k)
                 if (fb.coord[3 + k] - fb.coord[k] > fb.coord[3 + axis] - fb.coord[axis]) axis = k;
-            EXPECT_NEAR(fb.coord[axis], 2.0 * times, 1e-6);
+            EXPECT_NEAR(fb.coord[axis], kind ? 2.0 * value : value, 1e-6);
         }
         EXPECT_EQ(cylinders, 3);
     }

@@ -31,6 +31,7 @@
 #include "edge_figures.h"
 #include "curve/WrapSketch.h"
 #include "featutil/featutil.h"
+#include "frame/Platform.h"
 #include "frame/TokenAttributes.h"
 #include "gmkernel/gm_pick.h"
 
@@ -315,6 +316,64 @@ TEST_F(WrapSketch, InputsAndGeometryThatCannotWrapLeaveThePart) {
         PartState::Of(part).ExpectSame(before);
         int token = 0, tagged = 0;
         EXPECT_EQ(JMAttributeHasTokenAttribute(side, &token, &tagged), 1);
+    }
+}
+
+// Wraps refused with sketches whose wires were never asked for before: a
+// line wholly above the rod (2092), the flat top face as the target, no
+// output, a value object as the output, a part that is not ready. Asking a
+// sketch for its wire makes it in the part's partition; each refusal leaves
+// the partition with the rod alone, as before.
+TEST_F(WrapSketch, RefusedWrapsLeaveThePartitionAsItWas) {
+    auto cylinder = Cylinder(20, 40);
+    ASSERT_EQ(doc_->Recompute(cylinder.Get()).status, S_OK);
+    const int part = cylinder->ResultBody();
+    const int side = FaceOfClass(part, GM_CLASS_cyl);
+    int top = 0;
+    for (int f : WsTopol(part, GM_CLASS_face)) {
+        double p[3];
+        if (f != side && pf::FaceMidPoint(f, p) == GM_ERR_OK && p[2] > 39 * kWsMm) top = f;
+    }
+    ASSERT_NE(top, 0);
+    auto* owner = static_cast<IJFeature*>(cylinder.Get());
+    enum class Output { Given, None, Value };
+    struct Case {
+        const char* what;
+        int targetFace;
+        double from[2], to[2];  // the sketch line on the plane x = 20
+        Output output;
+        bool ready;
+    };
+    const Case cases[] = {
+        {"a line wholly above the rod", side, {0, 50}, {10, 50}, Output::Given, true},
+        {"the flat top face", top, {0, 10}, {10, 10}, Output::Given, true},
+        {"no output", side, {0, 10}, {10, 10}, Output::None, true},
+        {"a value object as the output", side, {0, 10}, {10, 10}, Output::Value, true},
+        {"a part not ready", side, {0, 10}, {10, 10}, Output::Given, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PartState before = PartState::Of(part);
+        ASSERT_EQ(before.bodies, std::vector<int>{part});
+        auto sketch = Sketch(20);
+        sketch->Line(P(20, c.from[0], c.from[1]), P(20, c.to[0], c.to[1]));
+        auto f = Wrap({Pick(owner, {c.targetFace})}, {Whole(sketch.Get())});
+        doc_->Part()->SetReady(c.ready);
+        HRESULT status = S_OK;
+        if (c.output == Output::Given) {
+            status = doc_->Recompute(f.Get()).status;
+        } else {
+            auto value = doc_->AddValue(1);
+            IUnknown* out = c.output == Output::Value ? static_cast<IJValue*>(value.Get()) : nullptr;
+            status = f->Inputs()->Call("JMWrapSketchAssocFunc", reinterpret_cast<IJAssocOutput*>(out));
+        }
+        doc_->Part()->SetReady(true);
+        EXPECT_EQ(status, JM_E_RECOMPUTE_FAILED);
+        PartState::Of(part).ExpectSame(before);
+        // the sketch is there for a later wrap: its wire is made again
+        int wire = sketch->Wire();
+        EXPECT_NE(wire, 0);
+        if (wire) GM_ENTITY_delete(1, &wire);
     }
 }
 

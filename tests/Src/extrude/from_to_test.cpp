@@ -429,6 +429,55 @@ TEST_F(FromTo, ConstructionLimits) {
     }
 }
 
+// A bevel of the block's top far edge (the line from (30, 0, 10) to
+// (40, 0, 5) in the plane y = 0, the corner side taken) between the planes
+// y = -1 and y = 31 runs the block's whole depth: 0.5 x 10 x 5 x 30 = 750
+// goes. Between two solid construction bodies there (the slabs y -6...-1
+// and y 31...36) the open profile is swept into a sheet that only imprints
+// the block: the cutout removes nothing and is refused (206) with the block
+// exactly as it was, never posted as a success.
+TEST_F(FromTo, OpenBevelBetweenPlanesAndBetweenSolidBodies) {
+    const struct {
+        const char* name;
+        bool bodies;
+    } rows[] = {{"between the planes", false}, {"between the bodies", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        Block();
+        const int body = Body();
+        std::vector<int> facesBefore;
+        ASSERT_EQ(pf::BodyAskFaces(body, facesBefore), 0);
+        auto p = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 1, 0}, tagGVector{1, 0, 0}));
+        p->Line({30, 0, 10}, {40, 0, 5});
+        Limit from, to;
+        if (row.bodies) {
+            from = {Limit::OtherBody, {}, 0, Solid(-5, -6, -5, 50, 5, 20)};
+            to = {Limit::OtherBody, {}, 0, Solid(-5, 31, -5, 50, 5, 20)};
+        } else {
+            from = {Limit::RefPlane, MakePlaneRecord(tagGPosition{0, -1, 0}, tagGVector{0, 1, 0}, tagGVector{1, 0, 0})};
+            to = {Limit::RefPlane, MakePlaneRecord(tagGPosition{0, 31, 0}, tagGVector{0, 1, 0}, tagGVector{1, 0, 0})};
+        }
+        auto f = Feature("JMCutoutFunction", true, p, from, to);
+        f->Inputs()->Value(5, 2);
+        RecomputeResult r = doc_->Recompute(f.Get());
+        if (!row.bodies) {
+            ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+            EXPECT_NEAR(BodyVolume(Body()), 11250.0, 1e-6);
+            EXPECT_EQ(BodyFaceCount(Body()), 7);
+            EXPECT_TRUE(pf::DebugCheckBody(Body(), "test"));
+            continue;
+        }
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, 206);
+        EXPECT_EQ(Body(), body);
+        EXPECT_NEAR(BodyVolume(Body()), 12000.0, 1e-6);
+        std::vector<int> facesAfter;
+        ASSERT_EQ(pf::BodyAskFaces(Body(), facesAfter), 0);
+        EXPECT_EQ(facesAfter, facesBefore);
+    }
+}
+
 TEST_F(FromTo, ALimitThatMissesTheSweepFailsAndLeavesThePart) {
     for (bool fromMisses : {true, false}) {
         for (bool planeFirst : {false, true}) {

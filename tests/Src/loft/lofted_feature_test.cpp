@@ -22,6 +22,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <numbers>
 #include <set>
 #include <string>
 #include <vector>
@@ -271,6 +272,31 @@ TEST_F(LoftedFeature, CutoutRemovesTheFrustum) {
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
     EXPECT_NEAR(Volume(), 60 * 60 * 40 - LoftedFrustum(40, 20, 30), 1e-6 * 144000);
     EXPECT_TRUE(pf::DebugCheckBody(Body(), "loftcut"));
+}
+
+// A lofted cutout that misses the 40 x 40 x 10 block (16000) removes
+// nothing: wholly beside it (squares over x 60...), or above it standing on
+// its top (a frustum from z 10 up, touching the top face only). Either is
+// refused and the block is exactly as before.
+TEST_F(LoftedFeature, CutoutMissingThePartIsRefused) {
+    struct Row {
+        const char* name;
+        double x, z;
+    } rows[] = {{"beside the block", 60, 0}, {"on its top", 10, 10}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        MakeBlock(40, 40, 10);
+        const int before = Body();
+        const std::vector<int> faces = AskTags(GM_BODY_ask_faces, before);
+        auto f = Feature("JMLoftedCutoutFunction", 20, 30,
+                         {Ref(Square(20, row.x, 10, row.z)), Ref(Square(10, row.x + 5, 15, row.z + 30))});
+        RecomputeResult r = doc_->Recompute(f.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_NE(r.featureError, 0);
+        EXPECT_EQ(Body(), before);
+        EXPECT_EQ(AskTags(GM_BODY_ask_faces, before), faces);
+        EXPECT_NEAR(Volume(), 16000, 1e-6);
+    }
 }
 
 // A guide that misses a section fails inside the bracket: the part body is
@@ -813,6 +839,43 @@ TEST_F(LoftedFeature, PolygonAndOneArcCircle) {
         EXPECT_EQ(BodyFaceCount(Body()), row.faces);
         for (int face : AskTags(GM_BODY_ask_faces, Body())) EXPECT_TRUE(pf::IsNamed(face)) << "face " << face;
     }
+}
+
+// The square 40 on the block's top (16000) lofted to the circle r 10 about
+// (20, 20) at z 40: the corners run to the circle where they point from its
+// centre, however the circle was drawn: one arc from 0, 90 or 45 degrees, or
+// four quarter arcs meeting where the corners point. The ruled loft encloses
+// 10 (1600 + 100 pi + 720.25) beside the block: 42344.1 in all, each drawing
+// within 0.05 of it and all within 1e-3 of one another.
+TEST_F(LoftedFeature, CircleStartDoesNotTwistTheLoft) {
+    const double hand = 16000 + 10 * (1600 + 100 * std::numbers::pi + 720.25);
+    auto at = [](double degrees) {
+        const double a = degrees * std::numbers::pi / 180;
+        return tagGPosition{20 + 10 * std::cos(a), 20 + 10 * std::sin(a), 40};
+    };
+    struct Row {
+        const char* name;
+        std::vector<double> cuts;  // where the arcs start, in degrees
+    } rows[] = {{"one arc from 0", {0}}, {"one arc from 90", {90}}, {"one arc from 45", {45}},
+                {"four arcs from 45", {45, 135, 225, 315}}};
+    std::vector<double> volumes;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        MakeBlock(40, 40, 10);
+        auto circle = doc_->AddProfile(MakePlaneRecord(tagGPosition{20, 20, 40}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+        for (size_t k = 0; k < row.cuts.size(); ++k) {
+            const double from = row.cuts[k], to = k + 1 < row.cuts.size() ? row.cuts[k + 1] : row.cuts[0] + 360;
+            circle->Arc(at(from), at(to), {20, 20, 40});
+        }
+        auto f = Feature("JMLoftedProtrusionFunction", 19, 30, {Ref(Square(40, 0, 0, 10)), Ref(circle)});
+        RecomputeResult r = doc_->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_TRUE(pf::DebugCheckBody(Body(), "circleloft"));
+        EXPECT_EQ(BodyFaceCount(Body()), 10);
+        EXPECT_NEAR(Volume(), hand, 0.05);
+        volumes.push_back(Volume());
+    }
+    for (double v : volumes) EXPECT_NEAR(v, volumes.front(), 1e-3);
 }
 
 struct TwistCase {

@@ -276,6 +276,9 @@ INSTANTIATE_TEST_SUITE_P(
     Layouts, FastPatternFailures,
     ::testing::Values(FastFailureCase{"allOffThePart", 3, 1, 200, 0, 826},
                       FastFailureCase{"onlyOverlapping", 2, 1, 3, 0, 826},
+                      // a thousand copies 0.001 apart, each over the parent
+                      // and the others: refused before any boolean
+                      FastFailureCase{"thousandNearCopies", 1001, 1, 0.001, 0, 826},
                       FastFailureCase{"parentOnly", 1, 1, 20, 0, 826}),
     [](const ::testing::TestParamInfo<FastFailureCase>& i) { return std::string(i.param.name); });
 

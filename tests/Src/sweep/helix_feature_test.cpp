@@ -1174,7 +1174,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, HelixResultFaults, TB_ALL_RESULT_FAULTS, Result
 
 // Helix numbers that describe no spring are refused and the rod stays as it
 // was: a NaN pitch, turns, end pitch, pitch ratio, start or end radius,
-// taper or accuracy (feature error 20); an accuracy factor above 100, which
+// taper or accuracy, or an endless (+inf) pitch or turns (feature error 20); an accuracy factor above 100, which
 // would only multiply the work of the build (20, whichever route the
 // version takes); a taper of +-1.5707 rad, whose end radius lies some 2e5
 // out (the model box is +-1000) or through the axis (the build fails, 3).
@@ -1190,6 +1190,10 @@ TEST_F(HelixScene, HelixNumbersThatDescribeNoSpringAreRefused) {
     const Row rows[] = {
         {"NaN pitch", [](HelixInputs& in, double n) { in.pitch = n; }, 5, tb::helix::kFeHelixInputValue},
         {"NaN turns", [](HelixInputs& in, double n) { in.turns = n; }, 5, tb::helix::kFeHelixInputValue},
+        {"endless pitch", [](HelixInputs& in, double) { in.pitch = std::numeric_limits<double>::infinity(); }, 5,
+         tb::helix::kFeHelixInputValue},
+        {"endless turns", [](HelixInputs& in, double) { in.turns = std::numeric_limits<double>::infinity(); }, 5,
+         tb::helix::kFeHelixInputValue},
         {"NaN end pitch", [](HelixInputs& in, double n) { in.endPitch = n; }, 5, tb::helix::kFeHelixInputValue},
         {"NaN pitch ratio", [](HelixInputs& in, double n) { in.ratio = n; }, 5, tb::helix::kFeHelixInputValue},
         {"NaN start radius", [](HelixInputs& in, double n) { in.startRadius = n; }, 5,

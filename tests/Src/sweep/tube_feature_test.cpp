@@ -161,6 +161,31 @@ INSTANTIATE_TEST_SUITE_P(Bits, TubeProblems,
                                            ProblemCase{"unknown_bit", 2, 51}),
                          [](const ::testing::TestParamInfo<ProblemCase>& i) { return std::string(i.param.name); });
 
+// A hollow tube of diameter 20 whose wall reaches the radius (10, 12) or is
+// no wall (0, -1) has no bore: the tube data reports it (2601) and nothing is
+// built; a wall of 9 leaves a bore of radius 1: (100 - 1) pi (90 + 15 pi).
+TEST_F(TubeScene, WallReachingTheRadiusIsRefused) {
+    for (double wall : {10.0, 12.0, 0.0, -1.0}) {
+        SCOPED_TRACE(wall);
+        SetUp();
+        auto data = doc_->AddTubeData(20, wall, false);
+        LineArcLine(*data);
+        auto f = Tube(data);
+        RecomputeResult r = doc_->Recompute(f.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, 2601);
+        EXPECT_EQ(f->ResultBody(), 0);
+        EXPECT_TRUE(PartitionBodies(doc_->Partition()).empty());
+    }
+    SetUp();
+    auto data = doc_->AddTubeData(20, 9, false);
+    LineArcLine(*data);
+    auto f = Tube(data);
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(BodyVolume(f->ResultBody()), 99 * kPi * (90 + 15 * kPi), 1e-2);
+}
+
 TEST_F(TubeScene, UnchangedTubeRepostsItsBodyWithoutABracket) {
     auto data = doc_->AddTubeData(20, 2, false);
     LineArcLine(*data);

@@ -281,14 +281,17 @@ void cornerSetbacks(const GM_tag_t arms[3], double distance, CornerSetbacks& s) 
     s.options.setback_distances = s.distances;
 }
 
-// Three blends meeting at a box corner, each ending the setback from the
-// corner: the corner region is cut out and filled by one patch that stands
-// on the three walls, the walls keep their tags. However far the setbacks
-// reach, the patch keeps inside the walls: the body stays in the block's
-// box, between 11932.667 (the rolling-ball corner) and the block's 12000, or
-// the setback is refused with the block as it was.
+// Three blends of radius 2 meeting at a box corner, each ending the setback
+// from the corner: the corner region is cut out and filled by one patch that
+// stands on the three walls, the walls keep their tags. Every setback from
+// 0.1 to 9.9 (the shortest edge is 10) either builds a patch that keeps
+// inside the walls, the body in the block's box within the session
+// precision and between 11932.667 (the rolling-ball corner) and the block's
+// 12000, or is refused with the block as it was.
 TEST(OpsBlend, SetbackCornersStayInsideTheWalls) {
-    for (double distance : {4.0, 8.0, 9.9}) {
+    int built = 0;
+    for (int tenth = 1; tenth <= 99; ++tenth) {
+        const double distance = tenth / 10.0;
         SCOPED_TRACE(distance);
         const GM_tag_t b = blendedBlock();
         const std::vector<GM_tag_t> walls = faces(b);
@@ -304,11 +307,12 @@ TEST(OpsBlend, SetbackCornersStayInsideTheWalls) {
             EXPECT_NEAR(amount(b), 12000, 1e-9);
             continue;
         }
+        ++built;
         GM_box_t box{};
         ASSERT_EQ(GM_TOPOL_find_box(b, &box), GM_ERR_OK);
         const double high[3] = {40, 30, 10};
         for (int k = 0; k < 3; ++k) {
-            EXPECT_GE(box.coord[k], -1e-7) << k;
+            EXPECT_GE(box.coord[k], -GM_SESSION_PRECISION) << k;
             EXPECT_LE(box.coord[3 + k], high[k] + 1e-7) << k;
         }
         EXPECT_LE(amount(b), 12000);
@@ -331,6 +335,7 @@ TEST(OpsBlend, SetbackCornersStayInsideTheWalls) {
         }
         EXPECT_GE(r.under[3].size(), 3u);
     }
+    RecordProperty("setbacks_built", built);
 }
 
 

@@ -765,12 +765,17 @@ private:
 // ---- tubes -------------------------------------------------------------------------------------
 
 // The definition of a tube: a centreline of lines and arcs joined end to end,
-// the outer diameter, the wall thickness (solid: no bore). Answers
+// the outer diameter, the wall thickness (solid: no bore; a hollow tube's
+// wall must lie between 0 and the radius, else the body query reports
+// kProblemNoBore and gives no profiles). Answers
 // IJTubeData (new profile sheets, their plane at the centreline's start and
 // the centreline wire, made in the current partition) and IJTubeDataState
 // (rebuild flag: set by every edit, cleared by SetRebuild(false)).
 class HostTubeData final : public ComObject<HostTubeData, IJTubeData, IJTubeDataState>, public HostLink {
 public:
+    // The problem bit of a hollow tube whose wall leaves no bore (feature
+    // error 2601).
+    static constexpr int kProblemNoBore = 1;
     HostTubeData(double diameter, double wall, bool solid) : diameter_(diameter), wall_(wall), solid_(solid) {}
 
     // Appends a line to the centreline; an arc runs counter-clockwise about
