@@ -23,6 +23,7 @@ constexpr double kThickenTolerance = 1e-5;
 constexpr const char* kThickenBindFunction = "JMThickenBindFunc";
 // The kind of bodies asked of input 1's body owner: the target.
 constexpr int kThickenTargetBodies = 4;
+constexpr const char* kThickenSource = "Thicken";
 
 // Side codes of input 3.
 constexpr int kThickenSideBack = 1;
@@ -289,9 +290,14 @@ private:
             return Fail(kThickenErrorFacesMissing);
         if (FAILED(pf::AskSelectionEntities(proxy.Get(), entities_)) || entities_.empty())
             return Fail(kThickenErrorFacesUnread);
+        // A face deleted since it was picked (or a tag that is no entity)
+        // cannot be read either.
+        for (int e : entities_)
+            if (!e || !pf::IsEntity(e)) return Fail(kThickenErrorFacesUnread);
         names_.owningBody = pf::GetOwningBody(entities_.front());
         int partition = 0;
-        if (!names_.owningBody || pf::AskPartition(names_.owningBody, &partition)) return E_FAIL;
+        if (!names_.owningBody || pf::AskPartition(names_.owningBody, &partition))
+            return Fail(kThickenErrorFacesUnread);
         ComPtr<IUnknown> owner;
         if (FAILED(pf::AskOwningFeature(proxy.Get(), owner.ReleaseAndGetAddressOf())) || !owner) return E_FAIL;
         if (HRESULT hr = pf::GetFeatureDomain(owner.Get(), names_.domain.ReleaseAndGetAddressOf()); FAILED(hr))
@@ -317,6 +323,13 @@ private:
         side_ = (!unread && std::isfinite(v) && std::fabs(v) < kThickenSideBoth + 1) ? static_cast<int>(v) : 0;
         if (FAILED(ReadFirstValue(4, &thickness_, &unread))) return Fail(kThickenErrorThicknessMissing);
         if (unread) return Fail(kThickenErrorThicknessUnread);
+        // A thickness that is no finite positive length never reaches the
+        // kernel.
+        if (!(std::isfinite(thickness_) && thickness_ > 0.0)) {
+            pf::ReportError(E_INVALIDARG, "the thickness is not a finite positive length", kThickenSource, __LINE__,
+                            "JMThickenAssocFunc");
+            return Fail(kThickenErrorThicknessUnread);
+        }
         return S_OK;
     }
     HRESULT PrepareWork() override {
