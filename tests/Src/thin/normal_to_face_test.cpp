@@ -844,3 +844,64 @@ TEST_P(NtfCylinder, CircleProjectedOntoTheSideFace) {
     EXPECT_NEAR(BodyVolume(Body()) - before, cutout ? -kRegion * 111 / 40 : kRegion * 129 / 40, 1e-3);
     EXPECT_TRUE(KernelBodyValid(Body()));
 }
+
+namespace {
+struct NtfShellCase {
+    double depth, volume;
+};
+void PrintTo(const NtfShellCase& c, std::ostream* os) { *os << "depth " << c.depth; }
+// The block shelled 2 inside with its top open: 24,000 - 36 x 26 x 18 =
+// 7,152.
+constexpr double kNtfShelled = kNtfBlockVolume - 36 * 26 * 18;
+struct NtfShelled : NtfFixture, ::testing::WithParamInterface<NtfShellCase> {
+    void SetUp() override {
+        NtfFixture::SetUp();
+        const int top = FaceAt(20, 15, 20);
+        auto a = std::make_unique<ArgTable>(12);
+        a->Set(1, static_cast<IJBodyOwner*>(block.Get()), IJBodyOwner::iid);
+        a->Value(2, 4).Value(3, 2);
+        auto open = doc->AddSelection({top});
+        keep.push_back(ComPtr<IUnknown>(static_cast<IJTopoProxy*>(open.Get())));
+        a->Set(4, static_cast<IJTopoProxy*>(open.Get()), IJTopoProxy::iid);
+        a->List(7, {}).List(8, {});
+        shell = doc->AddFeature("thinwall", 8, 1);
+        a->Set(0, shell->GetUnknown(), IJFeature::iid);
+        shell->SetRecompute("JMThinwallAssocFunctionNew", std::move(a));
+        ASSERT_EQ(doc->Recompute(shell.Get()).status, S_OK);
+        ASSERT_NEAR(BodyVolume(Body()), kNtfShelled, 1e-6 * kNtfShelled);
+    }
+    // The face of the body whose centre lies nearest the point.
+    int FaceAt(double x, double y, double z) const {
+        int best = 0;
+        double bestD = 1e300;
+        for (int f : AskTags(GM_BODY_ask_faces, Body())) {
+            GM_box_t b{};
+            EXPECT_EQ(GM_TOPOL_find_box(f, &b), GM_ERR_OK);
+            const double d = std::hypot((b.coord[0] + b.coord[3]) / 2 - x, (b.coord[1] + b.coord[4]) / 2 - y,
+                                        (b.coord[2] + b.coord[5]) / 2 - z);
+            if (d < bestD) bestD = d, best = f;
+        }
+        return best;
+    }
+    ComPtr<HostFeature> shell;
+};
+// Through the front wall (2 thick) the 10 x 10 hole takes 200 whatever the
+// depth past 2; 1.5 deep it is a pocket of 150. At 40 the tool runs on
+// through the cavity and the back wall (y 28 ... 30) too: 400.
+const NtfShellCase kNtfShellCases[] = {
+    {1.5, kNtfShelled - 150}, {5, kNtfShelled - 200}, {20, kNtfShelled - 200}, {40, kNtfShelled - 400}};
+}  // namespace
+
+// A 10 x 10 square (x 15 ... 25, z 5 ... 15) on the front face of the shelled
+// block, cut to a depth: built (a through cut is no refusal), the part valid.
+TEST_P(NtfShelled, SquareCutThroughTheFrontWall) {
+    const NtfShellCase& c = GetParam();
+    const std::vector<int> square = AskTags(
+        GM_BODY_ask_edges,
+        Sketched(NtfLoopWire({NtfV(25, 0, 5), NtfV(25, 0, 15), NtfV(15, 0, 15), NtfV(15, 0, 5)})));
+    const RecomputeResult r = Run(kNtfCut, OneSet(square, kNtfInside), c.depth);
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(BodyVolume(Body()), c.volume, 1e-6 * kNtfShelled);
+    EXPECT_TRUE(KernelBodyValid(Body()));
+}
+INSTANTIATE_TEST_SUITE_P(Ntf, NtfShelled, ::testing::ValuesIn(kNtfShellCases));
