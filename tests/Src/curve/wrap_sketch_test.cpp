@@ -1257,3 +1257,29 @@ TEST_F(WrapSketch, ALineOfMoreThanOneTurnIsRefusedNotCut) {
         EXPECT_NEAR(TopolAmount(part), volume, 1e-15);
     }
 }
+
+// A target picked in another document lies outside the feature's part: it
+// is no target (2650), and the part stays as it was.
+TEST_F(WrapSketch, ATargetOfAnotherDocumentIsNoTarget) {
+    auto cylinder = Cylinder(20, 40);
+    ASSERT_EQ(doc_->Recompute(cylinder.Get()).status, S_OK);
+    const int part = cylinder->ResultBody();
+    auto other = HostDocument::Create();
+    auto block = AddBaseBlock(other.Get(), 40, 30, 20);
+    ASSERT_EQ(other->Recompute(block.Get()).status, S_OK);
+    auto foreign = other->AddSelection({WsTopol(other->Part()->Body(), GM_CLASS_face).front()});
+    foreign->SetOwningFeature(static_cast<IJFeature*>(block.Get()));
+    keep_.push_back(ComPtr<IUnknown>(static_cast<IJTopoProxy*>(foreign.Get())));
+    auto sketch = Sketch(20);
+    sketch->Line(P(20, 0, 10), P(20, 10, 10));
+    ASSERT_NE(sketch->Wire(), 0);
+    const std::vector<int> faces = WsTopol(part, GM_CLASS_face);
+    const double volume = TopolAmount(part);
+    auto f = Wrap({{static_cast<IJTopoProxy*>(foreign.Get()), IJTopoProxy::iid, 0}}, {Whole(sketch.Get())});
+    const RecomputeResult r = doc_->Recompute(f.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, 2650);
+    EXPECT_EQ(r.resultEntity, 0);
+    EXPECT_EQ(WsTopol(part, GM_CLASS_face), faces);
+    EXPECT_NEAR(TopolAmount(part), volume, 1e-15);
+}
