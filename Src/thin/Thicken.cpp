@@ -366,10 +366,7 @@ private:
             pf::BodyBooleanOptions(GM_boolean_unite, GM_boolean_keep_both, true, true, sheetMetal_);
         int tools[1] = {thick};
         const pf::BooleanOutcome b = pf::BodyBoolean2Outcome(target_, 1, tools, options);
-        if (b.answer == GM_ERR_bool_accepted || b.status == GM_boolean_result_warning) {
-            resultBody_ = target_;
-            return S_OK;
-        }
+        if (b.answer == GM_ERR_bool_accepted || b.status == GM_boolean_result_warning) return Merged();
         if (b.answer) return FailKernel(b.answer);
         if (b.bodies > 1) return FailKernel(0);
         if (b.status == GM_boolean_result_failed) {
@@ -381,6 +378,14 @@ private:
                                 : reported;
             return E_FAIL;
         }
+        return Merged();
+    }
+    // The united target: faces the unite left split on one surface (where a
+    // slab inside the target ended) merged again, unless it is sheet metal,
+    // whose edges stay as they are.
+    HRESULT Merged() {
+        if (!sheetMetal_)
+            if (int err = pf::TopolDeleteRedundant(target_)) return FailKernel(err);
         resultBody_ = target_;
         return S_OK;
     }

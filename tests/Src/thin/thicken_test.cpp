@@ -175,6 +175,19 @@ TEST_F(ThkFixture, WithATargetTheSlabIsUnitedIntoTheBlock) {
     EXPECT_EQ(SortedFaceNames(again.resultEntity), names);
 }
 
+// The slab thickened into the block (side 1, z 7 ... 10) adds nothing: the
+// block keeps its 12,000 and its 6 faces, its sides not left split where the
+// slab ended.
+TEST_F(ThkFixture, ASlabInsideTheTargetLeavesItsFacesWhole) {
+    const int block = Body();
+    const RecomputeResult r = Run(Args({Top()}, 1.0, 3.0, true));
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(BodyVolume(block), kThkBlockVolume, 1e-6);
+    EXPECT_EQ(AskTags(GM_BODY_ask_faces, block).size(), 6u);
+    EXPECT_TRUE(KernelBodyValid(block));
+    for (int f : AskTags(GM_BODY_ask_faces, block)) EXPECT_TRUE(NmIsNamed(f)) << f;
+}
+
 // A unite the kernel refuses posts what its report's first entry maps to,
 // unless that says no more than that the boolean failed (51, or no entry):
 // then the boolean's own status is mapped. The part stays as it was.
