@@ -33,7 +33,8 @@ constexpr int kNtfErrorKernelStep = 51;
 // A boolean that answered done with nothing cut or added.
 constexpr int kNtfErrorNothingChanged = 3;
 // The volume change below which a boolean has changed nothing, relative to
-// the part's volume.
+// the part's volume (whatever the unit: a millimetre part in metres is as
+// small as its features).
 constexpr double kNtfVolumeNoise = 1e-9;
 
 constexpr double kNtfThickenTolerance = 1e-5;
@@ -498,7 +499,7 @@ bool NtfBooleanMoved(const pf::BooleanOutcome& b, int target, bool measured, dou
     double after = 0.0;
     if (!NtfSolidVolume(target, &after)) return false;
     const double change = cutout ? before - after : after - before;
-    return change > kNtfVolumeNoise * std::max(1.0, std::fabs(before));
+    return change > kNtfVolumeNoise * std::fabs(before);
 }
 
 }  // namespace
