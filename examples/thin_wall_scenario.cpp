@@ -172,7 +172,7 @@ int RunThinWallScenario(const char* libraryPath, const std::string&) {
     const double pi = std::acos(-1.0);
     const ThickenRun thickens[] = {
         {"the side of a cylinder r 10, h 20", true, false, 880 * pi, 4},
-        {"the same, united with the cylinder", true, true, 2880 * pi, 5},
+        {"the same, united with the cylinder", true, true, 2880 * pi, 3},
         {"the top and front of the block", false, false, 2400 + 1600 + 160, 8},
     };
     for (const ThickenRun& run : thickens)

@@ -252,6 +252,10 @@ extern "C" int QX_CONTOUR_CURVE_create(int* sheet, int n, const tagGPosition* po
                                        double endMagnitude, int* wire) {
     if (!sheet || !wire) return GM_ERR_bad_argument;
     *wire = 0;
+    // Only a sheet is imprinted: a solid (or a wire) handed in is refused
+    // before anything on it changes.
+    int type = 0;
+    if (pf::BodyAskType(*sheet, &type) != 0 || type != GM_BODY_type_sheet) return GM_ERR_bad_body_type;
     int bcurve = 0;
     if (int err = QX_CONTOUR_BCURVE_create(n, points, startCode, endCode, startTangent, endTangent, startMagnitude,
                                            endMagnitude, &bcurve))

@@ -32,6 +32,16 @@ enum PropertyField : int {
     kSecondPoint = 35,
 };
 
+// Whether every entry the computation reads is finite: the centre, the
+// inertia, the mass and the second point.
+bool InputIsFinite(const PhysicalPropertiesRecord& r) {
+    const int read[][2] = {{kCentre, kCentre + 3}, {kInertia, kInertia + 9}, {kMass, kSecondPoint + 3}};
+    for (const auto& range : read)
+        for (int i = range[0]; i < range[1]; ++i)
+            if (!std::isfinite(r.values[i])) return false;
+    return true;
+}
+
 double& InertiaAt(PhysicalPropertiesRecord* r, int row, int col) { return r->values[kInertia + 3 * row + col]; }
 
 // The principal moments, axes (one per row) and radii of the tensor held in
@@ -59,6 +69,11 @@ extern "C" HRESULT QXComputePhyPropsRelativeToCoordSys(IUnknown* coordinateSyste
                                                        const PhysicalPropertiesRecord* input,
                                                        PhysicalPropertiesRecord* output) {
     if (!coordinateSystem || !input || !output) {
+        pf::ReportError(E_INVALIDARG, nullptr, kPropertiesSource, kReportNullArgument, kPropertiesFunction);
+        return E_INVALIDARG;
+    }
+    // A record holding NaN or an infinity is refused, the output untouched.
+    if (!InputIsFinite(*input)) {
         pf::ReportError(E_INVALIDARG, nullptr, kPropertiesSource, kReportNullArgument, kPropertiesFunction);
         return E_INVALIDARG;
     }

@@ -222,9 +222,42 @@ extern "C" HRESULT JMPlaceAxisLabelAttributeOnEdge(IUnknown* domain, int feature
     return hr;
 }
 
+namespace {
+
+// How far a placement's rotation may be from orthonormal (per entry of its
+// product with its transpose) and its determinant from +1.
+constexpr double kCsysRigidTolerance = 1e-9;
+
+// Whether the 3 x 3 part of the 4 x 4 placement is a rotation: orthonormal
+// with determinant +1 (the same test holds for rows or columns).
+bool IsRigidPlacement(const double* m) {
+    constexpr int kSide = 4;
+    auto at = [m](int r, int c) { return m[kSide * r + c]; };
+    for (int i = 0; i < kSide * kSide; ++i)
+        if (!std::isfinite(m[i])) return false;
+    for (int a = 0; a < 3; ++a)
+        for (int b = 0; b < 3; ++b) {
+            const double dot = at(a, 0) * at(b, 0) + at(a, 1) * at(b, 1) + at(a, 2) * at(b, 2);
+            if (std::fabs(dot - (a == b ? 1.0 : 0.0)) > kCsysRigidTolerance) return false;
+        }
+    const double det = at(0, 0) * (at(1, 1) * at(2, 2) - at(1, 2) * at(2, 1)) -
+                       at(0, 1) * (at(1, 0) * at(2, 2) - at(1, 2) * at(2, 0)) +
+                       at(0, 2) * (at(1, 0) * at(2, 1) - at(1, 1) * at(2, 0));
+    return std::fabs(det - 1.0) <= kCsysRigidTolerance;
+}
+
+}  // namespace
+
 extern "C" int JMCreateCoordinateSystem(IUnknown* domain, int featureId, int transform, int* body) {
     if (!body) return GM_ERR_bad_argument;
     *body = 0;
+    // Only a rigid placement makes a frame: a mirrored, scaled or sheared
+    // transform is refused before anything is made.
+    {
+        double placement[kCsysPlacementSize];
+        if (int err = pf::TransformAsk(transform, placement); err != GM_ERR_OK) return err;
+        if (!IsRigidPlacement(placement)) return GM_ERR_bad_argument;
+    }
     pf::InitDocumentNaming(domain);
     double size = pf::CsysDisplaySize(domain);
     if (!(size > 0.0)) size = kCsysDefaultDisplaySize;

@@ -4,8 +4,8 @@
 // or face 1 of the first set with face 2 of the second), and the curves go
 // either into one wire at the end (one wire at once) or, for the first
 // version of the feature, are imprinted into the growing wire one by one: a
-// curve that runs along an edge already there is left out (its face is
-// excluded and the warning set) and the wire returns to its last state.
+// curve that runs along an edge already there is left out (the warning set,
+// the wire back at its last state); its face stays in for its other pairs.
 #include "curve/IntersectionCurve.h"
 
 #include <gmkernel/gm.h>
@@ -268,10 +268,9 @@ private:
     int PlanePlane();
     int PlaneFaces(const IntersectOperand& planeOp, const IntersectOperand& faceOp, bool planeFirst);
     int FaceFaces();
-    // One curve imprinted in the imprinting mode; `excludeFace` goes into the
-    // excluded list on 942.
-    int ImprintOne(const pf::BoundedCurve& c, int j, int kind1, int source1, int kind2, int source2,
-                   int excludeFace, bool tag);
+    // One curve imprinted in the imprinting mode; a curve running along the
+    // wire (942) is left out with the warning.
+    int ImprintOne(const pf::BoundedCurve& c, int j, int kind1, int source1, int kind2, int source2, bool tag);
     int BuildWire(bool tag);
     int Name();
     int Orient();
@@ -338,13 +337,13 @@ int IntersectionBuilder::PlanePlane() {
 }
 
 int IntersectionBuilder::ImprintOne(const pf::BoundedCurve& c, int j, int kind1, int source1, int kind2,
-                                    int source2, int excludeFace, bool tag) {
+                                    int source2, bool tag) {
     std::vector<int> made;
     const int err =
         JMImprintIntersectionCurve(body_, &region_, c.curve, c.bounds.value[0], c.bounds.value[1], made);
     if (err == GM_ERR_imprint_overlap) {
+        // Only this curve is left out: its face's other curves still count.
         if (warning_) *warning_ = kIntCurveCurveLeftOut;
-        excluded_.Add(excludeFace);
         pf::DeleteIfAlive(*body_);
         *body_ = 0;
         region_ = 0;
@@ -400,14 +399,14 @@ int IntersectionBuilder::PlaneFaces(const IntersectOperand& planeOp, const Inter
             const int k2 = planeFirst ? faceKind : planeKind, s2 = planeFirst ? face : 0;
             if (oneWire_) {
                 if (RunsAlongCollected(segments_, c.curve, c.bounds, faceBoxes_)) {
-                    // The face meets the plane along a curve another face gave.
+                    // The face meets the plane along a curve another face
+                    // gave: that piece is left out, the face's others kept.
                     if (warning_) *warning_ = kIntCurveCurveLeftOut;
-                    excluded_.Add(face);
                     continue;
                 }
                 if (!AppendSegment(segments_, 0, k1, s1, k2, s2, c.curve, c.bounds, IndexFor(static_cast<int>(j))))
                     return kIntCurveNoMemory;
-            } else if (int imprintErr = ImprintOne(c, static_cast<int>(j), k1, s1, k2, s2, face, false)) {
+            } else if (int imprintErr = ImprintOne(c, static_cast<int>(j), k1, s1, k2, s2, false)) {
                 return imprintErr;
             }
         }
@@ -459,16 +458,16 @@ int IntersectionBuilder::FaceFaces() {
                 if (oneWire_) {
                     if (RunsAlongCollected(segments_, c.curve, c.bounds, faceBoxes_)) {
                         // Face 1 meets face 2 along an edge of face 2 that
-                        // another face of its set gave already.
+                        // another face of its set gave already: that piece
+                        // is left out, face 2 still meets the faces after.
                         if (warning_) *warning_ = kIntCurveCurveLeftOut;
-                        excluded_.Add(face2);
                         continue;
                     }
                     if (!AppendSegment(segments_, 0, faceKind, face1, faceKind, face2, c.curve, c.bounds,
                                        IndexFor(static_cast<int>(j))))
                         return kIntCurveNoMemory;
                 } else if (int imprintErr =
-                               ImprintOne(c, static_cast<int>(j), faceKind, face1, faceKind, face2, face2, true)) {
+                               ImprintOne(c, static_cast<int>(j), faceKind, face1, faceKind, face2, true)) {
                     return imprintErr;
                 }
             }

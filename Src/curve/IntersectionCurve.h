@@ -61,7 +61,7 @@ void JMTagSegmentEdge(int face1, int face2, int edge);
 extern "C" {
 // The builder (see IntersectionCurve.cpp): pair, the feature's naming id,
 // part and feature, the wire body out (0 on entry), the warning out (293),
-// the faces not to intersect (grown), one wire at once, token naming, the
+// the faces not to intersect, one wire at once, token naming, the
 // version, keep orientation and the orientation store.
 int QX_INTCURVE_create(curve::IntersectOperandPair* pair, int featureId, IUnknown* part, IUnknown* feature,
                        int* body, int* warning, TAG_LIST* excludedFaces, int oneWireAtOnce, int tokenNaming,

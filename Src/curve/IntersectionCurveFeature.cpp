@@ -3,9 +3,9 @@
 //
 // Inputs: 0 the feature, 1 an optional object posted with the result, 2 and
 // 3 the operands (a topology input of faces or bodies, or a reference
-// plane), 4 not read. The builder runs again without the faces it excluded
-// while it fails after having excluded some; a curve it had to leave out is
-// posted as the warning 293 with the curve.
+// plane), 4 not read. A curve the builder had to leave out (one running
+// along a curve already collected) is posted as the warning 293 with the
+// curve.
 #include <entlist/taglist.h>
 #include <gmkernel/gm.h>
 #include <gmkernel/gm_wire_imprint.h>
@@ -166,20 +166,9 @@ HRESULT IntersectionCurveFeature::Work() {
     // Without a store, orientation is not kept (the builder never sees a
     // missing store).
     const int keep = version_ >= kIntCurveOrientVersion && store_ ? 1 : 0;
-    int excludedBefore = 0;
-    for (;;) {
-        status = QX_INTCURVE_create(&pair_, featureId_, domain_.Get(), feature_.Get(), &body, &warning, &excluded,
-                                    version_ >= kIntCurveOneWireVersion, version_ >= kIntCurveTokenVersion, version_,
-                                    keep, store_);
-        std::vector<int> edges;
-        if (status == 0 || excluded.IsEmpty() || !body || pf::BodyAskEdges(body, edges) != 0 || edges.empty()) break;
-        // Again without the faces excluded so far; a run that excluded
-        // nothing new would fail the same way.
-        if (excluded.ValidCount() == excludedBefore) break;
-        excludedBefore = excluded.ValidCount();
-        pf::DeleteIfAlive(body);
-        body = 0;
-    }
+    status = QX_INTCURVE_create(&pair_, featureId_, domain_.Get(), feature_.Get(), &body, &warning, &excluded,
+                                version_ >= kIntCurveOneWireVersion, version_ >= kIntCurveTokenVersion, version_, keep,
+                                store_);
     if (status != 0) {
         pf::DeleteIfAlive(body);
         kernelStatus_ = status;

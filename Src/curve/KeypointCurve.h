@@ -63,9 +63,12 @@ HRESULT JMContourCurvesAssocFunc(int count, AssocArg* inputs, IUnknown* context,
 int QX_CONTOUR_BCURVE_create(int n, const tagGPosition* points, int startCode, int endCode, tagGVector startTangent,
                              tagGVector endTangent, double startMagnitude, double endMagnitude, int* curve);
 // The spline imprinted on the sheet (lying on a face, or projected along
-// its normals) and the new edges made a wire: 0, 901, 1018 (no edge
-// imprinted), 141 (the wire's check found faults; the wire is the caller's)
-// or the kernel error of the failing call. The curve is deleted on every path.
+// its normals: points off the face give the spline's projection, which does
+// not pass through them) and the new edges made a wire: 0, 901, 1018 (no
+// edge imprinted), 141 (the wire's check found faults; the wire is the
+// caller's), the kernel's wrong-body-type error for a body that is not a
+// sheet (refused before anything changes) or the kernel error of the failing
+// call. The curve is deleted on every path.
 int QX_CONTOUR_CURVE_create(int* sheet, int n, const tagGPosition* points, int startCode, int endCode,
                             tagGVector startTangent, tagGVector endTangent, double startMagnitude,
                             double endMagnitude, int* wire);

@@ -7,8 +7,11 @@
 #include <zip.h>
 
 #include <charconv>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <utility>
 
@@ -203,7 +206,9 @@ void XMLCALL SheetStart(void* user, const XML_Char* name, const XML_Char** attrs
     const std::string_view local = LocalName(name);
     if (local == "row") {
         const XML_Char* r = Attribute(attrs, "r");
-        int value = c->row + 1;
+        // A row without its number follows the last one; past the last row
+        // an int holds it stays there (such rows lie beyond the table anyway).
+        int value = c->row < INT_MAX ? c->row + 1 : INT_MAX;
         if (r) {
             const std::string_view s(r);
             const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
@@ -222,7 +227,7 @@ void XMLCALL SheetStart(void* user, const XML_Char* name, const XML_Char** attrs
             if (!ParseReference(r, &c->cellColumn, &c->cellRow)) c->bad = true;
         } else {
             c->cellRow = c->row;
-            c->cellColumn = c->column + 1;
+            c->cellColumn = c->column < INT_MAX ? c->column + 1 : INT_MAX;
         }
         c->column = c->cellColumn;
     } else if (local == "v" && c->inCell) {
@@ -262,6 +267,48 @@ void XMLCALL SheetChars(void* user, const XML_Char* s, int len) {
         return;
     }
     c->value.append(s, static_cast<std::size_t>(len));
+}
+
+// The end of central directory record: its signature, its size, where it
+// keeps the number of members, and the longest comment that may follow it.
+constexpr unsigned char kZipEndSignature[] = {'P', 'K', 5, 6};
+constexpr unsigned char kZip64LocatorSignature[] = {'P', 'K', 6, 7};
+constexpr unsigned char kZip64EndSignature[] = {'P', 'K', 6, 6};
+constexpr std::size_t kZipEndSize = 22;
+constexpr std::size_t kZipEndEntriesAt = 10;
+constexpr std::size_t kZipMaxComment = 0xFFFF;
+constexpr std::size_t kZip64LocatorSize = 20;
+constexpr std::size_t kZip64LocatorOffsetAt = 8;
+constexpr std::size_t kZip64EndSize = 56;
+constexpr std::size_t kZip64EndEntriesAt = 32;
+constexpr std::uint64_t kZipEntriesInZip64 = 0xFFFF;
+
+std::uint64_t LittleEndianAt(const unsigned char* p, std::size_t n) {
+    std::uint64_t v = 0;
+    for (std::size_t i = n; i-- > 0;) v = (v << 8) | p[i];
+    return v;
+}
+
+// The number of members the archive's directory announces, read from its
+// end record before the directory itself is read; false when no end record
+// is found (the archive reader then judges the bytes).
+bool AnnouncedMembers(const unsigned char* b, std::size_t size, std::uint64_t* members) {
+    if (size < kZipEndSize) return false;
+    const std::size_t lowest = size - kZipEndSize > kZipMaxComment ? size - kZipEndSize - kZipMaxComment : 0;
+    for (std::size_t at = size - kZipEndSize + 1; at-- > lowest;) {
+        if (std::memcmp(b + at, kZipEndSignature, sizeof kZipEndSignature) != 0) continue;
+        *members = LittleEndianAt(b + at + kZipEndEntriesAt, 2);
+        if (*members != kZipEntriesInZip64 || at < kZip64LocatorSize) return true;
+        const unsigned char* locator = b + at - kZip64LocatorSize;
+        if (std::memcmp(locator, kZip64LocatorSignature, sizeof kZip64LocatorSignature) != 0) return true;
+        const std::uint64_t end = LittleEndianAt(locator + kZip64LocatorOffsetAt, 8);
+        if (end > size || size - end < kZip64EndSize ||
+            std::memcmp(b + end, kZip64EndSignature, sizeof kZip64EndSignature) != 0)
+            return true;
+        *members = LittleEndianAt(b + end + kZip64EndEntriesAt, 8);
+        return true;
+    }
+    return false;
 }
 
 struct ZipArchive {
@@ -326,7 +373,22 @@ bool CellOfText(std::string_view text, TableCell* cell) {
         return true;
     }
     cell->kind = TableCellKind::Number;
-    if (ec == std::errc::result_out_of_range || !std::isfinite(value)) return false;
+    if (ec == std::errc::result_out_of_range) {
+        // Too small for a double reads as 0 (or the nearest subnormal); too
+        // large is refused.
+        long double wide = 0;
+        const auto [q, wideEc] = std::from_chars(digits.data(), digits.data() + digits.size(), wide);
+        if (q != digits.data() + digits.size()) return false;
+        if (wideEc == std::errc()) {
+            if (!(std::fabs(wide) <= static_cast<long double>(std::numeric_limits<double>::max()))) return false;
+            value = static_cast<double>(wide);
+        } else {
+            const std::size_t e = digits.find_last_of("eE");
+            if (e == std::string_view::npos || e + 1 >= digits.size() || digits[e + 1] != '-') return false;
+            value = digits.front() == '-' ? -0.0 : 0.0;
+        }
+    }
+    if (!std::isfinite(value)) return false;
     cell->value = value;
     return true;
 }
@@ -351,6 +413,12 @@ TableReadStatus ReadXlsxPointTable(const void* bytes, std::size_t size, PointTab
     out.failedCell.clear();
     if (!bytes || size > kPointTableMaxBytes) return size > kPointTableMaxBytes ? TableReadStatus::TooLarge
                                                                                  : TableReadStatus::Malformed;
+    // A workbook has a handful of members; a directory announcing more is
+    // refused before it is read.
+    std::uint64_t members = 0;
+    if (AnnouncedMembers(static_cast<const unsigned char*>(bytes), size, &members) &&
+        members > kPointTableMaxMembers)
+        return TableReadStatus::TooLarge;
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(bytes, size, 0, &error);
@@ -396,7 +464,9 @@ TableReadStatus ReadXlsxPointTable(const void* bytes, std::size_t size, PointTab
 TableReadStatus ReadPointTableFile(const std::string& path, PointTableRead& out) {
     out.points.clear();
     out.failedCell.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // Opened without blocking, so that a FIFO or a device named as the
+    // table is refused below rather than waited on.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return TableReadStatus::Missing;
     struct FdCloser {
         int fd;

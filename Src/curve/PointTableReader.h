@@ -22,6 +22,8 @@ struct TableCell {
 // The limits of a table: the file, each archive member inflated, the rows.
 inline constexpr std::size_t kPointTableMaxBytes = std::size_t{64} << 20;
 inline constexpr int kPointTableMaxRows = 100000;
+// The members a workbook archive may announce: a workbook has a handful.
+inline constexpr unsigned kPointTableMaxMembers = 4096;
 
 enum class TableReadStatus {
     Ok,
@@ -49,8 +51,9 @@ bool CellOfText(std::string_view text, TableCell* cell);
 
 TableReadStatus ReadCsvPointTable(std::string_view bytes, PointTableRead& out);
 TableReadStatus ReadXlsxPointTable(const void* bytes, std::size_t size, PointTableRead& out);
-// The file (opened read-only, its size checked on the open descriptor): an
-// XLSX archive by its signature, else CSV.
+// The file (opened read-only without blocking, its kind and size checked on
+// the open descriptor; anything but a regular file is Missing): an XLSX
+// archive by its signature, else CSV.
 TableReadStatus ReadPointTableFile(const std::string& path, PointTableRead& out);
 const char* TableReadStatusText(TableReadStatus status);
 

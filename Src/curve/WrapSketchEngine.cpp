@@ -40,6 +40,10 @@ constexpr int kWrapChainSamples = 16;
 constexpr double kWrapExactTolerance = 1e-10;
 // The wire of the imprinted edges: ends closer than this are joined.
 constexpr double kWrapWireTolerance = 1e-5;
+// The share of a sketch curve's length by which its wrap round a cylinder
+// or a cone may come out shorter (beyond the fit tolerance) before it is
+// taken to lie over itself.
+constexpr double kWrapLengthSlack = 1e-6;
 // Imprint tokens of the wrapped curves.
 constexpr GM_imprint_normal_o_t kWrapImprintOptions{
     4, {GM_option_token_a, GM_imprint_normal_token_b, GM_imprint_normal_token_c}};
@@ -538,8 +542,10 @@ struct ItemRecords {
 // the item's wrapped curve. A record that is exactly a line or a circle
 // becomes that kernel curve, so the wrapped curve keeps the class the
 // wrap gave it. *status is the library's status (the item untouched unless
-// GC_STATUS_OK); the answer the kernel error.
-int WrapItem(const WrapRecords& records, ToolCurveItem& item, double fit, int* status) {
+// GC_STATUS_OK); *overItself tells a curve of more than one turn round a
+// periodic surface; the answer the kernel error.
+int WrapItem(const WrapRecords& records, ToolCurveItem& item, double fit, int* status, bool* overItself) {
+    *overItself = false;
     ItemRecords work;
     if (int err = pf::CurveRecordOfKernelCurve(item.curve, item.interval, fit, &work.curve)) return err;
     *status = pf::WrapCurveRecord(records.target, records.spline, work.curve, records.data, &work.wrapped);
@@ -562,6 +568,19 @@ int WrapItem(const WrapRecords& records, ToolCurveItem& item, double fit, int* s
     if (int err = pf::ExactCurveOfBCurve(curve, interval, kWrapExactTolerance, &exact, &exactInterval)) {
         pf::DeleteIfAlive(curve);
         return err;
+    }
+    // Round a cylinder or a cone the wrap unrolls the surface and keeps
+    // lengths: a wrapped curve shorter than the sketch curve went more than
+    // a turn round and lies over itself (the record keeps what lies beyond
+    // the last whole turn).
+    if (!records.spline && records.target.type == GcRecordAnalyticSurface && records.target.record) {
+        const int surface = static_cast<const GcAnalyticSurfaceRecord*>(records.target.record)->kind;
+        double sketched = 0, laid = 0;
+        if ((surface == GC_SURFACE_cylinder || surface == GC_SURFACE_cone) &&
+            pf::CurveFindLength(item.curve, item.interval.value[0], item.interval.value[1], &sketched) == GM_ERR_OK &&
+            pf::CurveFindLength(curve, interval.value[0], interval.value[1], &laid) == GM_ERR_OK &&
+            sketched - laid > kWrapLengthSlack * sketched + fit)
+            *overItself = true;
     }
     if (exact) {
         pf::DeleteIfAlive(curve);
@@ -684,7 +703,8 @@ int JMWrapWireToTargets(IUnknown* feature, TAG_LIST* targets, const HostPlaneRec
         for (int k = 0; k < infos[c].count; ++k) {
             ToolCurveItem& item = infos[c].items[k];
             int wrapStatus = GC_STATUS_OK;
-            if (int err = WrapItem(records, item, fit, &wrapStatus)) {
+            bool overItself = false;
+            if (int err = WrapItem(records, item, fit, &wrapStatus, &overItself)) {
                 pf::ReportError(E_FAIL, "a sketch curve cannot be wrapped", kWrapSource, __LINE__, kFn);
                 return err;
             }
@@ -694,6 +714,12 @@ int JMWrapWireToTargets(IUnknown* feature, TAG_LIST* targets, const HostPlaneRec
                                 "a sketch curve cannot be wrapped", kWrapSource, __LINE__, kFn);
                 setError(wrapStatus == GC_WRAP_not_developed ? kWrapErrorWrap : kWrapErrorGeometry);
                 return kWrapResultGeometry;
+            }
+            if (overItself) {
+                pf::ReportError(E_FAIL, "a wrapped curve runs over itself on the targets", kWrapSource, __LINE__,
+                                kFn);
+                setError(kWrapErrorWire);
+                return GM_ERR_general;
             }
             wrapped.push_back(&item);
         }

@@ -104,8 +104,12 @@ HRESULT WrapSketchFeature::ReadTargets() {
             return Fail(E_POINTER, "a target is no topology proxy", __LINE__);
         TargetRecord t;
         std::vector<int> entities;
-        if (FAILED(pf::AskSelectionEntities(proxy.Get(), entities)) || entities.empty())
+        // A target that finds nothing (lost, or lying in another part) is no
+        // target either.
+        if (FAILED(pf::AskSelectionEntities(proxy.Get(), entities)) || entities.empty()) {
+            featureError_ = kWrapErrorNoTarget;
             return Fail(E_INVALIDARG, "a target holds no entity", __LINE__);
+        }
         for (int e : entities) {
             int cls = 0;
             if (e && pf::AskClass(e, &cls) == GM_ERR_OK && cls == GM_CLASS_face) t.entities.push_back(e);

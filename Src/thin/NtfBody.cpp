@@ -30,6 +30,12 @@ constexpr int kNtfNoFinCurve = 61;
 constexpr int kNtfErrorNoSeed = 2853;
 constexpr int kNtfErrorLeak = 2860;
 constexpr int kNtfErrorKernelStep = 51;
+// A boolean that answered done with nothing cut or added.
+constexpr int kNtfErrorNothingChanged = 3;
+// The volume change below which a boolean has changed nothing, relative to
+// the part's volume (whatever the unit: a millimetre part in metres is as
+// small as its features).
+constexpr double kNtfVolumeNoise = 1e-9;
 
 constexpr double kNtfThickenTolerance = 1e-5;
 constexpr double kNtfMatchTolerance = 1e-6;
@@ -392,11 +398,11 @@ HRESULT JMThickenFaceSetsAndMonikerize(IUnknown* part, IUnknown* feature, int si
 }
 
 // The boolean of the target with the tools, the coincident face pairs
-// declared.
+// declared (none when `matched` is false).
 pf::BooleanOutcome NtfCombine(int target, std::vector<int>& tools, bool cutout, const GrowList<int>& pairs,
-                              bool sheetMetal) {
+                              bool sheetMetal, bool matched) {
     std::vector<GM_boolean_match_t> matches;
-    for (int i = 0; i + 1 < pairs.count; i += 2)
+    for (int i = 0; matched && i + 1 < pairs.count; i += 2)
         matches.push_back(GM_boolean_match_t{1, pairs.data[i], pairs.data[i + 1], GM_boolean_match_coincident,
                                              kNtfMatchTolerance});
     GM_boolean_match_topol_t topol{};
@@ -474,6 +480,26 @@ HRESULT NtfTrimSheet(int* target, const TAG_LIST& boundary, const TAG_LIST& regi
         }
     }
     return S_OK;
+}
+
+// The volume of a solid part (false for a sheet or when it cannot be had).
+bool NtfSolidVolume(int body, double* volume) {
+    int type = 0;
+    double area = 0.0;
+    return pf::BodyAskType(body, &type) == 0 && type == GM_BODY_type_solid &&
+           pf::BodyEstimateVolumeAndArea(body, volume, &area) == 0 && std::isfinite(*volume);
+}
+
+// Whether the boolean answered done and moved a solid part's volume the
+// feature's way: down for a cutout, up for a protrusion, by more than the
+// estimate's noise. A sheet part is judged by the answer alone.
+bool NtfBooleanMoved(const pf::BooleanOutcome& b, int target, bool measured, double before, bool cutout) {
+    if ((b.answer && b.answer != GM_ERR_bool_accepted) || b.status != GM_boolean_result_done) return false;
+    if (!measured) return true;
+    double after = 0.0;
+    if (!NtfSolidVolume(target, &after)) return false;
+    const double change = cutout ? before - after : after - before;
+    return change > kNtfVolumeNoise * std::fabs(before);
 }
 
 }  // namespace
@@ -562,19 +588,32 @@ extern "C" HRESULT JMGenerateBrepForNormalToFaceFeature(int* target, int setCoun
     int data[4] = {};
     const bool sheetMetal = pf::AskSheetMetalBodyData(*target, data) && data[0] != 0;
     const bool cutout = kind == kNormalToFaceCutout;
+    double volumeBefore = 0.0;
+    const bool measured = NtfSolidVolume(*target, &volumeBefore);
     std::vector<int> toolsAgain = tools;
-    pf::BooleanOutcome b = NtfCombine(*target, tools, cutout, pairs, sheetMetal);
-    if (b.answer || b.status != GM_boolean_result_done) {
-        // Back to before the boolean and once more.
+    pf::BooleanOutcome b = NtfCombine(*target, tools, cutout, pairs, sheetMetal, true);
+    bool moved = NtfBooleanMoved(b, *target, measured, volumeBefore, cutout);
+    if (!moved) {
+        // Back to before the boolean and once more, without the face pairs:
+        // a tool running out through the far side of the part (a through
+        // cut) may not be matched where the pairs say.
         pf::GotoPmark(*mark);
         tools = toolsAgain;
-        b = NtfCombine(*target, tools, cutout, pairs, sheetMetal);
+        b = NtfCombine(*target, tools, cutout, pairs, sheetMetal, false);
+        moved = NtfBooleanMoved(b, *target, measured, volumeBefore, cutout);
     }
     int kernel = 0;
     if (b.answer && b.answer != GM_ERR_bool_accepted) kernel = b.answer;
     else if (b.status == GM_boolean_result_failed) kernel = b.hasReport ? b.firstReport : GM_boolean_result_failed;
     if (kernel) {
         *featureError = pf::FeatureErrorFromKernelError(kernel);
+        return E_FAIL;
+    }
+    if (!moved) {
+        // The boolean answered done but removed nothing from a cutout's part
+        // (or added nothing to a protrusion's): no result, the part as it
+        // was once the recompute rolls back.
+        *featureError = kNtfErrorNothingChanged;
         return E_FAIL;
     }
     if (*workingBody && pf::IsEntity(*workingBody)) {

@@ -23,6 +23,7 @@ constexpr double kThickenTolerance = 1e-5;
 constexpr const char* kThickenBindFunction = "JMThickenBindFunc";
 // The kind of bodies asked of input 1's body owner: the target.
 constexpr int kThickenTargetBodies = 4;
+constexpr const char* kThickenSource = "Thicken";
 
 // Side codes of input 3.
 constexpr int kThickenSideBack = 1;
@@ -289,9 +290,14 @@ private:
             return Fail(kThickenErrorFacesMissing);
         if (FAILED(pf::AskSelectionEntities(proxy.Get(), entities_)) || entities_.empty())
             return Fail(kThickenErrorFacesUnread);
+        // A face deleted since it was picked (or a tag that is no entity)
+        // cannot be read either.
+        for (int e : entities_)
+            if (!e || !pf::IsEntity(e)) return Fail(kThickenErrorFacesUnread);
         names_.owningBody = pf::GetOwningBody(entities_.front());
         int partition = 0;
-        if (!names_.owningBody || pf::AskPartition(names_.owningBody, &partition)) return E_FAIL;
+        if (!names_.owningBody || pf::AskPartition(names_.owningBody, &partition))
+            return Fail(kThickenErrorFacesUnread);
         ComPtr<IUnknown> owner;
         if (FAILED(pf::AskOwningFeature(proxy.Get(), owner.ReleaseAndGetAddressOf())) || !owner) return E_FAIL;
         if (HRESULT hr = pf::GetFeatureDomain(owner.Get(), names_.domain.ReleaseAndGetAddressOf()); FAILED(hr))
@@ -317,6 +323,13 @@ private:
         side_ = (!unread && std::isfinite(v) && std::fabs(v) < kThickenSideBoth + 1) ? static_cast<int>(v) : 0;
         if (FAILED(ReadFirstValue(4, &thickness_, &unread))) return Fail(kThickenErrorThicknessMissing);
         if (unread) return Fail(kThickenErrorThicknessUnread);
+        // A thickness that is no finite positive length never reaches the
+        // kernel.
+        if (!(std::isfinite(thickness_) && thickness_ > 0.0)) {
+            pf::ReportError(E_INVALIDARG, "the thickness is not a finite positive length", kThickenSource, __LINE__,
+                            "JMThickenAssocFunc");
+            return Fail(kThickenErrorThicknessUnread);
+        }
         return S_OK;
     }
     HRESULT PrepareWork() override {
@@ -353,10 +366,7 @@ private:
             pf::BodyBooleanOptions(GM_boolean_unite, GM_boolean_keep_both, true, true, sheetMetal_);
         int tools[1] = {thick};
         const pf::BooleanOutcome b = pf::BodyBoolean2Outcome(target_, 1, tools, options);
-        if (b.answer == GM_ERR_bool_accepted || b.status == GM_boolean_result_warning) {
-            resultBody_ = target_;
-            return S_OK;
-        }
+        if (b.answer == GM_ERR_bool_accepted || b.status == GM_boolean_result_warning) return Merged();
         if (b.answer) return FailKernel(b.answer);
         if (b.bodies > 1) return FailKernel(0);
         if (b.status == GM_boolean_result_failed) {
@@ -368,6 +378,14 @@ private:
                                 : reported;
             return E_FAIL;
         }
+        return Merged();
+    }
+    // The united target: faces the unite left split on one surface (where a
+    // slab inside the target ended) merged again, unless it is sheet metal,
+    // whose edges stay as they are.
+    HRESULT Merged() {
+        if (!sheetMetal_)
+            if (int err = pf::TopolDeleteRedundant(target_)) return FailKernel(err);
         resultBody_ = target_;
         return S_OK;
     }

@@ -416,7 +416,8 @@ private:
         }
         if (JIDREF* t = Input(3)) {
             if (FAILED(pf::ReadValueInput(t, &thickness_))) return Fail(kErrorThicknessUnread);
-            if (!(thickness_ > kMinThickness)) return Fail(kErrorThicknessTooSmall);
+            // NaN and the infinities are no thickness either.
+            if (!(thickness_ > kMinThickness) || !std::isfinite(thickness_)) return Fail(kErrorThicknessTooSmall);
         }
         return S_OK;
     }
@@ -440,7 +441,7 @@ private:
         for (int i = 0; i < nValues; ++i) {
             double v = 0;
             if (!values[i].object || FAILED(pf::ReadValueInput(&values[i], &v))) return Fail(kErrorSetThicknessUnread);
-            if (!(v >= kMinThickness)) return Fail(kErrorSetThicknessTooSmall);
+            if (!(v >= kMinThickness) || !std::isfinite(v)) return Fail(kErrorSetThicknessTooSmall);
             if (i >= nSets || !sets[i].object) return Fail(kErrorSetFacesUnread);
             ComPtr<IUnknown> proxy;
             if (FAILED(tb::frame::QueryOwn(&sets[i], proxy.ReleaseAndGetAddressOf()))) return Fail(kErrorSetFacesUnread);

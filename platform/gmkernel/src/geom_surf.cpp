@@ -213,14 +213,18 @@ int GM_SURF_intersect_curve(int surf, int curve, GM_interval_t interval, const G
     GM_GUARD_END
 }
 
+// The version of the surface/surface intersection's option record.
+constexpr int kIntersectSurfOptionsVersion = 1;
+
 int GM_SURF_intersect_surf(int surf_1, int surf_2, const GM_SURF_intersect_surf_o_t* options, int* n_curves,
                            int** curves, GM_interval_t** bounds) {
     GM_GUARD_BEGIN
-    (void)options;
     if (!n_curves || !curves) return GM_ERR_bad_argument;
     *n_curves = 0;
     *curves = nullptr;
     if (bounds) *bounds = nullptr;
+    // The option record is read: only its one version is known.
+    if (!options || options->o_t_version != kIntersectSurfOptionsVersion) return GM_ERR_bad_argument;
     Handle(Geom_Surface) s1, s2;
     if (int err = surfaceOf(surf_1, s1)) return err;
     if (int err = surfaceOf(surf_2, s2)) return err;

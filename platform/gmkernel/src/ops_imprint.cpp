@@ -13,6 +13,7 @@
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
+#include <Precision.hxx>
 #include <ShapeAnalysis_Curve.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
@@ -527,13 +528,36 @@ int imprintCurve(int body, int face, GM_tag_t curve, GM_interval_t interval, int
 // existing edge puts two neighbouring samples on it.
 constexpr int kOverlapSamples = 32;
 
+// The distance of a point from an edge within the edge's own range: the
+// nearest point of the underlying curve counts only when its parameter lies
+// in the range (brought into it by whole periods on a periodic curve), else
+// the nearer end does. A closed curve's edge of part of a turn is so not
+// taken for the whole circle.
+double distanceWithinRange(const BRepAdaptor_Curve& old, const gp_Pnt& p, double tol) {
+    ShapeAnalysis_Curve along;
+    gp_Pnt proj;
+    double param = 0;
+    const double d = along.Project(old, p, tol, proj, param, Standard_False);
+    const double first = old.FirstParameter(), last = old.LastParameter();
+    const double slack = Precision::PConfusion();
+    if (old.IsPeriodic()) {
+        const double period = old.Period();
+        if (period > 0) {
+            while (param < first - slack) param += period;
+            while (param > first + period + slack) param -= period;
+        }
+    }
+    if (param >= first - slack && param <= last + slack) return d;
+    return std::min(p.Distance(old.Value(first)), p.Distance(old.Value(last)));
+}
+
 // Whether the edge runs along one of the shape's edges for a stretch: two
-// neighbouring samples (ends included) lie on the same existing edge.
+// neighbouring samples (ends included) lie on the same existing edge, within
+// that edge's range.
 bool runsAlongAnEdge(const TopoDS_Shape& shape, const TopoDS_Edge& edge) {
     double t0 = 0, t1 = 0;
     Handle(Geom_Curve) c = BRep_Tool::Curve(edge, t0, t1);
     if (c.IsNull()) return false;
-    ShapeAnalysis_Curve along;
     for (TopExp_Explorer x(shape, TopAbs_EDGE); x.More(); x.Next()) {
         const TopoDS_Edge& e = TopoDS::Edge(x.Current());
         if (BRep_Tool::Degenerated(e)) continue;
@@ -541,11 +565,7 @@ bool runsAlongAnEdge(const TopoDS_Shape& shape, const TopoDS_Edge& edge) {
         const BRepAdaptor_Curve old(e);
         bool previous = false;
         for (int i = 0; i <= kOverlapSamples; ++i) {
-            gp_Pnt proj;
-            double param = 0;
-            const bool on =
-                along.Project(old, c->Value(t0 + (t1 - t0) * i / kOverlapSamples), tol, proj, param, Standard_False) <=
-                tol;
+            const bool on = distanceWithinRange(old, c->Value(t0 + (t1 - t0) * i / kOverlapSamples), tol) <= tol;
             if (on && previous) return true;
             previous = on;
         }

@@ -470,3 +470,26 @@ TEST_F(ContourCurve, PointAtAnEdgeEndTakesThatEndsTangent) {
         GM_ENTITY_delete(1, &wire);
     }
 }
+
+// The entry handed a solid (or a wire) instead of a sheet refuses it before
+// imprinting anything: the cylinder keeps its 2 edges and no wire is made.
+TEST_F(ContourCurve, ABodyThatIsNoSheetIsRefusedUntouched) {
+    int cylinder = 0;
+    ASSERT_EQ(GM_TEST_make_cylinder(10 * kCtMm, 20 * kCtMm, &cylinder), GM_ERR_OK);
+    GM_vector_t ends[2] = {{{0, 0, 0}}, {{kCtMm, 0, 0}}};
+    int line = 0;
+    ASSERT_EQ(GM_TEST_make_polyline(2, ends, &line), GM_ERR_OK);
+    const double r = 10 / std::sqrt(2.0);
+    const std::vector<tagGPosition> points = {Mm(10, 0, 4), Mm(r, r, 10), Mm(0, 10, 16)};
+    for (int body : {cylinder, line}) {
+        SCOPED_TRACE(body);
+        const std::size_t edgesBefore = CtTopol(body, GM_CLASS_edge).size();
+        int target = body, wire = -1;
+        EXPECT_EQ(QX_CONTOUR_CURVE_create(&target, static_cast<int>(points.size()), points.data(), 113, 113,
+                                          tagGVector{}, tagGVector{}, 1.0, 1.0, &wire),
+                  GM_ERR_bad_body_type);
+        EXPECT_EQ(wire, 0);
+        EXPECT_EQ(CtTopol(body, GM_CLASS_edge).size(), edgesBefore);
+    }
+    EXPECT_EQ(CtTopol(cylinder, GM_CLASS_edge).size(), 2u);
+}

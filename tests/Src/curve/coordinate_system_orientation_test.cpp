@@ -13,7 +13,9 @@
 #include <tarnbrook/curve_interfaces.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "curve/CoordinateSystems.h"
@@ -426,6 +428,27 @@ TEST_F(CsysProperties, MasslessRecordsAndBadArguments) {
     ComPtr<HostCoordinateSystem> bodiless = AddCoordinateSystem(doc_.Get(), u"Empty");
     EXPECT_EQ(QXComputePhyPropsRelativeToCoordSys(bodiless->GetUnknown(), &in_, &untouched), E_FAIL);
     EXPECT_EQ(untouched.values[0], 9.0);
+}
+
+// A record holding NaN or an infinity in an entry the computation reads
+// (the centre 5-7, the inertia 9-17, the mass 34, the second point 35-37)
+// is refused with the output untouched.
+TEST_F(CsysProperties, NonFiniteEntriesAreRefused) {
+    ComPtr<HostCoordinateSystem> cs = AtCorner(0.0);
+    std::vector<int> read = {5, 6, 7, 34, 35, 36, 37};
+    for (int i = 9; i <= 17; ++i) read.push_back(i);
+    for (int index : read)
+        for (double bad : {kNaN, std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
+            SCOPED_TRACE(std::to_string(index) + " " + std::to_string(bad));
+            PhysicalPropertiesRecord in = in_;
+            in.values[index] = bad;
+            PhysicalPropertiesRecord out{};
+            out.values[0] = 9.0;
+            out.values[index] = 4.0;
+            EXPECT_EQ(QXComputePhyPropsRelativeToCoordSys(cs->GetUnknown(), &in, &out), E_INVALIDARG);
+            EXPECT_EQ(out.values[0], 9.0);
+            EXPECT_EQ(out.values[index], 4.0);
+        }
 }
 
 }  // namespace

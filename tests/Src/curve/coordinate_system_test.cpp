@@ -299,3 +299,48 @@ TEST_F(CsysBody, OriginEdgePointingAtTheOriginIsTurned) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- placements that are no rigid motion -----------------------------------------------
+
+struct CsysPlacementCase {
+    const char* what;
+    double rows[3][3];
+    bool rigid;
+};
+
+const CsysPlacementCase kCsysPlacements[] = {
+    {"a quarter turn about z", {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}, true},
+    {"mirrored in x", {{-1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, false},
+    {"the axes swapped (a mirror)", {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}}, false},
+    {"scaled by 2", {{2, 0, 0}, {0, 2, 0}, {0, 0, 2}}, false},
+};
+
+}  // namespace
+
+// A frame is placed by a rigid motion only: a mirrored or scaled transform
+// (which the kernel makes) is refused and no body is made; a rotation builds
+// the frame.
+TEST_F(CsysBody, OnlyARigidPlacementMakesAFrame) {
+    for (const CsysPlacementCase& c : kCsysPlacements) {
+        SCOPED_TRACE(c.what);
+        GM_TRANSF_sf_t sf{};
+        for (int r = 0; r < 3; ++r)
+            for (int k = 0; k < 3; ++k) sf.matrix[r][k] = c.rows[r][k];
+        sf.matrix[3][3] = 1.0;
+        int t = 0;
+        ASSERT_EQ(GM_TRANSF_create(&sf, &t), GM_ERR_OK);
+        int body = -1;
+        const int st = JMCreateCoordinateSystem(doc_->Domain(), 7, t, &body);
+        GM_ENTITY_delete(1, &t);
+        if (c.rigid) {
+            EXPECT_EQ(st, 0);
+            EXPECT_NE(body, 0);
+            EXPECT_EQ(CsysTopol(body, GM_CLASS_edge).size(), 9u);
+        } else {
+            EXPECT_EQ(st, GM_ERR_bad_argument);
+            EXPECT_EQ(body, 0);
+        }
+    }
+}

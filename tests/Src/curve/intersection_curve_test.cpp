@@ -11,6 +11,7 @@
 #include <featutil/fu_geometry.h>
 #include <featutil/fu_journal.h>
 #include <gmkernel/gm.h>
+#include <gmkernel/gm_pick.h>
 #include <gmkernel/gm_wire_imprint.h>
 #include <host/body_facts.h>
 #include <host/host.h>
@@ -23,6 +24,7 @@
 #include <fstream>
 #include <string>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "base_block.h"
@@ -786,4 +788,171 @@ TEST_F(IcvFeature, EveryPieceOfACurveCutByAnInsertedPocketAnswers) {
     const std::vector<int> bottomNow = ResolveStoredPath(toBottom, r.resultEntity);
     ASSERT_EQ(bottomNow.size(), 1u);
     EXPECT_NEAR(TopolAmount(bottomNow[0]), 50 * kIcvMm, 1e-12);
+}
+
+namespace {
+
+// The length of an ellipse of semi-axes a and b (Simpson's rule, exact to
+// far below the tests' tolerance).
+double IcvEllipseLength(double a, double b) {
+    constexpr int n = 4000;
+    const double h = 2 * kPi / n;
+    auto f = [&](double t) { return std::sqrt(a * a * std::sin(t) * std::sin(t) + b * b * std::cos(t) * std::cos(t)); };
+    double s = f(0) + f(2 * kPi);
+    for (int i = 1; i < n; ++i) s += f(i * h) * (i % 2 ? 4 : 2);
+    return s * h / 3;
+}
+
+// A body made beside the part, named as the result of a feature of its own,
+// so that its faces can be picked.
+struct IcvOwnedBody {
+    ComPtr<HostFeature> owner;
+    int body = 0;
+};
+
+}  // namespace
+
+// A sheet in the plane y + z = 20 mm through the block's top front edge,
+// against the block's faces: the edge (80), the line on the bottom (80) and
+// the two diagonals on the ends (20 sqrt 2 each), 216.568542 mm in 4 edges.
+// The top and the front both meet the sheet along the edge; the second time
+// only that piece is left out (with the warning), and the sheet still meets
+// the bottom and the ends: in every face order, either operand first, at
+// versions 0, 1 and 4.
+TEST_F(IcvFeature, ARepeatedPieceDropsOnlyItselfNotItsFace) {
+    const double r2 = std::sqrt(2.0);
+    // the line from (-10, -10, 30) to (-10, 30, -10) mm swept 100 mm along x
+    GM_LINE_sf_t sf{};
+    sf.basis_set.location = GM_vector_t{{-0.01, -0.01, 0.03}};
+    sf.basis_set.axis = GM_vector_t{{0, 1 / r2, -1 / r2}};
+    GM_tag_t line = 0;
+    ASSERT_EQ(GM_LINE_create(&sf, &line), GM_ERR_OK);
+    GM_tag_t sheet = 0;
+    ASSERT_EQ(GM_CURVE_make_wire_body(line, GM_interval_t{{0, 0.04 * r2}}, &sheet), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_sweep(sheet, GM_vector_t{{0.1, 0, 0}}, nullptr), GM_ERR_OK);
+    ASSERT_EQ(IcvFaces(sheet).size(), 1u);
+    auto owner = doc_->AddFeature("Sheet", 1, 1);
+    owner->SetResultBody(sheet);
+    ASSERT_EQ(NmNameResultBody(doc_->Domain(), sheet, owner->NamingId(), 1, 1), S_OK);
+    auto sheetFaces = doc_->AddSelection(IcvFaces(sheet));
+    sheetFaces->SetOwningFeature(static_cast<IJFeature*>(owner.Get()));
+
+    const int top = IcvFaceAt(part_, kIcvDx / 2, kIcvDy / 2, kIcvDz);
+    const int front = IcvFaceAt(part_, kIcvDx / 2, 0, kIcvDz / 2);
+    ASSERT_NE(top, 0);
+    ASSERT_NE(front, 0);
+    std::vector<int> topFirst = {top, front}, kernelOrder = IcvFaces(part_);
+    for (int f : kernelOrder)
+        if (f != top && f != front) topFirst.push_back(f);
+    std::vector<int> frontFirst = topFirst;
+    std::swap(frontFirst[0], frontFirst[1]);
+    const double hand = (160 + 40 * r2) * kIcvMm;
+    struct Order {
+        const char* what;
+        std::vector<int> faces;
+        bool sheetFirst;
+    };
+    const Order orders[] = {{"top and front first", topFirst, false},
+                            {"front and top first", frontFirst, false},
+                            {"the kernel's order", kernelOrder, false},
+                            {"the sheet first", topFirst, true}};
+    for (int version : {0, 1, 4}) {
+        for (const Order& o : orders) {
+            SCOPED_TRACE(std::string(o.what) + ", version " + std::to_string(version));
+            auto blockFaces = Select(o.faces);
+            IUnknown* a = static_cast<IJTopoProxy*>(blockFaces.Get());
+            IUnknown* b = static_cast<IJTopoProxy*>(sheetFaces.Get());
+            if (o.sheetFirst) std::swap(a, b);
+            auto f = Curve(a, IJTopoProxy::iid, b, IJTopoProxy::iid, version);
+            const RecomputeResult r = doc_->Recompute(f.Get());
+            ASSERT_EQ(r.status, S_OK) << r.featureError;
+            EXPECT_EQ(r.featureError, curve::kIntCurveCurveLeftOut);
+            EXPECT_EQ(IcvEdges(r.resultEntity).size(), 4u);
+            EXPECT_NEAR(IcvWireLength(r.resultEntity), hand, 1e-9);
+            EXPECT_NEAR(BodyVolume(part_), volume_, 1e-15);
+        }
+    }
+}
+
+// Two equal cylinders r 10 mm about Z and about X meet in two ellipses of
+// semi-axes 10 sqrt 2 and 10: 152.807912 mm. Imprinted curve by curve
+// (version 0) each arc continuing a closed curve already in the wire is no
+// overlap, so every version gives the whole of it.
+TEST_F(IcvFeature, EqualCylindersGiveBothEllipsesAtEveryVersion) {
+    auto cylinder = [this](GM_vector_t axis, GM_vector_t ref, const char* name) {
+        GM_CYL_sf_t sf{{{{0, 0, 0}}, axis, ref}, 0.01};
+        IcvOwnedBody made;
+        EXPECT_EQ(GM_BODY_create_solid_cyl(&sf, GM_interval_t{{-0.03, 0.03}}, &made.body), GM_ERR_OK);
+        made.owner = doc_->AddFeature(name, 1, 1);
+        made.owner->SetResultBody(made.body);
+        EXPECT_EQ(NmNameResultBody(doc_->Domain(), made.body, made.owner->NamingId(), 1, 1), S_OK);
+        return made;
+    };
+    const IcvOwnedBody z = cylinder(GM_vector_t{{0, 0, 1}}, GM_vector_t{{1, 0, 0}}, "CylinderZ");
+    const IcvOwnedBody x = cylinder(GM_vector_t{{1, 0, 0}}, GM_vector_t{{0, 1, 0}}, "CylinderX");
+    auto side = [](int body) {
+        for (int f : IcvFaces(body)) {
+            int surf = 0, cls = 0;
+            if (GM_FACE_ask_surf(f, &surf) == GM_ERR_OK && GM_ENTITY_ask_class(surf, &cls) == GM_ERR_OK &&
+                cls == GM_CLASS_cyl)
+                return f;
+        }
+        return 0;
+    };
+    auto zSide = doc_->AddSelection({side(z.body)});
+    zSide->SetOwningFeature(static_cast<IJFeature*>(z.owner.Get()));
+    auto xSide = doc_->AddSelection({side(x.body)});
+    xSide->SetOwningFeature(static_cast<IJFeature*>(x.owner.Get()));
+    const double hand = 2 * IcvEllipseLength(0.01 * std::sqrt(2.0), 0.01);
+    ASSERT_NEAR(hand, 152.807912 * kIcvMm, 1e-9);
+    for (int version : {0, 1, 4}) {
+        SCOPED_TRACE(version);
+        auto f = Curve(static_cast<IJTopoProxy*>(zSide.Get()), IJTopoProxy::iid, static_cast<IJTopoProxy*>(xSide.Get()),
+                       IJTopoProxy::iid, version);
+        const RecomputeResult r = doc_->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK) << r.featureError;
+        EXPECT_EQ(r.featureError, 0);
+        EXPECT_NEAR(IcvWireLength(r.resultEntity), hand, 1e-8);
+    }
+}
+
+// A reference plane through a cylinder r 10 mm (60 mm tall, about Z), tilted
+// from the axis's normal by a seeded angle up to 60 degrees and shifted
+// along it by a seeded height, cuts only the side: an ellipse of semi-axes
+// 10 / cos t and 10. With the cylinder's faces in every order, the curve is
+// that long, at versions 0 and 4.
+TEST_F(IcvFeature, TiltedPlanesThroughACylinderInEveryFaceOrder) {
+    GM_CYL_sf_t sf{{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 0.01};
+    IcvOwnedBody c;
+    ASSERT_EQ(GM_BODY_create_solid_cyl(&sf, GM_interval_t{{-0.03, 0.03}}, &c.body), GM_ERR_OK);
+    c.owner = doc_->AddFeature("Cylinder", 1, 1);
+    c.owner->SetResultBody(c.body);
+    ASSERT_EQ(NmNameResultBody(doc_->Domain(), c.body, c.owner->NamingId(), 1, 1), S_OK);
+    std::vector<int> faces = IcvFaces(c.body);
+    ASSERT_EQ(faces.size(), 3u);
+    std::sort(faces.begin(), faces.end());
+    std::mt19937 random(85);
+    std::uniform_real_distribution<double> tilt(0.0, kPi / 3), turn(0.0, 2 * kPi), height(-0.005, 0.005);
+    for (int k = 0; k < 3; ++k) {
+        const double t = tilt(random), phi = turn(random), h = height(random);
+        const tagGVector normal{std::sin(t) * std::cos(phi), std::sin(t) * std::sin(phi), std::cos(t)};
+        const tagGVector xDir{std::cos(t) * std::cos(phi), std::cos(t) * std::sin(phi), -std::sin(t)};
+        auto plane = Plane({0, 0, h}, normal, xDir);
+        const double hand = IcvEllipseLength(0.01 / std::cos(t), 0.01);
+        std::vector<int> order = faces;
+        do {
+            for (int version : {0, 4}) {
+                SCOPED_TRACE("tilt " + std::to_string(t) + ", order " + std::to_string(order[0]) + " " +
+                             std::to_string(order[1]) + " " + std::to_string(order[2]) + ", version " +
+                             std::to_string(version));
+                auto sel = doc_->AddSelection(order);
+                sel->SetOwningFeature(static_cast<IJFeature*>(c.owner.Get()));
+                auto f = Curve(static_cast<IJTopoProxy*>(sel.Get()), IJTopoProxy::iid,
+                               static_cast<IJRefPlane*>(plane.Get()), IJRefPlane::iid, version);
+                const RecomputeResult r = doc_->Recompute(f.Get());
+                ASSERT_EQ(r.status, S_OK) << r.featureError;
+                EXPECT_NEAR(IcvWireLength(r.resultEntity), hand, 1e-8);
+            }
+        } while (std::next_permutation(order.begin(), order.end()));
+    }
 }

@@ -9,8 +9,11 @@
 #include <host/host.h>
 #include <host/host_table.h>
 #include <tarnbrook/curve_interfaces.h>
+#include <sys/stat.h>
 #include <zip.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -275,6 +278,91 @@ TEST_F(TableReader, AMemberInflatingPastItsHeaderIsRefused) {
     curve::PointTableRead read;
     EXPECT_NE(curve::ReadXlsxPointTable(bytes.data(), bytes.size(), read), curve::TableReadStatus::Ok);
     EXPECT_TRUE(read.points.empty());
+}
+
+// A FIFO or a directory named as the table is no table: refused as missing
+// at once, never waited on (a FIFO without a writer would block an open
+// for reading for ever).
+TEST_F(TableReader, AFifoOrADirectoryIsMissingAtOnce) {
+    const std::string fifo = dir_.File("table.csv");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string folder = dir_.File("folder.csv");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    for (const std::string& path : {fifo, folder}) {
+        SCOPED_TRACE(path);
+        curve::PointTableRead read;
+        EXPECT_EQ(curve::ReadPointTableFile(path, read), curve::TableReadStatus::Missing);
+        EXPECT_TRUE(read.points.empty());
+        const std::vector<double> before = {0.001, 0.002, 0.003};
+        int n = 1;
+        store_->SetPoints(before.data(), &n);
+        EXPECT_TRUE(FAILED(Read(path).status));
+        EXPECT_EQ(store_->Points(), before);
+    }
+}
+
+// Numbers too small for a double read as 0; rows numbered at the int limit
+// (and a row after it without a number) end the table without overflow.
+TEST_F(TableReader, TinyNumbersAndRowsAtTheIntLimit) {
+    curve::PointTableRead read;
+    ASSERT_EQ(curve::ReadCsvPointTable("1e-400,-1e-400,2\n3,4,5\n", read), curve::TableReadStatus::Ok);
+    ASSERT_EQ(read.points.size(), 6u);
+    EXPECT_EQ(read.points[0], 0.0);
+    EXPECT_EQ(read.points[1], 0.0);
+    EXPECT_EQ(read.points[2], 2.0);
+    // Beyond double's range upwards stays refused.
+    EXPECT_EQ(curve::ReadCsvPointTable("1,2,1e400\n", read), curve::TableReadStatus::BadNumber);
+    EXPECT_EQ(read.failedCell, "C1");
+    XlsxParts parts;
+    parts.sheetRows = Row(1, {Num(1), Num(2), Num(3)}) + Row(INT_MAX, {Num(4), Num(5), Num(6)}) +
+                      "<row><c><v>7</v></c><c><v>8</v></c><c><v>9</v></c></row>";
+    const std::string path = dir_.File("limit.xlsx");
+    ASSERT_TRUE(WriteXlsx(path, parts));
+    ASSERT_EQ(curve::ReadPointTableFile(path, read), curve::TableReadStatus::Ok);
+    EXPECT_EQ(read.points, (std::vector<double>{1, 2, 3}));
+}
+
+// An archive whose directory announces more members than a workbook has is
+// refused from its end record, before the directory is read: plain and
+// zip64 end records.
+TEST_F(TableReader, AnArchiveAnnouncingThousandsOfMembersIsRefused) {
+    auto le = [](std::string& b, std::uint64_t v, int n) {
+        for (int k = 0; k < n; ++k) b.push_back(static_cast<char>((v >> (8 * k)) & 0xFF));
+    };
+    auto archive = [&](std::uint64_t members, bool zip64) {
+        std::string b("PK\x03\x04", 4);
+        b.append(26, '\0');
+        if (zip64) {
+            const std::size_t end64 = b.size();
+            b.append("PK\x06\x06", 4);
+            le(b, 44, 8);
+            b.append(20, '\0');
+            le(b, members, 8);
+            le(b, members, 8);
+            b.append(16, '\0');
+            b.append("PK\x06\x07", 4);
+            le(b, 0, 4);
+            le(b, end64, 8);
+            le(b, 1, 4);
+        }
+        b.append("PK\x05\x06", 4);
+        b.append(4, '\0');
+        const std::uint64_t shown = zip64 ? 0xFFFF : members;
+        le(b, shown, 2);
+        le(b, shown, 2);
+        b.append(10, '\0');
+        return b;
+    };
+    struct Case {
+        std::uint64_t members;
+        bool zip64;
+    };
+    for (const Case c : {Case{600003, true}, Case{5000, false}, Case{65000, false}}) {
+        SCOPED_TRACE(c.members);
+        const std::string bytes = archive(c.members, c.zip64);
+        curve::PointTableRead read;
+        EXPECT_EQ(curve::ReadXlsxPointTable(bytes.data(), bytes.size(), read), curve::TableReadStatus::TooLarge);
+    }
 }
 
 TEST_F(TableReader, InputsAndCount) {

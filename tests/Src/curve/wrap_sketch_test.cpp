@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <numbers>
+#include <random>
 #include <vector>
 
 #include "base_block.h"
@@ -1330,4 +1331,71 @@ TEST_F(WrapSketch, EveryPieceOfAWrappedEdgeAnswersAfterASlotIsInsertedBefore) {
     for (int e : pieces)
         EXPECT_EQ(ResolveStoredPath(EntityPathBytes(e, r.resultEntity, doc_->Domain()), r.resultEntity),
                   std::vector<int>{e});
+}
+
+// A line across the cylinder r 20 wraps to a circle: up to one turn
+// (125.664) the wrapped curve is as long as the line; beyond a turn it would
+// lie over itself on the face and is refused (2092) with the part as it
+// was, never kept as a shorter curve (its last turn). The fixed lengths and
+// a seeded table from 0.1 to 5 turns.
+TEST_F(WrapSketch, ALineOfMoreThanOneTurnIsRefusedNotCut) {
+    auto cylinder = Cylinder(20, 40);
+    ASSERT_EQ(doc_->Recompute(cylinder.Get()).status, S_OK);
+    const int part = cylinder->ResultBody();
+    const int side = FaceOfClass(part, GM_CLASS_cyl);
+    ASSERT_NE(side, 0);
+    const double turn = 2 * std::numbers::pi * 20;
+    std::vector<double> lengths = {100, turn - 1, turn + 1, 150, 400};
+    std::mt19937 random(85);
+    std::uniform_real_distribution<double> turns(0.1, 5.0);
+    for (int i = 0; i < 6; ++i) lengths.push_back(turns(random) * turn);
+    const std::vector<int> faces = WsTopol(part, GM_CLASS_face), edges = WsTopol(part, GM_CLASS_edge);
+    const double volume = TopolAmount(part);
+    for (double length : lengths) {
+        SCOPED_TRACE(length);
+        auto sketch = Sketch(20);
+        sketch->Line(P(20, 0, 20), P(20, length, 20));
+        ASSERT_NE(sketch->Wire(), 0);
+        auto f = Wrap({Pick(static_cast<IJFeature*>(cylinder.Get()), {side})}, {Whole(sketch.Get())});
+        const RecomputeResult r = doc_->Recompute(f.Get());
+        if (length <= turn) {
+            ASSERT_EQ(r.status, S_OK) << r.featureError;
+            double total = 0;
+            for (double l : SortedLengths(r.resultEntity)) total += l;
+            EXPECT_NEAR(total, length, 1e-6);
+        } else {
+            EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+            EXPECT_EQ(r.featureError, curve::kWrapErrorWire);
+            EXPECT_EQ(r.resultEntity, 0);
+        }
+        EXPECT_EQ(WsTopol(part, GM_CLASS_face), faces);
+        EXPECT_EQ(WsTopol(part, GM_CLASS_edge), edges);
+        EXPECT_NEAR(TopolAmount(part), volume, 1e-15);
+    }
+}
+
+// A target picked in another document lies outside the feature's part: it
+// is no target (2650), and the part stays as it was.
+TEST_F(WrapSketch, ATargetOfAnotherDocumentIsNoTarget) {
+    auto cylinder = Cylinder(20, 40);
+    ASSERT_EQ(doc_->Recompute(cylinder.Get()).status, S_OK);
+    const int part = cylinder->ResultBody();
+    auto other = HostDocument::Create();
+    auto block = AddBaseBlock(other.Get(), 40, 30, 20);
+    ASSERT_EQ(other->Recompute(block.Get()).status, S_OK);
+    auto foreign = other->AddSelection({WsTopol(other->Part()->Body(), GM_CLASS_face).front()});
+    foreign->SetOwningFeature(static_cast<IJFeature*>(block.Get()));
+    keep_.push_back(ComPtr<IUnknown>(static_cast<IJTopoProxy*>(foreign.Get())));
+    auto sketch = Sketch(20);
+    sketch->Line(P(20, 0, 10), P(20, 10, 10));
+    ASSERT_NE(sketch->Wire(), 0);
+    const std::vector<int> faces = WsTopol(part, GM_CLASS_face);
+    const double volume = TopolAmount(part);
+    auto f = Wrap({{static_cast<IJTopoProxy*>(foreign.Get()), IJTopoProxy::iid, 0}}, {Whole(sketch.Get())});
+    const RecomputeResult r = doc_->Recompute(f.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, 2650);
+    EXPECT_EQ(r.resultEntity, 0);
+    EXPECT_EQ(WsTopol(part, GM_CLASS_face), faces);
+    EXPECT_NEAR(TopolAmount(part), volume, 1e-15);
 }

@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <optional>
+#include <random>
 #include <vector>
 
 #include "base_block.h"
@@ -767,3 +768,140 @@ TEST_F(NtfCylinder, CutoutDeeperThanTheRadiusIsRefused) {
     EXPECT_NEAR(BodyVolume(Body()), (16000 - 1995) * kPi, 1e-6 * 16000 * kPi);
     EXPECT_TRUE(KernelBodyValid(Body()));
 }
+
+namespace {
+// The fixed depths and a seeded table of depths from 0.1 to 10,000.
+std::vector<double> NtfCutDepths() {
+    std::vector<double> depths = {5, 19.5, 20, 20.5, 25, 100, 500, 600, 1000, 5000, 10000};
+    std::mt19937 random(85);
+    std::uniform_real_distribution<double> exponent(-1.0, 4.0);
+    for (int i = 0; i < 8; ++i) depths.push_back(std::pow(10.0, exponent(random)));
+    return depths;
+}
+struct NtfCutDepth : NtfFixture, ::testing::WithParamInterface<double> {};
+// Through cuts up to this depth must be built.
+constexpr double kNtfBuiltDepth = 500;
+}  // namespace
+
+// The 10 x 10 square on the block's top cut to a depth d: 24,000 - 100 d
+// down to 20, and 22,000 (the square hole) for any deeper cut. A cutout
+// either removes that much or is refused with the block as it was; never
+// "done" with nothing removed. Through cuts up to 500 deep are built.
+TEST_P(NtfCutDepth, RemovesTheHandVolumeOrIsRefused) {
+    const double depth = GetParam();
+    const std::vector<int> square = AskTags(GM_BODY_ask_edges, Sketched(NtfSquare(10, 10, 10, 20)));
+    const std::vector<int> faces = AskTags(GM_BODY_ask_faces, Body());
+    const RecomputeResult r = Run(kNtfCut, OneSet(square, kNtfInside), depth);
+    if (r.status == S_OK) {
+        EXPECT_NEAR(BodyVolume(Body()), kNtfBlockVolume - 100.0 * std::min(depth, 20.0), 1e-6 * kNtfBlockVolume);
+        EXPECT_TRUE(KernelBodyValid(Body()));
+        EXPECT_EQ(FaceCount(), depth < 20 ? 11 : 10);
+    } else {
+        EXPECT_GT(depth, kNtfBuiltDepth) << r.featureError;
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_NE(r.featureError, 0);
+        EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()), faces);
+        EXPECT_NEAR(BodyVolume(Body()), kNtfBlockVolume, 1e-6);
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Ntf, NtfCutDepth, ::testing::ValuesIn(NtfCutDepths()));
+
+// A circle r 5 about (0, 20, 20) in the tangent plane y = 20 (or about
+// (20, 0, 20) in x = 20, across the seam), running anticlockwise seen from
+// outside (a ring: the kind value 4 takes the region inside it), projected
+// onto the side face: the region A = integral of
+// 2 sqrt(25 - x^2) / (1 + x^2 / 400) over -5..5 = 77.3495 mm2, thickened 3:
+// a protrusion adds A (23^2 - 20^2) / 40 = 249.452, a cutout takes
+// A (20^2 - 17^2) / 40 = 214.645.
+TEST_P(NtfCylinder, CircleProjectedOntoTheSideFace) {
+    const NtfCylinderCase& c = GetParam();
+    constexpr double kRegion = 77.3495;
+    const bool cutout = std::string(c.function) == kNtfCut;
+    GM_CIRCLE_sf_t sf{};
+    sf.basis_set.location = c.acrossSeam ? NtfV(kNtfCylRadius, 0, 20) : NtfV(0, kNtfCylRadius, 20);
+    sf.basis_set.axis = c.acrossSeam ? NtfV(1, 0, 0) : NtfV(0, 1, 0);
+    sf.basis_set.ref_direction = NtfV(0, 0, 1);
+    sf.radius = 5;
+    int circle = 0, wire = 0;
+    ASSERT_EQ(GM_CIRCLE_create(&sf, &circle), GM_ERR_OK);
+    ASSERT_EQ(GM_CURVE_make_wire_body(circle, GM_interval_t{{0, 2 * kPi}}, &wire), GM_ERR_OK);
+    const std::vector<int> edges = AskTags(GM_BODY_ask_edges, Sketched(wire));
+    const double before = BodyVolume(Body());
+    const std::vector<int> faces = AskTags(GM_BODY_ask_faces, Body());
+    // The kind value 4 puts the region inside the ring the circle makes.
+    const RecomputeResult r = Run(
+        c.function, {Obj(Curves(edges)), Val(162), Val(kNtfHoleKind), Obj(Curves({edges.front()})), Val(1), Val(163)},
+        3.0);
+    if (c.acrossSeam && r.status != S_OK) {
+        // The ring across the seam is not built yet: refused, the cylinder
+        // as it was.
+        EXPECT_NE(r.featureError, 0);
+        EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()), faces);
+        EXPECT_NEAR(BodyVolume(Body()), before, 1e-9 * before);
+        return;
+    }
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(BodyVolume(Body()) - before, cutout ? -kRegion * 111 / 40 : kRegion * 129 / 40, 1e-3);
+    EXPECT_TRUE(KernelBodyValid(Body()));
+}
+
+namespace {
+struct NtfShellCase {
+    double depth, volume;
+};
+void PrintTo(const NtfShellCase& c, std::ostream* os) { *os << "depth " << c.depth; }
+// The block shelled 2 inside with its top open: 24,000 - 36 x 26 x 18 =
+// 7,152.
+constexpr double kNtfShelled = kNtfBlockVolume - 36 * 26 * 18;
+struct NtfShelled : NtfFixture, ::testing::WithParamInterface<NtfShellCase> {
+    void SetUp() override {
+        NtfFixture::SetUp();
+        const int top = FaceAt(20, 15, 20);
+        auto a = std::make_unique<ArgTable>(12);
+        a->Set(1, static_cast<IJBodyOwner*>(block.Get()), IJBodyOwner::iid);
+        a->Value(2, 4).Value(3, 2);
+        auto open = doc->AddSelection({top});
+        keep.push_back(ComPtr<IUnknown>(static_cast<IJTopoProxy*>(open.Get())));
+        a->Set(4, static_cast<IJTopoProxy*>(open.Get()), IJTopoProxy::iid);
+        a->List(7, {}).List(8, {});
+        shell = doc->AddFeature("thinwall", 8, 1);
+        a->Set(0, shell->GetUnknown(), IJFeature::iid);
+        shell->SetRecompute("JMThinwallAssocFunctionNew", std::move(a));
+        ASSERT_EQ(doc->Recompute(shell.Get()).status, S_OK);
+        ASSERT_NEAR(BodyVolume(Body()), kNtfShelled, 1e-6 * kNtfShelled);
+    }
+    // The face of the body whose centre lies nearest the point.
+    int FaceAt(double x, double y, double z) const {
+        int best = 0;
+        double bestD = 1e300;
+        for (int f : AskTags(GM_BODY_ask_faces, Body())) {
+            GM_box_t b{};
+            EXPECT_EQ(GM_TOPOL_find_box(f, &b), GM_ERR_OK);
+            const double d = std::hypot((b.coord[0] + b.coord[3]) / 2 - x, (b.coord[1] + b.coord[4]) / 2 - y,
+                                        (b.coord[2] + b.coord[5]) / 2 - z);
+            if (d < bestD) bestD = d, best = f;
+        }
+        return best;
+    }
+    ComPtr<HostFeature> shell;
+};
+// Through the front wall (2 thick) the 10 x 10 hole takes 200 whatever the
+// depth past 2; 1.5 deep it is a pocket of 150. At 40 the tool runs on
+// through the cavity and the back wall (y 28 ... 30) too: 400.
+const NtfShellCase kNtfShellCases[] = {
+    {1.5, kNtfShelled - 150}, {5, kNtfShelled - 200}, {20, kNtfShelled - 200}, {40, kNtfShelled - 400}};
+}  // namespace
+
+// A 10 x 10 square (x 15 ... 25, z 5 ... 15) on the front face of the shelled
+// block, cut to a depth: built (a through cut is no refusal), the part valid.
+TEST_P(NtfShelled, SquareCutThroughTheFrontWall) {
+    const NtfShellCase& c = GetParam();
+    const std::vector<int> square = AskTags(
+        GM_BODY_ask_edges,
+        Sketched(NtfLoopWire({NtfV(25, 0, 5), NtfV(25, 0, 15), NtfV(15, 0, 15), NtfV(15, 0, 5)})));
+    const RecomputeResult r = Run(kNtfCut, OneSet(square, kNtfInside), c.depth);
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(BodyVolume(Body()), c.volume, 1e-6 * kNtfShelled);
+    EXPECT_TRUE(KernelBodyValid(Body()));
+}
+INSTANTIATE_TEST_SUITE_P(Ntf, NtfShelled, ::testing::ValuesIn(kNtfShellCases));

@@ -175,6 +175,19 @@ TEST_F(ThkFixture, WithATargetTheSlabIsUnitedIntoTheBlock) {
     EXPECT_EQ(SortedFaceNames(again.resultEntity), names);
 }
 
+// The slab thickened into the block (side 1, z 7 ... 10) adds nothing: the
+// block keeps its 12,000 and its 6 faces, its sides not left split where the
+// slab ended.
+TEST_F(ThkFixture, ASlabInsideTheTargetLeavesItsFacesWhole) {
+    const int block = Body();
+    const RecomputeResult r = Run(Args({Top()}, 1.0, 3.0, true));
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(BodyVolume(block), kThkBlockVolume, 1e-6);
+    EXPECT_EQ(AskTags(GM_BODY_ask_faces, block).size(), 6u);
+    EXPECT_TRUE(KernelBodyValid(block));
+    for (int f : AskTags(GM_BODY_ask_faces, block)) EXPECT_TRUE(NmIsNamed(f)) << f;
+}
+
 // A unite the kernel refuses posts what its report's first entry maps to,
 // unless that says no more than that the boolean failed (51, or no entry):
 // then the boolean's own status is mapped. The part stays as it was.
@@ -227,10 +240,11 @@ TEST_F(ThkFixture, RefusalsPostTheirCodeAndLeaveThePart) {
         {"side 0 thickens neither way", true, 0.0, 3.0, -1},
         {"side 7 thickens neither way", true, 7.0, 3.0, -1},
         {"NaN side thickens neither way", true, kNaN, 3.0, -1},
-        {"zero thickness", true, 2.0, 0.0, -1},
-        {"NaN thickness", true, 2.0, kNaN, -1},
-        {"infinite thickness", true, 2.0, kInf, -1},
-        {"negative thickness", true, 2.0, -3.0, -1},
+        {"zero thickness", true, 2.0, 0.0, 279},
+        {"NaN thickness", true, 2.0, kNaN, 279},
+        {"infinite thickness", true, 2.0, kInf, 279},
+        {"minus infinite thickness", true, 2.0, -kInf, 279},
+        {"negative thickness", true, 2.0, -3.0, 279},
     };
     for (const Refusal& c : refusals) {
         SCOPED_TRACE(c.what);
@@ -250,6 +264,24 @@ TEST_F(ThkFixture, RefusalsPostTheirCodeAndLeaveThePart) {
     EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
     EXPECT_EQ(r.postings, 1);
     EXPECT_EQ(r.featureError, 0);
+}
+
+// A face deleted since it was picked is no face to thicken: 277, with the
+// part as it was.
+TEST_F(ThkFixture, ADeletedFaceIsUnread) {
+    int other = 0;
+    ASSERT_EQ(GM_TEST_make_block(10, 10, 10, &other), GM_ERR_OK);
+    const int gone = AskTags(GM_BODY_ask_faces, other).front();
+    ASSERT_EQ(GM_ENTITY_delete(1, &other), GM_ERR_OK);
+    const PartState before = PartState::Of(Body());
+    for (const std::vector<int>& faces : {std::vector<int>{gone}, std::vector<int>{Top(), gone}}) {
+        SCOPED_TRACE(faces.size());
+        const RecomputeResult r = Run(Args(faces, 2.0, 3.0, false));
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, 277);
+        ExpectSamePart(before, PartState::Of(Body()));
+        ExpectNoTags(Top());
+    }
 }
 
 // Sheets the simple offset cannot thicken, by both routes (the older one of

@@ -167,8 +167,11 @@ TEST_F(ThinWallFixture, RefusalsPostTheirCodeAndLeaveThePart) {
         {"thickness exactly 1e-8", 4.0, 1e-8, false, {}, 24},
         {"NaN thickness", 4.0, kNaN, false, {}, 24},
         {"negative thickness", 4.0, -2.0, false, {}, 24},
+        {"infinite thickness", 4.0, kInf, false, {}, 24},
         {"open faces that are edges", 4.0, 2.0, true, {}, 404},
         {"set thinner than 1e-8", 4.0, 2.0, false, {{0.9e-8, false}}, 412},
+        {"set infinitely thick", 4.0, 2.0, false, {{kInf, false}}, 412},
+        {"set of NaN thickness", 4.0, 2.0, false, {{kNaN, false}}, 412},
         // The host answers a selection that finds nothing with a failure:
         // the recompute fails without a code of its own.
         {"set that finds nothing", 4.0, 2.0, false, {{3.0, true}}, 0},

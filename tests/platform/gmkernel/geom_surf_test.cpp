@@ -160,6 +160,14 @@ TEST(GeomSurf, CurveAndSurfaceIntersections) {
     EXPECT_NEAR(bounds[0].value[1] - bounds[0].value[0], 2 * kPi, 1e-9);
     GM_MEMORY_free(curves);
     GM_MEMORY_free(bounds);
+    // The option record is read: missing or of an unknown version, refused.
+    GM_SURF_intersect_surf_o_t unknown{99};
+    for (const GM_SURF_intersect_surf_o_t* bad : {static_cast<const GM_SURF_intersect_surf_o_t*>(nullptr),
+                                                   static_cast<const GM_SURF_intersect_surf_o_t*>(&unknown)}) {
+        n = -1;
+        EXPECT_EQ(GM_SURF_intersect_surf(plane, cyl, bad, &n, &curves, &bounds), GM_ERR_bad_argument);
+        EXPECT_EQ(n, 0);
+    }
 }
 
 TEST(GeomSurf, BSurfaceCopiesAndSheetsOverABox) {
