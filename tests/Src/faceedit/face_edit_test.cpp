@@ -13,6 +13,8 @@
 #include <host/host.h>
 #include <namingsvc/namingsvc.h>
 #include <tarnbrook/face_edit.h>
+#include <tarnbrook/simplify.h>
+#include "body_checks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -208,6 +210,24 @@ protected:
     int Body() const { return doc_->Part()->Body(); }
     double Volume() const { return BodyVolume(Body()); }
 
+    // A new document with the block A alone, for the next row of a table;
+    // the last one stays open until the test ends.
+    void Renew() {
+        spent_.push_back(doc_);
+        SetUp();
+    }
+
+    // E: A with a 10 x 10 x 5 pocket at x in [15, 25], y in [10, 20]
+    // (11500, 11 faces).
+    void AddPocket() {
+        pocket_ = Extrusion("JMCutoutFunction", true, {15, 10, 10, 10}, 13, 1, 5.0);
+        ASSERT_EQ(doc_->Recompute(pocket_.Get()).status, S_OK);
+        ASSERT_NEAR(Volume(), 11500.0, 1e-6);
+        ASSERT_EQ(Faces(Body()).size(), 11u);
+    }
+
+    std::vector<ComPtr<HostDocument>> spent_;
+    ComPtr<HostFeature> pocket_;
     ComPtr<HostDocument> doc_;
     ComPtr<HostFeature> block_, hole_, round_;
     std::vector<ComPtr<HostValue>> values_;
@@ -926,4 +946,166 @@ TEST_F(FaceEdits, HoleDataFollowsAndHoleFacesAreNotOffset) {
     ASSERT_EQ(Edit("QXMoveFaceAssocFunction", std::move(whole)).status, S_OK);
     EXPECT_NEAR(HoleTestDoubles(later).at(14), 30.0, 1e-9);
     EXPECT_EQ(HoleTestInts(first), firstInts);
+}
+
+namespace {
+
+// A part as it was: its volume, its faces' tags and whether the kernel
+// passes it.
+struct FePartState {
+    double volume;
+    std::vector<int> faces;
+};
+
+FePartState FeStateOf(int body) { return {BodyVolume(body), SortedFaces(body)}; }
+
+void FeExpectSame(int body, const FePartState& before) {
+    EXPECT_NEAR(BodyVolume(body), before.volume, 1e-9);
+    EXPECT_EQ(SortedFaces(body), before.faces);
+    EXPECT_TRUE(KernelBodyValid(body));
+}
+
+}  // namespace
+
+// The x = 40 face turned about its bottom edge by a: 12000 + 1500 tan a
+// while the face stays a wall its neighbours can reach. Past that (the new
+// face reaching beyond what the change can hold, the body unbounded at 90
+// deg or turned inside out beyond it) the turn is refused and the part is
+// as it was; never a body closed by a face that belongs to no face of it.
+TEST_F(FaceEdits, RotationsPastWhereTheNeighboursReach) {
+    struct Row {
+        double degrees;
+        enum { Exact, ExactOrRefused, Refused } expect;
+    };
+    const Row rows[] = {{60, Row::Exact},       {-30, Row::Exact},   {80, Row::ExactOrRefused},
+                        {89, Row::ExactOrRefused}, {90, Row::Refused}, {100, Row::Refused},
+                        {135, Row::Refused},    {180, Row::Refused}, {-90, Row::Refused},
+                        {-135, Row::Refused},   {-180, Row::Refused}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.degrees);
+        Renew();
+        const int side = FaceAt(Body(), 40, 15, 5);
+        const FePartState before = FeStateOf(Body());
+        const RecomputeResult r = Edit("QXFaceRotateAssocFunction", RotateArgs({side}, row.degrees));
+        const double hand = 12000 + 1500 * std::tan(row.degrees * kPi / 180);
+        if (row.expect == Row::Exact) ASSERT_EQ(r.status, S_OK) << r.featureError;
+        if (row.expect == Row::Refused) EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        if (FAILED(r.status)) {
+            EXPECT_NE(r.featureError, 0);
+            EXPECT_EQ(r.postings, 1);
+            FeExpectSame(Body(), before);
+            continue;
+        }
+        EXPECT_NEAR(Volume(), hand, 1e-6 * hand);
+        EXPECT_EQ(SortedFaces(Body()), before.faces);
+        EXPECT_TRUE(KernelBodyValid(Body()));
+    }
+    EXPECT_NEAR(12000 + 1500 * std::tan(60 * kPi / 180), 14598.0762, 1e-4);
+}
+
+// The top turned about its edge x = 0: -20 deg lifts its far end (12000 +
+// 24000 tan 20 = 20735.286, the block's six faces); +20 deg would cross the
+// bottom and take the x = 40 wall away: refused, the block as it was.
+TEST_F(FaceEdits, ATurnThatConsumesAnotherFaceIsRefused) {
+    for (double degrees : {20.0, -20.0}) {
+        SCOPED_TRACE(degrees);
+        Renew();
+        const int top = FaceAt(Body(), 20, 15, 10);
+        const FePartState before = FeStateOf(Body());
+        auto args = RotateArgs({top}, degrees);
+        args->Set(3, Point(0, 0, 10), IJPoint::iid).Set(4, Point(0, 30, 10), IJPoint::iid);
+        const RecomputeResult r = Edit("QXFaceRotateAssocFunction", std::move(args));
+        if (degrees < 0) {
+            ASSERT_EQ(r.status, S_OK) << r.featureError;
+            EXPECT_NEAR(Volume(), 12000 + 24000 * std::tan(20 * kPi / 180), 1e-6);
+            EXPECT_NEAR(Volume(), 20735.286, 1e-3);
+            EXPECT_EQ(SortedFaces(Body()), before.faces);
+            continue;
+        }
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_NE(r.featureError, 0);
+        FeExpectSame(Body(), before);
+    }
+}
+
+// The floor of E's pocket offset up by d: the pocket 5 - d deep (11500 +
+// 100 d) while the floor stays below the top; at d = 5 the walls would keep
+// no area and beyond it the floor would pass the top and stand as a boss:
+// refused with the part as it was (or, at 5, the pocket gone: 12000 with
+// the block's six faces).
+TEST_F(FaceEdits, PocketFloorOffsetTowardsTheTop) {
+    struct Row {
+        double d;
+        bool exact;
+    };
+    const Row rows[] = {{4.9, true}, {-2, true}, {2.5, true}, {5, false}, {6, false}, {20, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.d);
+        Renew();
+        AddPocket();
+        const int floor = FaceAt(Body(), 20, 15, 5);
+        const FePartState before = FeStateOf(Body());
+        const RecomputeResult r = Edit("QXFaceOffsetAssocFunction", OffsetArgs({floor}, row.d));
+        if (row.exact) {
+            ASSERT_EQ(r.status, S_OK) << r.featureError;
+            EXPECT_NEAR(Volume(), 11500 + 100 * row.d, 1e-6);
+            EXPECT_EQ(SortedFaces(Body()), before.faces);
+            EXPECT_TRUE(KernelBodyValid(Body()));
+            continue;
+        }
+        if (SUCCEEDED(r.status)) {
+            EXPECT_EQ(row.d, 5.0);
+            EXPECT_NEAR(Volume(), 12000, 1e-6);
+            EXPECT_EQ(Faces(Body()).size(), 6u);
+            EXPECT_TRUE(KernelBodyValid(Body()));
+            continue;
+        }
+        EXPECT_NE(r.featureError, 0);
+        FeExpectSame(Body(), before);
+    }
+}
+
+// The healing deletion takes only faces of the body it is given: a face of
+// another document's part, or of another body, is refused before anything
+// changes, in both parts, checked or not.
+TEST_F(FaceEdits, DeletionRefusesFacesOfOtherBodies) {
+    // the other document: its own block with E's pocket (11500)
+    ComPtr<HostDocument> mine = doc_;
+    Renew();
+    AddPocket();
+    ComPtr<HostDocument> other = doc_;
+    const int otherBody = other->Part()->Body();
+    const int otherFloor = FaceAt(otherBody, 20, 15, 5);
+    doc_ = mine;
+    const int body = Body();
+    GM_tag_t loose = 0;
+    ASSERT_EQ(GM_TEST_make_block(5, 5, 5, &loose), GM_ERR_OK);
+    const int looseFace = Faces(loose).front();
+    const FePartState before = FeStateOf(body), otherBefore = FeStateOf(otherBody);
+    const int top = FaceAt(body, 20, 15, 10);
+    for (bool checked : {false, true}) {
+        for (const std::vector<int>& faces :
+             {std::vector<int>{otherFloor}, std::vector<int>{looseFace}, std::vector<int>{top, otherFloor}}) {
+            SCOPED_TRACE(testing::Message() << (checked ? "checked " : "unchecked ") << faces.size());
+            TAG_LIST list;
+            for (int f : faces) list.Add(f);
+            int mark = 0, error = 0;
+            EXPECT_NE(JMDeleteFacesAndHealWounds(body, &list, &mark, &error, checked), 0);
+            EXPECT_NE(error, 0);
+            EXPECT_EQ(mark, 0);
+            FeExpectSame(body, before);
+            FeExpectSame(otherBody, otherBefore);
+            EXPECT_NEAR(BodyVolume(loose), 125.0, 1e-9);
+        }
+    }
+    // the body's own pocket floor is still deleted and healed: its walls
+    // grow through the block (11000)
+    doc_ = other;
+    TAG_LIST own;
+    own.Add(otherFloor);
+    int mark = 0, error = 0;
+    ASSERT_EQ(JMDeleteFacesAndHealWounds(otherBody, &own, &mark, &error, true), 0) << error;
+    GM_PMARK_delete(mark);
+    EXPECT_NEAR(BodyVolume(otherBody), 11000.0, 1e-6);
+    GM_ENTITY_delete(1, &loose);
 }
