@@ -501,3 +501,82 @@ TEST(ReplaceSurfaceFeature, PathsToTheNewTopSurviveARegeneration) {
         EXPECT_EQ(EntityNameInts(after[i]), names[i]);
     }
 }
+
+namespace {
+
+// A sheet swept symmetric 100 along y from a polyline in the plane y = 0
+// (points given as (x, z)); one face per leg.
+ComPtr<HostFeature> RplSheetThrough(HostDocument* doc, const std::vector<std::pair<double, double>>& xz, int* body) {
+    auto profile = doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, -1, 0}, {1, 0, 0}));
+    for (size_t i = 0; i + 1 < xz.size(); ++i)
+        profile->Line({xz[i].first, 0, xz[i].second}, {xz[i + 1].first, 0, xz[i + 1].second});
+    auto sheet = doc->AddFeature("JMExtrudedSurfaceAssocFunc", 33, 5);
+    auto args = std::make_unique<ArgTable>(21);
+    args->Set(0, static_cast<IJFeature*>(sheet.Get()), IJFeature::iid);
+    args->Value(3, kExtentFinite).Value(4, kSideSymmetric).Value(5, 100).Value(10, 170);
+    args->List(2, {{static_cast<IJProfile*>(profile.Get()), IJProfile::iid, 0}});
+    sheet->SetRecompute("JMExtrudedSurfaceAssocFunc", std::move(args));
+    const RecomputeResult r = doc->Recompute(sheet.Get());
+    EXPECT_EQ(r.status, S_OK);
+    *body = r.resultEntity;
+    return sheet;
+}
+
+}  // namespace
+
+// Surfaces that cannot take the top's place: the plane x = 20, square to it
+// (it would keep no outward side), and a sheet of two faces on two planes,
+// (-5, 12)-(10, 12)-(45, 19), drawn either way (one surface is asked for;
+// by hand the sheet as a whole would give 30 (120 + 360 + 90) = 17100, its
+// first face alone 14400). Each is refused in every version and the block
+// stays as it was. A sheet of two faces on one plane, (-5, 12)-(10, 12)-
+// (45, 12), does replace it (14400), its faces named by the feature.
+TEST(ReplaceSurfaceFeature, SurfacesThatCannotTakeTheFacesPlace) {
+    using Leg = std::vector<std::pair<double, double>>;
+    const Leg bent = {{-5, 12}, {10, 12}, {45, 19}};
+    const Leg bentBack = {{45, 19}, {10, 12}, {-5, 12}};
+    for (int version : {0, 1, 7}) {
+        SCOPED_TRACE(testing::Message() << "version " << version);
+        {
+            SCOPED_TRACE("the plane x = 20");
+            RplScene s(version);
+            const int top = s.Top();
+            auto p = s.doc->AddRefPlane(MakePlaneRecord({20, 0, 0}, {1, 0, 0}, {0, 0, -1}));
+            s.held.emplace_back(static_cast<IJRefPlane*>(p.Get()));
+            const RecomputeResult r = s.Run(s.Args({top}, {static_cast<IJRefPlane*>(p.Get()), IJRefPlane::iid, 0}));
+            EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+            EXPECT_NE(r.featureError, 0);
+            EXPECT_NEAR(BodyVolume(s.body), 12000, 1e-9);
+            EXPECT_EQ(RplFaceCount(s.body), 6u);
+            EXPECT_TRUE(pf::IsEntity(top));
+            EXPECT_EQ(RplFaceAt(s.body, 10), top);
+            EXPECT_TRUE(KernelBodyValid(s.body));
+        }
+        for (const Leg* legs : {&bent, &bentBack}) {
+            SCOPED_TRACE(legs == &bent ? "a bent sheet" : "a bent sheet drawn the other way");
+            RplScene s(version);
+            const int top = s.Top();
+            int sheet = 0;
+            s.walls.push_back(RplSheetThrough(s.doc.Get(), *legs, &sheet));
+            ASSERT_NE(sheet, 0);
+            std::vector<int> sheetFaces;
+            ASSERT_EQ(pf::BodyAskFaces(sheet, sheetFaces), 0);
+            ASSERT_EQ(sheetFaces.size(), 2u);
+            const RecomputeResult r = s.Run(s.Args({top}, s.Selection({sheet})));
+            EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+            EXPECT_NEAR(BodyVolume(s.body), 12000, 1e-9);
+            EXPECT_EQ(RplFaceCount(s.body), 6u);
+            EXPECT_EQ(RplFaceAt(s.body, 10), top);
+            EXPECT_TRUE(KernelBodyValid(s.body));
+        }
+    }
+    RplScene s(7);
+    int sheet = 0;
+    s.walls.push_back(RplSheetThrough(s.doc.Get(), {{-5, 12}, {10, 12}, {45, 12}}, &sheet));
+    const RecomputeResult r = s.Run(s.Args({s.Top()}, s.Selection({sheet})));
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_EQ(r.featureError, 0);
+    EXPECT_NEAR(BodyVolume(s.body), 14400, 1e-6);
+    EXPECT_EQ(RplFaceCount(s.body), 6u);
+    EXPECT_TRUE(KernelBodyValid(s.body));
+}
