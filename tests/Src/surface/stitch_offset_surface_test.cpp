@@ -234,6 +234,58 @@ TEST(StitchSurface, AFarSheetFailsAndIsReported) {
     EXPECT_EQ(StitchOffsetFaces(top).size(), 1u);
 }
 
+// Six face sheets of the 10 mm cube, the top lifted 3 mm: a sew tolerance
+// that would bridge the gap (5 mm, half the shortest edge) is refused with
+// 2752 before anything is sewn, every sheet as it was; one a thousandth of
+// the model's size (5 um) sews the closed cube (1000 mm3) and leaves the
+// lifted top apart (2752 again).
+TEST(StitchSurface, ATolerancePastTheInputsSizeIsRefused) {
+    const double m = kStitchOffsetMm, h = 5 * m, e = 10 * m;
+    struct Row {
+        const char* name;
+        double lift, tolerance;
+        bool sews;
+    };
+    const Row rows[] = {{"5 mm over a 3 mm gap", 3 * m, 5 * m, false},
+                        {"5 mm, no gap", 0, 5 * m, false},
+                        {"5 um over a 3 mm gap", 3 * m, 5e-3 * m, false},
+                        {"5 um, no gap", 0, 5e-3 * m, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        StitchOffsetPart part(e, e, e);
+        const int sheets[] = {part.FaceSheet(h, h, e), part.FaceSheet(h, h, 0), part.FaceSheet(0, h, h),
+                              part.FaceSheet(e, h, h), part.FaceSheet(h, 0, h), part.FaceSheet(h, e, h)};
+        if (row.lift > 0) {
+            GM_tag_t up = 0;
+            ASSERT_EQ(GM_TEST_make_translation({0, 0, row.lift}, &up), GM_ERR_OK);
+            ASSERT_EQ(GM_BODY_transform(sheets[0], up, 1e-6, nullptr, nullptr), GM_ERR_OK);
+        }
+        std::vector<IUnknown*> inputs;
+        for (int s : sheets) inputs.push_back(part.ConstructionBody(s));
+        auto f = StitchOf(part, inputs);
+        auto flag = part.doc->AddValue(0.0), tolerance = part.doc->AddValue(row.tolerance);
+        f->Inputs()->List(3, {{static_cast<IJValue*>(flag.Get()), IJValue::iid, 0},
+                              {static_cast<IJValue*>(tolerance.Get()), IJValue::iid, 0}});
+        const std::vector<int> before = PartitionBodies(part.doc->Partition());
+        const RecomputeResult r = part.doc->Recompute(f.Get());
+        if (row.sews) {
+            ASSERT_EQ(r.status, S_OK) << r.featureError;
+            EXPECT_EQ(StitchOffsetBodyType(r.resultEntity), GM_BODY_type_solid);
+            EXPECT_NEAR(BodyVolume(r.resultEntity), 1000 * m * m * m, 1e-15);
+            EXPECT_TRUE(KernelBodyValid(r.resultEntity));
+            continue;
+        }
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, 2752);
+        EXPECT_EQ(PartitionBodies(part.doc->Partition()), before);
+        for (int s : sheets) {
+            EXPECT_EQ(StitchOffsetBodyType(s), GM_BODY_type_sheet);
+            EXPECT_NEAR(BodyVolume(s), 100 * m * m, 1e-12);
+            EXPECT_EQ(StitchOffsetFaces(s).size(), 1u);
+        }
+    }
+}
+
 namespace {
 
 // The z component of the normal of the face nearest the point, there.
