@@ -94,10 +94,14 @@ struct ExfScene {
     int body = 0;
 
     // arc: the quarter circle r 20 about the z axis from (20, 0) to (0, 20)
-    explicit ExfScene(int version = 2, bool rectangle = false, bool arc = false) {
+    // legs: an open polyline (x, y) instead
+    explicit ExfScene(int version = 2, bool rectangle = false, bool arc = false,
+                      const std::vector<std::pair<double, double>>& legs = {}) {
         if (rectangle) profile->Rectangle(40, 30);
         else if (arc) profile->Arc({20, 0, 0}, {0, 20, 0}, {0, 0, 0});
-        else profile->Line({0, 0, 0}, {40, 0, 0});
+        else if (legs.empty()) profile->Line({0, 0, 0}, {40, 0, 0});
+        for (size_t i = 0; i + 1 < legs.size(); ++i)
+            profile->Line({legs[i].first, legs[i].second, 0}, {legs[i + 1].first, legs[i + 1].second, 0});
         auto args = std::make_unique<ArgTable>(kExfSweepInputs);
         args->Set(0, static_cast<IJFeature*>(sweep.Get()), IJFeature::iid);
         args->Value(3, kExtentFinite).Value(4, kSideRight).Value(5, 30).Value(10, 170);
@@ -689,6 +693,52 @@ TEST(ExtendSurfaceFeature, QuarterArcWallByTheKernel) {
             }
             EXPECT_NEAR(far, c.far, 1e-5);
         }
+    }
+}
+
+// The sheet of the open profile (0, 40)-(0, 0)-(40, 0)-(40, 30)-(10, 30)
+// swept 30 (4200): its free end at x = 10 grown 5 stays clear of the sheet
+// (4350); grown 20 it would run through the face x = 0 along x = 0, y = 30,
+// and a quarter cylinder r 20 grown naturally by 1.5 pi r would close its
+// turn onto its own edge: each refused, the sheet as it was.
+TEST(ExtendSurfaceFeature, GrowthIntoTheSheetItselfIsRefused) {
+    const std::vector<std::pair<double, double>> legs = {{0, 40}, {0, 0}, {40, 0}, {40, 30}, {10, 30}};
+    struct Row {
+        const char* name;
+        bool arc;
+        double distance;
+        int type;
+        double area;  // 0: refused
+    };
+    const Row rows[] = {{"end grown 5, natural", false, 5, surface::kExtendTypeNatural, 4350},
+                        {"end grown 5, linear", false, 5, surface::kExtendTypeLinear, 4350},
+                        {"end grown 20, natural", false, 20, surface::kExtendTypeNatural, 0},
+                        {"end grown 20, linear", false, 20, surface::kExtendTypeLinear, 0},
+                        {"quarter cylinder closing its turn", true, 1.5 * kPi * 20, surface::kExtendTypeNatural, 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ExfScene s(2, false, row.arc, row.arc ? std::vector<std::pair<double, double>>{} : legs);
+        ASSERT_NE(s.body, 0);
+        const int edge = row.arc ? ExfEntityIn(s.body, false, 20, 20, 0, 0, 0, 30)
+                                 : ExfEntityIn(s.body, false, 10, 10, 30, 30, 0, 30);
+        ASSERT_NE(edge, 0);
+        const double area = ExfArea(s.body);
+        if (!row.arc) ASSERT_NEAR(area, 4200, 1e-6);
+        const std::vector<int> faces = ExfFaces(s.body), edges = ExfEdges(s.body);
+        const RecomputeResult r = s.Run(s.Args({edge}, row.distance, row.type));
+        if (row.area > 0) {
+            ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+            EXPECT_NEAR(ExfArea(s.body), row.area, 1e-6);
+            EXPECT_EQ(ExfFaces(s.body), faces);
+            EXPECT_TRUE(KernelBodyValid(s.body));
+            continue;
+        }
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.postings, 1);
+        EXPECT_NEAR(ExfArea(s.body), area, 1e-9);
+        EXPECT_EQ(ExfFaces(s.body), faces);
+        EXPECT_EQ(ExfEdges(s.body), edges);
+        EXPECT_TRUE(KernelBodyValid(s.body));
     }
 }
 
