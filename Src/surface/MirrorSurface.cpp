@@ -120,12 +120,10 @@ public:
 
 private:
     int SourceId(int body, int* id) {
-        std::vector<int> ids;
-        if (FAILED(pf::AskBodyFeatureIds(body, ids)) || ids.size() != 1) {
+        if (FAILED(pf::AskSourceBodyFeatureId(domain_, body, id))) {
             HRerrEx(E_FAIL, "the source body is not one feature's", __FILE__, __LINE__, kMsTransformFunction);
             return kTransformSurfaceFailed;
         }
-        *id = ids.front();
         return 0;
     }
 

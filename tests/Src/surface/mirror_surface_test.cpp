@@ -11,6 +11,7 @@
 #include <host/body_facts.h>
 #include <host/host.h>
 #include <namingsvc/namingsvc.h>
+#include <namingsvc/nm_feature_ids.h>
 #include <tarnbrook/codes.h>
 
 #include <cmath>
@@ -258,6 +259,31 @@ TEST(MirrorSurface, IdentityTextsAndWireCopies) {
         EXPECT_EQ(copy.err, kTransformSurfaceFailed);
         EXPECT_TRUE(copy.sheets.empty());
     }
+}
+
+// A block one of whose faces another feature named (as a hole's feature
+// names the faces it makes) keeps the identity of its result: its top is
+// mirrored in x = 60 (1200, as for a block of one feature), and the direct
+// copy's identity text joins the naming id and the block's own id.
+TEST(MirrorSurface, ABodyOfTwoFeaturesKeepsItsResultsIdentity) {
+    MsPart part;
+    auto third = part.doc->AddFeature("Third", 1, 13);
+    const int thirdId = third->NamingId();
+    ASSERT_EQ(NmSetFeatureIds(MsFaceNear(part.body, 20, 0, 10), &thirdId, 1), 0);
+    const int top = MsFaceNear(part.body, 20, 15, 20);
+    auto plane = part.PlaneX(60);
+    auto f = part.Mirror({top}, static_cast<IJPlane*>(plane.Get()));
+    FsClearPostings();
+    const RecomputeResult r = part.doc->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    const std::vector<FsPosting> postings = FsGetPostings();
+    ASSERT_EQ(postings.size(), 1u);
+    ASSERT_EQ(postings.front().records.size(), 1u);
+    EXPECT_NEAR(MsSheetArea(postings.front().records.front().entity), 1200.0, 1e-6);
+    MsDirectCopy copy(part, static_cast<IJFeature*>(part.block.Get()), {top}, 777);
+    ASSERT_EQ(copy.err, 0);
+    ASSERT_EQ(copy.sheets.size(), 1u);
+    EXPECT_EQ(std::string(copy.sheets[0].identity), "777+" + std::to_string(part.block->NamingId()));
 }
 
 // Side, base and opposite side of a square pyramid 20 x 20 x 15: the faces
