@@ -1109,3 +1109,97 @@ TEST_F(FaceEdits, DeletionRefusesFacesOfOtherBodies) {
     EXPECT_NEAR(BodyVolume(otherBody), 11000.0, 1e-6);
     GM_ENTITY_delete(1, &loose);
 }
+
+// Seeded tables of the three edits on E with a boss 8 x 8 x 5 at x in
+// [28, 36], y in [5, 13] (11820, 16 faces): random faces moved or offset
+// along their normals by random distances, and turned about one of their
+// edges by random angles, in range and far out of it. Each row is either
+// refused with the part as it was, or gives a valid body that keeps every
+// face: a move or offset by d changes the volume by the face's area times d
+// while no face appears (at most that much when the change opens a face
+// elsewhere), a turn by a by at most the face's area times its size times
+// |tan a|.
+TEST_F(FaceEdits, SeededEditsAreRefusedOrWithinTheirHandBounds) {
+    auto build = [&] {
+        Renew();
+        AddPocket();
+        auto boss = Extrusion("JMProtrusionFunction", true, {28, 5, 8, 8}, 13, 2, 5.0);
+        values_.clear();
+        ASSERT_EQ(doc_->Recompute(boss.Get()).status, S_OK);
+        edits_.push_back(boss);
+        ASSERT_NEAR(Volume(), 11820.0, 1e-6);
+        ASSERT_EQ(Faces(Body()).size(), 16u);
+    };
+    build();
+    unsigned state = 84u;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) & 0xffffu;
+    };
+    auto uniform = [&](double lo, double hi) { return lo + (hi - lo) * next() / 65535.0; };
+    const char* const kinds[] = {"QXMoveFaceAssocFunction", "QXFaceOffsetAssocFunction", "QXFaceRotateAssocFunction"};
+    int refused = 0, changed = 0;
+    for (int row = 0; row < 240; ++row) {
+        const int kind = row % 3;
+        const std::vector<int> faces = Faces(Body());
+        const int face = faces[next() % faces.size()];
+        const bool far = next() % 8 == 0;
+        const double value = kind == 2 ? (far ? uniform(-179, 179) : uniform(-40, 40))
+                                       : (far ? uniform(-1e3, 1e3) : uniform(-12, 12));
+        SCOPED_TRACE(testing::Message() << "row " << row << " " << kinds[kind] << " face " << face << " by "
+                                        << value);
+        const FePartState before = FeStateOf(Body());
+        const double area = FaceArea(face);
+        const GM_box_t box = BodyBox(face);
+        const double size = std::hypot(box.coord[3] - box.coord[0], box.coord[4] - box.coord[1],
+                                       box.coord[5] - box.coord[2]);
+        std::unique_ptr<ArgTable> args;
+        if (kind == 0) {
+            args = MoveArgs({face}, value);
+        } else if (kind == 1) {
+            args = OffsetArgs({face}, value);
+        } else {
+            // about its first edge
+            int n = 0;
+            GM_tag_t* edges = nullptr;
+            ASSERT_EQ(GM_FACE_ask_edges(face, &n, &edges), GM_ERR_OK);
+            const int edge = edges[0];
+            GM_MEMORY_free(edges);
+            GM_tag_t curve = 0;
+            GM_interval_t t{};
+            GM_vector_t p0{}, p1{};
+            ASSERT_EQ(GM_EDGE_ask_curve(edge, &curve), GM_ERR_OK);
+            ASSERT_EQ(GM_EDGE_find_interval(edge, &t), GM_ERR_OK);
+            ASSERT_EQ(GM_CURVE_eval(curve, t.value[0], 0, &p0), GM_ERR_OK);
+            ASSERT_EQ(GM_CURVE_eval(curve, t.value[1], 0, &p1), GM_ERR_OK);
+            args = RotateArgs({face}, value);
+            args->Set(3, Point(p0.coord[0], p0.coord[1], p0.coord[2]), IJPoint::iid);
+            args->Set(4, Point(p1.coord[0], p1.coord[1], p1.coord[2]), IJPoint::iid);
+        }
+        const RecomputeResult r = Edit(kinds[kind], std::move(args));
+        if (FAILED(r.status)) {
+            ++refused;
+            EXPECT_EQ(r.postings, 1);
+            FeExpectSame(Body(), before);
+            continue;
+        }
+        ++changed;
+        const double after = Volume();
+        ASSERT_TRUE(KernelBodyValid(Body()));
+        const std::vector<int> now = SortedFaces(Body());
+        ASSERT_TRUE(std::includes(now.begin(), now.end(), before.faces.begin(), before.faces.end()));
+        const double delta = after - before.volume;
+        if (kind == 2) {
+            EXPECT_LE(std::fabs(delta), area * size * std::fabs(std::tan(value * kPi / 180)) + 1e-6);
+        } else if (now.size() == before.faces.size()) {
+            EXPECT_NEAR(delta, area * value, 1e-6 * (before.volume + std::fabs(area * value)));
+        } else {
+            EXPECT_LE(std::fabs(delta), std::fabs(area * value) + 1e-6);
+            EXPECT_GE(delta * value, 0.0);
+        }
+        ASSERT_NO_FATAL_FAILURE(build());
+    }
+    // both outcomes occur
+    EXPECT_GT(refused, 10);
+    EXPECT_GT(changed, 10);
+}
