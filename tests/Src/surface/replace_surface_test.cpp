@@ -580,3 +580,55 @@ TEST(ReplaceSurfaceFeature, SurfacesThatCannotTakeTheFacesPlace) {
     EXPECT_EQ(RplFaceCount(s.body), 6u);
     EXPECT_TRUE(KernelBodyValid(s.body));
 }
+
+// A seeded table of planes z = z0 + sx x + sy y for the top: a plane above
+// the bottom over the whole block gives 1200 (z0 + 20 sx + 15 sy) with six
+// faces, the top keeping its tag; a plane reaching the bottom somewhere is
+// refused with the block as it was, or cuts it to a valid body no larger
+// than the plane's reach allows.
+TEST(ReplaceSurfaceFeature, SeededPlanesForTheTop) {
+    unsigned state = 9113u;
+    auto uniform = [&state](double lo, double hi) {
+        state = state * 1103515245u + 12345u;
+        return lo + (hi - lo) * static_cast<double>((state >> 8) & 0xffffu) / 65535.0;
+    };
+    int exact = 0;
+    for (int row = 0; row < 60; ++row) {
+        const int version = row % 2 ? 7 : 1;
+        const double z0 = uniform(-5, 30), sx = uniform(-0.6, 0.6), sy = uniform(-0.6, 0.6);
+        SCOPED_TRACE(testing::Message() << "row " << row << " version " << version << ": z = " << z0 << " + " << sx
+                                        << " x + " << sy << " y");
+        RplScene s(version);
+        const int top = s.Top();
+        const double len = std::sqrt(1 + sx * sx + sy * sy);
+        auto p = s.doc->AddRefPlane(
+            MakePlaneRecord({0, 0, z0}, {-sx / len, -sy / len, 1 / len}, {1 / std::hypot(1, sx), 0, sx / std::hypot(1, sx)}));
+        s.held.emplace_back(static_cast<IJRefPlane*>(p.Get()));
+        const RecomputeResult r = s.Run(s.Args({top}, {static_cast<IJRefPlane*>(p.Get()), IJRefPlane::iid, 0}));
+        double lowest = 1e300, highest = -1e300;
+        for (double x : {0.0, 40.0})
+            for (double y : {0.0, 30.0}) {
+                lowest = std::min(lowest, z0 + sx * x + sy * y);
+                highest = std::max(highest, z0 + sx * x + sy * y);
+            }
+        if (lowest > 0.5) {
+            ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+            EXPECT_NEAR(BodyVolume(s.body), 1200 * (z0 + 20 * sx + 15 * sy), 1e-6 * 1200 * highest);
+            EXPECT_EQ(RplFaceCount(s.body), 6u);
+            EXPECT_TRUE(pf::IsEntity(top));
+            EXPECT_TRUE(KernelBodyValid(s.body));
+            ++exact;
+            continue;
+        }
+        if (FAILED(r.status)) {
+            EXPECT_NEAR(BodyVolume(s.body), 12000, 1e-9);
+            EXPECT_EQ(RplFaceCount(s.body), 6u);
+            EXPECT_EQ(RplFaceAt(s.body, 10), top);
+            continue;
+        }
+        EXPECT_TRUE(KernelBodyValid(s.body));
+        EXPECT_GT(BodyVolume(s.body), 0);
+        EXPECT_LE(BodyVolume(s.body), 1200 * std::max(highest, 0.0) + 1e-6);
+    }
+    EXPECT_GT(exact, 20);
+}
