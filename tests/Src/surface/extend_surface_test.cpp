@@ -984,3 +984,42 @@ TEST(ExtendSurfaceFeature, SplitSuccessorIsANamingFailure) {
     EXPECT_TRUE(KernelBodyValid(s.body));
     EXPECT_EQ(PartitionBodies(s.doc->Partition()), std::vector<int>{s.body});
 }
+
+// A seeded table of extensions of the wall 40 x 30 across its top (40 long)
+// or its side (30 long) by random distances of each type: on a plane the
+// area changes by the edge's length times the distance while the wall
+// keeps some width; trimmed back to nothing or past it, the extension is
+// refused and the wall is as it was.
+TEST(ExtendSurfaceFeature, SeededDistancesOnAPlane) {
+    unsigned state = 9110u;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) & 0xffffu;
+    };
+    const int types[] = {surface::kExtendTypeNatural, surface::kExtendTypeLinear, surface::kExtendTypeSoft};
+    int grown = 0;
+    for (int row = 0; row < 45; ++row) {
+        const bool top = next() % 2 == 0;
+        const int type = types[next() % 3];
+        const double length = top ? 40 : 30, across = top ? 30 : 40;
+        const double d = -45 + 100 * next() / 65535.0;
+        SCOPED_TRACE(testing::Message() << "row " << row << (top ? " top" : " side") << " type " << type << " by "
+                                        << d);
+        ExfScene s;
+        ASSERT_NE(s.body, 0);
+        const std::vector<int> faces = ExfFaces(s.body);
+        const RecomputeResult r = s.Run(s.Args({top ? s.Top() : s.Side()}, d, type));
+        if (d > -across + 1e-3) {
+            ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+            EXPECT_NEAR(ExfArea(s.body), 1200 + length * d, 1e-6);
+            EXPECT_EQ(ExfFaces(s.body), faces);
+            EXPECT_TRUE(KernelBodyValid(s.body));
+            ++grown;
+            continue;
+        }
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_NEAR(ExfArea(s.body), 1200, 1e-9);
+        EXPECT_EQ(ExfFaces(s.body), faces);
+    }
+    EXPECT_GT(grown, 20);
+}
