@@ -461,11 +461,14 @@ HRESULT MirrorSurfaceFeature::NameResult() {
     return S_OK;
 }
 
-void MirrorSurfaceFeature::Cleanup(HRESULT /*status*/) {
+void MirrorSurfaceFeature::Cleanup(HRESULT status) {
     for (int body : tokenised_)
         if (pf::IsEntity(body)) JMDeleteTemporaryAttributeTokens(body);
     for (const OffsetSheetRecord& r : sheets_)
         if (pf::IsEntity(r.sheet)) JMDeleteTemporaryAttributeTokens(r.sheet);
+    // a failure rolls the sheets made so far back: their records post no body
+    if (FAILED(status))
+        for (OffsetSheetRecord& r : sheets_) r.sheet = 0;
 }
 
 void MirrorSurfaceFeature::FillRecords(FeatureResultBody* records, int count) {

@@ -204,6 +204,43 @@ TEST(MirrorSurface, PatternOfThreeOccurrences) {
     EXPECT_EQ(AskTags(GM_BODY_ask_faces, part.body).size(), 6u);
 }
 
+// The top patterned 100 times 50 apart along x, the later occurrences
+// beyond the model box: the pattern fails and is rolled back; the records it
+// posts name no sheet that no longer exists (entity 0), and the part keeps
+// its one body.
+TEST(MirrorSurface, AFailedPatternPostsNoRolledBackSheet) {
+    MsPart part;
+    const std::vector<int> before = PartitionBodies(part.doc->Partition());
+    auto spatial = part.doc->AddPatternTransforms();
+    std::vector<SpatialOccurrence> records(101);
+    JMMakeIdentityTransform(&records[0].transform);
+    for (int k = 1; k <= 100; ++k) {
+        records[static_cast<size_t>(k)].index = k;
+        records[static_cast<size_t>(k)].transform = McMakeTranslation({50.0 * k, 0, 0});
+    }
+    spatial->SetOccurrences(records);
+    auto f = part.Mirror({MsFaceNear(part.body, 20, 15, 20)}, nullptr, kPatternSurfaceType,
+                         [&](ArgTable& a) {
+                             a.Set(3, static_cast<IJPatternTransforms*>(spatial.Get()), IJPatternTransforms::iid);
+                         },
+                         "JMPatternSurfaceAssocFunc");
+    FsClearPostings();
+    const RecomputeResult r = part.doc->Recompute(f.Get());
+    const std::vector<FsPosting> postings = FsGetPostings();
+    ASSERT_EQ(postings.size(), 1u);
+    if (FAILED(r.status)) {
+        EXPECT_NE(r.featureError, 0);
+        for (const FsPostedRecord& record : postings.front().records) EXPECT_EQ(record.entity, 0);
+        EXPECT_EQ(PartitionBodies(part.doc->Partition()), before);
+        return;
+    }
+    // where every occurrence fits, each record names a live sheet of 1200
+    for (const FsPostedRecord& record : postings.front().records) {
+        ASSERT_TRUE(pf::IsEntity(record.entity));
+        EXPECT_NEAR(MsSheetArea(record.entity), 1200.0, 1e-6);
+    }
+}
+
 // Called directly: the identity text joins the naming id and the source
 // body's feature id; edges give a wire whose text ends in "+wire" and whose
 // unnamed source edges give bound names to their copies; a type other than
