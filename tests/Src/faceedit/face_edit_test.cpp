@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -1202,4 +1203,35 @@ TEST_F(FaceEdits, SeededEditsAreRefusedOrWithinTheirHandBounds) {
     // both outcomes occur
     EXPECT_GT(refused, 10);
     EXPECT_GT(changed, 10);
+}
+
+// Values that are no number, or a turn too large to mean one, are refused
+// with the value's own error, the part as it was.
+TEST_F(FaceEdits, ValuesThatAreNoNumberPostTheirInputsError) {
+    const int top = FaceAt(Body(), 20, 15, 10), side = FaceAt(Body(), 40, 15, 5);
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    struct Row {
+        const char* function;
+        double value;
+        int error;
+    };
+    const Row rows[] = {{"QXMoveFaceAssocFunction", nan, 4209},    {"QXMoveFaceAssocFunction", inf, 4209},
+                        {"QXMoveFaceAssocFunction", -inf, 4209},   {"QXFaceRotateAssocFunction", nan, 4506},
+                        {"QXFaceRotateAssocFunction", inf, 4506},  {"QXFaceRotateAssocFunction", 1e300, 4506},
+                        {"QXFaceRotateAssocFunction", -1e300, 4506}, {"QXFaceOffsetAssocFunction", nan, 4209},
+                        {"QXFaceOffsetAssocFunction", -inf, 4209}};
+    const FePartState before = FeStateOf(Body());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.function << " " << row.value);
+        const std::string function = row.function;
+        auto args = function == "QXMoveFaceAssocFunction"   ? MoveArgs({top}, row.value)
+                    : function == "QXFaceOffsetAssocFunction" ? OffsetArgs({top}, row.value)
+                                                              : RotateArgs({side}, 0);
+        if (function == "QXFaceRotateAssocFunction") args->Value(6, row.value);
+        const RecomputeResult r = Edit(row.function, std::move(args));
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, row.error);
+        EXPECT_EQ(r.postings, 1);
+        FeExpectSame(Body(), before);
+    }
 }
