@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -385,6 +386,42 @@ TEST(MirrorSurface, InputChecksPostTheirCodes) {
         EXPECT_EQ(r.postings, 1);
         EXPECT_EQ(PartitionBodies(part.doc->Partition()), before);
         EXPECT_EQ(AskTags(GM_BODY_ask_faces, part.body), faces);
+    }
+    // A plane whose normal is no direction: 3252, as without a plane.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const tagGVector normal : {tagGVector{0, 0, 0}, tagGVector{nan, 0, 1}}) {
+        SCOPED_TRACE(testing::Message() << "normal " << normal.x << " " << normal.y << " " << normal.z);
+        MsPart part;
+        const std::vector<int> faces = AskTags(GM_BODY_ask_faces, part.body);
+        auto plane = part.doc->AddRefPlane(MakePlaneRecord(tagGPosition{60, 0, 0}, normal, tagGVector{0, 1, 0}));
+        auto f = part.Mirror({faces[0]}, static_cast<IJPlane*>(plane.Get()));
+        const std::vector<int> before = PartitionBodies(part.doc->Partition());
+        const RecomputeResult r = part.doc->Recompute(f.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, 3252);
+        EXPECT_EQ(PartitionBodies(part.doc->Partition()), before);
+    }
+    {
+        // An occurrence that doubles the size is no copy of the top: refused,
+        // nothing made.
+        MsPart part;
+        auto spatial = part.doc->AddPatternTransforms();
+        std::vector<SpatialOccurrence> records(2);
+        JMMakeIdentityTransform(&records[0].transform);
+        records[1].index = 1;
+        records[1].transform = McMakeTranslation({50.0, 0, 0});
+        records[1].transform.scale = 2.0;
+        spatial->SetOccurrences(records);
+        auto f = part.Mirror({MsFaceNear(part.body, 20, 15, 20)}, nullptr, kPatternSurfaceType,
+                             [&](ArgTable& a) {
+                                 a.Set(3, static_cast<IJPatternTransforms*>(spatial.Get()), IJPatternTransforms::iid);
+                             },
+                             "JMPatternSurfaceAssocFunc");
+        const std::vector<int> before = PartitionBodies(part.doc->Partition());
+        const RecomputeResult r = part.doc->Recompute(f.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_NE(r.featureError, 0);
+        EXPECT_EQ(PartitionBodies(part.doc->Partition()), before);
     }
     // Another type: the copy refuses it (39, mapped).
     MsPart part;
