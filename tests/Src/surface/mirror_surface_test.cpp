@@ -410,7 +410,7 @@ TEST(MirrorSurface, InputChecksPostTheirCodes) {
         JMMakeIdentityTransform(&records[0].transform);
         records[1].index = 1;
         records[1].transform = McMakeTranslation({50.0, 0, 0});
-        records[1].transform.scale = 2.0;
+        for (int k = 0; k < 3; ++k) records[1].transform.matrix.m[4 * k] = 2.0;
         spatial->SetOccurrences(records);
         auto f = part.Mirror({MsFaceNear(part.body, 20, 15, 20)}, nullptr, kPatternSurfaceType,
                              [&](ArgTable& a) {
