@@ -227,6 +227,24 @@ TEST(ExtendSurfaceFeature, RefusalsLeaveTheWallAsItWas) {
         {"interior edge", 2, true,
          [&](ExfScene& s) { return s.Args({ExfEntityIn(s.body, false, 40, 40, 0, 0, 0, 30)}, 10, natural); },
          surface::kExtendEdgeNotLaminar},
+        {"distance below the precision", 2, false, [&](ExfScene& s) { return s.Args({s.Top()}, 1e-9, natural); },
+         surface::kExtendErrorDistance},
+        {"an edge deleted", 2, false,
+         [&](ExfScene& s) {
+             GM_tag_t gone = 0;
+             EXPECT_EQ(GM_TEST_make_sheet(5, 5, 0, &gone), GM_ERR_OK);
+             const int edge = ExfEdges(gone).front();
+             EXPECT_EQ(GM_ENTITY_delete(1, &gone), GM_ERR_OK);
+             return s.Args({s.Top(), edge}, 10, natural);
+         },
+         surface::kExtendEdgeNotLaminar},
+        {"an edge of another sheet", 2, false,
+         [&](ExfScene& s) {
+             GM_tag_t other = 0;
+             EXPECT_EQ(GM_TEST_make_sheet(5, 5, 0, &other), GM_ERR_OK);
+             return s.Args({s.Top(), ExfEdges(other).front()}, 10, natural);
+         },
+         surface::kExtendEdgeNotLaminar},
         {"trimmed through the whole wall", 2, false,
          [&](ExfScene& s) { return s.Args({s.Top()}, -30, natural); }, -1},
         {"newer type on an older feature", 1, false,
@@ -315,6 +333,7 @@ TEST(ExtendSurfaceFeature, RefusalsLeaveTheWallAsItWas) {
         const std::vector<int> edges = ExfEdges(s.body), faces = ExfFaces(s.body);
         std::unique_ptr<ArgTable> args = row.args(s);
         const PartitionFacts partition = PartitionFacts::Of(s.doc->Partition());
+        const std::vector<int> bodies = PartitionBodies(s.doc->Partition());
         const RecomputeResult r = s.Run(std::move(args));
         GM_TEST_fail_next("GM_PARTITION_make_pmark", 0, 0);
         ExpectSamePartition(partition, PartitionFacts::Of(s.doc->Partition()));
@@ -324,7 +343,7 @@ TEST(ExtendSurfaceFeature, RefusalsLeaveTheWallAsItWas) {
         EXPECT_NEAR(ExfArea(s.body), area, 1e-9);
         EXPECT_EQ(ExfEdges(s.body), edges);
         EXPECT_EQ(ExfFaces(s.body), faces);
-        EXPECT_EQ(PartitionBodies(s.doc->Partition()), std::vector<int>{s.body});
+        EXPECT_EQ(PartitionBodies(s.doc->Partition()), bodies);
     }
 }
 
