@@ -364,6 +364,8 @@ bool AppendFaceSet(const std::vector<int>& faces, int* count, FaceSet** sets) {
 extern "C" HRESULT JMGetDeleteRegionsFaces(TAG_LIST* boundaryEdges, int seedFace, int* regionCount, FaceSet** sets) {
     if (!sets || !regionCount) return E_INVALIDARG;
     *regionCount = 0;
+    // the seed is a face of the part as it is now
+    if (!pf::IsEntity(seedFace) || !pf::IsOfClass(seedFace, GM_CLASS_face)) return E_INVALIDARG;
     std::set<int> boundary;
     if (boundaryEdges)
         for (int e : LiveTags(*boundaryEdges)) boundary.insert(e);
