@@ -1209,13 +1209,13 @@ int checkChanged(const TopoDS_Shape& work, const std::vector<std::pair<TopoDS_Sh
                 return refuse("an unchanged face left its surface");
         }
     }
-    Bnd_Box box;
-    BRepBndLib::Add(work, box);
-    const double noArea = tol * std::sqrt(box.SquareExtent());
     for (TopExp_Explorer f(work, TopAbs_FACE); f.More(); f.Next()) {
+        // a face narrower than the tolerance everywhere has no area
+        Bnd_Box faceBox;
+        BRepBndLib::Add(f.Current(), faceBox);
         GProp_GProps area;
         BRepGProp::SurfaceProperties(f.Current(), area);
-        if (!(area.Mass() > noArea)) return refuse("a face is left without area");
+        if (!(area.Mass() > tol * std::sqrt(faceBox.SquareExtent()))) return refuse("a face is left without area");
         if (images.Contains(f.Current())) continue;
         const gp_Pnt p = facePoint(TopoDS::Face(f.Current()));
         for (const auto& old : oldSurfs)
