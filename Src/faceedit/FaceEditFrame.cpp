@@ -71,8 +71,11 @@ HRESULT FaceEditFrame::ReadValue(int index, int missingError, double* value) {
         return E_FAIL;
     }
     HRESULT hr = pf::ReadValueInput(ref, value);
-    if (SUCCEEDED(hr) && !std::isfinite(*value))
+    if (SUCCEEDED(hr) && !std::isfinite(*value)) {
+        // no value to use: the input's own error
+        featureError_ = missingError;
         return TB_REPORT(E_INVALIDARG, "a value is not finite", options_.function);
+    }
     return hr;
 }
 

@@ -50,15 +50,26 @@ HRESULT RadiusResizeFrame::CheckInputs() {
         featureError_ = radiusInputError_;
         return E_FAIL;
     }
-    if (!std::isfinite(radius_) || !(radius_ > 0)) return E_INVALIDARG;
+    // a radius that is no length is no radius to give: the input's error,
+    // not the warning the success keeps
+    if (!std::isfinite(radius_) || !(radius_ > 0)) {
+        featureError_ = radiusInputError_;
+        return E_INVALIDARG;
+    }
     return S_OK;
 }
 
 HRESULT RadiusResizeFrame::PrepareWork() {
     target_ = pf::GetOwningBody(faces_.front());
+    bool usable = target_ != 0;
     for (int f : faces_)
-        if (!pf::IsOfClass(f, GM_CLASS_face) || pf::GetOwningBody(f) != target_) return E_INVALIDARG;
-    return target_ ? S_OK : E_INVALIDARG;
+        if (!pf::IsOfClass(f, GM_CLASS_face) || pf::GetOwningBody(f) != target_) usable = false;
+    if (!usable) {
+        // faces of one body only, each a face
+        featureError_ = pf::FeatureErrorFromKernelError(GM_ERR_bad_argument);
+        return E_INVALIDARG;
+    }
+    return S_OK;
 }
 
 HRESULT RadiusResizeFrame::FailResize(int status) {

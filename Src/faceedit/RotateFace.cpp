@@ -33,6 +33,9 @@ enum : int {
     kErrorAngle = 4506,
     kErrorTypeMissing = 4507,
 };
+// Angles (radians) beyond this many are no turn a part can be given: the
+// turn they stand for is lost in the rounding of their sine and cosine.
+constexpr double kLargestAngle = 1.0e4;
 // Closer than this to the axis a reference point has no radius.
 constexpr double kOnAxis = 1e-5;
 // The radius of the dimension arc when its point lies on the axis.
@@ -226,6 +229,7 @@ private:
         if (FAILED(hr = ReadCode(8, kErrorTypeMissing, &type_)) || FAILED(hr = ResolveSelection(Input(2))) ||
             FAILED(hr = ReadValue(6, kErrorAngle, &angle_)))
             return hr;
+        if (!(std::fabs(angle_) <= kLargestAngle)) return Refuse(kErrorAngle, E_INVALIDARG);
         if (Recompute() && !bodies_.empty() && FAILED(hr = CheckNamingFlags())) return hr;
         if (Recompute() && bodies_.empty() && entities_.size() > 1) WholeBodies();
         if (!bodies_.empty() && bodies_.size() != entities_.size()) return Refuse(kErrorBodiesWithFaces, E_INVALIDARG);

@@ -80,6 +80,17 @@ bool BordersSheetEdge(const std::vector<int>& faces) {
     return false;
 }
 
+// Whether every entity is a face of the body (not of another body, nor of
+// a body of another document's part).
+bool AllFacesOfBody(int body, const std::vector<int>& faces) {
+    for (int f : faces) {
+        int owner = 0;
+        if (!pf::IsEntity(f) || !pf::IsOfClass(f, GM_CLASS_face) || pf::FaceAskBody(f, &owner) != 0 || owner != body)
+            return false;
+    }
+    return pf::InOwnPart(faces);
+}
+
 // One deletion of all the faces. The neighbours grow first; a wound they
 // cannot close is closed in the order of the retry heals (a patch checked,
 // a patch, a cap), each trial rolled back when it split the body.
@@ -114,6 +125,7 @@ extern "C" int JMDeleteFacesAndHealPass(int body, TAG_LIST* faceList, int* mark,
     if (!faceList || !mark) return FailWithMappedError(featureError, GM_ERR_bad_argument);
     const std::vector<int> faces = LiveTags(*faceList);
     if (faces.empty()) return FailWithMappedError(featureError, GM_ERR_bad_argument);
+    if (!AllFacesOfBody(body, faces)) return FailWithMappedError(featureError, GM_ERR_bad_argument);
     int type = 0;
     if (int err = pf::BodyAskType(body, &type)) return FailWithMappedError(featureError, err);
     if (type == GM_BODY_type_sheet && BordersSheetEdge(faces)) {
@@ -192,7 +204,9 @@ extern "C" int JMDeleteFacesAndHealPass(int body, TAG_LIST* faceList, int* mark,
 }
 
 extern "C" int JMDeleteFacesAndHealWounds(int body, TAG_LIST* faces, int* mark, int* featureError, bool checked) {
-    if (!mark) return FailWithMappedError(featureError, GM_ERR_bad_argument);
+    if (!mark || !faces) return FailWithMappedError(featureError, GM_ERR_bad_argument);
+    // refused before any mark is made or deleted
+    if (!AllFacesOfBody(body, LiveTags(*faces))) return FailWithMappedError(featureError, GM_ERR_bad_argument);
     if (!checked) return JMDeleteFacesAndHealPass(body, faces, mark, featureError, false);
     int partition = 0, x = 0;
     if (int err = pf::AskPartition(body, &partition)) return FailWithMappedError(featureError, err);
@@ -350,6 +364,8 @@ bool AppendFaceSet(const std::vector<int>& faces, int* count, FaceSet** sets) {
 extern "C" HRESULT JMGetDeleteRegionsFaces(TAG_LIST* boundaryEdges, int seedFace, int* regionCount, FaceSet** sets) {
     if (!sets || !regionCount) return E_INVALIDARG;
     *regionCount = 0;
+    // the seed is a face of the part as it is now
+    if (!pf::IsEntity(seedFace) || !pf::IsOfClass(seedFace, GM_CLASS_face)) return E_INVALIDARG;
     std::set<int> boundary;
     if (boundaryEdges)
         for (int e : LiveTags(*boundaryEdges)) boundary.insert(e);

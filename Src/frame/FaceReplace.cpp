@@ -372,7 +372,6 @@ int JMFaceReplaceSurface2(IUnknown* domain, int body, int featureId, TAG_LIST* f
         if (done) *done = 0;
         return results.status;
     }
-    if (sheet && sheetFaces > 1) return GM_ERR_OK;
 
     for (int i = 0; i < affected.Count(); ++i) {
         int f = affected[i];

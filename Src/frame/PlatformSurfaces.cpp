@@ -1,5 +1,7 @@
 #include "frame/PlatformSurfaces.h"
 
+#include "frame/PlatformSimplify.h"
+
 #include <coreutil/diagnostics.h>
 #include <featutil/featutil.h>
 #include <gmkernel/gm_geom.h>
@@ -85,6 +87,14 @@ int MarkEdgesNoMerge(int attdef, const std::vector<int>& edges) {
 }
 
 HRESULT AskBodyOwnerId(IUnknown* domain, int body, int* id) { return NmAskBodyOwnerId(domain, body, id); }
+HRESULT AskSourceBodyFeatureId(IUnknown* domain, int body, int* id) {
+    *id = 0;
+    if (SUCCEEDED(NmAskBodyOwnerId(domain, body, id)) && *id) return S_OK;
+    std::vector<int> ids;
+    if (FAILED(AskBodyFeatureIds(body, ids)) || ids.size() != 1) return E_FAIL;
+    *id = ids.front();
+    return S_OK;
+}
 
 int NamedOptionOr(const char* name, int defaultValue) { return FuAskNamedOption(name, defaultValue, 0); }
 

@@ -44,6 +44,11 @@ int MarkEdgesNoMerge(int attdef, const std::vector<int>& edges);
 // NmAskBodyOwnerId: the naming id of the feature whose result the body is;
 // E_FAIL when none.
 HRESULT AskBodyOwnerId(IUnknown* domain, int body, int* id);
+// The identity of a source body the surface features name their sheets
+// after: the feature whose result the body is (AskBodyOwnerId); for a body
+// carrying no result name, the one feature its names carry (E_FAIL when
+// they carry none or several).
+HRESULT AskSourceBodyFeatureId(IUnknown* domain, int body, int* id);
 
 // FuAskNamedOption with the option's own default (the construction
 // surfaces' options are on unless set otherwise).

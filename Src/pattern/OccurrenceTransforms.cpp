@@ -139,7 +139,7 @@ extern "C" HRESULT JMCreateMirrorOccuranceTransform(IJPlane* plane, GTransform* 
     if (FAILED(g.Read(plane))) return HRerrEx(E_FAIL, "The mirror plane cannot be read.", kSource, __LINE__,
                                               "JMCreateMirrorOccuranceTransform");
     const tagGUnitVector n = Unit(g.Normal());
-    if (McUnitVectorIsNull(n)) return E_FAIL;
+    if (McUnitVectorIsNull(n) || !std::isfinite(n.x) || !std::isfinite(n.y) || !std::isfinite(n.z)) return E_FAIL;
     *out = McMakeMirror(g.Origin(), n);
     return S_OK;
 }

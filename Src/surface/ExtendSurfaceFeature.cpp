@@ -106,7 +106,7 @@ HRESULT ExtendSurfaceFeature::CheckInputs() {
     // be a length of it.
     JIDREF* distance = Input(kExtendInDistance);
     if (!distance || FAILED(pf::ReadValueInput(distance, &distance_)) || !std::isfinite(distance_) ||
-        distance_ == 0.0 || std::fabs(distance_) > GM_SIZE_DIAGONAL) {
+        std::fabs(distance_) < pf::SessionPrecision() || std::fabs(distance_) > GM_SIZE_DIAGONAL) {
         featureError_ = kExtendErrorDistance;
         return E_FAIL;
     }
@@ -186,8 +186,15 @@ HRESULT ExtendSurfaceFeature::CheckFaceInput() {
 
 HRESULT ExtendSurfaceFeature::PrepareWork() {
     if (KernelRoute()) {
-        body_ = pf::GetOwningBody(edges_[0]);
-        if (!body_) return E_INVALIDARG;
+        // edges of one sheet that is still there: any other is no edge to
+        // extend across
+        body_ = edges_.Count() > 0 ? pf::GetOwningBody(edges_[0]) : 0;
+        for (int i = 0; body_ && i < edges_.Count(); ++i)
+            if (edges_[i] && (!pf::IsEntity(edges_[i]) || pf::GetOwningBody(edges_[i]) != body_)) body_ = 0;
+        if (!body_) {
+            featureError_ = kExtendEdgeNotLaminar;
+            return E_INVALIDARG;
+        }
         resultBody_ = body_;
     }
     return S_OK;

@@ -114,7 +114,9 @@ private:
 HRESULT MidSurfaceFeature::CheckInputs() {
     double value = 0.0;
     JIDREF* fraction = Input(kMidInFraction);
-    if (!fraction || !fraction->object || FAILED(pf::ReadValueInput(fraction, &value)) || !std::isfinite(value)) {
+    // a fraction of the thickness: the sheet lies within the plate
+    if (!fraction || !fraction->object || FAILED(pf::ReadValueInput(fraction, &value)) || !(value >= 0.0) ||
+        !(value <= 1.0)) {
         featureError_ = kMidErrorBadInput;
         return E_FAIL;
     }
@@ -140,8 +142,13 @@ HRESULT MidSurfaceFeature::PrepareWork() {
         return E_FAIL;
     }
     body_ = bodies.front();
+    // no thickness given: the default; one that is no length: refused
     const double thickness = pf::AskSheetThickness(body_);
-    if (std::isfinite(thickness) && thickness > 0.0) thickness_ = thickness;
+    if (thickness != 0.0 && !(std::isfinite(thickness) && thickness > 0.0)) {
+        featureError_ = kMidErrorBadInput;
+        return E_FAIL;
+    }
+    if (thickness > 0.0) thickness_ = thickness;
     // A distance of nothing would post the side's faces as the mid surface.
     const double distance = thickness_ * fraction_;
     if (!std::isfinite(distance) || std::fabs(distance) <= pf::SessionPrecision()) {

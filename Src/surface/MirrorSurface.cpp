@@ -9,6 +9,7 @@
 #include <tarnbrook/codes.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -40,6 +41,8 @@ constexpr int kMsInTransforms = 3;
 constexpr int kMsErrorNoSources = 3250;
 constexpr int kMsErrorNothingResolves = 3251;
 constexpr int kMsErrorNoPlane = 3252;
+// The rows of an occurrence's linear part are of unit length within this.
+constexpr double kMsRigidTolerance = 1e-9;
 constexpr int kMsErrorNoPattern = 16;
 
 constexpr double kMsTransformTolerance = 1e-8;
@@ -120,12 +123,10 @@ public:
 
 private:
     int SourceId(int body, int* id) {
-        std::vector<int> ids;
-        if (FAILED(pf::AskBodyFeatureIds(body, ids)) || ids.size() != 1) {
+        if (FAILED(pf::AskSourceBodyFeatureId(domain_, body, id))) {
             HRerrEx(E_FAIL, "the source body is not one feature's", __FILE__, __LINE__, kMsTransformFunction);
             return kTransformSurfaceFailed;
         }
-        *id = ids.front();
         return 0;
     }
 
@@ -394,8 +395,10 @@ HRESULT MirrorSurfaceFeature::CheckInputs() {
             return HRerrEx(E_FAIL, "the pattern has no occurrences", __FILE__, __LINE__, kMsFunction);
     } else if (ComPtr<IJPlane> plane = ComQuery<IJPlane>(object)) {
         mirror_ = true;
-        if (FAILED(JMCreateMirrorOccuranceTransform(plane.Get(), &reflection_)))
-            return HRerrEx(E_FAIL, "the mirror plane cannot be read", __FILE__, __LINE__, kMsFunction);
+        if (FAILED(JMCreateMirrorOccuranceTransform(plane.Get(), &reflection_))) {
+            HRerrEx(E_FAIL, "the mirror plane cannot be read", __FILE__, __LINE__, kMsFunction);
+            return Fail(kMsErrorNoPlane);
+        }
     } else {
         return HRerrEx(E_FAIL, "input 3 is no pattern and no plane", __FILE__, __LINE__, kMsFunction);
     }
@@ -434,6 +437,19 @@ HRESULT MirrorSurfaceFeature::Work() {
         return E_FAIL;
     }
     if (t.count < 1) return HRerrEx(E_FAIL, "the pattern has no active occurrence", __FILE__, __LINE__, kMsFunction);
+    // a copy keeps its source's size: every occurrence moves it rigidly
+    for (int k = 0; k < t.count; ++k) {
+        double m[16];
+        if (!PatternMatrixFromKernelTransform(t.transforms[k], m)) return Fail(kTransformSurfaceFailed);
+        for (int column = 0; column < 3; ++column) {
+            const double length = std::sqrt(m[4 * column] * m[4 * column] + m[4 * column + 1] * m[4 * column + 1] +
+                                            m[4 * column + 2] * m[4 * column + 2]);
+            if (!(std::fabs(length - 1.0) <= kMsRigidTolerance)) {
+                HRerrEx(E_FAIL, "an occurrence is no rigid motion", __FILE__, __LINE__, kMsFunction);
+                return Fail(kTransformSurfaceFailed);
+            }
+        }
+    }
 
     // The sources' bodies carry this recompute's tokens until it ends.
     for (int e : sources_) {
@@ -463,11 +479,14 @@ HRESULT MirrorSurfaceFeature::NameResult() {
     return S_OK;
 }
 
-void MirrorSurfaceFeature::Cleanup(HRESULT /*status*/) {
+void MirrorSurfaceFeature::Cleanup(HRESULT status) {
     for (int body : tokenised_)
         if (pf::IsEntity(body)) JMDeleteTemporaryAttributeTokens(body);
     for (const OffsetSheetRecord& r : sheets_)
         if (pf::IsEntity(r.sheet)) JMDeleteTemporaryAttributeTokens(r.sheet);
+    // a failure rolls the sheets made so far back: their records post no body
+    if (FAILED(status))
+        for (OffsetSheetRecord& r : sheets_) r.sheet = 0;
 }
 
 void MirrorSurfaceFeature::FillRecords(FeatureResultBody* records, int count) {

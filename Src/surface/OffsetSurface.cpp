@@ -182,6 +182,7 @@ extern "C" HRESULT JMTokenizeOffsetSurfEntities(TAG_LIST* entities, IUnknown* ow
 extern "C" HRESULT QX_BODY_CreateTokenBasedOffsetSurfaceMonikerAttributes(IUnknown* /*feature*/, IUnknown* domain,
                                                                           int featureId, int sheet,
                                                                           int nameUntokenised) {
+    if (!domain || !sheet || !pf::IsEntity(sheet)) return E_INVALIDARG;
     auto nameOne = [&](int entity, int untokenised) -> HRESULT {
         int token = 0;
         TokenList tokens;
@@ -284,19 +285,6 @@ constexpr int kOffsetVersionExpandBody = 5;
 constexpr int kPropertyModeColours = 3;
 constexpr int kPropertyModeCustomOnly = 1;
 constexpr HRESULT kPropertiesHandedBack = 0x00040210;
-
-// The distinct feature ids on the names of the body's faces.
-std::vector<int> BodyFeatureIds(int body) {
-    std::set<int> ids;
-    std::vector<int> faces;
-    pf::BodyAskFaces(body, faces);
-    for (int f : faces) {
-        int id = 0;
-        bool named = false;
-        if (pf::AskFirstFeatureId(f, &id, &named) == 0 && named) ids.insert(id);
-    }
-    return std::vector<int>(ids.begin(), ids.end());
-}
 
 // The labels this feature gave the entity (its own tag) go; others stay.
 void DeleteOwnLabel(int entity) {
@@ -524,15 +512,15 @@ HRESULT OffsetSurfaceFeature::WorkTokens() {
                 if (labels) pf::SetLabel(e, e);
             }
             if (std::find(tokenised_.begin(), tokenised_.end(), body) == tokenised_.end()) tokenised_.push_back(body);
-            const std::vector<int> ids = BodyFeatureIds(body);
-            if (ids.size() != 1) {
+            int sourceId = 0;
+            if (FAILED(pf::AskSourceBodyFeatureId(domain_.Get(), body, &sourceId))) {
                 // a failure the host must see as one: the body's identity
                 // cannot be formed, as the copy surface answers it
                 pf::ReportError(E_FAIL, "the source body is not one feature's", __FILE__, __LINE__, kOffsetFunction);
                 featureError_ = kFeatureErrorOwnValidation;
                 return E_FAIL;
             }
-            std::snprintf(record.identity, sizeof(record.identity), "%d+%d", featureId_, ids.front());
+            std::snprintf(record.identity, sizeof(record.identity), "%d+%d", featureId_, sourceId);
             // With the copy-face colour preference on, the host's fix-up
             // finds the source body's owner (0 when it has none).
             int colours = 1;

@@ -167,8 +167,13 @@ HRESULT SplitFaceFeature::ReadTargets() {
         for (int f : faces)
             if (!pf::IsOfClass(f, GM_CLASS_face)) return Fail(kSfErrorNoTargetFace);
         for (int f : faces) targetFaces_.Add(f);
-        if (pf::FaceAskBody(faces.front(), &targetBody_) != 0 || !targetBody_)
-            return Refuse(E_FAIL, "a target face has no body");
+        // the faces of one body only: the split posts that body alone
+        for (int f : faces) {
+            int body = 0;
+            if (pf::FaceAskBody(f, &body) != 0 || !body) return Refuse(E_FAIL, "a target face has no body");
+            if (targetBody_ && body != targetBody_) return Fail(kSfErrorNoTargets);
+            targetBody_ = body;
+        }
         if (FAILED(FillRecord(proxy.Get(), faces, &records_[static_cast<size_t>(i)]))) return E_FAIL;
     }
     if (targetFaces_.Count() == 0) return Fail(kSfErrorNoTargetFace);

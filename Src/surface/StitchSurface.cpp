@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <limits>
 #include <cmath>
 #include <map>
 #include <string>
@@ -71,6 +72,11 @@ constexpr int kStitchErrorFallback = 51;
 // From this version the inputs themselves are sewn (before: copies).
 constexpr int kStitchVersionSewInputs = 2;
 constexpr int kStitchVersionGeneralCheck = 1;
+// A sew tolerance given above the default may close gaps, never bridge the
+// shapes themselves: it stays below this fraction of the shortest edge of the inputs and below
+// this fraction of the diagonal of the box round all of them.
+constexpr double kStitchToleranceOfShortestEdge = 0.1;
+constexpr double kStitchToleranceOfBox = 1e-3;
 // Faces of two sheets whose names the stitch made equal: each keeps the name
 // id it had before, under this bind name.
 constexpr const char* kStitchSourceBindFunction = "StitchSurfSourceBndFunc";
@@ -228,6 +234,38 @@ int JMCollectStitchSourceIndices(int body, std::vector<int>& indices) {
     }
     for (const auto& entry : seen) indices.push_back(entry.first);
     return GM_ERR_OK;
+}
+
+// Whether a sew tolerance is small beside the sheets: below a fraction of
+// their shortest edge and of the diagonal of their box. A sheet whose
+// edges or box cannot be asked is measured by what can be asked.
+bool StitchToleranceFits(const std::vector<int>& sheets, double tolerance) {
+    double shortest = std::numeric_limits<double>::infinity();
+    double lo[3] = {shortest, shortest, shortest}, hi[3] = {-shortest, -shortest, -shortest};
+    for (int sheet : sheets) {
+        GM_box_t box{};
+        if (pf::BodyFindBox(sheet, &box) == 0)
+            for (int c = 0; c < 3; ++c) {
+                lo[c] = std::min(lo[c], box.coord[c]);
+                hi[c] = std::max(hi[c], box.coord[c + 3]);
+            }
+        std::vector<int> edges;
+        if (pf::BodyAskEdges(sheet, edges) != 0) continue;
+        for (int e : edges) {
+            int curve = 0;
+            GM_interval_t interval{};
+            double length = 0.0;
+            if (pf::EdgeAskCurve(e, &curve) == 0 && curve && pf::EdgeFindInterval(e, &interval) == 0 &&
+                pf::CurveLength(curve, interval, &length) == 0 && length > 0.0)
+                shortest = std::min(shortest, length);
+        }
+    }
+    if (!(tolerance < kStitchToleranceOfShortestEdge * shortest)) return false;
+    if (hi[0] >= lo[0]) {
+        const double diagonal = std::hypot(hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]);
+        if (!(tolerance < kStitchToleranceOfBox * diagonal)) return false;
+    }
+    return true;
 }
 
 class StitchSurfaceFeature final : public tb::frame::RecomputeFrame {
@@ -434,6 +472,10 @@ HRESULT StitchSurfaceFeature::Work() {
         resultBody_ = sheets.front();
         featureError_ = kStitchWarningSingleInput;
         return S_OK;
+    }
+    if (tolerance_ > kStitchDefaultTolerance && !StitchToleranceFits(sheets, tolerance_)) {
+        featureError_ = kStitchErrorSeveralBodies;
+        return E_FAIL;
     }
     if (FAILED(TellSourceFacesApart(sheets))) {
         featureError_ = kFeatureErrorNaming;

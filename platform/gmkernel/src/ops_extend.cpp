@@ -799,6 +799,9 @@ extern "C" int GM_BODY_extend(GM_tag_t body, int n_edges, const GM_tag_t* edges,
                     return extFail(results, GM_ERR_replace_failed);
     const TopoDS_Shape result = reshape.Apply(whole);
     if (result.IsNull() || !isValidShape(result)) return extFail(results, GM_ERR_replace_failed);
+    // a grown face may not run into the sheet's other faces, nor onto its
+    // own boundary (a turn completed leaves two edges lying on each other)
+    if (selfInterferes(result) && !selfInterferes(whole)) return extFail(results, GM_ERR_replace_failed);
     // faces beside a re-laid interior edge were rebuilt around it: they stay themselves
     for (TopExp_Explorer x(whole, TopAbs_FACE); x.More(); x.Next()) {
         if (rebuiltFace(x.Current())) continue;

@@ -139,6 +139,18 @@ double sideOf(const TopoDS_Face& face, const gp_Pnt& p) {
     return sideOf(BRep_Tool::Surface(face), face.Orientation() != TopAbs_REVERSED, p);
 }
 
+// Whether a shape reaches a face of the box (x0, y0, z0)-(x1, y1, z1),
+// within tol.
+bool reachesBox(const TopoDS_Shape& shape, double x0, double y0, double z0, double x1, double y1, double z1,
+                double tol) {
+    Bnd_Box b;
+    BRepBndLib::AddOptimal(shape, b, Standard_False, Standard_False);
+    if (b.IsVoid()) return false;
+    double a0, b0, c0, a1, b1, c1;
+    b.Get(a0, b0, c0, a1, b1, c1);
+    return a0 <= x0 + tol || b0 <= y0 + tol || c0 <= z0 + tol || a1 >= x1 - tol || b1 >= y1 - tol || c1 >= z1 - tol;
+}
+
 // Neighbours meet the new surface along their own surfaces: the body is
 // cut into cells together with a box round everything, the new surface and
 // the neighbours' surfaces; the cells inside the body and behind the new
@@ -233,6 +245,9 @@ int replaceAcrossNeighbours(TopoDS_Shape& work, size_t index, const Handle(Geom_
     history->Merge(unify.History());
     result = unify.Shape();
     if (!isValidShape(result)) return GM_ERR_general;
+    // A face that must reach past the room is closed by a face of the room
+    // box instead: the cells cannot hold that change.
+    if (reachesBox(result, x0, y0, z0, x1, y1, z1, size * 1e-9)) return GM_ERR_general;
     TopTools_IndexedMapOfShape resultFaces;
     TopExp::MapShapes(result, TopAbs_FACE, resultFaces);
     std::vector<TopoDS_Shape> onNew;
@@ -310,6 +325,14 @@ int replaceOne(TopoDS_Shape& work, size_t index, const Handle(Geom_Surface)& sur
     ShapeUpgrade_UnifySameDomain unify(trimmed, Standard_True, Standard_True, Standard_False);
     unify.Build();
     const TopoDS_Shape result = unify.Shape();
+    // where the new surface does not close the grown face within its
+    // prism, the prism's far end does: no change the prism can hold
+    double capFrom = 0.0;  // the far end's vertices lie L beyond the face's
+    for (TopExp_Explorer v(f, TopAbs_VERTEX); v.More(); v.Next())
+        capFrom = std::min(capFrom, gp_Vec(c, BRep_Tool::Pnt(TopoDS::Vertex(v.Current()))).Dot(n));
+    for (TopExp_Explorer v(result, TopAbs_VERTEX); v.More(); v.Next())
+        if (gp_Vec(c, BRep_Tool::Pnt(TopoDS::Vertex(v.Current()))).Dot(n) >= capFrom + L * (1.0 - 1e-9))
+            return statusOf(OpKind::Replace, Failure::Build);
     follow(unify.History(), result, track);
     TopTools_IndexedMapOfShape resultFaces;
     TopExp::MapShapes(result, TopAbs_FACE, resultFaces);
@@ -874,6 +897,9 @@ int replaceInPlace(int body, const TopoDS_Shape& shape, int n_faces, const GM_ta
 constexpr double kOnSurface = 1e-7;
 // Normals closer than this (radians) meet smoothly.
 constexpr double kSmoothAngle = 1e-4;
+// Unit normals whose dot product is not above this stand square to each
+// other or against each other.
+constexpr double kSquareDot = 1e-6;
 
 // The distance of a point from a surface (infinite when it does not project).
 double distanceTo(const Handle(Geom_Surface)& s, const gp_Pnt& p) {
@@ -994,10 +1020,31 @@ bool sameSurface(const TopoDS_Face& f, const Handle(Geom_Surface)& s, bool sense
     return true;
 }
 
+// Whether a surface can take a face's place with the face's outward side
+// kept: at the point of the surface nearest the face's middle, its normal
+// (against it when sense is false) runs with the face's outward normal, not
+// square to it or against it.
+bool keepsOutwardSide(const TopoDS_Face& f, const Handle(Geom_Surface)& s, bool sense) {
+    gp_Vec n;
+    const gp_Pnt p = facePoint(f, &n);
+    GeomAPI_ProjectPointOnSurf proj(p, s);
+    if (!proj.NbPoints() || n.Magnitude() < 0.5) return true;  // left to the replacement's own checks
+    double u, v;
+    proj.LowerDistanceParameters(u, v);
+    gp_Pnt q;
+    gp_Vec du, dv;
+    s->D1(u, v, q, du, dv);
+    gp_Vec m = du.Crossed(dv);
+    if (m.Magnitude() < 1e-12) return true;
+    if (!sense) m.Reverse();
+    return m.Normalized().Dot(n) > kSquareDot;
+}
+
 template <class Refuse>
 int checkChanged(const TopoDS_Shape& work, const std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>>& track,
-                 const std::vector<size_t>& which, const std::vector<Handle(Geom_Surface)>& surfs,
-                 const std::vector<bool>& senses, double tol, int solids, Refuse refuse);
+                 const std::vector<bool>& liveBefore, const std::vector<size_t>& which,
+                 const std::vector<Handle(Geom_Surface)>& surfs, const std::vector<bool>& senses, double tol,
+                 int solids, Refuse refuse);
 
 template <class Algo>
 void followStep(Algo& algo, const TopoDS_Shape& result, std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>>& track,
@@ -1086,6 +1133,9 @@ int changeFaces(TopoDS_Shape& work, std::vector<std::pair<TopoDS_Shape, TopoDS_S
             }
         }
     }
+    // the faces the body has now: each must still be there afterwards
+    std::vector<bool> liveBefore;
+    for (const auto& entry : track) liveBefore.push_back(!entry.second.IsNull());
     // Planes moved along their own normals go through one local offset
     // first; when it cannot be had or does not pass the checks,
     // the faces are replaced one by one.
@@ -1093,7 +1143,7 @@ int changeFaces(TopoDS_Shape& work, std::vector<std::pair<TopoDS_Shape, TopoDS_S
         TopoDS_Shape offset = work;
         std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>> offsetTrack = track;
         if (offsetPlanes(offset, offsetTrack, which, surfs, senses, tol) &&
-            checkChanged(offset, offsetTrack, which, surfs, senses, tol, solids, refuse) == GM_ERR_OK) {
+            checkChanged(offset, offsetTrack, liveBefore, which, surfs, senses, tol, solids, refuse) == GM_ERR_OK) {
             work = offset;
             track = offsetTrack;
             return GM_ERR_OK;
@@ -1106,17 +1156,21 @@ int changeFaces(TopoDS_Shape& work, std::vector<std::pair<TopoDS_Shape, TopoDS_S
             replaceOne(work, k, surfs[i], senses[i], track) != GM_ERR_OK)
             return refuse("a face could not be put on its new surface");
     }
-    return checkChanged(work, track, which, surfs, senses, tol, solids, refuse);
+    return checkChanged(work, track, liveBefore, which, surfs, senses, tol, solids, refuse);
 }
 
 // The checks of a face change: the result is valid, holds as many solids
 // as before (a closed shell has a volume too) and has a volume; every
-// changed face lies on its new surface, every other face on its old one; no
-// new face lies where a changed face was.
+// changed face lies on its new surface, every other face on its old one
+// (outward normals kept); no face the body had is consumed and no face is
+// left without area; no new face lies where a changed face was, and every
+// new face lies on a surface of the change or of an unchanged face (a face
+// of a helper shape closing the body where a face could not reach).
 template <class Refuse>
 int checkChanged(const TopoDS_Shape& work, const std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>>& track,
-                 const std::vector<size_t>& which, const std::vector<Handle(Geom_Surface)>& surfs,
-                 const std::vector<bool>& senses, double tol, int solids, Refuse refuse) {
+                 const std::vector<bool>& liveBefore, const std::vector<size_t>& which,
+                 const std::vector<Handle(Geom_Surface)>& surfs, const std::vector<bool>& senses, double tol,
+                 int solids, Refuse refuse) {
     const int failed = statusOf(OpKind::Replace, Failure::Invalid);
     auto changed = [&](const TopoDS_Shape& face) {
         for (size_t k : which)
@@ -1138,6 +1192,7 @@ int checkChanged(const TopoDS_Shape& work, const std::vector<std::pair<TopoDS_Sh
     for (size_t k = 0; k < track.size(); ++k) {
         if (track[k].second.IsNull()) {
             if (changed(track[k].first)) return failed;
+            if (k < liveBefore.size() && liveBefore[k]) return refuse("a face that was not to change was consumed");
             continue;
         }
         images.Add(track[k].second);
@@ -1155,10 +1210,21 @@ int checkChanged(const TopoDS_Shape& work, const std::vector<std::pair<TopoDS_Sh
         }
     }
     for (TopExp_Explorer f(work, TopAbs_FACE); f.More(); f.Next()) {
+        // a face narrower than the tolerance everywhere has no area
+        Bnd_Box faceBox;
+        BRepBndLib::Add(f.Current(), faceBox);
+        GProp_GProps area;
+        BRepGProp::SurfaceProperties(f.Current(), area);
+        if (!(area.Mass() > tol * std::sqrt(faceBox.SquareExtent()))) return refuse("a face is left without area");
         if (images.Contains(f.Current())) continue;
         const gp_Pnt p = facePoint(TopoDS::Face(f.Current()));
         for (const auto& old : oldSurfs)
             if (distanceTo(old, p) <= tol) return refuse("a new face lies where a changed face was");
+        bool onKnown = std::any_of(surfs.begin(), surfs.end(), [&](const auto& s) { return distanceTo(s, p) <= tol; });
+        for (size_t k = 0; k < track.size() && !onKnown; ++k)
+            onKnown = !changed(track[k].first) &&
+                      distanceTo(BRep_Tool::Surface(TopoDS::Face(track[k].first)), p) <= tol;
+        if (!onKnown) return refuse("a new face lies on no surface of the body or the change");
     }
     return GM_ERR_OK;
 }
@@ -1548,6 +1614,8 @@ int GM_FACE_replace_surfs(int n_faces, const GM_tag_t* faces, const GM_tag_t* su
         for (size_t k = 0; k < track.size(); ++k)
             if (track[k].first.IsSame(orig)) index = k;
         if (index == track.size() || track[index].second.IsNull()) return statusOf(OpKind::Replace, Failure::Build);
+        if (!keepsOutwardSide(TopoDS::Face(track[index].second), surf, senses[i] != 0))
+            return statusOf(OpKind::Replace, Failure::BadInput);
         if (replaceByPrism(work, index, surf, senses[i] != 0, track) != GM_ERR_OK &&
             replaceAcrossNeighbours(work, index, surf, senses[i] != 0, track) != GM_ERR_OK)
             if (int err = replaceOne(work, index, surf, senses[i] != 0, track)) return err;
@@ -1567,10 +1635,27 @@ int GM_FACE_replace_with_sheet(int n_faces, const GM_tag_t* faces, GM_tag_t shee
     if (int err = bodyShape(sheet, s)) return err;
     TopExp_Explorer f(s, TopAbs_FACE);
     if (!f.More() || n_faces <= 0 || !faces) return GM_ERR_bad_argument;
-    // the surface of the sheet's face, with the sheet's face sense
+    // the surface of the sheet's face, with the sheet's face sense: every
+    // face of the sheet must lie on it (a sheet of several surfaces is no
+    // one surface to put a face on)
+    const TopoDS_Face firstFace = TopoDS::Face(f.Current());
+    const Handle(Geom_Surface) firstSurface = BRep_Tool::Surface(firstFace);
+    Bnd_Box sheetBox;
+    BRepBndLib::Add(s, sheetBox);
+    const double onSheet = std::max(Precision::Confusion(), kOnSurface * std::sqrt(sheetBox.SquareExtent()));
+    for (TopExp_Explorer g(s, TopAbs_FACE); g.More(); g.Next())
+        if (!sameSurface(TopoDS::Face(g.Current()), firstSurface, firstFace.Orientation() != TopAbs_REVERSED, onSheet))
+            return statusOf(OpKind::Replace, Failure::BadInput);
     const int sheetFace = tagOf(sheet, f.Current());
     std::vector<GM_tag_t> surfs(n_faces, sheetFace);
-    std::vector<char> senses(n_faces, f.Current().Orientation() == TopAbs_REVERSED ? 0 : 1);
+    // each face keeps its outward side whichever way the sheet was drawn
+    std::vector<char> senses(n_faces, 1);
+    for (int i = 0; i < n_faces; ++i) {
+        TopoDS_Shape face;
+        if (int err = shapeOf(faces[i], face)) return err;
+        if (face.ShapeType() != TopAbs_FACE) return GM_ERR_wrong_class;
+        senses[static_cast<size_t>(i)] = keepsOutwardSide(TopoDS::Face(face), firstSurface, true) ? 1 : 0;
+    }
     return GM_FACE_replace_surfs(n_faces, faces, surfs.data(), senses.data(), 1e-6, options, tracking, results);
     GM_GUARD_END
 }

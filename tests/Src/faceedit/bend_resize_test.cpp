@@ -179,6 +179,10 @@ TEST_F(BendResize, NothingToChangeAndRefusals) {
         SCOPED_TRACE(radius);
         const RecomputeResult r = Resize({innerBend_}, radius);
         EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        // a refusal posts an error, never the success's warning
+        EXPECT_NE(r.featureError, 0);
+        EXPECT_NE(r.featureError, 137);
+        if (!(radius > 0) || !std::isfinite(radius)) EXPECT_EQ(r.featureError, 51);
         EXPECT_NEAR(BodyVolume(Body()), kBendLVolume, 1e-9);
         EXPECT_EQ(BndFaces(Body()), before);
         EXPECT_EQ(BndCylinderFace(Body(), 2), innerBend_);

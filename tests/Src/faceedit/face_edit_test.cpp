@@ -14,10 +14,13 @@
 #include <namingsvc/namingsvc.h>
 #include <tarnbrook/codes.h>
 #include <tarnbrook/face_edit.h>
+#include <tarnbrook/simplify.h>
+#include "body_checks.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -240,6 +243,24 @@ protected:
     int Body() const { return doc_->Part()->Body(); }
     double Volume() const { return BodyVolume(Body()); }
 
+    // A new document with the block A alone, for the next row of a table;
+    // the last one stays open until the test ends.
+    void Renew() {
+        spent_.push_back(doc_);
+        SetUp();
+    }
+
+    // E: A with a 10 x 10 x 5 pocket at x in [15, 25], y in [10, 20]
+    // (11500, 11 faces).
+    void AddPocket() {
+        pocket_ = Extrusion("JMCutoutFunction", true, {15, 10, 10, 10}, 13, 1, 5.0);
+        ASSERT_EQ(doc_->Recompute(pocket_.Get()).status, S_OK);
+        ASSERT_NEAR(Volume(), 11500.0, 1e-6);
+        ASSERT_EQ(Faces(Body()).size(), 11u);
+    }
+
+    std::vector<ComPtr<HostDocument>> spent_;
+    ComPtr<HostFeature> pocket_;
     ComPtr<HostDocument> doc_;
     ComPtr<HostFeature> block_, hole_, round_, slot_;
     std::vector<ComPtr<HostValue>> values_;
@@ -1054,4 +1075,291 @@ TEST_F(FaceEdits, PocketWallMovedAlongALineOrRefusedAlongItsNormal) {
     r = Edit("QXFaceOffsetAssocFunction", OffsetArgs({wall}, 1.0));
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
     EXPECT_NEAR(Volume(), 12000 - 45 * kPi, 1e-6);
+}
+
+namespace {
+
+// A part as it was: its volume, its faces' tags and whether the kernel
+// passes it.
+struct FePartState {
+    double volume;
+    std::vector<int> faces;
+};
+
+FePartState FeStateOf(int body) { return {BodyVolume(body), SortedFaces(body)}; }
+
+void FeExpectSame(int body, const FePartState& before) {
+    EXPECT_NEAR(BodyVolume(body), before.volume, 1e-9);
+    EXPECT_EQ(SortedFaces(body), before.faces);
+    EXPECT_TRUE(KernelBodyValid(body));
+}
+
+}  // namespace
+
+// The x = 40 face turned about its bottom edge by a: 12000 + 1500 tan a
+// while the face stays a wall its neighbours can reach. Past that (the new
+// face reaching beyond what the change can hold, the body unbounded at 90
+// deg or turned inside out beyond it) the turn is refused and the part is
+// as it was; never a body closed by a face that belongs to no face of it.
+TEST_F(FaceEdits, RotationsPastWhereTheNeighboursReach) {
+    struct Row {
+        double degrees;
+        enum { Exact, ExactOrRefused, Refused } expect;
+    };
+    const Row rows[] = {{60, Row::Exact},       {-30, Row::Exact},   {80, Row::ExactOrRefused},
+                        {89, Row::ExactOrRefused}, {90, Row::Refused}, {100, Row::Refused},
+                        {135, Row::Refused},    {180, Row::Refused}, {-90, Row::Refused},
+                        {-135, Row::Refused},   {-180, Row::Refused}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.degrees);
+        Renew();
+        const int side = FaceAt(Body(), 40, 15, 5);
+        const FePartState before = FeStateOf(Body());
+        const RecomputeResult r = Edit("QXFaceRotateAssocFunction", RotateArgs({side}, row.degrees));
+        const double hand = 12000 + 1500 * std::tan(row.degrees * kPi / 180);
+        if (row.expect == Row::Exact) ASSERT_EQ(r.status, S_OK) << r.featureError;
+        if (row.expect == Row::Refused) EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        if (FAILED(r.status)) {
+            EXPECT_NE(r.featureError, 0);
+            EXPECT_EQ(r.postings, 1);
+            FeExpectSame(Body(), before);
+            continue;
+        }
+        EXPECT_NEAR(Volume(), hand, 1e-6 * hand);
+        EXPECT_EQ(SortedFaces(Body()), before.faces);
+        EXPECT_TRUE(KernelBodyValid(Body()));
+    }
+    EXPECT_NEAR(12000 + 1500 * std::tan(60 * kPi / 180), 14598.0762, 1e-4);
+}
+
+// The top turned about its edge x = 0: -20 deg lifts its far end (12000 +
+// 24000 tan 20 = 20735.286, the block's six faces); +20 deg would cross the
+// bottom and take the x = 40 wall away: refused, the block as it was.
+TEST_F(FaceEdits, ATurnThatConsumesAnotherFaceIsRefused) {
+    for (double degrees : {20.0, -20.0}) {
+        SCOPED_TRACE(degrees);
+        Renew();
+        const int top = FaceAt(Body(), 20, 15, 10);
+        const FePartState before = FeStateOf(Body());
+        auto args = RotateArgs({top}, degrees);
+        args->Set(3, Point(0, 0, 10), IJPoint::iid).Set(4, Point(0, 30, 10), IJPoint::iid);
+        const RecomputeResult r = Edit("QXFaceRotateAssocFunction", std::move(args));
+        if (degrees < 0) {
+            ASSERT_EQ(r.status, S_OK) << r.featureError;
+            EXPECT_NEAR(Volume(), 12000 + 24000 * std::tan(20 * kPi / 180), 1e-6);
+            EXPECT_NEAR(Volume(), 20735.286, 1e-3);
+            EXPECT_EQ(SortedFaces(Body()), before.faces);
+            continue;
+        }
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_NE(r.featureError, 0);
+        FeExpectSame(Body(), before);
+    }
+}
+
+// The floor of E's pocket offset up by d: the pocket 5 - d deep (11500 +
+// 100 d) while the floor stays below the top; at d = 5 the walls would keep
+// no area and beyond it the floor would pass the top and stand as a boss:
+// refused with the part as it was (or, at 5, the pocket gone: 12000 with
+// the block's six faces).
+TEST_F(FaceEdits, PocketFloorOffsetTowardsTheTop) {
+    struct Row {
+        double d;
+        bool exact;
+    };
+    const Row rows[] = {{4.9, true}, {-2, true}, {2.5, true}, {5, false}, {6, false}, {20, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.d);
+        Renew();
+        AddPocket();
+        const int floor = FaceAt(Body(), 20, 15, 5);
+        const FePartState before = FeStateOf(Body());
+        const RecomputeResult r = Edit("QXFaceOffsetAssocFunction", OffsetArgs({floor}, row.d));
+        if (row.exact) {
+            ASSERT_EQ(r.status, S_OK) << r.featureError;
+            EXPECT_NEAR(Volume(), 11500 + 100 * row.d, 1e-6);
+            EXPECT_EQ(SortedFaces(Body()), before.faces);
+            EXPECT_TRUE(KernelBodyValid(Body()));
+            continue;
+        }
+        if (SUCCEEDED(r.status)) {
+            EXPECT_EQ(row.d, 5.0);
+            EXPECT_NEAR(Volume(), 12000, 1e-6);
+            EXPECT_EQ(Faces(Body()).size(), 6u);
+            EXPECT_TRUE(KernelBodyValid(Body()));
+            continue;
+        }
+        EXPECT_NE(r.featureError, 0);
+        FeExpectSame(Body(), before);
+    }
+}
+
+// The healing deletion takes only faces of the body it is given: a face of
+// another document's part, or of another body, is refused before anything
+// changes, in both parts, checked or not.
+TEST_F(FaceEdits, DeletionRefusesFacesOfOtherBodies) {
+    // the other document: its own block with E's pocket (11500)
+    ComPtr<HostDocument> mine = doc_;
+    Renew();
+    AddPocket();
+    ComPtr<HostDocument> other = doc_;
+    const int otherBody = other->Part()->Body();
+    const int otherFloor = FaceAt(otherBody, 20, 15, 5);
+    doc_ = mine;
+    const int body = Body();
+    GM_tag_t loose = 0;
+    ASSERT_EQ(GM_TEST_make_block(5, 5, 5, &loose), GM_ERR_OK);
+    const int looseFace = Faces(loose).front();
+    const FePartState before = FeStateOf(body), otherBefore = FeStateOf(otherBody);
+    const int top = FaceAt(body, 20, 15, 10);
+    for (bool checked : {false, true}) {
+        for (const std::vector<int>& faces :
+             {std::vector<int>{otherFloor}, std::vector<int>{looseFace}, std::vector<int>{top, otherFloor}}) {
+            SCOPED_TRACE(testing::Message() << (checked ? "checked " : "unchecked ") << faces.size());
+            TAG_LIST list;
+            for (int f : faces) list.Add(f);
+            int mark = 0, error = 0;
+            EXPECT_NE(JMDeleteFacesAndHealWounds(body, &list, &mark, &error, checked), 0);
+            EXPECT_NE(error, 0);
+            EXPECT_EQ(mark, 0);
+            FeExpectSame(body, before);
+            FeExpectSame(otherBody, otherBefore);
+            EXPECT_NEAR(BodyVolume(loose), 125.0, 1e-9);
+        }
+    }
+    // the body's own pocket floor is still deleted and healed: its walls
+    // grow through the block (11000)
+    doc_ = other;
+    TAG_LIST own;
+    own.Add(otherFloor);
+    int mark = 0, error = 0;
+    ASSERT_EQ(JMDeleteFacesAndHealWounds(otherBody, &own, &mark, &error, true), 0) << error;
+    GM_PMARK_delete(mark);
+    EXPECT_NEAR(BodyVolume(otherBody), 11000.0, 1e-6);
+    GM_ENTITY_delete(1, &loose);
+}
+
+// Seeded tables of the three edits on E with a boss 8 x 8 x 5 at x in
+// [28, 36], y in [5, 13] (11820, 16 faces): random faces moved or offset
+// along their normals by random distances, and turned about one of their
+// edges by random angles, in range and far out of it. Each row is either
+// refused with the part as it was, or gives a valid body that keeps every
+// face: a move or offset by d changes the volume by the face's area times d
+// while no face appears (at most that much when the change opens a face
+// elsewhere), a turn by a by at most the face's area times its size times
+// |tan a|.
+TEST_F(FaceEdits, SeededEditsAreRefusedOrWithinTheirHandBounds) {
+    auto build = [&] {
+        Renew();
+        AddPocket();
+        auto boss = Extrusion("JMProtrusionFunction", true, {28, 5, 8, 8}, 13, 2, 5.0);
+        values_.clear();
+        ASSERT_EQ(doc_->Recompute(boss.Get()).status, S_OK);
+        edits_.push_back(boss);
+        ASSERT_NEAR(Volume(), 11820.0, 1e-6);
+        ASSERT_EQ(Faces(Body()).size(), 16u);
+    };
+    build();
+    unsigned state = 84u;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) & 0xffffu;
+    };
+    auto uniform = [&](double lo, double hi) { return lo + (hi - lo) * next() / 65535.0; };
+    const char* const kinds[] = {"QXMoveFaceAssocFunction", "QXFaceOffsetAssocFunction", "QXFaceRotateAssocFunction"};
+    int refused = 0, changed = 0;
+    for (int row = 0; row < 240; ++row) {
+        const int kind = row % 3;
+        const std::vector<int> faces = Faces(Body());
+        const int face = faces[next() % faces.size()];
+        const bool far = next() % 8 == 0;
+        const double value = kind == 2 ? (far ? uniform(-179, 179) : uniform(-40, 40))
+                                       : (far ? uniform(-1e3, 1e3) : uniform(-12, 12));
+        SCOPED_TRACE(testing::Message() << "row " << row << " " << kinds[kind] << " face " << face << " by "
+                                        << value);
+        const FePartState before = FeStateOf(Body());
+        const double area = FaceArea(face);
+        const GM_box_t box = BodyBox(face);
+        const double size = std::hypot(box.coord[3] - box.coord[0], box.coord[4] - box.coord[1],
+                                       box.coord[5] - box.coord[2]);
+        std::unique_ptr<ArgTable> args;
+        if (kind == 0) {
+            args = MoveArgs({face}, value);
+        } else if (kind == 1) {
+            args = OffsetArgs({face}, value);
+        } else {
+            // about its first edge
+            int n = 0;
+            GM_tag_t* edges = nullptr;
+            ASSERT_EQ(GM_FACE_ask_edges(face, &n, &edges), GM_ERR_OK);
+            const int edge = edges[0];
+            GM_MEMORY_free(edges);
+            GM_tag_t curve = 0;
+            GM_interval_t t{};
+            GM_vector_t p0{}, p1{};
+            ASSERT_EQ(GM_EDGE_ask_curve(edge, &curve), GM_ERR_OK);
+            ASSERT_EQ(GM_EDGE_find_interval(edge, &t), GM_ERR_OK);
+            ASSERT_EQ(GM_CURVE_eval(curve, t.value[0], 0, &p0), GM_ERR_OK);
+            ASSERT_EQ(GM_CURVE_eval(curve, t.value[1], 0, &p1), GM_ERR_OK);
+            args = RotateArgs({face}, value);
+            args->Set(3, Point(p0.coord[0], p0.coord[1], p0.coord[2]), IJPoint::iid);
+            args->Set(4, Point(p1.coord[0], p1.coord[1], p1.coord[2]), IJPoint::iid);
+        }
+        const RecomputeResult r = Edit(kinds[kind], std::move(args));
+        if (FAILED(r.status)) {
+            ++refused;
+            EXPECT_EQ(r.postings, 1);
+            FeExpectSame(Body(), before);
+            continue;
+        }
+        ++changed;
+        const double after = Volume();
+        ASSERT_TRUE(KernelBodyValid(Body()));
+        const std::vector<int> now = SortedFaces(Body());
+        ASSERT_TRUE(std::includes(now.begin(), now.end(), before.faces.begin(), before.faces.end()));
+        const double delta = after - before.volume;
+        if (kind == 2) {
+            EXPECT_LE(std::fabs(delta), area * size * std::fabs(std::tan(value * kPi / 180)) + 1e-6);
+        } else if (now.size() == before.faces.size()) {
+            EXPECT_NEAR(delta, area * value, 1e-6 * (before.volume + std::fabs(area * value)));
+        } else {
+            EXPECT_LE(std::fabs(delta), std::fabs(area * value) + 1e-6);
+            EXPECT_GE(delta * value, 0.0);
+        }
+        ASSERT_NO_FATAL_FAILURE(build());
+    }
+    // both outcomes occur
+    EXPECT_GT(refused, 10);
+    EXPECT_GT(changed, 10);
+}
+
+// Values that are no number, or a turn too large to mean one, are refused
+// with the value's own error, the part as it was.
+TEST_F(FaceEdits, ValuesThatAreNoNumberPostTheirInputsError) {
+    const int top = FaceAt(Body(), 20, 15, 10), side = FaceAt(Body(), 40, 15, 5);
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    struct Row {
+        const char* function;
+        double value;
+        int error;
+    };
+    const Row rows[] = {{"QXMoveFaceAssocFunction", nan, 4209},    {"QXMoveFaceAssocFunction", inf, 4209},
+                        {"QXMoveFaceAssocFunction", -inf, 4209},   {"QXFaceRotateAssocFunction", nan, 4506},
+                        {"QXFaceRotateAssocFunction", inf, 4506},  {"QXFaceRotateAssocFunction", 1e300, 4506},
+                        {"QXFaceRotateAssocFunction", -1e300, 4506}, {"QXFaceOffsetAssocFunction", nan, 4209},
+                        {"QXFaceOffsetAssocFunction", -inf, 4209}};
+    const FePartState before = FeStateOf(Body());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.function << " " << row.value);
+        const std::string function = row.function;
+        auto args = function == "QXMoveFaceAssocFunction"   ? MoveArgs({top}, row.value)
+                    : function == "QXFaceOffsetAssocFunction" ? OffsetArgs({top}, row.value)
+                                                              : RotateArgs({side}, 0);
+        if (function == "QXFaceRotateAssocFunction") args->Value(6, row.value);
+        const RecomputeResult r = Edit(row.function, std::move(args));
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, row.error);
+        EXPECT_EQ(r.postings, 1);
+        FeExpectSame(Body(), before);
+    }
 }

@@ -870,6 +870,19 @@ TEST(SimplifyRegions, BandsOfASplitBlock) {
     }
     int count = 0;
     EXPECT_EQ(JMGetDeleteRegionsFaces(&boundary, top, &count, nullptr), E_INVALIDARG);
+    // a seed that is an edge, or a face no longer there, is no seed
+    GM_tag_t gone = 0;
+    ASSERT_EQ(GM_TEST_make_block(5, 5, 5, &gone), GM_ERR_OK);
+    const int goneFace = SmpFaces(gone).front();
+    ASSERT_EQ(GM_ENTITY_delete(1, &gone), GM_ERR_OK);
+    for (const int seed : {boundary[0], goneFace, 0}) {
+        SCOPED_TRACE(seed);
+        FaceSet* sets = nullptr;
+        count = 0;
+        EXPECT_EQ(JMGetDeleteRegionsFaces(&boundary, seed, &count, &sets), E_INVALIDARG);
+        EXPECT_EQ(count, 0);
+        EXPECT_EQ(sets, nullptr);
+    }
 }
 
 // Resize holes on H's cuts (no hole attribute): r = 3 to r = 2 gives back

@@ -94,10 +94,14 @@ struct ExfScene {
     int body = 0;
 
     // arc: the quarter circle r 20 about the z axis from (20, 0) to (0, 20)
-    explicit ExfScene(int version = 2, bool rectangle = false, bool arc = false) {
+    // legs: an open polyline (x, y) instead
+    explicit ExfScene(int version = 2, bool rectangle = false, bool arc = false,
+                      const std::vector<std::pair<double, double>>& legs = {}) {
         if (rectangle) profile->Rectangle(40, 30);
         else if (arc) profile->Arc({20, 0, 0}, {0, 20, 0}, {0, 0, 0});
-        else profile->Line({0, 0, 0}, {40, 0, 0});
+        else if (legs.empty()) profile->Line({0, 0, 0}, {40, 0, 0});
+        for (size_t i = 0; i + 1 < legs.size(); ++i)
+            profile->Line({legs[i].first, legs[i].second, 0}, {legs[i + 1].first, legs[i + 1].second, 0});
         auto args = std::make_unique<ArgTable>(kExfSweepInputs);
         args->Set(0, static_cast<IJFeature*>(sweep.Get()), IJFeature::iid);
         args->Value(3, kExtentFinite).Value(4, kSideRight).Value(5, 30).Value(10, 170);
@@ -223,6 +227,24 @@ TEST(ExtendSurfaceFeature, RefusalsLeaveTheWallAsItWas) {
         {"interior edge", 2, true,
          [&](ExfScene& s) { return s.Args({ExfEntityIn(s.body, false, 40, 40, 0, 0, 0, 30)}, 10, natural); },
          surface::kExtendEdgeNotLaminar},
+        {"distance below the precision", 2, false, [&](ExfScene& s) { return s.Args({s.Top()}, 1e-9, natural); },
+         surface::kExtendErrorDistance},
+        {"an edge deleted", 2, false,
+         [&](ExfScene& s) {
+             GM_tag_t gone = 0;
+             EXPECT_EQ(GM_TEST_make_sheet(5, 5, 0, &gone), GM_ERR_OK);
+             const int edge = ExfEdges(gone).front();
+             EXPECT_EQ(GM_ENTITY_delete(1, &gone), GM_ERR_OK);
+             return s.Args({s.Top(), edge}, 10, natural);
+         },
+         surface::kExtendEdgeNotLaminar},
+        {"an edge of another sheet", 2, false,
+         [&](ExfScene& s) {
+             GM_tag_t other = 0;
+             EXPECT_EQ(GM_TEST_make_sheet(5, 5, 0, &other), GM_ERR_OK);
+             return s.Args({s.Top(), ExfEdges(other).front()}, 10, natural);
+         },
+         surface::kExtendEdgeNotLaminar},
         {"trimmed through the whole wall", 2, false,
          [&](ExfScene& s) { return s.Args({s.Top()}, -30, natural); }, -1},
         {"newer type on an older feature", 1, false,
@@ -311,6 +333,7 @@ TEST(ExtendSurfaceFeature, RefusalsLeaveTheWallAsItWas) {
         const std::vector<int> edges = ExfEdges(s.body), faces = ExfFaces(s.body);
         std::unique_ptr<ArgTable> args = row.args(s);
         const PartitionFacts partition = PartitionFacts::Of(s.doc->Partition());
+        const std::vector<int> bodies = PartitionBodies(s.doc->Partition());
         const RecomputeResult r = s.Run(std::move(args));
         GM_TEST_fail_next("GM_PARTITION_make_pmark", 0, 0);
         ExpectSamePartition(partition, PartitionFacts::Of(s.doc->Partition()));
@@ -320,7 +343,7 @@ TEST(ExtendSurfaceFeature, RefusalsLeaveTheWallAsItWas) {
         EXPECT_NEAR(ExfArea(s.body), area, 1e-9);
         EXPECT_EQ(ExfEdges(s.body), edges);
         EXPECT_EQ(ExfFaces(s.body), faces);
-        EXPECT_EQ(PartitionBodies(s.doc->Partition()), std::vector<int>{s.body});
+        EXPECT_EQ(PartitionBodies(s.doc->Partition()), bodies);
     }
 }
 
@@ -692,6 +715,52 @@ TEST(ExtendSurfaceFeature, QuarterArcWallByTheKernel) {
     }
 }
 
+// The sheet of the open profile (0, 40)-(0, 0)-(40, 0)-(40, 30)-(10, 30)
+// swept 30 (4200): its free end at x = 10 grown 5 stays clear of the sheet
+// (4350); grown 20 it would run through the face x = 0 along x = 0, y = 30,
+// and a quarter cylinder r 20 grown naturally by 1.5 pi r would close its
+// turn onto its own edge: each refused, the sheet as it was.
+TEST(ExtendSurfaceFeature, GrowthIntoTheSheetItselfIsRefused) {
+    const std::vector<std::pair<double, double>> legs = {{0, 40}, {0, 0}, {40, 0}, {40, 30}, {10, 30}};
+    struct Row {
+        const char* name;
+        bool arc;
+        double distance;
+        int type;
+        double area;  // 0: refused
+    };
+    const Row rows[] = {{"end grown 5, natural", false, 5, surface::kExtendTypeNatural, 4350},
+                        {"end grown 5, linear", false, 5, surface::kExtendTypeLinear, 4350},
+                        {"end grown 20, natural", false, 20, surface::kExtendTypeNatural, 0},
+                        {"end grown 20, linear", false, 20, surface::kExtendTypeLinear, 0},
+                        {"quarter cylinder closing its turn", true, 1.5 * kPi * 20, surface::kExtendTypeNatural, 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ExfScene s(2, false, row.arc, row.arc ? std::vector<std::pair<double, double>>{} : legs);
+        ASSERT_NE(s.body, 0);
+        const int edge = row.arc ? ExfEntityIn(s.body, false, 20, 20, 0, 0, 0, 30)
+                                 : ExfEntityIn(s.body, false, 10, 10, 30, 30, 0, 30);
+        ASSERT_NE(edge, 0);
+        const double area = ExfArea(s.body);
+        if (!row.arc) ASSERT_NEAR(area, 4200, 1e-6);
+        const std::vector<int> faces = ExfFaces(s.body), edges = ExfEdges(s.body);
+        const RecomputeResult r = s.Run(s.Args({edge}, row.distance, row.type));
+        if (row.area > 0) {
+            ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+            EXPECT_NEAR(ExfArea(s.body), row.area, 1e-6);
+            EXPECT_EQ(ExfFaces(s.body), faces);
+            EXPECT_TRUE(KernelBodyValid(s.body));
+            continue;
+        }
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.postings, 1);
+        EXPECT_NEAR(ExfArea(s.body), area, 1e-9);
+        EXPECT_EQ(ExfFaces(s.body), faces);
+        EXPECT_EQ(ExfEdges(s.body), edges);
+        EXPECT_TRUE(KernelBodyValid(s.body));
+    }
+}
+
 namespace {
 
 // A one-face sheet on a B-surface held by a feature of the part, and an
@@ -933,4 +1002,43 @@ TEST(ExtendSurfaceFeature, SplitSuccessorIsANamingFailure) {
     EXPECT_EQ(ExfFaces(s.body), faces);
     EXPECT_TRUE(KernelBodyValid(s.body));
     EXPECT_EQ(PartitionBodies(s.doc->Partition()), std::vector<int>{s.body});
+}
+
+// A seeded table of extensions of the wall 40 x 30 across its top (40 long)
+// or its side (30 long) by random distances of each type: on a plane the
+// area changes by the edge's length times the distance while the wall
+// keeps some width; trimmed back to nothing or past it, the extension is
+// refused and the wall is as it was.
+TEST(ExtendSurfaceFeature, SeededDistancesOnAPlane) {
+    unsigned state = 9110u;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) & 0xffffu;
+    };
+    const int types[] = {surface::kExtendTypeNatural, surface::kExtendTypeLinear, surface::kExtendTypeSoft};
+    int grown = 0;
+    for (int row = 0; row < 45; ++row) {
+        const bool top = next() % 2 == 0;
+        const int type = types[next() % 3];
+        const double length = top ? 40 : 30, across = top ? 30 : 40;
+        const double d = -45 + 100 * next() / 65535.0;
+        SCOPED_TRACE(testing::Message() << "row " << row << (top ? " top" : " side") << " type " << type << " by "
+                                        << d);
+        ExfScene s;
+        ASSERT_NE(s.body, 0);
+        const std::vector<int> faces = ExfFaces(s.body);
+        const RecomputeResult r = s.Run(s.Args({top ? s.Top() : s.Side()}, d, type));
+        if (d > -across + 1e-3) {
+            ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+            EXPECT_NEAR(ExfArea(s.body), 1200 + length * d, 1e-6);
+            EXPECT_EQ(ExfFaces(s.body), faces);
+            EXPECT_TRUE(KernelBodyValid(s.body));
+            ++grown;
+            continue;
+        }
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_NEAR(ExfArea(s.body), 1200, 1e-9);
+        EXPECT_EQ(ExfFaces(s.body), faces);
+    }
+    EXPECT_GT(grown, 20);
 }

@@ -157,6 +157,8 @@ TEST(MidSurface, RefusedInputsLeaveThePartAsItWas) {
                         {"infinite fraction", true, kInf, 1, kMidTestInputs, 21},
                         {"side not a number", true, 0.5, kNaN, kMidTestInputs, 21},
                         {"fraction 0: the faces themselves", true, 0.0, 1, kMidTestInputs, 21},
+                        {"fraction -0.5: outside the plate", true, -0.5, 1, kMidTestInputs, 21},
+                        {"fraction 1.5: outside the plate", true, 1.5, 2, kMidTestInputs, 21},
                         {"no faces of either side", false, 0.5, 1, kMidTestInputs, 277},
                         {"wrong number of inputs", true, 0.5, 1, kMidTestInputs - 1, 0}};
     for (const Row& row : rows) {
@@ -171,6 +173,19 @@ TEST(MidSurface, RefusedInputsLeaveThePartAsItWas) {
         EXPECT_EQ(r.resultEntity, 0);
         EXPECT_EQ(PartitionBodies(plate.doc->Partition()), before);
         plate.ExpectPlateUntouched();
+    }
+    // Sheet-metal data whose thickness is no length: refused, not taken
+    // for the default.
+    for (const double thickness : {kNaN, -10 * kMidMm}) {
+        SCOPED_TRACE(testing::Message() << "thickness " << thickness);
+        MidPlate plate(true, thickness);
+        const std::vector<int> before = PartitionBodies(plate.doc->Partition());
+        auto f = plate.Mid(0.5, 1);
+        const RecomputeResult r = plate.doc->Recompute(f.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, 21);
+        EXPECT_EQ(r.resultEntity, 0);
+        EXPECT_EQ(PartitionBodies(plate.doc->Partition()), before);
     }
     // No feature in input 0: 14, nothing read.
     MidPlate plate;

@@ -11,11 +11,13 @@
 #include <host/body_facts.h>
 #include <host/host.h>
 #include <namingsvc/namingsvc.h>
+#include <namingsvc/nm_feature_ids.h>
 #include <tarnbrook/codes.h>
 
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -203,6 +205,43 @@ TEST(MirrorSurface, PatternOfThreeOccurrences) {
     EXPECT_EQ(AskTags(GM_BODY_ask_faces, part.body).size(), 6u);
 }
 
+// The top patterned 100 times 50 apart along x, the later occurrences
+// beyond the model box: the pattern fails and is rolled back; the records it
+// posts name no sheet that no longer exists (entity 0), and the part keeps
+// its one body.
+TEST(MirrorSurface, AFailedPatternPostsNoRolledBackSheet) {
+    MsPart part;
+    const std::vector<int> before = PartitionBodies(part.doc->Partition());
+    auto spatial = part.doc->AddPatternTransforms();
+    std::vector<SpatialOccurrence> records(101);
+    JMMakeIdentityTransform(&records[0].transform);
+    for (int k = 1; k <= 100; ++k) {
+        records[static_cast<size_t>(k)].index = k;
+        records[static_cast<size_t>(k)].transform = McMakeTranslation({50.0 * k, 0, 0});
+    }
+    spatial->SetOccurrences(records);
+    auto f = part.Mirror({MsFaceNear(part.body, 20, 15, 20)}, nullptr, kPatternSurfaceType,
+                         [&](ArgTable& a) {
+                             a.Set(3, static_cast<IJPatternTransforms*>(spatial.Get()), IJPatternTransforms::iid);
+                         },
+                         "JMPatternSurfaceAssocFunc");
+    FsClearPostings();
+    const RecomputeResult r = part.doc->Recompute(f.Get());
+    const std::vector<FsPosting> postings = FsGetPostings();
+    ASSERT_EQ(postings.size(), 1u);
+    if (FAILED(r.status)) {
+        EXPECT_NE(r.featureError, 0);
+        for (const FsPostedRecord& record : postings.front().records) EXPECT_EQ(record.entity, 0);
+        EXPECT_EQ(PartitionBodies(part.doc->Partition()), before);
+        return;
+    }
+    // where every occurrence fits, each record names a live sheet of 1200
+    for (const FsPostedRecord& record : postings.front().records) {
+        ASSERT_TRUE(pf::IsEntity(record.entity));
+        EXPECT_NEAR(MsSheetArea(record.entity), 1200.0, 1e-6);
+    }
+}
+
 // Called directly: the identity text joins the naming id and the source
 // body's feature id; edges give a wire whose text ends in "+wire" and whose
 // unnamed source edges give bound names to their copies; a type other than
@@ -258,6 +297,31 @@ TEST(MirrorSurface, IdentityTextsAndWireCopies) {
         EXPECT_EQ(copy.err, kTransformSurfaceFailed);
         EXPECT_TRUE(copy.sheets.empty());
     }
+}
+
+// A block one of whose faces another feature named (as a hole's feature
+// names the faces it makes) keeps the identity of its result: its top is
+// mirrored in x = 60 (1200, as for a block of one feature), and the direct
+// copy's identity text joins the naming id and the block's own id.
+TEST(MirrorSurface, ABodyOfTwoFeaturesKeepsItsResultsIdentity) {
+    MsPart part;
+    auto third = part.doc->AddFeature("Third", 1, 13);
+    const int thirdId = third->NamingId();
+    ASSERT_EQ(NmSetFeatureIds(MsFaceNear(part.body, 20, 0, 10), &thirdId, 1), 0);
+    const int top = MsFaceNear(part.body, 20, 15, 20);
+    auto plane = part.PlaneX(60);
+    auto f = part.Mirror({top}, static_cast<IJPlane*>(plane.Get()));
+    FsClearPostings();
+    const RecomputeResult r = part.doc->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    const std::vector<FsPosting> postings = FsGetPostings();
+    ASSERT_EQ(postings.size(), 1u);
+    ASSERT_EQ(postings.front().records.size(), 1u);
+    EXPECT_NEAR(MsSheetArea(postings.front().records.front().entity), 1200.0, 1e-6);
+    MsDirectCopy copy(part, static_cast<IJFeature*>(part.block.Get()), {top}, 777);
+    ASSERT_EQ(copy.err, 0);
+    ASSERT_EQ(copy.sheets.size(), 1u);
+    EXPECT_EQ(std::string(copy.sheets[0].identity), "777+" + std::to_string(part.block->NamingId()));
 }
 
 // Side, base and opposite side of a square pyramid 20 x 20 x 15: the faces
@@ -322,6 +386,42 @@ TEST(MirrorSurface, InputChecksPostTheirCodes) {
         EXPECT_EQ(r.postings, 1);
         EXPECT_EQ(PartitionBodies(part.doc->Partition()), before);
         EXPECT_EQ(AskTags(GM_BODY_ask_faces, part.body), faces);
+    }
+    // A plane whose normal is no direction: 3252, as without a plane.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const tagGVector normal : {tagGVector{0, 0, 0}, tagGVector{nan, 0, 1}}) {
+        SCOPED_TRACE(testing::Message() << "normal " << normal.x << " " << normal.y << " " << normal.z);
+        MsPart part;
+        const std::vector<int> faces = AskTags(GM_BODY_ask_faces, part.body);
+        auto plane = part.doc->AddRefPlane(MakePlaneRecord(tagGPosition{60, 0, 0}, normal, tagGVector{0, 1, 0}));
+        auto f = part.Mirror({faces[0]}, static_cast<IJPlane*>(plane.Get()));
+        const std::vector<int> before = PartitionBodies(part.doc->Partition());
+        const RecomputeResult r = part.doc->Recompute(f.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, 3252);
+        EXPECT_EQ(PartitionBodies(part.doc->Partition()), before);
+    }
+    {
+        // An occurrence that doubles the size is no copy of the top: refused,
+        // nothing made.
+        MsPart part;
+        auto spatial = part.doc->AddPatternTransforms();
+        std::vector<SpatialOccurrence> records(2);
+        JMMakeIdentityTransform(&records[0].transform);
+        records[1].index = 1;
+        records[1].transform = McMakeTranslation({50.0, 0, 0});
+        for (int k = 0; k < 3; ++k) records[1].transform.matrix.m[4 * k] = 2.0;
+        spatial->SetOccurrences(records);
+        auto f = part.Mirror({MsFaceNear(part.body, 20, 15, 20)}, nullptr, kPatternSurfaceType,
+                             [&](ArgTable& a) {
+                                 a.Set(3, static_cast<IJPatternTransforms*>(spatial.Get()), IJPatternTransforms::iid);
+                             },
+                             "JMPatternSurfaceAssocFunc");
+        const std::vector<int> before = PartitionBodies(part.doc->Partition());
+        const RecomputeResult r = part.doc->Recompute(f.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_NE(r.featureError, 0);
+        EXPECT_EQ(PartitionBodies(part.doc->Partition()), before);
     }
     // Another type: the copy refuses it (39, mapped).
     MsPart part;

@@ -501,3 +501,134 @@ TEST(ReplaceSurfaceFeature, PathsToTheNewTopSurviveARegeneration) {
         EXPECT_EQ(EntityNameInts(after[i]), names[i]);
     }
 }
+
+namespace {
+
+// A sheet swept symmetric 100 along y from a polyline in the plane y = 0
+// (points given as (x, z)); one face per leg.
+ComPtr<HostFeature> RplSheetThrough(HostDocument* doc, const std::vector<std::pair<double, double>>& xz, int* body) {
+    auto profile = doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, -1, 0}, {1, 0, 0}));
+    for (size_t i = 0; i + 1 < xz.size(); ++i)
+        profile->Line({xz[i].first, 0, xz[i].second}, {xz[i + 1].first, 0, xz[i + 1].second});
+    auto sheet = doc->AddFeature("JMExtrudedSurfaceAssocFunc", 33, 5);
+    auto args = std::make_unique<ArgTable>(21);
+    args->Set(0, static_cast<IJFeature*>(sheet.Get()), IJFeature::iid);
+    args->Value(3, kExtentFinite).Value(4, kSideSymmetric).Value(5, 100).Value(10, 170);
+    args->List(2, {{static_cast<IJProfile*>(profile.Get()), IJProfile::iid, 0}});
+    sheet->SetRecompute("JMExtrudedSurfaceAssocFunc", std::move(args));
+    const RecomputeResult r = doc->Recompute(sheet.Get());
+    EXPECT_EQ(r.status, S_OK);
+    *body = r.resultEntity;
+    return sheet;
+}
+
+}  // namespace
+
+// Surfaces that cannot take the top's place: the plane x = 20, square to it
+// (it would keep no outward side), and a sheet of two faces on two planes,
+// (-5, 12)-(10, 12)-(45, 19), drawn either way (one surface is asked for;
+// by hand the sheet as a whole would give 30 (120 + 360 + 90) = 17100, its
+// first face alone 14400). Each is refused in every version and the block
+// stays as it was. A sheet of two faces on one plane, (-5, 12)-(10, 12)-
+// (45, 12), does replace it (14400), its faces named by the feature.
+TEST(ReplaceSurfaceFeature, SurfacesThatCannotTakeTheFacesPlace) {
+    using Leg = std::vector<std::pair<double, double>>;
+    const Leg bent = {{-5, 12}, {10, 12}, {45, 19}};
+    const Leg bentBack = {{45, 19}, {10, 12}, {-5, 12}};
+    for (int version : {0, 1, 7}) {
+        SCOPED_TRACE(testing::Message() << "version " << version);
+        {
+            SCOPED_TRACE("the plane x = 20");
+            RplScene s(version);
+            const int top = s.Top();
+            auto p = s.doc->AddRefPlane(MakePlaneRecord({20, 0, 0}, {1, 0, 0}, {0, 0, -1}));
+            s.held.emplace_back(static_cast<IJRefPlane*>(p.Get()));
+            const RecomputeResult r = s.Run(s.Args({top}, {static_cast<IJRefPlane*>(p.Get()), IJRefPlane::iid, 0}));
+            EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+            EXPECT_NE(r.featureError, 0);
+            EXPECT_NEAR(BodyVolume(s.body), 12000, 1e-9);
+            EXPECT_EQ(RplFaceCount(s.body), 6u);
+            EXPECT_TRUE(pf::IsEntity(top));
+            EXPECT_EQ(RplFaceAt(s.body, 10), top);
+            EXPECT_TRUE(KernelBodyValid(s.body));
+        }
+        for (const Leg* legs : {&bent, &bentBack}) {
+            SCOPED_TRACE(legs == &bent ? "a bent sheet" : "a bent sheet drawn the other way");
+            RplScene s(version);
+            const int top = s.Top();
+            int sheet = 0;
+            s.walls.push_back(RplSheetThrough(s.doc.Get(), *legs, &sheet));
+            ASSERT_NE(sheet, 0);
+            std::vector<int> sheetFaces;
+            ASSERT_EQ(pf::BodyAskFaces(sheet, sheetFaces), 0);
+            ASSERT_EQ(sheetFaces.size(), 2u);
+            const RecomputeResult r = s.Run(s.Args({top}, s.Selection({sheet})));
+            EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+            EXPECT_NEAR(BodyVolume(s.body), 12000, 1e-9);
+            EXPECT_EQ(RplFaceCount(s.body), 6u);
+            EXPECT_EQ(RplFaceAt(s.body, 10), top);
+            EXPECT_TRUE(KernelBodyValid(s.body));
+        }
+    }
+    RplScene s(7);
+    int sheet = 0;
+    s.walls.push_back(RplSheetThrough(s.doc.Get(), {{-5, 12}, {10, 12}, {45, 12}}, &sheet));
+    const RecomputeResult r = s.Run(s.Args({s.Top()}, s.Selection({sheet})));
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_EQ(r.featureError, 0);
+    EXPECT_NEAR(BodyVolume(s.body), 14400, 1e-6);
+    EXPECT_EQ(RplFaceCount(s.body), 6u);
+    EXPECT_TRUE(KernelBodyValid(s.body));
+}
+
+// A seeded table of planes z = z0 + sx x + sy y for the top: a plane above
+// the bottom over the whole block gives 1200 (z0 + 20 sx + 15 sy) with six
+// faces, the top keeping its tag; a plane reaching the bottom somewhere is
+// refused with the block as it was, or cuts it to a valid body no larger
+// than the plane's reach allows.
+TEST(ReplaceSurfaceFeature, SeededPlanesForTheTop) {
+    unsigned state = 9113u;
+    auto uniform = [&state](double lo, double hi) {
+        state = state * 1103515245u + 12345u;
+        return lo + (hi - lo) * static_cast<double>((state >> 8) & 0xffffu) / 65535.0;
+    };
+    int exact = 0;
+    for (int row = 0; row < 60; ++row) {
+        const int version = row % 2 ? 7 : 1;
+        const double z0 = uniform(-5, 30), sx = uniform(-0.6, 0.6), sy = uniform(-0.6, 0.6);
+        SCOPED_TRACE(testing::Message() << "row " << row << " version " << version << ": z = " << z0 << " + " << sx
+                                        << " x + " << sy << " y");
+        RplScene s(version);
+        const int top = s.Top();
+        const double len = std::sqrt(1 + sx * sx + sy * sy);
+        auto p = s.doc->AddRefPlane(
+            MakePlaneRecord({0, 0, z0}, {-sx / len, -sy / len, 1 / len}, {1 / std::hypot(1, sx), 0, sx / std::hypot(1, sx)}));
+        s.held.emplace_back(static_cast<IJRefPlane*>(p.Get()));
+        const RecomputeResult r = s.Run(s.Args({top}, {static_cast<IJRefPlane*>(p.Get()), IJRefPlane::iid, 0}));
+        double lowest = 1e300, highest = -1e300;
+        for (double x : {0.0, 40.0})
+            for (double y : {0.0, 30.0}) {
+                lowest = std::min(lowest, z0 + sx * x + sy * y);
+                highest = std::max(highest, z0 + sx * x + sy * y);
+            }
+        if (lowest > 0.5) {
+            ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+            EXPECT_NEAR(BodyVolume(s.body), 1200 * (z0 + 20 * sx + 15 * sy), 1e-6 * 1200 * highest);
+            EXPECT_EQ(RplFaceCount(s.body), 6u);
+            EXPECT_TRUE(pf::IsEntity(top));
+            EXPECT_TRUE(KernelBodyValid(s.body));
+            ++exact;
+            continue;
+        }
+        if (FAILED(r.status)) {
+            EXPECT_NEAR(BodyVolume(s.body), 12000, 1e-9);
+            EXPECT_EQ(RplFaceCount(s.body), 6u);
+            EXPECT_EQ(RplFaceAt(s.body, 10), top);
+            continue;
+        }
+        EXPECT_TRUE(KernelBodyValid(s.body));
+        EXPECT_GT(BodyVolume(s.body), 0);
+        EXPECT_LE(BodyVolume(s.body), 1200 * std::max(highest, 0.0) + 1e-6);
+    }
+    EXPECT_GT(exact, 20);
+}

@@ -351,6 +351,34 @@ TEST(SplitFace, RefusalsLeaveThePartAsItWas) {
     ExpectSamePart(before, PartState::Of(part.doc->Part()->Body()));
 }
 
+// Targets on two bodies, the block's top and the top of a second block of
+// another feature, with the plane x = 10 crossing both: refused with 3400
+// before anything is imprinted, both bodies as they were (six faces each).
+TEST(SplitFace, TargetsOnTwoBodiesAreRefused) {
+    SfPart part;
+    GM_tag_t second = 0, move = 0;
+    ASSERT_EQ(GM_TEST_make_block(40, 30, 20, &second), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_make_translation(GM_vector_t{{0, 50, 0}}, &move), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_transform(second, move, 1e-8, nullptr, nullptr), GM_ERR_OK);
+    part.tools.push_back(part.doc->AddFeature("Second block", 1, 13));
+    ASSERT_EQ(NmNameResultBody(part.doc->Domain(), second, part.tools.back()->NamingId(), 1, 1), S_OK);
+    const int secondTop = SfFaceNear(second, 20, 65, 20);
+    const PartState before = PartState::Of(part.body), secondBefore = PartState::Of(second);
+    auto plane = part.PlaneX(10);
+    for (const bool secondFirst : {false, true}) {
+        SCOPED_TRACE(secondFirst ? "the second block's top first" : "the block's top first");
+        const std::vector<int> targets =
+            secondFirst ? std::vector<int>{secondTop, part.Top()} : std::vector<int>{part.Top(), secondTop};
+        auto f = part.Split(targets, {SfPart::ToolPlane(plane)});
+        const RecomputeResult r = part.doc->Recompute(f.Get());
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, 3400);
+        EXPECT_EQ(r.postings, 1);
+        ExpectSamePart(before, PartState::Of(part.doc->Part()->Body()));
+        ExpectSamePart(secondBefore, PartState::Of(second));
+    }
+}
+
 // A failure after the imprint (the result refused by its check) posts the
 // check's code, never the success warning, and rolls the split back.
 TEST(SplitFace, FailureAfterTheImprintPostsItsOwnCode) {

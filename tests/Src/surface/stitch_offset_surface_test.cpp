@@ -234,6 +234,58 @@ TEST(StitchSurface, AFarSheetFailsAndIsReported) {
     EXPECT_EQ(StitchOffsetFaces(top).size(), 1u);
 }
 
+// Six face sheets of the 10 mm cube, the top lifted 3 mm: a sew tolerance
+// that would bridge the gap (5 mm, half the shortest edge) is refused with
+// 2752 before anything is sewn, every sheet as it was; one a thousandth of
+// the model's size (5 um) sews the closed cube (1000 mm3) and leaves the
+// lifted top apart (2752 again).
+TEST(StitchSurface, ATolerancePastTheInputsSizeIsRefused) {
+    const double m = kStitchOffsetMm, h = 5 * m, e = 10 * m;
+    struct Row {
+        const char* name;
+        double lift, tolerance;
+        bool sews;
+    };
+    const Row rows[] = {{"5 mm over a 3 mm gap", 3 * m, 5 * m, false},
+                        {"5 mm, no gap", 0, 5 * m, false},
+                        {"5 um over a 3 mm gap", 3 * m, 5e-3 * m, false},
+                        {"5 um, no gap", 0, 5e-3 * m, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        StitchOffsetPart part(e, e, e);
+        const int sheets[] = {part.FaceSheet(h, h, e), part.FaceSheet(h, h, 0), part.FaceSheet(0, h, h),
+                              part.FaceSheet(e, h, h), part.FaceSheet(h, 0, h), part.FaceSheet(h, e, h)};
+        if (row.lift > 0) {
+            GM_tag_t up = 0;
+            ASSERT_EQ(GM_TEST_make_translation({0, 0, row.lift}, &up), GM_ERR_OK);
+            ASSERT_EQ(GM_BODY_transform(sheets[0], up, 1e-6, nullptr, nullptr), GM_ERR_OK);
+        }
+        std::vector<IUnknown*> inputs;
+        for (int s : sheets) inputs.push_back(part.ConstructionBody(s));
+        auto f = StitchOf(part, inputs);
+        auto flag = part.doc->AddValue(0.0), tolerance = part.doc->AddValue(row.tolerance);
+        f->Inputs()->List(3, {{static_cast<IJValue*>(flag.Get()), IJValue::iid, 0},
+                              {static_cast<IJValue*>(tolerance.Get()), IJValue::iid, 0}});
+        const std::vector<int> before = PartitionBodies(part.doc->Partition());
+        const RecomputeResult r = part.doc->Recompute(f.Get());
+        if (row.sews) {
+            ASSERT_EQ(r.status, S_OK) << r.featureError;
+            EXPECT_EQ(StitchOffsetBodyType(r.resultEntity), GM_BODY_type_solid);
+            EXPECT_NEAR(BodyVolume(r.resultEntity), 1000 * m * m * m, 1e-15);
+            EXPECT_TRUE(KernelBodyValid(r.resultEntity));
+            continue;
+        }
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, 2752);
+        EXPECT_EQ(PartitionBodies(part.doc->Partition()), before);
+        for (int s : sheets) {
+            EXPECT_EQ(StitchOffsetBodyType(s), GM_BODY_type_sheet);
+            EXPECT_NEAR(BodyVolume(s), 100 * m * m, 1e-12);
+            EXPECT_EQ(StitchOffsetFaces(s).size(), 1u);
+        }
+    }
+}
+
 namespace {
 
 // The z component of the normal of the face nearest the point, there.
@@ -738,33 +790,42 @@ TEST(OffsetSurface, FacesOfTwoBodiesGiveOneSheetEach) {
     ExpectNoStitchOffsetAttributes(second);
 }
 
-// From version 4 each sheet carries its source body's identity, which only a
-// body made by one feature has: the top of a second body one of whose faces
-// another feature named fails as a failure (feature error 9999, not 0), and
-// the part is as it was.
-TEST(OffsetSurface, ASourceBodyOfTwoFeaturesFailsWithAnError) {
-    StitchOffsetPart part(100 * kStitchOffsetMm, 60 * kStitchOffsetMm, 10 * kStitchOffsetMm);
-    auto other = part.doc->AddFeature("Other", 1, 13);
-    auto third = part.doc->AddFeature("Third", 1, 13);
-    GM_tag_t second = 0, move = 0;
-    ASSERT_EQ(GM_TEST_make_block(100 * kStitchOffsetMm, 60 * kStitchOffsetMm, 5 * kStitchOffsetMm, &second), GM_ERR_OK);
-    ASSERT_EQ(GM_TEST_make_translation({0, 0, 0.1}, &move), GM_ERR_OK);
-    ASSERT_EQ(GM_BODY_transform(second, move, 1e-6, nullptr, nullptr), GM_ERR_OK);
-    ASSERT_EQ(NmNameResultBody(part.doc->Domain(), second, other->NamingId(), 1, 1), S_OK);
-    const double m = kStitchOffsetMm;
-    const int secondTop = StitchOffsetFaceNear(second, 50 * m, 30 * m, 105 * m);
-    const int secondSide = StitchOffsetFaceNear(second, 0, 30 * m, 102.5 * m);
-    const int thirdId = third->NamingId();
-    ASSERT_EQ(NmSetFeatureIds(secondSide, &thirdId, 1), 0);
-    const std::vector<int> before = PartitionBodies(part.doc->Partition());
-    const double secondVolume = BodyVolume(second);
-    auto f = OffsetOf(part, part.Selection({secondTop}), 2, 5 * m, 4);
-    const RecomputeResult r = part.doc->Recompute(f.Get());
-    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
-    EXPECT_EQ(r.featureError, kFeatureErrorOwnValidation);
-    EXPECT_EQ(PartitionBodies(part.doc->Partition()), before);
-    EXPECT_NEAR(BodyVolume(second), secondVolume, 1e-15);
-    ExpectNoStitchOffsetAttributes(second);
+// From version 4 each sheet carries its source body's identity: the feature
+// whose result the body is, also when another feature named one of its
+// faces (a block with a hole, say). The top of such a second body offset by
+// 5 mm is a 100 x 60 mm sheet 5 mm above it, in versions 4 and 5, and the
+// second body is as it was.
+TEST(OffsetSurface, ASourceBodyOfTwoFeaturesTakesItsResultsIdentity) {
+    for (const int version : {4, 5}) {
+        SCOPED_TRACE(version);
+        StitchOffsetPart part(100 * kStitchOffsetMm, 60 * kStitchOffsetMm, 10 * kStitchOffsetMm);
+        auto other = part.doc->AddFeature("Other", 1, 13);
+        auto third = part.doc->AddFeature("Third", 1, 13);
+        GM_tag_t second = 0, move = 0;
+        ASSERT_EQ(GM_TEST_make_block(100 * kStitchOffsetMm, 60 * kStitchOffsetMm, 5 * kStitchOffsetMm, &second),
+                  GM_ERR_OK);
+        ASSERT_EQ(GM_TEST_make_translation({0, 0, 0.1}, &move), GM_ERR_OK);
+        ASSERT_EQ(GM_BODY_transform(second, move, 1e-6, nullptr, nullptr), GM_ERR_OK);
+        ASSERT_EQ(NmNameResultBody(part.doc->Domain(), second, other->NamingId(), 1, 1), S_OK);
+        const double m = kStitchOffsetMm;
+        const int secondTop = StitchOffsetFaceNear(second, 50 * m, 30 * m, 105 * m);
+        const int secondSide = StitchOffsetFaceNear(second, 0, 30 * m, 102.5 * m);
+        const int thirdId = third->NamingId();
+        ASSERT_EQ(NmSetFeatureIds(secondSide, &thirdId, 1), 0);
+        const std::vector<int> before = PartitionBodies(part.doc->Partition());
+        const double secondVolume = BodyVolume(second);
+        auto f = OffsetOf(part, part.Selection({secondTop}), 2, 5 * m, version);
+        const RecomputeResult r = part.doc->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK) << r.featureError;
+        ASSERT_NE(r.resultEntity, 0);
+        EXPECT_EQ(StitchOffsetBodyType(r.resultEntity), GM_BODY_type_sheet);
+        EXPECT_NEAR(BodyVolume(r.resultEntity), 6000 * m * m, 1e-12);
+        const GM_box_t box = BodyBox(r.resultEntity);
+        EXPECT_NEAR(box.coord[2], 110 * m, 1e-9);
+        EXPECT_NEAR(box.coord[5], 110 * m, 1e-9);
+        EXPECT_NEAR(BodyVolume(second), secondVolume, 1e-15);
+        EXPECT_EQ(PartitionBodies(part.doc->Partition()).size(), before.size() + 1);
+    }
 }
 
 

@@ -57,7 +57,9 @@ typedef struct GM_BODY_extend_r_s {
 // zero, not finite or beyond the size box), GM_ERR_bad_tag /
 // GM_ERR_wrong_class, GM_ERR_replace_failed (a face that is no such patch,
 // an edge that is no iso line, a trim that swallows the face, a
-// continuation past a pole or an apex, a result that fails the check);
+// continuation past a pole or an apex, a result that fails the check, a
+// grown face that runs into another face of the sheet or onto its own
+// boundary);
 // results->status is then GM_replace_failed, else GM_replace_done.
 int GM_BODY_extend(GM_tag_t body, int n_edges, const GM_tag_t* edges, const GM_BODY_extend_o_t* options,
                    GM_track_r_t* tracking, GM_BODY_extend_r_t* results);

@@ -42,8 +42,12 @@ typedef struct GM_FACE_change_s {
 // keep their tags; faces listed twice take their first record. Before any
 // change, a changed face meeting an unchanged face along a smooth edge
 // fails (the neighbour cannot follow). The result must pass the check,
-// every unchanged face keeps its surface, every changed face lies on its new
-// surface and no new face lies on a surface a changed face left; otherwise
+// every unchanged face keeps its surface and outward side, every changed
+// face lies on its new surface with its outward side carried along, no face
+// the body had is consumed, no face is left without area, no new face lies
+// on a surface a changed face left and every new face lies on a surface of
+// the change or of an unchanged face (a change the neighbours cannot reach
+// is no change); otherwise
 // report->status is 21452, the answer GM_ERR_replace_failed and the body is
 // as it was. No faces: nothing changes (21450). options is not interpreted.
 // Blends are taken out before the other faces change and made again on the

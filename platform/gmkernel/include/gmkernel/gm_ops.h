@@ -688,12 +688,19 @@ typedef struct GM_FACE_replace_surfs_o_s {
 // edges and vertices are given their new geometry in place (edges and
 // vertices not listed keep theirs; their curves are laid on the new
 // surfaces) and the result must pass the body check; without, on a solid,
-// the neighbours are extended or trimmed to meet the new surfaces.
+// the neighbours are extended or trimmed to meet the new surfaces. On a
+// solid a surface that cannot take a face's place with the face's outward
+// side kept (square to it or against it where the face's middle meets it)
+// is refused with GM_ERR_bad_argument; a change the neighbours cannot reach
+// (nothing but a helper shape would close the body) fails with
+// GM_ERR_replace_failed.
 int GM_FACE_replace_surfs(int n_faces, const GM_tag_t* faces, const GM_tag_t* surfaces, const char* senses,
                           double tolerance, const void* options, GM_track_r_t* tracking,
                           GM_replace_r_t* results);
-// Gives the faces the surface of the sheet body's face below them (the sheet
-// is left as it is).
+// Gives the faces the surface of the sheet body's faces (the sheet is left
+// as it is), each face keeping its outward side whichever way the sheet was
+// drawn. Every face of the sheet must lie on one surface; a sheet of several
+// surfaces is refused with GM_ERR_bad_argument.
 int GM_FACE_replace_with_sheet(int n_faces, const GM_tag_t* faces, GM_tag_t sheet, const void* options,
                                GM_track_r_t* tracking, GM_replace_r_t* results);
 
