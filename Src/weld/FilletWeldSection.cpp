@@ -291,6 +291,9 @@ HRESULT JMMakeFilletWeldSection(int path, IUnknown* domain, int namingId, int* p
         int v[2] = {0, 0};
         if (pf::BodyAskEdges(path, edges) != 0 || edges.empty() || pf::EdgeAskVertices(edges[0], v) != 0)
             return E_FAIL;
+        // A ring (one closed edge without a vertex) starts where its curve does.
+        if (!v[0] && (pf::EdgeImprintAtCurveStart(edges[0]) != 0 || pf::EdgeAskVertices(edges[0], v) != 0 || !v[0]))
+            return E_FAIL;
         edge = edges[0];
         vertex = v[0];
     } else if (version != 0) {

@@ -510,3 +510,66 @@ TEST_F(FwTJoint, KernelRefusalsPostTheirCodeAndLeaveThePart) {
         ExpectPartUnchanged(before);
     }
 }
+
+TEST_F(FwTJoint, EveryVersionBuildsTheBeadAndANewLegRebuildsIt) {
+    for (int version : {0, 1, 2, 3, 4}) {
+        SCOPED_TRACE(version);
+        Inputs in = Corner({159, 6, 4});
+        auto f = Fillet(in, version);
+        RecomputeResult r = doc_->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK) << r.featureError;
+        EXPECT_NEAR(BodyVolume(r.resultEntity), 0.5 * 6 * 4 * 200 * kFwCube, 1e-12);
+        EXPECT_EQ(FwFaceMarks(r.resultEntity), (std::vector<int>{1, 2, 3}));
+        // the member edges keep no tags of the copies
+        int tag = 0;
+        FuAskTagAttdef(&tag);
+        int n = 0;
+        GM_tag_t* a = nullptr;
+        GM_PART_ask_all_attribs(part_, tag, &n, &a);
+        GM_MEMORY_free(a);
+        EXPECT_EQ(n, 0);
+        // the first size value 6 -> 8: the same feature rebuilt
+        values_[values_.size() - 2]->SetValue(8 * kFwMm);
+        r = doc_->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK) << r.featureError;
+        EXPECT_NEAR(BodyVolume(r.resultEntity), 0.5 * 8 * 4 * 200 * kFwCube, 1e-12);
+        EXPECT_TRUE(KernelBodyValid(r.resultEntity));
+    }
+}
+
+TEST_F(FwTJoint, PipeOnThePlateGetsAClosedRingBead) {
+    // A pipe r 20 mm, 60 mm tall, standing on the plate at (40, 130) mm.
+    const double cx = 40 * kFwMm, cy = 130 * kFwMm, r = 20 * kFwMm, z = kFwPlate;
+    SquareFeature pipe;
+    pipe.feature = doc_->AddFeature("JMProtrusionFunction", 1, 13);
+    pipe.profile = doc_->AddProfile(MakePlaneRecord({0, 0, z}, {0, 0, 1}, {1, 0, 0}));
+    pipe.profile->Arc({cx + r, cy, z}, {cx - r, cy, z}, {cx, cy, z}).Arc({cx - r, cy, z}, {cx + r, cy, z}, {cx, cy, z});
+    auto args = std::make_unique<ArgTable>(21);
+    args->Set(0, pipe.feature->GetUnknown(), IJFeature::iid);
+    pipe.owner = doc_->AddPartTarget();
+    args->Set(1, static_cast<IJBodyOwner*>(pipe.owner.Get()), IJBodyOwner::iid);
+    args->List(2, {{static_cast<IJProfileObject*>(pipe.profile.Get()), IJProfileObject::iid, 0}});
+    args->Value(3, 13).Value(4, 2).Value(6, 60 * kFwMm);
+    pipe.feature->SetRecompute("JMProtrusionFunction", std::move(args));
+    ASSERT_EQ(doc_->Recompute(pipe.feature.Get()).status, S_OK);
+    int plate = 0, wall = 0;
+    for (int f : FwFaces(doc_->Part()->Body())) {
+        GM_vector_t c{};
+        TopolAmount(f, &c);
+        if (std::fabs(c.coord[2] - z) < 1e-9 && c.coord[1] > kFwWebY1) plate = f;
+        if (std::fabs(c.coord[0] - cx) < 1e-9 && std::fabs(c.coord[1] - cy) < 1e-9 &&
+            std::fabs(c.coord[2] - (z + 30 * kFwMm)) < 1e-9)
+            wall = f;
+    }
+    ASSERT_TRUE(plate && wall);
+    Inputs in = Corner({158, 6});
+    in.first = {Set({plate})};
+    in.second = {Set({wall})};
+    auto f = Fillet(in);
+    const RecomputeResult res = doc_->Recompute(f.Get());
+    ASSERT_EQ(res.status, S_OK) << res.featureError;
+    EXPECT_TRUE(KernelBodyValid(res.resultEntity));
+    EXPECT_EQ(BodyFaceCount(res.resultEntity), 3);
+    // Pappus: the triangle of legs 6 about the axis at 20 + 6 / 3
+    EXPECT_NEAR(BodyVolume(res.resultEntity), 2 * M_PI * 22 * 18 * kFwCube, 1e-11);
+}
