@@ -573,3 +573,44 @@ TEST_F(FwTJoint, PipeOnThePlateGetsAClosedRingBead) {
     // Pappus: the triangle of legs 6 about the axis at 20 + 6 / 3
     EXPECT_NEAR(BodyVolume(res.resultEntity), 2 * M_PI * 22 * 18 * kFwCube, 1e-11);
 }
+
+TEST_F(FwTJoint, OutsideOfAnLWebGetsOneMitredBead) {
+    // An L web 40 mm tall: arms 100 along x and 50 along y from its outer
+    // corner at (50, 15) mm, 10 thick.
+    const double z = kFwPlate, m = kFwMm;
+    SquareFeature web;
+    web.feature = doc_->AddFeature("JMProtrusionFunction", 1, 13);
+    web.profile = doc_->AddProfile(MakePlaneRecord({0, 0, z}, {0, 0, 1}, {1, 0, 0}));
+    const tagGPosition pts[] = {{50 * m, 15 * m, z}, {150 * m, 15 * m, z}, {150 * m, 25 * m, z},
+                                {60 * m, 25 * m, z}, {60 * m, 65 * m, z}, {50 * m, 65 * m, z}};
+    for (int i = 0; i < 6; ++i) web.profile->Line(pts[i], pts[(i + 1) % 6]);
+    auto args = std::make_unique<ArgTable>(21);
+    args->Set(0, web.feature->GetUnknown(), IJFeature::iid);
+    web.owner = doc_->AddPartTarget();
+    args->Set(1, static_cast<IJBodyOwner*>(web.owner.Get()), IJBodyOwner::iid);
+    args->List(2, {{static_cast<IJProfileObject*>(web.profile.Get()), IJProfileObject::iid, 0}});
+    args->Value(3, 13).Value(4, 2).Value(6, 40 * m);
+    web.feature->SetRecompute("JMProtrusionFunction", std::move(args));
+    ASSERT_EQ(doc_->Recompute(web.feature.Get()).status, S_OK);
+    int plate = 0, alongX = 0, alongY = 0;
+    for (int f : FwFaces(doc_->Part()->Body())) {
+        GM_vector_t c{};
+        TopolAmount(f, &c);
+        if (std::fabs(c.coord[2] - z) < 1e-9 && c.coord[1] < kFwWebY0) plate = f;
+        if (std::fabs(c.coord[0] - 100 * m) < 1e-9 && std::fabs(c.coord[1] - 15 * m) < 1e-9) alongX = f;
+        if (std::fabs(c.coord[0] - 50 * m) < 1e-9 && std::fabs(c.coord[1] - 40 * m) < 1e-9) alongY = f;
+    }
+    ASSERT_TRUE(plate && alongX && alongY);
+    Inputs in = Corner({158, 6});
+    in.first = {Set({plate})};
+    in.second = {Set({alongX, alongY})};
+    auto f = Fillet(in);
+    const RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_TRUE(KernelBodyValid(r.resultEntity));
+    // two faces on the web, two outside, two caps and one on the plate: the
+    // sweep keeps the arms' faces on the plate's plane as one face
+    EXPECT_EQ(BodyFaceCount(r.resultEntity), 7);
+    // each arm a prism to the mitre: 18 mm2 x (100 + 50 + 2 x 6 / 3)
+    EXPECT_NEAR(BodyVolume(r.resultEntity), 18 * (150 + 4) * kFwCube, 1e-12);
+}
