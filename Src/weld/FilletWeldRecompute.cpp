@@ -13,6 +13,7 @@
 #include <numbers>
 #include <vector>
 
+#include "frame/InputGuards.h"
 #include "frame/Platform.h"
 #include "frame/PlatformWeld.h"
 #include "weld/FilletWeldBead.h"
@@ -102,10 +103,11 @@ HRESULT FilletWeldFeature::ReadSize() {
         sizes_[i] = v;
     }
     // the kind, truncated toward zero
-    const double kind = std::trunc(sizes_[0]);
-    if (!(kind == kFilletEqualLegs || kind == kFilletUnequalLegs || kind == kFilletThroat))
+    int kind = 0;
+    if (!pf::CodeOfValue(sizes_[0], &kind) ||
+        !(kind == kFilletEqualLegs || kind == kFilletUnequalLegs || kind == kFilletThroat))
         return Fail(kFilletKindUnknown);
-    legs_.kind = static_cast<int>(kind);
+    legs_.kind = kind;
     return S_OK;
 }
 

@@ -235,7 +235,7 @@ protected:
         }
     }
 
-    ComPtr<HostDocument> doc_;
+    ComPtr<HostDocument> doc_, other_;
     ComPtr<HostFeature> block_;
     SquareFeature web_;
     std::vector<ComPtr<HostSelection>> keep_;
@@ -345,6 +345,19 @@ TEST_F(FwTJoint, RefusedInputsPostTheirCodeAndLeaveThePart) {
         {"unreadable member", 2701, [this](Inputs& in) { in.members.push_back(Member(3, 1)); }},
         {"input 1 given", kFeatureErrorGeneric, [](Inputs& in) { in.input1 = true; }},
         {"offsets do not meet", 2813, [this](Inputs& in) { in.second = {Set({webTop_})}; }},
+        {"infinite kind", 2812, [this](Inputs& in) { in.size = {Value(HUGE_VAL), Value(6 * kFwMm)}; }},
+        {"first set of nothing", 2801, [this](Inputs& in) { in.first = {Set({})}; }},
+        {"second set of nothing", 2803, [this](Inputs& in) { in.second = {Set({webSide_}), Set({})}; }},
+        {"first set of another document", 2801,
+         [this](Inputs& in) {
+             other_ = HostDocument::Create();
+             auto block = AddBaseBlock(other_.Get(), kFwLength, kFwWidth, kFwPlate);
+             other_->Recompute(block.Get());
+             auto s = other_->AddSelection(FwFaces(other_->Part()->Body()));
+             s->SetOwningFeature(static_cast<IJFeature*>(block.Get()));
+             keep_.push_back(s);
+             in.first = {{static_cast<IJTopoProxy*>(s.Get()), IJTopoProxy::iid, 0}};
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
