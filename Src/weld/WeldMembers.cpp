@@ -127,10 +127,11 @@ HRESULT JMFillWeldFaceSetInput(WeldFaceSetInput& record, IUnknown* element) {
     if (!proxy) return E_FAIL;
     std::vector<int> entities;
     hr = pf::AskSelectionEntities(proxy.Get(), entities);
-    if (FAILED(hr)) return hr;
     for (int e : entities)
         if (e) record.faces.Add(e);
+    // a proxy that resolves to nothing is refused as such
     if (record.faces.IsEmpty()) return E_FAIL;
+    if (FAILED(hr)) return hr;
     hr = pf::AskOwningFeature(proxy.Get(), record.feature.ReleaseAndGetAddressOf());
     if (FAILED(hr)) return hr;
     if (!record.feature) return E_FAIL;

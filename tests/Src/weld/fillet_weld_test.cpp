@@ -627,3 +627,27 @@ TEST_F(FwTJoint, OutsideOfAnLWebGetsOneMitredBead) {
     // each arm a prism to the mitre: 18 mm2 x (100 + 50 + 2 x 6 / 3)
     EXPECT_NEAR(BodyVolume(r.resultEntity), 18 * (150 + 4) * kFwCube, 1e-12);
 }
+
+TEST_F(FwTJoint, FaceSetRecordsFillFromProxiesAndDeleteTheirSheets) {
+    {
+        WeldFaceSetInput record;
+        EXPECT_EQ(JMFillWeldFaceSetInput(record, Set({}).object), E_FAIL);
+        EXPECT_FALSE(record.feature);
+        EXPECT_FALSE(record.domain);
+    }
+    std::vector<int> sheets;
+    {
+        WeldFaceSetInput record;
+        ASSERT_EQ(JMFillWeldFaceSetInput(record, Set({baseTop_, webSide_}).object), S_OK);
+        EXPECT_EQ(record.faces.Count(), 2);
+        EXPECT_TRUE(record.feature);
+        EXPECT_TRUE(record.domain);
+        ASSERT_EQ(JMMakeWeldSheets(1, &record, 4), S_OK);
+        ASSERT_EQ(record.sheets.Count(), 1);  // the two faces are neighbours: one sheet
+        EXPECT_EQ(BodyFaceCount(record.sheets[0]), 2);
+        sheets.push_back(record.sheets[0]);
+    }
+    GM_logical_t alive = 1;
+    GM_ENTITY_is(sheets[0], &alive);
+    EXPECT_FALSE(alive);
+}
