@@ -11,6 +11,7 @@
 #include <gmkernel/testkit.h>
 #include <host/body_facts.h>
 #include <host/host.h>
+#include <namingsvc/namingsvc.h>
 #include <tarnbrook/codes.h>
 #include <tarnbrook/weld_interfaces.h>
 
@@ -83,6 +84,20 @@ std::vector<int> FwFaces(int body) {
     if (GM_BODY_ask_faces(body, &n, &a) == GM_ERR_OK && a) out.assign(a, a + n);
     GM_MEMORY_free(a);
     return out;
+}
+
+// The keys of the faces bound as the bead's end caps, sorted.
+std::vector<std::vector<unsigned char>> FwCapKeys(int body) {
+    std::vector<std::vector<unsigned char>> keys;
+    for (int f : FwFaces(body)) {
+        int length = 0;
+        unsigned char* bytes = nullptr;
+        if (NmAskBoundNameKey(f, kFilletBindFunction, 0, &length, &bytes) == S_OK && bytes)
+            keys.emplace_back(bytes, bytes + length);
+        NmFreeBoundNameKey(bytes);
+    }
+    std::sort(keys.begin(), keys.end());
+    return keys;
 }
 
 std::vector<tagGPosition> FwVertexPoints(int body) {
@@ -533,6 +548,21 @@ TEST_F(FwTJoint, EveryVersionBuildsTheBeadAndANewLegRebuildsIt) {
         ASSERT_EQ(r.status, S_OK) << r.featureError;
         EXPECT_NEAR(BodyVolume(r.resultEntity), 0.5 * 6 * 4 * 200 * kFwCube, 1e-12);
         EXPECT_EQ(FwFaceMarks(r.resultEntity), (std::vector<int>{1, 2, 3}));
+        // From version 1 the caps are bound by the member edges at each end:
+        // 0, 0 at the end (1 at the start), 1, then the edges' tokens.
+        const auto keys = FwCapKeys(r.resultEntity);
+        if (version == 0) {
+            EXPECT_TRUE(keys.empty());
+        } else {
+            ASSERT_EQ(keys.size(), 2u);
+            for (int k = 0; k < 2; ++k) {
+                ASSERT_GE(keys[k].size(), 7u);
+                EXPECT_EQ((keys[k].size() - 3) % 4, 0u);
+                EXPECT_EQ(keys[k][0], 0);
+                EXPECT_EQ(keys[k][1], k);
+                EXPECT_EQ(keys[k][2], 1);
+            }
+        }
         // the member edges keep no tags of the copies
         int tag = 0;
         FuAskTagAttdef(&tag);
@@ -583,6 +613,7 @@ TEST_F(FwTJoint, PipeOnThePlateGetsAClosedRingBead) {
     ASSERT_EQ(res.status, S_OK) << res.featureError;
     EXPECT_TRUE(KernelBodyValid(res.resultEntity));
     EXPECT_EQ(BodyFaceCount(res.resultEntity), 3);
+    EXPECT_TRUE(FwCapKeys(res.resultEntity).empty());  // a ring has no caps to bind
     // Pappus: the triangle of legs 6 about the axis at 20 + 6 / 3
     EXPECT_NEAR(BodyVolume(res.resultEntity), 2 * M_PI * 22 * 18 * kFwCube, 1e-11);
 }
