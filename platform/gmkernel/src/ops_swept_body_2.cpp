@@ -66,6 +66,7 @@
 // | no version-6 record, an unknown alignment token, a law  | GM_SWEEP2_bad_options 21592     |
 // | not at the path's two ends, with several profiles or a  |                                 |
 // | guide, a twist law with alignment 21561 or 21563        |                                 |
+#include "test_failures.h"
 #include "gmkernel/gm.h"
 #include "gmkernel/gm_ops.h"
 #include "gmkernel/gm_sweep.h"
@@ -716,6 +717,7 @@ int GM_BODY_make_swept_body_2(int n_profiles, const GM_tag_t* profiles, GM_tag_t
     if (!results) return GM_ERR_bad_argument;
     std::memset(results, 0, sizeof(*results));
     results->status = GM_SWEEP2_failed;
+    if (int due = 0; gmk::failureDue("GM_BODY_make_swept_body_2", &due)) return due;
     if (n_profiles < 1 || !profiles || !path_vertices || !options) return GM_ERR_bad_argument;
     const GM_BODY_sweep_o6_t& o = *options;
     if (o.n_guides < 0 || (o.n_guides > 0 && !o.guides) || o.n_vertex_matches < 0 ||

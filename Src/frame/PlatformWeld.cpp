@@ -1,0 +1,56 @@
+#include "frame/PlatformWeld.h"
+
+#include <featutil/fu_weld.h>
+#include <gmkernel/gm_weld_sheets.h>
+
+namespace pf {
+
+int PrepareWeldLabels(int body) { return FuPrepareWeldLabels(body); }
+
+int WriteWeldLabelRecord(int group, int index, const int identifier[4], int entryInt,
+                         const std::vector<int>& memberInts, double value, const std::vector<std::string>& texts) {
+    if (memberInts.size() != FU_WELD_MEMBER_INTS || texts.size() != FU_WELD_MEMBER_TEXTS) return -1;
+    std::vector<const char*> raw;
+    raw.reserve(texts.size());
+    for (const std::string& t : texts) raw.push_back(t.c_str());
+    return FuWriteWeldLabelRecord(group, index, identifier, entryInt, memberInts.data(), value, raw.data());
+}
+
+int WeldLabelAttdef() {
+    int attdef = 0;
+    return FuAskWeldLabelAttdefC(&attdef) ? attdef : 0;
+}
+
+int PairFaceLists(const std::vector<int>& first, const std::vector<int>& second, std::vector<int>& edges) {
+    edges.clear();
+    int n = 0;
+    int* a = nullptr;
+    const int err = FuPairFaceLists(static_cast<int>(first.size()), first.data(), static_cast<int>(second.size()),
+                                    second.data(), &n, &a);
+    if (err == 0 && a) edges.assign(a, a + n);
+    if (a) GM_MEMORY_free(a);
+    return err;
+}
+
+int FaceOffset2(const std::vector<int>& faces, const std::vector<double>& distances, double tolerance,
+                int* status) {
+    GM_TOPOL_local_r_t report{};
+    GM_track_r_t tracking{};
+    const int err = GM_FACE_offset_2(static_cast<int>(faces.size()), faces.data(), distances.data(), tolerance,
+                                     nullptr, &tracking, &report);
+    if (status) *status = report.status;
+    GM_track_r_f(&tracking);
+    GM_TOPOL_local_r_f(&report);
+    return err;
+}
+
+int CreatePlanarSheet(const std::vector<tagGPosition>& points, const tagGPosition& location,
+                      const tagGUnitVector& normal, int* body) {
+    std::vector<GM_vector_t> v;
+    v.reserve(points.size());
+    for (const tagGPosition& p : points) v.push_back({{p.x, p.y, p.z}});
+    GM_axis1_t basis{{{location.x, location.y, location.z}}, {{normal.x, normal.y, normal.z}}};
+    return GM_BODY_create_sheet_planar(static_cast<int>(v.size()), v.data(), basis, nullptr, body);
+}
+
+}  // namespace pf

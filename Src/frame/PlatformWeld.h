@@ -1,0 +1,32 @@
+// The weld features' calls of the feature utilities (weld label records and
+// their body flag) and of the kernel (offsets of sheet faces, planar sheets
+// through a polygon).
+#pragma once
+
+#include <gmkernel/gm.h>
+#include <mathcore/mathcore.h>
+
+#include <string>
+#include <vector>
+
+namespace pf {
+
+// FuPrepareWeldLabels: negative for a dead body.
+int PrepareWeldLabels(int body);
+// FuWriteWeldLabelRecord: one record of a member on the group; negative on
+// failure.
+int WriteWeldLabelRecord(int group, int index, const int identifier[4], int entryInt,
+                         const std::vector<int>& memberInts, double value, const std::vector<std::string>& texts);
+int WeldLabelAttdef();
+// FuPairFaceLists: the edges shared by a face of each list.
+int PairFaceLists(const std::vector<int>& first, const std::vector<int>& second, std::vector<int>& edges);                                        // FuAskWeldLabelAttdefC; 0 when missing
+// GM_FACE_offset_2: the faces of one sheet moved by their distances, the
+// neighbours joined; the kernel error and the local result's status.
+int FaceOffset2(const std::vector<int>& faces, const std::vector<double>& distances, double tolerance,
+                int* status);
+// GM_BODY_create_sheet_planar: the planar sheet bounded by the polygon, its
+// normal the given one.
+int CreatePlanarSheet(const std::vector<tagGPosition>& points, const tagGPosition& location,
+                      const tagGUnitVector& normal, int* body);
+
+}  // namespace pf

@@ -1,0 +1,40 @@
+// Weld label records of the feature utilities: one record per member part
+// on a group of a weld bead's labelled edges, and the flag of a bead body
+// that carries them.
+#pragma once
+
+// Ints and texts of a member record as the label record keeps them (the
+// member's fourteen ints and its two trailing ones; its sixteen texts as
+// UTF-8).
+#define FU_WELD_MEMBER_INTS 16
+#define FU_WELD_MEMBER_TEXTS 16
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// The definitions of the label records: C the current one (field 0: member
+// index, the identifier's four ints, the entry's int, the 16 member ints;
+// field 1: the member value; fields 2 .. 17: the texts), A and B two older
+// layouts the queries also accept. 1 with *attdef, 0 when none can be had.
+int FuAskWeldLabelAttdefA(int* attdef);
+int FuAskWeldLabelAttdefB(int* attdef);
+int FuAskWeldLabelAttdefC(int* attdef);
+
+// Marks the body as one carrying weld labels; negative for a dead body.
+int FuPrepareWeldLabels(int body);
+// 1 when the body is marked as carrying weld labels.
+int FuIsWeldLabelledBody(int body);
+
+// One label record on the group; 0, or negative on failure (nothing left).
+int FuWriteWeldLabelRecord(int group, int index, const int identifier[4], int entryInt, const int memberInts[],
+                           double value, const char* const texts[]);
+
+// The edges each shared by a face of the first list and a face of the
+// second (each once, in the order of the first list's faces); the array is
+// freed with GM_MEMORY_free. Kernel error.
+int FuPairFaceLists(int n1, const int* faces1, int n2, const int* faces2, int* n_edges, int** edges);
+
+#ifdef __cplusplus
+}
+#endif
