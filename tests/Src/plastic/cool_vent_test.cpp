@@ -43,6 +43,11 @@ protected:
         pf::BodyAskEdges(body, edges);
         return edges;
     }
+    static std::vector<int> Faces(int body) {
+        std::vector<int> faces;
+        pf::BodyAskFaces(body, faces);
+        return faces;
+    }
     static int EdgeOfKey(HostProfile* p, int key) {
         for (const int e : Edges(p->Wire())) {
             int k = 0;
@@ -96,6 +101,30 @@ TEST_F(VentWires, ChainsFollowTheWireThroughSelectedAndUnselectedEdges) {
         EXPECT_EQ(error, 0);
         EXPECT_EQ(Sizes(chains), c.sizes);
     }
+}
+
+TEST_F(VentWires, RingEdgeIsAChainOfItsOwn) {
+    auto zig = Sketch();
+    zig->Line({20, 0, 0}, {30, 0, 0}).Line({30, 0, 0}, {30, 10, 0});
+    ASSERT_EQ(GM_PARTITION_set_current(doc_->Partition()), GM_ERR_OK);
+    int ring = 0;
+    ASSERT_EQ(GM_TEST_make_circle_wire(5, &ring), GM_ERR_OK);
+    const std::vector<int> ringEdges = Edges(ring);
+    ASSERT_EQ(ringEdges.size(), 1u);
+    TAG_LIST list;
+    list.Add(ringEdges.front());
+    list.Add(EdgeOfKey(zig.Get(), 1));
+    IUnknown* proxy = nullptr;
+    ASSERT_EQ(zig->CreateProxy(&list, 0, &proxy, 0, 0, 0), S_OK);
+    keep_.push_back(ComPtr<IUnknown>(proxy));
+    proxy->Release();
+    const JIDREF elements[] = {{proxy, IJTopoProxy::iid, 0}, Proxy(zig.Get(), {2})};
+    VentChains chains;
+    int error = 0;
+    ASSERT_EQ(JMCoolVentCollectEdgeChains(elements, 2, &error, chains), S_OK);
+    EXPECT_EQ(Sizes(chains), (std::vector<int>{1, 2}));
+    EXPECT_TRUE(chains.front()->Contains(ringEdges.front()));
+    pf::Delete(ring);
 }
 
 TEST_F(VentWires, ElementsThatDoNotResolve) {
@@ -356,6 +385,21 @@ TEST_F(VentPlate, OpeningCutThroughThePlate) {
         EXPECT_TRUE(KernelBodyValid(Body()));
         // The boundary wire and the search's sheets are gone.
         EXPECT_EQ(PartitionBodies(Partition(Body())), bodies);
+        // Each opening wall (inside x 30-70, y 20-40) is named after the
+        // boundary element it was swept from.
+        std::vector<int> ids;
+        for (const int f : Faces(Body())) {
+            tagGPosition l{}, h{};
+            if (pf::TopolFindBox(f, &l, &h) != GM_ERR_OK || l.x < 30 - 1e-9 || h.x > 70 + 1e-9 ||
+                l.y < 20 - 1e-9 || h.y > 40 + 1e-9)
+                continue;
+            int id[1] = {0};
+            int* overflow = nullptr;
+            int n = 0;
+            if (NmAskNameIds(f, id, 1, 1, &overflow, &n) == 0 && n > 0) ids.push_back(id[0]);
+        }
+        std::sort(ids.begin(), ids.end());
+        if (c.faces == 10) EXPECT_EQ(ids, (std::vector<int>{1, 2, 3, 4}));
     }
 }
 
