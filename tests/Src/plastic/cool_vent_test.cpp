@@ -320,7 +320,8 @@ protected:
         std::vector<JIDREF> ribs;
         double extent = 16;
         double side = 2;
-        double distance = 0;  // set: input 16
+        double distance = 0;  // above 0 or NaN: input 16
+        bool zeroDistance = false;
         bool withExtent = true;
         bool ribValues = false;
         ComPtr<HostDirectedDistance> directed;  // input 16 of extent 72
@@ -345,7 +346,7 @@ protected:
             else args->Value(15, in.side);
             args->Value(17, 0).Value(21, 0);
             if (in.directed) args->Set(16, static_cast<IJDirectedDistance*>(in.directed.Get()), IJDirectedDistance::iid);
-            if (in.distance > 0) args->Value(16, in.distance);
+            if (in.distance > 0 || std::isnan(in.distance) || in.zeroDistance) args->Value(16, in.distance);
             if (in.ribValues) args->Value(5, 1.5).Value(6, 0.5).Value(7, 1).Value(8, 1);
         }
         f->SetRecompute("JMCoolVentAssocFunction", std::move(args));
@@ -480,6 +481,13 @@ TEST_F(VentPlate, RefusalsLeaveThePartAsItWas) {
     {
         Case c{"finite without a distance", base, 17};
         c.in.extent = 13;
+        cases.push_back(c);
+    }
+    for (const double d : {0.0, std::nan("")}) {
+        Case c{"finite distance zero or not a number", base, 18};
+        c.in.extent = 13;
+        c.in.distance = d;
+        c.in.zeroDistance = true;
         cases.push_back(c);
     }
     {
