@@ -1,10 +1,11 @@
 // The cool vent's recompute: the boundary profile turned into a named wire,
 // the region of the part under it found, and the opening cut through the
-// part along the profile's normal. Rib and spar bars, the vent's draft and
-// its round are not built: a vent asking for them is refused.
+// part along the profile's normal, its edges rounded. Rib and spar bars and
+// the vent's draft are not built: a vent asking for them is refused.
 #include <tarnbrook/codes.h>
 #include <tarnbrook/host_interfaces.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "extrude/ExtrudeRecords.h"
 #include "frame/Platform.h"
 #include "frame/RecomputeFrame.h"
+#include "blend/Rounds.h"
 #include "plastic/CoolVent.h"
 
 namespace {
@@ -32,6 +34,8 @@ constexpr int kVentInputDirection = 20;
 constexpr int kVentInputRoundSwitch = 21;
 constexpr int kVentInputRadius = 22;
 constexpr int kVentMemberValues = 4;
+// The round pipeline's code of its caller.
+constexpr int kVentRoundCaller = 119;
 // The relative accuracy of the volumes that tell whether the cut took
 // anything away.
 constexpr double kVentVolumeAccuracy = 1e-9;
@@ -163,7 +167,7 @@ private:
     }
     HRESULT PrepareWork() override {
         // Bars, draft and round are not built yet.
-        if (!ribs_.empty() || !spars_.empty() || draftAngle_ > 0.0 || radius_ > 0.0)
+        if (!ribs_.empty() || !spars_.empty() || draftAngle_ > 0.0)
             return Fail(kFeatureErrorGeneric);
         std::vector<int> bodies;
         if (!input1Typed_ || FAILED(pf::AskOwnerBodies(input1Typed_.Get(), HostBodiesTarget, bodies)) ||
@@ -224,6 +228,34 @@ private:
         if (pf::TopolEvalAmount(partBody_, kVentVolumeAccuracy, &volumeAfter) != GM_ERR_OK) return E_FAIL;
         if (!(volumeAfter < volumeBefore * (1.0 - kVentVolumeAccuracy))) return Fail(kFeatureErrorCutoutMissesTarget);
         resultBody_ = partBody_;
+        return radius_ > 0.0 ? Round() : S_OK;
+    }
+    // The edges of the vent's own faces rounded. A round that fails or makes
+    // no blend leaves the opening as cut, with a warning.
+    HRESULT Round() {
+        std::vector<int> faces;
+        if (FAILED(pf::AskFacesOfFeature(partBody_, featureId_, faces))) return E_FAIL;
+        TAG_LIST edges;
+        for (const int f : faces) {
+            std::vector<int> ids;
+            if (pf::AskFeatureIds(f, ids) < 0) return E_FAIL;
+            // A face that other features' names share is not the vent's alone.
+            if (ids.size() > 1 && std::any_of(ids.begin(), ids.end(), [&](int id) { return id != featureId_; }))
+                continue;
+            std::vector<int> faceEdges;
+            if (pf::FaceAskEdges(f, faceEdges) != GM_ERR_OK) return E_FAIL;
+            for (const int e : faceEdges) edges.Add(e);
+        }
+        RoundOptions options;
+        JMGetDefaultRoundOptions(&options);
+        double kind = 1.0;
+        int warning = 0;
+        TAG_LIST blends;
+        const HRESULT hr = JMApiRound(domain_.Get(), 1, &edges, &kind, &radius_, 0, nullptr, 0, nullptr, &options,
+                                      partBody_, &featureError_, &warning, featureId_, version_, kVentRoundCaller, 0,
+                                      nullptr, 0, nullptr, nullptr, &blends, nullptr, nullptr, nullptr);
+        if (SUCCEEDED(hr) && warning) featureError_ = warning;
+        else if (FAILED(hr) || blends.IsEmpty()) featureError_ = warning ? warning : kVentErrorNoRound;
         return S_OK;
     }
     void Cleanup(HRESULT) override { wire_.Reset(); }

@@ -11,6 +11,7 @@
 #include <namingsvc/namingsvc.h>
 
 #include <memory>
+#include <numbers>
 
 #include <algorithm>
 #include <cmath>
@@ -322,6 +323,7 @@ protected:
         double side = 2;
         double distance = 0;  // above 0 or NaN: input 16
         bool zeroDistance = false;
+        double radius = 0;  // above 0: the round switched on
         bool withExtent = true;
         bool ribValues = false;
         ComPtr<HostDirectedDistance> directed;  // input 16 of extent 72
@@ -344,7 +346,9 @@ protected:
             if (in.withExtent) args->Value(14, in.extent);
             if (in.sideValue) args->Set(15, static_cast<IJValue*>(in.sideValue.Get()), IJValue::iid);
             else args->Value(15, in.side);
-            args->Value(17, 0).Value(21, 0);
+            args->Value(17, 0);
+            if (in.radius > 0) args->Value(21, 26).Value(22, in.radius);
+            else args->Value(21, 0);
             if (in.directed) args->Set(16, static_cast<IJDirectedDistance*>(in.directed.Get()), IJDirectedDistance::iid);
             if (in.distance > 0 || std::isnan(in.distance) || in.zeroDistance) args->Value(16, in.distance);
             if (in.ribValues) args->Value(5, 1.5).Value(6, 0.5).Value(7, 1).Value(8, 1);
@@ -401,6 +405,34 @@ TEST_F(VentPlate, OpeningCutThroughThePlate) {
         }
         std::sort(ids.begin(), ids.end());
         if (c.faces == 10) EXPECT_EQ(ids, (std::vector<int>{1, 2, 3, 4}));
+    }
+}
+
+// The opening's twelve edges rounded: the eight rims (convex) each lose
+// (1 - pi/4) r^2 a unit length, the four corners of the opening (concave)
+// gain as much; 240 mm of rim and 40 of corner give a net loss of 200 (1 -
+// pi/4) r^2, within the corners' share. A round too large for the plate
+// makes no blend: the opening stays as cut, with the warning.
+TEST_F(VentPlate, RoundedOpening) {
+    struct Case {
+        double radius;
+        int error;
+        double volume, within;
+    };
+    const double r = 0.5;
+    const double rounded = 52000.0 - 200.0 * (1.0 - std::numbers::pi / 4) * r * r;
+    for (const Case& c : {Case{r, 0, rounded, 1.0}, Case{30.0, kVentErrorNoRound, 52000.0, 1e-6}}) {
+        SCOPED_TRACE(c.radius);
+        SetUp();
+        auto boundary = Rectangle(30, 20);
+        VentInputs in;
+        in.boundary = {Proxy(boundary.Get(), {1, 2, 3, 4})};
+        in.radius = c.radius;
+        const RecomputeResult r2 = Vent(in);
+        ASSERT_EQ(r2.status, S_OK) << "feature error " << r2.featureError;
+        EXPECT_EQ(r2.featureError, c.error);
+        EXPECT_NEAR(BodyVolume(Body()), c.volume, c.within);
+        EXPECT_TRUE(KernelBodyValid(Body()));
     }
 }
 
