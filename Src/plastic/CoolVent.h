@@ -22,6 +22,7 @@ inline constexpr int kVentErrorNoSparChain = 3555;
 inline constexpr int kVentErrorRegionImprint = 3572;   // the boundary's projection made no closed imprint
 inline constexpr int kVentErrorBoundaryCurve = 3573;   // the boundary is not one closed chain
 inline constexpr int kVentErrorBoundaryClash = 3574;   // the boundary sheet reaches into the part's material
+inline constexpr int kVentErrorDraftFailed = 3581;   // warning: the draft failed and was rolled back
 inline constexpr int kVentErrorNoRound = 3582;       // warning: the round failed or made no blend
 inline constexpr int kVentErrorUnresolved = 3583;      // warning: a member element resolved to nothing
 // The region search's answer for a boundary around a whole shell.

@@ -1,7 +1,7 @@
 // The cool vent's recompute: the boundary profile turned into a named wire,
 // the region of the part under it found, and the opening cut through the
-// part along the profile's normal, its edges rounded. Rib and spar bars and
-// the vent's draft are not built: a vent asking for them is refused.
+// part along the profile's normal, its walls drafted and its edges rounded.
+// Rib and spar bars are not built: a vent asking for them is refused.
 #include <tarnbrook/codes.h>
 #include <tarnbrook/host_interfaces.h>
 
@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "extrude/EndTreatments.h"
 #include "extrude/ExPlatform.h"
 #include "extrude/ExtrudeRecords.h"
 #include "frame/Platform.h"
@@ -39,7 +40,9 @@ constexpr int kVentRoundCaller = 119;
 // The relative accuracy of the volumes that tell whether the cut took
 // anything away.
 constexpr double kVentVolumeAccuracy = 1e-9;
-// The host's code of a switch that is on.
+// The host's code of a switch that is on, and of a selector that is set.
+constexpr int kVentSelectorSet = 5;
+constexpr double kVentTaperTolerance = 1e-6;
 constexpr int kVentSwitchOn = 26;
 // Feature errors of absent inputs.
 constexpr int kVentErrorDistanceAbsent = 17;
@@ -142,6 +145,8 @@ private:
                 return hr;
             if (HRESULT hr = ReadCode(kVentInputDirection, kVentErrorSwitchAbsent + 3, &direction); FAILED(hr))
                 return hr;
+            referenceSet_ = reference == kVentSelectorSet;
+            directionSet_ = direction == kVentSelectorSet;
         }
         if (HRESULT hr = ReadCode(kVentInputRoundSwitch, kVentErrorSwitchAbsent + 4, &code); FAILED(hr)) return hr;
         if (code == kVentSwitchOn)
@@ -167,7 +172,7 @@ private:
     }
     HRESULT PrepareWork() override {
         // Bars, draft and round are not built yet.
-        if (!ribs_.empty() || !spars_.empty() || draftAngle_ > 0.0)
+        if (!ribs_.empty() || !spars_.empty())
             return Fail(kFeatureErrorGeneric);
         std::vector<int> bodies;
         if (!input1Typed_ || FAILED(pf::AskOwnerBodies(input1Typed_.Get(), HostBodiesTarget, bodies)) ||
@@ -189,12 +194,19 @@ private:
             // The search's sheets go with the mark: only its answers stay.
             pf::PartitionMark mark;
             if (mark.Make(partition_) != GM_ERR_OK) return E_FAIL;
-            TAG_LIST faces;
             double depth = 0.0;
-            const HRESULT hr = JMCoolVentFindRegionFaces(partBody_, wire_.Tag(), direction, &featureError_, faces, &depth);
+            const HRESULT hr =
+                JMCoolVentFindRegionFaces(partBody_, wire_.Tag(), direction, &featureError_, regionFaces_, &depth);
             if (mark.Goto() != GM_ERR_OK) return E_FAIL;
             if (hr == kVentWholeShell) return Fail(kVentErrorWholeShell);
             if (FAILED(hr)) return hr;
+        }
+        // The draft's reference: a copy of the part's faces under the boundary.
+        if (draftAngle_ > 0.0) {
+            regionFaces_.Purge();
+            if (regionFaces_.IsEmpty() ||
+                pf::KernelFaceMakeSheetBody(pf::TagsOf(regionFaces_), referenceSheet_.Out()) != GM_ERR_OK)
+                return E_FAIL;
         }
         // A cut that takes nothing away is no opening (a tool that only
         // touches the part leaves its imprint behind).
@@ -228,7 +240,55 @@ private:
         if (pf::TopolEvalAmount(partBody_, kVentVolumeAccuracy, &volumeAfter) != GM_ERR_OK) return E_FAIL;
         if (!(volumeAfter < volumeBefore * (1.0 - kVentVolumeAccuracy))) return Fail(kFeatureErrorCutoutMissesTarget);
         resultBody_ = partBody_;
+        if (draftAngle_ > 0.0)
+            if (HRESULT hr = Draft(direction); FAILED(hr)) return hr;
         return radius_ > 0.0 ? Round() : S_OK;
+    }
+    // The opening's walls tapered by the draft angle, each about its edge on
+    // the reference sheet (the reference selector set) or its edge off it.
+    // A taper that fails is rolled back and leaves the warning 3581.
+    HRESULT Draft(const tagGUnitVector& ventDirection) {
+        std::vector<int> walls;
+        if (FAILED(pf::AskFacesOfFeature(partBody_, featureId_, walls))) return E_FAIL;
+        std::vector<int> faces, references;
+        for (const int f : walls) {
+            std::vector<int> edges;
+            if (pf::FaceAskEdges(f, edges) != GM_ERR_OK) return E_FAIL;
+            for (const int e : edges) {
+                std::vector<int> sides;
+                if (pf::EdgeAskFaces(e, sides) != GM_ERR_OK) return E_FAIL;
+                if (sides.size() != 2) continue;
+                const int other = sides[0] == f ? sides[1] : sides[0];
+                if (std::find(walls.begin(), walls.end(), other) != walls.end()) continue;
+                int curve = 0;
+                GM_interval_t interval{};
+                tagGPosition mid{};
+                if (pf::EdgeAskCurve(e, &curve) != GM_ERR_OK || pf::EdgeFindInterval(e, &interval) != GM_ERR_OK ||
+                    pf::CurveEval(curve, 0.5 * (interval.value[0] + interval.value[1]), &mid) != GM_ERR_OK)
+                    return E_FAIL;
+                const double at[3] = {mid.x, mid.y, mid.z};
+                int where = GM_CLASSIFY_inside;
+                if (pf::BodyContainsPoint(referenceSheet_.Tag(), at, &where) != GM_ERR_OK) return E_FAIL;
+                if ((where == GM_CLASSIFY_on) != referenceSet_) continue;
+                faces.push_back(f);
+                references.push_back(e);
+                break;
+            }
+        }
+        tagGUnitVector d = ventDirection;
+        if (referenceSet_ == directionSet_) d = {-d.x, -d.y, -d.z};
+        pf::PartitionMark mark;
+        if (mark.Make(partition_) != GM_ERR_OK) return E_FAIL;
+        GM_track_r_t tracking{};
+        GM_TOPOL_local_r_t report{};
+        const int err = faces.empty() ? GM_ERR_general
+                                      : pf::FaceTaper(faces, references, d, draftAngle_, kVentTaperTolerance,
+                                                      tbx::TreatmentTaperOptions(), &tracking, &report);
+        pf::FreeTrack(&tracking);
+        if (err == GM_ERR_OK && report.status == GM_replace_done) return S_OK;
+        if (mark.Goto() != GM_ERR_OK) return E_FAIL;
+        if (!featureError_) featureError_ = kVentErrorDraftFailed;
+        return S_OK;
     }
     // The edges of the vent's own faces rounded. A round that fails or makes
     // no blend leaves the opening as cut, with a warning.
@@ -258,7 +318,10 @@ private:
         else if (FAILED(hr) || blends.IsEmpty()) featureError_ = warning ? warning : kVentErrorNoRound;
         return S_OK;
     }
-    void Cleanup(HRESULT) override { wire_.Reset(); }
+    void Cleanup(HRESULT) override {
+        wire_.Reset();
+        referenceSheet_.Reset();
+    }
     void FillRecords(FeatureResultBody* records, int count) override {
         if (count < 1) return;
         records[0].resultEntity = partBody_;
@@ -274,7 +337,11 @@ private:
     double distance_ = 0.0;
     double draftAngle_ = 0.0;
     double radius_ = 0.0;
+    bool referenceSet_ = true;  // selectors not read are set
+    bool directionSet_ = true;
+    TAG_LIST regionFaces_;
     pf::TempEntity wire_;
+    pf::TempEntity referenceSheet_;
     int partBody_ = 0;
 };
 

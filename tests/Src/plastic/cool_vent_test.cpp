@@ -324,6 +324,8 @@ protected:
         double distance = 0;  // above 0 or NaN: input 16
         bool zeroDistance = false;
         double radius = 0;  // above 0: the round switched on
+        double draft = 0;   // above 0: the draft switched on (radians)
+        double reference = 5, direction = 5;
         bool withExtent = true;
         bool ribValues = false;
         ComPtr<HostDirectedDistance> directed;  // input 16 of extent 72
@@ -346,7 +348,8 @@ protected:
             if (in.withExtent) args->Value(14, in.extent);
             if (in.sideValue) args->Set(15, static_cast<IJValue*>(in.sideValue.Get()), IJValue::iid);
             else args->Value(15, in.side);
-            args->Value(17, 0);
+            if (in.draft > 0) args->Value(17, 26).Value(18, in.draft).Value(19, in.reference).Value(20, in.direction);
+            else args->Value(17, 0);
             if (in.radius > 0) args->Value(21, 26).Value(22, in.radius);
             else args->Value(21, 0);
             if (in.directed) args->Set(16, static_cast<IJDirectedDistance*>(in.directed.Get()), IJDirectedDistance::iid);
@@ -432,6 +435,41 @@ TEST_F(VentPlate, RoundedOpening) {
         ASSERT_EQ(r2.status, S_OK) << "feature error " << r2.featureError;
         EXPECT_EQ(r2.featureError, c.error);
         EXPECT_NEAR(BodyVolume(Body()), c.volume, c.within);
+        EXPECT_TRUE(KernelBodyValid(Body()));
+    }
+}
+
+// The opening's walls drafted 2 degrees, widening or narrowing with depth
+// by the selectors: the opening at depth h is (40 + 2 s h)(20 + 2 s h), s =
+// +-tan 2, so it removes 8,000 + 6,000 s + (4,000/3) s^2 of the plate. A
+// taper too steep for the opening fails and is rolled back: the opening
+// stays as cut, with the warning.
+TEST_F(VentPlate, DraftedOpening) {
+    const double t = std::tan(2.0 * std::numbers::pi / 180);
+    const double wider = 52000.0 - 6000.0 * t - 4000.0 / 3 * t * t;
+    const double narrower = 52000.0 + 6000.0 * t - 4000.0 / 3 * t * t;
+    // Both selectors set: the taper about the rim on the reference face
+    // narrows the opening inward; the direction selector cleared widens it.
+    struct Case {
+        double angle, direction;
+        int error;
+        double volume;
+    };
+    for (const Case& c : {Case{2.0, 5, 0, narrower}, Case{2.0, 0, 0, wider},
+                          Case{80.0, 5, kVentErrorDraftFailed, 52000.0}, Case{80.0, 0, kVentErrorDraftFailed, 52000.0}}) {
+        SCOPED_TRACE(testing::Message() << c.angle << " degrees, direction selector " << c.direction);
+        SetUp();
+        auto boundary = Rectangle(30, 20);
+        VentInputs in;
+        in.boundary = {Proxy(boundary.Get(), {1, 2, 3, 4})};
+        in.draft = c.angle * std::numbers::pi / 180;
+        in.direction = c.direction;
+        const std::vector<int> bodies = PartitionBodies(Partition(Body()));
+        const RecomputeResult r = Vent(in);
+        EXPECT_EQ(PartitionBodies(Partition(Body())), bodies);  // the reference sheet is gone
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_EQ(r.featureError, c.error);
+        EXPECT_NEAR(BodyVolume(Body()), c.volume, 1e-6);
         EXPECT_TRUE(KernelBodyValid(Body()));
     }
 }
