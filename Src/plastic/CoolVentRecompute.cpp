@@ -99,7 +99,16 @@ private:
         }
         return S_OK;
     }
-    HRESULT CheckInputs() override {
+    // A step that fails without a code of its own posts the generic one.
+    HRESULT Coded(HRESULT hr) {
+        if (FAILED(hr) && !featureError_) featureError_ = kFeatureErrorGeneric;
+        return hr;
+    }
+    HRESULT CheckInputs() override { return Coded(ReadInputs()); }
+    HRESULT PrepareWork() override { return Coded(Prepare()); }
+    HRESULT Work() override { return Coded(CutOpening()); }
+
+    HRESULT ReadInputs() {
         int n = 0;
         JIDREF* boundary = List(kVentInputBoundary, &n);
         if (n == 0 || !boundary) return Fail(kVentErrorNoBoundary);
@@ -170,7 +179,7 @@ private:
         if (FAILED(profile->GetClosure(&open)) || open) return Fail(kVentErrorBoundaryCurve);
         return S_OK;
     }
-    HRESULT PrepareWork() override {
+    HRESULT Prepare() {
         // Bars, draft and round are not built yet.
         if (!ribs_.empty() || !spars_.empty())
             return Fail(kFeatureErrorGeneric);
@@ -182,7 +191,7 @@ private:
         return S_OK;
     }
     int PartitionEntity() const override { return partBody_; }
-    HRESULT Work() override {
+    HRESULT CutOpening() {
         TAG_LIST edges;
         for (const int e : boundaryEdges_) edges.Add(e);
         if (HRESULT hr = JMCoolVentMakeProfileWire(edges, domain_.Get(), featureId_, 1, wire_.Out()); FAILED(hr))
@@ -204,8 +213,8 @@ private:
         // The draft's reference: a copy of the part's faces under the boundary.
         if (draftAngle_ > 0.0) {
             regionFaces_.Purge();
-            if (regionFaces_.IsEmpty() ||
-                pf::KernelFaceMakeSheetBody(pf::TagsOf(regionFaces_), referenceSheet_.Out()) != GM_ERR_OK)
+            if (regionFaces_.IsEmpty()) return Fail(kVentErrorRegionImprint);
+            if (pf::KernelFaceMakeSheetBody(pf::TagsOf(regionFaces_), referenceSheet_.Out()) != GM_ERR_OK)
                 return E_FAIL;
         }
         // A cut that takes nothing away is no opening (a tool that only
