@@ -31,6 +31,7 @@ using namespace tbhost;
 namespace {
 
 constexpr int kVentNamingId = 7;
+constexpr int kVentInputCount = 28;
 
 class VentWires : public ::testing::Test {
 protected:
@@ -330,7 +331,7 @@ protected:
         bool ribValues = false;
         ComPtr<HostDirectedDistance> directed;  // input 16 of extent 72
         ComPtr<HostValue> sideValue;            // input 15 as an object the test reads back
-        int count = 28;
+        int count = kVentInputCount;
     };
     static std::vector<ArgTable::Ref> Refs(const std::vector<JIDREF>& list) {
         std::vector<ArgTable::Ref> out;
@@ -343,7 +344,7 @@ protected:
         args->Set(0, f->GetUnknown(), IJFeature::iid);
         auto owner = doc_->AddPartTarget();
         args->Set(1, static_cast<IJBodyOwner*>(owner.Get()), IJBodyOwner::iid);
-        if (in.count > 21) {
+        if (in.count == kVentInputCount) {
             args->List(3, Refs(in.boundary)).List(4, Refs(in.ribs)).List(9, {});
             if (in.withExtent) args->Value(14, in.extent);
             if (in.sideValue) args->Set(15, static_cast<IJValue*>(in.sideValue.Get()), IJValue::iid);
@@ -574,6 +575,11 @@ TEST_F(VentPlate, RefusalsLeaveThePartAsItWas) {
         Case c{"rib bars are not built", base, kFeatureErrorGeneric};
         c.in.ribs = {Proxy(rib.Get(), {1})};
         c.in.ribValues = true;
+        cases.push_back(c);
+    }
+    {
+        Case c{"27 inputs", base, 0};
+        c.in.count = 27;
         cases.push_back(c);
     }
     for (const Case& c : cases) {
