@@ -28,6 +28,7 @@
 #include "face_boolean_near.h"
 #include "imprint_reads.h"
 #include "ops_common.h"
+#include "gmkernel/gm_facesets.h"
 #include "numbers.h"
 #include "test_failures.h"
 #include "point_class.h"
@@ -253,6 +254,42 @@ using namespace gmk;
 using namespace gmk::ops;
 
 extern "C" {
+
+int GM_BODY_find_facesets(GM_tag_t body, int n_edges, const GM_tag_t* edges, const GM_BODY_find_facesets_o_t* options,
+                          GM_boolean_r_t* results) {
+    GM_GUARD_BEGIN
+    if (!results || !options || n_edges < 0 || (n_edges > 0 && !edges) || options->n_include < 0 ||
+        (options->n_include > 0 && !options->include))
+        return GM_ERR_bad_argument;
+    std::memset(results, 0, sizeof(*results));
+    TopoDS_Shape shape;
+    if (int err = bodyShape(body, shape)) return err;
+    TopTools_IndexedMapOfShape fence;
+    for (int i = 0; i < n_edges; ++i) {
+        TopoDS_Shape e;
+        if (int err = shapeOf(edges[i], e)) return err;
+        fence.Add(e);
+    }
+    TopTools_IndexedMapOfShape wanted;
+    for (int i = 0; i < options->n_include; ++i) {
+        TopoDS_Shape f;
+        if (options->include[i] && shapeOf(options->include[i], f) == GM_ERR_OK) wanted.Add(f);
+    }
+    std::vector<std::vector<int>> sets;
+    for (const auto& set : faceSets(shape, fence)) {
+        bool holds = false;
+        std::vector<int> tags;
+        for (const auto& f : set) {
+            holds = holds || wanted.Contains(f);
+            tags.push_back(tagOf(body, f));
+        }
+        if (holds) sets.push_back(tags);
+    }
+    if (int err = handOutGroups(sets, results->n_groups_a, results->groups_a)) return err;
+    results->status = GM_boolean_result_done;
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
 
 int GM_BODY_identify_facesets(GM_tag_t target, GM_tag_t tool, int n_edges, const GM_tag_t* target_edges,
                               const GM_tag_t* tool_edges, GM_boolean_r_t* results) {

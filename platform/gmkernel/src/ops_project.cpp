@@ -180,6 +180,90 @@ int GM_BODY_project_curve_dir(GM_tag_t sheet, GM_tag_t curve, GM_interval_t inte
     GM_GUARD_END
 }
 
+int GM_BODY_imprint_cus_vec_r_f(GM_BODY_imprint_cus_vec_r_t* results) {
+    if (!results) return GM_ERR_OK;
+    for (int i = 0; i < results->n_curves; ++i)
+        if (results->entities && results->entities[i]) GM_MEMORY_free(results->entities[i]);
+    if (results->entities) GM_MEMORY_free(results->entities);
+    if (results->n_entities) GM_MEMORY_free(results->n_entities);
+    *results = GM_BODY_imprint_cus_vec_r_t{};
+    return GM_ERR_OK;
+}
+
+int GM_BODY_imprint_cus_vec(GM_tag_t body, int n_curves, const GM_tag_t* curves, const GM_interval_t* intervals,
+                            GM_vector_t direction, double tolerance, const GM_BODY_imprint_cus_vec_o_t* options,
+                            GM_BODY_imprint_cus_vec_r_t* results) {
+    if (!results || !options || n_curves < 0 || (n_curves > 0 && (!curves || !intervals))) return GM_ERR_bad_argument;
+    *results = GM_BODY_imprint_cus_vec_r_t{};
+    if (!num::direction(direction) || !num::tolerance(tolerance)) return GM_ERR_bad_argument;
+    if (int err = checkClass(body, GM_CLASS_body)) return err;
+    for (int i = 0; i < n_curves; ++i)
+        if (!num::interval(intervals[i]) || !(intervals[i].value[1] > intervals[i].value[0]))
+            return GM_ERR_bad_argument;
+    GM_GUARD_BEGIN
+    const gp_Dir d(direction.coord[0], direction.coord[1], direction.coord[2]);
+    std::vector<std::vector<int>> made(static_cast<size_t>(n_curves));
+    for (int i = 0; i < n_curves; ++i) {
+        Handle(Geom_Curve) source;
+        if (int err = curveOf(curves[i], source)) return err;
+        TopoDS_Shape shape;
+        if (int err = bodyShape(body, shape)) return err;
+        const TopoDS_Edge edge = BRepBuilderAPI_MakeEdge(source, intervals[i].value[0], intervals[i].value[1]);
+        // the cylindrical projection meets the body both ways along d
+        BRepProj_Projection projection(edge, shape, d);
+        if (!projection.IsDone()) continue;
+        struct Piece {
+            Handle(Geom_Curve) curve;
+            GM_interval_t interval;
+            gp_Pnt mid;
+        };
+        std::vector<Piece> pieces;
+        for (TopExp_Explorer x(projection.Shape(), TopAbs_EDGE); x.More(); x.Next()) {
+            double f = 0, l = 0;
+            Handle(Geom_Curve) pc = BRep_Tool::Curve(TopoDS::Edge(x.Current()), f, l);
+            if (pc.IsNull() || !(l > f)) continue;
+            pieces.push_back({pc, GM_interval_t{{f, l}}, pc->Value(0.5 * (f + l))});
+        }
+        for (const Piece& p : pieces) {
+            const int face = faceUnder(body, p.mid);
+            if (!face) continue;
+            int c = newCurve(p.curve, find(body)->partition);
+            int n = 0;
+            GM_tag_t* edges = nullptr;
+            const int err = GM_FACE_imprint_curve(face, c, p.interval, &n, &edges);
+            if (err) {
+                GM_ENTITY_delete(1, &c);
+                if (err == GM_ERR_imprint_missed) continue;
+                return err;
+            }
+            made[static_cast<size_t>(i)].insert(made[static_cast<size_t>(i)].end(), edges, edges + n);
+            GM_MEMORY_free(edges);
+        }
+    }
+    if (n_curves == 0) return GM_ERR_OK;
+    void* counts = nullptr;
+    void* lists = nullptr;
+    if (int err = GM_MEMORY_alloc(sizeof(int) * static_cast<size_t>(n_curves), &counts)) return err;
+    if (int err = GM_MEMORY_alloc(sizeof(GM_tag_t*) * static_cast<size_t>(n_curves), &lists)) {
+        GM_MEMORY_free(counts);
+        return err;
+    }
+    results->n_curves = n_curves;
+    results->n_entities = static_cast<int*>(counts);
+    results->entities = static_cast<GM_tag_t**>(lists);
+    for (int i = 0; i < n_curves; ++i) {
+        results->n_entities[i] = 0;
+        results->entities[i] = nullptr;
+    }
+    for (int i = 0; i < n_curves; ++i)
+        if (int err = handOutVec(made[static_cast<size_t>(i)], &results->n_entities[i], &results->entities[i])) {
+            GM_BODY_imprint_cus_vec_r_f(results);
+            return err;
+        }
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
 int GM_TOPOL_make_general_body(int n_edges, const GM_tag_t* edges, GM_tag_t* body) {
     GM_EDGE_make_wire_body_o_t options{1, 1, 1, 0, GM_LINEAR_TOLERANCE};
     return GM_EDGE_make_wire_body(n_edges, edges, &options, body, nullptr);

@@ -3,6 +3,7 @@
 // curve's geometry and the vertex of a point's minimum body.
 #include "ops_fixture.h"
 
+#include <gmkernel/gm_facesets.h>
 #include <gmkernel/gm_project.h>
 #include <gmkernel/gm_topol.h>
 
@@ -147,4 +148,61 @@ TEST(PointAskVertex, VertexOfTheMinimumBody) {
     GM_ENTITY_delete(1, &body);
     EXPECT_EQ(GM_POINT_ask_vertex(point, &vertex), GM_ERR_bad_tag);
     EXPECT_EQ(vertex, 0);
+}
+
+// Imprinting along a vector goes both ways: a line above the sheet lands on
+// it looking up as well as down. A square imprinted on the sheet bounds a
+// face set of its own; without the square's edges the sheet is one set.
+TEST(ImprintCusVec, BothWaysAndTheFaceSetsTheImprintBounds) {
+    GM_tag_t sheet = 0;
+    ASSERT_EQ(GM_TEST_make_sheet(0.1, 0.1, 0, &sheet), GM_ERR_OK);
+    const GM_BODY_imprint_cus_vec_o_t options{2, 22811, 22780};
+    const double c[4][2] = {{0.02, 0.02}, {0.06, 0.02}, {0.06, 0.06}, {0.02, 0.06}};
+    std::vector<GM_tag_t> curves;
+    std::vector<GM_interval_t> intervals;
+    for (int i = 0; i < 4; ++i) {
+        const double* a = c[i];
+        const double* b = c[(i + 1) % 4];
+        curves.push_back(projLine(a[0], a[1], 0.01, b[0] - a[0], b[1] - a[1], 0));
+        intervals.push_back(GM_interval_t{{0.0, 0.04}});
+    }
+    GM_BODY_imprint_cus_vec_r_t results{};
+    ASSERT_EQ(GM_BODY_imprint_cus_vec(sheet, 4, curves.data(), intervals.data(), GM_vector_t{{0, 0, 1}}, 1e-6,
+                                      &options, &results),
+              GM_ERR_OK);
+    ASSERT_EQ(results.n_curves, 4);
+    std::vector<GM_tag_t> made;
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(results.n_entities[i], 1);
+        EXPECT_NEAR(projEdgeLength(results.entities[i][0]), 0.04, 1e-9);
+        made.push_back(results.entities[i][0]);
+    }
+    GM_BODY_imprint_cus_vec_r_f(&results);
+    int nf = 0;
+    GM_tag_t* faces = nullptr;
+    ASSERT_EQ(GM_BODY_ask_faces(sheet, &nf, &faces), GM_ERR_OK);
+    ASSERT_EQ(nf, 2);
+    std::vector<GM_tag_t> all(faces, faces + nf);
+    GM_MEMORY_free(faces);
+    for (const GM_tag_t seed : all) {
+        GM_BODY_find_facesets_o_t fo{1, 15906, 1, &seed};
+        GM_boolean_r_t sets{};
+        ASSERT_EQ(GM_BODY_find_facesets(sheet, 4, made.data(), &fo, &sets), GM_ERR_OK);
+        ASSERT_EQ(sets.n_groups_a, 1);
+        ASSERT_EQ(sets.groups_a[0].n_faces, 1);
+        EXPECT_EQ(sets.groups_a[0].faces[0], seed);
+        GM_boolean_r_f(&sets);
+        ASSERT_EQ(GM_BODY_find_facesets(sheet, 0, nullptr, &fo, &sets), GM_ERR_OK);
+        ASSERT_EQ(sets.n_groups_a, 1);
+        EXPECT_EQ(sets.groups_a[0].n_faces, 2);
+        GM_boolean_r_f(&sets);
+    }
+    // A curve beside the sheet makes nothing.
+    const GM_tag_t away = projLine(0.5, 0.5, 0.0, 1, 0, 0);
+    const GM_interval_t iv{{0.0, 0.01}};
+    ASSERT_EQ(GM_BODY_imprint_cus_vec(sheet, 1, &away, &iv, GM_vector_t{{0, 0, 1}}, 1e-6, &options, &results),
+              GM_ERR_OK);
+    ASSERT_EQ(results.n_curves, 1);
+    EXPECT_EQ(results.n_entities[0], 0);
+    GM_BODY_imprint_cus_vec_r_f(&results);
 }

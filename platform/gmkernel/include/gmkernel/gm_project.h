@@ -15,6 +15,26 @@ extern "C" {
 // when the projection misses the body.
 int GM_BODY_project_curve_dir(GM_tag_t body, GM_tag_t curve, GM_interval_t interval, GM_vector_t direction,
                               double tolerance, int* n_new_edges, GM_tag_t** new_edges);
+// Options of GM_BODY_imprint_cus_vec (version 2).
+typedef struct GM_BODY_imprint_cus_vec_o_s {
+    int o_t_version;  // 2
+    int method;       // 22811
+    int merge;        // 22780
+} GM_BODY_imprint_cus_vec_o_t;
+// Per curve, the entities its imprint made.
+typedef struct GM_BODY_imprint_cus_vec_r_s {
+    int n_curves;
+    int* n_entities;
+    GM_tag_t** entities;
+} GM_BODY_imprint_cus_vec_r_t;
+int GM_BODY_imprint_cus_vec_r_f(GM_BODY_imprint_cus_vec_r_t* results);
+// Curves over intervals projected along a direction, both ways, onto every
+// face of the body they reach, and imprinted there (faces keep their tag on
+// one piece, their attributes on all). The curves stay. A curve whose
+// projection misses the body makes nothing (a count of 0).
+int GM_BODY_imprint_cus_vec(GM_tag_t body, int n_curves, const GM_tag_t* curves, const GM_interval_t* intervals,
+                            GM_vector_t direction, double tolerance, const GM_BODY_imprint_cus_vec_o_t* options,
+                            GM_BODY_imprint_cus_vec_r_t* results);
 // GM_BODY_imprint_curves_normal with the projection approximated within the
 // tolerance (at least 1e-7) rather than OCCT's default of 1e-4.
 int GM_BODY_imprint_curves_normal_accurate(GM_tag_t body, int n_curves, const GM_tag_t* curves, double tolerance,

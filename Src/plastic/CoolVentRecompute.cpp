@@ -1,0 +1,363 @@
+// The cool vent's recompute: the boundary profile turned into a named wire,
+// the region of the part under it found, and the opening cut through the
+// part along the profile's normal, its walls drafted and its edges rounded.
+// Rib and spar bars are not built: a vent asking for them is refused.
+#include <tarnbrook/codes.h>
+#include <tarnbrook/host_interfaces.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "extrude/EndTreatments.h"
+#include "extrude/ExPlatform.h"
+#include "extrude/ExtrudeRecords.h"
+#include "frame/Platform.h"
+#include "frame/RecomputeFrame.h"
+#include "blend/Rounds.h"
+#include "plastic/CoolVent.h"
+
+namespace {
+
+constexpr int kVentInputs = 28;
+constexpr int kVentInputBoundary = 3;
+constexpr int kVentInputRibs = 4;
+constexpr int kVentInputRibFirst = 5;  // thickness, offset, depth, extension
+constexpr int kVentInputSpars = 9;
+constexpr int kVentInputSparFirst = 10;
+constexpr int kVentInputExtent = 14;
+constexpr int kVentInputSide = 15;
+constexpr int kVentInputDistance = 16;
+constexpr int kVentInputDraftSwitch = 17;
+constexpr int kVentInputDraftAngle = 18;
+constexpr int kVentInputReference = 19;
+constexpr int kVentInputDirection = 20;
+constexpr int kVentInputRoundSwitch = 21;
+constexpr int kVentInputRadius = 22;
+constexpr int kVentMemberValues = 4;
+// The round pipeline's code of its caller.
+constexpr int kVentRoundCaller = 119;
+// The relative accuracy of the volumes that tell whether the cut took
+// anything away.
+constexpr double kVentVolumeAccuracy = 1e-9;
+// The host's code of a switch that is on, and of a selector that is set.
+constexpr int kVentSelectorSet = 5;
+constexpr double kVentTaperTolerance = 1e-6;
+constexpr int kVentSwitchOn = 26;
+// Feature errors of absent inputs.
+constexpr int kVentErrorDistanceAbsent = 17;
+constexpr int kVentErrorDistanceUnreadable = 18;
+constexpr int kVentErrorExtentAbsent = 19;
+constexpr int kVentErrorSideAbsent = 21;
+constexpr int kVentErrorRibValueAbsent = 3556;   // 3556 to 3559: thickness, offset, depth, extension
+constexpr int kVentErrorSparValueAbsent = 3560;  // 3560 to 3563
+constexpr int kVentErrorSwitchAbsent = 3564;     // 3564 to 3569: inputs 17 to 22 in order
+
+tb::frame::RecomputeOptions VentOptions() {
+    tb::frame::RecomputeOptions o;
+    o.function = "JMCoolVentAssocFunction";
+    o.inputCount = kVentInputs;
+    o.countMismatchError = kFeatureErrorNone;
+    o.requireInput1 = true;
+    o.input1QueryError = kFeatureErrorInput1;
+    o.resultKind = kResultKindUnset;
+    o.recordNamingId = false;
+    return o;
+}
+
+class CoolVentRecompute final : public tb::frame::RecomputeFrame {
+public:
+    using RecomputeFrame::RecomputeFrame;
+    static const tb::frame::RecomputeOptions& Options() {
+        static const tb::frame::RecomputeOptions o = VentOptions();
+        return o;
+    }
+
+private:
+    HRESULT ReadValue(int index, int absentError, double* value) {
+        JIDREF* ref = Input(index);
+        if (!ref || !ref->object) return Fail(absentError);
+        return pf::ReadValueInput(ref, value);
+    }
+    HRESULT ReadCode(int index, int absentError, int* code) {
+        double v = 0.0;
+        if (HRESULT hr = ReadValue(index, absentError, &v); FAILED(hr)) return hr;
+        if (!std::isfinite(v)) return Fail(absentError);
+        *code = static_cast<int>(std::trunc(v));
+        return S_OK;
+    }
+    // A rib or spar list: its chains, then its four values when it has any.
+    HRESULT ReadMembers(int listIndex, int noChainError, int firstValue, int firstValueError, VentChains& chains) {
+        int n = 0;
+        JIDREF* elements = List(listIndex, &n);
+        if (n == 0) return S_OK;
+        if (HRESULT hr = JMCoolVentCollectEdgeChains(elements, n, &featureError_, chains); FAILED(hr)) return hr;
+        if (chains.empty()) return Fail(noChainError);
+        for (int i = 0; i < kVentMemberValues; ++i) {
+            double v = 0.0;
+            if (HRESULT hr = ReadValue(firstValue + i, firstValueError + i, &v); FAILED(hr)) return hr;
+        }
+        return S_OK;
+    }
+    // A step that fails without a code of its own posts the generic one.
+    HRESULT Coded(HRESULT hr) {
+        if (FAILED(hr) && !featureError_) featureError_ = kFeatureErrorGeneric;
+        return hr;
+    }
+    HRESULT CheckInputs() override { return Coded(ReadInputs()); }
+    HRESULT PrepareWork() override { return Coded(Prepare()); }
+    HRESULT Work() override { return Coded(CutOpening()); }
+
+    HRESULT ReadInputs() {
+        int n = 0;
+        JIDREF* boundary = List(kVentInputBoundary, &n);
+        if (n == 0 || !boundary) return Fail(kVentErrorNoBoundary);
+        boundary_ = boundary[0].object;
+        if (HRESULT hr = ReadMembers(kVentInputRibs, kVentErrorNoRibChain, kVentInputRibFirst,
+                                     kVentErrorRibValueAbsent, ribs_);
+            FAILED(hr))
+            return hr;
+        if (HRESULT hr = ReadMembers(kVentInputSpars, kVentErrorNoSparChain, kVentInputSparFirst,
+                                     kVentErrorSparValueAbsent, spars_);
+            FAILED(hr))
+            return hr;
+        if (HRESULT hr = ReadCode(kVentInputExtent, kVentErrorExtentAbsent, &extent_); FAILED(hr)) return hr;
+        if (HRESULT hr = ReadCode(kVentInputSide, kVentErrorSideAbsent, &side_); FAILED(hr)) return hr;
+        if (HRESULT hr = ReadBoundary(); FAILED(hr)) return hr;
+        if (extent_ == kExtentFinite || extent_ == kExtentFiniteDirected) {
+            JIDREF* ref = Input(kVentInputDistance);
+            if (!ref || !ref->object) return Fail(kVentErrorDistanceAbsent);
+            if (extent_ == kExtentFinite) {
+                if (FAILED(pf::ReadValueInput(ref, &distance_))) return Fail(kVentErrorDistanceUnreadable);
+            } else {
+                tagGUnitVector along{};
+                if (FAILED(pf::ReadDirectedDistance(ref->object, &distance_, &along)))
+                    return Fail(kVentErrorDistanceUnreadable);
+                const double dot = along.x * plane_.normal[0] + along.y * plane_.normal[1] + along.z * plane_.normal[2];
+                const int side = std::fabs(dot - 1.0) <= McGetAngularTolerance() ? kSideRight : kSideLeft;
+                if (side != side_) {
+                    side_ = side;
+                    JIDREF* sideRef = Input(kVentInputSide);
+                    if (FAILED(pf::WriteValue(sideRef->object, double(side_)))) return E_FAIL;
+                }
+            }
+            if (!std::isfinite(distance_) || !(distance_ > 0.0)) return Fail(kVentErrorDistanceUnreadable);
+        }
+        int code = 0;
+        if (HRESULT hr = ReadCode(kVentInputDraftSwitch, kVentErrorSwitchAbsent, &code); FAILED(hr)) return hr;
+        if (code == kVentSwitchOn)
+            if (HRESULT hr = ReadValue(kVentInputDraftAngle, kVentErrorSwitchAbsent + 1, &draftAngle_); FAILED(hr))
+                return hr;
+        if (draftAngle_ > 0.0) {
+            int reference = 0, direction = 0;
+            if (HRESULT hr = ReadCode(kVentInputReference, kVentErrorSwitchAbsent + 2, &reference); FAILED(hr))
+                return hr;
+            if (HRESULT hr = ReadCode(kVentInputDirection, kVentErrorSwitchAbsent + 3, &direction); FAILED(hr))
+                return hr;
+            referenceSet_ = reference == kVentSelectorSet;
+            directionSet_ = direction == kVentSelectorSet;
+        }
+        if (HRESULT hr = ReadCode(kVentInputRoundSwitch, kVentErrorSwitchAbsent + 4, &code); FAILED(hr)) return hr;
+        if (code == kVentSwitchOn)
+            if (HRESULT hr = ReadValue(kVentInputRadius, kVentErrorSwitchAbsent + 5, &radius_); FAILED(hr))
+                return hr;
+        if (!std::isfinite(draftAngle_) || !std::isfinite(radius_)) return Fail(kFeatureErrorGeneric);
+        return S_OK;
+    }
+    // The boundary's edges, its profile's plane and whether it is one closed
+    // chain.
+    HRESULT ReadBoundary() {
+        if (FAILED(pf::AskSelectionEntities(boundary_, boundaryEdges_)) || boundaryEdges_.empty())
+            return Fail(kVentErrorBoundaryEdges);
+        ComPtr<IUnknown> owner;
+        ComPtr<IJProfile> profile;
+        if (FAILED(pf::ProxyOwningFeature(boundary_, owner.ReleaseAndGetAddressOf())) ||
+            FAILED(pf::QueryAs(owner.Get(), profile.ReleaseAndGetAddressOf())) ||
+            FAILED(pf::ReadProfilePlane(owner.Get(), &plane_)))
+            return E_FAIL;
+        int open = 1;
+        if (FAILED(profile->GetClosure(&open)) || open) return Fail(kVentErrorBoundaryCurve);
+        return S_OK;
+    }
+    HRESULT Prepare() {
+        // Bars, draft and round are not built yet.
+        if (!ribs_.empty() || !spars_.empty())
+            return Fail(kFeatureErrorGeneric);
+        std::vector<int> bodies;
+        if (!input1Typed_ || FAILED(pf::AskOwnerBodies(input1Typed_.Get(), HostBodiesTarget, bodies)) ||
+            bodies.size() != 1)
+            return E_FAIL;
+        partBody_ = bodies.front();
+        return S_OK;
+    }
+    int PartitionEntity() const override { return partBody_; }
+    HRESULT CutOpening() {
+        TAG_LIST edges;
+        for (const int e : boundaryEdges_) edges.Add(e);
+        if (HRESULT hr = JMCoolVentMakeProfileWire(edges, domain_.Get(), featureId_, 1, wire_.Out()); FAILED(hr))
+            return hr;
+        if (!wire_.Tag()) return Fail(kVentErrorBoundaryEdges);
+        const double s = side_ == kSideRight ? 1.0 : -1.0;
+        const tagGUnitVector direction{s * plane_.normal[0], s * plane_.normal[1], s * plane_.normal[2]};
+        {
+            // The search's sheets go with the mark: only its answers stay.
+            pf::PartitionMark mark;
+            if (mark.Make(partition_) != GM_ERR_OK) return E_FAIL;
+            double depth = 0.0;
+            const HRESULT hr =
+                JMCoolVentFindRegionFaces(partBody_, wire_.Tag(), direction, &featureError_, regionFaces_, &depth);
+            if (mark.Goto() != GM_ERR_OK) return E_FAIL;
+            if (hr == kVentWholeShell) return Fail(kVentErrorWholeShell);
+            if (FAILED(hr)) return hr;
+        }
+        // The draft's reference: a copy of the part's faces under the boundary.
+        if (draftAngle_ > 0.0) {
+            regionFaces_.Purge();
+            if (regionFaces_.IsEmpty()) return Fail(kVentErrorRegionImprint);
+            if (pf::KernelFaceMakeSheetBody(pf::TagsOf(regionFaces_), referenceSheet_.Out()) != GM_ERR_OK)
+                return E_FAIL;
+        }
+        // A cut that takes nothing away is no opening (a tool that only
+        // touches the part leaves its imprint behind).
+        double volumeBefore = 0.0;
+        if (pf::TopolEvalAmount(partBody_, kVentVolumeAccuracy, &volumeBefore) != GM_ERR_OK) return E_FAIL;
+        ExtentProfilePlane plane = xp::ProfilePlaneOf(plane_);
+        ExtentProfileFrame frame{};
+        TreatmentValues none;
+        pf::PartitionMark driverMark;
+        const int side = side_ == kSideRight ? kSideRight : kSideLeft;
+        int target = partBody_;
+        int tool = wire_.Tag();
+        int result = 0;
+        if (extent_ == kExtentFinite || extent_ == kExtentFiniteDirected)
+            result = QX_finite_linear(&target, &tool, &plane, &frame, side, distance_, tbx::kProfileSideSeveral, 0, 0,
+                                      feature_.Get(), domain_.Get(), featureId_, driverMark.Slot(), &featureError_,
+                                      version_, 0, &none, &none);
+        else if (extent_ == kExtentToNext || extent_ == kExtentThroughAll)
+            result = QX_infinite_linear(&target, &tool, &plane, &frame, side, tbx::kProfileSideSeveral, extent_, 0, 0,
+                                        feature_.Get(), domain_.Get(), featureId_, driverMark.Slot(), &featureError_,
+                                        version_, 0, &none, &none);
+        else
+            return Fail(kVentErrorExtentAbsent);
+        if (!tool) wire_.Release();
+        if (result != 0) {
+            if (!featureError_) featureError_ = result;
+            return E_FAIL;
+        }
+        if (target != partBody_) return Fail(kFeatureErrorGeneric);
+        double volumeAfter = 0.0;
+        if (pf::TopolEvalAmount(partBody_, kVentVolumeAccuracy, &volumeAfter) != GM_ERR_OK) return E_FAIL;
+        if (!(volumeAfter < volumeBefore * (1.0 - kVentVolumeAccuracy))) return Fail(kFeatureErrorCutoutMissesTarget);
+        resultBody_ = partBody_;
+        if (draftAngle_ > 0.0)
+            if (HRESULT hr = Draft(direction); FAILED(hr)) return hr;
+        return radius_ > 0.0 ? Round() : S_OK;
+    }
+    // The opening's walls tapered by the draft angle, each about its edge on
+    // the reference sheet (the reference selector set) or its edge off it.
+    // A taper that fails is rolled back and leaves the warning 3581.
+    HRESULT Draft(const tagGUnitVector& ventDirection) {
+        std::vector<int> walls;
+        if (FAILED(pf::AskFacesOfFeature(partBody_, featureId_, walls))) return E_FAIL;
+        std::vector<int> faces, references;
+        for (const int f : walls) {
+            std::vector<int> edges;
+            if (pf::FaceAskEdges(f, edges) != GM_ERR_OK) return E_FAIL;
+            for (const int e : edges) {
+                std::vector<int> sides;
+                if (pf::EdgeAskFaces(e, sides) != GM_ERR_OK) return E_FAIL;
+                if (sides.size() != 2) continue;
+                const int other = sides[0] == f ? sides[1] : sides[0];
+                if (std::find(walls.begin(), walls.end(), other) != walls.end()) continue;
+                int curve = 0;
+                GM_interval_t interval{};
+                tagGPosition mid{};
+                if (pf::EdgeAskCurve(e, &curve) != GM_ERR_OK || pf::EdgeFindInterval(e, &interval) != GM_ERR_OK ||
+                    pf::CurveEval(curve, 0.5 * (interval.value[0] + interval.value[1]), &mid) != GM_ERR_OK)
+                    return E_FAIL;
+                const double at[3] = {mid.x, mid.y, mid.z};
+                int where = GM_CLASSIFY_inside;
+                if (pf::BodyContainsPoint(referenceSheet_.Tag(), at, &where) != GM_ERR_OK) return E_FAIL;
+                if ((where == GM_CLASSIFY_on) != referenceSet_) continue;
+                faces.push_back(f);
+                references.push_back(e);
+                break;
+            }
+        }
+        tagGUnitVector d = ventDirection;
+        if (referenceSet_ == directionSet_) d = {-d.x, -d.y, -d.z};
+        pf::PartitionMark mark;
+        if (mark.Make(partition_) != GM_ERR_OK) return E_FAIL;
+        GM_track_r_t tracking{};
+        GM_TOPOL_local_r_t report{};
+        const int err = faces.empty() ? GM_ERR_general
+                                      : pf::FaceTaper(faces, references, d, draftAngle_, kVentTaperTolerance,
+                                                      tbx::TreatmentTaperOptions(), &tracking, &report);
+        pf::FreeTrack(&tracking);
+        if (err == GM_ERR_OK && report.status == GM_replace_done) return S_OK;
+        if (mark.Goto() != GM_ERR_OK) return E_FAIL;
+        if (!featureError_) featureError_ = kVentErrorDraftFailed;
+        return S_OK;
+    }
+    // The edges of the vent's own faces rounded. A round that fails or makes
+    // no blend leaves the opening as cut, with a warning.
+    HRESULT Round() {
+        std::vector<int> faces;
+        if (FAILED(pf::AskFacesOfFeature(partBody_, featureId_, faces))) return E_FAIL;
+        TAG_LIST edges;
+        for (const int f : faces) {
+            std::vector<int> ids;
+            if (pf::AskFeatureIds(f, ids) < 0) return E_FAIL;
+            // A face that other features' names share is not the vent's alone.
+            if (ids.size() > 1 && std::any_of(ids.begin(), ids.end(), [&](int id) { return id != featureId_; }))
+                continue;
+            std::vector<int> faceEdges;
+            if (pf::FaceAskEdges(f, faceEdges) != GM_ERR_OK) return E_FAIL;
+            for (const int e : faceEdges) edges.Add(e);
+        }
+        RoundOptions options;
+        JMGetDefaultRoundOptions(&options);
+        double kind = 1.0;
+        int warning = 0;
+        TAG_LIST blends;
+        const HRESULT hr = JMApiRound(domain_.Get(), 1, &edges, &kind, &radius_, 0, nullptr, 0, nullptr, &options,
+                                      partBody_, &featureError_, &warning, featureId_, version_, kVentRoundCaller, 0,
+                                      nullptr, 0, nullptr, nullptr, &blends, nullptr, nullptr, nullptr);
+        if (SUCCEEDED(hr) && warning) featureError_ = warning;
+        else if (FAILED(hr) || blends.IsEmpty()) featureError_ = warning ? warning : kVentErrorNoRound;
+        return S_OK;
+    }
+    void Cleanup(HRESULT) override {
+        wire_.Reset();
+        referenceSheet_.Reset();
+    }
+    void FillRecords(FeatureResultBody* records, int count) override {
+        if (count < 1) return;
+        records[0].resultEntity = partBody_;
+        records[0].resultKind = kResultKindUnset;
+    }
+
+    IUnknown* boundary_ = nullptr;
+    std::vector<int> boundaryEdges_;
+    HostPlaneRecord plane_{};
+    VentChains ribs_, spars_;
+    int extent_ = 0;
+    int side_ = 0;
+    double distance_ = 0.0;
+    double draftAngle_ = 0.0;
+    double radius_ = 0.0;
+    bool referenceSet_ = true;  // selectors not read are set
+    bool directionSet_ = true;
+    TAG_LIST regionFaces_;
+    pf::TempEntity wire_;
+    pf::TempEntity referenceSheet_;
+    int partBody_ = 0;
+};
+
+}  // namespace
+
+extern "C" HRESULT JMCoolVentAssocFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
+                                           IUnknown** propertyCopy, void* passThrough) {
+    CoolVentRecompute f(CoolVentRecompute::Options(), count, inputs, context, output, propertyCopy, passThrough);
+    return f.Run();
+}

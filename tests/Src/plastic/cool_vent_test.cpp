@@ -1,0 +1,596 @@
+// The cool vent's profile inputs as kernel geometry: member edges grouped
+// into chains as the host's proxies hand them over, and chains rebuilt as
+// named wire bodies.
+#include <gtest/gtest.h>
+
+#include <gmkernel/gm.h>
+#include <gmkernel/testkit.h>
+#include <host/host.h>
+#include <host/body_facts.h>
+#include <tarnbrook/codes.h>
+#include <namingsvc/namingsvc.h>
+
+#include <memory>
+#include <numbers>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <vector>
+
+#include "base_block.h"
+#include "body_checks.h"
+#include "partition_facts.h"
+#include "frame/Platform.h"
+#include "frame/PlatformWrap.h"
+#include "frame/MarkAttribute.h"
+#include "plastic/CoolVent.h"
+
+using namespace tbhost;
+
+namespace {
+
+constexpr int kVentNamingId = 7;
+constexpr int kVentInputCount = 28;
+
+class VentWires : public ::testing::Test {
+protected:
+    void SetUp() override {
+        doc_ = HostDocument::Create();
+        ASSERT_TRUE(doc_);
+    }
+    ComPtr<HostProfile> Sketch() { return doc_->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0})); }
+    static std::vector<int> Edges(int body) {
+        std::vector<int> edges;
+        pf::BodyAskEdges(body, edges);
+        return edges;
+    }
+    static std::vector<int> Faces(int body) {
+        std::vector<int> faces;
+        pf::BodyAskFaces(body, faces);
+        return faces;
+    }
+    static int EdgeOfKey(HostProfile* p, int key) {
+        for (const int e : Edges(p->Wire())) {
+            int k = 0;
+            if (pf::EdgeCurveInfo(e, &k) == GM_ERR_OK && k == key) return e;
+        }
+        return 0;
+    }
+    // One proxy of the profile's edges with the keys (none: an empty selection).
+    JIDREF Proxy(HostProfile* p, const std::vector<int>& keys) {
+        TAG_LIST list;
+        for (const int k : keys) list.Add(EdgeOfKey(p, k));
+        IUnknown* proxy = nullptr;
+        EXPECT_EQ(p->CreateProxy(&list, 0, &proxy, 0, 0, 0), S_OK);
+        keep_.push_back(ComPtr<IUnknown>(proxy));
+        if (proxy) proxy->Release();
+        return {proxy, IJTopoProxy::iid, 0};
+    }
+    static std::vector<int> Sizes(const VentChains& chains) {
+        std::vector<int> out;
+        for (const auto& c : chains) out.push_back(c->ValidCount());
+        return out;
+    }
+    ComPtr<HostDocument> doc_;
+    std::vector<ComPtr<IUnknown>> keep_;
+};
+
+TEST_F(VentWires, ChainsFollowTheWireThroughSelectedAndUnselectedEdges) {
+    // Square 1-4 (closed), and an open zigzag 5-8 drawn beside it.
+    auto square = Sketch();
+    square->Rectangle(10, 10);
+    auto zig = Sketch();
+    zig->Line({20, 0, 0}, {30, 0, 0}).Line({30, 0, 0}, {30, 10, 0});
+    zig->Line({30, 10, 0}, {40, 10, 0}).Line({40, 10, 0}, {40, 20, 0});
+    struct Case {
+        const char* what;
+        std::vector<JIDREF> elements;
+        std::vector<int> sizes;
+    };
+    const Case cases[] = {
+        {"closed loop", {Proxy(square.Get(), {1, 2, 3, 4})}, {4}},
+        {"open chain from its middle edge", {Proxy(zig.Get(), {2, 1, 3, 4})}, {4}},
+        {"unselected edges join selected ones", {Proxy(zig.Get(), {1}), Proxy(zig.Get(), {4})}, {2}},
+        {"two wires", {Proxy(zig.Get(), {3}), Proxy(square.Get(), {2, 3})}, {1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VentChains chains;
+        int error = 0;
+        EXPECT_EQ(JMCoolVentCollectEdgeChains(c.elements.data(), static_cast<int>(c.elements.size()), &error, chains),
+                  S_OK);
+        EXPECT_EQ(error, 0);
+        EXPECT_EQ(Sizes(chains), c.sizes);
+    }
+}
+
+TEST_F(VentWires, RingEdgeIsAChainOfItsOwn) {
+    auto zig = Sketch();
+    zig->Line({20, 0, 0}, {30, 0, 0}).Line({30, 0, 0}, {30, 10, 0});
+    ASSERT_EQ(GM_PARTITION_set_current(doc_->Partition()), GM_ERR_OK);
+    int ring = 0;
+    ASSERT_EQ(GM_TEST_make_circle_wire(5, &ring), GM_ERR_OK);
+    const std::vector<int> ringEdges = Edges(ring);
+    ASSERT_EQ(ringEdges.size(), 1u);
+    TAG_LIST list;
+    list.Add(ringEdges.front());
+    list.Add(EdgeOfKey(zig.Get(), 1));
+    IUnknown* proxy = nullptr;
+    ASSERT_EQ(zig->CreateProxy(&list, 0, &proxy, 0, 0, 0), S_OK);
+    keep_.push_back(ComPtr<IUnknown>(proxy));
+    proxy->Release();
+    const JIDREF elements[] = {{proxy, IJTopoProxy::iid, 0}, Proxy(zig.Get(), {2})};
+    VentChains chains;
+    int error = 0;
+    ASSERT_EQ(JMCoolVentCollectEdgeChains(elements, 2, &error, chains), S_OK);
+    EXPECT_EQ(Sizes(chains), (std::vector<int>{1, 2}));
+    EXPECT_TRUE(chains.front()->Contains(ringEdges.front()));
+    pf::Delete(ring);
+}
+
+TEST_F(VentWires, ElementsThatDoNotResolve) {
+    auto zig = Sketch();
+    zig->Line({0, 0, 0}, {10, 0, 0}).Line({10, 0, 0}, {10, 10, 0});
+    VentChains chains;
+    int error = 0;
+    EXPECT_EQ(JMCoolVentCollectEdgeChains(nullptr, 0, &error, chains), S_OK);
+    EXPECT_EQ(JMCoolVentCollectEdgeChains(nullptr, 1, &error, chains), E_INVALIDARG);
+    // An empty selection before one that resolves: a warning, the chain kept.
+    const JIDREF warned[] = {Proxy(zig.Get(), {}), Proxy(zig.Get(), {1, 2})};
+    EXPECT_EQ(JMCoolVentCollectEdgeChains(warned, 2, &error, chains), S_OK);
+    EXPECT_EQ(error, kVentErrorUnresolved);
+    EXPECT_EQ(Sizes(chains), std::vector<int>{2});
+    // An element that is no selection at all fails the call.
+    chains.clear();
+    error = 0;
+    const JIDREF notProxy[] = {Proxy(zig.Get(), {1}), {static_cast<IJProfile*>(zig.Get()), IJProfile::iid, 0}};
+    EXPECT_EQ(JMCoolVentCollectEdgeChains(notProxy, 2, &error, chains), E_FAIL);
+}
+
+TEST_F(VentWires, ProfileWiresAreNamedAfterTheirElements) {
+    auto square = Sketch();
+    square->Rectangle(10, 10);
+    auto zig = Sketch();
+    zig->Line({20, 0, 0}, {30, 0, 0}).Line({30, 0, 0}, {30, 10, 0}).Line({30, 10, 0}, {40, 10, 0});
+    for (const bool boundary : {true, false}) {
+        SCOPED_TRACE(boundary ? "boundary" : "member");
+        HostProfile* p = boundary ? square.Get() : zig.Get();
+        TAG_LIST edges;
+        for (const int e : Edges(p->Wire())) edges.Add(e);
+        int body = 0;
+        ASSERT_EQ(JMCoolVentMakeProfileWire(edges, doc_->Domain(), kVentNamingId, boundary ? 1 : 0, &body), S_OK);
+        ASSERT_NE(body, 0);
+        const std::vector<int> made = Edges(body);
+        ASSERT_EQ(made.size(), static_cast<size_t>(edges.ValidCount()));
+        std::vector<int> vertices;
+        pf::BodyAskVertices(body, vertices);
+        EXPECT_EQ(vertices.size(), boundary ? 4u : 4u);  // the acorn is gone
+        std::vector<int> keys;
+        for (const int e : made) {
+            int ids[4] = {0};
+            int* overflow = nullptr;
+            int count = 0;
+            EXPECT_EQ(NmAskNameIds(e, ids, 4, 1, &overflow, &count), S_OK);
+            EXPECT_EQ(count, 1);
+            keys.push_back(ids[0]);
+        }
+        std::sort(keys.begin(), keys.end());
+        EXPECT_EQ(keys, boundary ? (std::vector<int>{1, 2, 3, 4}) : (std::vector<int>{1, 2, 3}));
+        if (!boundary) {
+            // A member wire runs one way: every vertex ends one edge and starts the next.
+            std::vector<int> starts, ends;
+            for (const int e : made) {
+                int v[2] = {0, 0};
+                ASSERT_EQ(pf::EdgeAskVertices(e, v), GM_ERR_OK);
+                starts.push_back(v[0]);
+                ends.push_back(v[1]);
+            }
+            std::sort(starts.begin(), starts.end());
+            std::sort(ends.begin(), ends.end());
+            std::vector<int> shared;
+            std::set_intersection(starts.begin(), starts.end(), ends.begin(), ends.end(), std::back_inserter(shared));
+            EXPECT_EQ(shared.size(), 2u);
+        }
+        pf::Delete(body);
+    }
+}
+
+TEST_F(VentWires, ProfileWireRefusals) {
+    auto zig = Sketch();
+    zig->Line({0, 0, 0}, {10, 0, 0});
+    TAG_LIST edges;
+    edges.Add(EdgeOfKey(zig.Get(), 1));
+    int body = 0;
+    EXPECT_EQ(JMCoolVentMakeProfileWire(edges, nullptr, kVentNamingId, 1, &body), E_INVALIDARG);
+    EXPECT_EQ(JMCoolVentMakeProfileWire(TAG_LIST{}, doc_->Domain(), kVentNamingId, 1, &body), E_INVALIDARG);
+    EXPECT_EQ(body, 0);
+    // An edge drawn straight into the kernel carries no element key.
+    int copy = 0;
+    ASSERT_EQ(pf::MinimumBodyCreate(&copy), GM_ERR_OK);
+    ASSERT_EQ(pf::BodyImprintLine(copy, {0, 0, 0}, {5, 0, 0}), GM_ERR_OK);
+    std::vector<int> copied;
+    pf::BodyAskEdges(copy, copied);
+    ASSERT_EQ(copied.size(), 1u);
+    TAG_LIST bare;
+    bare.Add(copied.front());
+    EXPECT_EQ(JMCoolVentMakeProfileWire(bare, doc_->Domain(), kVentNamingId, 1, &body), E_FAIL);
+    EXPECT_NE(body, 0);  // the partly built body is the caller's
+    pf::Delete(body);
+    pf::Delete(copy);
+}
+
+// The region under a boundary drawn on a plate 100 x 60 x 10 at the origin.
+class VentRegion : public VentWires {
+protected:
+    void SetUp() override {
+        VentWires::SetUp();
+        ASSERT_EQ(GM_PARTITION_set_current(doc_->Partition()), GM_ERR_OK);
+        ASSERT_EQ(GM_TEST_make_block(100, 60, 10, &plate_), GM_ERR_OK);
+    }
+    void TearDown() override { pf::Delete(plate_); }
+    // A 40 x 20 boundary with its corner at (x, y, z), as a boundary wire.
+    int Boundary(double x, double y, double z) {
+        auto p = doc_->AddProfile(MakePlaneRecord({x, y, z}, {0, 0, 1}, {1, 0, 0}));
+        p->Rectangle(40, 20);
+        TAG_LIST edges;
+        for (const int e : Edges(p->Wire())) edges.Add(e);
+        int body = 0;
+        EXPECT_EQ(JMCoolVentMakeProfileWire(edges, doc_->Domain(), kVentNamingId, 1, &body), S_OK);
+        return body;
+    }
+    int FaceAtZ(double z) {
+        std::vector<int> faces;
+        pf::BodyAskFaces(plate_, faces);
+        for (const int f : faces) {
+            tagGPosition l{}, h{};
+            if (pf::TopolFindBox(f, &l, &h) == GM_ERR_OK && std::fabs(l.z - z) < 1e-9 && std::fabs(h.z - z) < 1e-9)
+                return f;
+        }
+        return 0;
+    }
+    int plate_ = 0;
+};
+
+TEST_F(VentRegion, BoundaryOnThePartsSurfaceFindsTheFaceUnderIt) {
+    const int boundary = Boundary(30, 20, 0);
+    TAG_LIST faces;
+    faces.Add(12345);  // purged first
+    double depth = -1;
+    int error = 0;
+    ASSERT_EQ(JMCoolVentFindRegionFaces(plate_, boundary, {0, 0, 1}, &error, faces, &depth), S_OK);
+    EXPECT_EQ(error, 0);
+    faces.Purge();
+    ASSERT_EQ(faces.ValidCount(), 1);
+    EXPECT_EQ(faces[0], FaceAtZ(0));
+    EXPECT_GE(depth, 0.0);
+    // The search leaves the plate as it was and nothing else behind.
+    std::vector<int> plateFaces;
+    pf::BodyAskFaces(plate_, plateFaces);
+    EXPECT_EQ(plateFaces.size(), 6u);
+    int mark = 0;
+    EXPECT_NE(JMGetMarkAttribute(plateFaces.front(), &mark), GM_ERR_OK);
+    pf::Delete(boundary);
+}
+
+TEST_F(VentRegion, BoundaryInsideTheMaterialIsRefused) {
+    const int boundary = Boundary(30, 20, 5);
+    TAG_LIST faces;
+    double depth = -1;
+    int error = 0;
+    EXPECT_EQ(JMCoolVentFindRegionFaces(plate_, boundary, {0, 0, 1}, &error, faces, &depth), E_FAIL);
+    EXPECT_EQ(error, kVentErrorBoundaryClash);
+    pf::Delete(boundary);
+}
+
+TEST_F(VentRegion, BoundaryMissingThePartIsRefused) {
+    const int boundary = Boundary(200, 20, 0);
+    TAG_LIST faces;
+    double depth = -1;
+    int error = 0;
+    EXPECT_EQ(JMCoolVentFindRegionFaces(plate_, boundary, {0, 0, 1}, &error, faces, &depth), E_FAIL);
+    EXPECT_EQ(error, kVentErrorRegionImprint);
+    EXPECT_EQ(depth, 0.0);
+    EXPECT_EQ(JMCoolVentFindRegionFaces(0, boundary, {0, 0, 1}, &error, faces, &depth), E_INVALIDARG);
+    pf::Delete(boundary);
+}
+
+// The vent as a host drives it, on a plate 100 x 60 x 10 (60,000) with the
+// boundary x 30-70, y 20-40 drawn on its bottom face, normal +z into it.
+class VentPlate : public VentWires {
+protected:
+    void SetUp() override {
+        VentWires::SetUp();
+        auto block = AddBaseBlock(doc_.Get(), 100, 60, 10);
+        ASSERT_EQ(doc_->Recompute(block.Get()).status, S_OK);
+        features_.push_back(block);
+        ASSERT_NEAR(BodyVolume(Body()), 60000.0, 1e-6);
+    }
+    int Body() const { return doc_->Part()->Body(); }
+    static int Partition(int entity) {
+        int p = 0;
+        GM_ENTITY_ask_partition(entity, &p);
+        return p;
+    }
+    ComPtr<HostProfile> Rectangle(double x, double y, double w = 40, double h = 20) {
+        auto p = doc_->AddProfile(MakePlaneRecord({x, y, 0}, {0, 0, 1}, {1, 0, 0}));
+        p->Rectangle(w, h);
+        return p;
+    }
+    struct VentInputs {
+        std::vector<JIDREF> boundary;
+        std::vector<JIDREF> ribs;
+        double extent = 16;
+        double side = 2;
+        double distance = 0;  // above 0 or NaN: input 16
+        bool zeroDistance = false;
+        double radius = 0;  // above 0: the round switched on
+        double draft = 0;   // above 0: the draft switched on (radians)
+        double reference = 5, direction = 5;
+        bool withExtent = true;
+        bool ribValues = false;
+        ComPtr<HostDirectedDistance> directed;  // input 16 of extent 72
+        ComPtr<HostValue> sideValue;            // input 15 as an object the test reads back
+        int count = kVentInputCount;
+    };
+    static std::vector<ArgTable::Ref> Refs(const std::vector<JIDREF>& list) {
+        std::vector<ArgTable::Ref> out;
+        for (const JIDREF& r : list) out.push_back({r.object, r.iid, 0});
+        return out;
+    }
+    RecomputeResult Vent(const VentInputs& in) {
+        auto f = doc_->AddFeature("JMCoolVentAssocFunction", 1, 1);
+        auto args = std::make_unique<ArgTable>(in.count);
+        args->Set(0, f->GetUnknown(), IJFeature::iid);
+        auto owner = doc_->AddPartTarget();
+        args->Set(1, static_cast<IJBodyOwner*>(owner.Get()), IJBodyOwner::iid);
+        if (in.count == kVentInputCount) {
+            args->List(3, Refs(in.boundary)).List(4, Refs(in.ribs)).List(9, {});
+            if (in.withExtent) args->Value(14, in.extent);
+            if (in.sideValue) args->Set(15, static_cast<IJValue*>(in.sideValue.Get()), IJValue::iid);
+            else args->Value(15, in.side);
+            if (in.draft > 0) args->Value(17, 26).Value(18, in.draft).Value(19, in.reference).Value(20, in.direction);
+            else args->Value(17, 0);
+            if (in.radius > 0) args->Value(21, 26).Value(22, in.radius);
+            else args->Value(21, 0);
+            if (in.directed) args->Set(16, static_cast<IJDirectedDistance*>(in.directed.Get()), IJDirectedDistance::iid);
+            if (in.distance > 0 || std::isnan(in.distance) || in.zeroDistance) args->Value(16, in.distance);
+            if (in.ribValues) args->Value(5, 1.5).Value(6, 0.5).Value(7, 1).Value(8, 1);
+        }
+        f->SetRecompute("JMCoolVentAssocFunction", std::move(args));
+        features_.push_back(f);
+        return doc_->Recompute(f.Get());
+    }
+    std::vector<ComPtr<HostFeature>> features_;
+};
+
+TEST_F(VentPlate, OpeningCutThroughThePlate) {
+    struct Case {
+        const char* what;
+        double extent, distance;
+        double volume;
+        int faces;
+    };
+    // Through: 60,000 - 40 x 20 x 10, four walls more; 4 deep: a floor too.
+    const Case cases[] = {
+        {"through all", 16, 0, 52000.0, 10},
+        {"finite through", 13, 10, 52000.0, 10},
+        {"finite 4 deep", 13, 4, 60000.0 - 40 * 20 * 4, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        auto boundary = Rectangle(30, 20);
+        VentInputs in;
+        in.boundary = {Proxy(boundary.Get(), {1, 2, 3, 4})};
+        in.extent = c.extent;
+        in.distance = c.distance;
+        const std::vector<int> bodies = PartitionBodies(Partition(Body()));  // the part and the sketch's wire
+        const RecomputeResult r = Vent(in);
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_EQ(r.featureError, 0);
+        EXPECT_NEAR(BodyVolume(Body()), c.volume, 1e-6);
+        EXPECT_EQ(BodyFaceCount(Body()), c.faces);
+        EXPECT_TRUE(KernelBodyValid(Body()));
+        // The boundary wire and the search's sheets are gone.
+        EXPECT_EQ(PartitionBodies(Partition(Body())), bodies);
+        // Each opening wall (inside x 30-70, y 20-40) is named after the
+        // boundary element it was swept from.
+        std::vector<int> ids;
+        for (const int f : Faces(Body())) {
+            tagGPosition l{}, h{};
+            if (pf::TopolFindBox(f, &l, &h) != GM_ERR_OK || l.x < 30 - 1e-9 || h.x > 70 + 1e-9 ||
+                l.y < 20 - 1e-9 || h.y > 40 + 1e-9)
+                continue;
+            int id[1] = {0};
+            int* overflow = nullptr;
+            int n = 0;
+            if (NmAskNameIds(f, id, 1, 1, &overflow, &n) == 0 && n > 0) ids.push_back(id[0]);
+        }
+        std::sort(ids.begin(), ids.end());
+        if (c.faces == 10) EXPECT_EQ(ids, (std::vector<int>{1, 2, 3, 4}));
+    }
+}
+
+// The opening's twelve edges rounded: the eight rims (convex) each lose
+// (1 - pi/4) r^2 a unit length, the four corners of the opening (concave)
+// gain as much; 240 mm of rim and 40 of corner give a net loss of 200 (1 -
+// pi/4) r^2, within the corners' share. A round too large for the plate
+// makes no blend: the opening stays as cut, with the warning.
+TEST_F(VentPlate, RoundedOpening) {
+    struct Case {
+        double radius;
+        int error;
+        double volume, within;
+    };
+    const double r = 0.5;
+    const double rounded = 52000.0 - 200.0 * (1.0 - std::numbers::pi / 4) * r * r;
+    for (const Case& c : {Case{r, 0, rounded, 1.0}, Case{30.0, kVentErrorNoRound, 52000.0, 1e-6}}) {
+        SCOPED_TRACE(c.radius);
+        SetUp();
+        auto boundary = Rectangle(30, 20);
+        VentInputs in;
+        in.boundary = {Proxy(boundary.Get(), {1, 2, 3, 4})};
+        in.radius = c.radius;
+        const RecomputeResult r2 = Vent(in);
+        ASSERT_EQ(r2.status, S_OK) << "feature error " << r2.featureError;
+        EXPECT_EQ(r2.featureError, c.error);
+        EXPECT_NEAR(BodyVolume(Body()), c.volume, c.within);
+        EXPECT_TRUE(KernelBodyValid(Body()));
+    }
+}
+
+// The opening's walls drafted 2 degrees, widening or narrowing with depth
+// by the selectors: the opening at depth h is (40 + 2 s h)(20 + 2 s h), s =
+// +-tan 2, so it removes 8,000 + 6,000 s + (4,000/3) s^2 of the plate. A
+// taper too steep for the opening fails and is rolled back: the opening
+// stays as cut, with the warning.
+TEST_F(VentPlate, DraftedOpening) {
+    const double t = std::tan(2.0 * std::numbers::pi / 180);
+    const double wider = 52000.0 - 6000.0 * t - 4000.0 / 3 * t * t;
+    const double narrower = 52000.0 + 6000.0 * t - 4000.0 / 3 * t * t;
+    // Both selectors set: the taper about the rim on the reference face
+    // narrows the opening inward; the direction selector cleared widens it.
+    struct Case {
+        double angle, direction;
+        int error;
+        double volume;
+    };
+    for (const Case& c : {Case{2.0, 5, 0, narrower}, Case{2.0, 0, 0, wider},
+                          Case{80.0, 5, kVentErrorDraftFailed, 52000.0}, Case{80.0, 0, kVentErrorDraftFailed, 52000.0}}) {
+        SCOPED_TRACE(testing::Message() << c.angle << " degrees, direction selector " << c.direction);
+        SetUp();
+        auto boundary = Rectangle(30, 20);
+        VentInputs in;
+        in.boundary = {Proxy(boundary.Get(), {1, 2, 3, 4})};
+        in.draft = c.angle * std::numbers::pi / 180;
+        in.direction = c.direction;
+        const std::vector<int> bodies = PartitionBodies(Partition(Body()));
+        const RecomputeResult r = Vent(in);
+        EXPECT_EQ(PartitionBodies(Partition(Body())), bodies);  // the reference sheet is gone
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_EQ(r.featureError, c.error);
+        EXPECT_NEAR(BodyVolume(Body()), c.volume, 1e-6);
+        EXPECT_TRUE(KernelBodyValid(Body()));
+    }
+}
+
+// A directed distance decides the side and writes it back: along the
+// profile's normal (into the plate) side 2, against it side 1, which cuts
+// nothing of the plate and fails with the plate as it was.
+TEST_F(VentPlate, DirectedDistanceWritesTheSideBack) {
+    struct Case {
+        double side, dz;
+        double written;
+        bool cuts;
+    };
+    for (const Case& c : {Case{1, 1, 2, true}, Case{2, -1, 1, false}}) {
+        SCOPED_TRACE(c.dz);
+        SetUp();
+        auto boundary = Rectangle(30, 20);
+        VentInputs in;
+        in.boundary = {Proxy(boundary.Get(), {1, 2, 3, 4})};
+        in.extent = 72;
+        in.directed = doc_->AddDirectedDistance(4.0, tagGUnitVector{0, 0, c.dz});
+        in.sideValue = doc_->AddValue(c.side);
+        const PartitionFacts before = PartitionFacts::Of(Partition(Body()));
+        const RecomputeResult r = Vent(in);
+        double side = 0;
+        ASSERT_EQ(in.sideValue->GetValue(&side), S_OK);
+        EXPECT_EQ(side, c.written);
+        if (c.cuts) {
+            ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+            EXPECT_NEAR(BodyVolume(Body()), 60000.0 - 40 * 20 * 4, 1e-6);
+        } else {
+            EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+            EXPECT_EQ(r.featureError, kFeatureErrorCutoutMissesTarget);
+            ExpectSamePartition(before, PartitionFacts::Of(Partition(Body())));
+        }
+    }
+}
+
+TEST_F(VentPlate, RefusalsLeaveThePartAsItWas) {
+    auto good = Rectangle(30, 20);
+    auto away = Rectangle(200, 20);
+    auto open = doc_->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+    open->Line({30, 20, 0}, {70, 20, 0}).Line({70, 20, 0}, {70, 40, 0});
+    auto rib = doc_->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+    rib->Line({20, 30, 0}, {80, 30, 0});
+    struct Case {
+        const char* what;
+        VentInputs in;
+        int error;
+    };
+    VentInputs base;
+    base.boundary = {Proxy(good.Get(), {1, 2, 3, 4})};
+    std::vector<Case> cases;
+    {
+        Case c{"boundary list empty", base, kVentErrorNoBoundary};
+        c.in.boundary.clear();
+        cases.push_back(c);
+    }
+    {
+        Case c{"boundary selects nothing", base, kVentErrorBoundaryEdges};
+        c.in.boundary = {Proxy(good.Get(), {})};
+        cases.push_back(c);
+    }
+    {
+        Case c{"open boundary", base, kVentErrorBoundaryCurve};
+        c.in.boundary = {Proxy(open.Get(), {1, 2})};
+        cases.push_back(c);
+    }
+    {
+        Case c{"boundary beside the part", base, kVentErrorRegionImprint};
+        c.in.boundary = {Proxy(away.Get(), {1, 2, 3, 4})};
+        cases.push_back(c);
+    }
+    {
+        Case c{"extent absent", base, 19};
+        c.in.withExtent = false;
+        cases.push_back(c);
+    }
+    {
+        Case c{"finite without a distance", base, 17};
+        c.in.extent = 13;
+        cases.push_back(c);
+    }
+    for (const double d : {0.0, std::nan("")}) {
+        Case c{"finite distance zero or not a number", base, 18};
+        c.in.extent = 13;
+        c.in.distance = d;
+        c.in.zeroDistance = true;
+        cases.push_back(c);
+    }
+    {
+        Case c{"rib list resolving to nothing", base, kVentErrorUnresolved};
+        c.in.ribs = {Proxy(rib.Get(), {})};
+        cases.push_back(c);
+    }
+    {
+        Case c{"rib values absent", base, 3556};
+        c.in.ribs = {Proxy(rib.Get(), {1})};
+        cases.push_back(c);
+    }
+    {
+        Case c{"rib bars are not built", base, kFeatureErrorGeneric};
+        c.in.ribs = {Proxy(rib.Get(), {1})};
+        c.in.ribValues = true;
+        cases.push_back(c);
+    }
+    {
+        Case c{"27 inputs", base, 0};
+        c.in.count = 27;
+        cases.push_back(c);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PartitionFacts before = PartitionFacts::Of(Partition(Body()));
+        const RecomputeResult r = Vent(c.in);
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, c.error);
+        ExpectSamePartition(before, PartitionFacts::Of(Partition(Body())));
+        EXPECT_NEAR(BodyVolume(Body()), 60000.0, 1e-6);
+    }
+}
+
+}  // namespace
