@@ -161,6 +161,7 @@ struct TrackingRecord {
 extern "C" HRESULT QXCreateDerivedCurve(IUnknown* domain, int namingId, TAG_LIST* pickedEdges,
                                         TAG_LIST* pickedVertices, double tolerance, int mode, int* wire,
                                         int* featureError) {
+    if (!pf::EntryCheck("QXCreateDerivedCurve").List(pickedEdges).List(pickedVertices)) return pf::kForeignInput;
     using namespace curve;
     static const char* const kFn = "QXCreateDerivedCurve";
     if (!pickedEdges || !pickedVertices || !wire) return E_POINTER;
@@ -424,7 +425,9 @@ HRESULT DerivedCurveFeature::Work() {
     int wire = 0;
     HRESULT hr = QXCreateDerivedCurve(domain_.Get(), featureId_, &edges, &vertices, kDrvTolerance, mode_, &wire,
                                       &featureError_);
-    if (FAILED(hr)) return E_FAIL;
+    // A step of the wire makers or the merge that failed without a code of
+    // its own is a kernel failure.
+    if (FAILED(hr)) return Fail(featureError_ ? featureError_ : kFeatureErrorGeneric);
     resultBody_ = wire;
     return S_OK;
 }

@@ -252,7 +252,7 @@ HRESULT BooleanFeature::Work() {
 
     if (!toolRefs_[0].object) {
         HRerrEx(E_FAIL, "Missing Tool Body.", kSource, __LINE__, kFunction);
-        return E_FAIL;
+        return Fail(kFeatureErrorFirstListEmpty);
     }
     HRESULT hr = S_OK;
     if (ComPtr<IJRefPlane> refPlane = ComQuery<IJRefPlane>(toolRefs_[0].object)) hr = CutByPlane(refPlane.Get(), &toolRefs_[0]);

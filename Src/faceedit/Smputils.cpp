@@ -192,6 +192,8 @@ extern "C" int JMDeleteFacesAndHealPass(int body, TAG_LIST* faceList, int* mark,
 }
 
 extern "C" int JMDeleteFacesAndHealWounds(int body, TAG_LIST* faces, int* mark, int* featureError, bool checked) {
+    if (!pf::EntryCheck("JMDeleteFacesAndHealWounds").FacesOf(body, faces))
+        return FailWithMappedError(featureError, GM_ERR_bad_argument);
     if (!mark) return FailWithMappedError(featureError, GM_ERR_bad_argument);
     if (!checked) return JMDeleteFacesAndHealPass(body, faces, mark, featureError, false);
     int partition = 0, x = 0;
@@ -243,6 +245,7 @@ bool IsSimpleHoleWall(int face) {
 }  // namespace
 
 extern "C" int JMDeleteHolesBoundByTheSameFaces(int body, TAG_LIST* faces, int* mark, int* /*unused*/) {
+    if (!pf::EntryCheck("JMDeleteHolesBoundByTheSameFaces").FacesOf(body, faces)) return GM_ERR_bad_argument;
     if (!faces || !mark) return GM_ERR_bad_argument;
     std::vector<int> candidates;
     for (int f : LiveTags(*faces))

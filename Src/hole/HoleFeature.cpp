@@ -84,6 +84,7 @@ const tb::frame::RecomputeOptions& HoleOptions() {
         o.resultKind = 0;
         o.recordNamingId = false;
         o.failureIsRecomputeFailed = false;
+        o.effect = tb::frame::ResultEffect::RemovesMaterial;
         return o;
     }();
     return options;
@@ -198,13 +199,11 @@ HRESULT HoleRecompute::PrepareWork() {
     if (FAILED(tb::frame::QueryOwn(profile, profile_.ReleaseAndGetAddressOf())) || !profile_) return E_INVALIDARG;
     HRESULT hr = ReadHoleData();
     if (FAILED(hr)) return hr;
-    // The part must have exactly one body to cut.
-    auto* owner = static_cast<IJBodyOwner*>(input1Typed_.Get());
-    TAG_LIST bodies;
-    if (FAILED(owner->GetBodies(kBodiesOfPart, &bodies)) || bodies.Count() != 1 || !bodies[0]) {
-        featureError_ = kFeatureErrorInput1;
-        return E_FAIL;
-    }
+    // The part must have exactly one body to cut, a body of its own part
+    // (the owner query refuses one of another document).
+    std::vector<int> bodies;
+    if (FAILED(pf::AskOwnerBodies(input1Typed_.Get(), kBodiesOfPart, bodies)) || bodies.size() != 1 || !bodies[0])
+        return Fail(kFeatureErrorInput1);
     targetEntity_ = bodies[0];
     if (extent_ == kHoleExtentFromTo && FAILED(hr = ReadLimits())) return hr;
     return pf::AskProfileSide(profile_.Get(), &sidePoint_);

@@ -132,11 +132,15 @@ HRESULT ExtendSurfaceFeature::CheckInputs() {
 
     if (HRESULT hr = ExtendCollectProxyEntities(edges, nEdges, &edges_, nullptr); FAILED(hr)) {
         pf::ReportError(hr, "an edge input gives no entity", __FILE__, __LINE__, kExtendFunction);
+        featureError_ = kExtendErrorNoEdges;
         return hr;
     }
     if (!KernelRoute()) {
         std::vector<int> own;
-        if (pf::AskTopolOfClass(face_, GM_CLASS_edge, own) != GM_ERR_OK) return E_FAIL;
+        if (int err = pf::AskTopolOfClass(face_, GM_CLASS_edge, own); err != GM_ERR_OK) {
+            kernelStatus_ = err;
+            return E_FAIL;
+        }
         for (int i = 0; i < edges_.Count(); ++i) {
             bool found = false;
             for (int e : own) found = found || e == edges_[i];
@@ -158,14 +162,14 @@ HRESULT ExtendSurfaceFeature::CheckFaceInput() {
     int first = 0;
     if (HRESULT hr = ExtendCollectProxyEntities(faces, n, &list, &first); FAILED(hr)) {
         pf::ReportError(hr, "a face input gives no entity", __FILE__, __LINE__, kExtendFunction);
+        featureError_ = kExtendErrorNoFace;
         return hr;
     }
     body_ = pf::GetOwningBody(first);
-    if (list.ValidCount() != 1 || !pf::IsOfClass(list[0], GM_CLASS_face)) {
+    if (list.ValidCount() != 1 || !pf::IsOfClass(list[0], GM_CLASS_face) || !body_) {
         featureError_ = kExtendErrorFaceCount;
         return E_FAIL;
     }
-    if (!body_) return E_INVALIDARG;
     face_ = list[0];
     resultBody_ = body_;
     int surface = 0, cls = 0;
@@ -187,7 +191,7 @@ HRESULT ExtendSurfaceFeature::CheckFaceInput() {
 HRESULT ExtendSurfaceFeature::PrepareWork() {
     if (KernelRoute()) {
         body_ = pf::GetOwningBody(edges_[0]);
-        if (!body_) return E_INVALIDARG;
+        if (!body_) return Fail(kExtendErrorNoEdges);
         resultBody_ = body_;
     }
     return S_OK;

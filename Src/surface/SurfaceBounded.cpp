@@ -343,6 +343,11 @@ void QXGenerateATPInfoForSBB(TAG_LIST* boundary, TAG_LIST* support, double tange
 extern "C" int QX_BODY_create_patch(TAG_LIST* boundary, TAG_LIST* support, IUnknown* domain, IUnknown* feature,
                                     unsigned long featureId, double tangentState, int body, unsigned version,
                                     int* featureError, int* patchBody) {
+    if (!pf::EntryCheck("QX_BODY_create_patch")
+             .List(boundary)
+             .List(support)
+             .Entities({body}))
+        return GM_ERR_bad_argument;
     const std::string debugName = domain ? pf::FeatureDebugName(domain, static_cast<int>(featureId)) : std::string();
     const bool kernelRoute = pf::NamedOptionOr("GMK_SBB", 1) != 0;
     surface::QXGenerateATPInfoForSBB(boundary, support, tangentState, kernelRoute);

@@ -174,6 +174,7 @@ extern "C" HRESULT JMApiThinWall(int body, int type, double thickness, int setCo
                                  const int* counts, TAG_LIST* setFaces, int /*input4Count*/, TAG_LIST* openFaces,
                                  IUnknown* domain, int featureId, int olderForm, int* error, int* pairCount,
                                  int** sources, int** walls) {
+    if (!pf::EntryCheck("JMApiThinWall").FacesOf(body, setFaces).FacesOf(body, openFaces)) return pf::kForeignInput;
     if (!error) return E_POINTER;
     *error = 0;
     if (pairCount) *pairCount = 0;

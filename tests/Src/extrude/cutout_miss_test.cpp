@@ -1,6 +1,6 @@
-// A cutout whose tool lies wholly off the part removes nothing. Through all,
-// the feature refuses it (206); a finite one is a feature without effect,
-// told to the part services, with the part as it was.
+// A cutout whose tool lies wholly off the part removes nothing: refused as a
+// cutout that misses its target (206), finite (a closed pocket) or through
+// all, with the part as it was.
 #include <gmkernel/gm.h>
 #include <host/body_facts.h>
 #include <host/host.h>
@@ -57,5 +57,5 @@ TEST_P(CutoutMisses, RemoveNothingAndKeepThePart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Extents, CutoutMisses,
-                         ::testing::Values(CutoutMissCase{"finite 4 deep", 13, 4.0, S_OK, 0},
+                         ::testing::Values(CutoutMissCase{"finite 4 deep", 13, 4.0, JM_E_RECOMPUTE_FAILED, 206},
                                            CutoutMissCase{"through all", 16, 0.0, JM_E_RECOMPUTE_FAILED, 206}));

@@ -581,7 +581,7 @@ TEST_F(FaceEdits, WrongInputCounts) {
         auto posts = FsGetPostings();
         ASSERT_EQ(static_cast<int>(posts.size()), e.postings);
         if (e.postings) {
-            EXPECT_EQ(posts[0].featureError, 0);
+            EXPECT_EQ(posts[0].featureError, kFeatureErrorGeneric);
         }
     }
 }

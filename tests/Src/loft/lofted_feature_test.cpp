@@ -273,6 +273,20 @@ TEST_F(LoftedFeature, CutoutRemovesTheFrustum) {
     EXPECT_TRUE(pf::DebugCheckBody(Body(), "loftcut"));
 }
 
+// A lofted cutout whose frustum lies beside the block removes nothing: the
+// result check refuses it as a cutout that misses its target (206) and the
+// block stays as it was.
+TEST_F(LoftedFeature, CutoutMissingTheBlockIsRefused) {
+    MakeBlock(60, 60, 40);
+    const std::vector<int> faces = AskTags(GM_BODY_ask_faces, Body());
+    auto f = Feature("JMLoftedCutoutFunction", 20, 30, {Ref(Square(40, 200, 10, 40)), Ref(Square(20, 210, 20, 10))});
+    const RecomputeResult r = doc_->Recompute(f.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, kFeatureErrorCutoutMissesTarget);
+    EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()), faces);
+    EXPECT_NEAR(Volume(), 60 * 60 * 40, 1e-6);
+}
+
 // A guide that misses a section fails inside the bracket: the part body is
 // exactly as before.
 TEST_F(LoftedFeature, GuideMissingASectionLeavesThePart) {

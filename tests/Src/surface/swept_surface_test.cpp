@@ -351,7 +351,7 @@ TEST_F(SweptSurface, WrongCountPostsOneEmptyRecord) {
         FsClearPostings();
         const RecomputeResult r = doc_->Recompute(f.Get());
         EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
-        EXPECT_EQ(r.featureError, 0);
+        EXPECT_EQ(r.featureError, kFeatureErrorGeneric);
         const std::vector<FsPosting> postings = FsGetPostings();
         ASSERT_EQ(postings.size(), 1u);
         ASSERT_EQ(postings[0].records.size(), 1u);

@@ -191,7 +191,7 @@ TEST_F(ThinWallFixture, RefusalsPostTheirCodeAndLeaveThePart) {
     const RecomputeResult r = Run(Args(4.0, 2.0, {Top()}, {}, 11));
     EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
     EXPECT_EQ(r.postings, 1);
-    EXPECT_EQ(r.featureError, 0);
+    EXPECT_EQ(r.featureError, kFeatureErrorGeneric);
 }
 
 TEST_F(ThinWallFixture, TheOlderFormNamesWallsFromTheirFaces) {
