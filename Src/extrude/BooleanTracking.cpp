@@ -19,6 +19,10 @@ namespace tbx {
 
 namespace {
 
+// Volumes that differ by less than this share of the larger (at least one
+// unit) are the same: a boolean that changed nothing.
+constexpr double kSameVolume = 1e-9;
+
 bool Has(const std::vector<int>& v, int x) { return std::find(v.begin(), v.end(), x) != v.end(); }
 
 bool AnyHas(const std::vector<int>& faces, int def) {
@@ -598,6 +602,21 @@ int ClosedToolChangesNothing(int tool, int target, bool isProtrusion) {
     const bool sharesVolume =
         clash && (clashType == GM_TOPOL_clash_interference || clashType == GM_TOPOL_clash_containment);
     return sharesVolume ? 0 : kFeToolMissesCut;
+}
+
+double SolidVolume(int body) {
+    int type = 0;
+    double amount = -1.0;
+    if (pf::BodyAskType(body, &type) != 0 || type != GM_BODY_type_solid) return -1.0;
+    if (pf::TopolEvalAmount(body, 0.0, &amount) != 0) return -1.0;
+    return amount;
+}
+
+int VolumeUnchanged(double before, int target, bool isProtrusion) {
+    if (before < 0.0) return 0;
+    const double after = SolidVolume(target);
+    if (after < 0.0 || std::fabs(after - before) > kSameVolume * std::max(1.0, before)) return 0;
+    return isProtrusion ? kFeToolMissesProtrusion : kFeToolMissesCut;
 }
 
 int ClassifyBodyContainment(int tool, int target, bool* severalRegions) {

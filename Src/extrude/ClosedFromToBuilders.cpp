@@ -99,8 +99,10 @@ extern "C" int QX_from_face_to_face_closed(int* targetBody, int* profileBody, Ex
     options.selectedFaces = {tool.capA, tool.capB};
     options.notSheetMetal = true;
     std::vector<int> out;
+    const double before = SolidVolume(*targetBody);
     r = BooleanWithTracking({*fromFace, *toFace}, toolFaces, options, out);
-    return FinalCode(r, profileBody);
+    r = FinalCode(r, profileBody);
+    return r ? r : VolumeUnchanged(before, *targetBody, isProtrusion != 0);
 }
 
 extern "C" int QX_from_plane_to_face_closed(int* targetBody, int* profileBody, ExtentProfileFrame* profileFrame,
@@ -253,9 +255,11 @@ extern "C" int QX_from_plane_to_face_closed(int* targetBody, int* profileBody, E
         if (cap && pf::IsEntity(cap)) options.selectedFaces = {cap};
         options.notSheetMetal = true;
         std::vector<int> out;
+        const double before = SolidVolume(*targetBody);
         r = BooleanWithTracking(limitFaces, toolFaces, options, out);
         pf::DebugCheckBody(*targetBody, "solid2afterfacebool");
-        return FinalCode(r, profileBody);
+        r = FinalCode(r, profileBody);
+        return r ? r : VolumeUnchanged(before, *targetBody, isProtrusion != 0);
     }
     pf::DebugCheckBody(*targetBody, "solid2afterfacebool");
     return FinalCode(r, profileBody);

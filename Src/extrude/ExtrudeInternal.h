@@ -76,6 +76,12 @@ int ClassifyBodyContainment(int tool, int target, bool* severalRegions);
 // protrusion's tool that lies wholly inside it; 0 otherwise (also for a
 // tool or target that is no solid, and when the kernel cannot tell).
 int ClosedToolChangesNothing(int tool, int target, bool isProtrusion);
+// The volume of a solid body, or -1 for a body that is no solid or whose
+// volume the kernel cannot give.
+double SolidVolume(int body);
+// After a face-limited boolean: 206 (cutout) or 215 (protrusion) when the
+// target's volume is still the one measured before (SolidVolume), else 0.
+int VolumeUnchanged(double before, int target, bool isProtrusion);
 // A cutout that separates the target: the tool subtracted, with the
 // warning; a feature error or 0.
 int SubtractSeparating(int* target, int* tool, int* featureError);

@@ -102,7 +102,7 @@ EntryCheck& EntryCheck::List(const TAG_LIST* entities) {
 EntryCheck& EntryCheck::FacesOf(int body, const int* faces, int count) {
     Entities({body});
     Entities(faces, count);
-    if (!passed_ || !body || !faces) return *this;
+    if (!passed_ || !body || !faces || g_ownPart) return *this;
     for (int i = 0; i < count; ++i) {
         if (!faces[i]) continue;
         int owner = 0;

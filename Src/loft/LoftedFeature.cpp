@@ -429,15 +429,15 @@ private:
 HRESULT LoftedRecompute::CheckInputs() {
     beyondGuide_ = pf::NamedOption("LOFT_BEYOND_GUIDE") != 0;
     if (type() == kTypeSweepProtrusion || type() == kTypeSweepCutout || type() == kTypeSweptSurface) {
-        if (!args_.sweepOptions) return Fail(0, E_POINTER);
+        if (!args_.sweepOptions) return Fail(kFeatureErrorGeneric, E_POINTER);
         if (int e = SweepRecordError(*args_.sweepOptions)) return Fail(e);
     }
     if (type() == kTypeLoftBasedSurface && args_.sectionCount == 1 && args_.guideCount != 1) {
         TB_REPORT(E_INVALIDARG, "one section needs exactly one guide", kFunction);
-        return Fail(0, E_INVALIDARG);
+        return Fail(kLoftErrorSectionCount, E_INVALIDARG);
     }
     if (SweepRoute()) {
-        if (args_.sectionCount < 1 || args_.guideCount < 1) return Fail(0, E_FAIL);
+        if (args_.sectionCount < 1 || args_.guideCount < 1) return Fail(kLoftErrorSectionCount);
     } else {
         if (!args_.sections || args_.sectionCount <= 0) return Fail(kLoftErrorSectionCount, E_POINTER);
         // One section and one guide take the one-section route of the

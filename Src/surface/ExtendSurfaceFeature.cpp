@@ -113,6 +113,7 @@ HRESULT ExtendSurfaceFeature::CheckInputs() {
     double type = 0.0;
     if (HRESULT hr = pf::ReadValueInput(Input(kExtendInType), &type); FAILED(hr)) {
         pf::ReportError(hr, "the extension type cannot be read", __FILE__, __LINE__, kExtendFunction);
+        featureError_ = kExtendErrorType;
         return hr;
     }
     if (!std::isfinite(type) || std::fabs(type) > static_cast<double>(kExtendTypeSoft) + 1.0) {
@@ -205,7 +206,7 @@ HRESULT ExtendSurfaceFeature::Work() {
         QXVornakExtend(type_, domain_.Get(), feature_.Get(), &body, featureId_, &error, &edges_, distance_);
     if (FAILED(hr)) {
         pf::ReportError(hr, "the sheet could not be extended", __FILE__, __LINE__, kExtendFunction);
-        featureError_ = error;
+        featureError_ = error ? error : kFeatureErrorGeneric;  // a kernel step failed without a code
         return hr;
     }
     resultBody_ = body;
@@ -230,7 +231,7 @@ HRESULT ExtendSurfaceFeature::BoundaryRoute() {
                                           type_, false, &checksPassed);
     if (FAILED(hr)) {
         pf::ReportError(hr, "the face could not be extended", __FILE__, __LINE__, kExtendFunction);
-        featureError_ = error;
+        featureError_ = error ? error : kFeatureErrorGeneric;  // a kernel step failed without a code
         return E_FAIL;
     }
     resultBody_ = body;

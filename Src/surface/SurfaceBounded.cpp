@@ -226,6 +226,7 @@ HRESULT BoundedSurfaceFeature::CheckInputs() {
     for (int i = 0; i < n; ++i) {
         if (HRESULT hr = ResolveProxy(list[i], &records_[i]); FAILED(hr)) {
             pf::ReportError(hr, "a boundary input gives no entity", __FILE__, __LINE__, kBoundedFunction);
+            featureError_ = kBoundedErrorNoBoundary;
             return hr;
         }
         boundary_.AddList(records_[i].entities);
@@ -237,6 +238,7 @@ HRESULT BoundedSurfaceFeature::CheckInputs() {
         ProxyInputRecord record;
         if (HRESULT hr = ResolveProxy(supports[i], &record); FAILED(hr)) {
             pf::ReportError(E_INVALIDARG, "a support input gives no entity", __FILE__, __LINE__, kBoundedFunction);
+            featureError_ = kFeatureErrorGeneric;  // an input that gives nothing to work with
             return E_INVALIDARG;
         }
         support_.AddList(record.entities);

@@ -446,7 +446,7 @@ private:
             ComPtr<IUnknown> proxy;
             if (FAILED(tb::frame::QueryOwn(&sets[i], proxy.ReleaseAndGetAddressOf()))) return Fail(kErrorSetFacesUnread);
             std::vector<int> entities;
-            if (FAILED(pf::AskSelectionEntities(proxy.Get(), entities))) return E_FAIL;
+            if (FAILED(pf::AskSelectionEntities(proxy.Get(), entities))) return Fail(kErrorSetFacesUnread);
             if (entities.empty()) return Fail(kErrorEmptySet);
             values_.push_back(v);
             counts_.push_back(static_cast<int>(entities.size()));

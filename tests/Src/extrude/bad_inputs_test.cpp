@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <tarnbrook/codes.h>
 
 #include "test_numbers.h"
 

@@ -503,7 +503,7 @@ TEST_F(HoleFeatureTest, ThroughNextCountersinkMeetingNothingIsRefused) {
     HoleCase c{"countersink up"};
     c.extent = 14, c.type = 1, c.diameter = 6.6, c.slot = 13.0, c.coneAngle = 90.0, c.side = 2;
     const RecomputeResult r = doc_->Recompute(Hole(c).Get());
-    EXPECT_TRUE(FAILED(r.status));
+    EXPECT_TRUE(r.rolledBack);
     EXPECT_EQ(r.featureError, 206);
     EXPECT_NEAR(HoleBodyVolume(Body()), kHoleBlockVolume, kHoleVolumeTolerance);
     EXPECT_EQ(tbhost::BodyFaceCount(Body()), 6);

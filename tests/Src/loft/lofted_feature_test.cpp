@@ -1740,8 +1740,8 @@ TEST_F(LoftedFeature, OneSectionAlongAGuide) {
     }
 }
 
-// One section along a guide cannot be a point (186), nor two guides (posted
-// with code 0).
+// One section along a guide cannot be a point (186), nor go with two guides
+// (a section count no loft is made of: 178).
 TEST_F(LoftedFeature, OneSectionRefusals) {
     doc_ = HostDocument::Create();
     auto point = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
@@ -1755,7 +1755,7 @@ TEST_F(LoftedFeature, OneSectionRefusals) {
     auto two = Feature("JMLoftedProtrusionFunction", 109, 30, {Ref(point)}, {}, false, {}, {Ref(guide), Ref(guide)});
     r = doc_->Recompute(two.Get());
     EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
-    EXPECT_EQ(r.featureError, 0);
+    EXPECT_EQ(r.featureError, kLoftErrorSectionCount);
 }
 
 }  // namespace

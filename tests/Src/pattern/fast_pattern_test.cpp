@@ -1007,13 +1007,13 @@ public:
 };
 
 // An empty spatial pattern fails and posts the feature type of the object
-// that lists the transforms; one that is no feature posts no code. Either
-// way the part stays as it was.
+// that lists the transforms; one that is no feature posts "no pattern"
+// (825). Either way the part stays as it was.
 TEST_F(FastPatternTest, EmptySpatialPatternPostsTheTransformOwnersType) {
     const struct {
         int type;  // 0: a transform list that is no feature
         int featureError;
-    } rows[] = {{62, 62}, {63, 63}, {0, 0}};
+    } rows[] = {{62, 62}, {63, 63}, {0, 825}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.type);
         const PartState before = State();

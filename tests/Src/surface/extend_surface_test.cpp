@@ -212,14 +212,14 @@ TEST(ExtendSurfaceFeature, RefusalsLeaveTheWallAsItWas) {
              a->Set(5, nullptr, IJValue::iid);
              return a;
          },
-         0},
+         surface::kExtendErrorType},
         {"edge proxy with no object", 2, false,
          [&](ExfScene& s) {
              auto a = s.Args({}, 10, natural);
              a->List(3, {{nullptr, IJTopoProxy::iid, 0}});
              return a;
          },
-         0},
+         surface::kExtendErrorNoEdges},
         {"interior edge", 2, true,
          [&](ExfScene& s) { return s.Args({ExfEntityIn(s.body, false, 40, 40, 0, 0, 0, 30)}, 10, natural); },
          surface::kExtendEdgeNotLaminar},
@@ -301,7 +301,7 @@ TEST(ExtendSurfaceFeature, RefusalsLeaveTheWallAsItWas) {
              a->List(2, {s.Proxy({ExfFaces(s.body).front()})});
              return a;
          },
-         0},
+         kFeatureErrorGeneric},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -158,7 +158,7 @@ TEST(MidSurface, RefusedInputsLeaveThePartAsItWas) {
                         {"side not a number", true, 0.5, kNaN, kMidTestInputs, 21},
                         {"fraction 0: the faces themselves", true, 0.0, 1, kMidTestInputs, 21},
                         {"no faces of either side", false, 0.5, 1, kMidTestInputs, 277},
-                        {"wrong number of inputs", true, 0.5, 1, kMidTestInputs - 1, 0}};
+                        {"wrong number of inputs", true, 0.5, 1, kMidTestInputs - 1, kFeatureErrorGeneric}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         MidPlate plate(row.sheetMetal);

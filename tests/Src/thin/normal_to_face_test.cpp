@@ -24,6 +24,7 @@
 #include <string>
 #include <optional>
 #include <vector>
+#include <tarnbrook/codes.h>
 
 #include "base_block.h"
 #include "body_checks.h"

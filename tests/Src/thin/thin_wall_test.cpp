@@ -170,8 +170,8 @@ TEST_F(ThinWallFixture, RefusalsPostTheirCodeAndLeaveThePart) {
         {"open faces that are edges", 4.0, 2.0, true, {}, 404},
         {"set thinner than 1e-8", 4.0, 2.0, false, {{0.9e-8, false}}, 412},
         // The host answers a selection that finds nothing with a failure:
-        // the recompute fails without a code of its own.
-        {"set that finds nothing", 4.0, 2.0, false, {{3.0, true}}, 0},
+        // the set's faces cannot be read.
+        {"set that finds nothing", 4.0, 2.0, false, {{3.0, true}}, 409},
         {"walls that meet inside", 4.0, 16.0, false, {}, 418},
     };
     for (const Refusal& c : refusals) {
