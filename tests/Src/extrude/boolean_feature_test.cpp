@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PlaneCase{"side1KeepsTheFront", 130.0, 1.0, true, 137, 30.0 * 30.0 * 10.0},
                       PlaneCase{"side2KeepsTheBack", 130.0, 2.0, true, 137, 10.0 * 30.0 * 10.0},
                       PlaneCase{"noSideConsumesAll", 130.0, kAbsent, false, 2450, 0.0},
-                      PlaneCase{"uniteIsRejected", 131.0, 1.0, false, 0, 0.0}),
+                      PlaneCase{"uniteIsRejected", 131.0, 1.0, false, kFeatureErrorGeneric, 0.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BooleanFeature, FailedBooleansLeaveThePartAsItWas) {
