@@ -140,6 +140,9 @@ function(tb_test name)
   endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} tb_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+  # The watch that fails a test whose recompute failed without a feature
+  # error (tests/support/failure_reason_watch.cpp).
+  target_link_options(${name} PRIVATE -Wl,--undefined=tb_failure_reason_watch)
   if(TB_CTEST_PER_CASE)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "TARNBROOK_LIBDIR=${CMAKE_BINARY_DIR}/lib")

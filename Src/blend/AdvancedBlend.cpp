@@ -191,6 +191,7 @@ HRESULT AdvBlendRecompute::CheckInputs() {
     if (nRight > 0 && nRight != n) {
         pf::ReportError(E_UNEXPECTED, "The right faces do not match the left faces", "Advbdasc", __LINE__,
                         "JMAdvBlendFunction");
+        fail(511);  // no face pairs to blend
         return E_UNEXPECTED;
     }
     // Blend settings (input 9).
@@ -277,7 +278,7 @@ HRESULT AdvBlendRecompute::CheckInputs() {
             for (int e : es) holdLists_[0].Add(e);
         }
     }
-    if (bodies_.IsEmpty()) return E_FAIL;
+    if (bodies_.IsEmpty()) return fail(511);
     if ((options_ & 0x1) && (options_ & 0x8))
         for (int b : pf::TagsOf(bodies_)) {
             int id = 0;

@@ -149,6 +149,7 @@ HRESULT l_CreateTokenUVMinMaxAttribute(IUnknown* domain, int entity, int feature
 extern "C" int JMCompleteRound(IUnknown* domain, TAG_LIST* edges, int body, int featureId, int* warning,
                                RoundSetbacks setbacks, unsigned int version, int type, TAG_LIST* blendFaces,
                                int* fourthOption, int* /*unused*/) {
+    if (!pf::EntryCheck("JMCompleteRound").List(edges).Entities({body})) return GM_ERR_bad_argument;
     static const char* const kFn = "JMCompleteRound";
     Held held;
     bool namingStarted = false;

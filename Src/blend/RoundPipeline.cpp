@@ -158,6 +158,19 @@ extern "C" HRESULT JMApiRound(IUnknown* domain, int nSets, TAG_LIST* sets, doubl
         return E_FAIL;
     }
 
+    // Every set, list and excluded entity lies in the partition the round works in.
+    {
+        pf::EntryCheck own(kFn);
+        own.Entities({body});
+        for (int i = 0; i < nSets; ++i) own.List(&sets[i]);
+        for (int i = 0; lists && i < nLists; ++i) own.List(&lists[i]);
+        own.List(excluded);
+        if (!own) {
+            setError(pf::FeatureErrorFromKernelError(GM_ERR_bad_argument));
+            return pf::kForeignInput;
+        }
+    }
+
     // 1. Gates.
     const bool mapErrors = !((version < 6 && type == 10) || (version < 3 && type == 88) ||
                              (version < 6 && (type == 58 || type == 51 || type == 52)) || (version < 4 && type == 24) ||

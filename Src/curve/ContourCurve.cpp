@@ -250,6 +250,7 @@ extern "C" int QX_CONTOUR_BCURVE_create(int n, const tagGPosition* points, int s
 extern "C" int QX_CONTOUR_CURVE_create(int* sheet, int n, const tagGPosition* points, int startCode, int endCode,
                                        tagGVector startTangent, tagGVector endTangent, double startMagnitude,
                                        double endMagnitude, int* wire) {
+    if (!pf::EntryCheck("QX_CONTOUR_CURVE_create").Entities({sheet ? *sheet : 0})) return GM_ERR_bad_argument;
     if (!sheet || !wire) return GM_ERR_bad_argument;
     *wire = 0;
     // Only a sheet is imprinted: a solid (or a wire) handed in is refused

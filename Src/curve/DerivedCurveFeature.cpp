@@ -161,6 +161,7 @@ struct TrackingRecord {
 extern "C" HRESULT QXCreateDerivedCurve(IUnknown* domain, int namingId, TAG_LIST* pickedEdges,
                                         TAG_LIST* pickedVertices, double tolerance, int mode, int* wire,
                                         int* featureError) {
+    if (!pf::EntryCheck("QXCreateDerivedCurve").List(pickedEdges).List(pickedVertices)) return pf::kForeignInput;
     using namespace curve;
     static const char* const kFn = "QXCreateDerivedCurve";
     if (!pickedEdges || !pickedVertices || !wire) return E_POINTER;
@@ -342,9 +343,10 @@ HRESULT DerivedCurveFeature::CheckInputs() {
     }
     ComPtr<IJValue> value;
     double mode = 0;
-    if (FAILED(pf::QueryAs(modeRef->object, &value)) || !value) return E_FAIL;
+    if (FAILED(pf::QueryAs(modeRef->object, &value)) || !value) return Fail(kDrvErrorNoMode);
     if (HRESULT hr = value->GetValue(&mode); FAILED(hr)) {
         pf::ReportError(hr, "the mode cannot be read", kDrvSource, __LINE__, kDrvFunction);
+        featureError_ = kDrvErrorNoMode;
         return hr;
     }
     if (!std::isfinite(mode) || (std::trunc(mode) != kDerivedCurveJoin && std::trunc(mode) != kDerivedCurveMerge)) {
@@ -352,22 +354,28 @@ HRESULT DerivedCurveFeature::CheckInputs() {
         return E_FAIL;
     }
     mode_ = static_cast<int>(std::trunc(mode));
+    // An element that gives no edges of a part's feature: the picked edges
+    // give nothing to derive from.
+    const auto noEdges = [this](HRESULT hr) {
+        featureError_ = kDrvErrorNoEdges;
+        return hr;
+    };
     for (int i = 0; i < n; ++i) {
         if (!list[i].object) continue;
         ComPtr<IJTopoProxy> proxy;
-        if (FAILED(pf::QueryAs(list[i].object, &proxy)) || !proxy) return E_POINTER;
+        if (FAILED(pf::QueryAs(list[i].object, &proxy)) || !proxy) return noEdges(E_POINTER);
         PickedElement element;
         std::vector<int> edges;
-        if (FAILED(pf::AskSelectionEntities(proxy.Get(), edges)) || edges.empty()) return E_INVALIDARG;
+        if (FAILED(pf::AskSelectionEntities(proxy.Get(), edges)) || edges.empty()) return noEdges(E_INVALIDARG);
         for (int e : edges) {
             int cls = 0;
-            if (!e || pf::AskClass(e, &cls) != 0 || cls != GM_CLASS_edge) return E_INVALIDARG;
+            if (!e || pf::AskClass(e, &cls) != 0 || cls != GM_CLASS_edge) return noEdges(E_INVALIDARG);
         }
         element.body = pf::GetOwningBody(edges.front());
         element.entities = edges;
         for (int e : edges) {
             int v[2] = {0, 0};
-            if (pf::EdgeAskVertices(e, v) != 0) return E_INVALIDARG;
+            if (pf::EdgeAskVertices(e, v) != 0) return noEdges(E_INVALIDARG);
             element.entities.push_back(v[0]);
             element.entities.push_back(v[1]);
             vertices_.push_back(v[0]);
@@ -376,10 +384,10 @@ HRESULT DerivedCurveFeature::CheckInputs() {
         edges_.insert(edges_.end(), edges.begin(), edges.end());
         if (HRESULT hr = pf::ProxyOwningFeature(proxy.Get(), element.feature.ReleaseAndGetAddressOf());
             FAILED(hr) || !element.feature)
-            return FAILED(hr) ? hr : E_FAIL;
+            return noEdges(FAILED(hr) ? hr : E_FAIL);
         if (HRESULT hr = pf::GetFeatureDomain(element.feature.Get(), element.part.ReleaseAndGetAddressOf());
             FAILED(hr) || !element.part)
-            return FAILED(hr) ? hr : E_FAIL;
+            return noEdges(FAILED(hr) ? hr : E_FAIL);
         picked_.push_back(std::move(element));
     }
     if (edges_.empty()) {
@@ -395,16 +403,20 @@ HRESULT DerivedCurveFeature::PrepareWork() {
     if (FAILED(hr) || !result) {
         pf::ReportError(FAILED(hr) ? hr : E_POINTER, "the feature hands out no result interface", kDrvSource,
                         __LINE__, kDrvFunction);
+        featureError_ = kFeatureErrorInput0;
         return FAILED(hr) ? hr : E_POINTER;
     }
     if (HRESULT got = result->GetPersistentPairs(&directions_); FAILED(got)) {
         pf::ReportError(got, "the feature's direction records cannot be had", kDrvSource, __LINE__, kDrvFunction);
+        featureError_ = kFeatureErrorInput0;
         return got;
     }
+    // Without the feature's moniker table the result cannot be named.
     hr = QX_GetMonikerTableForTheGivenFeature(domain_.Get(), feature_.Get(), table_.ReleaseAndGetAddressOf());
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr)) return Fail(kFeatureErrorNaming);
     if (!table_) {
         pf::ReportError(E_POINTER, "the feature has no moniker table", kDrvSource, __LINE__, kDrvFunction);
+        featureError_ = kFeatureErrorNaming;
         return E_POINTER;
     }
     return S_OK;
@@ -424,7 +436,9 @@ HRESULT DerivedCurveFeature::Work() {
     int wire = 0;
     HRESULT hr = QXCreateDerivedCurve(domain_.Get(), featureId_, &edges, &vertices, kDrvTolerance, mode_, &wire,
                                       &featureError_);
-    if (FAILED(hr)) return E_FAIL;
+    // A step of the wire makers or the merge that failed without a code of
+    // its own is a kernel failure.
+    if (FAILED(hr)) return Fail(featureError_ ? featureError_ : kFeatureErrorGeneric);
     resultBody_ = wire;
     return S_OK;
 }

@@ -252,7 +252,7 @@ HRESULT BooleanFeature::Work() {
 
     if (!toolRefs_[0].object) {
         HRerrEx(E_FAIL, "Missing Tool Body.", kSource, __LINE__, kFunction);
-        return E_FAIL;
+        return Fail(kFeatureErrorFirstListEmpty);
     }
     HRESULT hr = S_OK;
     if (ComPtr<IJRefPlane> refPlane = ComQuery<IJRefPlane>(toolRefs_[0].object)) hr = CutByPlane(refPlane.Get(), &toolRefs_[0]);
@@ -271,12 +271,13 @@ HRESULT BooleanFeature::CutByPlane(IJRefPlane* refPlane, JIDREF* toolRef) {
     if (operation_ != kSubtract) {
         HRerrEx(E_FAIL, "Incorrect Boolean type - a Reference Plane must use subtract.", kSource, __LINE__,
                 kFunction);
-        return E_FAIL;
+        return Fail(kFeatureErrorGeneric);  // an operation a plane cannot carry out
     }
     HostPlaneRecord planeRecord{};
     HRESULT hr = refPlane->GetPlane(&planeRecord, nullptr);
     if (FAILED(hr)) {
         HRerrEx(hr, nullptr, kSource, __LINE__, kFunction);
+        featureError_ = kFeatureErrorGeneric;
         return hr;
     }
     tagGPosition origin{planeRecord.origin[0], planeRecord.origin[1], planeRecord.origin[2]};
@@ -289,7 +290,7 @@ HRESULT BooleanFeature::CutByPlane(IJRefPlane* refPlane, JIDREF* toolRef) {
     pf::TempEntity plane;
     if (GM_PLANE_create(&sf, plane.Out()) != GM_ERR_OK) {
         HRerrEx(E_FAIL, "GM_PLANE_create failed", kSource, __LINE__, kFunction);
-        return E_FAIL;
+        return Fail(kFeatureErrorGeneric);
     }
     GM_section_o_t sectionOptions{};
     sectionOptions.o_t_version = 4;

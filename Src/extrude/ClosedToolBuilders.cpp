@@ -8,6 +8,7 @@
 #include "extrude/ExtrudeInternal.h"
 #include "extrude/SheetMetalCut.h"
 #include "frame/KernelHelpers.h"
+#include "frame/InputGuards.h"
 
 namespace {
 
@@ -291,6 +292,9 @@ extern "C" int QX_finite_linear_closed(int* targetBody, int* profileBody, double
                                        int* featureError, int* rollbackMark, int version, unsigned flags,
                                        int passIndex, int* side, TreatmentValues* startTreatment,
                                        TreatmentValues* endTreatment) {
+    if (!pf::EntryCheck("QX_finite_linear_closed")
+             .Entities({targetBody ? *targetBody : 0, profileBody ? *profileBody : 0}))
+        return kFeTarget;
     (void)rollbackMark;
     pf::ToolBooleanStopWatch watch(feature);
     watch.StartTool();
@@ -548,6 +552,9 @@ extern "C" int QX_finite_revolved_closed(int* targetBody, int* profileBody, tagG
                                          tagGPosition* axisPoint, tagGUnitVector* axisDirection, double angle,
                                          int isProtrusion, IUnknown* feature, IUnknown* domain, int featureId,
                                          int* revolveFlags, int featureType, int version, int passIndex) {
+    if (!pf::EntryCheck("QX_finite_revolved_closed")
+             .Entities({targetBody ? *targetBody : 0, profileBody ? *profileBody : 0}))
+        return kFeTarget;
     (void)unitNormal;
     (void)direction;
     (void)profileFrame;

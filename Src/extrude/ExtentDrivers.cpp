@@ -7,6 +7,7 @@
 #include "extrude/ExMath.h"
 #include "extrude/ExtrudeInternal.h"
 #include "extrude/FromTo.h"
+#include "frame/InputGuards.h"
 
 namespace {
 
@@ -80,6 +81,9 @@ extern "C" int QX_finite_linear(int* targetBody, int* profileBody, ExtentProfile
                                 int isProtrusion, int sheetMetalOption, IUnknown* feature, IUnknown* domain,
                                 int featureId, int* rollbackMark, int* featureError, int version, int passIndex,
                                 TreatmentValues* startTreatment, TreatmentValues* endTreatment) {
+    if (!pf::EntryCheck("QX_finite_linear")
+             .Entities({targetBody ? *targetBody : 0, profileBody ? *profileBody : 0}))
+        return kFeTarget;
     int isOpen = 1, a = 0, b = 0;
     int err = xp::WireIsOpen(*profileBody, &isOpen, &a, &b);
     if (err) return Mapped(err);
@@ -112,6 +116,9 @@ extern "C" int QX_infinite_linear(int* targetBody, int* profileBody, ExtentProfi
                                   int isProtrusion, int sheetMetalOption, IUnknown* feature, IUnknown* domain,
                                   int featureId, int* rollbackMark, int* featureError, int version, int passIndex,
                                   TreatmentValues* startTreatment, TreatmentValues* endTreatment) {
+    if (!pf::EntryCheck("QX_infinite_linear")
+             .Entities({targetBody ? *targetBody : 0, profileBody ? *profileBody : 0}))
+        return kFeTarget;
     int isOpen = 1, a = 0, b = 0;
     int err = xp::WireIsOpen(*profileBody, &isOpen, &a, &b);
     if (err) return Mapped(err);
@@ -180,6 +187,9 @@ extern "C" int QX_finite_revolved(int* targetBody, int* profileBody, tagGUnitVec
                                   tagGPosition* axisPoint, tagGUnitVector* axisDirection, int isProtrusion,
                                   IUnknown* feature, IUnknown* domain, int featureId, int* revolveFlags,
                                   int featureType, int version, int passIndex) {
+    if (!pf::EntryCheck("QX_finite_revolved")
+             .Entities({targetBody ? *targetBody : 0, profileBody ? *profileBody : 0}))
+        return kFeTarget;
     bool full = IsFullTurn(angle);
     // An open profile is filled only once the open-profile builder has
     // closed it off.
@@ -218,6 +228,7 @@ extern "C" int QX_base_extrude_finite(int profileBody, double distance, ExtentPr
                                       IUnknown* feature, IUnknown* domain, int featureId,
                                       ExtentProfileFrame* profileFrame, TreatmentValues* startTreatment,
                                       TreatmentValues* endTreatment) {
+    if (!pf::EntryCheck("QX_base_extrude_finite").Entities({profileBody})) return kFeTarget;
     pf::ToolBooleanStopWatch watch(feature);
     watch.StartTool();
     int isOpen = 1, a = 0, b = 0;
@@ -252,6 +263,7 @@ extern "C" int QX_base_extrude_finite(int profileBody, double distance, ExtentPr
 extern "C" int QX_base_revolve_finite(int profileBody, double angle, tagGUnitVector* unitNormal,
                                       tagGPosition* axisPoint, tagGUnitVector* axisDirection, int side,
                                       IUnknown* feature, IUnknown* domain, int featureId) {
+    if (!pf::EntryCheck("QX_base_revolve_finite").Entities({profileBody})) return kFeTarget;
     pf::ToolBooleanStopWatch watch(feature);
     bool full = IsFullTurn(angle);
     watch.StartTool();

@@ -323,17 +323,19 @@ HRESULT LinearFeature::PrepareWork() {
         if (const HRESULT hr = pf::AskOwnerBodies(input1Typed_.Get(), 4, bodies); FAILED(hr)) {
             if (hr == pf::kForeignInput) return Fail(tbx::kFeTarget);
             pf::ReportError(E_FAIL, "the target's bodies cannot be asked", kSource, __LINE__, "QXLinearAMRMFunction");
-            return Fail(0);
+            return Fail(tbx::kFeTarget);
         }
         if (!bodies.empty()) targetBody_ = bodies[0];
     }
     if (!targetBody_) {
         if (!in_.addMaterial || in_.sheetMetal) {
             pf::ReportError(E_FAIL, "a cutout needs a target body", kSource, __LINE__, "QXLinearAMRMFunction");
-            return Fail(0);
+            return Fail(tbx::kFeTarget);
         }
         baseFeature_ = true;
     }
+    if (!baseFeature_)
+        DeclareEffect(in_.addMaterial ? tb::frame::ResultEffect::AddsMaterial : tb::frame::ResultEffect::RemovesMaterial);
     if (((featureType_ == 1 && VersionBelow(version_, 3)) || (featureType_ == 3 && VersionBelow(version_, 4)) ||
          (featureType_ == 55 && version_ == 0)) &&
         IsMergePlanarFacesOptionOff(feature_.Get()))

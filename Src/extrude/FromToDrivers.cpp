@@ -14,6 +14,7 @@
 #include "extrude/FromTo.h"
 #include "extrude/SheetMetalCut.h"
 #include "frame/TokenAttributes.h"
+#include "frame/InputGuards.h"
 
 namespace tbx {
 namespace {
@@ -142,6 +143,10 @@ extern "C" int QX_FromCSGToCSG(int* targetBody, int* profileBody, ExtentProfileF
                                int featureType, int version, FromToOffsetValues* firstOffset,
                                FromToOffsetValues* secondOffset, TreatmentValues* startTreatment,
                                TreatmentValues* endTreatment) {
+    if (!pf::EntryCheck("QX_FromCSGToCSG")
+             .Entities({targetBody ? *targetBody : 0, profileBody ? *profileBody : 0,
+                        firstLimit ? *firstLimit : 0, secondLimit ? *secondLimit : 0}))
+        return kFeTarget;
     pf::ToolBooleanStopWatch watch(feature);
     watch.StartTool();
     const int b1 = pf::GetOwningBody(*firstLimit), b2 = pf::GetOwningBody(*secondLimit);
@@ -186,6 +191,10 @@ extern "C" int QX_FromCSGToRP(int* targetBody, int* profileBody, ExtentProfileFr
                               int featureId, int* rollbackMark, int* featureError, int featureType, int version,
                               FromToOffsetValues* firstOffset, FromToOffsetValues* secondOffset,
                               TreatmentValues* startTreatment, TreatmentValues* endTreatment) {
+    if (!pf::EntryCheck("QX_FromCSGToRP")
+             .Entities({targetBody ? *targetBody : 0, profileBody ? *profileBody : 0,
+                        firstLimit ? *firstLimit : 0}))
+        return kFeTarget;
     GM_box_t box{};
     LimitSheet covering;
     int face = 0;
@@ -205,6 +214,10 @@ extern "C" int QX_FromCSGToFace(int* targetBody, int* profileBody, ExtentProfile
                                 int featureId, int* rollbackMark, int* featureError, int featureType, int version,
                                 FromToOffsetValues* firstOffset, FromToOffsetValues* secondOffset,
                                 TreatmentValues* startTreatment, TreatmentValues* endTreatment) {
+    if (!pf::EntryCheck("QX_FromCSGToFace")
+             .Entities({targetBody ? *targetBody : 0, profileBody ? *profileBody : 0,
+                        firstLimit ? *firstLimit : 0, face ? *face : 0}))
+        return kFeTarget;
     if (!isProtrusion && sheetMetalOption) return kFeNamedEntities;
     pf::ToolBooleanStopWatch watch(feature);
     watch.StartTool();
@@ -259,6 +272,10 @@ extern "C" int QX_FromFaceToFace(int* targetBody, int* profileBody, ExtentProfil
                                  int featureId, int featureType, int version, int* rollbackMark, int* featureError,
                                  FromToOffsetValues* fromOffset, FromToOffsetValues* toOffset,
                                  TreatmentValues* startTreatment, TreatmentValues* endTreatment) {
+    if (!pf::EntryCheck("QX_FromFaceToFace")
+             .Entities({targetBody ? *targetBody : 0, profileBody ? *profileBody : 0,
+                        fromFace ? *fromFace : 0, toFace ? *toFace : 0}))
+        return kFeTarget;
     // One face as both limits bounds nothing (offsets moving the two limit
     // sheets apart are measured by the sweep).
     if (*fromFace == *toFace && !OffsetGiven(fromOffset) && !OffsetGiven(toOffset)) return kFeNoStopFace;
@@ -313,6 +330,10 @@ extern "C" int QX_FromPlaneToFace(int* targetBody, int* profileBody, ExtentProfi
                                   IUnknown* domain, int featureId, int featureType, int version, int* rollbackMark,
                                   int* featureError, FromToOffsetValues* planeOffset, FromToOffsetValues* faceOffset,
                                   TreatmentValues* startTreatment, TreatmentValues* endTreatment) {
+    if (!pf::EntryCheck("QX_FromPlaneToFace")
+             .Entities({targetBody ? *targetBody : 0, profileBody ? *profileBody : 0})
+             .List(faces))
+        return kFeTarget;
     pf::ToolBooleanStopWatch watch(feature);
     watch.StartTool();
     const std::vector<int> faceList = faces ? pf::TagsOf(*faces) : std::vector<int>{};
@@ -398,6 +419,7 @@ extern "C" int QX_base_extrude_from_to(int* profileBody, ExtentProfilePlane* pro
                                        IUnknown* feature, IUnknown* domain, int featureId, int* featureError,
                                        int featureType, int version, int sweepFlag, TreatmentValues* startTreatment,
                                        TreatmentValues* endTreatment) {
+    if (!pf::EntryCheck("QX_base_extrude_from_to").Entities({profileBody ? *profileBody : 0})) return kFeTarget;
     pf::ToolBooleanStopWatch watch(feature);
     watch.StartTool();
     LimitSheet fs, ts;

@@ -10,6 +10,7 @@
 #include "extrude/ExMath.h"
 #include "extrude/ExtrudeInternal.h"
 #include "frame/GeometryQueries.h"
+#include "frame/InputGuards.h"
 
 namespace tbx {
 
@@ -526,6 +527,9 @@ extern "C" int QX_extend_and_close_off(int targetBody, int* profileBody, int end
                                        int profileSide, int extendsBeyond, int isProtrusion, IUnknown* domain,
                                        int featureId, int* closedByExtension, int* sideReversed, int* regionSplit,
                                        int* closedProfileCopy) {
+    if (!pf::EntryCheck("QX_extend_and_close_off")
+             .Entities({targetBody, profileBody ? *profileBody : 0, endVertexA, endVertexB}))
+        return tbx::kFeTarget;
     if (!profileBody || !planeNormal || !profileFrame || !closedByExtension || !sideReversed || !regionSplit)
         return tbx::CloseOffResult(GM_ERR_bad_argument);
     *closedByExtension = 0;

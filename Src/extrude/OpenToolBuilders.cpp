@@ -10,6 +10,7 @@
 #include "extrude/ExtrudeInternal.h"
 #include "extrude/SheetMetalCut.h"
 #include "frame/RecomputeFrame.h"
+#include "frame/InputGuards.h"
 
 namespace {
 
@@ -147,6 +148,9 @@ extern "C" int QX_linear_open(int* targetBody, int* profileBody, int endVertexA,
                               int isProtrusion, int sheetMetalOption, IUnknown* feature, IUnknown* domain,
                               int featureId, int* rollbackMark, int* featureError, int version, int passIndex,
                               TreatmentValues* startTreatment, TreatmentValues* endTreatment) {
+    if (!pf::EntryCheck("QX_linear_open")
+             .Entities({targetBody ? *targetBody : 0, profileBody ? *profileBody : 0, endVertexA, endVertexB}))
+        return kFeTarget;
     pf::ToolBooleanStopWatch watch(feature);
     watch.StartTool();
     Scratch scratch;

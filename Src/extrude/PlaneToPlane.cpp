@@ -10,6 +10,7 @@
 #include "extrude/FromTo.h"
 #include "extrude/LongTool.h"
 #include "extrude/SheetMetalCut.h"
+#include "frame/InputGuards.h"
 
 namespace {
 
@@ -387,6 +388,9 @@ extern "C" int QX_from_RP_to_RP(int* targetBody, int* profileBody, ExtentProfile
                                 int featureType, int version, int* featureError, int* rollbackMark,
                                 FromToOffsetValues* fromOffset, FromToOffsetValues* toOffset,
                                 TreatmentValues* startTreatment, TreatmentValues* endTreatment) {
+    if (!pf::EntryCheck("QX_from_RP_to_RP")
+             .Entities({targetBody ? *targetBody : 0, profileBody ? *profileBody : 0}))
+        return kFeTarget;
     int isOpen = 0, a = 0, b = 0;
     int err = xp::WireIsOpen(*profileBody, &isOpen, &a, &b);
     if (err) return Mapped(err);

@@ -130,8 +130,7 @@ HRESULT RevolvedFeature::CheckInputs() {
     // Extent.
     double v = 0.0;
     ValueRead r = ReadNumber(extentRef_, &v);
-    if (r == ValueRead::Absent || r == ValueRead::NullObject) return Fail(tbx::kFeExtentInput);
-    if (r != ValueRead::Ok) return Fail(0);
+    if (r != ValueRead::Ok) return Fail(tbx::kFeExtentInput);
     extent_ = tbx::TruncatedCode(v);
     if (extent_ != kExtentFullTurn && extent_ != kExtentFinite && extent_ != kExtentFromTo &&
         extent_ != kExtentToNext && extent_ != kExtentFiniteDirected)
@@ -149,8 +148,7 @@ HRESULT RevolvedFeature::CheckInputs() {
     // Side.
     r = ReadNumber(sideRef_, &v);
     if (r != ValueRead::Absent) {
-        if (r == ValueRead::NullObject) return Fail(tbx::kFeSideInput);
-        if (r != ValueRead::Ok) return Fail(0);
+        if (r != ValueRead::Ok) return Fail(tbx::kFeSideInput);
         side_ = tbx::TruncatedCode(v);
         if (side_ != kSideLeft && side_ != kSideRight && side_ != kSideSymmetric && side_ != kSideBoth)
             return Fail(tbx::kFeSideCode);
@@ -168,8 +166,7 @@ HRESULT RevolvedFeature::CheckInputs() {
     // Profile side.
     r = ReadNumber(profileSideRef_, &v);
     if (r != ValueRead::Absent) {
-        if (r == ValueRead::NullObject) return Fail(tbx::kFeProfileSideInput);
-        if (r != ValueRead::Ok) return Fail(0);
+        if (r != ValueRead::Ok) return Fail(tbx::kFeProfileSideInput);
         profileSide_ = tbx::TruncatedCode(v);
         if (profileSide_ != tbx::kProfileSideLeft && profileSide_ != tbx::kProfileSideRight)
             return Fail(tbx::kFeProfileSideCode);
@@ -178,13 +175,12 @@ HRESULT RevolvedFeature::CheckInputs() {
 
     // Axis.
     if (!axisRef_ || !axisRef_->object) return Fail(kFeAxisInput);
-    if (FAILED(tb::frame::QueryOwn(axisRef_, axis_.ReleaseAndGetAddressOf()))) return Fail(0);
+    if (FAILED(tb::frame::QueryOwn(axisRef_, axis_.ReleaseAndGetAddressOf()))) return Fail(kFeAxisInput);
 
     // First angle.
     if (extent_ == kExtentFinite || extent_ == kExtentFullTurn || extent_ == kExtentFiniteDirected) {
         r = ReadNumber(angleRef_, &angle_);
-        if (r == ValueRead::Absent || r == ValueRead::NullObject) return Fail(kFeAngleInput);
-        if (r != ValueRead::Ok) return Fail(0);
+        if (r != ValueRead::Ok) return Fail(kFeAngleInput);
         // An angle that is not finite is no angle (an infinite one is no full turn).
         if (!tbx::FiniteAngle(angle_) || angle_ < kSmallestAngle) return Fail(kFeAngleTooSmall);
         if (extent_ == kExtentFiniteDirected && (side_ == kSideSymmetric || side_ == kSideBoth)) angle_ *= 2.0;
@@ -193,8 +189,7 @@ HRESULT RevolvedFeature::CheckInputs() {
     // Second angle (no lower bound).
     if (secondExtent_ == kExtentFinite || secondExtent_ == kExtentFiniteDirected) {
         r = ReadNumber(secondAngleRef_, &secondAngle_);
-        if (r == ValueRead::Absent || r == ValueRead::NullObject) return Fail(kFeAngleInput);
-        if (r != ValueRead::Ok) return Fail(0);
+        if (r != ValueRead::Ok) return Fail(kFeAngleInput);
         if (!tbx::FiniteAngle(secondAngle_)) return Fail(kFeAngleTooSmall);
     }
     return S_OK;
@@ -210,13 +205,13 @@ HRESULT RevolvedFeature::PrepareWork() {
         if (const HRESULT hr = pf::AskOwnerBodies(input1Typed_.Get(), 4, bodies); FAILED(hr)) {
             if (hr == pf::kForeignInput) return Fail(tbx::kFeTarget);
             pf::ReportError(E_FAIL, "the target's bodies cannot be asked", kSource, __LINE__, kWorker);
-            return Fail(0);
+            return Fail(tbx::kFeTarget);
         }
         if (!bodies.empty()) {
             targetBody_ = bodies[0];
         } else if (!addMaterial_) {
-            pf::ReportError(E_FAIL, nullptr, kSource, __LINE__, kWorker);
-            return Fail(0);
+            pf::ReportError(E_FAIL, "a revolved cutout needs a target body", kSource, __LINE__, kWorker);
+            return Fail(tbx::kFeTarget);
         } else {
             baseFeature_ = true;
         }
@@ -226,6 +221,8 @@ HRESULT RevolvedFeature::PrepareWork() {
     } else {
         baseFeature_ = true;
     }
+    if (!baseFeature_)
+        DeclareEffect(addMaterial_ ? tb::frame::ResultEffect::AddsMaterial : tb::frame::ResultEffect::RemovesMaterial);
     return S_OK;
 }
 
@@ -263,18 +260,19 @@ HRESULT RevolvedFeature::Work() {
 
 HRESULT RevolvedFeature::RevolveProfile(NestedProfileRecord& rec, int passes) {
     pf::TempEntity copy;
-    if (passes == 2 && pf::Copy(rec.regionBody, copy.Out()) != 0) return Fail(0);
+    if (passes == 2)
+        if (const int err = pf::Copy(rec.regionBody, copy.Out())) return Fail(pf::FeatureErrorFromKernelError(err));
     ExtentProfileFrame frame{};
     ExtentProfilePlane plane{};
     tagGUnitVector spare{0, 0, 0};
     HRESULT hr = FsAskProfilePlane(rec.profile, &frame, &spare, 0);
     if (FAILED(hr)) return hr;
     HostPlaneRecord record{};
-    if (FAILED(pf::ReadProfilePlane(rec.profile, &record))) return Fail(0);
+    if (FAILED(pf::ReadProfilePlane(rec.profile, &record))) return Fail(tbx::kFeProfiles);
     plane = xp::ProfilePlaneOf(record);
     bool queryFailed = false;
     if (FAILED(pf::ReadLine(axis_.Get(), &axisRecord_.root, &axisRecord_.direction, &queryFailed)))
-        return Fail(queryFailed ? 0 : kFeAxisGeometry);
+        return Fail(queryFailed ? kFeAxisInput : kFeAxisGeometry);
     // An axis through a point outside the model, or along a direction that is
     // null or not finite, is no axis.
     {
@@ -317,7 +315,9 @@ HRESULT RevolvedFeature::RevolveProfile(NestedProfileRecord& rec, int passes) {
                               baseFeature_ ? 1 : addMaterial_, passExtent, baseFeature_ ? ATPBaseAngular : ATPAngular,
                               passSide, passAngle, &limits_, &axisRecord_, journal_, targetPath_, wirePath_, -1);
 
-        if (passExtent == kExtentToNext || passExtent == kExtentFromTo) return E_NOTIMPL;
+        // To-next and from-to pass the input checks but are not built: an extent
+        // this feature cannot make.
+        if (passExtent == kExtentToNext || passExtent == kExtentFromTo) return Fail(tbx::kFeExtentCode);
         if (passExtent == kExtentFullTurn) passAngle = kFullTurn;
 
         int result = 0;

@@ -351,6 +351,7 @@ extern "C" HRESULT QXTransformFaces(int body, IUnknown* domain, IUnknown* featur
                                     bool dependentBlends, FaceTransformMap* transforms, bool facesAreBlends,
                                     double value, bool updateSheetMetal, int /*unused15*/, bool rename,
                                     TAG_LIST* restampBodies, TAG_LIST* changedBodies, bool sheetMetal) {
+    if (!pf::EntryCheck("QXTransformFaces").FacesOf(body, faces)) return pf::kForeignInput;
     int dummyError = 0;
     if (!featureError) featureError = &dummyError;
     FaceChangeArgs args;
@@ -425,6 +426,7 @@ extern "C" HRESULT QXTransformFaces(int body, IUnknown* domain, IUnknown* featur
 extern "C" HRESULT QXTransformBodies(int body, IUnknown* domain, IUnknown* /*feature*/, int featureId, int transform,
                                      int /*unused6*/, int* featureError, int /*unused8*/, TAG_LIST* changedBodies,
                                      const double* tolerance) {
+    if (!pf::EntryCheck("QXTransformBodies").Entities({body})) return pf::kForeignInput;
     int dummyError = 0;
     if (!featureError) featureError = &dummyError;
     const double tol = tolerance ? *tolerance : kChangeTolerance;

@@ -206,7 +206,8 @@ extern "C" int JMDeleteFacesAndHealPass(int body, TAG_LIST* faceList, int* mark,
 extern "C" int JMDeleteFacesAndHealWounds(int body, TAG_LIST* faces, int* mark, int* featureError, bool checked) {
     if (!mark || !faces) return FailWithMappedError(featureError, GM_ERR_bad_argument);
     // refused before any mark is made or deleted
-    if (!AllFacesOfBody(body, LiveTags(*faces))) return FailWithMappedError(featureError, GM_ERR_bad_argument);
+    if (!pf::EntryCheck("JMDeleteFacesAndHealWounds").FacesOf(body, faces))
+        return FailWithMappedError(featureError, GM_ERR_bad_argument);
     if (!checked) return JMDeleteFacesAndHealPass(body, faces, mark, featureError, false);
     int partition = 0, x = 0;
     if (int err = pf::AskPartition(body, &partition)) return FailWithMappedError(featureError, err);
@@ -257,6 +258,7 @@ bool IsSimpleHoleWall(int face) {
 }  // namespace
 
 extern "C" int JMDeleteHolesBoundByTheSameFaces(int body, TAG_LIST* faces, int* mark, int* /*unused*/) {
+    if (!pf::EntryCheck("JMDeleteHolesBoundByTheSameFaces").FacesOf(body, faces)) return GM_ERR_bad_argument;
     if (!faces || !mark) return GM_ERR_bad_argument;
     std::vector<int> candidates;
     for (int f : LiveTags(*faces))

@@ -7,6 +7,7 @@
 #include <gmkernel/gm.h>
 
 #include <cmath>
+#include <string>
 
 namespace pf {
 
@@ -57,6 +58,64 @@ HRESULT RefuseForeignEntities(std::vector<int>& entities, HRESULT hr, const char
     if (InOwnPart(entities)) return hr;
     entities.clear();
     return TB_REPORT(kForeignInput, "an input entity lies outside the feature's part", query);
+}
+
+// ---- exported entries that take entities -----------------------------------------------------
+
+int EntryPartition() {
+    int current = 0;
+    return GM_SESSION_ask_curr_partition(&current) == GM_ERR_OK ? current : 0;
+}
+
+bool EntryCheck::Own(int entity) {
+    // Inside a recompute the skeleton's input step has checked what the
+    // host gave; what the recompute's own steps pass on lies where they put
+    // it (a working partition among them).
+    if (g_ownPart) return true;
+    if (partition_ < 0) partition_ = EntryPartition();
+    if (!partition_) return true;
+    const int partition = PartitionOf(entity);
+    return !partition || partition == partition_;
+}
+
+void EntryCheck::Refuse(int entity, const char* why) {
+    if (!passed_) return;
+    passed_ = false;
+    const std::string message = std::string(why) + " (entity " + std::to_string(entity) + ")";
+    TB_REPORT(kForeignInput, message.c_str(), entry_);
+}
+
+EntryCheck& EntryCheck::Entities(const int* entities, int count) {
+    for (int i = 0; passed_ && entities && i < count; ++i)
+        if (entities[i] && !Own(entities[i])) Refuse(entities[i], "an entity lies outside the partition the entry works in");
+    return *this;
+}
+
+EntryCheck& EntryCheck::Entities(std::initializer_list<int> entities) {
+    return Entities(entities.begin(), static_cast<int>(entities.size()));
+}
+
+EntryCheck& EntryCheck::List(const TAG_LIST* entities) {
+    return entities ? Entities(entities->Data(), entities->Count()) : *this;
+}
+
+EntryCheck& EntryCheck::FacesOf(int body, const int* faces, int count) {
+    Entities({body});
+    Entities(faces, count);
+    if (!passed_ || !body || !faces || g_ownPart) return *this;
+    for (int i = 0; i < count; ++i) {
+        if (!faces[i]) continue;
+        int owner = 0;
+        if (GM_FACE_ask_body(faces[i], &owner) == GM_ERR_OK && owner != body) {
+            Refuse(faces[i], "a face lies on another body than the one the entry works on");
+            break;
+        }
+    }
+    return *this;
+}
+
+EntryCheck& EntryCheck::FacesOf(int body, const TAG_LIST* faces) {
+    return faces ? FacesOf(body, faces->Data(), faces->Count()) : Entities({body});
 }
 
 // ---- codes read from value inputs ----------------------------------------------------------

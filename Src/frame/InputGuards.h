@@ -1,4 +1,5 @@
-// Two guards every feature inherits from the facade's input helpers:
+// Three guards every feature and exported helper inherits from the facade's
+// input helpers:
 //
 // - The feature's own part. While a recompute runs (RecomputeFrame::Run opens
 //   an OwnPartScope on its feature), the selection and body-owner queries of
@@ -7,6 +8,11 @@
 //   entity of any other partition (another open document, or a partition of
 //   its own) is emptied and refused with kForeignInput before anything is
 //   changed; the feature posts its own input error for it.
+//
+// - The entry check of an exported helper that takes entities (EntryCheck):
+//   every entity it is given lies in the partition it works in, and a face
+//   given as one of a body's faces lies on that body; otherwise it refuses
+//   before anything is changed.
 //
 // - Codes read from value inputs. A code is a value's double truncated toward
 //   zero; a value that is not finite or lies outside the range of int is no
@@ -18,7 +24,10 @@
 #include <tarnbrook/host_interfaces.h>
 #include <tarnbrook/records.h>
 
+#include <entlist/taglist.h>
+
 #include <climits>
+#include <initializer_list>
 #include <vector>
 
 namespace pf {
@@ -60,6 +69,42 @@ bool InOwnPart(const std::vector<int>& entities);
 // they lie in the feature's own part; otherwise the entities are cleared, the
 // refusal is reported naming `query`, and kForeignInput is answered.
 HRESULT RefuseForeignEntities(std::vector<int>& entities, HRESULT hr, const char* query);
+
+// ---- exported entries that take entities -----------------------------------------------------
+
+// The partition an exported entry the host calls works in: the current
+// partition (0 when it cannot be asked).
+int EntryPartition();
+
+// The one check at the entry of an exported helper that takes entities, made
+// before anything is changed: every entity given (zero entries skipped) lies
+// in the entry's partition, and every face given as a face of the body the
+// entry works on lies on that body. The first entity that does not is
+// reported once, naming the entry, and the check answers false; the entry
+// then returns its own failure. While a recompute runs on the thread the
+// check passes: the skeleton's input step has checked the host's entities,
+// and the recompute's own steps call the entries with entities of its
+// working partitions.
+//
+//     if (!pf::EntryCheck("QX_FACE_offset").List(faces)) return kFailure;
+class EntryCheck {
+public:
+    explicit EntryCheck(const char* entry) : entry_(entry) {}
+    EntryCheck& Entities(std::initializer_list<int> entities);
+    EntryCheck& Entities(const int* entities, int count);
+    EntryCheck& List(const TAG_LIST* entities);
+    // Faces of the body the entry works on (and the body itself).
+    EntryCheck& FacesOf(int body, const int* faces, int count);
+    EntryCheck& FacesOf(int body, const TAG_LIST* faces);
+    explicit operator bool() const { return passed_; }
+
+private:
+    void Refuse(int entity, const char* why);
+    bool Own(int entity);
+    const char* entry_;
+    int partition_ = -1;  // asked on the first entity
+    bool passed_ = true;
+};
 
 // ---- codes read from value inputs ----------------------------------------------------------
 

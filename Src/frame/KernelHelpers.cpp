@@ -2,6 +2,7 @@
 
 #include "frame/PlatformGeometry.h"
 #include "frame/PlatformKernel.h"
+#include "frame/InputGuards.h"
 
 #include <coreutil/errors.h>
 #include <featutil/featutil.h>
@@ -127,6 +128,7 @@ bool ResetOne(int edge) {
 }  // namespace
 
 extern "C" int JMResetEdgePrecision(int edge) {
+    if (!pf::EntryCheck("JMResetEdgePrecision").Entities({edge})) return 0;
     GM_tag_t vertices[2] = {0, 0};
     if (GM_EDGE_ask_vertices(edge, vertices) != GM_ERR_OK) return 0;
     if (!ResetOne(edge)) return 0;

@@ -6,6 +6,8 @@
 
 #include "frame/Platform.h"
 
+#include <coreutil/errors.h>
+
 #include <gmkernel/gm_geom.h>
 
 #include <algorithm>
@@ -79,6 +81,11 @@ double LoosestPrecision(int body) {
     if (pf::BodyAskLoosestPrecision(body, &p) == 0 && std::isfinite(p)) loosest = std::max(loosest, p);
     return loosest;
 }
+
+// A volume is taken as unchanged within a skin of the session precision over
+// the body's area, or a part in a thousand million of the volume where that
+// is larger (the rounding of the mass properties of a large solid).
+constexpr double kVolumeRelativeSlack = 1e-9;
 
 // Room for the figures of a box in a report.
 constexpr std::size_t kFiguresLength = 160;
@@ -194,15 +201,11 @@ HRESULT RecomputeFrame::Begin() {
         return E_FAIL;
     }
     if (FAILED(QueryOwn(in0, featureTyped_.ReleaseAndGetAddressOf())) ||
-        FAILED(in0->object->QueryInterface(IID_IUnknown, feature_.AsOut())) || !feature_) {
-        featureError_ = options_.input0QueryError;
-        return E_FAIL;
-    }
+        FAILED(in0->object->QueryInterface(IID_IUnknown, feature_.AsOut())) || !feature_)
+        return Fail(options_.input0QueryError ? options_.input0QueryError : kFeatureErrorInput0);
     if (JIDREF* in1 = input1Ref_) {
-        if (FAILED(QueryOwn(in1, input1Typed_.ReleaseAndGetAddressOf()))) {
-            featureError_ = options_.input1QueryError;
-            return E_FAIL;
-        }
+        if (FAILED(QueryOwn(in1, input1Typed_.ReleaseAndGetAddressOf())))
+            return Fail(options_.input1QueryError ? options_.input1QueryError : kFeatureErrorInput1);
     } else if (options_.requireInput1 && !options_.autoDimension) {
         featureError_ = kFeatureErrorInput1;
         return E_FAIL;
@@ -213,17 +216,20 @@ HRESULT RecomputeFrame::Begin() {
         return hr;
     if (options_.autoDimension) return S_OK;
 
-    if (FAILED(GetDomain(domain_.ReleaseAndGetAddressOf())) || !domain_) return E_FAIL;
+    // A part or feature whose context cannot be read gives the feature
+    // nothing to work with.
+    const int noContext = options_.invalidInputError;
+    if (FAILED(GetDomain(domain_.ReleaseAndGetAddressOf())) || !domain_) return Fail(noContext);
     // The part's readiness is checked before its body is read.
-    if (FAILED(pf::AskPartPartitionEntity(domain_.Get(), &targetEntity_)) || !targetEntity_) return E_FAIL;
-    if (FAILED(pf::GetFeatureId(feature_.Get(), &featureId_))) return E_FAIL;
-    if (FAILED(pf::GetFeatureVersion(feature_.Get(), &version_))) return E_FAIL;
-    if (options_.needFeatureType && FAILED(pf::GetFeatureType(feature_.Get(), &featureType_))) return E_FAIL;
+    if (FAILED(pf::AskPartPartitionEntity(domain_.Get(), &targetEntity_)) || !targetEntity_) return Fail(noContext);
+    if (FAILED(pf::GetFeatureId(feature_.Get(), &featureId_))) return Fail(noContext);
+    if (FAILED(pf::GetFeatureVersion(feature_.Get(), &version_))) return Fail(noContext);
+    if (options_.needFeatureType && FAILED(pf::GetFeatureType(feature_.Get(), &featureType_))) return Fail(noContext);
     if (options_.inputsAfterContext && (FAILED(hr = CheckInputs()) || FAILED(hr = RecordOutput()))) return hr;
 
     if (FAILED(hr = PrepareWork())) return hr;
     if (keepResult_) return S_OK;
-    if (FAILED(pf::EnterFeatureContext(feature_.Get()))) return E_FAIL;
+    if (FAILED(pf::EnterFeatureContext(feature_.Get()))) return Fail(noContext);
 
     HRESULT opened = bracket_.Open(PartitionEntity());
     partition_ = bracket_.Partition();
@@ -231,7 +237,66 @@ HRESULT RecomputeFrame::Begin() {
         featureError_ = kFeatureErrorBracket;
         return E_FAIL;
     }
+    NoteVolumeBefore();
     return S_OK;
+}
+
+// The part's solid and its volume as the work finds them, when the feature
+// declared that it removes or adds material.
+void RecomputeFrame::NoteVolumeBefore() {
+    effectBody_ = 0;
+    if (effect_ != ResultEffect::RemovesMaterial && effect_ != ResultEffect::AddsMaterial) return;
+    const int body = PartitionEntity();
+    int type = 0;
+    if (pf::BodyAskType(body, &type) != 0 || type != GM_BODY_type_solid) return;
+    double area = 0.0;
+    if (pf::TopolEvalAmountAndPeriphery(body, &volumeBefore_, &area) != 0 || !std::isfinite(volumeBefore_)) return;
+    effectBody_ = body;
+}
+
+// The effect check: the part's solid as the records post it (the body the
+// work changed, else the first solid posted) whose volume did not move the
+// way the feature declared, or did not move at all, is refused with the
+// family's no-effect code, and the part stays as it was.
+HRESULT RecomputeFrame::CheckEffect() {
+    if (!effectBody_) return S_OK;
+    const int n = RecordCount();
+    if (n <= 0) return S_OK;
+    std::unique_ptr<FeatureResultBody[]> records(new FeatureResultBody[static_cast<std::size_t>(n)]);
+    FillRecords(records.get(), n);
+    int result = 0;
+    for (int i = 0; i < n && result != effectBody_; ++i) {
+        const int entity = records[i].resultEntity;
+        int type = 0;
+        if (entity && !result && pf::BodyAskType(entity, &type) == 0 && type == GM_BODY_type_solid) result = entity;
+        if (entity == effectBody_) result = entity;
+    }
+    if (!result) return S_OK;
+    const bool removes = effect_ == ResultEffect::RemovesMaterial;
+    double after = 0.0, area = 0.0;
+    if (pf::TopolEvalAmountAndPeriphery(result, &after, &area) != 0 || !std::isfinite(after)) return S_OK;
+    const double slack = std::max(pf::SessionPrecision() * area, kVolumeRelativeSlack * std::fabs(volumeBefore_));
+    const double change = after - volumeBefore_;
+    if (removes ? change < -slack : change > slack) return S_OK;
+    char figures[kFiguresLength];
+    std::snprintf(figures, sizeof figures, " (volume %.12g before, %.12g after)", volumeBefore_, after);
+    const std::string message =
+        std::string(removes ? "the result removes no material" : "the result adds no material") + figures;
+    TB_REPORT(E_FAIL, message.c_str(), options_.function);
+    featureError_ = noEffectError_         ? noEffectError_
+                    : removes              ? kFeatureErrorCutoutMissesTarget
+                                           : kFeatureErrorProtrusionMissesTarget;
+    return E_FAIL;
+}
+
+// A failure must reach the host with a reason: one the feature did not give
+// is reported as an assertion (the test programs fail the test that caused
+// it) and posted as the family's invalid input.
+void RecomputeFrame::GiveFailureAReason(HRESULT hr) {
+    if (SUCCEEDED(hr) || featureError_ != 0) return;
+    const std::string message = std::string(kFailureWithoutReason) + " in " + options_.function;
+    if (HRassert(message.c_str(), __FILE__, __LINE__)) HRDebugBreak();
+    featureError_ = options_.invalidInputError;
 }
 
 // The output argument is queried for its interface, never cast: a null or
@@ -242,7 +307,7 @@ HRESULT RecomputeFrame::RecordOutput() {
     if (FAILED(hr)) {
         TB_REPORT(hr, output_ ? "the output argument is not an output interface" : "no output interface",
                   options_.function);
-        return E_FAIL;
+        return Fail(options_.invalidInputError);
     }
     return S_OK;
 }
@@ -413,7 +478,10 @@ void RecomputeFrame::Post(HRESULT* hr, bool asConstructed) {
         if (!asConstructed) FillRecords(records.get(), n);
     }
     pf::PostFeatureResult(hr, input1Typed_.Get(), featureTyped_.Get(), n, records.get(), bracket_.EndMark(),
-                          asConstructed ? options_.countMismatchError : featureError_, options_.postFlags);
+                          asConstructed ? (options_.countMismatchError ? options_.countMismatchError
+                                                                       : options_.invalidInputError)
+                                        : featureError_,
+                          options_.postFlags);
 }
 
 HRESULT RecomputeFrame::Run(const char* callerFile, int callerLine) {
@@ -435,6 +503,7 @@ HRESULT RecomputeFrame::Run(const char* callerFile, int callerLine) {
         // is still checked and named.
         if (SUCCEEDED(hr) && kernelStatus_ == 0) {
             hr = CheckPostedBodies();
+            if (SUCCEEDED(hr)) hr = CheckEffect();
             if (SUCCEEDED(hr)) hr = NameResult();
             if (SUCCEEDED(hr)) hr = CheckNamedFaces();
             if (SUCCEEDED(hr)) hr = CheckResult();
@@ -442,6 +511,7 @@ HRESULT RecomputeFrame::Run(const char* callerFile, int callerLine) {
     }
     Cleanup(hr);
     Close(&hr);
+    GiveFailureAReason(hr);
     Post(&hr, false);
     return FinalStatus(hr);
 }

@@ -56,17 +56,28 @@ struct HeldInterfaces {
 // The elements of a list input, or null when the list is empty.
 JIDREF* ListInput(AssocArg* inputs, int count, int index, int* elements);
 
+// What a feature's result must do to the part's solid, as the result check
+// holds it to (see RecomputeFrame, step 9).
+enum class ResultEffect {
+    Unstated,          // not checked
+    RemovesMaterial,   // the solid's volume must fall
+    AddsMaterial,      // the solid's volume must grow
+    ChangesFacesOnly,  // faces moved or replaced: the volume may go either way
+    MakesSheetOrCurve, // a construction body: the part's solid is not its result
+};
+
 // What a feature declares of its recompute function.
 struct RecomputeOptions {
     const char* function = "";     // the exported name, for the count-check message
     int inputCount = 0;            // checked only by frames built on the input array
 
     // Count mismatch. A function with a body of its own posts its records as
-    // constructed with feature error 0 and returns countMismatchStatus; some
-    // features do not post, or return another status.
+    // constructed and returns countMismatchStatus; some features do not
+    // post, or return another status.
     bool postOnCountMismatch = true;
     HRESULT countMismatchStatus = JM_E_RECOMPUTE_FAILED;
-    // The feature error of the record posted on a count mismatch.
+    // The feature error of the record posted on a count mismatch (0: the
+    // family's invalidInputError).
     int countMismatchError = 0;
 
     // Input 1 is queried and posted; a feature that never reads it leaves
@@ -79,7 +90,7 @@ struct RecomputeOptions {
     // A required input 1 is checked before input 0 (15 before 14).
     bool input1First = false;
     // The feature errors posted when input 0 or 1 is there but does not
-    // answer the IID of its reference (0: none, the recompute just fails).
+    // answer the IID of its reference (0: 14 and 15).
     int input0QueryError = 0;
     int input1QueryError = 0;
     // The IID recorded with the output (null: input 0's own IID).
@@ -119,6 +130,14 @@ struct RecomputeOptions {
     // (step 9): the feature's own code for an invalid result, or the generic
     // one.
     int invalidResultError = kFeatureErrorOwnValidation;
+
+    // The family's code for input it cannot work with: posted in place of a
+    // failure that set no feature error (see RecomputeFrame, step 12).
+    int invalidInputError = kFeatureErrorGeneric;
+    // What the result must do, and the family's code for a result that did
+    // not do it (0: 206 for removed material, 215 for added material).
+    ResultEffect effect = ResultEffect::Unstated;
+    int noEffectError = 0;
 };
 
 // The checks every body a recompute posts passes first, in this order.
@@ -178,13 +197,22 @@ void DeclareReachBound(const GM_box_t& box, int featureError = 0);
 //      a warning, e.g. 137, and does not stop it): the result check of
 //      every body the records post (see ResultCheck; a failure posts
 //      options.invalidResultError and reports the check; a body with the
-//      shape the bracket found it in is not checked again), NameResult()
-//      [hook], CheckNamedFaces() [hook], CheckResult() [hook]
+//      shape the bracket found it in is not checked again); the effect
+//      check (a feature that removes or adds material and left the part's
+//      solid with a volume that did not fall or grow posts its no-effect
+//      code); NameResult() [hook], CheckNamedFaces() [hook], CheckResult()
+//      [hook]
 //  10. Cleanup(status)     temporary entities, marks     [hook; every path,
 //                                                         bracket still open]
 //  11. the bracket closed, the previous partition current again; a kernel
 //      status without a feature error is mapped (FsFeatureErrorFromKernelError)
-//  12. RecordCount()/FillRecords() [hooks] posted once on every path
+//  12. RecordCount()/FillRecords() [hooks] posted once on every path; a
+//      failure without a feature error is reported as an assertion
+//      (kFailureWithoutReason: the test programs fail on it) and posted with
+//      options.invalidInputError, never with 0. The frame's own steps post
+//      their known codes: 14 and 15 for inputs 0 and 1 that do not answer,
+//      invalidInputError for a count mismatch, a context or an output that
+//      cannot be read.
 //  13. FinalStatus()       [hook]: a failure returns JM_E_RECOMPUTE_FAILED
 //
 // In auto-dimension mode (RecomputeOptions::autoDimension) steps 1 to 4 run,
@@ -244,6 +272,14 @@ protected:
     // The status the function returns, from the status after posting.
     virtual HRESULT FinalStatus(HRESULT hr);
 
+    // What this recompute's result must do, when it is known only from the
+    // inputs (a protrusion or a cutout on one entry): in place of the
+    // options' effect and no-effect code, before the work.
+    void DeclareEffect(ResultEffect effect, int noEffectError = 0) {
+        effect_ = effect;
+        noEffectError_ = noEffectError;
+    }
+
     // For CheckNamedFaces: the face count of the body the work changes.
     void NoteFaceCountBefore(int body);
     // The result check of one body (see ResultCheck).
@@ -296,6 +332,9 @@ private:
     friend void DeclareReachBound(const GM_box_t& box, int featureError);
     HRESULT Begin();
     HRESULT CheckPostedBodies();
+    void NoteVolumeBefore();
+    HRESULT CheckEffect();
+    void GiveFailureAReason(HRESULT hr);
     HRESULT RecordOutput();
     HRESULT CountMismatch();
     void Close(HRESULT* hr);
@@ -305,6 +344,11 @@ private:
     JIDREF* const featureRef_;
     JIDREF* const input1Ref_;
     int faceCountBefore_ = -1;
+    // What the result must do, and the solid and its volume before the work.
+    ResultEffect effect_ = options_.effect;
+    int noEffectError_ = options_.noEffectError;
+    int effectBody_ = 0;
+    double volumeBefore_ = 0.0;
     // The box the result may take, as the feature declared it.
     GM_box_t reach_{};
     bool haveReach_ = false;

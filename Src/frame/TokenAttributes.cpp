@@ -3,6 +3,7 @@
 #include "frame/FrameReport.h"
 #include "frame/PlatformKernel.h"
 #include "frame/MonikerTable.h"
+#include "frame/InputGuards.h"
 
 #include <featsvc/featsvc.h>
 #include <featutil/featutil.h>
@@ -166,6 +167,7 @@ int JMHasTokenOrNameId(int entity) {
 }
 
 extern "C" int JMMonikerTableCopyAttributes(int fromEntity, int toEntity) {
+    if (!pf::EntryCheck("JMMonikerTableCopyAttributes").Entities({fromEntity, toEntity})) return E_FAIL;
     int def = TokenAttdef();
     if (!def) return E_FAIL;
     std::vector<int> attribs;
@@ -196,6 +198,9 @@ HRESULT JMDeleteTemporaryAttributeTokens(int body) {
 }
 
 extern "C" HRESULT JMDeleteTemporaryAttributeTokensOnBody(int* body, int) {
+    if (!pf::EntryCheck("JMDeleteTemporaryAttributeTokensOnBody")
+             .Entities({body ? *body : 0}))
+        return pf::kForeignInput;
     if (!body) return E_FAIL;
     int tokenDef = TokenAttdef();
     int markDef = 0;
@@ -278,6 +283,7 @@ HRESULT JMMonikerTableAttributeEntities(IUnknown* table, IUnknown* feature, IUnk
 
 extern "C" HRESULT JMMonikerTableUpdateAndAttributeEntities(IUnknown* table, IUnknown* feature, IUnknown* domain,
                                                             TAG_LIST* entities) {
+    if (!pf::EntryCheck("JMMonikerTableUpdateAndAttributeEntities").List(entities)) return pf::kForeignInput;
     static const char* const kFn = "JMMonikerTableUpdateAndAttributeEntities";
     if (!table || !feature || !domain) return E_INVALIDARG;
     ComPtr<IJMLoftSweepMonikerTableImp> t = ComQuery<IJMLoftSweepMonikerTableImp>(table);
@@ -295,6 +301,7 @@ extern "C" HRESULT JMMonikerTableUpdateAndAttributeEntities(IUnknown* table, IUn
 
 extern "C" HRESULT JMCreateUnknownEntityPath(IUnknown* domain, int entity, int featureId, int body,
                                              TokenList* tokens, TokenList* ids) {
+    if (!pf::EntryCheck("JMCreateUnknownEntityPath").Entities({entity, body})) return pf::kForeignInput;
     if ((!tokens || tokens->IsEmpty()) && (!ids || ids->IsEmpty())) return E_FAIL;
     return BindWithKey(domain, entity, kLoftAndSweepBindFunc, featureId, tb::frame::BuildTokenKey(tokens, ids), body);
 }
@@ -323,6 +330,7 @@ HRESULT JMCreateUnknownEntityPathFromSources(IUnknown* domain, int entity, int c
 
 extern "C" HRESULT JMCreateTokenBasedUnknownAttribute(IUnknown* domain, int entity, int featureId, TokenList* tokens,
                                                       TokenList* ids, const char* bindName, bool removeNamesFirst) {
+    if (!pf::EntryCheck("JMCreateTokenBasedUnknownAttribute").Entities({entity})) return pf::kForeignInput;
     if (!tokens && !ids) return E_FAIL;
     if ((!tokens || tokens->IsEmpty()) && (!ids || ids->IsEmpty()))
         return TB_REPORT(E_FAIL, "no tokens and no name ids", "JMCreateTokenBasedUnknownAttribute");
@@ -414,6 +422,11 @@ HRESULT JMNameLoftCapFace(int sourceCount, int capCode, IUnknown* domain, int fa
 extern "C" HRESULT JMMonikerTableAttributeSecondarySolidSweep(IUnknown* feature, tagJMFaceToEdgeMap* map,
                                                               int startCapCode, TAG_LIST* startCaps, int endCapCode,
                                                               TAG_LIST* endCaps, int resultBody) {
+    if (!pf::EntryCheck("JMMonikerTableAttributeSecondarySolidSweep")
+             .Entities({resultBody})
+             .List(startCaps)
+             .List(endCaps))
+        return pf::kForeignInput;
     int featureId = 0;
     ComPtr<IUnknown> domain;
     if (FAILED(FeatureIdAndDomain(feature, &featureId, domain)) || !map) return E_FAIL;
@@ -500,6 +513,11 @@ HRESULT JMMonikerTableAttributeSecondarySolidLoft(IUnknown* feature, tagJMFaceTo
 extern "C" HRESULT JMMonikerTableAttributeSecondarySolid(IUnknown* feature, int bodyToClean, tagJMFaceToEdgeMap* map,
                                                          int kind, int startCapCode, TAG_LIST* startCaps,
                                                          int endCapCode, TAG_LIST* endCaps, int resultBody) {
+    if (!pf::EntryCheck("JMMonikerTableAttributeSecondarySolid")
+             .Entities({bodyToClean, resultBody})
+             .List(startCaps)
+             .List(endCaps))
+        return pf::kForeignInput;
     HRESULT hr = E_FAIL;
     if (kind == 0)
         hr = JMMonikerTableAttributeSecondarySolidSweep(feature, map, startCapCode, startCaps, endCapCode, endCaps,

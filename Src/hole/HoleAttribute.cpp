@@ -329,6 +329,12 @@ extern "C" int QXSetHoleInfoIntoAttribute(IUnknown* holeData, double pitchDiamet
                                           int count2, int* faces2, int count3, int* faces3, int count4, int* faces4,
                                           int endFlag, const tagGPosition* axisOrigin, const tagGVector* axisDirection,
                                           int /*unused*/, double taperLength, int sideMode) {
+    if (!pf::EntryCheck("QXSetHoleInfoIntoAttribute")
+             .Entities(faces1, count1)
+             .Entities(faces2, count2)
+             .Entities(faces3, count3)
+             .Entities(faces4, count4))
+        return GM_ERR_bad_argument;
     constexpr const char* kFunction = "QXSetHoleInfoIntoAttribute";
     ComPtr<IJHoleData> data;
     if (FAILED(pf::QueryAs(holeData, &data)) || !data) return kHoleAttrNotHoleData;

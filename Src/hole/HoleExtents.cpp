@@ -192,6 +192,7 @@ extern "C" int JMApiHoleFinite(IUnknown*, IUnknown* feature, IUnknown* domain, i
                                double* counterboreDepth, double* coneAngle, double* taperRatio, double* depth,
                                double* bottomAngle, int* bottomReference, int* taperEnd, int* counterboreReference,
                                tagGUnitVector* holeAxis, int* featureError) {
+    if (!pf::EntryCheck("JMApiHoleFinite").Entities({target, wire ? *wire : 0})) return kFeatureErrorInput1;
     if (!target || !wire || !normal || !holeType || !treatment || !side) return E_FAIL;
     HoleToolSpec spec;
     if (int err = ReadProfile(*wire, &spec.circle, E_FAIL)) return err;
@@ -278,6 +279,7 @@ extern "C" int JMApiHoleThroughAll(IUnknown* holeData, IUnknown* feature, IUnkno
                                    double* slotDiameter, double* counterboreDepth, double* coneAngle,
                                    double* taperRatio, int* bottomReference, int* taperEnd, int* counterboreReference,
                                    tagGUnitVector* holeAxis, int* featureError) {
+    if (!pf::EntryCheck("JMApiHoleThroughAll").Entities({target, wire ? *wire : 0})) return kFeatureErrorInput1;
     if (!target) return kFeHoleThroughAllMissing;
     return JMHoleThroughAll(holeData, feature, domain, featureId, target, wire, normal, holeType, treatment, side,
                             slotDiameter, counterboreDepth, coneAngle, taperRatio, bottomReference, taperEnd,

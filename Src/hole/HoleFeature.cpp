@@ -75,6 +75,12 @@ private:
     tagGPosition sidePoint_{0, 0, 0};  // the profile's side point (the attribute's axis starts by it)
     tagGUnitVector holeAxis_{0, 0, 0};
     HoleLimit fromLimit_, toLimit_;
+
+    // A refusal with its feature error and status.
+    HRESULT Fail(int featureError, HRESULT status = E_FAIL) {
+        featureError_ = featureError;
+        return status;
+    }
 };
 
 const tb::frame::RecomputeOptions& HoleOptions() {
@@ -87,6 +93,7 @@ const tb::frame::RecomputeOptions& HoleOptions() {
         o.resultKind = 0;
         o.recordNamingId = false;
         o.failureIsRecomputeFailed = false;
+        o.effect = tb::frame::ResultEffect::RemovesMaterial;
         return o;
     }();
     return options;
@@ -111,7 +118,8 @@ HRESULT ReadValue(JIDREF* ref, double* value) {
 }
 
 HRESULT HoleRecompute::CheckInputs() {
-    if (FeatureRef()->iid != IJBodyFeature::iid || Input1Ref()->iid != IJBodyOwner::iid) return E_INVALIDARG;
+    if (FeatureRef()->iid != IJBodyFeature::iid) return Fail(kFeatureErrorInput0, E_INVALIDARG);
+    if (Input1Ref()->iid != IJBodyOwner::iid) return Fail(kFeatureErrorInput1, E_INVALIDARG);
     const struct {
         int index, error;
     } required[] = {{kInputProfile, kFeProfileMissing}, {kInputHoleData, kFeHoleDataMissing},
@@ -126,33 +134,24 @@ HRESULT HoleRecompute::CheckInputs() {
 
 HRESULT HoleRecompute::ReadHoleData() {
     JIDREF* data = Input(kInputHoleData);
-    if (data->iid != IJHoleData::iid) return E_INVALIDARG;
+    if (data->iid != IJHoleData::iid) return Fail(kFeHoleDataMissing, E_INVALIDARG);
     IUnknown* typed = nullptr;
-    if (FAILED(tb::frame::QueryOwn(data, &typed))) return E_FAIL;
+    if (FAILED(tb::frame::QueryOwn(data, &typed))) return Fail(kFeHoleDataMissing);
     holeData_.Attach(static_cast<IJHoleData*>(typed));
     double extent = 0.0;
-    if (FAILED(holeData_->GetHoleType(&p_.type))) return E_FAIL;
-    if (FAILED(ReadValue(Input(kInputExtent), &extent))) {
-        featureError_ = kFeExtentMissing;
-        return E_FAIL;
-    }
+    if (FAILED(holeData_->GetHoleType(&p_.type))) return Fail(kFeHoleBadDimension);
+    if (FAILED(ReadValue(Input(kInputExtent), &extent))) return Fail(kFeExtentMissing);
     // A value that is no code is no extent the hole knows.
-    if (!pf::CodeOfValue(extent, &extent_)) {
-        featureError_ = kFeHoleUnknownExtent;
-        return E_FAIL;
-    }
+    if (!pf::CodeOfValue(extent, &extent_)) return Fail(kFeHoleUnknownExtent);
     if (FAILED(holeData_->GetHoleTreatment(&p_.treatment)) || FAILED(holeData_->GetThreadData(&thread_)) ||
         FAILED(holeData_->GetUnitSystem(&unitSystem_)))
-        return E_FAIL;
+        return Fail(kFeHoleBadDimension);
     if (unitSystem_ == kUnitMetric) thread_.length *= kMetresPerMillimetre;
     else if (unitSystem_ == kUnitInch) thread_.length *= kMetresPerInch;
 
     if (JIDREF* side = Input(kInputSide)) {
         double v = 0.0;
-        if (FAILED(ReadValue(side, &v)) || !pf::CodeOfValue(v, &p_.side)) {
-            featureError_ = kFeSideMissing;
-            return E_FAIL;
-        }
+        if (FAILED(ReadValue(side, &v)) || !pf::CodeOfValue(v, &p_.side)) return Fail(kFeSideMissing);
     } else if (extent_ != kHoleExtentFromTo) {
         featureError_ = kFeSideMissing;
         return E_FAIL;
@@ -166,7 +165,7 @@ HRESULT HoleRecompute::ReadHoleData() {
             featureError_ = kFeDepthMissing;
             return E_FAIL;
         }
-        if (FAILED(holeData_->GetHoleDepth(&p_.depth))) return E_FAIL;
+        if (FAILED(holeData_->GetHoleDepth(&p_.depth))) return Fail(kFeDepthUnusable);
     } else if (depth) {
         ComPtr<IJDirectedDistance> directed;
         if (FAILED(depth->object->QueryInterface(IJDirectedDistance::iid, directed.AsOut())) || !directed) {
@@ -187,51 +186,50 @@ HRESULT HoleRecompute::ReadHoleData() {
 
     if (FAILED(holeData_->GetBottomAngle(&p_.bottomAngle)) ||
         FAILED(holeData_->GetBottomDepthReference(&p_.bottomReference)))
-        return E_FAIL;
+        return Fail(kFeHoleBadDimension);
     if (p_.treatment == kTreatmentTapered) {
         int method = 0;
         double value = 0.0;
         if (FAILED(holeData_->GetTaperMethod(&method)) || FAILED(holeData_->GetTaperValue(&value)) ||
             FAILED(holeData_->GetTaperReferenceEnd(&p_.taperEnd)))
-            return E_FAIL;
+            return Fail(kFeHoleBadDimension);
         // An angle is a taper only below a right angle.
-        if (method == kTaperByAngle && !(std::fabs(value) < kRightAngleDegrees)) {
-            featureError_ = kFeHoleBadDimension;
-            return E_FAIL;
-        }
+        if (method == kTaperByAngle && !(std::fabs(value) < kRightAngleDegrees)) return Fail(kFeHoleBadDimension);
         p_.taperRatio = method == kTaperByAngle ? std::tan(value * M_PI / 180.0) : value;
     }
     if (p_.type == kHoleCounterbore || p_.type == kHoleCounterdrill) {
         if (FAILED(holeData_->GetCounterboreDiameter(&p_.slotDiameter)) ||
             FAILED(holeData_->GetCounterboreDepth(&p_.counterboreDepth)))
-            return E_FAIL;
-        if (p_.type == kHoleCounterdrill && FAILED(holeData_->GetCountersinkAngle(&p_.coneAngle))) return E_FAIL;
+            return Fail(kFeHoleBadDimension);
+        if (p_.type == kHoleCounterdrill && FAILED(holeData_->GetCountersinkAngle(&p_.coneAngle)))
+            return Fail(kFeHoleBadDimension);
         holeData_->GetCounterboreDepthReference(&p_.counterboreReference);
     } else if (p_.type == kHoleCountersink) {
         if (FAILED(holeData_->GetCountersinkDiameter(&p_.slotDiameter)) ||
             FAILED(holeData_->GetCountersinkAngle(&p_.coneAngle)))
-            return E_FAIL;
+            return Fail(kFeHoleBadDimension);
     }
     return S_OK;
 }
 
 HRESULT HoleRecompute::PrepareWork() {
     JIDREF* profile = Input(kInputProfile);
-    if (profile->iid != IJProfile::iid) return E_INVALIDARG;
-    if (FAILED(tb::frame::QueryOwn(profile, profile_.ReleaseAndGetAddressOf())) || !profile_) return E_INVALIDARG;
+    if (profile->iid != IJProfile::iid) return Fail(kFeProfileMissing, E_INVALIDARG);
+    if (FAILED(tb::frame::QueryOwn(profile, profile_.ReleaseAndGetAddressOf())) || !profile_)
+        return Fail(kFeProfileMissing, E_INVALIDARG);
     HRESULT hr = ReadHoleData();
     if (FAILED(hr)) return hr;
-    // The part must have exactly one body to cut.
-    // A body of another part (another document's) is refused before anything
-    // changes.
+    // The part must have exactly one body to cut, a body of its own part
+    // (the owner query refuses one of another document).
     std::vector<int> bodies;
-    if (FAILED(pf::AskOwnerBodies(input1Typed_.Get(), kBodiesOfPart, bodies)) || bodies.size() != 1 || !bodies[0]) {
-        featureError_ = kFeatureErrorInput1;
-        return E_FAIL;
-    }
+    if (FAILED(pf::AskOwnerBodies(input1Typed_.Get(), kBodiesOfPart, bodies)) || bodies.size() != 1 || !bodies[0])
+        return Fail(kFeatureErrorInput1);
     targetEntity_ = bodies[0];
     if (extent_ == kHoleExtentFromTo && FAILED(hr = ReadLimits())) return hr;
-    return pf::AskProfileSide(profile_.Get(), &sidePoint_);
+    // A profile without a usable side point gives no side to cut from.
+    if (HRESULT side = pf::AskProfileSide(profile_.Get(), &sidePoint_); FAILED(side))
+        return Fail(kFeProfileMissing, side);
+    return S_OK;
 }
 
 // The two limits of a from-to hole; a missing or unreadable one posts its

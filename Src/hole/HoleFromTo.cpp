@@ -256,6 +256,7 @@ extern "C" int JMApiHoleFromTo(IUnknown* holeData, IUnknown* feature, IUnknown* 
                                double* slotDiameter, double* counterboreDepth, double* coneAngle, double*,
                                FromToLimits* limits, int* counterboreReference, tagGUnitVector* holeAxis,
                                int* featureError, int featureType, int version) {
+    if (!pf::EntryCheck("JMApiHoleFromTo").Entities({target, wire ? *wire : 0})) return kFeatureErrorInput1;
     if (!target) return kFeFromToMissing;
     return JMHoleFromTo(holeData, feature, domain, featureId, target, wire, frame, plane, holeType, slotDiameter,
                         counterboreDepth, coneAngle, limits, counterboreReference, holeAxis, featureError,

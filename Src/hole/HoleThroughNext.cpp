@@ -119,6 +119,7 @@ extern "C" int JMApiHoleThroughNext(IUnknown*, IUnknown* feature, IUnknown* doma
                                     int* treatment, int* side, double* slotDiameter, double* counterboreDepth,
                                     double* coneAngle, double* taperRatio, int* counterboreReference, int*,
                                     tagGUnitVector* holeAxis, int* featureError) {
+    if (!pf::EntryCheck("JMApiHoleThroughNext").Entities({target, wire ? *wire : 0})) return kFeatureErrorInput1;
     if (!target || !wire || !plane || !frame || !holeType || !treatment || !side) return kFeHoleBadDimension;
     HoleCircle circle;
     double diameter = 0.0;

@@ -177,11 +177,18 @@ public:
 
 protected:
     HRESULT CheckInputs() override {
-        if (!output_) return TB_REPORT(E_INVALIDARG, "no output interface", kThreadFunction);
-        if (!IsEqualGUID(FeatureRef()->iid, IJBodyFeature::iid))
+        if (!output_) {
+            featureError_ = kFeatureErrorGeneric;  // nothing to record the result on
+            return TB_REPORT(E_INVALIDARG, "no output interface", kThreadFunction);
+        }
+        if (!IsEqualGUID(FeatureRef()->iid, IJBodyFeature::iid)) {
+            featureError_ = kFeatureErrorInput0;
             return TB_REPORT(E_INVALIDARG, "input 0 is not a body feature", kThreadFunction);
-        if (!IsEqualGUID(Input1Ref()->iid, IJBodyOwner::iid))
+        }
+        if (!IsEqualGUID(Input1Ref()->iid, IJBodyOwner::iid)) {
+            featureError_ = kFeatureErrorInput1;
             return TB_REPORT(E_INVALIDARG, "input 1 is not a body owner", kThreadFunction);
+        }
         JIDREF* dataRef = Input(kThreadInputHoleData);
         if (!dataRef) {
             featureError_ = kThreadErrorNoHoleData;
@@ -202,10 +209,11 @@ protected:
     }
 
     HRESULT PrepareWork() override {
-        if (version_ < kOldThreadVersionLimit && FAILED(holeData_->SetHoleType(kOldThreadHoleType))) return E_FAIL;
-        if (FAILED(holeData_->GetThreadData(&thread_))) return E_FAIL;
+        if (version_ < kOldThreadVersionLimit && FAILED(holeData_->SetHoleType(kOldThreadHoleType)))
+            return Refuse(kThreadErrorNotHoleData, "the hole data takes no hole type");
+        if (FAILED(holeData_->GetThreadData(&thread_))) return Refuse(kThreadErrorNotHoleData, "no thread data");
         int unitSystem = 0;
-        if (FAILED(holeData_->GetUnitSystem(&unitSystem))) return E_FAIL;
+        if (FAILED(holeData_->GetUnitSystem(&unitSystem))) return Refuse(kThreadErrorNotHoleData, "no unit system");
         expectedDiameter_ = thread_.thread.valueSelector == kThreadExternal ? thread_.thread.nominalDiameter
                                                                             : thread_.thread.value1;
         thread_.length = TableUnitsToMetres(thread_.length, unitSystem);
@@ -330,7 +338,8 @@ private:
             return Refuse(kThreadErrorStartOffset, "the thread starts beyond the face");
         if (thread_.thread.kind != kThreadKindTaperPipe && thread_.length - axialLength >= kThreadFitTolerance)
             return Refuse(kThreadErrorLength, "the thread is longer than the face");
-        if (FAILED(holeData_->SetHoleDepth(axialLength))) return E_FAIL;
+        if (FAILED(holeData_->SetHoleDepth(axialLength)))
+            return Refuse(kThreadErrorAttribute, "the face's length cannot be kept in the hole data");
 
         IJTopoProxy* proxy = nullptr;
         if (FAILED(pf::ReachTopoProxy(target.faceProxy, &proxy)) || !proxy)
@@ -342,7 +351,7 @@ private:
         double diameter = 0.0;
         if (FAILED(JMGetThreadAxisFromProxy(&start, proxy, domain_.Get(), face, endFlag, &direction, &axis,
                                             &reference, &diameter, vMin, vMax)))
-            return TB_REPORT(E_FAIL, "the thread's axis cannot be found", kThreadFunction);
+            return Refuse(kThreadErrorFace, "the thread's axis cannot be found on the face");
         if (!(std::fabs(diameter - expectedDiameter_) < kThreadFitTolerance))
             return Refuse(kThreadErrorDiameter, "the face's diameter is not the thread's");
 
@@ -353,7 +362,7 @@ private:
                                        &start, &direction, 0, 0.0, kThreadSideModeFromData) != 0)
             return Refuse(kThreadErrorAttribute, "the thread attribute cannot be written");
         if (FAILED(pf::NameModifiedFace(domain_.Get(), face, face, featureId_, 1, body_)))
-            return TB_REPORT(E_FAIL, "the threaded face cannot be renamed", kThreadFunction);
+            return Refuse(kFeatureErrorNaming, "the threaded face cannot be renamed");
         return S_OK;
     }
 
@@ -384,19 +393,20 @@ private:
         // cone and without its attribute.
         if (cones.empty()) return Refuse(kThreadErrorTaper, "the taper drafted no face");
         if (version_ >= kSingleConeVersion && cones.size() != 1)
-            return TB_REPORT(E_FAIL, "the taper gave more than one face", kThreadFunction);
+            return Refuse(kThreadErrorTaper, "the taper gave more than one face");
         for (int cone : cones) {
             double coneLength = 0.0;
             if (tb::hole::TaperedFaceAxialLength(cone, &coneLength) != 0)
-                return TB_REPORT(E_FAIL, "a tapered face is not a cone", kThreadFunction);
+                return Refuse(kThreadErrorTaper, "a tapered face is not a cone");
             QXCleanOffJunkHoleAttributes(cone);
-            if (FAILED(holeData_->SetHoleDepth(coneLength))) return E_FAIL;
+            if (FAILED(holeData_->SetHoleDepth(coneLength)))
+                return Refuse(kThreadErrorAttribute, "the cone's length cannot be kept in the hole data");
             int faceList = cone;
             if (QXSetHoleInfoIntoAttribute(holeData_.Get(), 0.0, 1, &faceList, 0, nullptr, 0, nullptr, 0, nullptr,
                                            endFlag, &start, &direction, 0, coneLength, kThreadSideModeFromData) != 0)
                 return Refuse(kThreadErrorAttribute, "the thread attribute cannot be written on the cone");
             if (FAILED(NameCone(cone)))
-                return TB_REPORT(E_FAIL, "the tapered face cannot be named", kThreadFunction);
+                return Refuse(kFeatureErrorNaming, "the tapered face cannot be named");
         }
         return S_OK;
     }

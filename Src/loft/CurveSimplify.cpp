@@ -51,6 +51,7 @@ int circleThrough(const tagGPosition* p) {
 }  // namespace
 
 extern "C" int JMSimplifyCurve(int curve, const double* interval, int* simpler) {
+    if (!pf::EntryCheck("JMSimplifyCurve").Entities({curve})) return 0;
     if (!simpler) return 0;
     *simpler = 0;
     if (!interval) return 0;
@@ -148,6 +149,7 @@ int SimplifyEdgeCurve(int edge) {
 }  // namespace loft
 
 extern "C" int JMSimplifyBodyBoundaries(int body) {
+    if (!pf::EntryCheck("JMSimplifyBodyBoundaries").Entities({body})) return GM_ERR_bad_argument;
     std::vector<int> edges;
     int err = pf::BodyAskEdges(body, edges);
     if (err == GM_ERR_OK)

@@ -196,6 +196,7 @@ using namespace loft;
 
 extern "C" HRESULT JMShuffleEdgeOrigin(int edge, double distance, int keepOldVertex, int* newVertex, int* newEdge,
                                        int* flag) {
+    if (!pf::EntryCheck("JMShuffleEdgeOrigin").Entities({edge})) return pf::kForeignInput;
     if (flag) *flag = 1;
     int curve = 0;
     GM_interval_t interval{};
@@ -225,6 +226,7 @@ extern "C" HRESULT JMShuffleEdgeOrigin(int edge, double distance, int keepOldVer
 }
 
 extern "C" int JMMakeToroidSheetBodySolid(int body) {
+    if (!pf::EntryCheck("JMMakeToroidSheetBodySolid").Entities({body})) return GM_ERR_bad_argument;
     std::vector<int> regions;
     if (int err = pf::BodyAskRegions(body, regions)) return err;
     return regions.size() == 2 ? pf::RegionMakeSolid(regions[1]) : kNotTwoRegions;

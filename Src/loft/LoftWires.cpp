@@ -208,6 +208,7 @@ int FillFailureResult(int status) {
 using namespace loft;
 
 extern "C" int JMCopyThickenTrackAttributes(int from, int to) {
+    if (!pf::EntryCheck("JMCopyThickenTrackAttributes").Entities({from, to})) return GM_ERR_bad_argument;
     const int attdef = pf::GetAttdef(pf::Attdef::Tag);
     if (!attdef) return TB_KERNEL_REPORT(GM_ERR_general, "no tag attribute definition", "JMCopyThickenTrackAttributes");
     std::vector<int> attribs;
@@ -226,6 +227,7 @@ extern "C" int JMCopyThickenTrackAttributes(int from, int to) {
 }
 
 extern "C" int JMCreateUnAttributedWireFromEntityList(TAG_LIST* edges) {
+    if (!pf::EntryCheck("JMCreateUnAttributedWireFromEntityList").List(edges)) return 0;
     if (!edges) return 0;
     tb::frame::GeneralTopologyScope general(true);
     int point = 0, body = 0;
@@ -244,6 +246,7 @@ extern "C" int JMCreateUnAttributedWireFromEntityList(TAG_LIST* edges) {
 extern "C" HRESULT QXMakeWireFromEdges(TAG_LIST* edges, IUnknown* domain, int featureId, int* body, bool makeSheetFlag,
                                        bool fitGeometry, bool nameEdges, int** sourceEdges, int** wireEdges,
                                        bool wireOption, bool newFitting) {
+    if (!pf::EntryCheck("QXMakeWireFromEdges").List(edges)) return pf::kForeignInput;
     static const char kFn[] = "QXMakeWireFromEdges";
     if (!edges || !body) return TB_REPORT(E_POINTER, "no edge list or body", kFn);
     if (sourceEdges) *sourceEdges = nullptr;

@@ -431,15 +431,15 @@ private:
 HRESULT LoftedRecompute::CheckInputs() {
     beyondGuide_ = pf::NamedOption("LOFT_BEYOND_GUIDE") != 0;
     if (type() == kTypeSweepProtrusion || type() == kTypeSweepCutout || type() == kTypeSweptSurface) {
-        if (!args_.sweepOptions) return Fail(0, E_POINTER);
+        if (!args_.sweepOptions) return Fail(kFeatureErrorGeneric, E_POINTER);
         if (int e = SweepRecordError(*args_.sweepOptions)) return Fail(e);
     }
     if (type() == kTypeLoftBasedSurface && args_.sectionCount == 1 && args_.guideCount != 1) {
         TB_REPORT(E_INVALIDARG, "one section needs exactly one guide", kFunction);
-        return Fail(0, E_INVALIDARG);
+        return Fail(kLoftErrorSectionCount, E_INVALIDARG);
     }
     if (SweepRoute()) {
-        if (args_.sectionCount < 1 || args_.guideCount < 1) return Fail(0, E_FAIL);
+        if (args_.sectionCount < 1 || args_.guideCount < 1) return Fail(kLoftErrorSectionCount);
     } else {
         if (!args_.sections || args_.sectionCount <= 0) return Fail(kLoftErrorSectionCount, E_POINTER);
         // One section and one guide take the one-section route of the
@@ -584,16 +584,17 @@ HRESULT LoftedRecompute::ReadCodes() {
 HRESULT LoftedRecompute::PrepareWork() {
     if (input1Typed_ && !IsLoftSurfaceType(type())) {
         std::vector<int> bodies;
-        if (const HRESULT hr = pf::AskOwnerBodies(input1Typed_.Get(), 4, bodies); FAILED(hr)) {
-            if (hr == pf::kForeignInput) featureError_ = kFeatureErrorInput1;  // a body of another part
-            return E_FAIL;
-        }
+        // A body of another part, or bodies that cannot be asked: no target.
+        if (FAILED(pf::AskOwnerBodies(input1Typed_.Get(), 4, bodies))) return Fail(kFeatureErrorInput1);
         if (!bodies.empty()) target_ = bodies.front();
     }
     if (!target_ && args_.booleanFunction == GM_boolean_subtract) {
         TB_REPORT(E_FAIL, "a cutout needs a target body", kFunction);
-        return E_FAIL;
+        return Fail(kFeatureErrorInput1);
     }
+    if (target_ && !IsLoftSurfaceType(type()))
+        DeclareEffect(args_.booleanFunction == GM_boolean_subtract ? tb::frame::ResultEffect::RemovesMaterial
+                                                                   : tb::frame::ResultEffect::AddsMaterial);
     if (target_ && (type() == kTypeLoftedCutout || type() == kTypeSweepCutout)) NoteFaceCountBefore(target_);
     // The table that names what is made from picked edges; without one the
     // picked edges of a section fail when they are entered.

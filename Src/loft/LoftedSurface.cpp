@@ -745,7 +745,7 @@ HRESULT LoftedSurfaceFeature::CheckInputs() {
             return TB_REPORT(E_FAIL, "The cap value cannot be read", kFunction);
         }
     } else if ((unsigned)version_ >= kCapValueRequiredFrom) {
-        featureError_ = 0;
+        featureError_ = kErrCapValue;
         return TB_REPORT(E_FAIL, "The lofted surface has no cap value", kFunction);
     }
     if (FAILED(hr = ReadVertexMaps())) return hr;

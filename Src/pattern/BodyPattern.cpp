@@ -65,6 +65,7 @@ protected:
         watch_.SetFeature(featureTyped_.Get());
         if (Input1Ref()->iid != IJBodyOwner::iid) {
             wrongOwnerIid_ = true;
+            featureError_ = kFeatureErrorInput1;
             return HRerrEx(E_INVALIDARG, "Input 1 is not referenced as a body owner.", kSource, __LINE__, kFunction);
         }
         JIDREF* pattern = Input(2);
@@ -79,6 +80,11 @@ protected:
     HRESULT FinalStatus(HRESULT hr) override;
 
 private:
+    // A pattern input that gives no occurrences: reported at the line.
+    HRESULT NoPattern(const char* message, int line) {
+        featureError_ = kFeatureErrorNoPattern;
+        return HRerrEx(E_FAIL, message, kSource, line, kFunction);
+    }
     bool wrongOwnerIid_ = false;
     JMBooleanFeatureStopWatch watch_;
     OwnedOccurrences occurrences_;
@@ -94,15 +100,16 @@ HRESULT BodyPattern::PrepareWork() {
     if (ComPtr<IJPatternParameters> planar = ComQuery<IJPatternParameters>(pattern)) {
         planar_ = true;
         if (FAILED(planar->GetPlanarOccurrences(&occurrences_.list, 0)) || occurrences_.list.count < 1)
-            return HRerrEx(E_FAIL, "The pattern has no occurrences.", kSource, __LINE__, kFunction);
+            return NoPattern("The pattern has no occurrences.", __LINE__);
     } else if (ComPtr<IJPatternTransforms> spatial = ComQuery<IJPatternTransforms>(pattern)) {
         if (FAILED(spatial->GetSpatialOccurrences(&occurrences_.list, 0)) || occurrences_.list.count < 1)
-            return HRerrEx(E_FAIL, "The pattern has no occurrences.", kSource, __LINE__, kFunction);
+            return NoPattern("The pattern has no occurrences.", __LINE__);
     } else if (ComPtr<IJPlane> plane = ComQuery<IJPlane>(pattern)) {
         isMirror_ = true;
-        if (FAILED(JMCreateMirrorOccuranceTransform(plane.Get(), &mirror_))) return E_FAIL;
+        if (FAILED(JMCreateMirrorOccuranceTransform(plane.Get(), &mirror_)))
+            return NoPattern("The mirror plane gives no transform.", __LINE__);
     } else {
-        return HRerrEx(E_FAIL, "Input 2 is no pattern and no plane.", kSource, __LINE__, kFunction);
+        return NoPattern("Input 2 is no pattern and no plane.", __LINE__);
     }
 
     // Exactly one body: a part with none or several gives no usable target.

@@ -149,6 +149,11 @@ private:
         return mirror ? mirrorOptions : pattern;
     }
     const char* Function() const { return mirror_ ? "JMFastMirrorFunction" : "JMFastPatternFunction"; }
+    // A refusal reported at the line and posted with its code.
+    HRESULT FailWith(int featureError, const char* message, int line) {
+        featureError_ = featureError;
+        return HRerrEx(E_FAIL, message, kFastSource, line, Function());
+    }
     int BuildTransforms(OwnedTransforms& t);
     HRESULT CopySeedSet(const std::vector<int>& set, const std::vector<int>& allSeeds,
                         const std::vector<int>& transforms, const std::string& name, GroupMembershipTracking& groups,
@@ -168,6 +173,7 @@ private:
 HRESULT FastPattern::CheckInputs() {
     if (Input1Ref()->iid != IJBodyOwner::iid) {
         wrongOwnerIid_ = true;
+        featureError_ = kFeatureErrorInput1;
         return HRerrEx(E_INVALIDARG, "Input 1 is not referenced as a body owner.", kFastSource, __LINE__,
                        Function());
     }
@@ -183,37 +189,25 @@ HRESULT FastPattern::PrepareWork() {
     IUnknown* pattern = Input(2)->object;
     if (mirror_) {
         ComPtr<IJPlane> plane = ComQuery<IJPlane>(pattern);
-        if (!plane) {
-            featureError_ = kFastErrorNoPattern;
-            return HRerrEx(E_FAIL, "Input 2 is no plane.", kFastSource, __LINE__, Function());
-        }
+        if (!plane) return FailWith(kFastErrorNoPattern, "Input 2 is no plane.", __LINE__);
         const HRESULT hr = JMCreateMirrorOccuranceTransform(plane.Get(), &mirrorTransform_);
-        if (FAILED(hr)) {
-            featureError_ = kFastErrorNoPattern;
-            return hr;
-        }
+        if (FAILED(hr)) return Fail(kFastErrorNoPattern);
     } else if (ComPtr<IJPatternParameters> planar = ComQuery<IJPatternParameters>(pattern)) {
         planar_ = true;
-        if (FAILED(planar->GetPlanarOccurrences(&occurrences_.list, 0)) || occurrences_.list.count < 1) {
-            featureError_ = kFastErrorNoPattern;
-            return HRerrEx(E_FAIL, "The pattern has no occurrences.", kFastSource, __LINE__, Function());
-        }
+        if (FAILED(planar->GetPlanarOccurrences(&occurrences_.list, 0)) || occurrences_.list.count < 1)
+            return FailWith(kFastErrorNoPattern, "The pattern has no occurrences.", __LINE__);
     } else if (ComPtr<IJPatternTransforms> spatial = ComQuery<IJPatternTransforms>(pattern)) {
-        if (FAILED(spatial->GetSpatialOccurrences(&occurrences_.list, 0))) {
-            featureError_ = kFastErrorNoPattern;
-            return HRerrEx(E_FAIL, "The pattern has no occurrences.", kFastSource, __LINE__, Function());
-        }
+        if (FAILED(spatial->GetSpatialOccurrences(&occurrences_.list, 0)))
+            return FailWith(kFastErrorNoPattern, "The pattern has no occurrences.", __LINE__);
         if (occurrences_.list.count < 1) {
-            // The transforms' owner tells why it has none: its feature type is the code.
+            // The transforms' owner tells why it has none: its feature type is
+            // the code; one that is no feature gives no pattern.
             int type = 0;
-            featureError_ = SUCCEEDED(pf::AskFeatureType(spatial.Get(), &type)) && type ? type : kFastErrorNoPattern;
-            return HRerrEx(E_FAIL, "The pattern has no occurrences.", kFastSource, __LINE__, Function());
+            const bool typed = SUCCEEDED(pf::AskFeatureType(spatial.Get(), &type)) && type;
+            return FailWith(typed ? type : kFastErrorNoPattern, "The pattern has no occurrences.", __LINE__);
         }
     } else {
-        {
-            featureError_ = kFastErrorNoPattern;
-            return HRerrEx(E_FAIL, "Input 2 is no pattern.", kFastSource, __LINE__, Function());
-        }
+        return FailWith(kFastErrorNoPattern, "Input 2 is no pattern.", __LINE__);
     }
 
     // The parents: each element's naming id; null elements are skipped. A
@@ -232,16 +226,11 @@ HRESULT FastPattern::PrepareWork() {
                            Function());
         }
         int id = 0;
-        if (FAILED(pf::GetFeatureId(parents[i].object, &id)) || id <= 0) {
-            featureError_ = kFastErrorNullParent;
-            return HRerrEx(E_FAIL, "A parent feature has no naming id.", kFastSource, __LINE__, Function());
-        }
+        if (FAILED(pf::GetFeatureId(parents[i].object, &id)) || id <= 0)
+            return FailWith(kFastErrorNullParent, "A parent feature has no naming id.", __LINE__);
         parentIds_.push_back(id);
     }
-    if (parentIds_.empty()) {
-        featureError_ = kFastErrorNullParent;
-        return HRerrEx(E_FAIL, "The pattern has no parents.", kFastSource, __LINE__, Function());
-    }
+    if (parentIds_.empty()) return FailWith(kFastErrorNullParent, "The pattern has no parents.", __LINE__);
 
     // Exactly one body: a part with none or several gives no usable target.
     std::vector<int> bodies;

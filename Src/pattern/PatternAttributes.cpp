@@ -368,6 +368,7 @@ HRESULT QXApplyPatternOccurrenceAttributeCreatedEntities(int body, const std::ve
 }
 
 extern "C" HRESULT QXCreatePatternAttributesForFeature(IUnknown* feature, int bodyCount, const int* bodies) {
+    if (!pf::EntryCheck("QXCreatePatternAttributesForFeature").Entities(bodies, bodyCount)) return pf::kForeignInput;
     static const char* const where = "QXCreatePatternAttributesForFeature";
     if (!feature || bodyCount < 0 || (bodyCount > 0 && !bodies)) return E_INVALIDARG;
     if (!pf::PatternOccurrenceAttdef() || !pf::PatternDataAttdef()) return S_OK;
@@ -448,6 +449,7 @@ extern "C" HRESULT QXCreatePatternAttributesForFeature(IUnknown* feature, int bo
 }
 
 extern "C" HRESULT QXAddCreatorIdToPatternAttributes(int part, int creatorId) {
+    if (!pf::EntryCheck("QXAddCreatorIdToPatternAttributes").Entities({part})) return pf::kForeignInput;
     static const char* const where = "QXAddCreatorIdToPatternAttributes";
     HRESULT hr = AppendCreatorId(part, pf::PatternOccurrenceAttdef(), creatorId, where);
     if (SUCCEEDED(hr)) hr = AppendCreatorId(part, pf::PatternDataAttdef(), creatorId, where);
@@ -456,6 +458,7 @@ extern "C" HRESULT QXAddCreatorIdToPatternAttributes(int part, int creatorId) {
 }
 
 extern "C" HRESULT QXCleanPatternAttributesFromBody(int part) {
+    if (!pf::EntryCheck("QXCleanPatternAttributesFromBody").Entities({part})) return pf::kForeignInput;
     static const char* const where = "QXCleanPatternAttributesFromBody";
     int err = pf::PartDeleteAttribs(part, pf::PatternDataAttdef());
     if (err == GM_ERR_OK) err = pf::PartDeleteAttribs(part, pf::PatternOccurrenceAttdef());
@@ -657,6 +660,7 @@ extern "C" HRESULT QXGetPatternDataFromEntity(int entity, std::vector<PatternDat
 // ---- updates ----
 
 extern "C" HRESULT QXTransformPatternAttributes(int part, int kernelTransform) {
+    if (!pf::EntryCheck("QXTransformPatternAttributes").Entities({part})) return pf::kForeignInput;
     static const char* const where = "QXTransformPatternAttributes";
     RowMatrix move{};
     if (!KernelMatrixOf(kernelTransform, &move)) return E_FAIL;
@@ -674,6 +678,7 @@ extern "C" HRESULT QXTransformPatternAttributes(int part, int kernelTransform) {
 }
 
 extern "C" HRESULT QXUpdateOccurrences(int part, const std::vector<int>* key, const std::map<int, int>* updates) {
+    if (!pf::EntryCheck("QXUpdateOccurrences").Entities({part})) return pf::kForeignInput;
     static const char* const where = "QXUpdateOccurrences";
     if (!key || !updates) return E_POINTER;
     std::map<int, RowMatrix> moves;
@@ -707,6 +712,7 @@ extern "C" HRESULT QXUpdateOccurrences(int part, const std::vector<int>* key, co
 }
 
 extern "C" HRESULT QXUpdateAllPatternOccurrences(int part, const PatternOccurrenceUpdates* updates) {
+    if (!pf::EntryCheck("QXUpdateAllPatternOccurrences").Entities({part})) return pf::kForeignInput;
     if (!updates) return E_POINTER;
     HRESULT first = S_OK;
     auto it = updates->begin();

@@ -646,6 +646,7 @@ extern "C" int ValidateExtendSurfaceInputEdgesForV12(IUnknown* edgeProxy, TAG_LI
 extern "C" HRESULT QXModifyBoundaries(IUnknown* domain, int* body, int featureId, int version, int* featureError,
                                       TAG_LIST* edges, double distance, int extensionType, bool checkGeometry,
                                       bool* checksPassed) {
+    if (!pf::EntryCheck("QXModifyBoundaries").Entities({body ? *body : 0}).List(edges)) return pf::kForeignInput;
     if (checksPassed) *checksPassed = false;
     if (!body || !edges || edges->IsEmpty() || !std::isfinite(distance)) return E_FAIL;
     QXGenerateATPInfoForExtendSurface(edges, distance, extensionType);

@@ -113,6 +113,7 @@ HRESULT ExtendSurfaceFeature::CheckInputs() {
     double type = 0.0;
     if (HRESULT hr = pf::ReadValueInput(Input(kExtendInType), &type); FAILED(hr)) {
         pf::ReportError(hr, "the extension type cannot be read", __FILE__, __LINE__, kExtendFunction);
+        featureError_ = kExtendErrorType;
         return hr;
     }
     if (!std::isfinite(type) || std::fabs(type) > static_cast<double>(kExtendTypeSoft) + 1.0) {
@@ -132,11 +133,15 @@ HRESULT ExtendSurfaceFeature::CheckInputs() {
 
     if (HRESULT hr = ExtendCollectProxyEntities(edges, nEdges, &edges_, nullptr); FAILED(hr)) {
         pf::ReportError(hr, "an edge input gives no entity", __FILE__, __LINE__, kExtendFunction);
+        featureError_ = kExtendErrorNoEdges;
         return hr;
     }
     if (!KernelRoute()) {
         std::vector<int> own;
-        if (pf::AskTopolOfClass(face_, GM_CLASS_edge, own) != GM_ERR_OK) return E_FAIL;
+        if (int err = pf::AskTopolOfClass(face_, GM_CLASS_edge, own); err != GM_ERR_OK) {
+            kernelStatus_ = err;
+            return E_FAIL;
+        }
         for (int i = 0; i < edges_.Count(); ++i) {
             bool found = false;
             for (int e : own) found = found || e == edges_[i];
@@ -158,14 +163,14 @@ HRESULT ExtendSurfaceFeature::CheckFaceInput() {
     int first = 0;
     if (HRESULT hr = ExtendCollectProxyEntities(faces, n, &list, &first); FAILED(hr)) {
         pf::ReportError(hr, "a face input gives no entity", __FILE__, __LINE__, kExtendFunction);
+        featureError_ = kExtendErrorNoFace;
         return hr;
     }
     body_ = pf::GetOwningBody(first);
-    if (list.ValidCount() != 1 || !pf::IsOfClass(list[0], GM_CLASS_face)) {
+    if (list.ValidCount() != 1 || !pf::IsOfClass(list[0], GM_CLASS_face) || !body_) {
         featureError_ = kExtendErrorFaceCount;
         return E_FAIL;
     }
-    if (!body_) return E_INVALIDARG;
     face_ = list[0];
     resultBody_ = body_;
     int surface = 0, cls = 0;
@@ -208,7 +213,7 @@ HRESULT ExtendSurfaceFeature::Work() {
         QXVornakExtend(type_, domain_.Get(), feature_.Get(), &body, featureId_, &error, &edges_, distance_);
     if (FAILED(hr)) {
         pf::ReportError(hr, "the sheet could not be extended", __FILE__, __LINE__, kExtendFunction);
-        featureError_ = error;
+        featureError_ = error ? error : kFeatureErrorGeneric;  // a kernel step failed without a code
         return hr;
     }
     resultBody_ = body;
@@ -233,7 +238,7 @@ HRESULT ExtendSurfaceFeature::BoundaryRoute() {
                                           type_, false, &checksPassed);
     if (FAILED(hr)) {
         pf::ReportError(hr, "the face could not be extended", __FILE__, __LINE__, kExtendFunction);
-        featureError_ = error;
+        featureError_ = error ? error : kFeatureErrorGeneric;  // a kernel step failed without a code
         return E_FAIL;
     }
     resultBody_ = body;

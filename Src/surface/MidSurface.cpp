@@ -166,18 +166,20 @@ HRESULT MidSurfaceFeature::PrepareWork() {
         return E_FAIL;
     }
 
-    if (FAILED(pf::GetFeatureDomain(input1Typed_.Get(), &ownerDomain_)) || !ownerDomain_) return E_FAIL;
+    // An owner that no feature's domain holds gives no body to work on.
+    if (FAILED(pf::GetFeatureDomain(input1Typed_.Get(), &ownerDomain_)) || !ownerDomain_)
+        return Fail(kFeatureErrorInput1);
     if (FAILED(pf::GetFeatureMonikerTable(domain_.Get(), feature_.Get(), &table_)) || !table_) {
         pf::ReportError(E_FAIL, "no moniker table", __FILE__, __LINE__, kMidFunction);
-        return E_FAIL;
+        return Fail(kFeatureErrorNaming);
     }
     // A sheet-metal body of another partition is only read: whatever the
     // tokens change there is discarded when the recompute ends.
     int bodyPartition = 0, partPartition = 0;
-    if (pf::AskPartition(body_, &bodyPartition) != GM_ERR_OK ||
-        pf::AskPartition(targetEntity_, &partPartition) != GM_ERR_OK)
-        return E_FAIL;
-    if (bodyPartition != partPartition && FAILED(bodyBracket_.Open(body_))) return E_FAIL;
+    if (int err = pf::AskPartition(body_, &bodyPartition); err != GM_ERR_OK) return Fail(pf::FeatureErrorFromKernelError(err));
+    if (int err = pf::AskPartition(targetEntity_, &partPartition); err != GM_ERR_OK)
+        return Fail(pf::FeatureErrorFromKernelError(err));
+    if (bodyPartition != partPartition && FAILED(bodyBracket_.Open(body_))) return Fail(kFeatureErrorBracket);
     return S_OK;
 }
 
@@ -187,7 +189,7 @@ HRESULT MidSurfaceFeature::Work() {
     tokenised_ = true;
     if (FAILED(JMTokenizeOffsetSurfEntities(&faces, input1Typed_.Get(), ownerDomain_.Get(), table_.Get(),
                                             version_ == 0)))
-        return E_FAIL;
+        return Fail(kFeatureErrorNaming);
     const GUserText label("MidSurface");
     int sheet = 0;
     if (int err = QX_FACE_offset(&faces, thickness_ * fraction_, kMidOffsetSide, kMidOffsetKind, nullptr,

@@ -85,6 +85,7 @@ int OffsetSheet(int sheet, double d, int partition, bool optionDriven, const cha
 
 extern "C" int QX_FACE_offset(TAG_LIST* faces, double distance, int side, int kind, OffsetSurfEntityRecords* records,
                               int partitionEntity, int* sheet, int* mark, const GUserText* label, int optionDriven) {
+    if (!pf::EntryCheck("QX_FACE_offset").List(faces).Entities({partitionEntity})) return GM_ERR_bad_argument;
     static const char* const kFunction = "QX_FACE_offset";
     if (sheet) *sheet = 0;
     if (!faces || !sheet || !mark || faces->ValidCount() == 0) return GM_ERR_bad_argument;
@@ -159,6 +160,7 @@ extern "C" int QX_FACE_offset(TAG_LIST* faces, double distance, int side, int ki
 
 extern "C" HRESULT JMTokenizeOffsetSurfEntities(TAG_LIST* entities, IUnknown* owningFeature, IUnknown* ownerDomain,
                                                 IUnknown* table, int kernelFaceOrder) {
+    if (!pf::EntryCheck("JMTokenizeOffsetSurfEntities").List(entities)) return pf::kForeignInput;
     if (!entities || !table) return E_FAIL;
     std::vector<int> faces = pf::TagsOf(*entities);
     faces.erase(std::remove(faces.begin(), faces.end(), 0), faces.end());
@@ -183,6 +185,9 @@ extern "C" HRESULT QX_BODY_CreateTokenBasedOffsetSurfaceMonikerAttributes(IUnkno
                                                                           int featureId, int sheet,
                                                                           int nameUntokenised) {
     if (!domain || !sheet || !pf::IsEntity(sheet)) return E_INVALIDARG;
+    if (!pf::EntryCheck("QX_BODY_CreateTokenBasedOffsetSurfaceMonikerAttributes")
+             .Entities({sheet}))
+        return pf::kForeignInput;
     auto nameOne = [&](int entity, int untokenised) -> HRESULT {
         int token = 0;
         TokenList tokens;

@@ -253,11 +253,16 @@ HRESULT ReplaceSurfaceFeature::ReadReplacing() {
                 if (FAILED(AddReplacingFace(e))) return E_FAIL;
             }
         }
-        if (sheet_ && replacing_.Count() != 1) return E_INVALIDARG;
+        // A sheet of several faces must be the one replacing entity.
+        if (sheet_ && replacing_.Count() != 1) {
+            featureError_ = pf::FeatureErrorFromKernelError(kReplaceBadInput);
+            return E_INVALIDARG;
+        }
         return S_OK;
     }
     std::vector<int> bodies;
-    if (FAILED(pf::AskOwnerBodies(own, HostBodiesOwn, bodies)) || bodies.empty()) return E_FAIL;
+    if (FAILED(pf::AskOwnerBodies(own, HostBodiesOwn, bodies)) || bodies.empty())
+        return Fail(pf::FeatureErrorFromKernelError(kReplaceBadInput));
     int face = 0;
     if (pf::BodyAskFirstFace(bodies.front(), &face) || !face) return E_FAIL;
     while (face) {
@@ -285,8 +290,10 @@ HRESULT ReplaceSurfaceFeature::CheckInputs() {
 
 HRESULT ReplaceSurfaceFeature::PrepareWork() {
     std::vector<int> bodies;
-    if (FAILED(pf::AskOwnerBodies(input1Typed_.Get(), HostBodiesTarget, bodies)) || bodies.empty() || !bodies[0])
+    if (FAILED(pf::AskOwnerBodies(input1Typed_.Get(), HostBodiesTarget, bodies)) || bodies.empty() || !bodies[0]) {
+        featureError_ = kFeatureErrorInput1;
         return E_INVALIDARG;
+    }
     target_ = bodies.front();
     for (int i = 0; i < faces_.Count(); ++i)
         if (pf::GetOwningBody(faces_[i]) != target_) {

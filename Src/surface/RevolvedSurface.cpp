@@ -197,7 +197,7 @@ HRESULT RevolvedSurfaceFeature::CheckSecondDirection() {
     if (secondExtent_ == kExtentNone) return S_OK;
     r = RvReadNumber(Input(kRvInSecondAngle), &secondAngle_);
     if (r == RvRead::Absent) return Fail(kRvErrorAngleInput);
-    if (r == RvRead::Unreadable) return E_FAIL;
+    if (r == RvRead::Unreadable) return Fail(kRvErrorAngleInput);
     if (!(secondAngle_ >= kRvSmallestAngle) || secondAngle_ > kRvFullTurn + kRvSmallestAngle)
         return Fail(kRvErrorAngleTooSmall);
     return S_OK;
@@ -210,7 +210,8 @@ HRESULT RevolvedSurfaceFeature::CheckInputs() {
     if (!axis) return Fail(kRvErrorAxisInput);
     bool queryFailed = false;
     if (FAILED(pf::ReadLine(axis->object, &axis_.position, &axis_.direction, &queryFailed)))
-        return Fail(queryFailed ? 0 : kRvErrorAxisGeometry);
+        // an axis input that answers as no line gives no axis to spin about
+        return Fail(queryFailed ? kFeatureErrorGeneric : kRvErrorAxisGeometry);
     {
         // A point outside the model or a direction that is null or not
         // finite makes no axis.
@@ -228,7 +229,7 @@ HRESULT RevolvedSurfaceFeature::CheckInputs() {
     if (flag == RvRead::Unreadable) return Fail(kRvErrorSideInput);
     if (flag == RvRead::Absent && version_ >= kRvVersionAxisCheck) {
         pf::ReportError(E_FAIL, "the profile-wire input is missing", __FILE__, __LINE__, kRvFunction);
-        return E_FAIL;
+        return Fail(kRvErrorSideInput);
     }
     if (flag == RvRead::Ok) profileWireFlag_ = std::isfinite(v) && v == kRvProfileWireOn;
 
@@ -265,7 +266,8 @@ HRESULT RevolvedSurfaceFeature::SpinProfile(size_t index) {
 
     const bool twoPasses = secondExtent_ != kExtentNone;
     pf::TempEntity copy;
-    if (twoPasses && pf::Copy(rec.regionBody, copy.Out()) != 0) return Fail(0);
+    if (twoPasses)
+        if (const int err = pf::Copy(rec.regionBody, copy.Out())) return Fail(pf::FeatureErrorFromKernelError(err));
 
     HostPlaneRecord plane{};
     if (FAILED(pf::ReadProfilePlane(rec.profile, &plane))) return Fail(kFeatureErrorProfileWire);
@@ -317,7 +319,7 @@ HRESULT RevolvedSurfaceFeature::UniteResults() {
     double sum = 0.0;
     for (int b : results_) {
         const double area = RvSheetArea(b);
-        if (area < 0.0) return E_FAIL;
+        if (area < 0.0) return Fail(kFeatureErrorGeneric);
         sum += area;
     }
     std::vector<int> tools(results_.begin() + 1, results_.end());

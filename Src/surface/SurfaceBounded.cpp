@@ -226,6 +226,7 @@ HRESULT BoundedSurfaceFeature::CheckInputs() {
     for (int i = 0; i < n; ++i) {
         if (HRESULT hr = ResolveProxy(list[i], &records_[i]); FAILED(hr)) {
             pf::ReportError(hr, "a boundary input gives no entity", __FILE__, __LINE__, kBoundedFunction);
+            featureError_ = kBoundedErrorNoBoundary;
             return hr;
         }
         boundary_.AddList(records_[i].entities);
@@ -237,6 +238,7 @@ HRESULT BoundedSurfaceFeature::CheckInputs() {
         ProxyInputRecord record;
         if (HRESULT hr = ResolveProxy(supports[i], &record); FAILED(hr)) {
             pf::ReportError(E_INVALIDARG, "a support input gives no entity", __FILE__, __LINE__, kBoundedFunction);
+            featureError_ = kFeatureErrorGeneric;  // an input that gives nothing to work with
             return E_INVALIDARG;
         }
         support_.AddList(record.entities);
@@ -343,6 +345,11 @@ void QXGenerateATPInfoForSBB(TAG_LIST* boundary, TAG_LIST* support, double tange
 extern "C" int QX_BODY_create_patch(TAG_LIST* boundary, TAG_LIST* support, IUnknown* domain, IUnknown* feature,
                                     unsigned long featureId, double tangentState, int body, unsigned version,
                                     int* featureError, int* patchBody) {
+    if (!pf::EntryCheck("QX_BODY_create_patch")
+             .List(boundary)
+             .List(support)
+             .Entities({body}))
+        return GM_ERR_bad_argument;
     const std::string debugName = domain ? pf::FeatureDebugName(domain, static_cast<int>(featureId)) : std::string();
     const bool kernelRoute = pf::NamedOptionOr("GMK_SBB", 1) != 0;
     surface::QXGenerateATPInfoForSBB(boundary, support, tangentState, kernelRoute);

@@ -325,7 +325,7 @@ HRESULT ExtrudedSurfaceFeature::CheckInputs() {
         openOption_ = tbx::TruncatedCode(v) == kOpenProfileOn;
     } else if (version_ >= kVersionOpenOptionRequired) {
         pf::ReportError(E_FAIL, "the open-profile option is missing", __FILE__, __LINE__, kExtSurfFunction);
-        return Fail(kFeatureErrorNone);
+        return Fail(tbx::kFeSideInput);
     }
 
     int n = 0;

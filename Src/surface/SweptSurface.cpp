@@ -490,7 +490,7 @@ HRESULT SweptSurfaceFeature::CheckInputs() {
         if (FAILED(pf::ReadCodeInput(caps, &code))) return Fail(kSwErrorCapsUnreadable, "the end caps cannot be read");
         endCaps_ = code == kEndCapsCode;
     } else if (version >= kCapsRequiredFrom) {
-        return TB_REPORT(E_FAIL, "the end caps input is missing", kFunction);
+        return Fail(kSwErrorCapsUnreadable, "the end caps input is missing");
     }
     int pathCount = 0, sectionCount = 0;
     JIDREF* paths = List(kInPaths, &pathCount);

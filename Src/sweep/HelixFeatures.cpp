@@ -161,11 +161,11 @@ HRESULT HelixFeature::CheckInputs() {
     // exactly one).
     if (input1Typed_) {
         std::vector<int> bodies;
-        if (const HRESULT hr = pf::AskOwnerBodies(input1Typed_.Get(), HostBodiesTarget, bodies); FAILED(hr)) {
-            if (hr == pf::kForeignInput) featureError_ = kFeatureErrorInput1;  // a body of another part
-            return E_FAIL;
-        }
-        if (cutout_ && bodies.size() != 1) return E_FAIL;
+        // A body of another part, bodies that cannot be asked, or (for a
+        // cutout) other than one body: no target to work on.
+        if (FAILED(pf::AskOwnerBodies(input1Typed_.Get(), HostBodiesTarget, bodies)))
+            return Fail(kFeatureErrorInput1);
+        if (cutout_ && bodies.size() != 1) return Fail(kFeatureErrorInput1);
         if (!bodies.empty()) target_ = bodies.front();
     }
     int n = 0;

@@ -304,16 +304,23 @@ HRESULT MultiSweepRecompute::Classify(int count, JIDREF* refs, bool sections, st
 HRESULT MultiSweepRecompute::PrepareWork() {
     if (input1Typed_ && featureType_ != kTypeSweptSurface) {
         std::vector<int> bodies;
+        // A body of another part, or bodies that cannot be listed: no target.
         if (HRESULT hr = pf::AskOwnerBodies(input1Typed_.Get(), kTargetBodies, bodies); FAILED(hr)) {
-            if (hr == pf::kForeignInput) return Fail(kFeatureErrorInput1);  // a body of another part
-            return TB_REPORT(hr, "the target bodies could not be listed", kFunction);
+            if (hr != pf::kForeignInput) TB_REPORT(hr, "the target bodies could not be listed", kFunction);
+            return Fail(kFeatureErrorInput1);
         }
         if (!bodies.empty()) target_ = bodies.front();
-        if (!target_ && args_.booleanFunction == GM_boolean_subtract)
-            return TB_REPORT(E_FAIL, "a cutout needs a target body", kFunction);
+        if (!target_ && args_.booleanFunction == GM_boolean_subtract) {
+            TB_REPORT(E_FAIL, "a cutout needs a target body", kFunction);
+            return Fail(kFeatureErrorInput1);
+        }
     } else if (args_.booleanFunction == GM_boolean_subtract && featureType_ != kTypeSweptSurface) {
-        return TB_REPORT(E_FAIL, "a cutout needs a target body", kFunction);
+        TB_REPORT(E_FAIL, "a cutout needs a target body", kFunction);
+        return Fail(kFeatureErrorInput1);
     }
+    if (target_ && featureType_ != kTypeSweptSurface)
+        DeclareEffect(args_.booleanFunction == GM_boolean_subtract ? tb::frame::ResultEffect::RemovesMaterial
+                                                                   : tb::frame::ResultEffect::AddsMaterial);
     if (target_ && featureType_ == kTypeCutout) NoteFaceCountBefore(target_);
     return ResolveEdgeOwners();
 }

@@ -143,6 +143,7 @@ int AddCurveToWire(int secondEdge, int* wire, int edge, int* newEdge) {
 }  // namespace sweep
 
 extern "C" HRESULT ImprintCurvesAndName(TAG_LIST* edges, IUnknown* domain, int featureId, int* wire) {
+    if (!pf::EntryCheck("ImprintCurvesAndName").List(edges)) return pf::kForeignInput;
     static const char kFunction[] = "ImprintCurvesAndName";
     if (!edges || !wire || edges->Count() == 0) return E_FAIL;
     *wire = 0;

@@ -416,6 +416,7 @@ extern "C" int JMSweepAlongWire(IUnknown* domain, int featureId, int namingConte
                                 unsigned version, int featureType, int, int, int, const tagGUnitVector* direction,
                                 const double* endScale, const double* endTwist, const int* sweepToken3,
                                 const int* sweepToken4) {
+    if (!pf::EntryCheck("JMSweepAlongWire").Entities({profile ? *profile : 0, path})) return GM_ERR_bad_argument;
     if (outFaceMap) *outFaceMap = nullptr;
     if (!profile || !outBody) return kFailure;
     if (profilePlane && !PlaneIsUsable(*profilePlane)) return kFailure;

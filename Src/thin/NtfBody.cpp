@@ -509,6 +509,9 @@ extern "C" HRESULT JMGenerateBrepForNormalToFaceFeature(int* target, int setCoun
                                                         double thickness, int sideCode, int kind, int* featureError,
                                                         int* mark, int* workingBody, TAG_LIST* otherFaces, int planeId,
                                                         int curvesFlag) {
+    if (!pf::EntryCheck("JMGenerateBrepForNormalToFaceFeature")
+             .Entities({target ? *target : 0}))
+        return pf::kForeignInput;
     if (!target || !featureError || !mark || !workingBody) return E_INVALIDARG;
     int version = 0;
     if (feature && FAILED(pf::GetFeatureVersion(feature, &version))) {

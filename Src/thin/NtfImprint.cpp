@@ -334,6 +334,7 @@ int NtfImprintFaceCurves(TAG_LIST* curves, const NtfPlaneRecord* plane, double t
 extern "C" int JMImprintCrvsNrmToFaces(TAG_LIST* curves, const NtfPlaneRecord* plane, double tolerance, int body,
                                        TAG_LIST* imprinted, int endFlagOption, int tagging, int* unchangedFaceCount,
                                        ImprintInfo* info) {
+    if (!pf::EntryCheck("JMImprintCrvsNrmToFaces").List(curves).Entities({body})) return GM_ERR_bad_argument;
     if (!curves || curves->Count() < 1 || !imprinted || !std::isfinite(tolerance) || tolerance <= 0.0)
         return kNtfImprintFailed;
     pf::DebugCheckBody(body, "before_imprint");
@@ -444,6 +445,7 @@ extern "C" int JMImprintCrvsNrmToFaces(TAG_LIST* curves, const NtfPlaneRecord* p
 extern "C" int JMImprintAndAttributeResultingEdges(int body, const NtfPlaneRecord* plane, double tolerance,
                                                    TAG_LIST* curves, int imprintAttdef, int setIndex,
                                                    ImprintInfo* info, int* endFlagOption) {
+    if (!pf::EntryCheck("JMImprintAndAttributeResultingEdges").Entities({body}).List(curves)) return kNtfImprintFailed;
     TAG_LIST edges;
     const int status = JMImprintCrvsNrmToFaces(curves, plane, tolerance, body, &edges, endFlagOption ? *endFlagOption : 0,
                                                1, nullptr, info);
@@ -464,6 +466,7 @@ extern "C" int JMImprintAndAttributeResultingEdges(int body, const NtfPlaneRecor
 }
 
 extern "C" int JMPopulateImprintedEdgesField(int body, int imprintAttdef, NtfIndexArray* indices, ImprintInfo* info) {
+    if (!pf::EntryCheck("JMPopulateImprintedEdgesField").Entities({body})) return kNtfImprintFailed;
     if (!indices || !info) return kNtfImprintFailed;
     std::vector<int> attribs;
     if (pf::PartAskAllAttribs(body, imprintAttdef, attribs)) return kNtfImprintFailed;

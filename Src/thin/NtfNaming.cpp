@@ -25,12 +25,14 @@ std::vector<std::uint8_t> NtfSideFaceKey(int token) {
 }
 
 extern "C" int JMDeleteTokenAttributes(int entity) {
+    if (!pf::EntryCheck("JMDeleteTokenAttributes").Entities({entity})) return E_FAIL;
     int attdef = 0;
     if (!JMMonikerTableGetAttribDef(&attdef) || !attdef) return E_FAIL;
     return pf::DeleteAttribs(entity, attdef) ? E_FAIL : 0;
 }
 
 extern "C" HRESULT JMNameNormalToFaceSideFace(int entity, IUnknown* domain, int namingId, int body, int token) {
+    if (!pf::EntryCheck("JMNameNormalToFaceSideFace").Entities({entity, body})) return pf::kForeignInput;
     pf::RemoveNames(entity, 1);
     const std::vector<std::uint8_t> key = NtfSideFaceKey(token);
     return pf::CreateBoundName(domain, entity, kNtfSideFaceBindFunction, GUID_NULL, namingId,

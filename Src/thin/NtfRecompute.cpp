@@ -61,6 +61,8 @@ public:
                         IUnknown** propertyCopy, void* passThrough)
         : RecomputeFrame(Options(), count, inputs, context, output, propertyCopy, passThrough), kind_(kind) {
         if (kind_ == kNormalToFaceTrimSurface) featureError_ = kNtfTrimStartError;
+        if (kind_ == kNormalToFaceProtrusion) DeclareEffect(tb::frame::ResultEffect::AddsMaterial);
+        if (kind_ == kNormalToFaceCutout) DeclareEffect(tb::frame::ResultEffect::RemovesMaterial);
     }
     ~NormalToFaceFeature() override {
         JMReleaseCurveSetMemory(&parents_);

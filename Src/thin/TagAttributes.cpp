@@ -49,7 +49,10 @@ int JMTagFaceEdgesAndVerticesWithValue(int face, int value) {
     return err;
 }
 
-extern "C" int JMTagFaceEdgesAndVertices(int face) { return JMTagFaceEdgesAndVerticesWithValue(face, face); }
+extern "C" int JMTagFaceEdgesAndVertices(int face) {
+    if (!pf::EntryCheck("JMTagFaceEdgesAndVertices").Entities({face})) return GM_ERR_bad_argument;
+    return JMTagFaceEdgesAndVerticesWithValue(face, face);
+}
 
 int JMDetachTag(int entity) {
     int def = 0;
@@ -58,6 +61,7 @@ int JMDetachTag(int entity) {
 }
 
 extern "C" int JMDetachTagTranstively(int face) {
+    if (!pf::EntryCheck("JMDetachTagTranstively").Entities({face})) return GM_ERR_bad_argument;
     int def = 0;
     int err = TagDefinition(&def);
     if (err == GM_ERR_OK) err = DetachAll(def, {face});

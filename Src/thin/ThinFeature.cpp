@@ -395,6 +395,8 @@ extern "C" int JMThinFeature(int body, int thickCount, const double* thicknesses
                              const double* capThicknesses, const int* capFacesPerGroup, const TAG_LIST* capFaces,
                              IUnknown* domain, unsigned featureId, unsigned version, int* firstStageUsed,
                              JMBooleanFeatureStopWatch* stopwatch) {
+    if (!pf::EntryCheck("JMThinFeature").FacesOf(body, thickFaces).FacesOf(body, openFaces).List(capFaces))
+        return GM_ERR_bad_argument;
     if (firstStageUsed) *firstStageUsed = 0;
     if (!thickFaces || thickCount < 1 || !thicknesses || !facesPerGroup || capCount < 0 ||
         (capCount > 0 && (!capThicknesses || !capFacesPerGroup)))

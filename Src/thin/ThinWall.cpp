@@ -174,6 +174,7 @@ extern "C" HRESULT JMApiThinWall(int body, int type, double thickness, int setCo
                                  const int* counts, TAG_LIST* setFaces, int /*input4Count*/, TAG_LIST* openFaces,
                                  IUnknown* domain, int featureId, int olderForm, int* error, int* pairCount,
                                  int** sources, int** walls) {
+    if (!pf::EntryCheck("JMApiThinWall").FacesOf(body, setFaces).FacesOf(body, openFaces)) return pf::kForeignInput;
     if (!error) return E_POINTER;
     *error = 0;
     if (pairCount) *pairCount = 0;
@@ -446,7 +447,7 @@ private:
             ComPtr<IUnknown> proxy;
             if (FAILED(tb::frame::QueryOwn(&sets[i], proxy.ReleaseAndGetAddressOf()))) return Fail(kErrorSetFacesUnread);
             std::vector<int> entities;
-            if (FAILED(pf::AskSelectionEntities(proxy.Get(), entities))) return E_FAIL;
+            if (FAILED(pf::AskSelectionEntities(proxy.Get(), entities))) return Fail(kErrorSetFacesUnread);
             if (entities.empty()) return Fail(kErrorEmptySet);
             values_.push_back(v);
             counts_.push_back(static_cast<int>(entities.size()));

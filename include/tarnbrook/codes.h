@@ -25,6 +25,11 @@ enum FeatureErrorCode : int {
     kFeatureErrorOwnValidation = 9999,       // a check of the library's own failed
 };
 
+// The text of the assertion report (HRassert) a recompute makes when it
+// fails without a feature error; the test programs fail the test that
+// caused it. The recompute then posts its family's invalid-input code.
+inline constexpr const char kFailureWithoutReason[] = "a recompute failed without a feature error";
+
 // Result kinds of a FeatureResultBody.
 enum ResultKind : int {
     kResultKindUnset = 0,            // per-face or per-body records of multi-record features

@@ -172,7 +172,8 @@ TEST_F(AdvBlendScenario, FaultsFailCleanly) {
         {"a cliff edge the blend cannot honour", with({{{top, front}}}, [&](BlendInputs& in) { in.cliffs = {{cliff}}; }),
          592, 0},
         {"a radius below the modelling precision", with({{{top, front}, {}, 1e-9}}, none), 590, 0},
-        {"right faces that do not match", with({{{top}, {front}}}, [](BlendInputs& in) { in.extraRights = 2; }), 0, 0},
+        {"right faces that do not match", with({{{top}, {front}}}, [](BlendInputs& in) { in.extraRights = 2; }), 511,
+         0},
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -340,7 +340,7 @@ TEST_F(ChamferScenario, NineInputsGiveTheCountMessageAndAnEmptyPosting) {
     auto f = Chamfer(in);
     RecomputeResult r = doc_->Recompute(f.Get());
     EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
-    EXPECT_EQ(r.featureError, 0);
+    EXPECT_EQ(r.featureError, kFeatureErrorGeneric);
     EXPECT_EQ(r.postings, 1);
     EXPECT_EQ(r.resultEntity, 0);
     EXPECT_EQ(Ask(GM_BODY_ask_faces, Body()), before.faces);

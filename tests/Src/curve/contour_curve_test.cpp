@@ -332,7 +332,7 @@ TEST_F(ContourCurve, InputErrorsAndACurveMissingTheFace) {
     f->SetRecompute("JMContourCurvesAssocFunc", std::move(args));
     const RecomputeResult r = doc_->Recompute(f.Get());
     EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
-    EXPECT_EQ(r.featureError, 0);
+    EXPECT_EQ(r.featureError, kFeatureErrorGeneric);
     EXPECT_EQ(r.postings, 1);
     f->SetRecompute("", nullptr);
 }

@@ -224,7 +224,7 @@ TEST_F(CsysRecompute, WrongCountAndMissingFeature) {
     FsClearPostings();
     RecomputeResult r = doc_->Recompute(cs->Feature());
     EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
-    EXPECT_EQ(r.featureError, 0);
+    EXPECT_EQ(r.featureError, kFeatureErrorGeneric);
     EXPECT_EQ(r.postings, 1);
     EXPECT_EQ(r.resultEntity, 0);
 

@@ -228,7 +228,7 @@ TEST_F(DerivedCurveEdges, APieceThatCannotBeCutFailsTheMerge) {
     GM_TEST_fail_next("GM_CURVE_make_bcurve", 0, 0);
     unsetenv("TARNBROOK_DEBUG_FLAGS");
     EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
-    EXPECT_EQ(r.featureError, 0);
+    EXPECT_EQ(r.featureError, kFeatureErrorGeneric);
     EXPECT_EQ(r.resultEntity, 0);
     ExpectPartitionAsBefore(before);
     std::ifstream in(file);

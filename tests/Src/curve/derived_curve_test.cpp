@@ -327,10 +327,10 @@ TEST_F(DerivedCurve, InputErrorsPostTheirCodesAndLeaveThePart) {
         {"no mode", Picked::kTopEdges, none, kDcInputs, 3101},
         {"mode 0.5 truncated to 0", Picked::kTopEdges, 0.5, kDcInputs, 3102},
         {"mode 3", Picked::kTopEdges, 3, kDcInputs, 3102},
-        {"nine inputs", Picked::kTopEdges, 1, 9, 0},
-        {"eleven inputs", Picked::kTopEdges, 1, 11, 0},
-        {"a picked face", Picked::kFace, 1, kDcInputs, 0},
-        {"a selection resolving to no edge", Picked::kEmptySelection, 1, kDcInputs, 0},
+        {"nine inputs", Picked::kTopEdges, 1, 9, kFeatureErrorGeneric},
+        {"eleven inputs", Picked::kTopEdges, 1, 11, kFeatureErrorGeneric},
+        {"a picked face", Picked::kFace, 1, kDcInputs, 3100},
+        {"a selection resolving to no edge", Picked::kEmptySelection, 1, kDcInputs, 3100},
         {"no feature input", Picked::kTopEdges, 1, kDcInputs, 14, false},
     };
     for (const Case& c : cases) {
@@ -1171,7 +1171,7 @@ TEST_F(DerivedCurve, UnresolvedNameCheckAndNoMonikerTable) {
     const Case cases[] = {
         {"joined, an unresolved check item", 1, true, 12},
         {"merged, an unresolved check item", 2, true, 12},
-        {"no moniker table", 1, false, 0},
+        {"no moniker table", 1, false, kFeatureErrorNaming},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -257,11 +257,11 @@ TEST_F(IcvFeature, InputErrors) {
         EXPECT_EQ(r.postings, 1);
         ExpectPartUnchanged(before);
     }
-    // A wrong count posts one empty record with error 0.
+    // A wrong count posts one empty record with the generic error (3).
     auto f = Curve(body, IJTopoProxy::iid, pl, IJRefPlane::iid, 3, 4);
     const RecomputeResult r = doc_->Recompute(f.Get());
     EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
-    EXPECT_EQ(r.featureError, 0);
+    EXPECT_EQ(r.featureError, kFeatureErrorGeneric);
     EXPECT_EQ(r.postings, 1);
     EXPECT_EQ(r.resultEntity, 0);
 }

@@ -427,7 +427,7 @@ TEST_F(KeypointCurve, WrongCountPostsAndFails) {
     f->SetRecompute("JMCurveViaPointsAssocFunc", std::move(args));
     const RecomputeResult r = doc_->Recompute(f.Get());
     EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
-    EXPECT_EQ(r.featureError, 0);
+    EXPECT_EQ(r.featureError, kFeatureErrorGeneric);
     EXPECT_EQ(r.postings, 1);
     EXPECT_EQ(r.resultEntity, 0);
 }

@@ -460,7 +460,7 @@ TEST_F(PrjBar, WrongInputCountPostsOnce) {
     features_.push_back(f);
     const RecomputeResult r = doc_->Recompute(f.Get());
     EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
-    EXPECT_EQ(r.featureError, 0);
+    EXPECT_EQ(r.featureError, kFeatureErrorGeneric);
     EXPECT_EQ(r.postings, 1);
 }
 

@@ -368,6 +368,6 @@ TEST_F(TableCurve, WrongCountPostsAndFails) {
     f->SetRecompute("JMCurveByTableFeatureAssocFunc", std::move(args));
     const RecomputeResult r = doc_->Recompute(f.Get());
     EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
-    EXPECT_EQ(r.featureError, 0);
+    EXPECT_EQ(r.featureError, kFeatureErrorGeneric);
     EXPECT_EQ(r.postings, 1);
 }

@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <tarnbrook/codes.h>
 
 #include "test_numbers.h"
 
@@ -137,7 +138,7 @@ protected:
 
 // ---- targets ----------------------------------------------------------------------------------
 
-TEST_F(BadInputs, ATargetThatIsNoBodyOwnerFailsWithoutAFeatureError) {
+TEST_F(BadInputs, ATargetThatIsNoBodyOwnerFailsAsAMissingTarget) {
     Block();
     const PartPrint before = Print();
     const std::vector<int> bodiesBefore = PartitionBodies();
@@ -158,7 +159,7 @@ TEST_F(BadInputs, ATargetThatIsNoBodyOwnerFailsWithoutAFeatureError) {
         c.target(*args);
         RecomputeResult r = Run(f, "JMProtrusionFunction", std::move(args));
         EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED) << c.name;
-        EXPECT_EQ(r.featureError, 0) << c.name;
+        EXPECT_EQ(r.featureError, kFeatureErrorInput1) << c.name;
         ExpectUnchanged(before, c.name);
         EXPECT_EQ(PartitionBodies(), bodiesBefore) << c.name;  // no separate base body left behind
     }

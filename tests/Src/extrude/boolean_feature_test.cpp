@@ -169,7 +169,7 @@ TEST_F(BooleanFeature, ToolListWithAnAbsentElement) {
     int before = Body();
     r = doc_->Recompute(g.Get());
     EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
-    EXPECT_EQ(r.featureError, 0);
+    EXPECT_EQ(r.featureError, kFeatureErrorFirstListEmpty);
     EXPECT_TRUE(log.Contains("Missing Tool Body."));
     EXPECT_EQ(Body(), before);
     EXPECT_NEAR(Volume(Body()), 10500.0, 1e-6);
@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PlaneCase{"side1KeepsTheFront", 130.0, 1.0, true, 137, 30.0 * 30.0 * 10.0},
                       PlaneCase{"side2KeepsTheBack", 130.0, 2.0, true, 137, 10.0 * 30.0 * 10.0},
                       PlaneCase{"noSideConsumesAll", 130.0, kAbsent, false, 2450, 0.0},
-                      PlaneCase{"uniteIsRejected", 131.0, 1.0, false, 0, 0.0}),
+                      PlaneCase{"uniteIsRejected", 131.0, 1.0, false, kFeatureErrorGeneric, 0.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BooleanFeature, FailedBooleansLeaveThePartAsItWas) {
@@ -353,7 +353,7 @@ TEST_F(BooleanFeature, WrongInputCountPostsEmptyResults) {
     EXPECT_EQ(args.Call("JMBooleanFunction", out.Get()), JM_E_RECOMPUTE_FAILED);
     auto postings = FsGetPostings();
     ASSERT_EQ(postings.size(), before + 1);
-    EXPECT_EQ(postings.back().featureError, 0);
+    EXPECT_EQ(postings.back().featureError, kFeatureErrorGeneric);
     ASSERT_EQ(postings.back().records.size(), 1u);
     EXPECT_EQ(postings.back().records[0].entity, 0);
     EXPECT_TRUE(log.Contains("Wrong number of inputs to JMBooleanFunction!"));

@@ -1,5 +1,6 @@
-// A cutout whose tool lies wholly off the part removes nothing: finite or
-// through all, the feature refuses it (206) with the part as it was.
+// A cutout whose tool lies wholly off the part removes nothing: refused as a
+// cutout that misses its target (206), finite (a closed pocket) or through
+// all, with the part as it was.
 #include <gmkernel/gm.h>
 #include <host/body_facts.h>
 #include <host/host.h>

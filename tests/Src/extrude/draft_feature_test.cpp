@@ -1114,7 +1114,7 @@ TEST_F(Draft, ElevenInputsPostOnceWithoutRecords) {
     const std::size_t before = FsGetPostings().size();
     RecomputeResult r = Run(s);
     EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
-    EXPECT_EQ(r.featureError, 0);
+    EXPECT_EQ(r.featureError, kFeatureErrorGeneric);
     ASSERT_EQ(FsGetPostings().size(), before + 1);
     EXPECT_TRUE(FsGetPostings().back().records.empty());
     EXPECT_NEAR(BodyVolume(Body()), 12000.0, 1e-6);
@@ -1194,7 +1194,7 @@ TEST_F(Draft, LegacyDraftDecidesTheSenseFromTheFaces) {
     g->SetRecompute("JMAddDraftAssocFuntion", std::move(six));
     r = doc_->Recompute(g.Get());
     EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
-    EXPECT_EQ(r.featureError, 0);
+    EXPECT_EQ(r.featureError, kFeatureErrorGeneric);
 }
 
 // The legacy draft refuses an angle that is no finite number as unreadable

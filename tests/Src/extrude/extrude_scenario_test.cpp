@@ -617,11 +617,12 @@ TEST_F(ExtrudeScenario, MissingInputsPostTheirCodes) {
         EXPECT_EQ(FsGetPostings().back().featureError, 16);
     }
     {
-        // A cutout without a target body fails without a feature error.
+        // A cutout without a target body has nothing to cut: refused as a
+        // missing target.
         auto cut = Feature("JMCutoutFunction", false, {Rectangle(0, 0, 1, 1)}, {13, 2, 1.0});
         RecomputeResult r = doc_->Recompute(cut.Get());
         EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
-        EXPECT_EQ(r.featureError, 0);
+        EXPECT_EQ(r.featureError, kFeatureErrorInput1);
     }
     {
         // A base feature needs a closed profile.

@@ -353,15 +353,16 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"secondExtentOutOfSet", "JMRevolvedCutoutFunction", true, {13, 2, 1.0, 17, 1, 1.0}, 20},
         FailureCase{"secondSideOutOfSet", "JMRevolvedCutoutFunction", true, {13, 2, 1.0, 13, 3, 1.0}, 22},
         FailureCase{"secondAngleMissing", "JMRevolvedCutoutFunction", true, {13, 2, 1.0, 72, 1, -1.0}, 35},
-        // To-next and from-to pass the checks but are not built.
-        FailureCase{"toNextNotBuilt", "JMRevolvedCutoutFunction", true, {14, 2, 1.0}, 0},
-        FailureCase{"fromToNotBuilt", "JMRevolvedProtrusionFunction", true, {15, 2, 1.0}, 0},
+        // To-next and from-to pass the checks but are not built: an extent
+        // the feature cannot make (20).
+        FailureCase{"toNextNotBuilt", "JMRevolvedCutoutFunction", true, {14, 2, 1.0}, 20},
+        FailureCase{"fromToNotBuilt", "JMRevolvedProtrusionFunction", true, {15, 2, 1.0}, 20},
         // The axis check's kernel error is posted as the feature error it maps to.
         FailureCase{"axisCrossesProfile", "JMRevolvedCutoutFunction", true, {17, 2, 1.0}, 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A target whose owner has no body: a protrusion becomes a base feature, a
-// cutout fails without a feature error.
+// cutout has nothing to cut and fails as a missing target (15).
 TEST_F(RevolveScenario, TargetWithoutBody) {
     for (const char* function : {"JMRevolvedCutoutFunction", "JMRevolvedProtrusionFunction"}) {
         SCOPED_TRACE(function);
@@ -369,9 +370,10 @@ TEST_F(RevolveScenario, TargetWithoutBody) {
         auto empty = doc_->AddBodyOwner();
         f->Inputs()->Set(1, static_cast<IJBodyOwner*>(empty.Get()), IJBodyOwner::iid);
         RecomputeResult r = doc_->Recompute(f.Get());
-        EXPECT_EQ(r.featureError, 0);
+        const bool cutout = std::string(function) == "JMRevolvedCutoutFunction";
+        EXPECT_EQ(r.featureError, cutout ? kFeatureErrorInput1 : 0);
         EXPECT_EQ(r.postings, 1);
-        if (std::string(function) == "JMRevolvedCutoutFunction") {
+        if (cutout) {
             EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
             EXPECT_EQ(Body(), 0);
         } else {

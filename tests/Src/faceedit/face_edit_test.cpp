@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <tarnbrook/codes.h>
 
 #include "body_checks.h"
 
@@ -634,7 +635,7 @@ TEST_F(FaceEdits, WrongInputCounts) {
         auto posts = FsGetPostings();
         ASSERT_EQ(static_cast<int>(posts.size()), e.postings);
         if (e.postings) {
-            EXPECT_EQ(posts[0].featureError, 0);
+            EXPECT_EQ(posts[0].featureError, kFeatureErrorGeneric);
         }
     }
 }

@@ -17,6 +17,7 @@
 #include <ostream>
 #include <string>
 
+#include "failure_reason_watch.h"
 #include "result_faults.h"
 
 using namespace tb::frame;
@@ -89,7 +90,7 @@ TEST_F(FrameTest, CountMismatchOfAFunctionWithItsOwnBodyPostsOnceAndFails) {
         EXPECT_TRUE(log.Contains("Wrong number of inputs to JMFrameTestFunction!"));
         auto posts = FsGetPostings();
         ASSERT_EQ(posts.size(), 1u);
-        EXPECT_EQ(posts[0].featureError, 0);
+        EXPECT_EQ(posts[0].featureError, options.invalidInputError);
         EXPECT_TRUE(output->Records().empty());
     }
 }
@@ -647,5 +648,111 @@ TEST_F(FrameTest, AnUnchangedPartIsPostedAsTheWholeCheckWouldAndABrokenOneRefuse
             GM_ENTITY_delete(1, &body);
             doc->Part()->SetBody(0);
         }
+    }
+}
+
+// A failure the work gives no feature error: reported as an assertion (the
+// test programs fail on it) and posted with the family's invalid-input code,
+// never with 0. The frame's own steps post their known codes.
+TEST_F(FrameTest, AFailureWithoutAReasonPostsTheFamilysInvalidInputCode) {
+    constexpr int kFamilyInvalidInput = 4243;
+    options.invalidInputError = kFamilyInvalidInput;
+    ExpectFailuresWithoutReason(1);
+    ArgTable args(2);
+    SetFeature(args);
+    args.Absent(1);
+    JLogCapture log;
+    TestFrame f(options, 2, args.Data(), nullptr, output, nullptr, nullptr);
+    f.work = [](TestFrame&) { return E_FAIL; };
+    EXPECT_EQ(f.Run(), JM_E_RECOMPUTE_FAILED);
+    auto posts = FsGetPostings();
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].featureError, kFamilyInvalidInput);
+    int asserts = 0;
+    for (const JLogEntry& e : log.Entries())
+        if (e.kind == JLogKind::Assert && e.message.find(kFailureWithoutReason) == 0 &&
+            e.message.find("JMFrameTestFunction") != std::string::npos)
+            ++asserts;
+    EXPECT_EQ(asserts, 1);
+
+    // The frame's own refusals give their reasons without the assertion:
+    // a count mismatch and a part that is not ready post the family's code.
+    FsClearPostings();
+    {
+        ArgTable wrong(3);
+        SetFeature(wrong);
+        TestFrame g(options, 3, wrong.Data(), nullptr, output, nullptr, nullptr);
+        EXPECT_EQ(g.Run(), JM_E_RECOMPUTE_FAILED);
+    }
+    doc->Part()->SetReady(false);
+    {
+        TestFrame g(options, 2, args.Data(), nullptr, output, nullptr, nullptr);
+        EXPECT_EQ(g.Run(), JM_E_RECOMPUTE_FAILED);
+    }
+    doc->Part()->SetReady(true);
+    posts = FsGetPostings();
+    ASSERT_EQ(posts.size(), 2u);
+    EXPECT_EQ(posts[0].featureError, kFamilyInvalidInput);
+    EXPECT_EQ(posts[1].featureError, kFamilyInvalidInput);
+}
+
+// The effect check: a feature that declares it removes (adds) material and
+// leaves the part's solid with a volume that did not fall (grow) is refused
+// with the family's no-effect code, the part as it was. A 40 x 40 x 20
+// block; the work cuts a 2 x 2 x 1 pocket or changes nothing.
+TEST_F(FrameTest, AResultThatDidNotDoWhatTheFeatureIsForIsRefused) {
+    constexpr int kOwnNoEffect = 4244;
+    const struct {
+        const char* name;
+        ResultEffect effect;
+        int noEffectError;
+        bool cut;
+        int error;  // 0: posted
+    } rows[] = {
+        {"removes material and cuts", ResultEffect::RemovesMaterial, 0, true, 0},
+        {"removes material, nothing cut", ResultEffect::RemovesMaterial, 0, false, kFeatureErrorCutoutMissesTarget},
+        {"adds material, nothing added", ResultEffect::AddsMaterial, 0, false, kFeatureErrorProtrusionMissesTarget},
+        {"adds material but cuts", ResultEffect::AddsMaterial, 0, true, kFeatureErrorProtrusionMissesTarget},
+        {"the family's own code", ResultEffect::RemovesMaterial, kOwnNoEffect, false, kOwnNoEffect},
+        {"changes faces only", ResultEffect::ChangesFacesOnly, 0, false, 0},
+        {"unstated", ResultEffect::Unstated, 0, true, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        FsClearPostings();
+        ASSERT_EQ(GM_PARTITION_set_current(doc->Partition()), GM_ERR_OK);
+        GM_tag_t body = 0;
+        ASSERT_EQ(GM_TEST_make_block(40, 40, 20, &body), GM_ERR_OK);
+        doc->Part()->SetBody(body);
+        const PartState before = PartState::Of(body);
+        options.effect = row.effect;
+        options.noEffectError = row.noEffectError;
+        ArgTable args(2);
+        SetFeature(args);
+        args.Absent(1);
+        JLogCapture log;
+        TestFrame f(options, 2, args.Data(), nullptr, output, nullptr, nullptr);
+        f.work = [&](TestFrame& t) {
+            if (row.cut) {
+                EXPECT_EQ(GM_TEST_cut_pocket_grid(body, 1, 1, 10, 0.5, 2, 20, 1), GM_ERR_OK);
+            }
+            t.SetResult(body);
+            return S_OK;
+        };
+        const HRESULT hr = f.Run();
+        auto posts = FsGetPostings();
+        ASSERT_EQ(posts.size(), 1u);
+        EXPECT_EQ(posts[0].featureError, row.error);
+        if (row.error) {
+            EXPECT_EQ(hr, JM_E_RECOMPUTE_FAILED);
+            EXPECT_TRUE(posts[0].rolledBack);
+            EXPECT_TRUE(log.Contains("no material"));
+            ExpectSamePart(before, PartState::Of(body));
+        } else {
+            EXPECT_EQ(hr, S_OK);
+            EXPECT_NEAR(PartState::Of(body).volume, before.volume - (row.cut ? 4.0 : 0.0), 1e-6);
+        }
+        GM_ENTITY_delete(1, &body);
+        doc->Part()->SetBody(0);
     }
 }

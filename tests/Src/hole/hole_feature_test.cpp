@@ -314,7 +314,7 @@ TEST_F(HoleFeatureTest, RefusedHolesLeaveThePartAsItWas) {
 }
 
 
-// A count other than 22 posts E_INVALIDARG with no body and feature error 0,
+// A count other than 22 posts E_INVALIDARG with no body and the generic feature error (3),
 // and the function still returns 0.
 TEST_F(HoleFeatureTest, WrongInputCountPostsWithoutABody) {
     for (int count : {21, 23}) {
@@ -322,7 +322,7 @@ TEST_F(HoleFeatureTest, WrongInputCountPostsWithoutABody) {
         auto hole = Hole(HoleCase{"count"}, -1, false, count);
         RecomputeResult r = doc_->Recompute(hole.Get());
         EXPECT_EQ(r.status, S_OK);
-        EXPECT_EQ(r.featureError, 0);
+        EXPECT_EQ(r.featureError, kFeatureErrorGeneric);
         EXPECT_EQ(r.postings, 1);
         EXPECT_EQ(r.resultEntity, 0);
         EXPECT_NEAR(HoleBodyVolume(Body()), kHoleBlockVolume, kHoleVolumeTolerance);
@@ -773,6 +773,20 @@ TEST_F(HoleFeatureTest, ThroughNextSimpleHole) {
     EXPECT_EQ(tbhost::BodyFaceCount(Body()), 6);
 }
 
+
+// A countersink through to the next face upward from the top face meets
+// nothing: its cone would only split the top face. The result check refuses
+// a hole that removes no material (206) and the block stays as it was.
+TEST_F(HoleFeatureTest, ThroughNextCountersinkMeetingNothingIsRefused) {
+    HoleCase c{"countersink up"};
+    c.extent = 14, c.type = 1, c.diameter = 6.6, c.slot = 13.0, c.coneAngle = 90.0, c.side = 2;
+    const RecomputeResult r = doc_->Recompute(Hole(c).Get());
+    EXPECT_TRUE(r.rolledBack);
+    EXPECT_EQ(r.featureError, 206);
+    EXPECT_NEAR(HoleBodyVolume(Body()), kHoleBlockVolume, kHoleVolumeTolerance);
+    EXPECT_EQ(tbhost::BodyFaceCount(Body()), 6);
+    EXPECT_TRUE(KernelBodyValid(Body()));
+}
 
 // Through to the next face with parts: the countersink cone, the
 // counterbore (depth in the hole) or both of a counterdrill cut beside the

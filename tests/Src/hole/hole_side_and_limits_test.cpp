@@ -145,7 +145,7 @@ TEST_F(HoleSideTest, TheProfileSideTurnsTheHole) {
 }
 
 // What the side query refuses (side left as it was), and a hole whose
-// profile gives no side point: its status posted, the block unchanged.
+// profile gives no side point: posted with the profile's code (16), the block unchanged.
 TEST_F(HoleSideTest, WithoutASidePointNothingIsDecidedOrCut) {
     auto profile = Circle(10.0, 20.0);
     auto empty = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
@@ -162,7 +162,7 @@ TEST_F(HoleSideTest, WithoutASidePointNothingIsDecidedOrCut) {
     auto data = Data(0, 10.0, 10.0);
     auto hole = Hole(profile.Get(), data.Get(), 13, 1);
     RecomputeResult r = doc_->Recompute(hole.Get());
-    EXPECT_EQ(r.featureError, 0);
+    EXPECT_EQ(r.featureError, 16);  // the profile gives no side
     EXPECT_EQ(hole->ResultBody(), 0);  // the failure posted: no result taken in
     EXPECT_NEAR(Volume(), kSideBlockVolume, kSideVolumeTolerance);
     EXPECT_EQ(tbhost::BodyFaceCount(Body()), 6);

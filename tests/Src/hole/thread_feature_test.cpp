@@ -394,7 +394,7 @@ TEST_F(ThreadFeatureTest, InputChecksComeInTheirOrderAndChangeNothing) {
         {"no hole data", noData, kThreadErrorNoHoleData, E_FAIL},
         {"input 2 is not hole data", notData, kThreadErrorNotHoleData, E_FAIL},
         {"a proxy of two faces", twoFaces, kThreadErrorSeveralFaces, E_FAIL},
-        {"ten inputs", tenInputs, 0, E_INVALIDARG},
+        {"ten inputs", tenInputs, kFeatureErrorGeneric, E_INVALIDARG},
     };
     for (const InputCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -704,7 +704,7 @@ TEST_F(ThreadFeatureTest, TaperPipeThreadsThatCannotBeMadeChangeNothing) {
         {"taper not a number", kNaN, false, kThreadErrorTaper},
         {"taper of a right angle", kPi / 2, false, kThreadErrorTaper},
         {"taper closing the boss before the thread ends", 40 * kDeg, false, kThreadErrorTaper},
-        {"a planar face", kPipeTaper, true, 0},
+        {"a planar face", kPipeTaper, true, kThreadErrorFace},
         {"full length: the plane at the start leaves the face on its far side", kPipeTaper, false, kThreadErrorTaper},
     };
     int planar = 0;

@@ -299,6 +299,20 @@ TEST_F(LoftedFeature, CutoutMissingThePartIsRefused) {
     }
 }
 
+// A lofted cutout whose frustum lies beside the block removes nothing: the
+// result check refuses it as a cutout that misses its target (206) and the
+// block stays as it was.
+TEST_F(LoftedFeature, CutoutMissingTheBlockIsRefused) {
+    MakeBlock(60, 60, 40);
+    const std::vector<int> faces = AskTags(GM_BODY_ask_faces, Body());
+    auto f = Feature("JMLoftedCutoutFunction", 20, 30, {Ref(Square(40, 200, 10, 40)), Ref(Square(20, 210, 20, 10))});
+    const RecomputeResult r = doc_->Recompute(f.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, kFeatureErrorCutoutMissesTarget);
+    EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()), faces);
+    EXPECT_NEAR(Volume(), 60 * 60 * 40, 1e-6);
+}
+
 // A guide that misses a section fails inside the bracket: the part body is
 // exactly as before.
 TEST_F(LoftedFeature, GuideMissingASectionLeavesThePart) {
@@ -1789,8 +1803,8 @@ TEST_F(LoftedFeature, OneSectionAlongAGuide) {
     }
 }
 
-// One section along a guide cannot be a point (186), nor two guides (posted
-// with code 0).
+// One section along a guide cannot be a point (186), nor go with two guides
+// (a section count no loft is made of: 178).
 TEST_F(LoftedFeature, OneSectionRefusals) {
     doc_ = HostDocument::Create();
     auto point = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
@@ -1804,7 +1818,7 @@ TEST_F(LoftedFeature, OneSectionRefusals) {
     auto two = Feature("JMLoftedProtrusionFunction", 109, 30, {Ref(point)}, {}, false, {}, {Ref(guide), Ref(guide)});
     r = doc_->Recompute(two.Get());
     EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
-    EXPECT_EQ(r.featureError, 0);
+    EXPECT_EQ(r.featureError, kLoftErrorSectionCount);
 }
 
 }  // namespace

@@ -575,9 +575,9 @@ TEST_F(LoftedSurfaceScene, InputChecks) {
         int featureError;
         int postings;
     } rows[] = {
-        {"17 inputs are posted", {.inputCount = 17}, E_INVALIDARG, 0, 1},
+        {"17 inputs are posted", {.inputCount = 17}, E_INVALIDARG, kFeatureErrorGeneric, 1},
         {"version 12 without a cap value", {.capValue = false, .version = 12}, S_OK, 0, 1},
-        {"version 13 without a cap value", {.capValue = false, .version = 13}, E_FAIL, 0, 1},
+        {"version 13 without a cap value", {.capValue = false, .version = 13}, E_FAIL, 21, 1},
         {"no sections", {.noSections = true}, E_FAIL, 178, 1},
         {"no vertex maps", {.noMaps = true}, E_FAIL, 192, 1},
         {"start closure 45", {.startClosure = 45}, E_FAIL, 161, 1},

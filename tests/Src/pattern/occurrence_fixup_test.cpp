@@ -61,7 +61,8 @@ protected:
         ASSERT_TRUE(proxy);
         selection_.Attach(proxy);
         SetPocket(selection_.Get());
-        ASSERT_EQ(doc_->Recompute(pocket_.Get()).status, S_OK);
+        // run again from where the pocket began, as a host regenerates it
+        ASSERT_EQ(doc_->Regenerate(pocket_.Get()).status, S_OK);
         ASSERT_EQ(ReSetContainerObject(pocket_->GetUnknown(), 0, static_cast<IJFeature*>(part_.Get())), S_OK);
         part_->AddObject(pocket_->GetUnknown(), 0);
         doc_->Register(PatternUnknown(), CLSID_OccurrenceGroup);

@@ -197,7 +197,7 @@ TEST(BoundedSurface, FailuresLeaveThePartAsItWas) {
         {"tangent state NaN", false, [](SbScene& s) { return s.Args({s.Proxy(SbEdgesAt(s.tubeBody, 10))}, kNaN); },
          383},
         {"boundary element with no object", false,
-         [](SbScene& s) { return s.Args({{nullptr, IJTopoProxy::iid, 0}}, surface::kBoundaryNotTangent); }, 0},
+         [](SbScene& s) { return s.Args({{nullptr, IJTopoProxy::iid, 0}}, surface::kBoundaryNotTangent); }, 178},
         {"boundary proxy of nothing", false,
          [](SbScene& s) {
              ComPtr<HostSelection> none = s.doc->AddSelection({});
@@ -205,7 +205,7 @@ TEST(BoundedSurface, FailuresLeaveThePartAsItWas) {
              return s.Args({{static_cast<IJTopoProxy*>(none.Get()), IJTopoProxy::iid, 0}},
                            surface::kBoundaryNotTangent);
          },
-         0},
+         178},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

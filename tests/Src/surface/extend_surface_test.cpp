@@ -216,14 +216,14 @@ TEST(ExtendSurfaceFeature, RefusalsLeaveTheWallAsItWas) {
              a->Set(5, nullptr, IJValue::iid);
              return a;
          },
-         0},
+         surface::kExtendErrorType},
         {"edge proxy with no object", 2, false,
          [&](ExfScene& s) {
              auto a = s.Args({}, 10, natural);
              a->List(3, {{nullptr, IJTopoProxy::iid, 0}});
              return a;
          },
-         0},
+         surface::kExtendErrorNoEdges},
         {"interior edge", 2, true,
          [&](ExfScene& s) { return s.Args({ExfEntityIn(s.body, false, 40, 40, 0, 0, 0, 30)}, 10, natural); },
          surface::kExtendEdgeNotLaminar},
@@ -323,7 +323,7 @@ TEST(ExtendSurfaceFeature, RefusalsLeaveTheWallAsItWas) {
              a->List(2, {s.Proxy({ExfFaces(s.body).front()})});
              return a;
          },
-         0},
+         kFeatureErrorGeneric},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -358,14 +358,14 @@ TEST(ExtendSurfaceFeature, WrongInputCountPostsOneEmptyRecord) {
     ASSERT_EQ(postings.size(), before + 1);
     ASSERT_EQ(postings.back().records.size(), 1u);
     EXPECT_EQ(postings.back().records[0].entity, 0);
-    EXPECT_EQ(postings.back().featureError, 0);
+    EXPECT_EQ(postings.back().featureError, kFeatureErrorGeneric);
     EXPECT_TRUE(log.Contains("Wrong number of inputs to QXExtendSurfaceAssocFunction!"));
     EXPECT_NEAR(ExfArea(s.body), 1200, 1e-9);
 }
 
 // A list element that does not answer its interface is E_POINTER, one that
-// stands for nothing E_INVALIDARG; neither has a feature error, and the
-// wall stays as it was.
+// stands for nothing E_INVALIDARG; each posts the code of its list (2926 for
+// the edges, 2933 for the face), and the wall stays as it was.
 TEST(ExtendSurfaceFeature, ListElementsReportTheirOwnStatus) {
     struct Row {
         const char* name;
@@ -390,7 +390,7 @@ TEST(ExtendSurfaceFeature, ListElementsReportTheirOwnStatus) {
         const PartitionFacts partition = PartitionFacts::Of(s.doc->Partition());
         const RecomputeResult r = s.Run(std::move(a));
         EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
-        EXPECT_EQ(r.featureError, 0);
+        EXPECT_EQ(r.featureError, row.input == 3 ? surface::kExtendErrorNoEdges : surface::kExtendErrorNoFace);
         const auto postings = FsGetPostings();
         ASSERT_FALSE(postings.empty());
         EXPECT_EQ(postings.back().statusIn, row.status);

@@ -317,7 +317,7 @@ TEST(ExtrudedSurface, InputChecksPostTheirFeatureErrors) {
          },
          3300},
         {"open-profile option unreadable", [&](SxScene& s) { notAValue(s, 10); }, 21},
-        {"no open-profile option at version 4", [](SxScene& s) { s.args->Absent(10); }, 0},
+        {"no open-profile option at version 4", [](SxScene& s) { s.args->Absent(10); }, 21},
         {"open profile with the option off",
          [](SxScene& s) {
              s.profiles.clear();

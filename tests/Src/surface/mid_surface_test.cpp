@@ -160,7 +160,7 @@ TEST(MidSurface, RefusedInputsLeaveThePartAsItWas) {
                         {"fraction -0.5: outside the plate", true, -0.5, 1, kMidTestInputs, 21},
                         {"fraction 1.5: outside the plate", true, 1.5, 2, kMidTestInputs, 21},
                         {"no faces of either side", false, 0.5, 1, kMidTestInputs, 277},
-                        {"wrong number of inputs", true, 0.5, 1, kMidTestInputs - 1, 0}};
+                        {"wrong number of inputs", true, 0.5, 1, kMidTestInputs - 1, kFeatureErrorGeneric}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         MidPlate plate(row.sheetMetal);

@@ -238,7 +238,7 @@ TEST(ReplaceSurfaceFeature, RefusalsLeaveTheBlockAsItWas) {
         const char* name;
         int version;
         std::function<std::unique_ptr<ArgTable>(RplScene&)> args;
-        int error;  // kAnyKernelError: any mapped kernel error; kInvalidArgument: E_INVALIDARG, no feature error
+        int error;  // kAnyKernelError: any mapped kernel error; kInvalidArgument: E_INVALIDARG, bad input (120)
     };
     constexpr int kAnyKernelError = -1, kInvalidArgument = -2;
     // the engine's refusal of its input, mapped as any kernel error is
@@ -336,7 +336,7 @@ TEST(ReplaceSurfaceFeature, RefusalsLeaveTheBlockAsItWas) {
         } else if (row.error == kAnyKernelError) {
             EXPECT_NE(r.featureError, 0);
         } else {
-            EXPECT_EQ(r.featureError, 0);
+            EXPECT_EQ(r.featureError, kReplaceBadInputError);
             ASSERT_FALSE(FsGetPostings().empty());
             EXPECT_EQ(FsGetPostings().back().statusIn, E_INVALIDARG);
         }

@@ -270,13 +270,13 @@ TEST(RevolvedSurface, UnreadableInputsAndTheSmallestAngle) {
     }
 }
 
-// A wrong input count posts one record without a body and feature error 0.
+// A wrong input count posts one record without a body and the generic feature error (3).
 TEST(RevolvedSurface, WrongCountPostsOnce) {
     RvScene scene;
     auto f = scene.Feature({}, 5, 17);
     const RecomputeResult r = scene.doc->Recompute(f.Get());
     EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
-    EXPECT_EQ(r.featureError, 0);
+    EXPECT_EQ(r.featureError, kFeatureErrorGeneric);
     EXPECT_EQ(r.postings, 1);
     EXPECT_EQ(r.resultEntity, 0);
 }

@@ -468,7 +468,7 @@ TEST(SplitFace, WrongCountPostsOnce) {
     auto f = part.Split({part.Top()}, {SfPart::ToolPlane(plane)}, nullptr, 8);
     const RecomputeResult r = part.doc->Recompute(f.Get());
     EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
-    EXPECT_EQ(r.featureError, 0);
+    EXPECT_EQ(r.featureError, kFeatureErrorGeneric);
     EXPECT_EQ(r.postings, 1);
     EXPECT_EQ(r.resultEntity, 0);
 }

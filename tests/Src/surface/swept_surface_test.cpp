@@ -300,7 +300,7 @@ TEST_F(SweptSurface, InputErrorsPostTheirCodes) {
              auto empty = t.doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
              return t.Surface({Ref(t.Keep(empty))}, {t.Segment()});
          }, 13},
-        {"end caps absent from version 14", [](SweptSurface& t) { SweptCase c; c.capsAbsent = true; return t.Surface({t.Arc()}, {t.Segment()}, c); }, 0},
+        {"end caps absent from version 14", [](SweptSurface& t) { SweptCase c; c.capsAbsent = true; return t.Surface({t.Arc()}, {t.Segment()}, c); }, 21},
         // 32 sections in place, the 33rd on the heap: all are read
         {"33 sections", [](SweptSurface& t) {
              std::vector<ArgTable::Ref> s;
@@ -351,7 +351,7 @@ TEST_F(SweptSurface, WrongCountPostsOneEmptyRecord) {
         FsClearPostings();
         const RecomputeResult r = doc_->Recompute(f.Get());
         EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
-        EXPECT_EQ(r.featureError, 0);
+        EXPECT_EQ(r.featureError, kFeatureErrorGeneric);
         const std::vector<FsPosting> postings = FsGetPostings();
         ASSERT_EQ(postings.size(), 1u);
         ASSERT_EQ(postings[0].records.size(), 1u);

@@ -784,9 +784,9 @@ TEST_F(HelixScene, WrongInputCountPostsAndFails) {
 }
 
 // An owner that holds two target bodies (the rod and a block beside it)
-// names no single target: the cutout fails without a feature error, and
+// names no single target: the cutout fails as a missing target (15), and
 // both bodies and the partition stay as they were.
-TEST_F(HelixScene, CutoutOnTwoTargetBodiesFailsWithoutAFeatureError) {
+TEST_F(HelixScene, CutoutOnTwoTargetBodiesFailsAsAMissingTarget) {
     Rod(10, 40);
     const int rod = Body();
     int block = 0;
@@ -812,7 +812,7 @@ TEST_F(HelixScene, CutoutOnTwoTargetBodiesFailsWithoutAFeatureError) {
     auto f = Helix("JMHelixCutoutFunction", true, {Polygon({{10, 5}, {10, 7}, {9, 6}})}, in);
     RecomputeResult r = doc_->Recompute(f.Get());
     EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
-    EXPECT_EQ(r.featureError, 0);
+    EXPECT_EQ(r.featureError, kFeatureErrorInput1);
     EXPECT_EQ(r.postings, 1);
     EXPECT_NEAR(BodyVolume(rod), rodVolume, 1e-9);
     EXPECT_NEAR(BodyVolume(block), blockVolume, 1e-9);

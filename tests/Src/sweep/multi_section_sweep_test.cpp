@@ -232,7 +232,7 @@ TEST_F(MultiSweepScene, CutoutWithoutTargetBodyFails) {
     auto f = Cutout(kTrackedVersion);
     RecomputeResult r = doc_->Recompute(f.Get());
     EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
-    EXPECT_EQ(r.featureError, 0);
+    EXPECT_EQ(r.featureError, kFeatureErrorInput1);
     EXPECT_EQ(r.postings, 1);
     EXPECT_TRUE(PartitionBodies(doc_->Partition()).empty());
 }

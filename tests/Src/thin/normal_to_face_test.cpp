@@ -25,6 +25,7 @@
 #include <optional>
 #include <random>
 #include <vector>
+#include <tarnbrook/codes.h>
 
 #include "base_block.h"
 #include "body_checks.h"
@@ -242,6 +243,20 @@ TEST_F(NtfFixture, FailedThickeningRollsBack) {
     EXPECT_EQ(r.featureError, 51);
     EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()), before);
     EXPECT_NEAR(BodyVolume(Body()), kNtfBlockVolume, 1e-6);
+}
+
+// A cutout 600 deep into the block 20 high: the thickened tool passes out
+// through the bottom and the boolean removes nothing. The result check
+// refuses it as no effect (206) and the block stays as it was.
+TEST_F(NtfFixture, CutoutThatRemovesNothingIsRefused) {
+    const std::vector<int> square = AskTags(GM_BODY_ask_edges, Sketched(NtfSquare(10, 10, 10, 20)));
+    const std::vector<int> before = AskTags(GM_BODY_ask_faces, Body());
+    const RecomputeResult r = Run(kNtfCut, OneSet(square, kNtfInside), 600.0);
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.featureError, kFeatureErrorCutoutMissesTarget);
+    EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()), before);
+    EXPECT_NEAR(BodyVolume(Body()), kNtfBlockVolume, 1e-6);
+    EXPECT_TRUE(KernelBodyValid(Body()));
 }
 
 // A first boolean the kernel refuses is rolled back and run once more: the

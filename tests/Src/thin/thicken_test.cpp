@@ -263,7 +263,7 @@ TEST_F(ThkFixture, RefusalsPostTheirCodeAndLeaveThePart) {
     const RecomputeResult r = Run(Args({Top()}, 2.0, 3.0, false, 9));
     EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
     EXPECT_EQ(r.postings, 1);
-    EXPECT_EQ(r.featureError, 0);
+    EXPECT_EQ(r.featureError, kFeatureErrorGeneric);
 }
 
 // A face deleted since it was picked is no face to thicken: 277, with the

@@ -173,8 +173,8 @@ TEST_F(ThinWallFixture, RefusalsPostTheirCodeAndLeaveThePart) {
         {"set infinitely thick", 4.0, 2.0, false, {{kInf, false}}, 412},
         {"set of NaN thickness", 4.0, 2.0, false, {{kNaN, false}}, 412},
         // The host answers a selection that finds nothing with a failure:
-        // the recompute fails without a code of its own.
-        {"set that finds nothing", 4.0, 2.0, false, {{3.0, true}}, 0},
+        // the set's faces cannot be read.
+        {"set that finds nothing", 4.0, 2.0, false, {{3.0, true}}, 409},
         {"walls that meet inside", 4.0, 16.0, false, {}, 418},
     };
     for (const Refusal& c : refusals) {
@@ -194,7 +194,7 @@ TEST_F(ThinWallFixture, RefusalsPostTheirCodeAndLeaveThePart) {
     const RecomputeResult r = Run(Args(4.0, 2.0, {Top()}, {}, 11));
     EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
     EXPECT_EQ(r.postings, 1);
-    EXPECT_EQ(r.featureError, 0);
+    EXPECT_EQ(r.featureError, kFeatureErrorGeneric);
 }
 
 TEST_F(ThinWallFixture, TheOlderFormNamesWallsFromTheirFaces) {
