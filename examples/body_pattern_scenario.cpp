@@ -24,7 +24,7 @@ using namespace tbhost;
 namespace {
 
 bool Report(const char* name, const RecomputeResult& r, int body, double expected, int faces, double ms) {
-    const double v = BodyVolume(body);
+    const double v = ToMm3(BodyVolume(body));
     const int n = BodyFaceCount(body);
     const bool ok = SUCCEEDED(r.status) && std::fabs(v - expected) < 1e-6 * (1.0 + expected) && n == faces;
     std::printf("%-18s status 0x%08x, feature error %3d, %2d faces, volume %9.3f (expected %9.3f, %2d faces), "
@@ -34,12 +34,13 @@ bool Report(const char* name, const RecomputeResult& r, int body, double expecte
     return ok;
 }
 
-// The name ids of the body's face in the plane x = at (empty: none).
+// The name ids of the body's face in the plane x = at, in millimetres
+// (empty: none).
 std::vector<int> NameIdsOfFaceAtX(int body, double at) {
     std::vector<int> ids;
     for (int f : AskTags(GM_BODY_ask_faces, body)) {
         const GM_box_t b = BodyBox(f);
-        if (std::fabs(b.coord[0] - at) < 1e-6 && std::fabs(b.coord[3] - at) < 1e-6) {
+        if (std::fabs(b.coord[0] - at * kMm) < 1e-9 && std::fabs(b.coord[3] - at * kMm) < 1e-9) {
             ids = NameInts(f);
             break;
         }
@@ -62,22 +63,22 @@ int RunBodyPatternScenario(const char* libraryPath, const std::string& outDir) {
     double ms = 0.0;
 
     auto profile = doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
-    profile->Line({0, 0, 0}, {10, 0, 0});
-    profile->Line({10, 0, 0}, {10, 10, 0});
-    profile->Line({10, 10, 0}, {0, 10, 0});
-    profile->Line({0, 10, 0}, {0, 0, 0});
+    profile->Line(MmPoint(0, 0, 0), MmPoint(10, 0, 0));
+    profile->Line(MmPoint(10, 0, 0), MmPoint(10, 10, 0));
+    profile->Line(MmPoint(10, 10, 0), MmPoint(0, 10, 0));
+    profile->Line(MmPoint(0, 10, 0), MmPoint(0, 0, 0));
     auto block = doc->AddFeature("Block", 1, 13);
     auto blockArgs = std::make_unique<ArgTable>(21);
     blockArgs->Set(0, static_cast<IJFeature*>(block.Get()), IJFeature::iid);
     blockArgs->List(2, {{static_cast<IJProfile*>(profile.Get()), IJProfile::iid, 0}});
-    blockArgs->Value(3, 13).Value(4, 2).Value(6, 10.0);
+    blockArgs->Value(3, 13).Value(4, 2).Value(6, 10.0 * kMm);
     block->SetRecompute("JMProtrusionFunction", std::move(blockArgs));
     RecomputeResult r = Timed(&ms, [&] { return doc->Recompute(block.Get()); });
     ok &= Report("block", r, doc->Part()->Body(), 1000.0, 6, ms);
 
     // Three occurrences along x, 15 apart: three lumps of one body.
     auto pattern = doc->AddPattern(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
-    pattern->SetRectangular(3, 1, 15.0, 0.0);
+    pattern->SetRectangular(3, 1, 15.0 * kMm, 0.0);
     auto row = doc->AddFeature("BodyPattern", 62, 1);
     auto rowArgs = std::make_unique<ArgTable>(7);
     rowArgs->Set(0, static_cast<IJFeature*>(row.Get()), IJFeature::iid);
@@ -90,7 +91,7 @@ int RunBodyPatternScenario(const char* libraryPath, const std::string& outDir) {
     const std::vector<int> firstCopy = NameIdsOfFaceAtX(doc->Part()->Body(), 25.0);
 
     // Four occurrences: the first copy's far face keeps its name.
-    pattern->SetRectangular(4, 1, 15.0, 0.0);
+    pattern->SetRectangular(4, 1, 15.0 * kMm, 0.0);
     r = Timed(&ms, [&] { return doc->Regenerate(row.Get()); });
     ok &= Report("pattern 4", r, doc->Part()->Body(), 4000.0, 24, ms);
     const std::vector<int> again = NameIdsOfFaceAtX(doc->Part()->Body(), 25.0);
@@ -101,7 +102,7 @@ int RunBodyPatternScenario(const char* libraryPath, const std::string& outDir) {
 
     // The part mirrored in x = 5: the block's image is the block itself,
     // the three copies go to x -15 .. -5, -30 .. -20 and -45 .. -35.
-    auto plane = doc->AddRefPlane(MakePlaneRecord({5, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+    auto plane = doc->AddRefPlane(MakePlaneRecord(MmPoint(5, 0, 0), {1, 0, 0}, {0, 1, 0}));
     auto mirror = doc->AddFeature("BodyMirror", 62, 1);
     auto mirrorArgs = std::make_unique<ArgTable>(7);
     mirrorArgs->Set(0, static_cast<IJFeature*>(mirror.Get()), IJFeature::iid);

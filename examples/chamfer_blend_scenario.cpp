@@ -86,6 +86,7 @@ std::vector<int> madeFaceNameIds(int body) {
 void report(const char* what, const RecomputeResult& r, int body) {
     double volume = 0;
     GM_TEST_ask_mass(body, &volume);
+    volume = ToMm3(volume);
     std::printf("%s: status 0x%08x, feature error %d, faces %zu, volume %.3f\n", what, static_cast<unsigned>(r.status),
                 r.featureError, AskTags(GM_BODY_ask_faces, body).size(), volume);
 }
@@ -101,17 +102,17 @@ int RunChamferBlendScenario(const char* libraryPath, const std::string& outDir) 
     ComPtr<HostDocument> doc = HostDocument::Create();
     if (!doc) return 1;
     ComPtr<HostProfile> profile = doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
-    profile->Line({0, 0, 0}, {40, 0, 0});
-    profile->Line({40, 0, 0}, {40, 30, 0});
-    profile->Line({40, 30, 0}, {0, 30, 0});
-    profile->Line({0, 30, 0}, {0, 0, 0});
+    profile->Line(MmPoint(0, 0, 0), MmPoint(40, 0, 0));
+    profile->Line(MmPoint(40, 0, 0), MmPoint(40, 30, 0));
+    profile->Line(MmPoint(40, 30, 0), MmPoint(0, 30, 0));
+    profile->Line(MmPoint(0, 30, 0), MmPoint(0, 0, 0));
     ComPtr<HostFeature> base = doc->AddFeature("Block", 1, 13);
     auto baseArgs = std::make_unique<ArgTable>(21);
     baseArgs->Set(0, base->GetUnknown(), IJFeature::iid)
         .List(2, {{static_cast<IJProfile*>(profile.Get()), IJProfile::iid}})
         .Value(3, 13)
         .Value(4, 2)
-        .Value(6, 10.0);
+        .Value(6, 10.0 * kMm);
     IJValue* height = baseArgs->ValueAt(6);
     base->SetRecompute("JMProtrusionFunction", std::move(baseArgs));
     RecomputeResult r = doc->Recompute(base.Get());
@@ -129,8 +130,8 @@ int RunChamferBlendScenario(const char* libraryPath, const std::string& outDir) 
         .Set(1, base->GetUnknown(), IJFeature::iid)
         .Value(2, 43)
         .List(4, {{static_cast<IJTopoProxy*>(edge.Get()), IJTopoProxy::iid}})
-        .Value(5, 2.0)
-        .Value(6, 3.0);
+        .Value(5, 2.0 * kMm)
+        .Value(6, 3.0 * kMm);
     chamfer->SetRecompute("JMChamferFunction", std::move(args));
     r = doc->Recompute(chamfer.Get());
     report("chamfer 2 x 3 on the vertical edge at (40, 0)", r, doc->Part()->Body());
@@ -144,7 +145,7 @@ int RunChamferBlendScenario(const char* libraryPath, const std::string& outDir) 
     ComPtr<IUnknown> blendTable = monikerTable();
     if (!top || !back || !blendTable) return 1;
     blend->SetMonikerTable(blendTable.Get());
-    auto radius = doc->AddValue(2.0);
+    auto radius = doc->AddValue(2.0 * kMm);
     auto bargs = std::make_unique<ArgTable>(13);
     bargs->Set(0, blend->GetUnknown(), IJFeature::iid)
         .Set(1, base->GetUnknown(), IJFeature::iid)
@@ -161,7 +162,7 @@ int RunChamferBlendScenario(const char* libraryPath, const std::string& outDir) 
     const std::vector<int> names = madeFaceNameIds(doc->Part()->Body());
 
     // The block regenerated 25 high, chamfer and blend recomputed on it.
-    height->SetValue(25.0);
+    height->SetValue(25.0 * kMm);
     r = doc->Regenerate(base.Get());
     if (FAILED(r.status)) return 1;
     r = doc->Recompute(chamfer.Get());
@@ -185,7 +186,7 @@ int topFrontEdge(int body) {
         tagGPosition a{}, b{};
         FsAskVertexPosition(v[0], &a);
         FsAskVertexPosition(v[1], &b);
-        if (std::hypot(a.y, a.z - 10) < 1e-9 && std::hypot(b.y, b.z - 10) < 1e-9) return e;
+        if (std::hypot(a.y, a.z - 10 * kMm) < 1e-9 && std::hypot(b.y, b.z - 10 * kMm) < 1e-9) return e;
     }
     return 0;
 }
@@ -201,17 +202,17 @@ bool makeBlock(BlockPart& part) {
     part.doc = HostDocument::Create();
     if (!part.doc) return false;
     ComPtr<HostProfile> profile = part.doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
-    profile->Line({0, 0, 0}, {40, 0, 0});
-    profile->Line({40, 0, 0}, {40, 30, 0});
-    profile->Line({40, 30, 0}, {0, 30, 0});
-    profile->Line({0, 30, 0}, {0, 0, 0});
+    profile->Line(MmPoint(0, 0, 0), MmPoint(40, 0, 0));
+    profile->Line(MmPoint(40, 0, 0), MmPoint(40, 30, 0));
+    profile->Line(MmPoint(40, 30, 0), MmPoint(0, 30, 0));
+    profile->Line(MmPoint(0, 30, 0), MmPoint(0, 0, 0));
     part.base = part.doc->AddFeature("Block", 1, 13);
     auto args = std::make_unique<ArgTable>(21);
     args->Set(0, part.base->GetUnknown(), IJFeature::iid)
         .List(2, {{static_cast<IJProfile*>(profile.Get()), IJProfile::iid}})
         .Value(3, 13)
         .Value(4, 2)
-        .Value(6, 10.0);
+        .Value(6, 10.0 * kMm);
     part.base->SetRecompute("JMProtrusionFunction", std::move(args));
     return SUCCEEDED(part.doc->Recompute(part.base.Get()).status);
 }
@@ -227,7 +228,7 @@ RecomputeResult blendTopFront(BlockPart& part, double r, std::vector<int> holds)
     failed.status = E_FAIL;
     if (!table) return failed;
     blend->SetMonikerTable(table.Get());
-    auto radius = part.doc->AddValue(r);
+    auto radius = part.doc->AddValue(r * kMm);
     auto one = part.doc->AddValue(1.0);
     ComPtr<HostSelection> held = part.doc->AddSelection(holds);
     auto args = std::make_unique<ArgTable>(13);
@@ -269,7 +270,7 @@ int RunBallBlendScenario(const char* libraryPath, const std::string& outDir) {
         .Set(1, part.base->GetUnknown(), IJFeature::iid)
         .Value(2, 41)
         .List(4, {{static_cast<IJTopoProxy*>(edge.Get()), IJTopoProxy::iid}})
-        .Value(5, 2.0);
+        .Value(5, 2.0 * kMm);
     chamfer->SetRecompute("JMChamferFunction", std::move(args));
     RecomputeResult r = part.doc->Recompute(chamfer.Get());
     report("chamfer 2 x 2 on the top front edge", r, part.Body());
@@ -281,7 +282,7 @@ int RunBallBlendScenario(const char* libraryPath, const std::string& outDir) {
     // A fresh block, the blend held on a line along y = 3 on the top face.
     BlockPart held;
     if (!makeBlock(held)) return 1;
-    const GM_vector_t ends[2] = {{{0, 3, 10}}, {{40, 3, 10}}};
+    const GM_vector_t ends[2] = {{{0, 3 * kMm, 10 * kMm}}, {{40 * kMm, 3 * kMm, 10 * kMm}}};
     int wire = 0;
     if (GM_TEST_make_polyline(2, ends, &wire) != GM_ERR_OK) return 1;
     r = blendTopFront(held, 2.0, {AskTags(GM_BODY_ask_edges, wire).front()});

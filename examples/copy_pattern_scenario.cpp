@@ -31,7 +31,7 @@ namespace {
 
 bool ReportCopyStep(const char* name, HRESULT status, int featureError, int body, double expected, int faces,
                     double ms) {
-    const double v = BodyVolume(body);
+    const double v = ToMm3(BodyVolume(body));
     const int n = BodyFaceCount(body);
     const bool ok = std::fabs(v - expected) < 1e-6 * (1.0 + expected) && n == faces;
     std::printf("%-22s status 0x%08x, feature error %3d, %2d faces, volume %9.3f (expected %9.3f, %2d faces), "
@@ -67,7 +67,7 @@ struct FaceName {
 // (cx, cy) (0: none).
 int TopFace(int body, double cx, double cy, double z) {
     for (int f : AskTags(GM_BODY_ask_faces, body)) {
-        const GM_box_t b = BodyBox(f);
+        const GM_box_t b = ToMmBox(BodyBox(f));
         if (std::fabs(b.coord[2] - z) > 1e-6 || std::fabs(b.coord[5] - z) > 1e-6) continue;
         if (std::fabs((b.coord[0] + b.coord[3]) / 2 - cx) > 1e-6 || std::fabs((b.coord[1] + b.coord[4]) / 2 - cy) > 1e-6)
             continue;
@@ -108,7 +108,7 @@ bool ReportOccurrenceFaces(int face, int expectedIndex, std::size_t expectedFace
         int cls = 0;
         if (GM_ENTITY_ask_class(entities[i], &cls) != GM_ERR_OK || cls != GM_CLASS_face) continue;
         ++faces;
-        const GM_box_t b = BodyBox(entities[i]);
+        const GM_box_t b = ToMmBox(BodyBox(entities[i]));
         inside &= b.coord[0] > x0 - 1e-6 && b.coord[3] < x1 + 1e-6;
     }
     const bool ok = records[0].index == expectedIndex && faces == expectedFaces && inside;
@@ -132,28 +132,28 @@ int RunCopyPatternScenario(const char* libraryPath, const std::string& outDir) {
     double ms = 0.0;
 
     auto blockProfile = doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
-    blockProfile->Line({0, 0, 0}, {100, 0, 0}).Line({100, 0, 0}, {100, 60, 0});
-    blockProfile->Line({100, 60, 0}, {0, 60, 0}).Line({0, 60, 0}, {0, 0, 0});
+    blockProfile->Line(MmPoint(0, 0, 0), MmPoint(100, 0, 0)).Line(MmPoint(100, 0, 0), MmPoint(100, 60, 0));
+    blockProfile->Line(MmPoint(100, 60, 0), MmPoint(0, 60, 0)).Line(MmPoint(0, 60, 0), MmPoint(0, 0, 0));
     auto block = doc->AddFeature("Block", 1, 13);
     auto blockArgs = std::make_unique<ArgTable>(21);
     blockArgs->Set(0, static_cast<IJFeature*>(block.Get()), IJFeature::iid);
     blockArgs->List(2, {{static_cast<IJProfile*>(blockProfile.Get()), IJProfile::iid, 0}});
-    blockArgs->Value(3, 13).Value(4, 2).Value(6, 10.0);
+    blockArgs->Value(3, 13).Value(4, 2).Value(6, 10.0 * kMm);
     blockArgs->Unhold(ComIdentity(block->GetUnknown()));
     block->SetRecompute("JMProtrusionFunction", std::move(blockArgs));
     RecomputeResult r = Timed(&ms, [&] { return doc->Recompute(block.Get()); });
     ok &= ReportCopyStep("block", r.status, r.featureError, doc->Part()->Body(), 60000.0, 6, ms);
 
-    auto bossProfile = doc->AddProfile(MakePlaneRecord({0, 0, 10}, {0, 0, 1}, {1, 0, 0}));
-    bossProfile->Line({10, 10, 10}, {16, 10, 10}).Line({16, 10, 10}, {16, 16, 10});
-    bossProfile->Line({16, 16, 10}, {10, 16, 10}).Line({10, 16, 10}, {10, 10, 10});
+    auto bossProfile = doc->AddProfile(MakePlaneRecord(MmPoint(0, 0, 10), {0, 0, 1}, {1, 0, 0}));
+    bossProfile->Line(MmPoint(10, 10, 10), MmPoint(16, 10, 10)).Line(MmPoint(16, 10, 10), MmPoint(16, 16, 10));
+    bossProfile->Line(MmPoint(16, 16, 10), MmPoint(10, 16, 10)).Line(MmPoint(10, 16, 10), MmPoint(10, 10, 10));
     auto boss = doc->AddFeature("Boss", 1, 13);
     auto target = doc->AddPartTarget();
     auto bossArgs = std::make_unique<ArgTable>(21);
     bossArgs->Set(0, static_cast<IJFeature*>(boss.Get()), IJFeature::iid);
     bossArgs->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
     bossArgs->List(2, {{static_cast<IJProfileObject*>(bossProfile.Get()), IJProfileObject::iid, 0}});
-    bossArgs->Value(3, 13).Value(4, 2).Value(6, 5.0);
+    bossArgs->Value(3, 13).Value(4, 2).Value(6, 5.0 * kMm);
     bossArgs->Unhold(ComIdentity(boss->GetUnknown()));
     boss->SetRecompute("JMProtrusionFunction", std::move(bossArgs));
     boss->SetArgumentId(1, 1);
@@ -172,8 +172,8 @@ int RunCopyPatternScenario(const char* libraryPath, const std::string& outDir) {
         pattern->anchor = ComPtr<IUnknown>(boss->GetUnknown());
         doc->Register(static_cast<IJFeature*>(pattern), CLSID_OccurrenceGroup);
     }
-    auto grid = doc->AddPattern(MakePlaneRecord({0, 0, 10}, {0, 0, 1}, {1, 0, 0}));
-    grid->SetRectangular(3, 1, 20.0, 0.0);
+    auto grid = doc->AddPattern(MakePlaneRecord(MmPoint(0, 0, 10), {0, 0, 1}, {1, 0, 0}));
+    grid->SetRectangular(3, 1, 20.0 * kMm, 0.0);
     // The smart pattern's definition: the host records its pattern
     // attributes (one move of 20 along x per occurrence).
     auto definition = doc->AddPatternFeature(kPatternKindRectangular, 0);
@@ -181,13 +181,13 @@ int RunCopyPatternScenario(const char* libraryPath, const std::string& outDir) {
     definition->SetParameterObject(static_cast<IJPatternParameters*>(grid.Get()), 0);
     const auto setMoves = [&](int count) {
         std::vector<std::vector<double>> moves;
-        for (int i = 0; i < count; ++i) moves.push_back({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 20.0 * i, 0, 0, 1});
+        for (int i = 0; i < count; ++i) moves.push_back({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 20.0 * kMm * i, 0, 0, 1});
         definition->SetMatrices(moves);
     };
     setMoves(3);
     smart->definition = definition;
     smart->namingId = doc->Register(static_cast<IJFeature*>(smart.Get()), CLSID_OccurrenceGroup);
-    auto plane = doc->AddRefPlane(MakePlaneRecord({0, 30, 0}, {0, 1, 0}, {1, 0, 0}));
+    auto plane = doc->AddRefPlane(MakePlaneRecord(MmPoint(0, 30, 0), {0, 1, 0}, {1, 0, 0}));
     auto smartInputs = CopyPatternInputs(smart.Get(), target.Get(), static_cast<IJPatternParameters*>(grid.Get()),
                                          IJPatternParameters::iid, boss->GetUnknown(), 4, 5);
     auto mirrorInputs = CopyPatternInputs(mirror.Get(), target.Get(), static_cast<IJPlane*>(plane.Get()),
@@ -217,7 +217,7 @@ int RunCopyPatternScenario(const char* libraryPath, const std::string& outDir) {
     };
 
     // The boss grows to 8: the host regenerates it and the two patterns after it.
-    boss->Inputs()->ValueAt(6)->SetValue(8.0);
+    boss->Inputs()->ValueAt(6)->SetValue(8.0 * kMm);
     r = Timed(&ms, [&] { return doc->Regenerate(boss.Get()); });
     ok &= SUCCEEDED(r.status);
     runPattern("pattern, boss 8 high", false, 60000.0 + 3 * 288.0, 21);
@@ -228,7 +228,7 @@ int RunCopyPatternScenario(const char* libraryPath, const std::string& outDir) {
     // Four along x: the host takes the part back to the boss and runs both again.
     GM_PMARK_goto(boss->EndMark());
     doc->Part()->SetBody(boss->ResultBody());
-    grid->SetRectangular(4, 1, 20.0, 0.0);
+    grid->SetRectangular(4, 1, 20.0 * kMm, 0.0);
     setMoves(4);
     smartInputs->AddFlags(0, AssocArgModified);
     mirrorInputs->AddFlags(0, AssocArgModified);

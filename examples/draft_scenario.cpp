@@ -67,7 +67,7 @@ struct Part {
 };
 
 bool Report(const char* name, const RecomputeResult& r, int body, double expected, int faces, double ms) {
-    const double v = BodyVolume(body);
+    const double v = ToMm3(BodyVolume(body));
     const int n = BodyFaceCount(body);
     const bool ok = SUCCEEDED(r.status) && std::fabs(v - expected) < 1e-3 && n == faces;
     std::printf("%-22s status 0x%08x, feature error %3d, %2d faces, volume %10.3f (expected %10.3f), %7.2f ms%s\n",
@@ -80,12 +80,12 @@ bool Report(const char* name, const RecomputeResult& r, int body, double expecte
 bool MakePart(Part& p, const char* name, double planeZ, double side, double splitCode, double expected, int faces) {
     p.doc = HostDocument::Create();
     auto profile = p.doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
-    profile->Rectangle(40, 30);
+    profile->Rectangle(40 * kMm, 30 * kMm);
     p.block = p.doc->AddFeature("Block", 1, 13);
     auto args = std::make_unique<ArgTable>(21);
     args->Set(0, static_cast<IJFeature*>(p.block.Get()), IJFeature::iid);
     args->List(2, {{static_cast<IJProfile*>(profile.Get()), IJProfile::iid, 0}});
-    args->Value(3, 13).Value(4, 2).Value(6, 10.0);
+    args->Value(3, 13).Value(4, 2).Value(6, 10.0 * kMm);
     p.height = args->ValueAt(6);
     p.block->SetRecompute("JMProtrusionFunction", std::move(args));
     double ms = 0;
@@ -125,7 +125,7 @@ bool MakePart(Part& p, const char* name, double planeZ, double side, double spli
     std::vector<ArgTable::Ref> seconds(sides.size(), {static_cast<IJValue*>(second.Get()), IJValue::iid, 0});
     d->List(6, seconds);
     d->Value(4, side);
-    auto plane = p.doc->AddRefPlane(MakePlaneRecord({0, 0, planeZ}, {0, 0, 1}, {1, 0, 0}));
+    auto plane = p.doc->AddRefPlane(MakePlaneRecord({0, 0, planeZ * kMm}, {0, 0, 1}, {1, 0, 0}));
     d->Set(5, static_cast<IJRefPlane*>(plane.Get()), IJRefPlane::iid);
     auto kind = p.doc->AddValue(86), type = p.doc->AddValue(splitCode), order = p.doc->AddValue(91);
     for (IJValue* v : {static_cast<IJValue*>(angle.Get()), static_cast<IJValue*>(second.Get()),
@@ -141,7 +141,7 @@ bool MakePart(Part& p, const char* name, double planeZ, double side, double spli
 }
 
 bool Regenerate(Part& p, const char* name, double expected, int faces) {
-    p.height->SetValue(12.0);
+    p.height->SetValue(12.0 * kMm);
     double ms = 0;
     RecomputeResult r = Timed(&ms, [&] { return p.doc->Regenerate(p.block.Get()); });
     if (!Report("  block (12 high)", r, p.doc->Part()->Body(), 14400.0, 6, ms)) return false;
@@ -157,12 +157,12 @@ bool Regenerate(Part& p, const char* name, double expected, int faces) {
 bool DraftAboutInclinedEdge(Part& p, double expected) {
     p.doc = HostDocument::Create();
     auto profile = p.doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
-    profile->Rectangle(40, 30);
+    profile->Rectangle(40 * kMm, 30 * kMm);
     p.block = p.doc->AddFeature("Block", 1, 13);
     auto args = std::make_unique<ArgTable>(21);
     args->Set(0, static_cast<IJFeature*>(p.block.Get()), IJFeature::iid);
     args->List(2, {{static_cast<IJProfile*>(profile.Get()), IJProfile::iid, 0}});
-    args->Value(3, 13).Value(4, 2).Value(6, 10.0);
+    args->Value(3, 13).Value(4, 2).Value(6, 10.0 * kMm);
     p.block->SetRecompute("JMProtrusionFunction", std::move(args));
     double ms = 0;
     RecomputeResult r = Timed(&ms, [&] { return p.doc->Recompute(p.block.Get()); });
@@ -223,8 +223,8 @@ int StepFaceAtX0(int body) {
     for (int i = 0; i < n && !found; ++i) {
         GM_box_t box{};
         GM_TOPOL_find_box(all[i], &box);
-        if (std::fabs(box.coord[2] - 5) < 1e-9 && std::fabs(box.coord[5] - 5) < 1e-9 && std::fabs(box.coord[0]) < 1e-9 &&
-            box.coord[3] < 1)
+        if (std::fabs(box.coord[2] - 5 * kMm) < 1e-9 && std::fabs(box.coord[5] - 5 * kMm) < 1e-9 && std::fabs(box.coord[0]) < 1e-9 &&
+            box.coord[3] < 1 * kMm)
             found = all[i];
     }
     GM_MEMORY_free(all);
@@ -240,7 +240,8 @@ bool StepDraft(Part& p, double expected, double expected12) {
     p.doc = HostDocument::Create();
     // the parting curve: a wire round the block at z = 5, named by its
     // feature; made before the block, so that regenerating the block keeps it
-    const GM_vector_t pts[5] = {{{0, 0, 5}}, {{40, 0, 5}}, {{40, 30, 5}}, {{0, 30, 5}}, {{0, 0, 5}}};
+    const double z5 = 5 * kMm, x40 = 40 * kMm, y30 = 30 * kMm;
+    const GM_vector_t pts[5] = {{{0, 0, z5}}, {{x40, 0, z5}}, {{x40, y30, z5}}, {{0, y30, z5}}, {{0, 0, z5}}};
     GM_tag_t wire = 0;
     if (GM_TEST_make_polyline(5, pts, &wire) != 0) return false;
     int n = 0;
@@ -258,12 +259,12 @@ bool StepDraft(Part& p, double expected, double expected12) {
     p.keep.push_back(ComPtr<IUnknown>(static_cast<IJTopoProxy*>(parting.Get())));
 
     auto profile = p.doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
-    profile->Rectangle(40, 30);
+    profile->Rectangle(40 * kMm, 30 * kMm);
     p.block = p.doc->AddFeature("Block", 1, 13);
     auto args = std::make_unique<ArgTable>(21);
     args->Set(0, static_cast<IJFeature*>(p.block.Get()), IJFeature::iid);
     args->List(2, {{static_cast<IJProfile*>(profile.Get()), IJProfile::iid, 0}});
-    args->Value(3, 13).Value(4, 2).Value(6, 10.0);
+    args->Value(3, 13).Value(4, 2).Value(6, 10.0 * kMm);
     p.height = args->ValueAt(6);
     p.block->SetRecompute("JMProtrusionFunction", std::move(args));
     double ms = 0;

@@ -5,6 +5,7 @@
 
 #include <featsvc/fs_helpers.h>
 #include <gmkernel/gm.h>
+#include <gmkernel/testkit.h>
 #include <namingsvc/namingsvc.h>
 
 #include <dlfcn.h>
@@ -125,10 +126,51 @@ int VerticalEdgeAt(int body, double x, double y) {
         tagGPosition a{}, b{};
         FsAskVertexPosition(v[0], &a);
         FsAskVertexPosition(v[1], &b);
-        if (std::hypot(a.x - x, a.y - y) < 1e-9 && std::hypot(b.x - x, b.y - y) < 1e-9) return e;
+        if (std::hypot(a.x - x * kMm, a.y - y * kMm) < 1e-9 && std::hypot(b.x - x * kMm, b.y - y * kMm) < 1e-9)
+            return e;
     }
     return 0;
 }
+
+namespace {
+
+// How near the read-back figures must come to the body's: the box within a
+// ten-thousandth of its diagonal, the volume (area, length) within a
+// thousandth (the reader integrates a fitted B-surface a little otherwise
+// than the kernel: a periodic loft's area differs by 0.07 %). A file written
+// in the wrong unit is off by a factor of 1000.
+constexpr double kReadBackBoxTolerance = 1e-4;
+constexpr double kReadBackMassTolerance = 1e-3;
+
+// Whether the STEP file, read back in millimetres as a CAD system shows it,
+// has the body's box and volume (area for a sheet, length for a wire); a
+// miss is printed.
+bool ReadsBackAtTrueSize(const std::string& path, int body) {
+    GM_box_t box{}, back{};
+    double mass = 0, backMass = 0;
+    int dimension = 0;
+    if (GM_TOPOL_find_box(body, &box) != GM_ERR_OK || GM_TEST_ask_mass(body, &mass) != GM_ERR_OK ||
+        GM_TEST_read_step_in_mm(path.c_str(), &back, &backMass, &dimension) != GM_ERR_OK) {
+        std::printf("cannot read %s back  <-- FAILED\n", path.c_str());
+        return false;
+    }
+    const double diagonal = std::hypot(ToMm(box.coord[3] - box.coord[0]), ToMm(box.coord[4] - box.coord[1]),
+                                       ToMm(box.coord[5] - box.coord[2]));
+    const double bodyMass = mass * std::pow(1 / kMm, dimension);
+    bool same = std::fabs(backMass - bodyMass) <= kReadBackMassTolerance * std::fabs(bodyMass);
+    for (int i = 0; i < 6; ++i)
+        same = same && std::fabs(back.coord[i] - ToMm(box.coord[i])) <= kReadBackBoxTolerance * diagonal + 1e-9;
+    if (!same) {
+        std::printf("%s read back: box %g %g %g .. %g %g %g mm, mass %g (dimension %d); the body: box %g %g %g .. "
+                    "%g %g %g mm, mass %g  <-- FAILED\n",
+                    path.c_str(), back.coord[0], back.coord[1], back.coord[2], back.coord[3], back.coord[4],
+                    back.coord[5], backMass, dimension, ToMm(box.coord[0]), ToMm(box.coord[1]), ToMm(box.coord[2]),
+                    ToMm(box.coord[3]), ToMm(box.coord[4]), ToMm(box.coord[5]), bodyMass);
+    }
+    return same;
+}
+
+}  // namespace
 
 bool SaveBody(const std::string& dir, const char* name, int body) {
     if (!body) {
@@ -149,6 +191,7 @@ bool SaveBody(const std::string& dir, const char* name, int body) {
                                                       : GM_PART_export_svg(1, &body, path.c_str());
         if (rc == GM_ERR_OK) {
             std::printf("wrote %s\n", path.c_str());
+            if (std::strcmp(ext, ".step") == 0 && !ReadsBackAtTrueSize(path, body)) ok = false;
         } else {
             std::printf("cannot write %s (kernel error %d)\n", path.c_str(), rc);
             ok = false;

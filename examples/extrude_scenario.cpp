@@ -33,25 +33,26 @@ struct Step {
     std::vector<ComPtr<HostProfile>> profiles;
 };
 
-double Volume(int body) { return tbhost::BodyVolume(body); }
+double Volume(int body) { return ToMm3(tbhost::BodyVolume(body)); }
 
 int Faces(int body) { return tbhost::BodyFaceCount(body); }
 
-// Draws one loop of a sketch on the plane z; each element gets its id when
+// Draws one loop of a sketch on the plane z (millimetres); each element gets its id when
 // it is drawn and keeps it through later edits of the sketch.
 void Draw(HostProfile* p, const std::vector<double>& loop, double z) {
+    z *= kMm;
     if (loop.size() == 4) {
-        double x = loop[0], y = loop[1], w = loop[2], h = loop[3];
+        double x = loop[0] * kMm, y = loop[1] * kMm, w = loop[2] * kMm, h = loop[3] * kMm;
         p->Line({x, y, z}, {x + w, y, z}).Line({x + w, y, z}, {x + w, y + h, z});
         p->Line({x + w, y + h, z}, {x, y + h, z}).Line({x, y + h, z}, {x, y, z});
     } else {
-        double x = loop[0], y = loop[1], r = loop[2];
+        double x = loop[0] * kMm, y = loop[1] * kMm, r = loop[2] * kMm;
         p->Arc({x + r, y, z}, {x - r, y, z}, {x, y, z}).Arc({x - r, y, z}, {x + r, y, z}, {x, y, z});
     }
 }
 
 ComPtr<HostProfile> Profile(HostDocument* doc, const std::vector<double>& loop, double z) {
-    auto p = doc->AddProfile(MakePlaneRecord({0, 0, z}, {0, 0, 1}, {1, 0, 0}));
+    auto p = doc->AddProfile(MakePlaneRecord({0, 0, z * kMm}, {0, 0, 1}, {1, 0, 0}));
     Draw(p.Get(), loop, z);
     return p;
 }
@@ -70,7 +71,7 @@ void Build(HostDocument* doc, Step& s) {
         refs.push_back({static_cast<IJProfileObject*>(s.profiles.back().Get()), IJProfileObject::iid});
     }
     args->List(2, refs).Value(3, s.extent).Value(4, s.side);
-    if (s.extent == 13) args->Value(6, s.distance);
+    if (s.extent == 13) args->Value(6, s.distance * kMm);
     s.feature->SetRecompute(s.function, std::move(args));
 }
 
@@ -111,11 +112,11 @@ int RunExtrudeScenario(const char* libraryPath, const std::string& outDir) {
     // it (their elements keep their ids, so the faces named from them keep
     // their names), and every feature regenerates in order.
     const double oldTop = steps[0].distance, newTop = 30.0;
-    steps[0].feature->Inputs()->ValueAt(6)->SetValue(newTop);
+    steps[0].feature->Inputs()->ValueAt(6)->SetValue(newTop * kMm);
     for (auto& s : steps) {
         if (s.z != oldTop) continue;
         s.z = newTop;
-        for (auto& p : s.profiles) p->Translate({0, 0, newTop - oldTop});
+        for (auto& p : s.profiles) p->Translate({0, 0, (newTop - oldTop) * kMm});
     }
     std::printf("base block height 30:\n");
     Run(doc.Get(), steps[0], true);

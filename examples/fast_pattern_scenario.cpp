@@ -32,7 +32,7 @@ using namespace tbhost;
 namespace {
 
 bool ReportFastStep(const char* name, const RecomputeResult& r, int body, double expected, int faces, double ms) {
-    const double v = BodyVolume(body);
+    const double v = ToMm3(BodyVolume(body));
     const int n = BodyFaceCount(body);
     const bool ok = SUCCEEDED(r.status) && std::fabs(v - expected) < 1e-6 * (1.0 + expected) && n == faces;
     std::printf("%-18s status 0x%08x, feature error %3d, %2d faces, volume %9.3f (expected %9.3f, %2d faces), "
@@ -45,7 +45,7 @@ bool ReportFastStep(const char* name, const RecomputeResult& r, int body, double
 // The pocket floor at height z centred at (cx, cy); 0 when there is none.
 int FloorFace(int body, double cx, double cy, double z = 6.0) {
     for (int f : AskTags(GM_BODY_ask_faces, body)) {
-        const GM_box_t b = BodyBox(f);
+        const GM_box_t b = ToMmBox(BodyBox(f));
         if (std::fabs(b.coord[2] - z) > 1e-6 || std::fabs(b.coord[5] - z) > 1e-6) continue;
         if (std::fabs((b.coord[0] + b.coord[3]) / 2 - cx) > 1e-6 || std::fabs((b.coord[1] + b.coord[4]) / 2 - cy) > 1e-6)
             continue;
@@ -80,7 +80,7 @@ std::vector<int> Resolve(const NmPath* path, int body) {
 std::vector<int> PocketFacesAt(int body, double x0) {
     std::vector<int> out;
     for (int f : AskTags(GM_BODY_ask_faces, body)) {
-        const GM_box_t b = BodyBox(f);
+        const GM_box_t b = ToMmBox(BodyBox(f));
         if (b.coord[0] > x0 - 1e-6 && b.coord[3] < x0 + 6 + 1e-6 && b.coord[1] > 10 - 1e-6 &&
             b.coord[4] < 16 + 1e-6 && b.coord[2] > 6 - 1e-6 && b.coord[5] < 10 + 1e-6)
             out.push_back(f);
@@ -135,7 +135,7 @@ int RunFastPatternScenario(const char* libraryPath, const std::string& outDir) {
 
     // The pocket's faces in a 3 x 2 grid, 20 apart both ways.
     auto grid = doc->AddPattern(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
-    grid->SetRectangular(3, 2, 20.0, 20.0);
+    grid->SetRectangular(3, 2, 20.0 * kMm, 20.0 * kMm);
     auto pattern = doc->AddFeature("FastPattern", 63, 6);
     auto patternArgs = std::make_unique<ArgTable>(7);
     patternArgs->Set(0, static_cast<IJFeature*>(pattern.Get()), IJFeature::iid);
@@ -151,7 +151,7 @@ int RunFastPatternScenario(const char* libraryPath, const std::string& outDir) {
     NmPath* floorPath = StoredPath(FloorFace(doc->Part()->Body(), 53.0, 33.0), doc->Part()->Body());
 
     // The pocket mirrored in y = 30.
-    auto plane = doc->AddRefPlane(MakePlaneRecord({0, 30, 0}, {0, 1, 0}, {1, 0, 0}));
+    auto plane = doc->AddRefPlane(MakePlaneRecord(MmPoint(0, 30, 0), {0, 1, 0}, {1, 0, 0}));
     auto mirror = doc->AddFeature("FastMirror", 63, 6);
     auto mirrorArgs = std::make_unique<ArgTable>(7);
     mirrorArgs->Set(0, static_cast<IJFeature*>(mirror.Get()), IJFeature::iid);
@@ -171,7 +171,7 @@ int RunFastPatternScenario(const char* libraryPath, const std::string& outDir) {
         double floorX;  // where occurrence (2, 1)'s floor lies now
     };
     for (const Change& c : {Change{"counts 4x2", 4, 20.0, 53.0}, Change{"spacing x 25", 4, 25.0, 63.0}}) {
-        grid->SetRectangular(c.n1, 2, c.s1, 20.0);
+        grid->SetRectangular(c.n1, 2, c.s1 * kMm, 20.0 * kMm);
         r = Timed(&ms, [&] { return doc->Regenerate(pattern.Get()); });
         ok &= ReportFastStep(c.name, r, doc->Part()->Body(), 58848.0, 46, ms);
         r = Timed(&ms, [&] { return doc->Recompute(mirror.Get()); });
@@ -185,10 +185,10 @@ int RunFastPatternScenario(const char* libraryPath, const std::string& outDir) {
 
     // Upstream: the block 120 long and the pocket 6 deep, the part
     // regenerated from the block; 72000 - 9 x 216.
-    part.blockProfile->Reshape(1, {0, 0, 0}, {120, 0, 0});
-    part.blockProfile->Reshape(2, {120, 0, 0}, {120, 60, 0});
-    part.blockProfile->Reshape(3, {120, 60, 0}, {0, 60, 0});
-    part.pocket->Inputs()->ValueAt(6)->SetValue(6.0);
+    part.blockProfile->Reshape(1, MmPoint(0, 0, 0), MmPoint(120, 0, 0));
+    part.blockProfile->Reshape(2, MmPoint(120, 0, 0), MmPoint(120, 60, 0));
+    part.blockProfile->Reshape(3, MmPoint(120, 60, 0), MmPoint(0, 60, 0));
+    part.pocket->Inputs()->ValueAt(6)->SetValue(6.0 * kMm);
     r = Timed(&ms, [&] {
         RecomputeResult last = doc->Regenerate(part.block.Get());
         for (HostFeature* next : {part.pocket.Get(), pattern.Get(), mirror.Get()})

@@ -21,10 +21,12 @@ using namespace tbhost;
 
 namespace {
 
-HostPlaneRecord PlaneZ(double z) { return MakePlaneRecord({0, 0, z}, {0, 0, 1}, {1, 0, 0}); }
+// Sizes and heights in millimetres.
+HostPlaneRecord PlaneZ(double z) { return MakePlaneRecord({0, 0, z * kMm}, {0, 0, 1}, {1, 0, 0}); }
 
 ComPtr<HostProfile> Rectangle(HostDocument* doc, double x, double y, double w, double h, double z) {
     auto p = doc->AddProfile(PlaneZ(z));
+    x *= kMm, y *= kMm, w *= kMm, h *= kMm, z *= kMm;
     p->Line({x, y, z}, {x + w, y, z}).Line({x + w, y, z}, {x + w, y + h, z});
     p->Line({x + w, y + h, z}, {x, y + h, z}).Line({x, y + h, z}, {x, y, z});
     return p;
@@ -38,8 +40,8 @@ int FaceAt(int body, double z) {
     int found = 0;
     for (int i = 0; i < n && !found; ++i) {
         GM_box_t b{};
-        if (GM_TOPOL_find_box(faces[i], &b) == 0 && std::fabs(b.coord[2] - z) < 1e-9 &&
-            std::fabs(b.coord[5] - z) < 1e-9)
+        if (GM_TOPOL_find_box(faces[i], &b) == 0 && std::fabs(b.coord[2] - z * kMm) < 1e-9 &&
+            std::fabs(b.coord[5] - z * kMm) < 1e-9)
             found = faces[i];
     }
     GM_MEMORY_free(faces);
@@ -77,7 +79,7 @@ bool Run(HostDocument* doc, const Feature& s, bool regenerate) {
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     int body = doc->Part()->Body();
     std::printf("  %-20s %-8s feature error %4d  faces %3d  volume %10.3f  %7.2f ms\n", s.name,
-                SUCCEEDED(r.status) ? "ok" : "failed", r.featureError, BodyFaceCount(body), BodyVolume(body), ms);
+                SUCCEEDED(r.status) ? "ok" : "failed", r.featureError, BodyFaceCount(body), ToMm3(BodyVolume(body)), ms);
     return SUCCEEDED(r.status);
 }
 

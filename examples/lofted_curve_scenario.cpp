@@ -35,14 +35,15 @@ constexpr double kRadius = 8, kAxisX = 20, kAxisY = 20, kSlope = 0.5;
 void reportCurveLoft(const char* what, const RecomputeResult& r, int body) {
     double volume = 0;
     GM_TEST_ask_mass(body, &volume);
+    volume = ToMm3(volume);
     std::printf("%s: status 0x%08x, feature error %d, faces %zu, volume %.3f\n", what, static_cast<unsigned>(r.status),
                 r.featureError, AskTags(GM_BODY_ask_faces, body).size(), volume);
 }
 
-// The plane through the axis at height h, rising kSlope along x.
+// The plane through the axis at height h (millimetres), rising kSlope along x.
 HostPlaneRecord tiltedPlane(double h) {
     const double c = 1 / std::sqrt(1 + kSlope * kSlope), s = kSlope * c;
-    return MakePlaneRecord({kAxisX, kAxisY, h}, {-s, 0, c}, {c, 0, s});
+    return MakePlaneRecord(MmPoint(kAxisX, kAxisY, h), {-s, 0, c}, {c, 0, s});
 }
 
 // The curve where the plane cuts the cylinder's side face: an
@@ -64,6 +65,7 @@ ComPtr<HostSelection> curveSection(HostDocument* doc, HostFeature* cylinder, int
     const std::vector<int> edges = r.resultEntity ? AskTags(GM_BODY_ask_edges, r.resultEntity) : std::vector<int>{};
     double length = 0;  // a wire body's mass is its length
     if (r.resultEntity) GM_TEST_ask_mass(r.resultEntity, &length);
+    length = ToMm(length);
     std::printf("  section at %.1f: status 0x%08x, feature error %d, edges %zu, length %.3f\n", h,
                 static_cast<unsigned>(r.status), r.featureError, edges.size(), length);
     if (FAILED(r.status) || edges.empty()) return nullptr;
@@ -77,12 +79,12 @@ ComPtr<HostSelection> curveSection(HostDocument* doc, HostFeature* cylinder, int
 bool blockAndCurves(HostDocument* doc, const char* what, std::vector<ComPtr<HostSelection>>& curves,
                     std::vector<ArgTable::Ref>& sections) {
     auto base = doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
-    base->Rectangle(40, 40);
+    base->Rectangle(40 * kMm, 40 * kMm);
     auto block = doc->AddFeature("Block", 1, 13);
     auto args = std::make_unique<ArgTable>(21);
     args->Set(0, static_cast<IJFeature*>(block.Get()), IJFeature::iid);
     args->List(2, {{static_cast<IJProfile*>(base.Get()), IJProfile::iid, 0}});
-    args->Value(3, 13).Value(4, 2).Value(6, 10.0);
+    args->Value(3, 13).Value(4, 2).Value(6, 10.0 * kMm);
     block->SetRecompute("JMProtrusionFunction", std::move(args));
     RecomputeResult r = doc->Recompute(block.Get());
     reportCurveLoft(what, r, doc->Part()->Body());
@@ -90,8 +92,8 @@ bool blockAndCurves(HostDocument* doc, const char* what, std::vector<ComPtr<Host
 
     // the construction cylinder and its side face
     int cylinder = 0, move = 0, side = 0;
-    if (GM_TEST_make_cylinder(kRadius, 60, &cylinder) != GM_ERR_OK ||
-        GM_TEST_make_translation(GM_vector_t{{kAxisX, kAxisY, 0}}, &move) != GM_ERR_OK ||
+    if (GM_TEST_make_cylinder(kRadius * kMm, 60 * kMm, &cylinder) != GM_ERR_OK ||
+        GM_TEST_make_translation(GM_vector_t{{kAxisX * kMm, kAxisY * kMm, 0}}, &move) != GM_ERR_OK ||
         GM_BODY_transform(cylinder, move, 1e-8, nullptr, nullptr) != GM_ERR_OK)
         return false;
     for (int f : AskTags(GM_BODY_ask_faces, cylinder)) {
@@ -115,6 +117,7 @@ bool blockAndCurves(HostDocument* doc, const char* what, std::vector<ComPtr<Host
 bool expect(int body, size_t faces, double volume) {
     double v = 0;
     GM_TEST_ask_mass(body, &v);
+    v = ToMm3(v);
     const bool ok = AskTags(GM_BODY_ask_faces, body).size() == faces && std::fabs(v - volume) < 1e-2;
     if (!ok) std::printf("  <-- FAILED: expected %zu faces, volume %.3f\n", faces, volume);
     return ok;
@@ -145,8 +148,8 @@ int runCurveSweep(const std::string& outDir) {
     std::vector<ComPtr<HostSelection>> curves;
     std::vector<ArgTable::Ref> sections;
     if (!blockAndCurves(doc.Get(), "curve sweep: block", curves, sections)) return 1;
-    auto path = doc->AddProfile(MakePlaneRecord({kAxisX, kAxisY, 5}, {0, 1, 0}, {1, 0, 0}));
-    path->Line({kAxisX, kAxisY, 5}, {kAxisX, kAxisY, 40});
+    auto path = doc->AddProfile(MakePlaneRecord(MmPoint(kAxisX, kAxisY, 5), {0, 1, 0}, {1, 0, 0}));
+    path->Line(MmPoint(kAxisX, kAxisY, 5), MmPoint(kAxisX, kAxisY, 40));
     auto f = doc->AddFeature("Sweep", 21, 20);
     ComPtr<IUnknown> table = NewMonikerTable();
     if (!table) return 1;
@@ -165,7 +168,7 @@ int runCurveSweep(const std::string& outDir) {
     const double grown = 16000 + kPi * kRadius * kRadius * 30, longer = grown + kPi * kRadius * kRadius * 5;
     if (FAILED(r.status) || !expect(doc->Part()->Body(), 8, grown)) return 1;
     const auto names = faceNames(doc->Part()->Body());
-    path->Reshape(1, {kAxisX, kAxisY, 5}, {kAxisX, kAxisY, 45});
+    path->Reshape(1, MmPoint(kAxisX, kAxisY, 5), MmPoint(kAxisX, kAxisY, 45));
     r = doc->Regenerate(f.Get());
     reportCurveLoft("curve sweep: path on to 45 (expected 23037.168, 8 faces)", r, doc->Part()->Body());
     if (FAILED(r.status) || !expect(doc->Part()->Body(), 8, longer)) return 1;

@@ -22,13 +22,14 @@ namespace {
 void reportEnd(const char* what, const RecomputeResult& r, int body) {
     double volume = 0;
     GM_TEST_ask_mass(body, &volume);
+    volume = ToMm3(volume);
     std::printf("%s: status 0x%08x, feature error %d, faces %zu, volume %.3f\n", what, static_cast<unsigned>(r.status),
                 r.featureError, AskTags(GM_BODY_ask_faces, body).size(), volume);
 }
 
 ComPtr<HostProfile> squareAt(HostDocument* doc, double side, double x, double y, double z) {
-    auto p = doc->AddProfile(MakePlaneRecord({x, y, z}, {0, 0, 1}, {1, 0, 0}));
-    p->Rectangle(side, side);
+    auto p = doc->AddProfile(MakePlaneRecord(MmPoint(x, y, z), {0, 0, 1}, {1, 0, 0}));
+    p->Rectangle(side * kMm, side * kMm);
     return p;
 }
 
@@ -46,7 +47,7 @@ int RunLoftedEndScenario(const char* libraryPath, const std::string& outDir) {
     auto args = std::make_unique<ArgTable>(21);
     args->Set(0, static_cast<IJFeature*>(block.Get()), IJFeature::iid);
     args->List(2, {{static_cast<IJProfile*>(base.Get()), IJProfile::iid, 0}});
-    args->Value(3, 13).Value(4, 2).Value(6, 10.0);
+    args->Value(3, 13).Value(4, 2).Value(6, 10.0 * kMm);
     block->SetRecompute("JMProtrusionFunction", std::move(args));
     RecomputeResult r = doc->Recompute(block.Get());
     reportEnd("loft ends: block", r, doc->Part()->Body());

@@ -36,12 +36,12 @@ namespace {
 // A block 40 x 40 x 10 made by an extrusion, as the part's first feature.
 RecomputeResult makeBlock(HostDocument* doc, ComPtr<HostProfile>& base, ComPtr<HostFeature>& block) {
     base = doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
-    base->Rectangle(40, 40);
+    base->Rectangle(40 * kMm, 40 * kMm);
     block = doc->AddFeature("Block", 1, 13);
     auto args = std::make_unique<ArgTable>(21);
     args->Set(0, static_cast<IJFeature*>(block.Get()), IJFeature::iid);
     args->List(2, {{static_cast<IJProfile*>(base.Get()), IJProfile::iid, 0}});
-    args->Value(3, 13).Value(4, 2).Value(6, 10.0);
+    args->Value(3, 13).Value(4, 2).Value(6, 10.0 * kMm);
     block->SetRecompute("JMProtrusionFunction", std::move(args));
     return doc->Recompute(block.Get());
 }
@@ -49,13 +49,14 @@ RecomputeResult makeBlock(HostDocument* doc, ComPtr<HostProfile>& base, ComPtr<H
 void report(const char* what, const RecomputeResult& r, int body) {
     double volume = 0;
     GM_TEST_ask_mass(body, &volume);
+    volume = ToMm3(volume);
     std::printf("%s: status 0x%08x, feature error %d, faces %zu, volume %.3f\n", what, static_cast<unsigned>(r.status),
                 r.featureError, AskTags(GM_BODY_ask_faces, body).size(), volume);
 }
 
 ComPtr<HostProfile> square(HostDocument* doc, double side, double x, double y, double z) {
-    auto p = doc->AddProfile(MakePlaneRecord({x, y, z}, {0, 0, 1}, {1, 0, 0}));
-    p->Rectangle(side, side);
+    auto p = doc->AddProfile(MakePlaneRecord(MmPoint(x, y, z), {0, 0, 1}, {1, 0, 0}));
+    p->Rectangle(side * kMm, side * kMm);
     return p;
 }
 
@@ -85,16 +86,17 @@ std::vector<int> topLoop(int body) {
         GM_VERTEX_ask_point(v[1], &pb);
         GM_POINT_ask(pa, &a);
         GM_POINT_ask(pb, &b);
-        if (std::fabs(a.position.coord[2] - 10) < 1e-9 && std::fabs(b.position.coord[2] - 10) < 1e-9)
+        if (std::fabs(a.position.coord[2] - 10 * kMm) < 1e-9 && std::fabs(b.position.coord[2] - 10 * kMm) < 1e-9)
             top.push_back(e);
     }
     return top;
 }
 
-// A circle around (20, 20) at height z as four quarter arcs (keys 1 to 4)
+// A circle around (20, 20) at height z (millimetres) as four quarter arcs (keys 1 to 4)
 // from the (-, -) diagonal, counter-clockwise; with keys given, reshaped.
 void circleArcs(HostProfile* p, double radius, double z, bool reshape) {
-    const double c = 20, d = radius / std::sqrt(2.0);
+    const double c = 20 * kMm, d = radius * kMm / std::sqrt(2.0);
+    z *= kMm;
     const tagGPosition corner[4] = {{c - d, c - d, z}, {c + d, c - d, z}, {c + d, c + d, z}, {c - d, c + d, z}};
     for (int k = 0; k < 4; ++k) {
         if (reshape)
@@ -118,7 +120,7 @@ int sideOf(int face) {
     GM_FACE_ask_surf(face, &surf);
     GM_vector_t p{};
     GM_SURF_eval(surf, GM_uv_t{{(box.param[0] + box.param[2]) / 2, (box.param[1] + box.param[3]) / 2}}, 0, 0, 0, &p);
-    const double dx = p.coord[0] - 20, dy = p.coord[1] - 20;
+    const double dx = p.coord[0] - 20 * kMm, dy = p.coord[1] - 20 * kMm;
     if (std::fabs(dy) >= std::fabs(dx)) return dy < 0 ? 0 : 2;
     return dx > 0 ? 1 : 3;
 }
@@ -129,7 +131,7 @@ std::map<int, int> lateralFaces(int body) {
     for (int f : AskTags(GM_BODY_ask_faces, body)) {
         GM_box_t box{};
         GM_TOPOL_find_box(f, &box);
-        if (std::fabs(box.coord[2] - 10) < 1e-3 && std::fabs(box.coord[5] - 40) < 1e-3)
+        if (std::fabs(box.coord[2] - 10 * kMm) < 1e-6 && std::fabs(box.coord[5] - 40 * kMm) < 1e-6)
             bySide[sideOf(f)] = f;
     }
     return bySide;
@@ -139,18 +141,18 @@ int RunLoftedNamesScenario(const std::string& outDir) {
     ComPtr<HostDocument> doc = HostDocument::Create();
     if (!doc) return 1;
     auto base = doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
-    base->Rectangle(40, 40);
+    base->Rectangle(40 * kMm, 40 * kMm);
     auto block = doc->AddFeature("Block", 1, 13);
     auto args = std::make_unique<ArgTable>(21);
     args->Set(0, static_cast<IJFeature*>(block.Get()), IJFeature::iid);
     args->List(2, {{static_cast<IJProfile*>(base.Get()), IJProfile::iid, 0}});
-    args->Value(3, 13).Value(4, 2).Value(6, 10.0);
+    args->Value(3, 13).Value(4, 2).Value(6, 10.0 * kMm);
     block->SetRecompute("JMProtrusionFunction", std::move(args));
     RecomputeResult r = doc->Recompute(block.Get());
     if (FAILED(r.status)) return 1;
     auto loop = doc->AddSelection(topLoop(doc->Part()->Body()));
     loop->SetOwningFeature(static_cast<IJFeature*>(block.Get()));
-    auto circle = doc->AddProfile(MakePlaneRecord({20, 20, 40}, {0, 0, 1}, {1, 0, 0}));
+    auto circle = doc->AddProfile(MakePlaneRecord(MmPoint(20, 20, 40), {0, 0, 1}, {1, 0, 0}));
     circleArcs(circle.Get(), 10, 40, false);
     auto protrusion = loft(doc.Get(), "JMLoftedProtrusionFunction", 19,
                            {static_cast<IJTopoProxy*>(loop.Get()), IJTopoProxy::iid, 0},
@@ -202,12 +204,12 @@ int RunLoftedFeatureScenario(const char* libraryPath, const std::string& outDir)
     ComPtr<HostDocument> doc = HostDocument::Create();
     if (!doc) return 1;
     auto base = doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
-    base->Rectangle(40, 40);
+    base->Rectangle(40 * kMm, 40 * kMm);
     auto block = doc->AddFeature("Block", 1, 13);
     auto args = std::make_unique<ArgTable>(21);
     args->Set(0, static_cast<IJFeature*>(block.Get()), IJFeature::iid);
     args->List(2, {{static_cast<IJProfile*>(base.Get()), IJProfile::iid, 0}});
-    args->Value(3, 13).Value(4, 2).Value(6, 10.0);
+    args->Value(3, 13).Value(4, 2).Value(6, 10.0 * kMm);
     block->SetRecompute("JMProtrusionFunction", std::move(args));
     RecomputeResult r = doc->Recompute(block.Get());
     report("loft: block", r, doc->Part()->Body());
@@ -223,7 +225,7 @@ int RunLoftedFeatureScenario(const char* libraryPath, const std::string& outDir)
         GM_VERTEX_ask_point(v[1], &pb);
         GM_POINT_ask(pa, &a);
         GM_POINT_ask(pb, &b);
-        if (std::fabs(a.position.coord[2] - 10) < 1e-9 && std::fabs(b.position.coord[2] - 10) < 1e-9)
+        if (std::fabs(a.position.coord[2] - 10 * kMm) < 1e-9 && std::fabs(b.position.coord[2] - 10 * kMm) < 1e-9)
             top.push_back(e);
     }
     auto loop = doc->AddSelection(top);
@@ -257,7 +259,7 @@ int RunLoftedFeatureScenario(const char* libraryPath, const std::string& outDir)
         GM_POINT_sf_t at{};
         GM_VERTEX_ask_point(v, &point);
         GM_POINT_ask(point, &at);
-        if (std::fabs(at.position.coord[0]) + std::fabs(at.position.coord[1]) + std::fabs(at.position.coord[2] - 10) <
+        if (std::fabs(at.position.coord[0]) + std::fabs(at.position.coord[1]) + std::fabs(at.position.coord[2] - 10 * kMm) <
             1e-9)
             corner = v;
     }
@@ -289,7 +291,7 @@ int RunGuidedLoftScenario(const char* libraryPath, const std::string& outDir) {
     RecomputeResult r = makeBlock(doc.Get(), base, block);
     report("guided loft: block", r, doc->Part()->Body());
     if (FAILED(r.status)) return 1;
-    const double r1 = 20, r2 = 30, z0 = 10, h = 10;
+    const double r1 = 20 * kMm, r2 = 30 * kMm, z0 = 10 * kMm, h = 10 * kMm;
     auto start = doc->AddProfile(MakePlaneRecord({r1, 0, z0}, {0, -1, 0}, {1, 0, 0}));
     start->Rectangle(r2 - r1, h);
     auto end = doc->AddProfile(MakePlaneRecord({0, r1, z0}, {1, 0, 0}, {0, 1, 0}));

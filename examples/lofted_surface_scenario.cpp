@@ -33,7 +33,7 @@ double SheetArea(int body) {
     GM_mass_props_o_t o{2, GM_MASS_amount, GM_MASS_c_of_g_no, GM_MASS_m_of_i_no, 0, 0};
     double area = 0;
     if (!body || GM_TOPOL_eval_mass_props(1, &body, 0.999, &o, &area, nullptr, nullptr, nullptr, nullptr)) return -1;
-    return area;
+    return ToMm2(area);
 }
 
 int NamedEdges(int body) {
@@ -71,8 +71,8 @@ int RunLoftedSurfaceScenario(const char* libraryPath, const std::string& outDir)
     if (!doc) return 1;
     std::vector<ComPtr<HostProfile>> arcs;
     for (double z : {0.0, 20.0}) {
-        auto p = doc->AddProfile(MakePlaneRecord({0, 0, z}, {0, 0, 1}, {1, 0, 0}));
-        p->Arc({10, 0, z}, {-10, 0, z}, {0, 0, z});
+        auto p = doc->AddProfile(MakePlaneRecord({0, 0, z * kMm}, {0, 0, 1}, {1, 0, 0}));
+        p->Arc(MmPoint(10, 0, z), MmPoint(-10, 0, z), MmPoint(0, 0, z));
         arcs.push_back(p);
     }
     auto surface = doc->AddFeature("LoftedSurface", 42, 28);
@@ -100,7 +100,7 @@ int RunLoftedSurfaceScenario(const char* libraryPath, const std::string& outDir)
     bool ok = true;
     RecomputeResult r = doc->Recompute(surface.Get());
     ok &= Report("lofted surface r 10", r, surface->ResultBody(), kPi * 10 * 20);
-    arcs[1]->Reshape(arcs[1]->LastKey(), {10, 0, 20}, {-20, 0, 20}, {-5, 0, 20});
+    arcs[1]->Reshape(arcs[1]->LastKey(), MmPoint(10, 0, 20), MmPoint(-20, 0, 20), MmPoint(-5, 0, 20));
     r = doc->Regenerate(surface.Get());
     ok &= Report("lofted surface r 15", r, surface->ResultBody(), 820.688557);
     ok &= SaveBody(outDir, "lofted-surface", surface->ResultBody());

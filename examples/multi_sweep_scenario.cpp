@@ -50,19 +50,23 @@ constexpr int kSweepVersion = 20;
 constexpr int kKernelMultiSweepVersion = 23;
 constexpr int kThreeSectionFaces = 14;
 constexpr int kSkinnedFaces = 12;
-constexpr double kThreeSectionTolerance = 1e-2;
+// The sections' surfaces are fitted within the kernel's absolute tolerance;
+// at the parts' real size that moves the volume of a cut of 3150 mm³ by up
+// to a few tenths of a mm³, and the quarter ring of 3927 mm³ by about 1 mm³.
+constexpr double kThreeSectionTolerance = 1.0;
+constexpr double kRingTolerance = 2.0;
 constexpr int kOrientationNormal = 127;
 constexpr int kConditionCode = 44;
 
 void Path(HostProfile& p, double lastY) {
-    p.Line({-10, 50, 20}, {50, 50, 20})
-        .Arc({50, 50, 20}, {70, 70, 20}, {50, 70, 20})
-        .Line({70, 70, 20}, {70, lastY, 20});
+    p.Line(MmPoint(-10, 50, 20), MmPoint(50, 50, 20))
+        .Arc(MmPoint(50, 50, 20), MmPoint(70, 70, 20), MmPoint(50, 70, 20))
+        .Line(MmPoint(70, 70, 20), MmPoint(70, lastY, 20));
 }
 
 bool Report(const char* name, const RecomputeResult& r, int body, int faces, double expected,
             double tolerance = 1e-2) {
-    const double volume = BodyVolume(body);
+    const double volume = ToMm3(BodyVolume(body));
     const bool ok = SUCCEEDED(r.status) && r.featureError == 0 && BodyFaceCount(body) == faces &&
                     std::fabs(volume - expected) < tolerance;
     std::printf("%-16s status 0x%08x, feature error %4d, %2d faces, volume %10.2f (expected %10.2f, %d faces)%s\n",
@@ -73,13 +77,13 @@ bool Report(const char* name, const RecomputeResult& r, int body, int faces, dou
 
 // The 100 x 100 x 40 block with a corner at the origin.
 bool MakeBlock(HostDocument& doc) {
-    auto base = doc.AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
-    base->Rectangle(100, 100);
+    auto base = doc.AddProfile(MakePlaneRecord(MmPoint(0, 0, 0), tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+    base->Rectangle(100 * kMm, 100 * kMm);
     auto block = doc.AddFeature("Block", 1, 13);
     auto blockArgs = std::make_unique<ArgTable>(21);
     blockArgs->Set(0, static_cast<IJFeature*>(block.Get()), IJFeature::iid);
     blockArgs->List(2, {{static_cast<IJProfile*>(base.Get()), IJProfile::iid, 0}});
-    blockArgs->Value(3, 13).Value(4, 2).Value(6, 40);
+    blockArgs->Value(3, 13).Value(4, 2).Value(6, 40 * kMm);
     block->SetRecompute("JMProtrusionFunction", std::move(blockArgs));
     return SUCCEEDED(doc.Recompute(block.Get()).status);
 }
@@ -87,8 +91,9 @@ bool MakeBlock(HostDocument& doc) {
 // A circle of radius 3 about c in the plane facing along n (x in the plane).
 ComPtr<HostProfile> Circle(HostDocument& doc, tagGPosition c, tagGVector n, tagGVector x) {
     auto p = doc.AddProfile(MakePlaneRecord(c, n, x));
-    const tagGPosition a{c.x + 3 * x.x, c.y + 3 * x.y, c.z + 3 * x.z};
-    const tagGPosition b{c.x - 3 * x.x, c.y - 3 * x.y, c.z - 3 * x.z};
+    const double r = 3 * kMm;
+    const tagGPosition a{c.x + r * x.x, c.y + r * x.y, c.z + r * x.z};
+    const tagGPosition b{c.x - r * x.x, c.y - r * x.y, c.z - r * x.z};
     p->Arc(a, b, c).Arc(b, a, c);
     return p;
 }
@@ -122,10 +127,10 @@ int RunMultiSweepScenario(const char* libraryPath, const std::string& outDir) {
     ComPtr<HostDocument> doc = HostDocument::Create();
     if (!doc) return 1;
     if (!MakeBlock(*doc)) return 1;
-    auto path = doc->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 20}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+    auto path = doc->AddProfile(MakePlaneRecord(MmPoint(0, 0, 20), tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
     Path(*path, 110);
     auto feature =
-        Cutout(*doc, kSweepVersion, path.Get(), {Circle(*doc, {-10, 50, 20}, {1, 0, 0}, {0, 1, 0})});
+        Cutout(*doc, kSweepVersion, path.Get(), {Circle(*doc, MmPoint(-10, 50, 20), {1, 0, 0}, {0, 1, 0})});
 
     std::printf("multi-section sweep: circle r 3 along line 60, quarter arc R 20, line 40 through a block\n");
     const double expected = 400000 - 9 * kPi * (80 + 10 * kPi);
@@ -141,12 +146,12 @@ int RunMultiSweepScenario(const char* libraryPath, const std::string& outDir) {
     ComPtr<HostDocument> doc23 = HostDocument::Create();
     if (!doc23 || !MakeBlock(*doc23)) return 1;
     auto path23 =
-        doc23->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 20}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+        doc23->AddProfile(MakePlaneRecord(MmPoint(0, 0, 20), tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
     Path(*path23, 110);
     auto three = Cutout(*doc23, kKernelMultiSweepVersion, path23.Get(),
-                        {Circle(*doc23, {-10, 50, 20}, {1, 0, 0}, {0, 1, 0}),
-                         Circle(*doc23, {20, 50, 20}, {1, 0, 0}, {0, 1, 0}),
-                         Circle(*doc23, {70, 110, 20}, {0, 1, 0}, {-1, 0, 0})});
+                        {Circle(*doc23, MmPoint(-10, 50, 20), {1, 0, 0}, {0, 1, 0}),
+                         Circle(*doc23, MmPoint(20, 50, 20), {1, 0, 0}, {0, 1, 0}),
+                         Circle(*doc23, MmPoint(70, 110, 20), {0, 1, 0}, {-1, 0, 0})});
     std::printf("multi-section sweep, version 23: three circles r 3 (start, x = 20, end) along the same path\n");
     ok = Report("  cutout", doc23->Recompute(three.Get()), doc23->Part()->Body(), kThreeSectionFaces, expected,
                 kThreeSectionTolerance) &&
@@ -157,12 +162,12 @@ int RunMultiSweepScenario(const char* libraryPath, const std::string& outDir) {
     ComPtr<HostDocument> docSkin = HostDocument::Create();
     if (!docSkin || !MakeBlock(*docSkin)) return 1;
     auto pathSkin =
-        docSkin->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 20}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+        docSkin->AddProfile(MakePlaneRecord(MmPoint(0, 0, 20), tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
     Path(*pathSkin, 110);
     auto skinned = Cutout(*docSkin, kSweepVersion, pathSkin.Get(),
-                          {Circle(*docSkin, {-10, 50, 20}, {1, 0, 0}, {0, 1, 0}),
-                           Circle(*docSkin, {20, 50, 20}, {1, 0, 0}, {0, 1, 0}),
-                           Circle(*docSkin, {70, 110, 20}, {0, 1, 0}, {-1, 0, 0})});
+                          {Circle(*docSkin, MmPoint(-10, 50, 20), {1, 0, 0}, {0, 1, 0}),
+                           Circle(*docSkin, MmPoint(20, 50, 20), {1, 0, 0}, {0, 1, 0}),
+                           Circle(*docSkin, MmPoint(70, 110, 20), {0, 1, 0}, {-1, 0, 0})});
     std::printf("multi-section sweep, version 20: the three circles skinned along the same path\n");
     ok = Report("  cutout", docSkin->Recompute(skinned.Get()), docSkin->Part()->Body(), kSkinnedFaces, expected,
                 kThreeSectionTolerance) &&
@@ -172,12 +177,12 @@ int RunMultiSweepScenario(const char* libraryPath, const std::string& outDir) {
     // version 23: one section along two paths drawn opposite ways
     ComPtr<HostDocument> docTwo = HostDocument::Create();
     if (!docTwo) return 1;
-    auto square = docTwo->AddProfile(MakePlaneRecord(tagGPosition{20, 0, 15}, tagGVector{0, -1, 0}, tagGVector{1, 0, 0}));
-    square->Rectangle(10, 10);
-    auto inner = docTwo->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 15}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
-    inner->Arc({20, 0, 15}, {0, 20, 15}, {0, 0, 15});
-    auto outer = docTwo->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 25}, tagGVector{0, 0, -1}, tagGVector{1, 0, 0}));
-    outer->Arc({0, 30, 25}, {30, 0, 25}, {0, 0, 25});
+    auto square = docTwo->AddProfile(MakePlaneRecord(MmPoint(20, 0, 15), tagGVector{0, -1, 0}, tagGVector{1, 0, 0}));
+    square->Rectangle(10 * kMm, 10 * kMm);
+    auto inner = docTwo->AddProfile(MakePlaneRecord(MmPoint(0, 0, 15), tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+    inner->Arc(MmPoint(20, 0, 15), MmPoint(0, 20, 15), MmPoint(0, 0, 15));
+    auto outer = docTwo->AddProfile(MakePlaneRecord(MmPoint(0, 0, 25), tagGVector{0, 0, -1}, tagGVector{1, 0, 0}));
+    outer->Arc(MmPoint(0, 30, 25), MmPoint(30, 0, 25), MmPoint(0, 0, 25));
     auto ring = docTwo->AddFeature("Sweep", kProtrusionType, kKernelMultiSweepVersion);
     auto ringArgs = std::make_unique<ArgTable>(19);
     ringArgs->Set(0, static_cast<IJFeature*>(ring.Get()), IJFeature::iid);
@@ -189,20 +194,20 @@ int RunMultiSweepScenario(const char* libraryPath, const std::string& outDir) {
     ring->SetRecompute("JMMultiSweepProtrusionFunction", std::move(ringArgs));
     std::printf("multi-section sweep, version 23: a square of side 10 a quarter turn along two paths drawn opposite ways\n");
     const RecomputeResult swept = docTwo->Recompute(ring.Get());
-    ok = Report("  protrusion", swept, swept.resultEntity, kRingFaces, 100 * (kPi / 2) * 25) && ok;
+    ok = Report("  protrusion", swept, swept.resultEntity, kRingFaces, 100 * (kPi / 2) * 25, kRingTolerance) && ok;
     if (swept.resultEntity) SaveBody(outDir, "multi_sweep_two_paths", swept.resultEntity);
 
     // version 23: one section along three paths, on the block
     ComPtr<HostDocument> docThree = HostDocument::Create();
     if (!docThree || !MakeBlock(*docThree)) return 1;
-    auto top = docThree->AddProfile(MakePlaneRecord(tagGPosition{40, 40, 40}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
-    top->Rectangle(20, 20);
-    auto up = docThree->AddProfile(MakePlaneRecord(tagGPosition{40, 40, 40}, tagGVector{0, 1, 0}, tagGVector{1, 0, 0}));
-    up->Line({40, 40, 40}, {40, 40, 70});
-    auto outX = docThree->AddProfile(MakePlaneRecord(tagGPosition{60, 40, 40}, tagGVector{0, 1, 0}, tagGVector{1, 0, 0}));
-    outX->Line({60, 40, 40}, {66, 40, 70});
-    auto outY = docThree->AddProfile(MakePlaneRecord(tagGPosition{40, 60, 40}, tagGVector{1, 0, 0}, tagGVector{0, 1, 0}));
-    outY->Line({40, 60, 40}, {40, 64, 70});
+    auto top = docThree->AddProfile(MakePlaneRecord(MmPoint(40, 40, 40), tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+    top->Rectangle(20 * kMm, 20 * kMm);
+    auto up = docThree->AddProfile(MakePlaneRecord(MmPoint(40, 40, 40), tagGVector{0, 1, 0}, tagGVector{1, 0, 0}));
+    up->Line(MmPoint(40, 40, 40), MmPoint(40, 40, 70));
+    auto outX = docThree->AddProfile(MakePlaneRecord(MmPoint(60, 40, 40), tagGVector{0, 1, 0}, tagGVector{1, 0, 0}));
+    outX->Line(MmPoint(60, 40, 40), MmPoint(66, 40, 70));
+    auto outY = docThree->AddProfile(MakePlaneRecord(MmPoint(40, 60, 40), tagGVector{1, 0, 0}, tagGVector{0, 1, 0}));
+    outY->Line(MmPoint(40, 60, 40), MmPoint(40, 64, 70));
     auto spread = docThree->AddFeature("Sweep", kProtrusionType, kKernelMultiSweepVersion);
     auto spreadArgs = std::make_unique<ArgTable>(19);
     spreadArgs->Set(0, static_cast<IJFeature*>(spread.Get()), IJFeature::iid);
@@ -221,7 +226,7 @@ int RunMultiSweepScenario(const char* libraryPath, const std::string& outDir) {
          ok;
     std::vector<std::vector<int>> names = FaceNames(docThree->Part()->Body());
     outY->Clear();
-    outY->Line({40, 60, 40}, {40, 66, 70});
+    outY->Line(MmPoint(40, 60, 40), MmPoint(40, 66, 70));
     ok = Report("  third to y 66", docThree->Regenerate(spread.Get()), docThree->Part()->Body(), kThreePathFaces,
                 400000 + 15960) &&
          ok;

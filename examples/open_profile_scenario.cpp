@@ -38,11 +38,13 @@ struct Feature {
     int version = 13;
 };
 
+// A polygon of points given in millimetres.
 ComPtr<HostProfile> Polygon(HostDocument* doc, const HostPlaneRecord& plane, const std::vector<tagGPosition>& pts,
                             bool closed) {
     auto p = doc->AddProfile(plane);
     const size_t n = closed ? pts.size() : pts.size() - 1;
-    for (size_t i = 0; i < n; ++i) p->Line(pts[i], pts[(i + 1) % pts.size()]);
+    auto mm = [](const tagGPosition& q) { return MmPoint(q.x, q.y, q.z); };
+    for (size_t i = 0; i < n; ++i) p->Line(mm(pts[i]), mm(pts[(i + 1) % pts.size()]));
     return p;
 }
 
@@ -57,7 +59,7 @@ bool Run(HostDocument* doc, const Feature& f) {
     args->List(2, {{static_cast<IJProfileObject*>(f.profile.Get()), IJProfileObject::iid}});
     args->Value(3, f.extent).Value(4, f.side);
     if (f.profileSide) args->Value(5, f.profileSide);
-    if (f.extent == 13) args->Value(6, f.distance);
+    if (f.extent == 13) args->Value(6, f.distance * kMm);
     feature->SetRecompute(f.function, std::move(args));
     auto t0 = std::chrono::steady_clock::now();
     RecomputeResult r = doc->Recompute(feature.Get());
@@ -65,12 +67,13 @@ bool Run(HostDocument* doc, const Feature& f) {
     int body = doc->Part()->Body();
     std::printf("  %-20s %-8s feature error %4d  faces %3d  volume %10.3f  %7.2f ms\n", f.name,
                 SUCCEEDED(r.status) ? "ok" : "failed", r.featureError, tbhost::BodyFaceCount(body),
-                tbhost::BodyVolume(body), ms);
+                ToMm3(tbhost::BodyVolume(body)), ms);
     return SUCCEEDED(r.status);
 }
 
 // A from-to feature between two limits: a face of the part (the planar face
-// where coordinate `axis` is `at`) or a reference plane through that place.
+// where coordinate `axis` is `at`, in millimetres) or a reference plane
+// through that place.
 struct Limit {
     bool plane;
     int axis;
@@ -84,8 +87,8 @@ int PartFace(int body, int axis, double at) {
     int found = 0;
     for (int i = 0; i < n && !found; ++i) {
         GM_box_t b{};
-        if (GM_TOPOL_find_box(faces[i], &b) == 0 && std::fabs(b.coord[axis] - at) < 1e-9 &&
-            std::fabs(b.coord[axis + 3] - at) < 1e-9)
+        if (GM_TOPOL_find_box(faces[i], &b) == 0 && std::fabs(b.coord[axis] - at * kMm) < 1e-9 &&
+            std::fabs(b.coord[axis + 3] - at * kMm) < 1e-9)
             found = faces[i];
     }
     GM_MEMORY_free(faces);
@@ -108,7 +111,7 @@ bool RunFromTo(HostDocument* doc, const char* name, const char* function, const 
         if (l.plane) {
             tagGPosition o{0, 0, 0};
             tagGVector n{0, 0, 0};
-            (&o.x)[l.axis] = l.at;
+            (&o.x)[l.axis] = l.at * kMm;
             (&n.x)[l.axis] = 1.0;
             auto p = doc->AddRefPlane(MakePlaneRecord(o, n, l.axis == 0 ? tagGVector{0, 1, 0} : tagGVector{1, 0, 0}));
             feature->Inputs()->Set(9 + i, static_cast<IJRefPlane*>(p.Get()), IJRefPlane::iid);
@@ -123,7 +126,7 @@ bool RunFromTo(HostDocument* doc, const char* name, const char* function, const 
     int body = doc->Part()->Body();
     std::printf("  %-20s %-8s feature error %4d  faces %3d  volume %10.3f  %7.2f ms\n", name,
                 SUCCEEDED(r.status) ? "ok" : "failed", r.featureError, tbhost::BodyFaceCount(body),
-                tbhost::BodyVolume(body), ms);
+                ToMm3(tbhost::BodyVolume(body)), ms);
     return SUCCEEDED(r.status);
 }
 
@@ -137,7 +140,7 @@ int RunOpenProfileScenario(const char* libraryPath, const std::string& outDir) {
         return 0;
     }
     const HostPlaneRecord planeY0 = MakePlaneRecord({0, 0, 0}, {0, 1, 0}, {1, 0, 0});
-    const HostPlaneRecord planeY15 = MakePlaneRecord({0, 15, 0}, {0, 1, 0}, {1, 0, 0});
+    const HostPlaneRecord planeY15 = MakePlaneRecord({0, 15 * kMm, 0}, {0, 1, 0}, {1, 0, 0});
     const HostPlaneRecord planeZ0 = MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0});
 
     std::printf("L part with a rib:\n");
@@ -168,7 +171,7 @@ int RunOpenProfileScenario(const char* libraryPath, const std::string& outDir) {
     std::printf("pocket with from-to ribs:\n");
     ComPtr<HostDocument> doc3 = HostDocument::Create();
     if (!doc3) return 1;
-    const HostPlaneRecord planeZ20 = MakePlaneRecord({0, 0, 20}, {0, 0, 1}, {1, 0, 0});
+    const HostPlaneRecord planeZ20 = MakePlaneRecord({0, 0, 20 * kMm}, {0, 0, 1}, {1, 0, 0});
     auto block3 = Polygon(doc3.Get(), planeZ0, {{0, 0, 0}, {40, 0, 0}, {40, 30, 0}, {0, 30, 0}}, true);
     auto pocket = Polygon(doc3.Get(), planeZ20, {{5, 5, 20}, {35, 5, 20}, {35, 25, 20}, {5, 25, 20}}, true);
     auto rib1 = Polygon(doc3.Get(), planeY15, {{5, 15, 18}, {20, 15, 10}}, false);
@@ -189,7 +192,7 @@ int RunOpenProfileScenario(const char* libraryPath, const std::string& outDir) {
     std::printf("block with a raised corner and tab:\n");
     ComPtr<HostDocument> doc4 = HostDocument::Create();
     if (!doc4) return 1;
-    const HostPlaneRecord planeZ10 = MakePlaneRecord({0, 0, 10}, {0, 0, 1}, {1, 0, 0});
+    const HostPlaneRecord planeZ10 = MakePlaneRecord({0, 0, 10 * kMm}, {0, 0, 1}, {1, 0, 0});
     auto block4 = Polygon(doc4.Get(), planeZ0, {{0, 0, 0}, {40, 0, 0}, {40, 30, 0}, {0, 30, 0}}, true);
     auto corner = Polygon(doc4.Get(), planeZ10, {{10, 0, 10}, {10, 10, 10}, {0, 10, 10}}, false);
     auto tab = Polygon(doc4.Get(), planeZ10, {{30, 0, 10}, {30, 5, 10}, {20, 5, 10}, {20, 0, 10}}, false);

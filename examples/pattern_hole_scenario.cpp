@@ -36,7 +36,7 @@ using FaceHoleAttributes = int (*)(int, TAG_LIST*);
 constexpr double kPocketTop = 10.0, kPocketFloor = 6.0, kPocketHalf = 3.0;
 
 bool ReportPatternHoleStep(const char* name, const RecomputeResult& r, int body, double expected, int faces) {
-    const double v = BodyVolume(body);
+    const double v = ToMm3(BodyVolume(body));
     const int n = BodyFaceCount(body);
     const bool ok = SUCCEEDED(r.status) && std::fabs(v - expected) < 1e-6 * (1.0 + expected) && n == faces;
     std::printf("%-22s status 0x%08x, feature error %3d, %2d faces, volume %10.3f (expected %10.3f, %2d faces)%s\n",
@@ -49,7 +49,7 @@ void PocketFaces(int body, double cx, double cy, std::vector<int>* walls, int* f
     walls->clear();
     *floor = 0;
     for (int f : AskTags(GM_BODY_ask_faces, body)) {
-        const GM_box_t b = BodyBox(f);
+        const GM_box_t b = ToMmBox(BodyBox(f));
         if (b.coord[0] < cx - kPocketHalf - 1e-6 || b.coord[3] > cx + kPocketHalf + 1e-6 ||
             b.coord[1] < cy - kPocketHalf - 1e-6 || b.coord[4] > cy + kPocketHalf + 1e-6 ||
             std::fabs(b.coord[2] - kPocketFloor) > 1e-6)
@@ -80,12 +80,13 @@ bool ReportPocketHole(int body, double cx, double cy, ReadHoleAttribute read, Fa
         ok = read(walls[0], attributes[0], &counts[0], &lists[0], &counts[1], &lists[1], &counts[2], &lists[2],
                   &counts[3], &lists[3], &endFlag, &data, &version, &origin, &direction, nullptr) == 0;
     if (data) data->Release();
+    origin = {ToMm(origin.x), ToMm(origin.y), ToMm(origin.z)};
     std::vector<int> listed(lists[0], lists[0] + counts[0]);
     std::sort(listed.begin(), listed.end());
     const bool own = ok && listed == walls && counts[3] == 1 && lists[3][0] == floor;
     for (int* l : lists) GM_MEMORY_free(l);
-    ok = ok && own && std::fabs(origin.x - cx) < 1e-9 && std::fabs(origin.y - cy) < 1e-9 &&
-         std::fabs(origin.z - kPocketTop) < 1e-9 && std::fabs(direction.z + 1) < 1e-9;
+    ok = ok && own && std::fabs(origin.x - cx) < 1e-6 && std::fabs(origin.y - cy) < 1e-6 &&
+         std::fabs(origin.z - kPocketTop) < 1e-6 && std::fabs(direction.z + 1) < 1e-9;
     std::printf("  pocket at (%5.1f, %4.1f): hole axis from (%6.2f, %5.2f, %5.2f) along (%g, %g, %g), lists name "
                 "its own walls and floor: %s%s\n",
                 cx, cy, origin.x, origin.y, origin.z, direction.x, direction.y, direction.z, own ? "yes" : "no",
@@ -127,9 +128,9 @@ int RunPatternHoleScenario(const char* libraryPath, const std::string& outDir) {
     PocketFaces(doc->Part()->Body(), 13, 13, &walls, &floor);
     ComPtr<HostHoleData> data = ComMake<HostHoleData>();
     data->values.holeType = 1;
-    data->values.holeDiameter = 6;
-    data->values.holeDepth = 4;
-    const tagGPosition origin{13, 13, kPocketTop};
+    data->values.holeDiameter = 6 * kMm;
+    data->values.holeDepth = 4 * kMm;
+    const tagGPosition origin = MmPoint(13, 13, kPocketTop);
     const tagGVector down{0, 0, -1};
     const int written = walls.size() == 4 && floor
                             ? write(data->GetUnknown(), 0.0, 4, walls.data(), 0, nullptr, 0, nullptr, 1, &floor, 1,
@@ -140,7 +141,7 @@ int RunPatternHoleScenario(const char* libraryPath, const std::string& outDir) {
 
     // The pocket's faces three times along x, 20 apart.
     auto row = doc->AddPattern(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
-    row->SetRectangular(3, 1, 20.0, 0.0);
+    row->SetRectangular(3, 1, 20.0 * kMm, 0.0);
     auto fast = doc->AddFeature("FastPattern", 63, 6);
     auto fastArgs = std::make_unique<ArgTable>(7);
     fastArgs->Set(0, static_cast<IJFeature*>(fast.Get()), IJFeature::iid);
@@ -155,7 +156,7 @@ int RunPatternHoleScenario(const char* libraryPath, const std::string& outDir) {
 
     // The whole part twice along x, 120 apart: a second lump.
     auto pair = doc->AddPattern(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
-    pair->SetRectangular(2, 1, 120.0, 0.0);
+    pair->SetRectangular(2, 1, 120.0 * kMm, 0.0);
     auto whole = doc->AddFeature("BodyPattern", 62, 1);
     auto wholeArgs = std::make_unique<ArgTable>(7);
     wholeArgs->Set(0, static_cast<IJFeature*>(whole.Get()), IJFeature::iid);

@@ -35,7 +35,7 @@ int FrontTopEdge(int body) {
         tagGPosition a{}, b{};
         FsAskVertexPosition(v[0], &a);
         FsAskVertexPosition(v[1], &b);
-        if (std::hypot(a.y, a.z - 40) < 1e-9 && std::hypot(b.y, b.z - 40) < 1e-9) return e;
+        if (std::hypot(a.y, a.z - 40 * kMm) < 1e-9 && std::hypot(b.y, b.z - 40 * kMm) < 1e-9) return e;
     }
     return 0;
 }
@@ -61,20 +61,20 @@ int RunPickedEdgeSweepScenario(const char* libraryPath, const std::string& outDi
     }
     ComPtr<HostDocument> doc = HostDocument::Create();
     if (!doc) return 1;
-    auto base = doc->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
-    base->Rectangle(100, 100);
+    auto base = doc->AddProfile(MakePlaneRecord(MmPoint(0, 0, 0), tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+    base->Rectangle(100 * kMm, 100 * kMm);
     auto block = doc->AddFeature("Block", 1, 13);
     auto blockArgs = std::make_unique<ArgTable>(21);
     blockArgs->Set(0, static_cast<IJFeature*>(block.Get()), IJFeature::iid);
     blockArgs->List(2, {{static_cast<IJProfile*>(base.Get()), IJProfile::iid, 0}});
-    blockArgs->Value(3, 13).Value(4, 2).Value(6, 40);
+    blockArgs->Value(3, 13).Value(4, 2).Value(6, 40 * kMm);
     block->SetRecompute("JMProtrusionFunction", std::move(blockArgs));
     if (FAILED(doc->Recompute(block.Get()).status)) return 1;
 
     auto picked = doc->AddSelection({FrontTopEdge(doc->Part()->Body())});
     picked->SetOwningFeature(static_cast<IJFeature*>(block.Get()));
-    auto section = doc->AddProfile(MakePlaneRecord(tagGPosition{0, 10, 40}, tagGVector{1, 0, 0}, tagGVector{0, 1, 0}));
-    section->Arc({0, 13, 40}, {0, 7, 40}, {0, 10, 40}).Arc({0, 7, 40}, {0, 13, 40}, {0, 10, 40});
+    auto section = doc->AddProfile(MakePlaneRecord(MmPoint(0, 10, 40), tagGVector{1, 0, 0}, tagGVector{0, 1, 0}));
+    section->Arc(MmPoint(0, 13, 40), MmPoint(0, 7, 40), MmPoint(0, 10, 40)).Arc(MmPoint(0, 7, 40), MmPoint(0, 13, 40), MmPoint(0, 10, 40));
     auto feature = doc->AddFeature("Sweep", kCutoutType, kSweepVersion);
     ComPtr<IUnknown> table = NewMonikerTable();
     if (!table) return 1;
@@ -91,7 +91,7 @@ int RunPickedEdgeSweepScenario(const char* libraryPath, const std::string& outDi
     std::printf("multi-section sweep along a picked edge: circle r 3 about the block's front top edge\n");
     const RecomputeResult r = doc->Recompute(feature.Get());
     const int body = doc->Part()->Body();
-    const double volume = BodyVolume(body), expected = 400000 - 450 * kPi;
+    const double volume = ToMm3(BodyVolume(body)), expected = 400000 - 450 * kPi;
     const bool ok = SUCCEEDED(r.status) && r.featureError == 0 && BodyFaceCount(body) == kGrooveFaces &&
                     std::fabs(volume - expected) < 1e-2;
     std::printf("  groove         status 0x%08x, feature error %4d, %2d faces, volume %10.2f (expected %10.2f, %d "

@@ -31,12 +31,14 @@ using PipeCut = HRESULT (*)(int, IUnknown*, unsigned long, int, IUnknown*, unsig
 int Move(int body, int transform) { return GM_BODY_transform(body, transform, GM_SESSION_PRECISION, nullptr, nullptr); }
 
 // A tube of bore a and outside b along z from 0 to length, turned onto the
-// x axis when asked and moved by `by`.
+// x axis when asked and moved by `by` (all in millimetres).
 int Tube(double a, double b, double length, bool alongX, GM_vector_t by) {
+    a *= kMm, b *= kMm, length *= kMm;
+    for (double& c : by.coord) c *= kMm;
     int outer = 0, inner = 0, n = 0, transform = 0;
     GM_tag_t* results = nullptr;
-    if (GM_TEST_make_cylinder(b, length, &outer) || GM_TEST_make_cylinder(a, length + 2, &inner)) return 0;
-    if (GM_TEST_make_translation(GM_vector_t{{0, 0, -1}}, &transform) || Move(inner, transform))
+    if (GM_TEST_make_cylinder(b, length, &outer) || GM_TEST_make_cylinder(a, length + 2 * kMm, &inner)) return 0;
+    if (GM_TEST_make_translation(GM_vector_t{{0, 0, -1 * kMm}}, &transform) || Move(inner, transform))
         return 0;
     if (GM_BODY_subtract_bodies(outer, 1, &inner, &n, &results)) return 0;
     GM_MEMORY_free(results);
@@ -76,7 +78,7 @@ int RunPipePenetrationScenario(const char* libraryPath, const std::string& outDi
     const int branch = Tube(4, 6, 60, false, GM_vector_t{{0, 0, 0}});
     const int run = Tube(8, 10, 100, true, GM_vector_t{{-50, 0, 0}});
     if (!branch || !run) return 1;
-    const double before = BodyVolume(branch) + BodyVolume(run);
+    const double before = ToMm3(BodyVolume(branch) + BodyVolume(run));
     const double tee = kPi * 100 * 100 + kPi * 36 * 60 - HalfBicylinder(6, 10) -
                        (kPi * 64 * 100 + kPi * 16 * 60 - HalfBicylinder(4, 8));
     // The pipes' features; each one's naming id is its persistent id, so the
@@ -93,7 +95,7 @@ int RunPipePenetrationScenario(const char* libraryPath, const std::string& outDi
     const HRESULT hr = cut(branch, doc->Domain(), static_cast<unsigned long>(ids[0]), run, doc->Domain(),
                            static_cast<unsigned long>(ids[1]), tagGPosition{0, 0, 0}, tagGVector{0, 0, 1},
                            tagGVector{1, 0, 0});
-    const double after = BodyVolume(branch) + BodyVolume(run);
+    const double after = ToMm3(BodyVolume(branch) + BodyVolume(run));
     const bool ok = SUCCEEDED(hr) && BodyFaceCount(branch) == 5 && BodyFaceCount(run) == 6 &&
                     std::fabs(after - tee) < 1e-3 * tee;
     std::printf("  %-14s status 0x%08x, faces %d + %d, volume %10.2f -> %10.2f (expected %10.2f, 5 + 6 faces)%s\n",

@@ -28,12 +28,13 @@ namespace {
 void report(const char* what, const RecomputeResult& r, int body) {
     double volume = 0;
     if (body) GM_TEST_ask_mass(body, &volume);
+    volume = ToMm3(volume);
     std::printf("%s: status 0x%08x, feature error %d, %d posting(s), body %d, volume %.3f\n", what,
                 static_cast<unsigned>(r.status), r.featureError, r.postings, body, volume);
 }
 
 // The face of the body on the plane x = value (axis 0) or y = value (axis
-// 1); 0 when none.
+// 1), in millimetres; 0 when none.
 int faceAt(int body, int axis, double value) {
     int n = 0;
     GM_tag_t* faces = nullptr;
@@ -44,7 +45,7 @@ int faceAt(int body, int axis, double value) {
         GM_PLANE_sf_t sf{};
         if (GM_FACE_ask_surf(faces[i], &surf) == GM_ERR_OK && GM_PLANE_ask(surf, &sf) == GM_ERR_OK &&
             std::fabs(std::fabs(sf.basis_set.axis.coord[axis]) - 1) < 1e-9 &&
-            std::fabs(sf.basis_set.location.coord[axis] - value) < 1e-9)
+            std::fabs(sf.basis_set.location.coord[axis] - value * kMm) < 1e-9)
             found = faces[i];
     }
     GM_MEMORY_free(faces);
@@ -86,7 +87,7 @@ int RunProtrusionScenario(const char* libraryPath, const std::string& outDir) {
     if (!doc) return 1;
     ComPtr<HostFeature> feature = doc->AddFeature("Protrusion", 3, 8);
     ComPtr<HostProfile> profile = doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
-    profile->Rectangle(10, 20);
+    profile->Rectangle(10 * kMm, 20 * kMm);
 
     // The protrusion's input table: a finite extent of 5 to the right of
     // the profile, no target (a base feature), no second extent.
@@ -97,7 +98,7 @@ int RunProtrusionScenario(const char* libraryPath, const std::string& outDir) {
         .Value(3, 13)
         .Value(4, 2)
         .Value(5, 1)
-        .Value(6, 5.0)
+        .Value(6, 5.0 * kMm)
         .Value(12, 44)
         .Value(13, 44)
         .List(15, {})
@@ -123,7 +124,7 @@ int RunProtrusionScenario(const char* libraryPath, const std::string& outDir) {
         NmFreePath(path);
     }
 
-    distance->SetValue(8.0);
+    distance->SetValue(8.0 * kMm);
     r = doc->Regenerate(feature.Get());
     body = doc->Part()->Body();
     report("regenerate with distance 8", r, body);
@@ -144,9 +145,10 @@ int RunProtrusionScenario(const char* libraryPath, const std::string& outDir) {
 
     // A notch 2 wide and 3 deep in the bottom side (element 1): the side is
     // shortened and four new lines follow it; the right side keeps its id.
-    profile->Reshape(1, {0, 0, 0}, {4, 0, 0});
+    profile->Reshape(1, {0, 0, 0}, {4 * kMm, 0, 0});
     int after = 1;
-    const tagGPosition notch[] = {{4, 0, 0}, {4, 3, 0}, {6, 3, 0}, {6, 0, 0}, {10, 0, 0}};
+    const tagGPosition notch[] = {
+        {4 * kMm, 0, 0}, {4 * kMm, 3 * kMm, 0}, {6 * kMm, 3 * kMm, 0}, {6 * kMm, 0, 0}, {10 * kMm, 0, 0}};
     for (int i = 0; i < 4; ++i) after = profile->InsertLineAfter(after, notch[i], notch[i + 1]);
     r = doc->Regenerate(feature.Get());
     body = doc->Part()->Body();
@@ -169,7 +171,7 @@ int RunProtrusionScenario(const char* libraryPath, const std::string& outDir) {
     if (!showPair("after the notch", S_OK, 2)) return 1;
 
     // The notch filled in again: the floor is gone, the side at x = 10 stays.
-    profile->Reshape(1, {0, 0, 0}, {10, 0, 0});
+    profile->Reshape(1, {0, 0, 0}, {10 * kMm, 0, 0});
     for (int key = 5; key <= 8; ++key) profile->Remove(key);
     r = doc->Regenerate(feature.Get());
     body = doc->Part()->Body();
@@ -178,7 +180,7 @@ int RunProtrusionScenario(const char* libraryPath, const std::string& outDir) {
 
     // The sketch drawn anew: new elements with new ids.
     profile->Clear();
-    profile->Rectangle(10, 20);
+    profile->Rectangle(10 * kMm, 20 * kMm);
     r = doc->Regenerate(feature.Get());
     body = doc->Part()->Body();
     report("regenerate with the sketch drawn anew", r, body);

@@ -26,16 +26,17 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-double Volume(int body) { return tbhost::BodyVolume(body); }
+double Volume(int body) { return ToMm3(tbhost::BodyVolume(body)); }
 
 int Faces(int body) { return tbhost::BodyFaceCount(body); }
 
-// A closed polygon in the plane y = 0 (normal -y), points given as (x, z).
+// A closed polygon in the plane y = 0 (normal -y), points given as (x, z)
+// in millimetres.
 ComPtr<HostProfile> Section(HostDocument* doc, const std::vector<std::pair<double, double>>& points) {
     auto p = doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, -1, 0}, {1, 0, 0}));
     for (size_t i = 0; i < points.size(); ++i) {
         auto a = points[i], b = points[(i + 1) % points.size()];
-        p->Line({a.first, 0, a.second}, {b.first, 0, b.second});
+        p->Line({a.first * kMm, 0, a.second * kMm}, {b.first * kMm, 0, b.second * kMm});
     }
     return p;
 }
@@ -113,7 +114,8 @@ int RunRevolveBooleanScenario(const char* libraryPath, const std::string& outDir
     // through the flange at x 16 .. 22.
     int key = 0;
     int move = 0;
-    if (GM_TEST_make_block(6, 6, 10, &key) != 0 || GM_TEST_make_translation({{16, -3, -2}}, &move) != 0 ||
+    if (GM_TEST_make_block(6 * kMm, 6 * kMm, 10 * kMm, &key) != 0 ||
+        GM_TEST_make_translation({{16 * kMm, -3 * kMm, -2 * kMm}}, &move) != 0 ||
         GM_BODY_transform(key, move, 1e-8, nullptr, nullptr) != 0)
         return 1;
     auto keyOwner = doc->AddBodyOwner();
@@ -127,7 +129,7 @@ int RunRevolveBooleanScenario(const char* libraryPath, const std::string& outDir
     ok &= Report("keyway", r, doc->Part()->Body(), volume);
 
     // A cut by the plane z = 3 facing up: the upper side is kept.
-    auto plane = doc->AddRefPlane(MakePlaneRecord({0, 0, 3}, {0, 0, 1}, {1, 0, 0}));
+    auto plane = doc->AddRefPlane(MakePlaneRecord({0, 0, 3 * kMm}, {0, 0, 1}, {1, 0, 0}));
     auto cut = doc->AddFeature("Facing", 60, 1);
     cut->SetRecompute("JMBooleanFunction", BooleanInputs(doc.Get(), cut.Get(), static_cast<IJRefPlane*>(plane.Get()),
                                                          IJRefPlane::iid, 130.0, 1.0));

@@ -43,6 +43,7 @@ std::vector<int> blendNameIds(int body) {
 void report(const char* what, const RecomputeResult& r, int body) {
     double volume = 0;
     GM_TEST_ask_mass(body, &volume);
+    volume = ToMm3(volume);
     std::printf("%s: status 0x%08x, feature error %d, faces %zu, volume %.3f\n", what, static_cast<unsigned>(r.status),
                 r.featureError, AskTags(GM_BODY_ask_faces, body).size(), volume);
 }
@@ -57,17 +58,17 @@ int RunRoundScenario(const char* libraryPath, const std::string& outDir) {
     ComPtr<HostDocument> doc = HostDocument::Create();
     if (!doc) return 1;
     ComPtr<HostProfile> profile = doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
-    profile->Line({0, 0, 0}, {40, 0, 0});
-    profile->Line({40, 0, 0}, {40, 30, 0});
-    profile->Line({40, 30, 0}, {0, 30, 0});
-    profile->Line({0, 30, 0}, {0, 0, 0});
+    profile->Line(MmPoint(0, 0, 0), MmPoint(40, 0, 0));
+    profile->Line(MmPoint(40, 0, 0), MmPoint(40, 30, 0));
+    profile->Line(MmPoint(40, 30, 0), MmPoint(0, 30, 0));
+    profile->Line(MmPoint(0, 30, 0), MmPoint(0, 0, 0));
     ComPtr<HostFeature> base = doc->AddFeature("Block", 1, 13);
     auto baseArgs = std::make_unique<ArgTable>(21);
     baseArgs->Set(0, base->GetUnknown(), IJFeature::iid)
         .List(2, {{static_cast<IJProfile*>(profile.Get()), IJProfile::iid}})
         .Value(3, 13)
         .Value(4, 2)
-        .Value(6, 10.0);
+        .Value(6, 10.0 * kMm);
     IJValue* height = baseArgs->ValueAt(6);
     base->SetRecompute("JMProtrusionFunction", std::move(baseArgs));
     RecomputeResult r = doc->Recompute(base.Get());
@@ -100,7 +101,7 @@ int RunRoundScenario(const char* libraryPath, const std::string& outDir) {
         FAILED(factory->CreateInstance(nullptr, IJMLoftSweepMonikerTableImp::iid, table.AsOut())))
         return 1;
     round->SetMonikerTable(table.Get());
-    auto kind = doc->AddValue(1.0), radius = doc->AddValue(2.0);
+    auto kind = doc->AddValue(1.0), radius = doc->AddValue(2.0 * kMm);
     auto args = std::make_unique<ArgTable>(13);
     args->Set(0, round->GetUnknown(), IJFeature::iid)
         .Set(1, base->GetUnknown(), IJFeature::iid)
@@ -121,10 +122,11 @@ int RunRoundScenario(const char* libraryPath, const std::string& outDir) {
     // The block regenerated 25 high with a notch in its top side (the piece
     // at x > 25 keeps the side's id, four new lines follow it), the round
     // recomputed on it.
-    height->SetValue(25.0);
-    profile->Reshape(3, {40, 30, 0}, {25, 30, 0});
+    height->SetValue(25.0 * kMm);
+    profile->Reshape(3, MmPoint(40, 30, 0), MmPoint(25, 30, 0));
     int after = 3;
-    const tagGPosition notch[] = {{25, 30, 0}, {25, 25, 0}, {15, 25, 0}, {15, 30, 0}, {0, 30, 0}};
+    const tagGPosition notch[] = {MmPoint(25, 30, 0), MmPoint(25, 25, 0), MmPoint(15, 25, 0), MmPoint(15, 30, 0),
+                                  MmPoint(0, 30, 0)};
     for (int i = 0; i < 4; ++i) after = profile->InsertLineAfter(after, notch[i], notch[i + 1]);
     r = doc->Regenerate(base.Get());
     if (FAILED(r.status)) return 1;

@@ -26,9 +26,10 @@ constexpr double kSimplifyPi = 3.14159265358979323846;
 double SimplifyVolume(int body) {
     double v = 0;
     GM_TEST_ask_mass(body, &v);
-    return v;
+    return ToMm3(v);
 }
 
+// The centre of a face or edge, in millimetres.
 GM_vector_t SimplifyCentre(int topol) {
     GM_mass_props_o_t o{};
     o.o_t_version = 2;
@@ -38,10 +39,12 @@ GM_vector_t SimplifyCentre(int topol) {
     double a = 0, m = 0;
     GM_vector_t c{};
     GM_TOPOL_eval_mass_props(1, &topol, 0.999, &o, &a, &m, &c, nullptr, nullptr);
+    for (double& x : c.coord) x = ToMm(x);
     return c;
 }
 
-// The face (or edge) of the body whose centre is nearest the point.
+// The face (or edge) of the body whose centre is nearest the point (in
+// millimetres).
 int SimplifyNearest(int (*ask)(GM_tag_t, int*, GM_tag_t**), int body, double x, double y, double z) {
     int best = 0;
     double bestD = 1e300;
@@ -91,13 +94,14 @@ int RunSimplifyScenario(const char* libraryPath, const std::string& outDir) {
     auto extrusion = [&](const char* function, bool onPart, const std::vector<double>& loop, double z, int extent,
                          double distance) {
         ComPtr<HostFeature> f = doc->AddFeature(function, 1, 13);
-        ComPtr<HostProfile> p = doc->AddProfile(MakePlaneRecord({0, 0, z}, {0, 0, 1}, {1, 0, 0}));
+        ComPtr<HostProfile> p = doc->AddProfile(MakePlaneRecord({0, 0, z * kMm}, {0, 0, 1}, {1, 0, 0}));
+        z *= kMm;
         if (loop.size() == 4) {
-            const double x = loop[0], y = loop[1], w = loop[2], h = loop[3];
+            const double x = loop[0] * kMm, y = loop[1] * kMm, w = loop[2] * kMm, h = loop[3] * kMm;
             p->Line({x, y, z}, {x + w, y, z}).Line({x + w, y, z}, {x + w, y + h, z});
             p->Line({x + w, y + h, z}, {x, y + h, z}).Line({x, y + h, z}, {x, y, z});
         } else {
-            const double x = loop[0], y = loop[1], r = loop[2];
+            const double x = loop[0] * kMm, y = loop[1] * kMm, r = loop[2] * kMm;
             p->Arc({x + r, y, z}, {x - r, y, z}, {x, y, z}).Arc({x - r, y, z}, {x + r, y, z}, {x, y, z});
         }
         profiles.push_back(p);
@@ -107,7 +111,7 @@ int RunSimplifyScenario(const char* libraryPath, const std::string& outDir) {
         args->List(2, {{static_cast<IJProfileObject*>(p.Get()), IJProfileObject::iid}});
         const bool cut = std::string(function) == "JMCutoutFunction";
         args->Value(3, extent).Value(4, cut ? 1 : 2);
-        if (distance > 0) args->Value(6, distance);
+        if (distance > 0) args->Value(6, distance * kMm);
         f->SetRecompute(function, std::move(args));
         features.push_back(f);
         return f;
@@ -124,7 +128,7 @@ int RunSimplifyScenario(const char* libraryPath, const std::string& outDir) {
     auto round = doc->AddFeature("JMRoundFunction", 10, 13);
     {
         auto a = std::make_unique<ArgTable>(13);
-        values.push_back(doc->AddValue(2.0));
+        values.push_back(doc->AddValue(2.0 * kMm));
         values.push_back(doc->AddValue(1.0));
         a->Set(0, round->GetUnknown(), IJFeature::iid).Set(1, block->GetUnknown(), IJFeature::iid);
         a->List(2, {{selection({SimplifyNearest(GM_BODY_ask_edges, body(), 40, 0, 5)}), IJTopoProxy::iid}});
@@ -166,7 +170,7 @@ int RunSimplifyScenario(const char* libraryPath, const std::string& outDir) {
         return SimplifyReport(what, doc.Get(), f.Get(), volume, faces);
     };
     if (!simplify("delete holes (threshold 6)", "JMDeleteHolesAssocCFunction", 6,
-                  [](ArgTable& a) { a.Value(2, 1.0).Value(3, 6.0); }, 12500 - 10 * (4 - kSimplifyPi), 12))
+                  [](ArgTable& a) { a.Value(2, 1.0).Value(3, 6.0 * kMm); }, 12500 - 10 * (4 - kSimplifyPi), 12))
         return 1;
     const int blend = SimplifyNearest(GM_BODY_ask_faces, body(), 39.414, 0.586, 5);
     if (!simplify("delete blends", "JMDeleteBlendsAssocCFunction", 5,

@@ -8,6 +8,8 @@
 // members reached by their linkage names) are skinned again and sewn with
 // caps of the sections by CreateBodyAndAttributeSet: a frustum of 6 faces
 // and volume h/3 (a^2 + b^2 + ab) = 28000, all 6 faces mapped.
+#include "example_output.h"
+
 #include <dlfcn.h>
 
 #include <gmkernel/gm.h>
@@ -29,9 +31,11 @@ using CreateLoftBody = int (*)(int, QX_PROFILE_CVS*, int, QX_SKIN_OUT*, int);
 using FreeSkinOut = void (*)(QX_SKIN_OUT*);
 using MakeCompatible = HRESULT (*)(int, QX_PROFILE_CVS*, int);
 
-// A closed polygon wire through the points and a section record over its
-// edges in chain order (the curve array is kernel memory).
+// A closed polygon wire through the points (millimetres) and a section
+// record over its edges in chain order (the curve array is kernel memory).
 QX_PROFILE_CVS Section(std::vector<GM_vector_t> pts) {
+    for (GM_vector_t& p : pts)
+        for (double& c : p.coord) c *= kMm;
     pts.push_back(pts.front());
     int wire = 0;
     GM_TEST_make_polyline((int)pts.size(), pts.data(), &wire);
@@ -54,9 +58,11 @@ QX_PROFILE_CVS Square(double side, double z) {
     return Section({{{-h, -h, z}}, {{h, -h, z}}, {{h, h, z}}, {{-h, h, z}}});
 }
 
-// A square sheet body (its face bounded by the polygon wire).
+// A square sheet body (its face bounded by the polygon wire), in
+// millimetres.
 int SquareSheet(double side, double z) {
-    const double h = side / 2;
+    const double h = side / 2 * kMm;
+    z *= kMm;
     const GM_vector_t pts[5] = {{{-h, -h, z}}, {{h, -h, z}}, {{h, h, z}}, {{-h, h, z}}, {{-h, -h, z}}};
     int wire = 0;
     GM_TEST_make_polyline(5, pts, &wire);
@@ -132,6 +138,7 @@ bool SewnWithCaps(void* lib, CreateLoftBody create, FreeSkinOut release) {
     ok = ok && sew(set, &out, 2, sections.data(), 0, nullptr, &map, nullptr, nullptr, body, 1) == 0;
     double volume = 0;
     if (ok) GM_TEST_ask_mass(body, &volume);
+    volume = ToMm3(volume);
     int faces = 0;
     GM_tag_t* f = nullptr;
     if (body) GM_BODY_ask_faces(body, &faces, &f);
@@ -152,7 +159,7 @@ double Area(int body) {
     GM_mass_props_o_t o{2, GM_MASS_amount, GM_MASS_c_of_g_no, GM_MASS_m_of_i_no, 0, 0};
     double a = 0;
     GM_TOPOL_eval_mass_props(1, &body, 0.0, &o, &a, nullptr, nullptr, nullptr, nullptr);
-    return a;
+    return ToMm2(a);
 }
 
 }  // namespace

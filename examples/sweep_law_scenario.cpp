@@ -34,14 +34,17 @@ constexpr int kOrientationNormal = 127;
 constexpr int kConditionCode = 44;
 constexpr int kEndScaleInput = 11, kEndTwistInput = 14;
 constexpr double kSide = 10, kLength = 30;
+// The twisted sides are fitted within the kernel's absolute tolerance: at
+// the part's real size the volume moves by up to about 0.1 %.
+constexpr double kLawTolerance = 2e-3;
 
 double Frustum(double b) { return kLength / 3 * (kSide * kSide + b * b + kSide * b); }
 
 bool Report(const char* name, const RecomputeResult& r, int body, int faces, double expected) {
-    const double volume = body ? BodyVolume(body) : 0.0;
+    const double volume = body ? ToMm3(BodyVolume(body)) : 0.0;
     const int n = body ? BodyFaceCount(body) : 0;
     const bool ok = SUCCEEDED(r.status) && r.featureError == 0 && n == faces &&
-                    std::fabs(volume - expected) < 1e-3 * expected;
+                    std::fabs(volume - expected) < kLawTolerance * expected;
     std::printf("%-16s status 0x%08x, feature error %4d, %2d faces, volume %10.2f (expected %10.2f, %d faces)%s\n",
                 name, static_cast<unsigned>(r.status), r.featureError, n, volume, expected, faces,
                 ok ? "" : "  <-- FAILED");
@@ -69,9 +72,9 @@ int RunSweepLawScenario(const char* libraryPath, const std::string& outDir) {
     ComPtr<HostDocument> doc = HostDocument::Create();
     if (!doc) return 1;
     auto path = doc->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
-    path->Line({0, 0, 0}, {kLength, 0, 0});
+    path->Line(MmPoint(0, 0, 0), MmPoint(kLength, 0, 0));
     auto section = doc->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{1, 0, 0}, tagGVector{0, 1, 0}));
-    const double h = kSide / 2;
+    const double h = kSide / 2 * kMm;
     section->Line({0, -h, -h}, {0, h, -h}).Line({0, h, -h}, {0, h, h}).Line({0, h, h}, {0, -h, h}).Line({0, -h, h},
                                                                                                      {0, -h, -h});
     auto feature = doc->AddFeature("Sweep", kProtrusionType, kSweepVersion);

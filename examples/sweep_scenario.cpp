@@ -62,15 +62,16 @@ int RunSweepScenario(const char* libraryPath, const std::string& outDir) {
         return 0;
     }
     std::printf("sweep: a disc of radius 2 along line 50, quarter arc R 30, line 40\n");
-    const int curves[3] = {Line({{0, 0, 0}}, {{1, 0, 0}}), Circle({{50, 30, 0}}, {{0, 0, 1}}, {{0, -1, 0}}, 30),
-                           Line({{80, 30, 0}}, {{0, 1, 0}})};
-    const GM_interval_t intervals[3] = {{{0, 50}}, {{0, M_PI / 2}}, {{0, 40}}};
+    const int curves[3] = {Line({{0, 0, 0}}, {{1, 0, 0}}),
+                           Circle({{50 * kMm, 30 * kMm, 0}}, {{0, 0, 1}}, {{0, -1, 0}}, 30 * kMm),
+                           Line({{80 * kMm, 30 * kMm, 0}}, {{0, 1, 0}})};
+    const GM_interval_t intervals[3] = {{{0, 50 * kMm}}, {{0, M_PI / 2}}, {{0, 40 * kMm}}};
     GM_CURVE_make_wire_body_o_t wo{};
     wo.o_t_version = 1;
     wo.tolerance = 1e-6;
     int path = 0, profile = 0;
     GM_CURVE_make_wire_body_2(3, curves, intervals, &wo, &path, nullptr, nullptr, nullptr);
-    GM_CURVE_make_wire_body(Circle({{0, 0, 0}}, {{1, 0, 0}}, {{0, 1, 0}}, 2), GM_interval_t{{0, 2 * M_PI}}, &profile);
+    GM_CURVE_make_wire_body(Circle({{0, 0, 0}}, {{1, 0, 0}}, {{0, 1, 0}}, 2 * kMm), GM_interval_t{{0, 2 * M_PI}}, &profile);
     GM_BODY_fill_planar_wire(profile);
     const ProfilePlane plane{{0, 0, 0}, {1, 0, 0}};
     int body = 0;
@@ -83,6 +84,7 @@ int RunSweepScenario(const char* libraryPath, const std::string& outDir) {
         GM_BODY_ask_faces(body, &nFaces, &faces);
         GM_MEMORY_free(faces);
         GM_TEST_ask_mass(body, &volume);
+        volume = ToMm3(volume);
     }
     const double expected = M_PI * 4 * (90 + 15 * M_PI);
     const bool ok = status == 0 && nFaces == 5 && std::fabs(volume - expected) < 1e-3;

@@ -26,7 +26,6 @@ using namespace tbhost;
 
 namespace {
 
-constexpr double kMm = 1e-3;
 constexpr double kMm3 = 1e9;  // cubic millimetres in a cubic metre
 
 double ThinFeatureVolume(int body) {

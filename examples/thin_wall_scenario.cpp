@@ -25,16 +25,17 @@ namespace {
 double ThinWallVolume(int body) {
     double v = 0;
     GM_TEST_ask_mass(body, &v);
-    return v;
+    return ToMm3(v);
 }
 
-// The face of the body whose box centre is nearest the point.
+// The face of the body whose box centre is nearest the point (millimetres).
 int ThinWallFaceNear(int body, double x, double y, double z) {
     int best = 0;
     double bestD = 1e300;
     for (int f : AskTags(GM_BODY_ask_faces, body)) {
         GM_box_t b{};
         GM_TOPOL_find_box(f, &b);
+        b = ToMmBox(b);
         const double d = std::hypot((b.coord[0] + b.coord[3]) / 2 - x, (b.coord[1] + b.coord[4]) / 2 - y,
                                     (b.coord[2] + b.coord[5]) / 2 - z);
         if (d < bestD) bestD = d, best = f;
@@ -53,25 +54,25 @@ bool RunThinWall(const ThinWallRun& run) {
     ComPtr<HostDocument> doc = HostDocument::Create();
     if (!doc) return false;
     ComPtr<HostProfile> p = doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
-    p->Line({0, 0, 0}, {40, 0, 0}).Line({40, 0, 0}, {40, 30, 0});
-    p->Line({40, 30, 0}, {0, 30, 0}).Line({0, 30, 0}, {0, 0, 0});
+    p->Line(MmPoint(0, 0, 0), MmPoint(40, 0, 0)).Line(MmPoint(40, 0, 0), MmPoint(40, 30, 0));
+    p->Line(MmPoint(40, 30, 0), MmPoint(0, 30, 0)).Line(MmPoint(0, 30, 0), MmPoint(0, 0, 0));
     ComPtr<HostFeature> block = doc->AddFeature("JMProtrusionFunction", 1, 13);
     auto blockArgs = std::make_unique<ArgTable>(21);
     blockArgs->Set(0, block->GetUnknown(), IJFeature::iid);
     blockArgs->List(2, {{static_cast<IJProfile*>(p.Get()), IJProfile::iid}});
-    blockArgs->Value(3, 13).Value(4, 2).Value(6, 20);
+    blockArgs->Value(3, 13).Value(4, 2).Value(6, 20 * kMm);
     block->SetRecompute("JMProtrusionFunction", std::move(blockArgs));
     if (FAILED(doc->Recompute(block.Get()).status)) return false;
     const int body = doc->Part()->Body();
 
     ComPtr<HostSelection> open = doc->AddSelection({ThinWallFaceNear(body, 20, 15, 20)});
     ComPtr<HostSelection> bottom = doc->AddSelection({ThinWallFaceNear(body, 20, 15, 0)});
-    ComPtr<HostValue> bottomValue = doc->AddValue(run.bottom.value_or(0));
+    ComPtr<HostValue> bottomValue = doc->AddValue(run.bottom.value_or(0) * kMm);
     ComPtr<HostFeature> wall = doc->AddFeature("thin wall", 8, 1);
     auto a = std::make_unique<ArgTable>(12);
     a->Set(0, wall->GetUnknown(), IJFeature::iid);
     a->Set(1, static_cast<IJBodyOwner*>(block.Get()), IJBodyOwner::iid);
-    a->Value(2, run.side).Value(3, 2.0);
+    a->Value(2, run.side).Value(3, 2.0 * kMm);
     a->Set(4, static_cast<IJTopoProxy*>(open.Get()), IJTopoProxy::iid);
     if (run.bottom) {
         a->List(7, {{static_cast<IJValue*>(bottomValue.Get()), IJValue::iid}});
@@ -90,16 +91,16 @@ bool RunThinWall(const ThinWallRun& run) {
 ComPtr<HostFeature> ThinWallBase(HostDocument* doc, bool cylinder) {
     ComPtr<HostProfile> p = doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
     if (cylinder) {
-        p->Arc({10, 0, 0}, {-10, 0, 0}, {0, 0, 0}).Arc({-10, 0, 0}, {10, 0, 0}, {0, 0, 0});
+        p->Arc(MmPoint(10, 0, 0), MmPoint(-10, 0, 0), MmPoint(0, 0, 0)).Arc(MmPoint(-10, 0, 0), MmPoint(10, 0, 0), MmPoint(0, 0, 0));
     } else {
-        p->Line({0, 0, 0}, {40, 0, 0}).Line({40, 0, 0}, {40, 30, 0});
-        p->Line({40, 30, 0}, {0, 30, 0}).Line({0, 30, 0}, {0, 0, 0});
+        p->Line(MmPoint(0, 0, 0), MmPoint(40, 0, 0)).Line(MmPoint(40, 0, 0), MmPoint(40, 30, 0));
+        p->Line(MmPoint(40, 30, 0), MmPoint(0, 30, 0)).Line(MmPoint(0, 30, 0), MmPoint(0, 0, 0));
     }
     ComPtr<HostFeature> base = doc->AddFeature("JMProtrusionFunction", 1, 13);
     auto args = std::make_unique<ArgTable>(21);
     args->Set(0, base->GetUnknown(), IJFeature::iid);
     args->List(2, {{static_cast<IJProfile*>(p.Get()), IJProfile::iid}});
-    args->Value(3, 13).Value(4, 2).Value(6, 20);
+    args->Value(3, 13).Value(4, 2).Value(6, 20 * kMm);
     base->SetRecompute("JMProtrusionFunction", std::move(args));
     return base;
 }
@@ -125,7 +126,7 @@ bool RunThicken(const ThickenRun& run) {
         for (int f : AskTags(GM_BODY_ask_faces, body)) {
             GM_box_t b{};
             GM_TOPOL_find_box(f, &b);
-            if (std::fabs(b.coord[2]) < 1e-9 && std::fabs(b.coord[5] - 20) < 1e-9) chosen.push_back(f);
+            if (std::fabs(b.coord[2]) < 1e-9 && std::fabs(b.coord[5] - 20 * kMm) < 1e-9) chosen.push_back(f);
         }
     } else {
         chosen = {ThinWallFaceNear(body, 20, 15, 20), ThinWallFaceNear(body, 20, 0, 10)};
@@ -133,7 +134,7 @@ bool RunThicken(const ThickenRun& run) {
     ComPtr<HostSelection> faces = doc->AddSelection(chosen);
     faces->SetOwningFeature(base->GetUnknown());
     ComPtr<HostValue> side = doc->AddValue(2.0);
-    ComPtr<HostValue> thickness = doc->AddValue(2.0);
+    ComPtr<HostValue> thickness = doc->AddValue(2.0 * kMm);
     ComPtr<HostFeature> thicken = doc->AddFeature("thicken", 1, 2);
     auto a = std::make_unique<ArgTable>(10);
     a->Set(0, thicken->GetUnknown(), IJFeature::iid);

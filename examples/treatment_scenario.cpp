@@ -28,7 +28,7 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 
 bool Report(const char* name, const RecomputeResult& r, int body, double expected, int faces, double ms) {
-    const double v = BodyVolume(body);
+    const double v = ToMm3(BodyVolume(body));
     const int n = BodyFaceCount(body);
     const bool ok = SUCCEEDED(r.status) && std::fabs(v - expected) < 1e-3 && n == faces;
     std::printf("%-24s status 0x%08x, feature error %3d, %2d faces, volume %10.3f (expected %10.3f), %7.2f ms%s\n",
@@ -36,12 +36,13 @@ bool Report(const char* name, const RecomputeResult& r, int body, double expecte
     return ok;
 }
 
-// An extruded feature of one rectangle at height z; start: the draft angle
-// of the start side (0: none).
+// An extruded feature of one rectangle at height z (sizes in millimetres);
+// start: the draft angle of the start side (0: none).
 ComPtr<HostFeature> Extrusion(HostDocument* doc, const char* function, bool onPart, double x0, double y0, double w,
                               double h, double z, int side, int extent, double distance, double draftAngle,
                               IJValue** heightOut, std::vector<ComPtr<IUnknown>>& keep, int args = 21,
                               double crownHeight = 0.0) {
+    x0 *= kMm, y0 *= kMm, w *= kMm, h *= kMm, z *= kMm, distance *= kMm, crownHeight *= kMm;
     auto profile = doc->AddProfile(MakePlaneRecord({0, 0, z}, {0, 0, 1}, {1, 0, 0}));
     profile->Line({x0, y0, z}, {x0 + w, y0, z});
     profile->Line({x0 + w, y0, z}, {x0 + w, y0 + h, z});
@@ -127,7 +128,7 @@ int RunTreatmentScenario(const char* libraryPath, const std::string& outDir) {
     r = Timed(&ms, [&] { return doc->Recompute(boss.Get()); });
     ok = ok && Report("drafted boss", r, doc->Part()->Body(), 12000.0 + Frustum(10, 10, angle), 11, ms);
     if (ok && height) {
-        height->SetValue(12.0);
+        height->SetValue(12.0 * kMm);
         r = Timed(&ms, [&] { return doc->Regenerate(boss.Get()); });
         ok = Report("drafted boss (12 high)", r, doc->Part()->Body(), 12000.0 + Frustum(10, 12, angle), 11, ms);
     }
@@ -151,7 +152,7 @@ int RunTreatmentScenario(const char* libraryPath, const std::string& outDir) {
     if (ok) {
         // The host marks the part's body and its walls as sheet metal.
         const int body = sheet->Part()->Body();
-        FuSheetMetalBodyData data{1, 2.0, 1.0, 0.44};
+        FuSheetMetalBodyData data{1, 2.0 * kMm, 1.0 * kMm, 0.44};
         FuSetSheetMetalBodyData(body, &data);
         int n = 0;
         int* faces = nullptr;
@@ -159,7 +160,7 @@ int RunTreatmentScenario(const char* libraryPath, const std::string& outDir) {
         for (int i = 0; i < n; ++i) {
             GM_box_t b{};
             GM_TOPOL_find_box(faces[i], &b);
-            if (b.coord[2] > 2.0 - 1e-9) FuSetSheetMetalFace(faces[i], FuSheetFaceWall, 1);
+            if (b.coord[2] > 2.0 * kMm - 1e-9) FuSetSheetMetalFace(faces[i], FuSheetFaceWall, 1);
             if (b.coord[5] < 1e-9) FuSetSheetMetalFace(faces[i], FuSheetFaceWall, 2);
         }
         GM_MEMORY_free(faces);

@@ -31,14 +31,16 @@ constexpr int kDome = 4;
 constexpr int kFinish = 1;
 constexpr int kSphereEnds = 3;
 
+// A line of the given length (millimetres), a quarter arc R 30 and a line
+// of 40.
 void Centreline(HostTubeData& tube, double first) {
-    tube.Line({0, 0, 0}, {first, 0, 0})
-        .Arc({first, 0, 0}, {first + 30, 30, 0}, {first, 30, 0}, tagGUnitVector{0, 0, 1})
-        .Line({first + 30, 30, 0}, {first + 30, 70, 0});
+    tube.Line(MmPoint(0, 0, 0), MmPoint(first, 0, 0))
+        .Arc(MmPoint(first, 0, 0), MmPoint(first + 30, 30, 0), MmPoint(first, 30, 0), tagGUnitVector{0, 0, 1})
+        .Line(MmPoint(first + 30, 30, 0), MmPoint(first + 30, 70, 0));
 }
 
 bool Report(const char* name, const RecomputeResult& r, int body, int faces, double expected) {
-    const double volume = BodyVolume(body);
+    const double volume = ToMm3(BodyVolume(body));
     const bool ok = SUCCEEDED(r.status) && r.featureError == 0 && BodyFaceCount(body) == faces &&
                     std::fabs(volume - expected) < 1e-2;
     std::printf("%-16s status 0x%08x, feature error %4d, %2d faces, volume %10.2f (expected %10.2f, %d faces)%s\n",
@@ -58,7 +60,7 @@ int RunTubeScenario(const char* libraryPath, const std::string& outDir) {
     }
     ComPtr<HostDocument> doc = HostDocument::Create();
     if (!doc) return 1;
-    auto tube = doc->AddTubeData(20, 2, false);
+    auto tube = doc->AddTubeData(20 * kMm, 2 * kMm, false);
     Centreline(*tube, 50);
     auto feature = doc->AddFeature("Tube", kTubeType, kTubeVersion);
     auto args = std::make_unique<ArgTable>(6);
@@ -90,8 +92,8 @@ int RunTubeScenario(const char* libraryPath, const std::string& outDir) {
     }
     if (ReFindExport("JMWireFunction")) {
         std::printf("wire: diameter 4 along a line of 30, spheres on its ends\n");
-        auto wireData = doc->AddTubeData(4, 0, true);
-        wireData->Line({0, 100, 0}, {30, 100, 0});
+        auto wireData = doc->AddTubeData(4 * kMm, 0, true);
+        wireData->Line(MmPoint(0, 100, 0), MmPoint(30, 100, 0));
         wireData->SetWireEnds(kSphereEnds);
         auto wire = doc->AddFeature("Wire", kWireType, kTubeVersion);
         auto wireArgs = std::make_unique<ArgTable>(6);

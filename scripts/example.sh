@@ -7,6 +7,8 @@ here="$PWD"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 bash scripts/deps.sh
-bash scripts/build.sh build
+# Only what the example runs: the library, the platform libraries and the
+# example host, not the test programs.
+TB_TARGETS=tarnbrook-example bash scripts/build.sh build
 cd "$here"
 "$root/build/bin/tarnbrook-example" "$@"

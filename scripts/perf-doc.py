@@ -2,19 +2,26 @@
 """Writes docs/performance.md from one run of the benchmark programs.
 
     python3 scripts/perf-doc.py BUILD_DIR [--out docs/performance.md] [--long]
+    python3 scripts/perf-doc.py --from-page docs/performance.md [--out ...]
 
 BUILD_DIR is a build configured with -DTB_BENCH=ON (scripts/build.sh build
 -DTB_BENCH=ON builds them). Every bench_* program runs once, each benchmark
-in the same process as its raw OCCT counterpart, and the tables set the
-library's figure beside the raw one. Without --long the manual sizes
-(N = 300 and 1,000) are left out. The machine and the date head the page.
-Whatever follows the line KEEP_MARK in the page as it was (figures measured
-by hand) is kept at its end.
+in the same process as its raw OCCT counterpart. The page gets one table per
+feature family: the case, N, the library's figure, the raw OCCT figure, their
+ratio and the growth exponent of the library's figure from the N before
+(t grows as N^k). Without --long the manual sizes (N = 300 and 1,000) are
+left out. The machine, the date and the load head the page. Whatever follows
+the line KEEP_MARK in the page as it was (notes written by hand) is kept at
+its end; earlier runs live in the page's history, not on the page.
+
+--from-page writes the page again from the figures an earlier page holds
+(its run's tables, machine, date and load), without running anything.
 """
 
 import argparse
 import datetime
 import json
+import math
 import os
 import platform
 import re
@@ -92,6 +99,20 @@ PAIRS = [
      "contour through three points of a cylinder (raw: projection and split of a sheet copy)"),
 ]
 
+# The feature family of each benchmark program, in the page's order.
+FAMILIES = [
+    ("Kernel layer and booleans", ["gmkernel_core", "ops_boolean", "local_boolean"]),
+    ("Extrusions, drafts and treatments", ["extrude", "from_to", "open_profile", "treatment", "draft", "regen"]),
+    ("Construction surfaces", ["surface_builders"]),
+    ("Rounds, chamfers and blends", ["blend", "chamfer_blend"]),
+    ("Lofts, sweeps, tubes and helices", ["loft", "lofted_body", "lofted_feature", "sweep", "tube", "multi_sweep",
+                                         "helix"]),
+    ("Patterns", ["pattern", "copy_pattern"]),
+    ("Holes and threads", ["hole", "hole_thread", "thread"]),
+    ("Face edits", ["face_edit"]),
+    ("Curves", ["point_curve"]),
+]
+
 SUFFIX = re.compile(r"/(iterations|min_time|repeats|process_time|real_time|manual_time)(:[^/]*)?")
 KEEP_MARK = "<!-- Written by hand below this line; kept when the page is written again. -->"
 LONG = re.compile(r"/(300|1000)(/|$)")
@@ -157,86 +178,180 @@ def machine():
     return cpu_name, os.cpu_count(), load
 
 
-def main():
-    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("build")
-    ap.add_argument("--out", default=os.path.join(os.path.dirname(__file__), "..", "docs", "performance.md"))
-    ap.add_argument("--long", action="store_true", help="include the manual sizes (N = 300, 1,000)")
-    args = ap.parse_args()
+def seconds(text):
+    """A figure as the page writes it ("5.24 ms") in seconds; None for "–"."""
+    m = re.match(r"([0-9.e+-]+) (ns|µs|us|ms|s)$", text.strip())
+    if not m:
+        return None
+    return float(m.group(1)) * SCALE[m.group(2).replace("µ", "u")]
 
-    bindir = os.path.join(args.build, "bin")
-    programs = sorted(p for p in os.listdir(bindir) if p.startswith("bench_"))
-    if not programs:
-        sys.exit(f"no bench_* programs in {bindir}: configure with -DTB_BENCH=ON and build")
-    load_before = machine()[2]
-    results = {}
-    for p in programs:
-        print(f"running {p}", file=sys.stderr)
-        results[p[len("bench_"):].removesuffix("_bench")] = run(os.path.join(bindir, p), args.long)
-    cpu_name, cores, load_after = machine()
 
-    lines = [
-        "# Performance",
-        "",
-        "Written by `scripts/perf-doc.py` from one run of the benchmark programs in `bench/`",
-        "(`-DTB_BENCH=ON`); run it again to bring the tables up to date. Each library figure stands beside",
-        "the same work done directly in Open CASCADE in the same process. CPU time per iteration.",
-        "",
-        f"- Date: {datetime.date.today().isoformat()}",
-        f"- Machine: {cpu_name}, {cores} cores, {platform.system()} {platform.release()}",
-        f"- Load average: {load_before:.1f} before, {load_after:.1f} after the run (figures move with load)",
-        f"- Build: `{os.path.basename(os.path.abspath(args.build))}`, {build_type(args.build)} configuration",
-        "",
-        "## Side by side with raw OCCT",
-        "",
-        "| what | benchmark | args | library | raw OCCT | ratio |",
-        "|---|---|---|---|---|---|",
-    ]
-    used = set()
+def numeric(args):
+    """N as a number when the arguments are one integer, else None."""
+    return int(args) if args.isdigit() else None
+
+
+def family_of(program):
+    for name, programs in FAMILIES:
+        if program in programs:
+            return name
+    return "Other programs"
+
+
+def rows_from_run(results):
+    """(program, what, benchmark, args, library s, raw s or None) per library figure, and the other figures."""
+    rows, used = [], set()
     for program, lib, raw, what in PAIRS:
-        runs = results.get(program, [])
         by = {}
-        for b in runs:
+        for b in results.get(program, []):
             base, a = split(b["name"])
             by.setdefault(base, {})[a] = b
         if lib not in by:
             continue
         raws = by.get(raw, {})
-        for a, b in sorted(by[lib].items(), key=lambda kv: [int(x) if x.isdigit() else 0
-                                                             for x in kv[0].split("/")[1:]]):
+        for a, b in by[lib].items():
             r = raws.get(a) or raws.get("")
             used.add((program, b["name"]))
-            if r is None:
-                lines.append(f"| {what} | `{lib}` | {a[1:] or '–'} | {fmt(cpu(b))} | – | – |")
-                continue
-            used.add((program, r["name"]))
-            ratio = cpu(b) / cpu(r) if cpu(r) > 0 else float("nan")
-            lines.append(f"| {what} | `{lib}` | {a[1:] or '–'} | {fmt(cpu(b))} | {fmt(cpu(r))} | {ratio:.3g}× |")
-
-    lines += ["", "## Other figures", "",
-              "Benchmarks without a raw counterpart, and those that report their own ratio or memory as",
-              "counters (the regeneration beside raw OCCT in turns, its memory).", "",
-              "| program | benchmark | CPU | counters |", "|---|---|---|---|"]
+            if r is not None:
+                used.add((program, r["name"]))
+            rows.append((program, what, lib, a[1:], cpu(b), cpu(r) if r is not None else None))
+    skip = {"name", "run_name", "run_type", "repetitions", "repetition_index", "threads", "iterations",
+            "real_time", "cpu_time", "time_unit", "family_index", "per_family_instance_index",
+            "aggregate_name", "aggregate_unit", "label"}
+    others = []
     for program in sorted(results):
         for b in results[program]:
             if (program, b["name"]) in used:
                 continue
-            skip = {"name", "run_name", "run_type", "repetitions", "repetition_index", "threads", "iterations",
-                    "real_time", "cpu_time", "time_unit", "family_index", "per_family_instance_index",
-                    "aggregate_name", "aggregate_unit", "label"}
             counters = ", ".join(f"{k} {v:.4g}" for k, v in b.items()
                                  if k not in skip and isinstance(v, (int, float)))
-            lines.append(f"| {program} | `{SUFFIX.sub('', b['name'])}` | {fmt(cpu(b))} | {counters or '–'} |")
-    lines.append("")
+            base, a = split(b["name"])
+            others.append((program, base, a[1:], cpu(b), counters))
+    return rows, others
+
+
+def rows_from_page(text):
+    """The same rows read back from a page this script wrote, and its run's header lines."""
+    program_of = {(lib, what): program for program, lib, _, what in PAIRS}
+    program_of_lib = {lib: program for program, lib, _, _ in PAIRS}
+    run = text.split(KEEP_MARK)[0]  # the run's own tables, not the notes after them
+    intro = run.split("\n## ")[0]
+    head = [l for l in intro.splitlines() if l.startswith(("- Date:", "- Machine:", "- Load average:", "- Build:"))]
+    rows, others = [], []
+    for line in run.splitlines():
+        cells = [c.strip() for c in line.strip().strip("|").split("|")]
+        if len(cells) == 6 and cells[1].startswith("`"):  # what | benchmark | args | library | raw | ratio
+            what, lib, args, libt, rawt = cells[0], cells[1].strip("`"), cells[2], cells[3], cells[4]
+            program = program_of.get((lib, what)) or program_of_lib.get(lib)
+            if program and seconds(libt) is not None:
+                rows.append((program, what, lib, "" if args == "–" else args, seconds(libt), seconds(rawt)))
+        elif len(cells) == 4 and cells[1].startswith("`") and seconds(cells[2]) is not None:
+            base, a = split(cells[1].strip("`"))
+            others.append((cells[0], base, a[1:], seconds(cells[2]), "" if cells[3] == "–" else cells[3]))
+    return rows, others, head
+
+
+def order_key(args):
+    return [int(x) if x.isdigit() else 0 for x in args.split("/")] if args else []
+
+
+def render(rows, others, head, kept):
+    lines = [
+        "# Performance",
+        "",
+        "Written by `scripts/perf-doc.py` from one run of the benchmark programs in `bench/`",
+        "(`-DTB_BENCH=ON`); run it again to bring the tables up to date (earlier runs are in the page's",
+        "history). Each library figure stands beside the same work done directly in Open CASCADE in the",
+        "same process; CPU time per iteration. Growth: the exponent k of the library's time t ~ N^k from",
+        "the N before.",
+        "",
+    ] + head + [""]
+    by_family = {}
+    for row in rows:
+        by_family.setdefault(family_of(row[0]), []).append(row)
+    order = [name for name, _ in FAMILIES] + ["Other programs"]
+    for family in order:
+        fam = by_family.get(family)
+        if not fam:
+            continue
+        lines += [f"## {family}", "", "| case | N | library | raw OCCT | ratio | growth |", "|---|---|---|---|---|---|"]
+        cases = []
+        for row in fam:
+            key = (row[1], row[2])
+            if key not in cases:
+                cases.append(key)
+        for what, lib in cases:
+            case_rows = sorted((r for r in fam if (r[1], r[2]) == (what, lib)), key=lambda r: order_key(r[3]))
+            prev = None
+            for i, (_, _, _, args, libt, rawt) in enumerate(case_rows):
+                n = numeric(args)
+                growth = "–"
+                if prev and n and prev[0] and n > prev[0] and libt > 0 and prev[1] > 0:
+                    growth = f"{math.log(libt / prev[1]) / math.log(n / prev[0]):.2f}"
+                prev = (n, libt)
+                ratio = f"{libt / rawt:.3g}×" if rawt else "–"
+                label = f"{what} (`{lib}`)" if i == 0 else "″"
+                lines.append(f"| {label} | {args or '–'} | {fmt(libt)} | {fmt(rawt) if rawt else '–'} | {ratio} "
+                             f"| {growth} |")
+        lines.append("")
+    if others:
+        lines += ["## Figures without a raw counterpart", "",
+                  "Per benchmark, CPU time at each N (arguments), with the counters some report (the",
+                  "regeneration beside raw OCCT in turns, memory, shares of time).", "",
+                  "| program | benchmark | figures |", "|---|---|---|"]
+        grouped = {}
+        for program, base, args, t, counters in others:
+            grouped.setdefault((program, base), []).append((args, t, counters))
+        for (program, base), items in grouped.items():
+            parts = []
+            for args, t, counters in sorted(items, key=lambda x: order_key(x[0])):
+                part = f"{args + ': ' if args else ''}{fmt(t)}"
+                parts.append(part + (f" ({counters})" if counters else ""))
+            lines.append(f"| {program} | `{base}` | {'; '.join(parts)} |")
+        lines.append("")
+    lines.append(KEEP_MARK)
+    return "\n".join(lines) + (kept if kept else "\n")
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("build", nargs="?")
+    ap.add_argument("--out", default=os.path.join(os.path.dirname(__file__), "..", "docs", "performance.md"))
+    ap.add_argument("--long", action="store_true", help="include the manual sizes (N = 300, 1,000)")
+    ap.add_argument("--from-page", metavar="PAGE", help="write the page again from an earlier page's figures")
+    args = ap.parse_args()
+
     kept = ""
     if os.path.exists(args.out):
         with open(args.out) as f:
             old = f.read()
         if KEEP_MARK in old:
             kept = old[old.index(KEEP_MARK) + len(KEEP_MARK):]
-    lines += [KEEP_MARK]
+    if args.from_page:
+        with open(args.from_page) as f:
+            rows, others, head = rows_from_page(f.read())
+    else:
+        if not args.build:
+            sys.exit("give a build directory, or --from-page PAGE")
+        bindir = os.path.join(args.build, "bin")
+        programs = sorted(p for p in os.listdir(bindir) if p.startswith("bench_"))
+        if not programs:
+            sys.exit(f"no bench_* programs in {bindir}: configure with -DTB_BENCH=ON and build")
+        load_before = machine()[2]
+        results = {}
+        for p in programs:
+            print(f"running {p}", file=sys.stderr)
+            results[p[len("bench_"):].removesuffix("_bench")] = run(os.path.join(bindir, p), args.long)
+        cpu_name, cores, load_after = machine()
+        rows, others = rows_from_run(results)
+        head = [
+            f"- Date: {datetime.date.today().isoformat()}",
+            f"- Machine: {cpu_name}, {cores} cores, {platform.system()} {platform.release()}",
+            f"- Load average: {load_before:.1f} before, {load_after:.1f} after the run (figures move with load)",
+            f"- Build: `{os.path.basename(os.path.abspath(args.build))}`, {build_type(args.build)} configuration",
+        ]
     with open(args.out, "w") as f:
-        f.write("\n".join(lines) + (kept if kept else "\n"))
+        f.write(render(rows, others, head, kept))
     print(f"wrote {os.path.normpath(args.out)}", file=sys.stderr)
 
 

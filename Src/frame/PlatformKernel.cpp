@@ -18,7 +18,8 @@
 #include <gmkernel/gm_known_valid.h>
 
 #include "frame/Vectors.h"
-#include <gmkernel/ops_testkit.h>
+
+#include <dlfcn.h>
 
 #include <cmath>
 #include <cstring>
@@ -968,8 +969,14 @@ bool BodyUnchangedSince(int body, int mark) {
     return GM_BODY_is_unchanged_since(body, mark, &unchanged) == GM_ERR_OK && unchanged != 0;
 }
 int ApplyArmedResultFault(int body, bool* applied) {
+    // The entry lives in the kernel's test kit, which only tests and the
+    // example host load; without it no fault can have been armed.
+    using ApplyFault = int (*)(GM_tag_t, int*);
+    static const auto apply = reinterpret_cast<ApplyFault>(dlsym(RTLD_DEFAULT, "GM_TEST_apply_result_fault"));
+    *applied = false;
+    if (!apply) return GM_ERR_OK;
     int put = 0;
-    const int err = GM_TEST_apply_result_fault(body, &put);
+    const int err = apply(body, &put);
     *applied = err == GM_ERR_OK && put != 0;
     return err;
 }

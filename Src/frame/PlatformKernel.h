@@ -413,7 +413,8 @@ int TopolEvalAmountAndPeriphery(int topol, double* amount, double* periphery);
 // GM_BODY_estimate_volume_and_area: a body's volume and area by fixed-order
 // integration, for checks that a solid encloses something.
 int BodyEstimateVolumeAndArea(int body, double* volume, double* area);
-// GM_TEST_apply_result_fault: the fault a test armed in the kernel layer put
+// GM_TEST_apply_result_fault of the kernel's test kit, when a test or the
+// example host has it loaded: the fault a test armed in the kernel layer put
 // into the body (*applied), for tests of the result check; nothing otherwise.
 int ApplyArmedResultFault(int body, bool* applied);
 // Whether the body has the shape and topology it had at the mark

@@ -237,7 +237,7 @@ int JMReadThreadSection(int unit, ThreadTableLines& lines, std::vector<JMThreadI
 
 // ---- files ---------------------------------------------------------------------------------
 
-int JMReadThreadDataText(std::string_view text, const char* name) {
+int JMParseThreadDataText(std::string_view text, const char* name, std::vector<ThreadTableSection>* sections) {
     const char* file = name ? name : "";
     if (text.size() > kThreadTableFileLimit) {
         std::string message = std::string("the thread table file ") + file + " is larger than 4 MiB; nothing read from it";
@@ -253,55 +253,26 @@ int JMReadThreadDataText(std::string_view text, const char* name) {
     struct SectionKind {
         const char* beginWord;
         int unit;
-        int unendedBit;
     };
     constexpr SectionKind kSections[] = {
-        {"BeginInch", kThreadUnitInch, kThreadStatusInchSectionUnended},
-        {"BeginMetric", kThreadUnitMetric, kThreadStatusMetricSectionUnended},
+        {"BeginInch", kThreadUnitInch},
+        {"BeginMetric", kThreadUnitMetric},
     };
     std::string line;
     int r = JMReadThreadTableLine(lines, &line);
     while (r == 0) {
-        for (const SectionKind& section : kSections) {
-            if (!containsNoCase(line, section.beginWord)) continue;
-            int startLine = lines.LineNumber();
-            std::vector<JMThreadInfo> rows;
-            int ended = JMReadThreadSection(section.unit, lines, &rows);
-            if (ended == 1) {
-                JMSetThreadTableStatusBits(section.unendedBit);
-                lines.Warn(std::string("the ") + section.beginWord + " section that starts at line " +
-                           std::to_string(startLine) + " ends at the end of the file");
+        for (const SectionKind& kind : kSections) {
+            if (!containsNoCase(line, kind.beginWord)) continue;
+            ThreadTableSection section{kind.unit, kind.beginWord, lines.LineNumber(), true, {}};
+            if (JMReadThreadSection(kind.unit, lines, &section.rows) == 1) {
+                section.ended = false;
+                lines.Warn(std::string("the ") + kind.beginWord + " section that starts at line " +
+                           std::to_string(section.startLine) + " ends at the end of the file");
             }
-            int built = JMBuildThreadDiameterTable(section.unit, &rows);
-            if (built < 0) {
-                lines.FinishWarnings();
-                std::string message =
-                    built == E_INVALIDARG
-                        ? std::string("no thread row in the ") + section.beginWord + " section that starts at line " +
-                              std::to_string(startLine) + " of " + file
-                        : std::string("the ") + section.beginWord + " section that starts at line " +
-                              std::to_string(startLine) + " of " + file + " could not be built";
-                pf::ReportError(built, message.c_str(), kSource, __LINE__, "JMReadThreadDataFile");
-                return built;
-            }
-            JMMarkThreadTableLoaded(section.unit);
+            sections->push_back(std::move(section));
         }
         r = JMReadThreadTableLine(lines, &line);
     }
     lines.FinishWarnings();
-    if (!JMThreadTableLoaded(kThreadUnitInch)) {
-        int b = JMBuildBuiltInThreadTable(kThreadUnitInch);
-        if (b < 0) return b;
-        JMSetThreadTableStatusBits(kThreadStatusInchBuiltIn);
-        std::string message = std::string(file) + " has no BeginInch section; the built-in inch table is used";
-        pf::DebugOutput(message.c_str());
-    }
-    if (!JMThreadTableLoaded(kThreadUnitMetric)) {
-        int b = JMBuildBuiltInThreadTable(kThreadUnitMetric);
-        if (b < 0) return b;
-        JMSetThreadTableStatusBits(kThreadStatusMetricBuiltIn);
-        std::string message = std::string(file) + " has no BeginMetric section; the built-in metric table is used";
-        pf::DebugOutput(message.c_str());
-    }
     return S_OK;
 }

@@ -380,6 +380,41 @@ extern "C" int JMReadThreadDiametersFile(char force, int* statusOut, const char*
     return result;
 }
 
+int JMReadThreadDataText(std::string_view text, const char* name) {
+    const std::string file = name ? name : "";
+    std::vector<ThreadTableSection> sections;
+    if (int r = JMParseThreadDataText(text, name, &sections); r < 0) return r;
+    for (const ThreadTableSection& section : sections) {
+        if (!section.ended)
+            JMSetThreadTableStatusBits(section.unit == kThreadUnitInch ? kThreadStatusInchSectionUnended
+                                                                       : kThreadStatusMetricSectionUnended);
+        const int built = JMBuildThreadDiameterTable(section.unit, &section.rows);
+        if (built < 0) {
+            const std::string where = std::string(" section that starts at line ") +
+                                      std::to_string(section.startLine) + " of " + file;
+            return report(built,
+                          built == E_INVALIDARG ? std::string("no thread row in the ") + section.beginWord + where
+                                                : std::string("the ") + section.beginWord + where +
+                                                      " could not be built",
+                          __LINE__, "JMReadThreadDataFile");
+        }
+        JMMarkThreadTableLoaded(section.unit);
+    }
+    if (!JMThreadTableLoaded(kThreadUnitInch)) {
+        int b = JMBuildBuiltInThreadTable(kThreadUnitInch);
+        if (b < 0) return b;
+        JMSetThreadTableStatusBits(kThreadStatusInchBuiltIn);
+        pf::DebugOutput((file + " has no BeginInch section; the built-in inch table is used").c_str());
+    }
+    if (!JMThreadTableLoaded(kThreadUnitMetric)) {
+        int b = JMBuildBuiltInThreadTable(kThreadUnitMetric);
+        if (b < 0) return b;
+        JMSetThreadTableStatusBits(kThreadStatusMetricBuiltIn);
+        pf::DebugOutput((file + " has no BeginMetric section; the built-in metric table is used").c_str());
+    }
+    return S_OK;
+}
+
 int JMReadThreadDataFile(const char* path) {
     std::FILE* file = std::fopen(path, "rb");
     if (!file) {

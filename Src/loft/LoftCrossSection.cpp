@@ -9,7 +9,7 @@
 #include "frame/Platform.h"
 #include "loft/LoftEdgeOps.h"
 #include "loft/FacesInsideLoop.h"
-#include "loft/LoftQueries.h"
+#include "loft/LoftBodyQueries.h"
 
 namespace {
 

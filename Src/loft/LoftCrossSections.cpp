@@ -1,5 +1,5 @@
-// The ordered set of loft cross sections: sizing, indexing, the read-only
-// arrays of the kernel loft, flow out of the origins, face and edge tokens,
+// The ordered set of loft cross sections: sizing, the read-only origins of
+// the kernel loft, flow out of the origins, face and edge tokens,
 // vertex-map tests, the kernel vertex matches, and the body made from a
 // kernel loft or a skin output.
 #include "loft/LoftCrossSection.h"
@@ -89,33 +89,6 @@ void JMLoftCrossSections::Reset() {
     readOnlyBodies = nullptr;
     delete[] readOnlyOrigins;
     readOnlyOrigins = nullptr;
-}
-
-long JMLoftCrossSections::GetCount() { return count; }
-
-JMLoftCrossSection* JMLoftCrossSections::operator[](long index) {
-    if (index == -1) index = count - 1;
-    assert(index >= 0 && index < count);
-    if (index < 0 || index >= count || !sections) return nullptr;
-    return &sections[index];
-}
-
-int* JMLoftCrossSections::GetReadOnlyCrossSections() {
-    if (readOnlyBodies) return readOnlyBodies;
-    readOnlyBodies = new (std::nothrow) int[(size_t)count + 1]();
-    if (!readOnlyBodies) return nullptr;
-    for (long i = 0; i < count; ++i) {
-        const int body = sections[i].GetWorkingBody();
-        pf::RemoveNamesOfClass(body, GM_CLASS_face, 1);
-        std::vector<int> faces;
-        if (pf::BodyAskFaces(body, faces) == GM_ERR_OK)
-            for (int f : faces) {
-                int surface = 0;
-                if (pf::FaceAskSurface(f, &surface) != GM_ERR_OK || !surface) pf::FaceDeleteFromSheet(f);
-            }
-        readOnlyBodies[i] = body;
-    }
-    return readOnlyBodies;
 }
 
 int* JMLoftCrossSections::GetReadOnlyOrigins() {

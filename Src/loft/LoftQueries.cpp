@@ -15,7 +15,7 @@
 namespace {
 
 constexpr double kTouchDistance = 1e-5;
-constexpr double kDefaultVertexTolerance = 1e-8;
+constexpr double kDefaultVertexTolerance = kLoftVertexOnBodyTolerance;
 constexpr int kNoVertex = 3;
 constexpr int kNoBody = 999;
 
@@ -100,19 +100,6 @@ extern "C" int QXIsEdgeSetManifold(TAG_LIST* edges, int mustBeClosed, double* to
     return 1;
 }
 
-extern "C" HRESULT JMIsCrossSectionPeriodic(int body) {
-    std::vector<int> edges;
-    if (pf::BodyAskEdges(body, edges)) return E_FAIL;
-    if (edges.empty()) return S_FALSE;
-    int curve = 0;
-    GM_CURVE_param_sf_t p{};
-    if (pf::EdgeAskCurve(edges[0], &curve) || !curve || pf::CurveAskParam(curve, &p)) return E_FAIL;
-    return p.low_bound == GM_PARAM_bound_finite && edges.size() == 1 &&
-                   (p.periodic == GM_PARAM_periodic_yes || p.periodic == GM_PARAM_periodic_closed)
-               ? S_OK
-               : S_FALSE;
-}
-
 extern "C" int JMDoesLoftGuideWireIntersectGivenCrossSectionWire(int guide, int section, int sectionIsPoint,
                                                                  tagGPosition* point, double* distance,
                                                                  bool keepPoint) {
@@ -135,24 +122,6 @@ extern "C" int JMDoesLoftGuideWireIntersectGivenCrossSectionWire(int guide, int 
     const bool touches = d < kTouchDistance || d <= kDefaultVertexTolerance;
     if (!touches && !keepPoint && point) *point = unset;
     return touches ? 1 : 0;
-}
-
-extern "C" int JMGetVertexOnBody(int body, const tagGPosition* point, int* vertex, double* tolerance) {
-    if (vertex) *vertex = 0;
-    if (!point || !vertex) return GM_ERR_bad_argument;
-    const double tol = tolerance ? *tolerance : kDefaultVertexTolerance;
-    std::vector<int> vertices;
-    const int err = pf::BodyAskVertices(body, vertices);
-    if (err) return err;
-    for (int v : vertices) {
-        tagGPosition p{};
-        if (pf::VertexPosition(v, &p)) continue;
-        if (McDistance(p, *point) <= tol) {
-            *vertex = v;
-            break;
-        }
-    }
-    return GM_ERR_OK;
 }
 
 HRESULT JMEdgeSetIsSimpleChain(TAG_LIST* edges) {

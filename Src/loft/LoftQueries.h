@@ -9,6 +9,8 @@
 #include <entlist/taglist.h>
 #include <mathcore/mathcore.h>
 
+#include "loft/LoftBodyQueries.h"
+
 // A counted array of proxies (sections or guides picked by the user).
 struct JMProxyArray {
     IUnknown** items;
@@ -22,15 +24,10 @@ HRESULT JMIsEdgeSetValidCrossSection(int mustBeClosed, TAG_LIST* entities, unsig
 // 1 when the edges make one wire (closed when asked), 0 otherwise; the
 // join tolerance is 1e-5 unless given.
 int QXIsEdgeSetManifold(TAG_LIST* edges, int mustBeClosed, double* tolerance);
-// 0 when the body is one periodic (or closed) curve, 1 when not, E_FAIL.
-HRESULT JMIsCrossSectionPeriodic(int body);
 // 1 when the guide touches the section (distance below 1e-5), else 0; the
 // point is where (unset when it does not touch, unless keepPoint).
 int JMDoesLoftGuideWireIntersectGivenCrossSectionWire(int guide, int section, int sectionIsPoint,
                                                       tagGPosition* point, double* distance, bool keepPoint);
-// The first vertex of the body within the tolerance (default 1e-8) of the
-// point, or 0; the kernel error of the enquiry.
-int JMGetVertexOnBody(int body, const tagGPosition* point, int* vertex, double* tolerance);
 
 // The proxy forms, for the host's command code. 0 when the proxy's entities
 // make a valid section (one vertex, or a simple chain that is one wire,

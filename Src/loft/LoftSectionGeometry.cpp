@@ -10,7 +10,7 @@
 #include "loft/FacesInsideLoop.h"
 #include "loft/LoftCrossSection.h"
 #include "loft/LoftCurveChain.h"
-#include "loft/LoftQueries.h"
+#include "loft/LoftBodyQueries.h"
 
 namespace {
 

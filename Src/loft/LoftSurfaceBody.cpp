@@ -14,7 +14,7 @@
 #include "frame/TokenAttributes.h"
 #include "loft/CurveSimplify.h"
 #include "loft/LoftFaceMaps.h"
-#include "loft/LoftQueries.h"
+#include "loft/LoftBodyQueries.h"
 #include "loft/LoftVertexAttributes.h"
 #include "loft/LoftWires.h"
 

@@ -38,7 +38,7 @@
 #include "frame/TokenAttributes.h"
 #include "loft/MultiSweep.h"
 #include "loft/LoftSurfaceNaming.h"
-#include "loft/LoftedSurface.h"
+#include "loft/LoftSectionVertexMarks.h"
 #include "loft/UnisurfNaming.h"
 
 namespace loft {
@@ -91,12 +91,6 @@ bool LoftCompatibilityFlag(unsigned type, unsigned version) {
     return PassesGate(kCompatibility, int(std::size(kCompatibility)), type, version);
 }
 
-double LoftOptionTolerance(unsigned version, double largestGap) {
-    if (version < 5) return 1e-5;
-    if (version < 10) return 1e-6;
-    return largestGap > 1e-4 ? 1e-6 : largestGap;
-}
-
 double GuideImprintTolerance(unsigned version) { return version < 15 ? 1e-8 : 1e-6; }
 
 namespace {
@@ -119,10 +113,6 @@ double GuideTangencyTolerance(unsigned type, unsigned version) {
 }
 
 bool DeletesRedundantTopology(unsigned version) { return version >= 3; }
-
-int LoftGuideMethod(unsigned version, int guideCount) {
-    return version <= 3 && guideCount > 0 ? GM_LOFT_guide_method_old : GM_LOFT_guide_method;
-}
 
 int LoftUpdateToken(unsigned type, unsigned version) {
     return PassesGate(kUpdateToken, int(std::size(kUpdateToken)), type, version) ? GM_LOFT_update_tracked

@@ -10,6 +10,8 @@
 #include <tarnbrook/host_interfaces.h>
 #include <tarnbrook/records.h>
 
+#include "loft/LoftOptionRules.h"
+
 extern "C" {
 HRESULT JMLoftedProtrusionFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
                                    IUnknown** propertyCopy, void* spare);
@@ -119,9 +121,8 @@ bool IsStrictLoftBoolean(unsigned type, unsigned version);
 bool RetriesLoftBoolean(unsigned type, unsigned version, int kernelError);
 // The compatibility flag of the section set.
 bool LoftCompatibilityFlag(unsigned type, unsigned version);
-// The tolerance of the loft option record: 1e-5; 1e-6 from version 5; from
-// version 10 the largest guide-to-section gap, or 1e-6 when it exceeds 1e-4.
-double LoftOptionTolerance(unsigned version, double largestGap);
+// The tolerance of the loft option record and the guide method token:
+// loft/LoftOptionRules.h.
 // The tolerance guides are imprinted with: 1e-8 before version 15, else 1e-6.
 double GuideImprintTolerance(unsigned version);
 // The angle (radians) within which a guide must be tangent continuous: 3
@@ -134,8 +135,6 @@ double SweepPathTangencyTolerance(int path);
 int SweepPathTangencyError(int path);
 // Whether redundant topology of the lofted body is deleted (version 3 on).
 bool DeletesRedundantTopology(unsigned version);
-// The guide method token: 21521 for versions 3 and below with guides.
-int LoftGuideMethod(unsigned version, int guideCount);
 // The update token: 23021 for the loft-based surface from version 27.
 int LoftUpdateToken(unsigned type, unsigned version);
 // Whether the lofted body itself is validated (the loft-based surface from

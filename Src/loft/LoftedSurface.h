@@ -53,10 +53,6 @@ struct LoftedSurfaceInputs {
     int type = 0;
 };
 
-// Marks every vertex of the section wires with the edges it leaves and
-// arrives by (the loft vertex attribute); 0 or E_FAIL.
-HRESULT MarkLoftedSurfaceSectionVertices(JMLoftCrossSections& set);
-
 // Makes the section wires, the cross-section set, the guides, the end
 // conditions and the kernel loft, and turns its result into a named sheet
 // body.

@@ -181,20 +181,6 @@ std::vector<IUnknown*> RawParts(const std::vector<ComPtr<IUnknown>>& parts) {
 
 }  // namespace
 
-extern "C" HRESULT JMSetPatternErrorStatus(IUnknown* object, int code) {
-    if (!object) return S_OK;
-    IJFeatureErrorStatus* status = nullptr;
-    const HRESULT hr = object->QueryInterface(IJFeatureErrorStatus::iid, reinterpret_cast<void**>(&status));
-    if (FAILED(hr) || !status) {
-        const HRESULT failure = FAILED(hr) ? hr : E_NOINTERFACE;
-        TB_REPORT(failure, "", "JMSetPatternErrorStatus");
-        return failure;
-    }
-    status->SetErrorStatus(code, 0);
-    status->Release();
-    return hr;
-}
-
 HRESULT NotifyModifyTree(IUnknown* object) {
     if (!object) return E_POINTER;
     pf::NotifyModify(object);
@@ -327,31 +313,6 @@ extern "C" HRESULT JMMirrorCopyFunction(int count, AssocArg* inputs, IUnknown* c
     watch.LogTimes();
     if (noParentOn) JMSetPatternErrorStatus(pattern->object, kNoParentOnError);
     return r;
-}
-
-HRESULT FindBodyOwnerContainer(IUnknown* object, IUnknown** container) {
-    if (!container) return E_POINTER;
-    *container = nullptr;
-    if (!object) return E_POINTER;
-    ComPtr<IUnknown> found;
-    ComPtr<IUnknown> current(object);
-    for (;;) {
-        IUnknown* next = nullptr;
-        const HRESULT hr = pf::ImmediateContainer(current.Get(), IID_IUnknown, reinterpret_cast<void**>(&next));
-        if (hr == S_FALSE) break;  // the top of the containment
-        if (FAILED(hr) || !next) return E_FAIL;
-        ComPtr<IUnknown> held;
-        held.Attach(next);
-        if (!ComQuery<IJBodyOwner>(next)) {
-            if (!found) return E_FAIL;
-            break;
-        }
-        found = held;
-        current = held;
-    }
-    if (!found) return E_FAIL;
-    *container = found.Detach();
-    return S_OK;
 }
 
 extern "C" HRESULT JMUserDefinedPatternFunction(int count, AssocArg* inputs, IUnknown* context,

@@ -6,6 +6,8 @@
 #include <tarnbrook/host_interfaces.h>
 #include <tarnbrook/records.h>
 
+#include "pattern/PatternContainment.h"
+
 extern "C" {
 HRESULT JMSmartPatternFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
                                IUnknown** propertyCopy, void* spare);
@@ -23,8 +25,6 @@ HRESULT JMRectPatternFunction(int count, AssocArg* inputs, IUnknown* context, IJ
                               IUnknown** propertyCopy, void* spare);
 HRESULT JMCircPatternFunction(int count, AssocArg* inputs, IUnknown* context, IJAssocOutput* output,
                               IUnknown** propertyCopy, void* spare);
-// Gives a pattern feature a feature error (0 at once for a null object).
-HRESULT JMSetPatternErrorStatus(IUnknown* object, int code);
 }
 
 // ReNotifyModify on the object and, for a feature with a context, on every
@@ -33,6 +33,3 @@ HRESULT NotifyModifyTree(IUnknown* object);
 // A mirror copy placed after a fast pattern: its anchor is computed by the
 // fast pattern's function, or it has no anchor.
 bool IsMirrorOfFastPattern(IUnknown* object);
-// The last body owner reached climbing the object's immediate containers
-// (a reference is added). E_FAIL when the first container is no body owner.
-HRESULT FindBodyOwnerContainer(IUnknown* object, IUnknown** container);

@@ -9,7 +9,7 @@
 #include "frame/PlatformCopyEngine.h"
 #include "frame/PlatformHost.h"
 #include "frame/PlatformNaming.h"
-#include "pattern/CopyPatternFunctions.h"
+#include "pattern/PatternContainment.h"
 #include "pattern/CopyValidation.h"
 #include "pattern/OccurrenceDrivers.h"
 #include "pattern/OccurrenceMoves.h"

@@ -21,7 +21,7 @@
 #include "frame/PlatformHost.h"
 #include "frame/PlatformNaming.h"
 #include "frame/PlatformParts.h"
-#include "pattern/CopyPatternFunctions.h"
+#include "pattern/PatternContainment.h"
 #include "pattern/OccurrenceChain.h"
 #include "pattern/OccurrenceCreation.h"
 #include "pattern/OccurrenceMoves.h"

@@ -26,6 +26,23 @@ foreach(lib ${libs})
     message(FATAL_ERROR "${lib}: run path '${runpath}${rpath}', expected $ORIGIN")
   endif()
 endforeach()
+# The shipped kernel carries no test kit: no GM_TEST_ entry in its dynamic
+# symbols, no test-kit library beside it.
+find_program(NM nm REQUIRED)
+execute_process(COMMAND ${NM} -D --defined-only ${libdir}/libgmkernel.so
+                OUTPUT_VARIABLE kernel_symbols RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm -D ${libdir}/libgmkernel.so failed (${rc})")
+endif()
+string(REGEX MATCHALL "GM_TEST_[A-Za-z0-9_]+" test_entries "${kernel_symbols}")
+if(test_entries)
+  list(LENGTH test_entries n)
+  list(GET test_entries 0 first)
+  message(FATAL_ERROR "the installed libgmkernel.so exports ${n} GM_TEST_ names (${first} ...)")
+endif()
+if(EXISTS ${libdir}/libgmkernel_testkit.so)
+  message(FATAL_ERROR "the kernel's test kit is installed")
+endif()
 foreach(f include/tarnbrook/host_interfaces.h include/com/com.h include/host/host.h
           share/tarnbrook/tarnbrook.exports)
   if(NOT EXISTS ${prefix}/${f})

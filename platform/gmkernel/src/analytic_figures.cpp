@@ -468,8 +468,9 @@ AnalyticFigures analyticFaceFigures(const TopoDS_Shape& shape, WireFigures wires
 #include "gmkernel/figures_testkit.h"
 #include "geom_util.h"
 #include "kcore.h"
+#include "test_hooks.h"
 
-extern "C" int GM_TEST_closed_form_face_figures(GM_tag_t face, int* known, double* volume, double* area) {
+int gmk::hooks::closed_form_face_figures(GM_tag_t face, int* known, double* volume, double* area) {
     GM_GUARD_BEGIN
     if (!known || !volume || !area) return GM_ERR_bad_argument;
     TopoDS_Shape shape;
@@ -483,7 +484,7 @@ extern "C" int GM_TEST_closed_form_face_figures(GM_tag_t face, int* known, doubl
     GM_GUARD_END
 }
 
-extern "C" int GM_TEST_face_figures(int mode, int* previous, int* compared, int* mismatches, int* loops) {
+int gmk::hooks::face_figures(int mode, int* previous, int* compared, int* mismatches, int* loops) {
     if (mode < -1 || mode > 2) return GM_ERR_bad_argument;
     if (previous) *previous = gmk::faceFiguresMode();
     if (mode >= 0) gmk::faceFiguresMode() = mode;
@@ -494,7 +495,7 @@ extern "C" int GM_TEST_face_figures(int mode, int* previous, int* compared, int*
     return GM_ERR_OK;
 }
 
-extern "C" int GM_TEST_face_figure_lists(int* reread, int* carried, int* loops) {
+int gmk::hooks::face_figure_lists(int* reread, int* carried, int* loops) {
     const gmk::FacePartsCounts& c = gmk::facePartsCounts();
     if (reread) *reread = c.reread;
     if (carried) *carried = c.carried;
@@ -502,7 +503,7 @@ extern "C" int GM_TEST_face_figure_lists(int* reread, int* carried, int* loops) 
     return GM_ERR_OK;
 }
 
-extern "C" int GM_TEST_face_figure_records(int* faces) {
+int gmk::hooks::face_figure_records(int* faces) {
     if (!faces) return GM_ERR_bad_argument;
     *faces = gmk::facePartsCounts().fromRecord;
     return GM_ERR_OK;

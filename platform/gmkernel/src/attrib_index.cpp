@@ -8,6 +8,7 @@
 
 #include "gmkernel/gm_entity.h"
 #include "gmkernel/testkit.h"
+#include "test_hooks.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -372,7 +373,8 @@ int GM_PART_ask_keyed_owners(GM_tag_t part, int n_attdefs, const GM_tag_t* attde
     GM_GUARD_END
 }
 
-int GM_TEST_attrib_index(int mode, int* previous, int* indexed, int* mismatches) {
+extern "C++" int gmk::hooks::attrib_index(int mode, int* previous, int* indexed,
+                                          int* mismatches) {
     if (mode < -1 || mode > 2) return GM_ERR_bad_argument;
     if (previous) *previous = attribIndexMode();
     if (mode >= 0) attribIndexMode() = mode;

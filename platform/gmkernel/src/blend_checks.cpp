@@ -15,6 +15,7 @@
 #include "valid_patch.h"
 
 #include "gmkernel/blend_checks_testkit.h"
+#include "test_hooks.h"
 
 #include <BRepGProp.hxx>
 #include <GProp_GProps.hxx>
@@ -121,7 +122,7 @@ bool blendVolumeBetween(const TopoDS_Shape& least, const TopoDS_Shape& after, co
 
 }  // namespace gmk
 
-extern "C" int GM_TEST_blend_checks(int mode, int* previous, int* checked, int* closed_form, int* compared,
+int gmk::hooks::blend_checks(int mode, int* previous, int* checked, int* closed_form, int* compared,
                                     int* differ) {
     if (mode < -1 || mode > 2) return GM_ERR_bad_argument;
     if (previous) *previous = gmk::blendChecksMode();

@@ -6,6 +6,7 @@
 
 #include "ops.h"
 #include "test_failures.h"
+#include "test_hooks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -245,7 +246,7 @@ static const char* const kEdgeNoMergeAttdefName = "TRV/TYSA_EDGE_NO_MERGE";
 // without it would answer.
 static bool gEdgeNoMergeHidden = false;
 
-extern "C" int GM_TEST_hide_edge_no_merge_attdef(int hide) {
+extern "C++" int gmk::hooks::hide_edge_no_merge_attdef(int hide) {
     gEdgeNoMergeHidden = hide != 0;
     return GM_ERR_OK;
 }

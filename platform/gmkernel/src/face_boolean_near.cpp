@@ -88,6 +88,7 @@
 #include "gmkernel/gm_ops.h"
 #include "ops_boolean_local.h"
 #include "ops_common.h"
+#include "test_hooks.h"
 
 namespace gmk::ops {
 namespace {
@@ -437,7 +438,7 @@ bool noteNearFaceBooleanCompared(const TopoDS_Shape& target, const TopoDS_Shape&
 
 }  // namespace gmk::ops
 
-extern "C" int GM_TEST_near_face_boolean(int mode, int* previous, int* taken, int* declined, int* compared,
+int gmk::hooks::near_face_boolean(int mode, int* previous, int* taken, int* declined, int* compared,
                                          int* differed) {
     using namespace gmk::ops;
     if (previous) *previous = nearFaceBooleanMode();

@@ -15,6 +15,7 @@
 #include "faces_hold_all.h"
 #include "topology.h"
 #include "wire_boxes.h"
+#include "test_hooks.h"
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
@@ -839,7 +840,7 @@ int GM_BODY_contains_vector(int body, GM_vector_t vector, int* result) {
 
 }  // extern "C"
 
-extern "C" int GM_TEST_point_rays(int mode, int* previous, long* compared, long* differed) {
+int gmk::hooks::point_rays(int mode, int* previous, long* compared, long* differed) {
     int& setting = pointRaysMode();
     if (previous) *previous = setting;
     if (compared) *compared = pointRaysCounts().compared;

@@ -65,6 +65,7 @@
 #include "compare_switch.h"
 #include "gmkernel/imprint_testkit.h"
 #include "ops_boolean_local.h"
+#include "test_hooks.h"
 
 namespace gmk::ops {
 namespace {
@@ -385,7 +386,7 @@ bool noteNearImprintCompared(const TopoDS_Shape& before, const ImprintAnswer& ne
 
 }  // namespace gmk::ops
 
-extern "C" int GM_TEST_near_imprint(int mode, int* previous, int* taken, int* declined, int* compared,
+int gmk::hooks::near_imprint(int mode, int* previous, int* taken, int* declined, int* compared,
                                     int* differed) {
     using namespace gmk::ops;
     if (previous) *previous = nearImprintMode();

@@ -15,6 +15,7 @@
 #include "compare_switch.h"
 #include "gmkernel/imprint_testkit.h"
 #include "plane_curves.h"
+#include "test_hooks.h"
 
 namespace gmk::ops {
 namespace {
@@ -57,7 +58,7 @@ void storeImprintCurves(const TopoDS_Shape& result, const TopoDS_Shape& before, 
 
 }  // namespace gmk::ops
 
-extern "C" int GM_TEST_imprint_reads(int mode, int* previous, int* compared, int* differed) {
+int gmk::hooks::imprint_reads(int mode, int* previous, int* compared, int* differed) {
     using namespace gmk::ops;
     if (previous) *previous = imprintReadsSetting();
     if (mode == kImprintReadsWhole || mode == kImprintReadsStored || mode == kImprintReadsCompared)
@@ -69,7 +70,7 @@ extern "C" int GM_TEST_imprint_reads(int mode, int* previous, int* compared, int
     return GM_ERR_OK;
 }
 
-extern "C" int GM_TEST_imprint_merges(int* near, int* whole) {
+int gmk::hooks::imprint_merges(int* near, int* whole) {
     using namespace gmk::ops;
     if (near) *near = imprintReadsCounts().mergedNear;
     if (whole) *whole = imprintReadsCounts().mergedWhole;

@@ -12,6 +12,7 @@
 
 #include "compare_switch.h"
 #include "gmkernel/boolean_testkit.h"
+#include "test_hooks.h"
 
 namespace gmk::ops {
 
@@ -88,7 +89,7 @@ bool noSolidInsideOut(const TopoDS_Shape& target, const std::vector<TopoDS_Shape
 
 }  // namespace gmk::ops
 
-extern "C" int GM_TEST_inside_out(int mode, int* previous, long* remembered, long* tested, long* inside_out,
+int gmk::hooks::inside_out(int mode, int* previous, long* remembered, long* tested, long* inside_out,
                                   long* differed) {
     using namespace gmk::ops;
     if (previous) *previous = insideOutMode();

@@ -33,6 +33,7 @@
 #include "kcore.h"
 #include "valid_patch.h"
 #include "wire_boxes.h"
+#include "test_hooks.h"
 
 namespace gmk::ops {
 namespace {
@@ -116,7 +117,7 @@ TopoDS_Wire outerWireOf(const TopoDS_Face& face) {
 
 }  // namespace gmk::ops
 
-extern "C" int GM_TEST_local_patch_reads(int mode, int* previous, int* compared, int* differed) {
+int gmk::hooks::local_patch_reads(int mode, int* previous, int* compared, int* differed) {
     using namespace gmk::ops;
     if (previous) *previous = readsSetting();
     if (mode == kReadsWhole || mode == kReadsRemembered || mode == kReadsCompared) readsSetting() = mode;

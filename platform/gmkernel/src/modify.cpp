@@ -57,6 +57,7 @@
 #include <set>
 #include <unordered_map>
 #include "test_failures.h"
+#include "test_hooks.h"
 
 using namespace gmk;
 using gmk::ops::bodyShape;
@@ -623,7 +624,7 @@ int GM_FACE_ask_sheet_near_switch(int* mode) {
     return GM_ERR_OK;
 }
 
-extern "C" int GM_TEST_sheet_near_loops(int mode, int* previous) {
+extern "C++" int gmk::hooks::sheet_near_loops(int mode, int* previous) {
     int& setting = sheetNearLoopsSetting();
     if (previous) *previous = setting;
     if (mode >= 0 && mode <= 2) setting = mode;

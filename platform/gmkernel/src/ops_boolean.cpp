@@ -79,6 +79,7 @@
 #include "numbers.h"
 #include "gmkernel/ops_testkit.h"
 #include "gmkernel/boolean_testkit.h"
+#include "test_hooks.h"
 
 namespace gmk::ops {
 namespace {
@@ -2574,7 +2575,7 @@ int GM_BODY_unite_bodies(GM_tag_t target, int n_tools, const GM_tag_t* tools, in
 
 }  // extern "C"
 
-extern "C" int GM_TEST_set_operation_check(int mode, int* previous) {
+int gmk::hooks::set_operation_check(int mode, int* previous) {
     bool& on = gmk::ops::setOperationCheckSetting();
     if (previous) *previous = on ? 1 : 0;
     if (mode == 0 || mode == 1) on = mode == 1;
@@ -2582,7 +2583,7 @@ extern "C" int GM_TEST_set_operation_check(int mode, int* previous) {
     return GM_ERR_OK;
 }
 
-extern "C" int GM_TEST_ray_point_states(GM_tag_t body, int n, const GM_vector_t* points, int* by_rays,
+int gmk::hooks::ray_point_states(GM_tag_t body, int n, const GM_vector_t* points, int* by_rays,
                                         int* by_classifier) {
     using namespace gmk;
     if (n < 0 || (n > 0 && (!points || !by_rays || !by_classifier))) return GM_ERR_bad_argument;
@@ -2606,7 +2607,7 @@ extern "C" int GM_TEST_ray_point_states(GM_tag_t body, int n, const GM_vector_t*
     GM_GUARD_END
 }
 
-extern "C" int GM_TEST_boolean_walks(int mode, int* previous, long* compared, long* differed) {
+int gmk::hooks::boolean_walks(int mode, int* previous, long* compared, long* differed) {
     using namespace gmk::ops;
     if (previous) *previous = booleanWalks().mode;
     if (mode == kBooleanWalksWhole || mode == kBooleanWalksInPart || mode == kBooleanWalksCompared)
@@ -2617,7 +2618,7 @@ extern "C" int GM_TEST_boolean_walks(int mode, int* previous, long* compared, lo
     return GM_ERR_OK;
 }
 
-extern "C" int GM_TEST_ray_index(int mode, int* previous, int* mismatches) {
+int gmk::hooks::ray_index(int mode, int* previous, int* mismatches) {
     int& setting = gmk::ops::rayIndexMode();
     if (previous) *previous = setting;
     if (mismatches) *mismatches = gmk::ops::rayIndexMismatches();
@@ -2626,7 +2627,7 @@ extern "C" int GM_TEST_ray_index(int mode, int* previous, int* mismatches) {
     return GM_ERR_OK;
 }
 
-extern "C" int GM_TEST_ray_casts(GM_tag_t body, int n, const GM_vector_t* from, const GM_vector_t* along,
+int gmk::hooks::ray_casts(GM_tag_t body, int n, const GM_vector_t* from, const GM_vector_t* along,
                                  int* by_index, int* by_scan, int* boxes_differ) {
     using namespace gmk;
     if (n < 0 || (n > 0 && (!from || !along || !by_index || !by_scan)) || !boxes_differ) return GM_ERR_bad_argument;
@@ -2636,33 +2637,33 @@ extern "C" int GM_TEST_ray_casts(GM_tag_t body, int n, const GM_vector_t* from, 
                         });
 }
 
-extern "C" int GM_TEST_ray_targets(int* fresh, int* shared) {
+int gmk::hooks::ray_targets(int* fresh, int* shared) {
     if (!fresh || !shared) return GM_ERR_bad_argument;
     *fresh = gmk::ops::rayTargetsMade().fresh;
     *shared = gmk::ops::rayTargetsMade().shared;
     return GM_ERR_OK;
 }
 
-extern "C" int GM_TEST_ray_targets_derived(int* derived) {
+int gmk::hooks::ray_targets_derived(int* derived) {
     if (!derived) return GM_ERR_bad_argument;
     *derived = gmk::ops::rayTargetsMade().derived;
     return GM_ERR_OK;
 }
 
-extern "C" int GM_TEST_ray_face_boxes_derived(int* derived) {
+int gmk::hooks::ray_face_boxes_derived(int* derived) {
     if (!derived) return GM_ERR_bad_argument;
     *derived = gmk::ops::loopsUnionsDerived();
     return GM_ERR_OK;
 }
 
-extern "C" int GM_TEST_ray_loop_crossings(long* gridded, long* scanned) {
+int gmk::hooks::ray_loop_crossings(long* gridded, long* scanned) {
     if (!gridded || !scanned) return GM_ERR_bad_argument;
     *gridded = gmk::ops::loopCrossings().gridded;
     *scanned = gmk::ops::loopCrossings().scanned;
     return GM_ERR_OK;
 }
 
-extern "C" int GM_TEST_ray_casts_reordered(GM_tag_t body, int n, const GM_vector_t* from, const GM_vector_t* along,
+int gmk::hooks::ray_casts_reordered(GM_tag_t body, int n, const GM_vector_t* from, const GM_vector_t* along,
                                            int* by_index, int* by_scan, int* shared) {
     using namespace gmk;
     if (n < 0 || (n > 0 && (!from || !along || !by_index || !by_scan)) || !shared) return GM_ERR_bad_argument;

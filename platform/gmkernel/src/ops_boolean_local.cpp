@@ -90,6 +90,7 @@
 #include "pseq.h"
 #include "valid_patch.h"
 #include "wire_boxes.h"
+#include "test_hooks.h"
 
 namespace gmk::ops {
 namespace {
@@ -2299,7 +2300,7 @@ double signedVolume(const TopoDS_Shape& solid, Bnd_Box& box) {
 
 }  // namespace gmk::ops
 
-extern "C" int GM_TEST_local_boolean(int mode, int* previous, int* taken, int* fell_back) {
+int gmk::hooks::local_boolean(int mode, int* previous, int* taken, int* fell_back) {
     using namespace gmk::ops;
     if (previous) *previous = modeSetting();
     if (mode == 0 || mode == 1) modeSetting() = mode;
@@ -2309,7 +2310,7 @@ extern "C" int GM_TEST_local_boolean(int mode, int* previous, int* taken, int* f
     return GM_ERR_OK;
 }
 
-extern "C" int GM_TEST_face_integrals(GM_tag_t body, GM_vector_t about, int* n_closed, double* difference,
+int gmk::hooks::face_integrals(GM_tag_t body, GM_vector_t about, int* n_closed, double* difference,
                                       double* volume) {
     using namespace gmk;
     using namespace gmk::ops;
@@ -2338,7 +2339,7 @@ extern "C" int GM_TEST_face_integrals(GM_tag_t body, GM_vector_t about, int* n_c
     GM_GUARD_END
 }
 
-extern "C" int GM_TEST_face_boxes(GM_tag_t body, int* n_plane, int* n_differ, int* whole_differs) {
+int gmk::hooks::face_boxes(GM_tag_t body, int* n_plane, int* n_differ, int* whole_differs) {
     using namespace gmk;
     using namespace gmk::ops;
     if (!n_plane || !n_differ || !whole_differs) return GM_ERR_bad_argument;
@@ -2365,7 +2366,7 @@ extern "C" int GM_TEST_face_boxes(GM_tag_t body, int* n_plane, int* n_differ, in
     GM_GUARD_END
 }
 
-extern "C" int GM_TEST_local_route_walks(int mode, int* previous, int* compared, int* differed) {
+int gmk::hooks::local_route_walks(int mode, int* previous, int* compared, int* differed) {
     using namespace gmk::ops;
     if (previous) *previous = walksSetting();
     if (mode == kWalksWhole || mode == kWalksRemembered || mode == kWalksCompared) walksSetting() = mode;
@@ -2375,7 +2376,7 @@ extern "C" int GM_TEST_local_route_walks(int mode, int* previous, int* compared,
     return GM_ERR_OK;
 }
 
-extern "C" int GM_TEST_face_loop_records(int* read, int* derived, int* lent) {
+int gmk::hooks::face_loop_records(int* read, int* derived, int* lent) {
     using namespace gmk::ops;
     if (read) *read = faceLoopsCounts().read;
     if (derived) *derived = faceLoopsCounts().derived;

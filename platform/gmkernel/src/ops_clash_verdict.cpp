@@ -9,6 +9,7 @@
 #include "kcore.h"
 #include "ops_common.h"
 #include "point_class.h"
+#include "test_hooks.h"
 
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
@@ -173,7 +174,7 @@ int GM_TOPOL_decide_clash(GM_tag_t a, GM_tag_t b, int* verdict) {
     GM_GUARD_END
 }
 
-int GM_TEST_quick_clash(int on, int* previous) {
+extern "C++" int gmk::hooks::quick_clash(int on, int* previous) {
     if (previous) *previous = gmk::quickVerdicts ? 1 : 0;
     if (on >= 0) gmk::quickVerdicts = on != 0;
     return GM_ERR_OK;

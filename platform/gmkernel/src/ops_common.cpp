@@ -9,6 +9,7 @@
 #include "imprint_reads.h"
 #include "compare_switch.h"
 #include "geom_util.h"
+#include "test_hooks.h"
 
 #include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_Copy.hxx>
@@ -3052,7 +3053,7 @@ int planeFaceInBody(int face, TopoDS_Shape& out) {
 
 }  // namespace gmk
 
-extern "C" int GM_TEST_split_face_check(int mode, int* previous, long* taken, long* differed) {
+int gmk::hooks::split_face_check(int mode, int* previous, long* taken, long* differed) {
     using namespace gmk::ops;
     return splitFaceCheck().answer(mode, previous, taken, differed) ? GM_ERR_OK : GM_ERR_bad_argument;
 }

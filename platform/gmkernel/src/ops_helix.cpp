@@ -72,6 +72,7 @@
 #include "ops_common.h"
 #include "topology.h"
 #include "gmkernel/ops_testkit.h"
+#include "test_hooks.h"
 
 using namespace gmk;
 using namespace gmk::ops;
@@ -784,7 +785,7 @@ extern "C" int GM_CURVE_output_vectors(int curve, const GM_interval_t* interval,
 
 // ---- raw counterparts for the benchmarks --------------------------------------------
 
-extern "C" int GM_TEST_raw_helix_spring(double a, double rc, double pitch, double turns, int* n_faces,
+int gmk::hooks::raw_helix_spring(double a, double rc, double pitch, double turns, int* n_faces,
                                         double* volume) {
     GM_GUARD_BEGIN
     if (!num::size(a) || !num::size(rc) || !num::size(pitch) || !(turns > 0.0) || turns > 1e4)
@@ -815,7 +816,7 @@ extern "C" int GM_TEST_raw_helix_spring(double a, double rc, double pitch, doubl
     GM_GUARD_END
 }
 
-extern "C" int GM_TEST_raw_glued_subtract(GM_tag_t target, GM_tag_t tool, double fuzzy, int* n_faces) {
+int gmk::hooks::raw_glued_subtract(GM_tag_t target, GM_tag_t tool, double fuzzy, int* n_faces) {
     GM_GUARD_BEGIN
     if (!num::tolerance(fuzzy)) return GM_ERR_bad_argument;
     TopoDS_Shape t, s;

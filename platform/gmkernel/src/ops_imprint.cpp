@@ -36,6 +36,7 @@
 #include "imprint_near.h"
 #include "inside_out.h"
 #include "plane_curves.h"
+#include "test_hooks.h"
 
 namespace gmk::ops {
 namespace {
@@ -827,7 +828,7 @@ int GM_BODY_imprint_body(GM_tag_t target, GM_tag_t tool, const GM_imprint_o_t* o
     GM_GUARD_END
 }
 
-int GM_TEST_imprint_inside_out(long* untested) {
+extern "C++" int gmk::hooks::imprint_inside_out(long* untested) {
     if (!untested) return GM_ERR_bad_argument;
     *untested = splitsUntested();
     return GM_ERR_OK;

@@ -9,11 +9,12 @@
 
 #include "gmkernel/ops_testkit.h"
 #include "ops_common.h"
+#include "test_hooks.h"
 
 using namespace gmk;
 using namespace gmk::ops;
 
-extern "C" int GM_TEST_raw_loft(int n_wires, const GM_tag_t* wires, GM_logical_t ruled, int* n_faces) {
+int gmk::hooks::raw_loft(int n_wires, const GM_tag_t* wires, GM_logical_t ruled, int* n_faces) {
     if (n_wires < 2 || !wires) return GM_ERR_bad_argument;
     GM_GUARD_BEGIN
     BRepOffsetAPI_ThruSections loft(Standard_False, ruled ? Standard_True : Standard_False);

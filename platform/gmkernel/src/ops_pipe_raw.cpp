@@ -14,6 +14,7 @@
 
 #include "gmkernel/ops_testkit.h"
 #include "ops_common.h"
+#include "test_hooks.h"
 
 using namespace gmk;
 using namespace gmk::ops;
@@ -53,7 +54,7 @@ int faceCount(const TopoDS_Shape& shape) {
 
 }  // namespace
 
-extern "C" int GM_TEST_raw_pipe(GM_tag_t profile, GM_tag_t path, int* n_faces) {
+int gmk::hooks::raw_pipe(GM_tag_t profile, GM_tag_t path, int* n_faces) {
     GM_GUARD_BEGIN
     TopoDS_Shape p, s, solid;
     if (int err = bodyShape(profile, p)) return err;
@@ -64,7 +65,7 @@ extern "C" int GM_TEST_raw_pipe(GM_tag_t profile, GM_tag_t path, int* n_faces) {
     GM_GUARD_END
 }
 
-extern "C" int GM_TEST_raw_tube(GM_tag_t outer, GM_tag_t inner, GM_tag_t path, int* n_faces) {
+int gmk::hooks::raw_tube(GM_tag_t outer, GM_tag_t inner, GM_tag_t path, int* n_faces) {
     GM_GUARD_BEGIN
     TopoDS_Shape o, i, s, outerSolid, innerSolid;
     if (int err = bodyShape(outer, o)) return err;
@@ -81,7 +82,7 @@ extern "C" int GM_TEST_raw_tube(GM_tag_t outer, GM_tag_t inner, GM_tag_t path, i
     GM_GUARD_END
 }
 
-extern "C" int GM_TEST_raw_pipe_cut(GM_tag_t target, GM_tag_t profile, GM_tag_t path, int* n_faces) {
+int gmk::hooks::raw_pipe_cut(GM_tag_t target, GM_tag_t profile, GM_tag_t path, int* n_faces) {
     GM_GUARD_BEGIN
     TopoDS_Shape t, p, s, pipe;
     if (int err = bodyShape(target, t)) return err;

@@ -41,6 +41,7 @@
 #include "ops_common.h"
 #include "gmkernel/gm_ops.h"
 #include "gmkernel/ops_testkit.h"
+#include "test_hooks.h"
 
 namespace gmk::ops {
 
@@ -775,7 +776,7 @@ void comparePrismSplit(const TopoDS_Shape& target, const std::vector<TopoDS_Shap
 
 }  // namespace gmk::ops
 
-extern "C" int GM_TEST_prism_split(int mode, int* previous, long* taken, long* mismatches) {
+int gmk::hooks::prism_split(int mode, int* previous, long* taken, long* mismatches) {
     int& setting = gmk::ops::prismSplitMode();
     if (previous) *previous = setting;
     if (mode >= 0 && mode <= 2) setting = mode;

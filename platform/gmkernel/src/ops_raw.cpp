@@ -36,6 +36,7 @@
 #include "numbers.h"
 #include "ops_common.h"
 #include "valid_patch.h"
+#include "test_hooks.h"
 
 using namespace gmk;
 using namespace gmk::ops;
@@ -68,14 +69,14 @@ int rawBoolean(BRepAlgoAPI_BooleanOperation& op, GM_tag_t target, int n_tools, c
 
 }  // namespace
 
-extern "C" int GM_TEST_raw_subtract(GM_tag_t target, int n_tools, const GM_tag_t* tools, int* n_faces) {
+int gmk::hooks::raw_subtract(GM_tag_t target, int n_tools, const GM_tag_t* tools, int* n_faces) {
     GM_GUARD_BEGIN
     BRepAlgoAPI_Cut cut;
     return rawBoolean(cut, target, n_tools, tools, n_faces);
     GM_GUARD_END
 }
 
-extern "C" int GM_TEST_raw_subtract_in_turn(GM_tag_t target, int n_tools, const GM_tag_t* tools, int* n_faces) {
+int gmk::hooks::raw_subtract_in_turn(GM_tag_t target, int n_tools, const GM_tag_t* tools, int* n_faces) {
     GM_GUARD_BEGIN
     // OCCT's default (destructive) cut, as a plain OCCT user runs it: on
     // copies, so that the tolerances it raises are never the live bodies'.
@@ -96,14 +97,14 @@ extern "C" int GM_TEST_raw_subtract_in_turn(GM_tag_t target, int n_tools, const 
     GM_GUARD_END
 }
 
-extern "C" int GM_TEST_raw_unite(GM_tag_t target, int n_tools, const GM_tag_t* tools, int* n_faces) {
+int gmk::hooks::raw_unite(GM_tag_t target, int n_tools, const GM_tag_t* tools, int* n_faces) {
     GM_GUARD_BEGIN
     BRepAlgoAPI_Fuse fuse;
     return rawBoolean(fuse, target, n_tools, tools, n_faces);
     GM_GUARD_END
 }
 
-extern "C" int GM_TEST_raw_rib(GM_tag_t target, GM_vector_t a, GM_vector_t b, GM_vector_t c, GM_vector_t sweep,
+int gmk::hooks::raw_rib(GM_tag_t target, GM_vector_t a, GM_vector_t b, GM_vector_t c, GM_vector_t sweep,
                                int* n_faces) {
     GM_GUARD_BEGIN
     TopoDS_Shape t;
@@ -153,7 +154,7 @@ int cutRawAndCommit(int body, const TopTools_ListOfShape& args, const TopTools_L
 
 }  // namespace gmk::ops
 
-extern "C" int GM_TEST_cut_pocket_grid(GM_tag_t body, int n, int columns, double pitch, double offset, double size,
+int gmk::hooks::cut_pocket_grid(GM_tag_t body, int n, int columns, double pitch, double offset, double size,
                                        double top, double depth) {
     if (n < 0 || columns < 1 || size <= 0 || depth <= 0) return GM_ERR_bad_argument;
     GM_GUARD_BEGIN
@@ -170,7 +171,7 @@ extern "C" int GM_TEST_cut_pocket_grid(GM_tag_t body, int n, int columns, double
     GM_GUARD_END
 }
 
-extern "C" int GM_TEST_raw_pocket_sequence(double side, double height, int n, int columns, double pitch,
+int gmk::hooks::raw_pocket_sequence(double side, double height, int n, int columns, double pitch,
                                            double offset, double size, double depth, int* n_faces) {
     if (n < 0 || columns < 1 || side <= 0 || height <= 0 || size <= 0 || depth <= 0) return GM_ERR_bad_argument;
     GM_GUARD_BEGIN
@@ -210,7 +211,7 @@ TopoDS_Shape withFaceTurnedOver(const TopoDS_Shape& s, const TopoDS_Shape& face,
     return copy;
 }
 
-extern "C" int GM_TEST_quick_check_body(GM_tag_t body, GM_tag_t face, int loop, int* answer) {
+int gmk::hooks::quick_check_body(GM_tag_t body, GM_tag_t face, int loop, int* answer) {
     if (!answer || loop < kFaceTurnedOver) return GM_ERR_bad_argument;
     GM_GUARD_BEGIN
     TopoDS_Shape shape;
@@ -287,7 +288,7 @@ int movedFacesShape(GM_tag_t body, int n, const GM_tag_t* faces, double dx, doub
 
 }  // namespace
 
-extern "C" int GM_TEST_check_moved_faces(GM_tag_t body, int n, const GM_tag_t* faces, double dx, double dy,
+int gmk::hooks::check_moved_faces(GM_tag_t body, int n, const GM_tag_t* faces, double dx, double dy,
                                          double dz, int* quick, int* full) {
     if (!quick || !full || n <= 0 || !faces || !num::displacement(GM_vector_t{{dx, dy, dz}}))
         return GM_ERR_bad_argument;
@@ -301,7 +302,7 @@ extern "C" int GM_TEST_check_moved_faces(GM_tag_t body, int n, const GM_tag_t* f
     GM_GUARD_END
 }
 
-extern "C" int GM_TEST_move_faces(GM_tag_t body, int n, const GM_tag_t* faces, double dx, double dy, double dz) {
+int gmk::hooks::move_faces(GM_tag_t body, int n, const GM_tag_t* faces, double dx, double dy, double dz) {
     if (n <= 0 || !faces || !num::displacement(GM_vector_t{{dx, dy, dz}})) return GM_ERR_bad_argument;
     GM_GUARD_BEGIN
     TopoDS_Shape result;
@@ -311,7 +312,7 @@ extern "C" int GM_TEST_move_faces(GM_tag_t body, int n, const GM_tag_t* faces, d
     GM_GUARD_END
 }
 
-extern "C" int GM_TEST_patch_check_faces(GM_tag_t body, int n, const GM_tag_t* faces, int how, int* patch,
+int gmk::hooks::patch_check_faces(GM_tag_t body, int n, const GM_tag_t* faces, int how, int* patch,
                                          int* whole) {
     if (!patch || !whole || n <= 0 || !faces || how < GM_TEST_patch_remade || how > GM_TEST_patch_loop_lost)
         return GM_ERR_bad_argument;
@@ -396,7 +397,7 @@ extern "C" int GM_TEST_patch_check_faces(GM_tag_t body, int n, const GM_tag_t* f
     GM_GUARD_END
 }
 
-extern "C" int GM_TEST_patch_check_counts(int compare, int* previous, int* passed, int* failed, int* not_applicable,
+int gmk::hooks::patch_check_counts(int compare, int* previous, int* passed, int* failed, int* not_applicable,
                                           int* disagreed) {
     if (compare < -1 || compare > 1) return GM_ERR_bad_argument;
     patchCheckCounts(compare, previous, passed, failed, not_applicable, disagreed);
@@ -428,14 +429,14 @@ int shiftBody(int body, const TopoDS_Shape& shape, double dx) {
 
 }  // namespace
 
-extern "C" int GM_TEST_arm_result_fault(int mode, int* previous) {
+int gmk::hooks::arm_result_fault(int mode, int* previous) {
     if (mode < kNoFault || mode > kFaultInsideOut) return GM_ERR_bad_argument;
     const int before = armedResultFault().exchange(mode);
     if (previous) *previous = before;
     return GM_ERR_OK;
 }
 
-extern "C" int GM_TEST_apply_result_fault(GM_tag_t body, int* applied) {
+int gmk::hooks::apply_result_fault(GM_tag_t body, int* applied) {
     if (!applied) return GM_ERR_bad_argument;
     *applied = 0;
     const int mode = armedResultFault().exchange(kNoFault);

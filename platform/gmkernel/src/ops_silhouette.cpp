@@ -57,6 +57,7 @@
 #include "numbers.h"
 #include "ops_common.h"
 #include "test_failures.h"
+#include "test_hooks.h"
 
 namespace gmk::ops {
 namespace {
@@ -490,7 +491,7 @@ extern "C" int GM_FACE_imprint_silhouette(int n_faces, const GM_tag_t* faces, GM
 // lines of every non-planar face of the body, one split, the former seams
 // off the line merged, and (check) BRepCheck_Analyzer on the result; the
 // body is not changed.
-extern "C" int GM_TEST_raw_parting_split(GM_tag_t body, GM_vector_t direction, GM_logical_t check, int* n_faces) {
+int gmk::hooks::raw_parting_split(GM_tag_t body, GM_vector_t direction, GM_logical_t check, int* n_faces) {
     using namespace gmk;
     using namespace gmk::ops;
     if (!n_faces || !num::direction(direction)) return GM_ERR_bad_argument;

@@ -66,6 +66,7 @@
 #include "gmkernel/taper_testkit.h"
 #include "ops.h"
 #include "ops_common.h"
+#include "test_hooks.h"
 
 namespace gmk::ops {
 namespace {
@@ -940,7 +941,7 @@ int GM_BODY_share_geom(GM_tag_t body, GM_logical_t share_surfaces, int* n_shared
 }  // extern "C"
 
 
-extern "C" int GM_TEST_raw_taper(GM_tag_t body, int n_faces, const GM_tag_t* faces, double neutral_z, double angle,
+int gmk::hooks::raw_taper(GM_tag_t body, int n_faces, const GM_tag_t* faces, double neutral_z, double angle,
                                  GM_logical_t* valid) {
     GM_GUARD_BEGIN
     if (n_faces <= 0 || !faces || !std::isfinite(neutral_z) || !std::isfinite(angle)) return GM_ERR_bad_argument;

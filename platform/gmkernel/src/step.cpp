@@ -9,8 +9,11 @@
 #include <Message_Messenger.hxx>
 #include <Message_Printer.hxx>
 #include <Interface_Static.hxx>
+#include <STEPControl_Controller.hxx>
 #include <STEPControl_Writer.hxx>
 #include <TopoDS_Compound.hxx>
+#include <XSAlgo.hxx>
+#include <XSAlgo_AlgoContainer.hxx>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -22,6 +25,9 @@
 using namespace gmk;
 
 namespace {
+
+// The kernel's length unit, as the translator names it.
+constexpr const char* kStepLengthUnit = "M";
 
 // The translator reports its statistics through OCCT's default messenger;
 // a library call keeps quiet, so only failures get through while it runs.
@@ -63,9 +69,17 @@ int GM_PART_export_step(int n_parts, const GM_tag_t* parts, const char* path) {
     ::close(fd);
 
     QuietMessenger quiet;
-    STEPControl_Writer writer;
-    Interface_Static::SetCVal("write.step.unit", "M");
+    // The shapes are in metres and the file declares metres: the translator
+    // is told both, so it writes the coordinates as they are (its default
+    // takes the shapes to be in millimetres and divides by 1000). A writer
+    // takes the shapes' unit from the translator's state when it is made,
+    // so the settings go in first and are put into effect before it.
+    STEPControl_Controller::Init();
+    Interface_Static::SetCVal("xstep.cascade.unit", kStepLengthUnit);
+    Interface_Static::SetCVal("write.step.unit", kStepLengthUnit);
     Interface_Static::SetCVal("write.step.schema", "AP214IS");
+    XSAlgo::AlgoContainer()->PrepareForTransfer();
+    STEPControl_Writer writer;
     bool ok = writer.Transfer(all, STEPControl_AsIs) == IFSelect_RetDone &&
               writer.Write(path) == IFSelect_RetDone;
     if (!ok) {

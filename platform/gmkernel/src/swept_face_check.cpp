@@ -16,6 +16,7 @@
 #include "compare_switch.h"
 #include "gmkernel/ops_testkit.h"
 #include "ops_common.h"
+#include "test_hooks.h"
 
 namespace gmk::ops {
 namespace {
@@ -45,7 +46,7 @@ bool sweptFaceValid(const TopoDS_Shape& face, bool bodyPassed) {
 
 }  // namespace gmk::ops
 
-extern "C" int GM_TEST_swept_face_check(int mode, int* previous, long* taken, long* differed) {
+int gmk::hooks::swept_face_check(int mode, int* previous, long* taken, long* differed) {
     using namespace gmk::ops;
     return sweptFaceCheck().answer(mode, previous, taken, differed) ? GM_ERR_OK : GM_ERR_bad_argument;
 }

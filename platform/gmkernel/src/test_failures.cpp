@@ -7,6 +7,7 @@
 
 #include "gmkernel/testkit.h"
 #include "gmkernel/gm_types.h"
+#include "test_hooks.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ bool failureDue(const char* function, int* code) {
 
 }  // namespace gmk
 
-extern "C" int GM_TEST_fail_next(const char* function, int n, int code) {
+int gmk::hooks::fail_next(const char* function, int n, int code) {
     if (!function || !*function || n < 0 || (n > 0 && code == GM_ERR_OK)) return GM_ERR_bad_argument;
     std::lock_guard<std::mutex> g(failuresLock());
     if (n == 0) failures().erase(function);
@@ -61,7 +62,7 @@ extern "C" int GM_TEST_fail_next(const char* function, int n, int code) {
     return GM_ERR_OK;
 }
 
-extern "C" int GM_TEST_fail_every(const char* function, int code) {
+int gmk::hooks::fail_every(const char* function, int code) {
     if (!function || !*function || code == GM_ERR_OK) return GM_ERR_bad_argument;
     std::lock_guard<std::mutex> g(failuresLock());
     failures()[function] = DueFailure{1, code, true};

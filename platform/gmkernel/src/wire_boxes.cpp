@@ -25,6 +25,7 @@
 #include "gmkernel/patch_testkit.h"
 #include "kcore.h"
 #include "valid_patch.h"
+#include "test_hooks.h"
 
 namespace gmk {
 namespace {
@@ -420,7 +421,7 @@ bool sameBoxBits(const Bnd_Box& a, const Bnd_Box& b) {
 
 }  // namespace gmk
 
-extern "C" int GM_TEST_plane_face_boxes(GM_tag_t body, int gain, int* n_faces, int* n_gained, int* n_differ) {
+int gmk::hooks::plane_face_boxes(GM_tag_t body, int gain, int* n_faces, int* n_gained, int* n_differ) {
     using namespace gmk;
     if (!n_faces || !n_gained || !n_differ) return GM_ERR_bad_argument;
     GM_GUARD_BEGIN
@@ -458,7 +459,7 @@ extern "C" int GM_TEST_plane_face_boxes(GM_tag_t body, int gain, int* n_faces, i
     GM_GUARD_END
 }
 
-extern "C" int GM_TEST_plane_face_boxes_counted(int* enclosing, int* exact, int* route) {
+int gmk::hooks::plane_face_boxes_counted(int* enclosing, int* exact, int* route) {
     if (!enclosing || !exact || !route) return GM_ERR_bad_argument;
     *enclosing = gmk::planeFaceBoxesCounted().enclosing;
     *exact = gmk::planeFaceBoxesCounted().exact;

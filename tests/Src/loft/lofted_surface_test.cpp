@@ -23,6 +23,7 @@
 #include "frame/TokenAttributes.h"
 #include "frame/TokenList.h"
 #include "loft/LoftFaceMaps.h"
+#include "loft/LoftSectionVertexMarks.h"
 #include "loft/LoftSkinning.h"
 #include "loft/LoftSurfaceBody.h"
 #include "loft/LoftSurfaceNaming.h"

@@ -19,8 +19,4 @@ int GM_FACE_make_sheet_body_near(int n_faces, const GM_tag_t* faces, GM_tag_t re
 // work for far loops along with the loops themselves.
 int GM_FACE_ask_sheet_near_switch(int* mode);
 
-// Sets that switch in this process (0, 1 or 2; -1 changes nothing);
-// previous receives the setting before.
-int GM_TEST_sheet_near_loops(int mode, int* previous);
-
 }

@@ -249,4 +249,9 @@ int GM_TEST_swept_face_check(int mode, int* previous, long* taken, long* differe
 // differed how many of those answered otherwise than the whole face's check
 // in mode 2 so far in this process.
 int GM_TEST_split_face_check(int mode, int* previous, long* taken, long* differed);
+// Sets the switch of GM_FACE_make_sheet_body_near (gm_sheet_near.h) in this
+// process (0, 1 or 2; -1 changes nothing); previous receives the setting
+// before.
+int GM_TEST_sheet_near_loops(int mode, int* previous);
+
 }

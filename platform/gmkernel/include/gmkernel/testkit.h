@@ -29,6 +29,10 @@ int GM_TEST_make_translation(GM_vector_t by, GM_tag_t* transf);
 // whether OCCT finds it valid.
 int GM_TEST_ask_mass(GM_tag_t body, double* mass);
 int GM_TEST_check_body(GM_tag_t body, GM_logical_t* valid);
+// A STEP file read back through OCCT's reader in millimetres, the unit a
+// CAD system shows: its box, and the volume of its solids (dimension 3),
+// else the area of its faces (2), else the length of its edges (1).
+int GM_TEST_read_step_in_mm(const char* path, GM_box_t* box, double* mass, int* dimension);
 // Whether the body's topology (its lists in kernel order and every record
 // of a face, loop, fin, edge, vertex, shell and region) is what deriving it
 // from the body's whole shape gives; the body stays as it is.
