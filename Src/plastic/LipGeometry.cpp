@@ -423,3 +423,119 @@ int JMImprintLipPathPoints(const LipPathArrays& in, LipPathArrays* out) {
 }
 
 }  // namespace plastic
+
+namespace plastic {
+
+namespace {
+
+int ReverseConic(bool circle, int curve, int* reversed) {
+    if (!reversed) return kLipNullArgument;
+    *reversed = 0;
+    if (circle) {
+        GM_CIRCLE_sf_t sf{};
+        if (int err = pf::CircleAsk(curve, &sf)) return err;
+        for (double& c : sf.basis_set.axis.coord) c = -c;
+        return pf::CircleCreate(sf, reversed);
+    }
+    GM_ELLIPSE_sf_t sf{};
+    if (int err = pf::EllipseAsk(curve, &sf)) return err;
+    for (double& c : sf.basis_set.axis.coord) c = -c;
+    return pf::EllipseCreate(sf, reversed);
+}
+
+}  // namespace
+
+int JMReverseCircle(int circle, int* reversed) { return ReverseConic(true, circle, reversed); }
+int JMReverseEllipse(int ellipse, int* reversed) { return ReverseConic(false, ellipse, reversed); }
+
+int JMMakeBCurve(int curve, const GM_interval_t& interval, double tolerance, int* bcurve, bool* exact) {
+    if (!bcurve) return kLipNullArgument;
+    *bcurve = 0;
+    int cls = 0;
+    if (int err = pf::AskClass(curve, &cls)) return err;
+    tagGPosition ends[2] = {};
+    if (int err = JMCurveEndPositions(curve, interval, ends)) return err;
+    const bool conic = cls == GM_CLASS_circle || cls == GM_CLASS_ellipse;
+    GM_CURVE_make_bcurve_o_t options{1, 1};
+    GM_logical_t isExact = 0;
+    if (int err = pf::CurveMakeBCurve(curve, interval, options, conic ? tolerance : kLipPointMatch, bcurve, &isExact))
+        return err;
+    if (exact) *exact = isExact != 0;
+    if (int err = JMClampBCurveEnds(bcurve, ends[0], ends[1])) {
+        pf::Delete(*bcurve);
+        *bcurve = 0;
+        return err;
+    }
+    return GM_ERR_OK;
+}
+
+int JMCurveParameterAtDistance(int curve, const GM_interval_t& interval, int sense, double distance, double* t) {
+    if (!t) return kLipNullArgument;
+    return pf::CurveParameterAtDistance(curve, interval, distance, sense != 0, t) ? kLipImpossible : GM_ERR_OK;
+}
+
+int JMGetOrientedEdgeCurve(int edge, bool against, int* curve, GM_interval_t* interval) {
+    if (!curve || !interval) return kLipNullArgument;
+    *curve = 0;
+    int own = 0, cls = 0;
+    GM_interval_t range{};
+    bool sense = true;
+    if (int err = pf::EdgeAskGeometry(edge, &own, &range, &sense)) return err;
+    if (!own || pf::AskClass(own, &cls)) return kLipImpossible;
+    const bool same = sense != against;
+    tagGPosition first{}, second{};
+    if (int err = JMEdgeStartPosition(&first, edge)) return err;
+    if (int err = JMEdgeEndPosition(&second, edge)) return err;
+    int made = 0;
+    if (cls == GM_CLASS_line || cls == GM_CLASS_circle || cls == GM_CLASS_ellipse) {
+        int err = GM_ERR_OK;
+        if (same) err = pf::Copy(own, &made);
+        else if (cls == GM_CLASS_line) err = pf::CurveMakeReversed(own, &made);
+        else err = ReverseConic(cls == GM_CLASS_circle, own, &made);
+        if (err) return err;
+    } else {
+        GM_CURVE_make_bcurve_o_t options{1, 0};
+        GM_logical_t exact = 0;
+        if (int err = pf::CurveMakeBCurve(own, range, options, kLipCurveTolerance, &made, &exact)) return err;
+        tagGPosition atStart{}, q{};
+        pf::CurveEval(own, range.value[0], &atStart);
+        GM_interval_t qr{};
+        int err = pf::CurveAskInterval(made, &qr);
+        if (!err) err = pf::CurveEval(made, qr.value[0], &q);
+        if (!err && VectorLength(VectorDifference(q, atStart)) > kLipPointMatch) err = JMReverseBCurve(&made);
+        // Pinned to the edge's ends in the curve's direction, then turned
+        // the requested way.
+        if (!err) err = JMClampBCurveEnds(&made, sense ? first : second, sense ? second : first);
+        if (!err && !same) err = JMReverseBCurve(&made);
+        if (err) {
+            if (made) pf::Delete(made);
+            return err;
+        }
+    }
+    double t0 = 0, t1 = 0;
+    const tagGPosition& from = against ? second : first;
+    const tagGPosition& to = against ? first : second;
+    int err = JMParametrizeVector(made, &from.x, &t0);
+    if (!err) err = JMParametrizeVector(made, &to.x, &t1);
+    GM_interval_t whole{};
+    if (!err) err = pf::CurveAskInterval(made, &whole);
+    if (err) {
+        pf::Delete(made);
+        return err;
+    }
+    if (!(t1 > t0)) t1 += whole.value[1] - whole.value[0];
+    *curve = made;
+    interval->value[0] = t0;
+    interval->value[1] = t1;
+    return GM_ERR_OK;
+}
+
+int JMGetFinCurve(int fin, int* curve, GM_interval_t* interval) {
+    int edge = 0;
+    bool positive = true;
+    if (int err = pf::FinAskEdge(fin, &edge)) return err;
+    if (int err = pf::FinIsPositive(fin, &positive)) return err;
+    return JMGetOrientedEdgeCurve(edge, !positive, curve, interval);
+}
+
+}  // namespace plastic

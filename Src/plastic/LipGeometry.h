@@ -62,6 +62,22 @@ int JMReverseBCurve(int* bcurve);
 // (weights kept); the old curve is deleted.
 int JMClampBCurveEnds(int* bcurve, const tagGPosition& a, const tagGPosition& b);
 
+// New curves equal to the given circle or ellipse with the axis negated
+// (so running the other way).
+int JMReverseCircle(int circle, int* reversed);
+int JMReverseEllipse(int ellipse, int* reversed);
+// A B-curve of the curve over the interval with its ends pinned to the
+// curve's end points (tolerance for circles and ellipses; 1e-5 otherwise).
+int JMMakeBCurve(int curve, const GM_interval_t& interval, double tolerance, int* bcurve, bool* exact);
+// A copy of the edge's curve running along the edge (against it when
+// against), with the interval between the edge's end points on it.
+int JMGetOrientedEdgeCurve(int edge, bool against, int* curve, GM_interval_t* interval);
+// The same for a fin: against its edge when the fin is negative.
+int JMGetFinCurve(int fin, int* curve, GM_interval_t* interval);
+// The parameter at the arc length from the interval's start (sense 1) or
+// end (sense 0); 3 when the curve is shorter.
+int JMCurveParameterAtDistance(int curve, const GM_interval_t& interval, int sense, double distance, double* t);
+
 // ---- rational B-curve surgery ----
 // Knots on [0, 1]: t -> t / (a + (1 - a) t), the shape kept.
 int JMReparametriseRationalBCurve(double a, GM_BCURVE_sf_t* record);

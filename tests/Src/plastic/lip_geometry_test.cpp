@@ -458,3 +458,114 @@ TEST(LipSegments, ExtendedOutwardAtBothEnds) {
     EXPECT_LT(LgDist(ends[0], tagGPosition{-3 * kMm, -4 * kMm, 0}), 1e-15);
     EXPECT_LT(LgDist(ends[1], tagGPosition{6 * kMm, 8 * kMm, 0}), 1e-15);
 }
+
+namespace {
+
+int LgWireEdge(int curve, double t0, double t1) {
+    int body = 0;
+    EXPECT_EQ(pf::CurveMakeWireBody(curve, GM_interval_t{{t0, t1}}, &body), GM_ERR_OK);
+    std::vector<int> edges;
+    pf::BodyAskEdges(body, edges);
+    return edges.empty() ? 0 : edges[0];
+}
+
+}  // namespace
+
+TEST(LipBCurves, OrientedEdgeCurvesRunBetweenTheEdgeEnds) {
+    GM_CIRCLE_sf_t circle{};
+    circle.basis_set.axis = GM_vector_t{{0, 0, 1}};
+    circle.basis_set.ref_direction = GM_vector_t{{1, 0, 0}};
+    circle.radius = 10 * kMm;
+    GM_ELLIPSE_sf_t ellipse{};
+    ellipse.basis_set.axis = GM_vector_t{{0, 0, 1}};
+    ellipse.basis_set.ref_direction = GM_vector_t{{1, 0, 0}};
+    ellipse.R1 = 12 * kMm;
+    ellipse.R2 = 5 * kMm;
+    int line = 0, arc = 0, oval = 0;
+    ASSERT_EQ(pf::LineCreate(tagGPosition{0, 0, 0}, tagGUnitVector{0.6, 0.8, 0}, &line), GM_ERR_OK);
+    ASSERT_EQ(pf::CircleCreate(circle, &arc), GM_ERR_OK);
+    ASSERT_EQ(pf::EllipseCreate(ellipse, &oval), GM_ERR_OK);
+    const int spline = LgBCurve(3, {{0, 0, 0}, {0.001, 0.002, 0}, {0.003, 0.002, 0.001}, {0.004, 0, 0.001}, {0.006, 0.001, 0}},
+                                {0, 0.4, 1}, {4, 1, 4});
+    std::vector<int> edges = {LgWireEdge(line, 0.001, 0.006), LgWireEdge(arc, 0.3, 2.0), LgWireEdge(oval, 0.2, 2.5),
+                              LgWireEdge(spline, 0.1, 0.9)};
+    // Block edges, and the same four wire edges turned to run against their
+    // curves.
+    const int block = LgBlock();
+    std::vector<int> blockEdges;
+    pf::BodyAskEdges(block, blockEdges);
+    edges.insert(edges.end(), blockEdges.begin(), blockEdges.end());
+    for (int i = 0; i < 4; ++i) {
+        int curve = 0;
+        GM_interval_t range{};
+        bool sense = true;
+        ASSERT_EQ(pf::EdgeAskGeometry(edges[(size_t)i], &curve, &range, &sense), GM_ERR_OK);
+        const int turned = LgWireEdge(curve, range.value[0], range.value[1]);
+        ASSERT_EQ(GM_EDGE_reverse(turned), GM_ERR_OK);
+        edges.push_back(turned);
+    }
+    int againstCurve = 0;
+    for (int edge : edges) {
+        ASSERT_NE(edge, 0);
+        int own = 0;
+        GM_interval_t ownRange{};
+        bool sense = true;
+        pf::EdgeAskGeometry(edge, &own, &ownRange, &sense);
+        againstCurve += !sense;
+        tagGPosition first{}, second{};
+        JMEdgeStartPosition(&first, edge);
+        JMEdgeEndPosition(&second, edge);
+        for (bool against : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "edge " << edge << " against " << against);
+            int curve = 0;
+            GM_interval_t iv{};
+            ASSERT_EQ(JMGetOrientedEdgeCurve(edge, against, &curve, &iv), GM_ERR_OK);
+            EXPECT_NE(curve, own);
+            EXPECT_LT(iv.value[0], iv.value[1]);
+            EXPECT_LT(LgDist(LgEval(curve, iv.value[0]), against ? second : first), 1e-8);
+            EXPECT_LT(LgDist(LgEval(curve, iv.value[1]), against ? first : second), 1e-8);
+            const tagGPosition mid = LgEval(curve, 0.5 * (iv.value[0] + iv.value[1]));
+            tagGPosition onEdge{};
+            ASSERT_EQ(pf::GeomNearestPoint(own, mid, &onEdge), GM_ERR_OK);
+            EXPECT_LT(LgDist(mid, onEdge), 1e-6);
+            pf::Delete(curve);
+        }
+    }
+    EXPECT_GT(againstCurve, 0);
+}
+
+TEST(LipBCurves, BCurveOfAnArcKeepsItsEnds) {
+    GM_CIRCLE_sf_t circle{};
+    circle.basis_set.axis = GM_vector_t{{0, 0, 1}};
+    circle.basis_set.ref_direction = GM_vector_t{{1, 0, 0}};
+    circle.radius = 10 * kMm;
+    int arc = 0;
+    ASSERT_EQ(pf::CircleCreate(circle, &arc), GM_ERR_OK);
+    const GM_interval_t iv{{0.2, 0.2 + M_PI / 2}};
+    int b = 0;
+    bool exact = true;
+    ASSERT_EQ(JMMakeBCurve(arc, iv, 1e-7, &b, &exact), GM_ERR_OK);
+    GM_BCURVE_sf_t sf{};
+    ASSERT_EQ(pf::BCurveAsk(b, &sf), GM_ERR_OK);
+    EXPECT_EQ(sf.is_rational, 0);  // a polynomial approximation
+    JMClearBCurveData(&sf);
+    GM_interval_t range{};
+    ASSERT_EQ(pf::CurveAskInterval(b, &range), GM_ERR_OK);
+    EXPECT_LT(LgDist(LgEval(b, range.value[0]), LgEval(arc, iv.value[0])), 1e-12);
+    EXPECT_LT(LgDist(LgEval(b, range.value[1]), LgEval(arc, iv.value[1])), 1e-12);
+    for (int i = 1; i < 10; ++i) {
+        const tagGPosition p = LgEval(b, range.value[0] + (range.value[1] - range.value[0]) * i / 10.0);
+        EXPECT_NEAR(std::hypot(p.x, p.y), 10 * kMm, 1e-7);
+    }
+    // Reversed circles run the other way through the same points.
+    int back = 0;
+    ASSERT_EQ(JMReverseCircle(arc, &back), GM_ERR_OK);
+    EXPECT_LT(LgDist(LgEval(back, -0.7), LgEval(arc, 0.7)), 1e-12);
+    // Arc length parameters: a quarter of the circle from either end.
+    double t = 0;
+    ASSERT_EQ(JMCurveParameterAtDistance(arc, GM_interval_t{{0, 2 * M_PI}}, 1, M_PI * 5 * kMm, &t), GM_ERR_OK);
+    EXPECT_NEAR(t, M_PI / 2, 1e-9);
+    ASSERT_EQ(JMCurveParameterAtDistance(arc, GM_interval_t{{0, 2 * M_PI}}, 0, M_PI * 5 * kMm, &t), GM_ERR_OK);
+    EXPECT_NEAR(t, 1.5 * M_PI, 1e-9);
+    EXPECT_EQ(JMCurveParameterAtDistance(arc, GM_interval_t{{0, 1}}, 1, 1.0, &t), kLipImpossible);
+}
