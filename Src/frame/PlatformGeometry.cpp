@@ -56,6 +56,7 @@ int LineCreate(const tagGPosition& point, const tagGUnitVector& direction, int* 
 
 int CircleAsk(int circle, GM_CIRCLE_sf_t* sf) { return GM_CIRCLE_ask(circle, sf); }
 int EllipseAsk(int ellipse, GM_ELLIPSE_sf_t* sf) { return GM_ELLIPSE_ask(ellipse, sf); }
+int EllipseCreate(const GM_ELLIPSE_sf_t& sf, int* ellipse) { return GM_ELLIPSE_create(&sf, ellipse); }
 
 bool VectorsParallel(const tagGUnitVector& a, const tagGUnitVector& b) {
     GM_logical_t parallel = 0;

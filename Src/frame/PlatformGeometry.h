@@ -32,6 +32,7 @@ int PlaneAsk(int plane, tagGPosition* origin, tagGUnitVector* normal);  // GM_PL
 int LineCreate(const tagGPosition& point, const tagGUnitVector& direction, int* line);  // GM_LINE_create
 int CircleAsk(int circle, GM_CIRCLE_sf_t* sf);                          // GM_CIRCLE_ask
 int EllipseAsk(int ellipse, GM_ELLIPSE_sf_t* sf);                       // GM_ELLIPSE_ask
+int EllipseCreate(const GM_ELLIPSE_sf_t& sf, int* ellipse);             // GM_ELLIPSE_create
 bool VectorsParallel(const tagGUnitVector& a, const tagGUnitVector& b); // GM_VECTOR_is_parallel
 
 // ---- surfaces and curves -------------------------------------------------------------

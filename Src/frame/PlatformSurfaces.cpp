@@ -66,6 +66,23 @@ int SurfEvalFirstDerivatives(int surface, double u, double v, tagGPosition* poin
     return 0;
 }
 
+int SurfEvalSecondDerivatives(int surface, double u, double v, tagGPosition* point, tagGVector d[5]) {
+    // Rectangular order: p[j * 3 + i] holds d^(i+j)/du^i dv^j.
+    GM_vector_t p[9] = {};
+    const int err = GM_SURF_eval(surface, GM_uv_t{{u, v}}, 2, 2, 0, p);
+    if (err) return err;
+    const auto vec = [&](int k) { return tagGVector{p[k].coord[0], p[k].coord[1], p[k].coord[2]}; };
+    if (point) *point = tagGPosition{p[0].coord[0], p[0].coord[1], p[0].coord[2]};
+    if (d) {
+        d[0] = vec(1);
+        d[1] = vec(3);
+        d[2] = vec(2);
+        d[3] = vec(4);
+        d[4] = vec(6);
+    }
+    return 0;
+}
+
 int BodyFillBoundary(const std::vector<int>& boundary, const std::vector<int>& supports, double tolerance,
                      int* status, int* patch) {
     return GM_BODY_fill_boundary(static_cast<int>(boundary.size()), boundary.data(),

@@ -27,6 +27,9 @@ int BodySpinSurface(int body, const tagGPosition& point, const tagGUnitVector& a
 // GM_SURF_eval with one derivative in each parameter: the point and the
 // first derivatives along u and along v.
 int SurfEvalFirstDerivatives(int surface, double u, double v, tagGPosition* point, tagGVector* du, tagGVector* dv);
+// GM_SURF_eval with two derivatives in each parameter: d[0] Su, d[1] Sv,
+// d[2] Suu, d[3] Suv, d[4] Svv.
+int SurfEvalSecondDerivatives(int surface, double u, double v, tagGPosition* point, tagGVector d[5]);
 
 // GM_BODY_fill_boundary: a new one-face sheet through the closed loop of
 // the boundary edges (of any bodies, left as they are), tangent to the

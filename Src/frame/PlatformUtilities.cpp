@@ -37,6 +37,7 @@ int GetAttdef(Attdef which) {
         case Attdef::LoftVertex: FuAskLoftVertexAttdef(&def); break;
         case Attdef::Tag: FuAskTagAttdef(&def); break;
         case Attdef::OffsetSurfaceIndex: FuAskOffsetSurfaceAttdef(&def); break;
+        case Attdef::Lip: FuAskLipAttdef(&def); break;
     }
     return def;
 }

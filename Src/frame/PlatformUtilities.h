@@ -25,7 +25,7 @@ bool AskVersionPair(int* type, int* version);                            // FuAs
 
 // The attribute definitions of the feature utilities.
 enum class Attdef { Mark, Keep, TempFace, Left, Right, Start, End, Imprint, TempBody, Label, DraftEdgeMark, LoftVertex,
-                    Tag, OffsetSurfaceIndex };
+                    Tag, OffsetSurfaceIndex, Lip };
 int GetAttdef(Attdef which);                                             // Fu*Attdef; 0 when missing
 int SetLabel(int entity, int label);                                     // FuSetLabel with the label definition
 

@@ -136,7 +136,7 @@ int ReverseBCurve(int curve, int* reversed) {
     return createFrom(s, reversed);
 }
 
-int NormalizeBCurve(int* curve) {
+int ClampBCurveKnots(int* curve) {
     Record r;
     if (int err = pf::BCurveAsk(*curve, &r.sf)) return err;
     GM_BCURVE_sf_t& s = r.sf;
@@ -155,19 +155,21 @@ int NormalizeBCurve(int* curve) {
         pf::FreeCurveRecord(data);
         if (err) return err;
         *curve = made;
-        FreeBCurveRecord(&s);
-        if (int e = pf::BCurveAsk(*curve, &s)) return e;
-    } else {
-        std::vector<double> ends;
-        for (bool last : {false, true}) {
-            const int at = last ? s.n_knots - 1 : 0;
-            for (int m = s.knot_mult[at]; m < clamp; ++m) ends.push_back(s.knot[at]);
-        }
-        if (!ends.empty())
-            if (int err = pf::BCurveAddKnots(*curve, ends)) return err;
-        FreeBCurveRecord(&s);
-        if (int err = pf::BCurveAsk(*curve, &s)) return err;
+        return GM_ERR_OK;
     }
+    std::vector<double> ends;
+    for (bool last : {false, true}) {
+        const int at = last ? s.n_knots - 1 : 0;
+        for (int m = s.knot_mult[at]; m < clamp; ++m) ends.push_back(s.knot[at]);
+    }
+    return ends.empty() ? GM_ERR_OK : pf::BCurveAddKnots(*curve, ends);
+}
+
+int NormalizeBCurve(int* curve) {
+    if (int err = ClampBCurveKnots(curve)) return err;
+    Record r;
+    if (int err = pf::BCurveAsk(*curve, &r.sf)) return err;
+    GM_BCURVE_sf_t& s = r.sf;
     normaliseKnots(s);
     if (int err = makeRational(s)) return err;
     s.is_periodic = 0;

@@ -28,6 +28,10 @@ tagGPosition BCurveEndPoint(int curve);
 
 // A new B-curve running the other way over [0, 1]; the input stays.
 int ReverseBCurve(int curve, int* reversed);
+// Clamps the B-curve's ends in place: the end knots of a non-periodic curve
+// inserted up to multiplicity degree + 1; a periodic curve replaced (the old
+// one deleted) by its clamped form from the spline library.
+int ClampBCurveKnots(int* curve);
 // Replaces the curve (deleting the old one) by a clamped, rational B-curve
 // over [0, 1] with both end weights 1.
 int NormalizeBCurve(int* curve);

@@ -13,9 +13,9 @@
 
 namespace {
 
-// The definition of that name, created on first use: one field of the type,
-// copied to copies and split pieces of the owner.
-int attdefOf(const char* name, int fieldType, int* attdef) {
+// The definition of that name, created on first use: nFields fields of the
+// type, copied to copies and split pieces of the owner.
+int attdefOf(const char* name, int fieldType, int* attdef, int nFields = 1) {
     if (attdef) *attdef = 0;
     static std::mutex lock;
     std::lock_guard<std::mutex> g(lock);
@@ -27,8 +27,9 @@ int attdefOf(const char* name, int fieldType, int* attdef) {
         sf.copy_rule = GM_ATTDEF_copy_always;
         sf.n_owner_classes = 0;
         sf.owner_classes = nullptr;
-        sf.n_fields = 1;
-        sf.field_types = &fieldType;
+        const std::vector<int> types((size_t)nFields, fieldType);
+        sf.n_fields = nFields;
+        sf.field_types = types.data();
         if (GM_ATTDEF_create(&sf, &tag) != GM_ERR_OK) return 0;
     }
     if (attdef) *attdef = tag;
@@ -80,6 +81,7 @@ int FuGetTempBodyAttdef(int* attdef) { return attdefOf("TB_TEMP_BODY", GM_ATTDEF
 int FuGetLabelAttdef(int* attdef) { return attdefOf("TB_LABEL", GM_ATTDEF_field_int, attdef); }
 int FuAskIntMarkAttdef(int* attdef) { return attdefOf("TB_INT_MARK", GM_ATTDEF_field_int, attdef); }
 int FuAskTagAttdef(int* attdef) { return attdefOf("TB_TAG", GM_ATTDEF_field_int, attdef); }
+int FuAskLipAttdef(int* attdef) { return attdefOf("TB_LIP", GM_ATTDEF_field_int, attdef, 3); }
 int FuAskOffsetSurfaceAttdef(int* attdef) { return attdefOf("TB_OFFSET_SURFACE_INDEX", GM_ATTDEF_field_int, attdef); }
 int FuAskDraftEdgeMarkAttdef(int* attdef) { return attdefOf("TB_DRAFT_EDGE_MARK", GM_ATTDEF_field_int, attdef); }
 int FuAskLoftVertexAttdef(int* attdef) { return attdefOf("TB_LOFT_VERTEX", GM_ATTDEF_field_int, attdef); }

@@ -79,6 +79,9 @@ int FuGetTempBodyAttdef(int* attdef);
 int FuGetLabelAttdef(int* attdef);
 int FuAskIntMarkAttdef(int* attdef);
 int FuAskTagAttdef(int* attdef);
+// The lip attribute: three int fields (matched entity, match token, scope),
+// kept with its owner through copies, splits, sews, knits and booleans.
+int FuAskLipAttdef(int* attdef);
 // One int on a face or edge: the index of its offset-surface record.
 int FuAskOffsetSurfaceAttdef(int* attdef);
 int FuAskDraftEdgeMarkAttdef(int* attdef);

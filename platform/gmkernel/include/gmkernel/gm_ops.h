@@ -708,8 +708,8 @@ int GM_FACE_replace_with_sheet(int n_faces, const GM_tag_t* faces, GM_tag_t shee
 
 // Sews sheet bodies along their open edges within the gap; the result is the
 // first body (a solid when the sewn shell closes), whose faces keep their
-// tags. The other bodies are consumed; their faces carry their attributes
-// into the result. Every body joins the result (n_unsewn answers 0).
+// tags. The other bodies are consumed; their faces and edges carry their
+// attributes into the result. Every body joins the result (n_unsewn answers 0).
 int GM_BODY_sew_bodies(int n_bodies, const GM_tag_t* bodies, double gap, GM_tag_t* sewn, int* n_unsewn,
                        GM_tag_t** unsewn);
 // Sews sheet bodies along their open edges within the gap into one body per
