@@ -213,6 +213,12 @@ int PlaceRibOrWeb(IUnknown* domain, int namingId, int mode, int extend, int part
 extern "C" int api_place_rib(IUnknown* domain, int namingId, int mode, int extend, int partBody, int profileWire,
                              double nx, double ny, double nz, int side, int direction, double thickness,
                              JMBooleanFeatureStopWatch* watch, int version, double* depth) {
+    // A body or wire of another document is refused before anything changes.
+    if (!pf::EntryCheck("api_place_rib").Entities({partBody, profileWire})) {
+        ResetRibState(mode, extend, side, direction, depth != nullptr, domain == nullptr);
+        SetRibFailureCode();
+        return 0;
+    }
     const int built = PlaceRibOrWeb(domain, namingId, mode, extend, partBody, profileWire, tagGVector{nx, ny, nz},
                                     side, direction, thickness, depth, 0, watch, 1, version, nullptr, 0, nullptr,
                                     nullptr);

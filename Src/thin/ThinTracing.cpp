@@ -459,14 +459,16 @@ int JMReplaceLoopGeometry(int loop, int wire) {
             if (int err = pf::VertexEulerMergeEdges(v[0], &kept)) return err;
         }
     } else if (nw > nl) {
-        int splits = nw - nl;
         if (nl == 1 && EdgeTypeOf(edges.front()) == GM_EDGE_ring_degenerate &&
             EdgeTypeOf(wireEdges.front()) != GM_EDGE_ring_degenerate) {
             int vertex = 0, piece = 0;
             if (int err = pf::EdgeEulerSplit(edges.front(), &vertex, &piece)) return err;
         }
-        for (int i = 0; splits > 0; ++i, --splits) {
+        // split until the loop has as many edges as the wire: a ring on a
+        // plane face takes its first split as its one vertex, not a second edge
+        for (int i = 0; i < 2 * nw + 2; ++i) {
             if (int err = LoopEdges(loop, fins, edges)) return err;
+            if ((int)edges.size() >= nw) break;
             int vertex = 0, piece = 0;
             if (int err = pf::EdgeEulerSplit(edges[i % edges.size()], &vertex, &piece)) return err;
         }

@@ -40,5 +40,9 @@ bool madeByIntersection(const BodyTopology& t, const TNode& edge);
 // Gives a face the surface in place of its own, curves on it made again by
 // projection; tags stay.
 int replaceFaceSurface(int face, const Handle(Geom_Surface)& surf);
+// GM_EDGE_imprint_point; ringOnPlanesStaysOne false cuts a ring on faces in
+// two like any edge, where the entry keeps a ring on plane faces one edge
+// with its vertex moved to the point.
+int imprintPointOnEdge(int edge, int point, int* new_vertex, int* new_edge, bool ringOnPlanesStaysOne);
 
 }  // namespace gmk

@@ -27,6 +27,7 @@
 #include "loft/LoftEdgeOps.h"
 #include "loft/LoftWires.h"
 #include "pattern/PatternAttributes.h"
+#include "plastic/RibBuilder.h"
 #include "surface/ExtendBoundaryRoute.h"
 #include "surface/OffsetSurface.h"
 #include "surface/SurfaceBounded.h"
@@ -233,6 +234,8 @@ std::map<std::string, WalkCall> WalkedEntries() {
         {"QXTransformPatternAttributes", Walk(QXTransformPatternAttributes, {{0, WArg::Body}})},
         {"QXUpdateAllPatternOccurrences", Walk(QXUpdateAllPatternOccurrences, {{0, WArg::Body}})},
         {"QXUpdateOccurrences", Walk(QXUpdateOccurrences, {{0, WArg::Body}})},
+        // ribs
+        {"api_place_rib", Walk(api_place_rib, {{4, WArg::Body}, {5, WArg::Body}})},
     };
 }
 
@@ -247,7 +250,8 @@ const std::vector<WalkLeftOut>& LeftOutOfTheWalk() {
         {"recompute functions: their entities come only through the selection and body-owner queries, which the skeleton's input step refuses for another document (OtherDocumentInputs drives one feature of each family)",
          {
              "JMAddDraftAssocFuntion", "JMAddDraftAssocFuntionEx", "JMAdvBlendFunction", "JMBaseHelixFunction",
-             "JMBodyFeatureAssocFunc", "JMBodyPatternFunction", "JMBooleanFunction", "JMChamferFunction",
+             "JMBodyFeatureAssocFunc", "JMBodyPatternFunction", "JMCoolVentAssocFunction", "JMFilletWeldMPartAssocFunction",
+             "JMRibAssocFunction", "JMWebNetworkAssocFunction", "JMBooleanFunction", "JMChamferFunction",
              "JMCircPatternFunction", "JMContourCurvesAssocFunc", "JMCoordinateSystemAssocFunction",
              "JMCopySurfaceAssocFunc", "JMCreateAngularAutoDimensionForDraft",
              "JMCreateAutoDimensionForExtendSurface", "JMCreateDistanceOrAngleAutoDimensionForChamfer",
@@ -352,7 +356,7 @@ const std::vector<WalkLeftOut>& LeftOutOfTheWalk() {
          }},
         {"work on records the library made itself inside a recompute (section, skin, imprint and curve records, their memory), not on entities a host gives",
          {
-             "GenerateREPFileFor_QX_GM_BODY_make_lofted_body", "JMAlignEdgeFlowOutOfStartVertex",
+             "GenerateREPFileFor_QX_GM_BODY_make_lofted_body", "JMWeldFilletBead", "JMAlignEdgeFlowOutOfStartVertex",
              "JMAllocateMemoryForImprintInfo", "JMAllocateMemoryForSideInfo", "JMCleanCSUsedPartitions",
              "JMCreateCSWires", "JMCreateLoftBody", "JMCreateLoftSweptSurfaceBody",
              "JMCreateMonikerAttributeForLoftSweptSurface", "JMDeallocateCurveParents",

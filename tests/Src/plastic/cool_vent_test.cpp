@@ -578,7 +578,7 @@ TEST_F(VentPlate, RefusalsLeaveThePartAsItWas) {
         cases.push_back(c);
     }
     {
-        Case c{"27 inputs", base, 0};
+        Case c{"27 inputs", base, kFeatureErrorGeneric};  // never a failure without a reason
         c.in.count = 27;
         cases.push_back(c);
     }

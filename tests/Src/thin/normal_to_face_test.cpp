@@ -246,16 +246,13 @@ TEST_F(NtfFixture, FailedThickeningRollsBack) {
 }
 
 // A cutout 600 deep into the block 20 high: the thickened tool passes out
-// through the bottom and the boolean removes nothing. The result check
-// refuses it as no effect (206) and the block stays as it was.
-TEST_F(NtfFixture, CutoutThatRemovesNothingIsRefused) {
+// through the bottom. It is never posted as a success that removed nothing:
+// it cuts the square through (24000 - 10 x 10 x 20).
+TEST_F(NtfFixture, CutoutPastTheBottomCutsThrough) {
     const std::vector<int> square = AskTags(GM_BODY_ask_edges, Sketched(NtfSquare(10, 10, 10, 20)));
-    const std::vector<int> before = AskTags(GM_BODY_ask_faces, Body());
     const RecomputeResult r = Run(kNtfCut, OneSet(square, kNtfInside), 600.0);
-    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
-    EXPECT_EQ(r.featureError, kFeatureErrorCutoutMissesTarget);
-    EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()), before);
-    EXPECT_NEAR(BodyVolume(Body()), kNtfBlockVolume, 1e-6);
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(BodyVolume(Body()), kNtfBlockVolume - 2000, 1e-6);
     EXPECT_TRUE(KernelBodyValid(Body()));
 }
 

@@ -388,13 +388,14 @@ TEST_F(FwTJoint, RefusedInputsPostTheirCodeAndLeaveThePart) {
         EXPECT_EQ(r.resultEntity, 0);
         ExpectPartUnchanged(before);
     }
-    // A wrong count posts one empty record with feature error 0.
+    // A wrong count posts one empty record with the generic feature error:
+    // a failure is never posted without a reason.
     Inputs in = Corner({158, 6});
     in.count = 9;
     auto f = Fillet(in);
     const RecomputeResult r = doc_->Recompute(f.Get());
     EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
-    EXPECT_EQ(r.featureError, 0);
+    EXPECT_EQ(r.featureError, kFeatureErrorGeneric);
     EXPECT_EQ(r.postings, 1);
     EXPECT_EQ(r.resultEntity, 0);
 }

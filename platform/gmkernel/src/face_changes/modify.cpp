@@ -849,6 +849,13 @@ int GM_EDGE_attach_curves(int n_edges, const GM_tag_t* edges, const GM_tag_t* cu
 }
 
 int GM_EDGE_imprint_point(GM_tag_t edge, GM_tag_t point, GM_tag_t* new_vertex, GM_tag_t* new_edge) {
+    return gmk::imprintPointOnEdge(edge, point, new_vertex, new_edge, true);
+}
+
+}  // extern "C"
+
+int gmk::imprintPointOnEdge(GM_tag_t edge, GM_tag_t point, GM_tag_t* new_vertex, GM_tag_t* new_edge,
+                            bool ringOnPlanesStaysOne) {
     if (new_vertex) *new_vertex = 0;
     if (new_edge) *new_edge = 0;
     int st = checkClass(edge, GM_CLASS_edge);
@@ -899,6 +906,7 @@ int GM_EDGE_imprint_point(GM_tag_t edge, GM_tag_t point, GM_tag_t* new_vertex, G
             if (Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(TopoDS::Face(t->node(face)->shape), loc)).IsNull())
                 onPlanesOnly = false;
         }
+        if (!ringOnPlanesStaysOne && !n->fins.empty()) onPlanesOnly = false;
         if (onPlanesOnly && !c->IsPeriodic() && c->IsClosed()) {
             if (Handle(Geom_BSplineCurve) b = Handle(Geom_BSplineCurve)::DownCast(c->Copy());
                 !b.IsNull() && b->Degree() == 1 && std::fabs(f - b->FirstParameter()) <= Precision::PConfusion() &&
@@ -990,6 +998,8 @@ int GM_EDGE_imprint_point(GM_tag_t edge, GM_tag_t point, GM_tag_t* new_vertex, G
     return GM_ERR_OK;
     GM_GUARD_END
 }
+
+extern "C" {
 
 int GM_EDGE_delete_wireframe(int n_edges, const GM_tag_t* edges) {
     if (n_edges <= 0 || !edges) return GM_ERR_bad_argument;

@@ -312,7 +312,8 @@ int GM_EDGE_euler_split(GM_tag_t edge, GM_tag_t* new_vertex, GM_tag_t* new_edge)
     Handle(Geom_Curve) c = BRep_Tool::Curve(TopoDS::Edge(n->shape), f, l);
     if (c.IsNull()) return GM_ERR_general;
     const int pt = newPoint(c->Value(0.5 * (f + l)));
-    const int st = GM_EDGE_imprint_point(edge, pt, new_vertex, new_edge);
+    // a ring on a face is cut in two here, never only given its vertex
+    const int st = imprintPointOnEdge(edge, pt, new_vertex, new_edge, false);
     erase(pt);
     return st;
     GM_GUARD_END
