@@ -1,6 +1,9 @@
 #include "frame/PlatformWeld.h"
 
+#include <featsvc/fs_member.h>
+#include <featutil/fu_group.h>
 #include <featutil/fu_weld.h>
+#include <namingsvc/namingsvc.h>
 #include <gmkernel/gm_weld_sheets.h>
 
 namespace pf {
@@ -52,5 +55,72 @@ int CreatePlanarSheet(const std::vector<tagGPosition>& points, const tagGPositio
     GM_axis1_t basis{{{location.x, location.y, location.z}}, {{normal.x, normal.y, normal.z}}};
     return GM_BODY_create_sheet_planar(static_cast<int>(v.size()), v.data(), basis, nullptr, body);
 }
+
+HRESULT CopyMemberPartBody(IUnknown* member, IUnknown* bodyObject, int partition, int* body) {
+    return FsCopyMemberPartBody(member, bodyObject, partition, body);
+}
+
+HRESULT GetMemberPartBody(IUnknown* member, int* body) { return FsGetMemberPartBody(member, body); }
+
+HRESULT GetMemberPartBodies(IUnknown* member, std::vector<int>& bodies) {
+    bodies.clear();
+    int* a = nullptr;
+    int n = 0;
+    const HRESULT hr = FsGetMemberPartBodies(member, &a, &n);
+    if (SUCCEEDED(hr) && a) bodies.assign(a, a + n);
+    delete[] a;
+    return hr;
+}
+
+namespace {
+constexpr int kAssemblyContextNotice = 0x8000000;
+constexpr int kPartDataBodyKind = 1;
+constexpr int kPartDataBodyWhat = 13;
+}  // namespace
+
+HRESULT NotifyAssemblyContext(IUnknown* context) { return JNotifyIDS(0, context, kAssemblyContextNotice, 0); }
+
+struct AssemblyData::State {
+    Vesmar data;
+    ReObjectKey* roadmap = nullptr;
+    ~State() { ReObjectKeyDestroy(roadmap); }
+};
+
+AssemblyData::AssemblyData() : state_(new State) {}
+AssemblyData::~AssemblyData() = default;
+
+HRESULT AssemblyData::MemberRoadmap(IUnknown* member) {
+    if (!state_->roadmap) {
+        HRESULT hr = ReObjectKeyCreate(&state_->roadmap);
+        if (FAILED(hr)) return hr;
+    }
+    return OhGetMemberRoadmap(member, state_->roadmap);
+}
+
+HRESULT AssemblyData::SetContext(IUnknown* context) {
+    if (!state_->roadmap) return E_UNEXPECTED;
+    return state_->data.SetContext(context, state_->roadmap);
+}
+
+HRESULT AssemblyData::OccurrenceMatrix(tagG4x4* matrix) { return state_->data.GetOccurrenceMatrix(matrix); }
+
+HRESULT AssemblyData::PartDataBody(int* body) {
+    if (!body) return E_POINTER;
+    *body = 0;
+    QXPartData* data = nullptr;
+    HRESULT hr = state_->data.GetPartData(kPartDataBodyKind, &data);
+    if (FAILED(hr) || !data) return FAILED(hr) ? hr : S_FALSE;
+    std::unique_ptr<QXPartData> owned(data);
+    return owned->GetBody(kPartDataBodyWhat, 0, body, 0);
+}
+
+bool HasWeldPartData(int body) { return FuHasWeldPartData(body) != 0; }
+int SetBodyFlags(int body, int flags) { return FuSetBodyFlags(body, flags, 1); }
+int WeldPartAttdef() {
+    int attdef = 0;
+    return FuAskWeldPartAttdef(&attdef) ? attdef : 0;
+}
+int RestoreBodyAttributes2(int body, int partition) { return FuRestoreBodyAttributes2(body, partition, nullptr); }
+HRESULT ClearEntityFeatureId(int entity) { return NmClearEntityFeatureId(entity); }
 
 }  // namespace pf

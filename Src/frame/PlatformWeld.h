@@ -3,8 +3,11 @@
 // through a polygon).
 #pragma once
 
+#include <com/com.h>
 #include <gmkernel/gm.h>
 #include <mathcore/mathcore.h>
+
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -28,5 +31,44 @@ int FaceOffset2(const std::vector<int>& faces, const std::vector<double>& distan
 // normal the given one.
 int CreatePlanarSheet(const std::vector<tagGPosition>& points, const tagGPosition& location,
                       const tagGUnitVector& normal, int* body);
+
+// ---- the weld part: a member's body copied from the assembly ----------------------
+
+// FsCopyMemberPartBody: a copy of the member's (or bodyObject's) body in the
+// partition.
+HRESULT CopyMemberPartBody(IUnknown* member, IUnknown* bodyObject, int partition, int* body);
+// FsGetMemberPartBody, FsGetMemberPartBodies: copies of the member's further
+// bodies made for the caller (S_FALSE when there are none).
+HRESULT GetMemberPartBody(IUnknown* member, int* body);
+HRESULT GetMemberPartBodies(IUnknown* member, std::vector<int>& bodies);
+// JNotifyIDS(0, context, 0x8000000, 0).
+HRESULT NotifyAssemblyContext(IUnknown* context);
+
+// The assembly data of one member (Vesmar): its context set from the context
+// object and the member's roadmap (OhGetMemberRoadmap), then where it occurs
+// and the body of its part data (S_FALSE with 0 when it has none).
+class AssemblyData {
+public:
+    AssemblyData();
+    ~AssemblyData();
+    AssemblyData(const AssemblyData&) = delete;
+    AssemblyData& operator=(const AssemblyData&) = delete;
+    HRESULT MemberRoadmap(IUnknown* member);
+    HRESULT SetContext(IUnknown* context);
+    HRESULT OccurrenceMatrix(tagG4x4* matrix);
+    HRESULT PartDataBody(int* body);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// FuHasWeldPartData, FuSetBodyFlags (bits on), FuAskWeldPartAttdef (0 when
+// missing), FuRestoreBodyAttributes2, NmClearEntityFeatureId.
+bool HasWeldPartData(int body);
+int SetBodyFlags(int body, int flags);
+int WeldPartAttdef();
+int RestoreBodyAttributes2(int body, int partition);
+HRESULT ClearEntityFeatureId(int entity);
 
 }  // namespace pf

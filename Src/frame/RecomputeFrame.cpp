@@ -471,6 +471,7 @@ void RecomputeFrame::Close(HRESULT* hr) {
 
 // Step 12: one posting on every path.
 void RecomputeFrame::Post(HRESULT* hr, bool asConstructed) {
+    if (!post_) return;
     const int n = RecordCount();
     std::unique_ptr<FeatureResultBody[]> records;
     if (n > 0) {

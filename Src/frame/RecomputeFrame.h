@@ -325,6 +325,9 @@ protected:
     int resultBody_ = 0;
     int featureError_ = 0;
     int kernelStatus_ = 0;
+    // Cleared by a feature whose recompute ends without a posting (step 12
+    // is skipped; the status is returned as usual).
+    bool post_ = true;
 
 private:
     friend void DeclareReach(int body, double margin);

@@ -112,7 +112,9 @@ struct IJTablePoints : IUnknown {
 struct IJOleLink : IUnknown {
     static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e452");
     TB_CURVE_RESERVED_SLOT(3)
-    TB_CURVE_RESERVED_SLOT(4)
+    // Where the linked object is placed (a link that places nothing answers
+    // E_NOTIMPL).
+    virtual HRESULT GetLinkTransform(GTransform* /*transform*/) { return E_NOTIMPL; }  // 4
     TB_CURVE_RESERVED_SLOT(5)
     // The link's source under the interface id (a reference added).
     virtual HRESULT GetSource(REFIID iid, void** source) = 0;  // 6

@@ -366,7 +366,9 @@ struct IJResultBody : IUnknown {
     TB_HOST_RESERVED_SLOT(24)
     TB_HOST_RESERVED_SLOT(25)
     TB_HOST_RESERVED_SLOT(26)
-    TB_HOST_RESERVED_SLOT(27)
+    // Nonzero when the result's body feature is already prepared; 0 asks
+    // the recompute to prepare it.
+    virtual int BodyFeaturePrepared() { return 0; }  // 27
     TB_HOST_RESERVED_SLOT(28)
     TB_HOST_RESERVED_SLOT(29)
     TB_HOST_RESERVED_SLOT(30)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <com/com.h>
+#include <mathcore/mathcore.h>
 #include <tarnbrook/host_interfaces.h>
 
 #include <cstddef>
@@ -102,4 +103,97 @@ struct IJWeldMemberPart : IUnknown {
     virtual HRESULT GetData(WeldMemberPartData* data) = 0;  // 4
     TB_WELD_RESERVED_SLOT(5)
     TB_WELD_RESERVED_SLOT(6)
+};
+
+// ---- the weld part: an assembly member copied into a weldment ----------------------
+
+// The assembly member a weld part is made from (input 1 of the weld part).
+struct IJWeldPartMember : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e910");
+    // Further interfaces of the member (IJMemberOccurrence, IJOleLink); a
+    // reference is added.
+    virtual HRESULT GetMemberInterface(REFIID iid, void** out) = 0;  // 3
+    TB_WELD_RESERVED_SLOT(4)
+    TB_WELD_RESERVED_SLOT(5)
+    TB_WELD_RESERVED_SLOT(6)
+    // The member's own transform: where its part sits in the member.
+    virtual HRESULT GetMemberTransform(GTransform* transform) = 0;  // 7
+};
+
+// The member's occurrence in the assembly.
+struct IJMemberOccurrence : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e911");
+    TB_WELD_RESERVED_SLOT(3)
+    TB_WELD_RESERVED_SLOT(4)
+    TB_WELD_RESERVED_SLOT(5)
+    TB_WELD_RESERVED_SLOT(6)
+    TB_WELD_RESERVED_SLOT(7)
+    TB_WELD_RESERVED_SLOT(8)
+    TB_WELD_RESERVED_SLOT(9)
+    TB_WELD_RESERVED_SLOT(10)
+    TB_WELD_RESERVED_SLOT(11)
+    TB_WELD_RESERVED_SLOT(12)
+    TB_WELD_RESERVED_SLOT(13)
+    TB_WELD_RESERVED_SLOT(14)
+    TB_WELD_RESERVED_SLOT(15)
+    TB_WELD_RESERVED_SLOT(16)
+    TB_WELD_RESERVED_SLOT(17)
+    TB_WELD_RESERVED_SLOT(18)
+    TB_WELD_RESERVED_SLOT(19)
+    TB_WELD_RESERVED_SLOT(20)
+    TB_WELD_RESERVED_SLOT(21)
+    TB_WELD_RESERVED_SLOT(22)
+    TB_WELD_RESERVED_SLOT(23)
+    TB_WELD_RESERVED_SLOT(24)
+    TB_WELD_RESERVED_SLOT(25)
+    // The member part's kernel body (what and options are the host's).
+    virtual HRESULT GetMemberBody(int what, int options, int* body) = 0;  // 26
+};
+
+// The source a weld part's member comes from (input 2 of the weld part).
+struct IJWeldPartSource : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e912");
+    TB_WELD_RESERVED_SLOT(3)
+    TB_WELD_RESERVED_SLOT(4)
+    TB_WELD_RESERVED_SLOT(5)
+    TB_WELD_RESERVED_SLOT(6)
+    // The source's state: 1 when it is known but not loaded; *value a block
+    // of the task allocator (CoTaskMemFree), or null.
+    virtual HRESULT GetSourceState(int reserved, void** value) = 0;  // 7
+    TB_WELD_RESERVED_SLOT(8)
+    TB_WELD_RESERVED_SLOT(9)
+    // The object that sets the assembly context (a reference is added).
+    virtual HRESULT GetContextObject(int reserved, REFIID iid, void** object) = 0;  // 10
+    TB_WELD_RESERVED_SLOT(11)
+    TB_WELD_RESERVED_SLOT(12)
+    TB_WELD_RESERVED_SLOT(13)
+    TB_WELD_RESERVED_SLOT(14)
+    TB_WELD_RESERVED_SLOT(15)
+    TB_WELD_RESERVED_SLOT(16)
+    TB_WELD_RESERVED_SLOT(17)
+    // Nonzero when the source cannot be reached.
+    virtual int IsUnavailable() = 0;  // 18
+};
+
+// The assembly context as the assembly data reads it: for a member named by
+// its roadmap, where it occurs and the body of its part data.
+struct ReObjectKey;
+struct IJAssemblyContext : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e913");
+    // The occurrence matrix (row-vector form).
+    virtual HRESULT GetOccurrenceMatrix(const ReObjectKey* roadmap, tagG4x4* matrix) = 0;  // 3
+    // The body of the member's part data: S_FALSE with 0 when the member
+    // has no part data.
+    virtual HRESULT GetPartDataBody(const ReObjectKey* roadmap, int* body) = 0;  // 4
+};
+
+// The bodies of a member part as the part services find them: the member's
+// body, its further body (0 when none) and its further bodies. The part
+// services hand out copies of them.
+struct IJMemberPartBodies : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e914");
+    virtual HRESULT GetPartBody(int* body) = 0;         // 3
+    virtual HRESULT GetFurtherBody(int* body) = 0;      // 4
+    // Up to capacity bodies; *count how many there are.
+    virtual HRESULT GetFurtherBodies(int capacity, int* bodies, int* count) = 0;  // 5
 };

@@ -187,3 +187,7 @@ extern "C" int FuRestoreBodyAttributes(int body, int partition, int* restored) {
     if (restored) *restored = count;
     return GM_ERR_OK;
 }
+
+extern "C" int FuRestoreBodyAttributes2(int body, int partition, int* restored) {
+    return FuRestoreBodyAttributes(body, partition, restored);
+}

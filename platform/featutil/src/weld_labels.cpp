@@ -42,6 +42,8 @@ std::vector<int> recordFields() {
 }
 
 int bodyFlagAttdef(int* attdef) { return weldAttdef("TB_WELD_LABELLED_BODY", {}, attdef); }
+// A body's flag bits (one int).
+int bodyFlagsAttdef(int* attdef) { return weldAttdef("TB_BODY_FLAGS", {GM_ATTDEF_field_int}, attdef); }
 
 constexpr int kWeldLabelFailed = -1;
 
@@ -141,5 +143,36 @@ int FuPairFaceLists(int n1, const int* faces1, int n2, const int* faces2, int* n
     *n_edges = static_cast<int>(paired.size());
     return GM_ERR_OK;
 }
+
+int FuAskWeldPartAttdef(int* attdef) { return weldAttdef("TB_WELD_PART_DATA", {GM_ATTDEF_field_int}, attdef); }
+
+int FuAskBodyFlags(int body) {
+    int cls = 0;
+    if (body == 0 || GM_ENTITY_ask_class(body, &cls) != GM_ERR_OK || cls != GM_CLASS_body) return 0;
+    int attdef = 0;
+    if (!bodyFlagsAttdef(&attdef)) return 0;
+    GM_tag_t a = 0;
+    if (GM_ENTITY_ask_first_attrib(body, attdef, &a) != GM_ERR_OK || !a) return 0;
+    int n = 0;
+    int* v = nullptr;
+    int flags = 0;
+    if (GM_ATTRIB_ask_ints(a, 0, &n, &v) == GM_ERR_OK && v && n >= 1) flags = v[0];
+    if (v) GM_MEMORY_free(v);
+    return flags;
+}
+
+int FuSetBodyFlags(int body, int flags, int on) {
+    int cls = 0;
+    if (body == 0 || GM_ENTITY_ask_class(body, &cls) != GM_ERR_OK || cls != GM_CLASS_body) return kWeldLabelFailed;
+    int attdef = 0;
+    if (!bodyFlagsAttdef(&attdef)) return kWeldLabelFailed;
+    const int now = on ? (FuAskBodyFlags(body) | flags) : (FuAskBodyFlags(body) & ~flags);
+    GM_tag_t a = 0;
+    if (GM_ENTITY_ask_first_attrib(body, attdef, &a) != GM_ERR_OK) return kWeldLabelFailed;
+    if (!a && GM_ATTRIB_create_empty(body, attdef, &a) != GM_ERR_OK) return kWeldLabelFailed;
+    return GM_ATTRIB_set_ints(a, 0, 1, &now) == GM_ERR_OK ? 0 : kWeldLabelFailed;
+}
+
+int FuHasWeldPartData(int body) { return (FuAskBodyFlags(body) & FU_WELD_PART_BODY_FLAG) != 0 ? 1 : 0; }
 
 }  // extern "C"

@@ -868,6 +868,19 @@ HRESULT NmSetEntityFeatureId(int entity, int featureId) {
     return toHr(addName(entity, generated(featureId, NmRoleEntity, std::max(0, firstNameId(entity)))));
 }
 
+HRESULT NmClearEntityFeatureId(int entity) {
+    if (classOf(entity) == 0) return E_INVALIDARG;
+    std::vector<Name> kept;
+    bool any = false;
+    for (const Name& n : namesOf(entity)) {
+        if (n.kind == KindGenerated && n.role == NmRoleEntity)
+            any = true;
+        else
+            kept.push_back(n);
+    }
+    return any ? toHr(replaceNames(entity, kept)) : S_OK;
+}
+
 int NmAddPtdAttribute(int entity, int parent, int) {
     Attdefs d = attdefs();
     if (!d.ptd || classOf(entity) == 0 || classOf(parent) == 0) return -1;

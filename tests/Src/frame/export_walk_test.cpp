@@ -290,6 +290,8 @@ const std::vector<WalkLeftOut>& LeftOutOfTheWalk() {
              "QXFaceRotateAssocFunction", "QXMoveFaceAssocFunction", "QXMoveFaceAutoDimAssocFunction",
              "QXRotateFaceAutoDimAssocFunction", "QXTrimSurfaceAssocFunction", "QXUnisurfAssocFunc",
          }},
+        {"the weld part: the body it copies is an assembly member's, from another document by design; the weld tests drive it through the member stand-ins",
+         {"JMWeldPartAssocFunction"}},
         {"take no kernel entity: values, files, tables, or host objects (features, proxies, documents) the host resolves itself",
          {
              "CreateAndDestroyPipePenetration", "DetermineProfileSide", "DllCanUnloadNow", "DllGetClassObject",

@@ -23,6 +23,10 @@ int FuAttachGroupAttribute(int entity, const void* data, int size, int partition
 // counterpart nothing changes and the answer is GM_ERR_OK; *restored (when
 // given) counts the attributes copied. The body is not consumed.
 int FuRestoreBodyAttributes(int body, int partition, int* restored = nullptr);
+// The same for a body of a member's further bodies, moved in after a change
+// of partition: the attributes of its counterpart in the partition it came
+// from.
+int FuRestoreBodyAttributes2(int body, int partition, int* restored = nullptr);
 
 }  // extern "C"
 

@@ -35,6 +35,19 @@ int FuWriteWeldLabelRecord(int group, int index, const int identifier[4], int en
 // freed with GM_MEMORY_free. Kernel error.
 int FuPairFaceLists(int n1, const int* faces1, int n2, const int* faces2, int* n_edges, int** edges);
 
+// The weld part: the body flag of a body made by a weld part.
+#define FU_WELD_PART_BODY_FLAG 0x10000
+
+// The face attribute a weldment's member faces may carry (copies carry
+// it). 1 with *attdef, 0 when none can be had.
+int FuAskWeldPartAttdef(int* attdef);
+// Sets (on nonzero) or clears flag bits on a body; negative for a dead body.
+int FuSetBodyFlags(int body, int flags, int on);
+// The body's flag bits (0 when none are set or the body is dead).
+int FuAskBodyFlags(int body);
+// Nonzero when the body already carries the weld-part body flag.
+int FuHasWeldPartData(int body);
+
 #ifdef __cplusplus
 }
 #endif

@@ -148,6 +148,8 @@ HRESULT NmStampNamesWithFeature(int entity, int featureId, int mode);
 // Names the entity as an entity of the feature (keyed by its own first name
 // id when it has one).
 HRESULT NmSetEntityFeatureId(int entity, int featureId);
+// Removes the names NmSetEntityFeatureId gave the entity (of any feature).
+HRESULT NmClearEntityFeatureId(int entity);
 // Links a derived entity to its parent entity. Negative on failure.
 int NmAddPtdAttribute(int entity, int parent, int reserved);
 // The parent linked by NmAddPtdAttribute (0 when none).
