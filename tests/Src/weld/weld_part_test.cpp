@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -372,6 +373,71 @@ TEST_F(WpWeldment, BeadNamesSurviveAChangedPlate) {
     ASSERT_EQ(r.status, S_OK) << r.featureError;
     EXPECT_NEAR(BodyVolume(fillet->ResultBody()), 2400 * kWpCube, 1e-12);
     ExpectEachPathFindsItsOwnFace(paths, fillet->ResultBody());
+}
+
+
+// A seeded table of occurrences, in range and far out: each weld part is
+// either refused with the weldment unchanged or the web's 160,000 mm3 with
+// the box its placed corners span.
+TEST_F(WpWeldment, RandomPlacementsAreRightOrRefused) {
+    std::mt19937 random(9293);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    const double far[] = {std::nan(""), HUGE_VAL, 1e9, -1e12};
+    int placed = 0;
+    for (int i = 0; i < 24; ++i) {
+        SCOPED_TRACE(i);
+        tagGVector at{unit(random), unit(random), unit(random)};
+        if (i % 6 == 5) at.x = far[(i / 6) % 4];
+        tagGVector axis{unit(random), unit(random), unit(random)};
+        const double length = std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z);
+        const tagGUnitVector u{axis.x / length, axis.y / length, axis.z / length};
+        const GTransform turn = McMakeRotation(std::numbers::pi * unit(random), u);
+        tagG4x4 m = McMatrixFromTransform(turn);
+        m.m[12] = at.x;
+        m.m[13] = at.y;
+        m.m[14] = at.z;
+        GTransform occurrence{};
+        McTransformFromMatrix(&occurrence, m);
+        webMember_->SetOccurrenceTranslation(0, 0, 0);
+        auto part = AddWeldPart(doc_.Get(), webMember_.Get(), webSource_.Get(),
+                                static_cast<IJMemberPartBodies*>(webMember_.Get()));
+        // the member transform stands the web up; the occurrence is set
+        // through the link of a member without occurrence so that any matrix
+        // reaches the weld part
+        webMember_->SetWithoutOccurrence(true);
+        webMember_->SetLink(&occurrence);
+        const std::vector<int> before = PartitionBodies(doc_->Partition());
+        RecomputeResult r = doc_->Recompute(part.Get());
+        webMember_->SetWithoutOccurrence(false);
+        webMember_->SetLink(nullptr);
+        if (FAILED(r.status)) {
+            EXPECT_EQ(PartitionBodies(doc_->Partition()), before);
+            EXPECT_EQ(r.resultEntity, 0);
+            continue;
+        }
+        ++placed;
+        const int body = part->ResultBody();
+        EXPECT_NEAR(BodyVolume(body), 160000 * kWpCube, 1e-12);
+        EXPECT_TRUE(KernelBodyValid(body));
+        // the box of the eight corners of the web as placed
+        const GTransform t = McComposeTransforms(WpStandUp(), occurrence);
+        double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+        for (int c = 0; c < 8; ++c) {
+            const tagGPosition p = McTransformPosition(
+                t, {c & 1 ? 200 * kWpMm : 0, c & 2 ? 80 * kWpMm : 0, c & 4 ? 10 * kWpMm : 0});
+            const double v[3] = {p.x, p.y, p.z};
+            for (int k = 0; k < 3; ++k) {
+                lo[k] = std::min(lo[k], v[k]);
+                hi[k] = std::max(hi[k], v[k]);
+            }
+        }
+        const GM_box_t b = BodyBox(body);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(b.coord[k], lo[k], 1e-7);
+            EXPECT_NEAR(b.coord[k + 3], hi[k], 1e-7);
+        }
+    }
+    EXPECT_GE(placed, 20);
 }
 
 }  // namespace
