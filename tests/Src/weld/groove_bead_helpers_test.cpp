@@ -21,7 +21,7 @@ namespace {
 
 constexpr double kGhMm = 1e-3;
 
-std::vector<int> Tags(int (*f)(GM_tag_t, int*, GM_tag_t**), int entity) {
+std::vector<int> GhTags(int (*f)(GM_tag_t, int*, GM_tag_t**), int entity) {
     int n = 0;
     GM_tag_t* a = nullptr;
     std::vector<int> out;
@@ -55,7 +55,7 @@ protected:
     int FaceAt(double x, double y, double z) { return At(GM_BODY_ask_faces, x, y, z); }
     int EdgeAt(double x, double y, double z) { return At(GM_BODY_ask_edges, x, y, z); }
     int At(int (*f)(GM_tag_t, int*, GM_tag_t**), double x, double y, double z) {
-        for (int t : Tags(f, body_)) {
+        for (int t : GhTags(f, body_)) {
             GM_vector_t c{};
             TopolAmount(t, &c);
             if (std::fabs(c.coord[0] - x * kGhMm) < 1e-9 && std::fabs(c.coord[1] - y * kGhMm) < 1e-9 &&
@@ -65,7 +65,7 @@ protected:
         return 0;
     }
     int VertexAt(double x, double y, double z) {
-        for (int v : Tags(GM_BODY_ask_vertices, body_)) {
+        for (int v : GhTags(GM_BODY_ask_vertices, body_)) {
             tagGPosition p{};
             if (JMVertexPosition(v, &p) == 0 && JMPointDistance(p, {x * kGhMm, y * kGhMm, z * kGhMm}) < 1e-9)
                 return v;
@@ -225,10 +225,10 @@ TEST_F(GhBlock, WalksAndFloods) {
     // corners is one edge, between opposite corners (a tie) two
     GM_tag_t sheet = 0;
     ASSERT_EQ(GM_FACE_make_sheet_body(1, &top_, &sheet), GM_ERR_OK);
-    const int sheetFace = Tags(GM_BODY_ask_faces, sheet).front();
+    const int sheetFace = GhTags(GM_BODY_ask_faces, sheet).front();
     visited.clear();
     EXPECT_EQ(JMFloodFacesAcrossInnerEdges(sheetFace, {}, visited), kGrooveWalkFailed);
-    std::vector<int> sv = Tags(GM_BODY_ask_vertices, sheet);
+    std::vector<int> sv = GhTags(GM_BODY_ask_vertices, sheet);
     ASSERT_EQ(sv.size(), 4u);
     const auto cornerOf = [&](double x, double y) {
         for (int v : sv) {

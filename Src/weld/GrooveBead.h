@@ -1,0 +1,89 @@
+// The groove weld bead's records: the options the bead entry fills for the
+// pipeline, the status record the stages write, their tokens, and the
+// analysis of the second member's groove.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace weld {
+
+// Kind codes of the groove weld's inputs.
+inline constexpr int kGrooveCodeDefault = 202;
+inline constexpr int kGrooveCodeAlternative = 203;
+inline constexpr int kGrooveCodeAutomatic = 204;
+
+// Side and end kinds of the options.
+inline constexpr int kGrooveSideByProjection = 32371;  // a side: counterpart by normal projection; an end: set back
+inline constexpr int kGrooveSideByNeighbour = 32372;   // counterpart by the neighbouring face; an end: no setback
+inline constexpr int kGrooveSideAutomatic = 32373;     // decided, else along the neighbouring face's direction
+
+// Status tokens of the pipeline.
+inline constexpr int kGrooveStatusOk = 21450;
+inline constexpr int kGrooveStatusFirstFacesApart = 21481;
+// Spelled as the series' odd one out: the second member's faces apart.
+inline constexpr int kGrooveStatusSecondFacesApart = 21282;
+inline constexpr int kGrooveStatusChainOrder = 21483;
+inline constexpr int kGrooveStatusClosedSingleQ = 21484;
+inline constexpr int kGrooveStatusNoRegion = 21485;
+inline constexpr int kGrooveStatusPProjection = 21486;
+inline constexpr int kGrooveStatusQProjection = 21487;
+inline constexpr int kGrooveStatusPNeighbour = 21488;
+inline constexpr int kGrooveStatusQNeighbour = 21489;
+inline constexpr int kGrooveStatusPLoft = 21490;
+inline constexpr int kGrooveStatusQLoft = 21491;
+inline constexpr int kGrooveStatusStartSetback = 21492;
+inline constexpr int kGrooveStatusEndSetback = 21493;
+
+// Result codes of the analysis' rejections and of a P or Q edge on none of
+// the groove faces.
+inline constexpr int kGrooveRejected = 105;
+inline constexpr int kGrooveRejectedClosed = 5076;
+inline constexpr int kGrooveEdgeNotOnGroove = 120;
+
+struct GrooveBeadOptions {
+    std::int16_t flag = 1;
+    double tolerance = 1e-5;
+    std::int32_t pSideKind = kGrooveSideByProjection;
+    std::int32_t qSideKind = kGrooveSideByProjection;
+    std::int32_t startKind = kGrooveSideByProjection;
+    std::int32_t endKind = kGrooveSideByProjection;
+    std::int32_t startVertex = 0;
+    double startSetback = 0.0;
+    double endSetback = 0.0;
+};
+static_assert(offsetof(GrooveBeadOptions, tolerance) == 8 && offsetof(GrooveBeadOptions, startVertex) == 32 &&
+              offsetof(GrooveBeadOptions, startSetback) == 40 && sizeof(GrooveBeadOptions) == 56);
+
+struct GrooveBeadStatus {
+    std::int32_t token = kGrooveStatusOk;
+    std::int32_t reserved[2] = {0, 0};
+};
+static_assert(sizeof(GrooveBeadStatus) == 12);
+
+// What the analysis of the second member finds.
+struct GrooveMemberAnalysis {
+    bool open = false;
+    std::vector<int> beyondP, beyondQ;        // the member's faces across P and across Q
+    std::vector<int> startSide, endSide;      // boundary edges joining P and Q at the ends
+    int endVertex = 0, qStart = 0, qEnd = 0;
+    int sheet = 0;                            // the analysis sheet (the caller deletes it)
+};
+
+// Studies the second member's groove: the faces beyond P and Q, one sheet of
+// them all (the groove faces, P and Q and the start vertex replaced by the
+// sheet's), open or closed, the chains' ends and order; rejects what the
+// later stages cannot build (status written only then). 0, 120, 5093, 105,
+// 5076 or a kernel code.
+int JMAnalyseGrooveMember(const std::vector<int>& firstFaces, std::vector<int>& secondFaces, std::vector<int>& p,
+                          std::vector<int>& q, int* startVertex, const GrooveBeadOptions& options,
+                          GrooveMemberAnalysis& analysis, GrooveBeadStatus* status);
+
+// For single faces that meet head on: a side kind by projection becomes one
+// by the neighbouring face when that neighbour stands square to the first
+// member's face. Always 0.
+int JMAdjustGrooveSideKinds(int firstFace, const std::vector<int>& secondFaces, int firstP, int firstQ,
+                            GrooveBeadOptions& options);
+
+}  // namespace weld
