@@ -86,4 +86,35 @@ int JMAnalyseGrooveMember(const std::vector<int>& firstFaces, std::vector<int>& 
 int JMAdjustGrooveSideKinds(int firstFace, const std::vector<int>& secondFaces, int firstP, int firstQ,
                             GrooveBeadOptions& options);
 
+// ---- the bead entry's choices -------------------------------------------------------
+
+// Kind code `index` (0 to 3) of the groove weld's input 9 from an element's
+// value (truncated toward zero; a value that is no code keeps the default):
+// code 0, 2 and 3 are 203 when the value is 203, code 1 203 or 204 when it is
+// one of these; everything else is 202.
+int GrooveKindCode(int index, double value);
+
+// The options of the kind codes o0 to o3, the start vertex and the setbacks.
+GrooveBeadOptions JMFillGrooveBeadOptions(int o0, int o1, int o2, int o3, int startVertex, double startSetback,
+                                          double endSetback);
+
+// The feature error a pipeline status token gives; `current` for a success,
+// for the Q-side loft that went on, and for a token without a code.
+int GrooveFeatureErrorOfStatus(int token, int current);
+
+// The start vertex: the first candidate; else for one P edge its second
+// vertex; for several the first chain end met walking the edges (each edge's
+// first vertex, then its second); for a closed chain the first vertex of
+// the last edge. A kernel code when a P edge's vertices cannot be read.
+int JMGrooveStartVertex(const std::vector<int>& candidates, const std::vector<int>& p, int* vertex);
+
+// Cuts the faces across the groove between vertices a and b by the plane
+// through both, square to the chord and as the faces at a and b turn: each
+// new edge takes the place of the boundary edge on its faces (and the face
+// beyond it in the faces' array). Without a boundary left the new edges
+// are the boundary; without new edges the shorter laminar path from a to b.
+// A kernel code.
+int JMCutSheetBetweenVertices(int sheet, std::vector<int>& faces, int a, int b, std::vector<int>& boundary,
+                              double tolerance);
+
 }  // namespace weld

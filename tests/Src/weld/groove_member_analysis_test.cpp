@@ -198,4 +198,87 @@ TEST(GrooveMemberAnalysis, HeadOnFacesTakeTheirNeighbours) {
     }
 }
 
+
+TEST(GrooveBeadEntry, KindCodesOptionsAndStatusErrors) {
+    struct Code {
+        int index;
+        double value;
+        int code;
+    };
+    const Code codes[] = {{0, 203, 203}, {1, 204, 204}, {2, 205, 202}, {3, 1, 202},  {0, 204, 202},
+                          {1, 203.7, 203}, {2, 203, 203}, {1, std::nan(""), 202}, {0, -203.5, 202}, {3, 1e20, 202}};
+    for (const Code& c : codes) EXPECT_EQ(GrooveKindCode(c.index, c.value), c.code) << c.index << " " << c.value;
+
+    GrooveBeadOptions o = JMFillGrooveBeadOptions(202, 204, 202, 203, 17, 10e-3, 15e-3);
+    EXPECT_EQ(o.pSideKind, kGrooveSideByProjection);
+    EXPECT_EQ(o.qSideKind, kGrooveSideAutomatic);
+    EXPECT_EQ(o.startKind, kGrooveSideByProjection);
+    EXPECT_EQ(o.endKind, kGrooveSideByNeighbour);
+    EXPECT_EQ(o.startVertex, 17);
+    EXPECT_EQ(o.startSetback, 10e-3);
+    EXPECT_EQ(o.endSetback, 15e-3);
+    EXPECT_EQ(o.tolerance, 1e-5);
+    o = JMFillGrooveBeadOptions(203, 203, 203, 202, 0, 0, 0);
+    EXPECT_EQ(o.pSideKind, kGrooveSideByNeighbour);
+    EXPECT_EQ(o.qSideKind, kGrooveSideByNeighbour);
+    EXPECT_EQ(o.startKind, kGrooveSideByNeighbour);
+    EXPECT_EQ(JMFillGrooveBeadOptions(202, 202, 202, 202, 0, 0, 0).qSideKind, kGrooveSideByProjection);
+
+    const int tokens[] = {21481, 21282, 21483, 21484, 21485, 21486, 21487, 21488, 21489, 21490, 21492, 21493};
+    const int errors[] = {4851, 4852, 4853, 4854, 4855, 4856, 4857, 4858, 4859, 4860, 4862, 4863};
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(GrooveFeatureErrorOfStatus(tokens[i], 7), errors[i]) << tokens[i];
+    for (int kept : {kGrooveStatusOk, kGrooveStatusQLoft, 12345}) EXPECT_EQ(GrooveFeatureErrorOfStatus(kept, 7), 7);
+}
+
+// The start vertex: a given one; one P edge's second vertex; the first end
+// of an open chain; the first vertex of a closed chain's last edge.
+TEST(GrooveBeadEntry, StartVertexRule) {
+    GaPlate plate;
+    const int front = GaAt(GM_BODY_ask_edges, plate.body, 50, 0, 10), right = GaAt(GM_BODY_ask_edges, plate.body, 100, 25, 10);
+    const int back = GaAt(GM_BODY_ask_edges, plate.body, 50, 50, 10), left = GaAt(GM_BODY_ask_edges, plate.body, 0, 25, 10);
+    int v[2] = {0, 0};
+    ASSERT_EQ(GM_EDGE_ask_vertices(front, v), GM_ERR_OK);
+    int start = 0;
+    ASSERT_EQ(JMGrooveStartVertex({v[0]}, {front}, &start), 0);
+    EXPECT_EQ(start, v[0]);
+    ASSERT_EQ(JMGrooveStartVertex({}, {front}, &start), 0);
+    EXPECT_EQ(start, v[1]);
+    ASSERT_EQ(JMGrooveStartVertex({}, {right, front, left}, &start), 0);
+    EXPECT_TRUE(GaVertexIsAt(start, 100, 50, 10));
+    ASSERT_EQ(JMGrooveStartVertex({}, {front, right, back, left}, &start), 0);
+    ASSERT_EQ(GM_EDGE_ask_vertices(left, v), GM_ERR_OK);
+    EXPECT_EQ(start, v[0]);
+}
+
+
+// The open square groove's face cut across between points 10 from its start
+// on P and on Q: the new edge becomes the start side's boundary and the
+// face beyond it (90 x 10) the groove face.
+TEST(GrooveSheetCut, CutAcrossTheGrooveFace) {
+    GaPlate plate;
+    std::vector<int> second = {GaAt(GM_BODY_ask_faces, plate.body, 50, 0, 5)};
+    std::vector<int> p = {GaAt(GM_BODY_ask_edges, plate.body, 50, 0, 10)};
+    std::vector<int> q = {GaAt(GM_BODY_ask_edges, plate.body, 50, 0, 0)};
+    int start = GaVertexAt(plate.body, 0, 0, 10);
+    GrooveMemberAnalysis a;
+    GrooveBeadStatus status;
+    ASSERT_EQ(JMAnalyseGrooveMember({}, second, p, q, &start, GrooveBeadOptions{}, a, &status), 0);
+    int v = 0, w = 0, piece = 0;
+    ASSERT_EQ(pf::EdgeImprintPoint(p[0], {10 * kGaMm, 0, 10 * kGaMm}, &v, &piece), 0);
+    ASSERT_EQ(pf::EdgeImprintPoint(q[0], {10 * kGaMm, 0, 0}, &w, &piece), 0);
+    ASSERT_TRUE(v && w);
+    std::vector<int> boundary = a.startSide;
+    ASSERT_EQ(JMCutSheetBetweenVertices(a.sheet, second, v, w, boundary, 1e-5), 0);
+    ASSERT_EQ(boundary.size(), 1u);
+    tagGPosition mid{};
+    JMEdgeChordMidPoint(boundary[0], &mid);
+    EXPECT_NEAR(JMPointDistance(mid, {10 * kGaMm, 0, 5 * kGaMm}), 0, 1e-12);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_NEAR(TopolAmount(second[0]), 900 * kGaMm * kGaMm, 1e-12);
+    EXPECT_TRUE(JMFaceHasEdge(second[0], boundary[0]));
+    EXPECT_EQ(GaTags(GM_BODY_ask_faces, a.sheet).size(), 4u);
+    EXPECT_TRUE(KernelBodyValid(a.sheet));
+    GM_ENTITY_delete(1, &a.sheet);
+}
+
 }  // namespace
