@@ -3,6 +3,8 @@
 // analysis of the second member's groove.
 #pragma once
 
+#include <com/com.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -116,5 +118,18 @@ int JMGrooveStartVertex(const std::vector<int>& candidates, const std::vector<in
 // A kernel code.
 int JMCutSheetBetweenVertices(int sheet, std::vector<int>& faces, int a, int b, std::vector<int>& boundary,
                               double tolerance);
+
+// The face groups of a finished bead (the pipeline's six tracking records).
+inline constexpr int kGrooveFaceGroups = 6;
+// A bead that fails the kernel's body check.
+inline constexpr int kGrooveBeadFaulty = 4901;
+
+// Finishes a bead: the grouped faces named by group and place
+// ({2, 11, 1, 751 + i, 751 + 10i + j}), every other face by its place among
+// the body's faces ({2, 11, 2, 757, 757 + n}); the body checked (a fault is
+// 4901 and E_FAIL: such a bead is never posted); the weld-part attributes
+// removed; the edges along P labelled. A naming failure returns its result.
+HRESULT JMFinishGrooveBead(int body, const std::vector<std::vector<int>>& groups, const std::vector<int>& p,
+                           IUnknown* domain, int namingId, int* featureError);
 
 }  // namespace weld

@@ -12,7 +12,9 @@
 
 #include "base_block.h"
 #include "body_checks.h"
+#include "weld/GrooveBead.h"
 #include "weld/GrooveWeldNames.h"
+#include <featutil/fu_weld.h>
 
 using namespace tbhost;
 using namespace weld;
@@ -130,6 +132,43 @@ TEST(GrooveWeldLabels, NamedFaceCarriesItsKey) {
     ASSERT_EQ(NmRemoveNames(face, 1), S_OK);
     EXPECT_GE(JMNameGrooveWeldEntity(face, block->NamingId(), body, 11, 1, 752, doc->Domain(), 771, 0), 0);
     EXPECT_EQ(BoundNameKey(face, kGrooveBindFunction), GrooveWeldKey(11, 1, 752, 771, 0));
+}
+
+
+// A block finished as a bead: the grouped faces named by group and place,
+// the others by their place among the body's faces, the edge along P
+// labelled, the weld-part attribute gone.
+TEST(GrooveWeldLabels, FinishedBeadNamesEveryFace) {
+    auto doc = HostDocument::Create();
+    auto block = AddBaseBlock(doc.Get(), 40 * kGnMm, 30 * kGnMm, 10 * kGnMm);
+    ASSERT_EQ(doc->Recompute(block.Get()).status, S_OK);
+    const int body = doc->Part()->Body();
+    int n = 0;
+    GM_tag_t* a = nullptr;
+    ASSERT_EQ(GM_BODY_ask_faces(body, &n, &a), GM_ERR_OK);
+    const std::vector<int> faces(a, a + n);
+    GM_MEMORY_free(a);
+    ASSERT_EQ(faces.size(), 6u);
+    // groups 0 and 2 hold faces; the rest are named by place
+    const std::vector<std::vector<int>> groups = {{faces[3]}, {}, {faces[1], faces[4]}, {}, {}, {}};
+    int weldPart = 0;
+    ASSERT_TRUE(FuAskWeldPartAttdef(&weldPart));
+    GM_tag_t attrib = 0;
+    ASSERT_EQ(GM_ATTRIB_create_empty(faces[0], weldPart, &attrib), GM_ERR_OK);
+    const int edge = OnlyEdge(Segment({0, 0, 10}, {40, 0, 10}));
+    int featureError = 0;
+    ASSERT_EQ(JMFinishGrooveBead(body, groups, {edge}, doc->Domain(), block->NamingId(), &featureError), S_OK);
+    EXPECT_EQ(featureError, 0);
+    EXPECT_EQ(BoundNameKey(faces[3], kGrooveBindFunction), GrooveWeldKey(11, 1, 751, 751, 0));
+    EXPECT_EQ(BoundNameKey(faces[1], kGrooveBindFunction), GrooveWeldKey(11, 1, 753, 771, 0));
+    EXPECT_EQ(BoundNameKey(faces[4], kGrooveBindFunction), GrooveWeldKey(11, 1, 753, 772, 0));
+    for (int k : {0, 2, 5}) EXPECT_EQ(BoundNameKey(faces[k], kGrooveBindFunction), GrooveWeldKey(11, 2, 757, 757 + k, 0));
+    EXPECT_EQ(LabelledEdges(body).size(), 1u);
+    int left = 0;
+    GM_tag_t* attribs = nullptr;
+    GM_PART_ask_all_attribs(body, weldPart, &left, &attribs);
+    GM_MEMORY_free(attribs);
+    EXPECT_EQ(left, 0);
 }
 
 }  // namespace
