@@ -250,6 +250,20 @@ TEST_F(WpWeldment, RefusalsLeaveTheWeldmentAsItWas) {
              webPart_->SetRecompute("JMWeldPartAssocFunction", std::move(t));
          },
          JM_E_RECOMPUTE_FAILED, 1, kWpState, nullptr},
+        {"member not a member",
+         [&] {
+             auto t = args(8);
+             t->Set(1, static_cast<IJValue*>(values_.emplace_back(doc_->AddValue(1.0)).Get()), IJValue::iid);
+             webPart_->SetRecompute("JMWeldPartAssocFunction", std::move(t));
+         },
+         JM_E_RECOMPUTE_FAILED, 1, 135, nullptr},
+        {"feature not answering its reference",
+         [&] {
+             auto t = args(8);
+             t->Set(0, static_cast<IJFeature*>(webPart_.Get()), IJWeldPartSource::iid);
+             webPart_->SetRecompute("JMWeldPartAssocFunction", std::move(t));
+         },
+         JM_E_RECOMPUTE_FAILED, 1, 14, nullptr},
         {"source unavailable", [&] { webSource_->SetUnavailable(true); }, kWpUnavailable, 0, 136,
          [&] { webSource_->SetUnavailable(false); }},
         {"source not loaded", [&] { webSource_->SetUnavailable(true, true); }, kWpUnavailable, 0, 135,
