@@ -182,12 +182,23 @@ int FaceIntersectFaceOrSurface(int face, int other, std::vector<BoundedCurve>& c
 }
 
 int SurfIntersectSurf(int surface, int other, std::vector<BoundedCurve>& curves) {
-    GM_SURF_intersect_surf_o_t o{1};
+    GM_SURF_intersect_surf_o_t o{};
+    o.o_t_version = 1;
     int n = 0;
     KernelArray c, b;
     const int err = GM_SURF_intersect_surf(surface, other, &o, &n, c.As<int>(), b.As<GM_interval_t>());
     return CurvesOut(err, n, c, b, curves);
 }
+
+int SurfIntersectSurf(int surface, int other, const GM_SURF_intersect_surf_o_t& options,
+                      std::vector<BoundedCurve>& curves) {
+    int n = 0;
+    KernelArray c, b;
+    const int err = GM_SURF_intersect_surf(surface, other, &options, &n, c.As<int>(), b.As<GM_interval_t>());
+    return CurvesOut(err, n, c, b, curves);
+}
+
+int SurfOffset(int surface, double distance, int* offset) { return GM_SURF_offset(surface, distance, offset); }
 
 int CurveIntersectCurve(int curve, int other, std::vector<tagGPosition>& points) {
     points.clear();
