@@ -613,3 +613,94 @@ TEST(LipEndSurfaces, RuledToTheOffsetWallsAndGrownAcross) {
     }
     for (int t : {surface, wallA, wallB}) pf::Delete(t);
 }
+
+TEST(LipEndSurfaces, PlaneOfASmoothStraightCornerEdge) {
+    // A flat sheet cut in two by a straight edge: the two halves meet
+    // smoothly along it.
+    int sheet = 0;
+    ASSERT_EQ(GM_TEST_make_sheet(40 * kEsMm, 30 * kEsMm, 0, &sheet), GM_ERR_OK);
+    tagGPosition low{}, high{};
+    ASSERT_EQ(pf::TopolFindBox(sheet, &low, &high), GM_ERR_OK);
+    const double xm = 0.5 * (low.x + high.x);
+    std::vector<int> faces;
+    pf::BodyAskFaces(sheet, faces);
+    ASSERT_EQ(faces.size(), 1u);
+    int line = 0;
+    ASSERT_EQ(pf::LineCreate(tagGPosition{xm, low.y, low.z}, tagGUnitVector{0, 1, 0}, &line), GM_ERR_OK);
+    std::vector<int> made;
+    ASSERT_EQ(pf::FaceImprintCurve(faces[0], line, GM_interval_t{{0, high.y - low.y}}, made), GM_ERR_OK);
+    ASSERT_EQ(made.size(), 1u);
+    const int corner = made[0];
+    std::vector<int> halves;
+    ASSERT_EQ(pf::EdgeAskFaces(corner, halves), GM_ERR_OK);
+    ASSERT_EQ(halves.size(), 2u);
+    const tagGPosition p{xm, high.y, low.z};
+    const int vertex = EsVertexAt(sheet, p);
+    // The path: the edge of the first half along y = high at the vertex.
+    int path = 0;
+    std::vector<int> edges;
+    pf::BodyAskEdges(sheet, edges);
+    for (int e : edges) {
+        int ev[2] = {};
+        pf::EdgeAskVertices(e, ev);
+        std::vector<int> fs;
+        pf::EdgeAskFaces(e, fs);
+        if (e != corner && (ev[0] == vertex || ev[1] == vertex) && fs.size() == 1 && fs[0] == halves[0]) path = e;
+    }
+    ASSERT_TRUE(vertex && path);
+    int ends[2] = {};
+    pf::EdgeAskVertices(path, ends);
+    const int before = EsMarker();
+    int surface = 0, tooShort = -1, adjacent = -1;
+    ASSERT_EQ(JMMakeLipEndSurface(halves[0], halves[1], path, ends[0] == vertex, false, 0, 0, 0, 0, 1 * kEsMm,
+                                  1 * kEsMm, &surface, &tooShort, &adjacent),
+              GM_ERR_OK);
+    const int after = EsMarker();
+    EXPECT_EQ(EsAliveBetween(before, after), std::vector<int>{surface});
+    EXPECT_TRUE(pf::IsOfClass(surface, GM_CLASS_plane));
+    EXPECT_EQ(tooShort, 0);
+    EXPECT_EQ(adjacent, 0);
+    // The plane through the corner edge square to the sheet.
+    for (const tagGPosition& q : {p, tagGPosition{xm, low.y, low.z}, tagGPosition{xm, high.y, low.z + 5 * kEsMm}})
+        EXPECT_LT(EsOff(surface, q), 1e-12);
+    pf::Delete(surface);
+}
+
+TEST(LipSideSurfaces, SeededStripsOnAPlaneMatchTheirArea) {
+    // Strips along a 40 mm path on a plane for random heights, in range and
+    // far out: each is refused or covers (40 + 4|x|) x 2|x|.
+    int top = 0, path = 0;
+    ASSERT_EQ(pf::PlaneCreate(EsMm(0, 0, 10), tagGUnitVector{0, 0, 1}, tagGUnitVector{1, 0, 0}, &top), GM_ERR_OK);
+    ASSERT_EQ(pf::LineCreate(EsMm(0, 0, 10), tagGUnitVector{1, 0, 0}, &path), GM_ERR_OK);
+    const GM_interval_t range{{0, 40 * kEsMm}};
+    const int marker = 1;
+    unsigned seed = 89;
+    const auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) / double(1u << 24);
+    };
+    int made = 0;
+    for (int i = 0; i < 24; ++i) {
+        const double magnitude = i % 4 == 3 ? std::pow(10.0, 3 + 300 * next()) : (0.01 + 20 * next()) * kEsMm;
+        const double x = next() < 0.5 ? -magnitude : magnitude;
+        SCOPED_TRACE(x);
+        int s = 0;
+        if (JMMakeLipSideSurface(top, path, range, x, nullptr, nullptr, &marker, &s) != GM_ERR_OK) {
+            EXPECT_EQ(s, 0);
+            continue;
+        }
+        ++made;
+        GM_uvbox_t box{};
+        int sheet = 0;
+        ASSERT_EQ(pf::SurfAskUvbox(s, &box), GM_ERR_OK);
+        ASSERT_EQ(pf::SurfMakeSheetBody(s, box, &sheet), GM_ERR_OK);
+        double area = 0;
+        ASSERT_EQ(GM_TEST_ask_mass(sheet, &area), GM_ERR_OK);
+        const double w = std::fabs(x);
+        EXPECT_NEAR(area, (40 * kEsMm + 4 * w) * 2 * w, 1e-9 * (1 + area));
+        pf::Delete(sheet);
+    }
+    EXPECT_GE(made, 18);
+    pf::Delete(top);
+    pf::Delete(path);
+}
