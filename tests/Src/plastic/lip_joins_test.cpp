@@ -4,6 +4,7 @@
 // geometry.
 #include <coreutil/errors.h>
 #include <gmkernel/gm.h>
+#include <gmkernel/testkit.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -15,6 +16,7 @@
 #include "frame/PlatformBsurfExtend.h"
 #include "frame/Vectors.h"
 #include "plastic/LipGeometry.h"
+#include "plastic/LipSurfaces.h"
 
 using namespace plastic;
 using namespace tb::frame;
@@ -401,4 +403,40 @@ TEST(LipCurves, TimedSectionsAreLoggedOnlyWhenTimingIsOn) {
     }
     unsetenv("TARNBROOK_FEATURE_TIMING");
     pf::Delete(line);
+}
+
+TEST(LipCurves, NonFiniteAndHugeNumbersAreRefused) {
+    int line = 0, block = 0;
+    ASSERT_EQ(pf::LineCreate(tagGPosition{0, 0, 0}, tagGUnitVector{1, 0, 0}, &line), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_make_block(40 * kJnMm, 30 * kJnMm, 10 * kJnMm, &block), GM_ERR_OK);
+    const GM_interval_t r{{0, 5 * kJnMm}};
+    const double nan = std::nan(""), huge = 1e300;
+    int out = 0;
+    double t = 0;
+    // The tolerance counts for circles and ellipses only.
+    int circle = 0;
+    ASSERT_EQ(pf::CircleCreate(tagGPosition{0, 0, 0}, tagGUnitVector{0, 0, 1}, tagGUnitVector{1, 0, 0}, 10 * kJnMm,
+                               &circle),
+              GM_ERR_OK);
+    EXPECT_NE(JMMakeBCurve(circle, GM_interval_t{{0, 1}}, nan, &out, nullptr), GM_ERR_OK);
+    EXPECT_NE(JMMakeBCurve(line, GM_interval_t{{0, huge}}, kLipCurveTolerance, &out, nullptr), GM_ERR_OK);
+    EXPECT_EQ(out, 0);
+    for (double d : {nan, huge, -huge}) EXPECT_NE(JMCurveParameterAtDistance(line, r, 1, d, &t), GM_ERR_OK) << d;
+    const int curves[2] = {line, circle};
+    const GM_interval_t ranges[2] = {r, {{0, 1}}};
+    EXPECT_NE(JMMakeBCurveAtDistance(ranges, 1, curves, tagGPosition{0, 0, 0}, nan, &out), GM_ERR_OK);
+    EXPECT_NE(JMMakeBCurveAtDistance(ranges, 2, curves, tagGPosition{huge, 0, 0}, 1, &out), GM_ERR_OK);
+    EXPECT_NE(JMMakeBCurveAtDistance(ranges, 2, curves, tagGPosition{0, 0, 0}, huge, &out), GM_ERR_OK);
+    // A corner curve of a block edge reaching 1e300 back.
+    std::vector<int> edges;
+    pf::BodyAskEdges(block, edges);
+    int ends[2] = {};
+    pf::EdgeAskVertices(edges.at(0), ends);
+    GM_interval_t kr{};
+    int tooShort = 0;
+    for (double d : {nan, huge, -1.0})
+        EXPECT_NE(JMMakeCornerEdgeBCurve(edges[0], ends[0], d, &kr, &tooShort, &out), GM_ERR_OK) << d;
+    EXPECT_EQ(out, 0);
+    pf::Delete(line);
+    pf::Delete(circle);
 }
