@@ -510,6 +510,26 @@ TEST(LipSideSurfaces, GeneralStripOnAPlaneAndABSurface) {
     EXPECT_LT(EsOff(s, EsMm(44, 3, 10)), 1e-9);       // the free end is
     pf::Delete(s);
 
+    // And a next path edge whose side plane faces the other way (same-side
+    // flag 0): the strip keeps to the same side of the path on it.
+    int nextPath = 0, nextSide = 0;
+    ASSERT_EQ(pf::LineCreate(EsMm(40, 0, 10), tagGUnitVector{1, 0, 0}, &nextPath), GM_ERR_OK);
+    ASSERT_EQ(pf::PlaneCreate(EsMm(40, 0, 10), tagGUnitVector{0, sn, -c}, tagGUnitVector{1, 0, 0}, &nextSide),
+              GM_ERR_OK);
+    LipSideNeighbour following;
+    following.curve = nextPath;
+    following.interval = GM_interval_t{{0, 20 * kEsMm}};
+    following.surface = nextSide;
+    following.sameSide = 0;
+    ASSERT_EQ(JMMakeLipSideSurface(top, path, range, x, &previous, &following, &marker, &s), GM_ERR_OK);
+    const tagGPosition on = EsMm(44, 0, 10);
+    EXPECT_LT(EsOff(s, EsMove(on, 1.5 * x, dPrev)), 1e-9);
+    EXPECT_LT(EsOff(s, EsMove(on, -0.5 * x, dPrev)), 1e-9);
+    EXPECT_LT(EsOff(s, EsMove(back, 1.5 * x, dPrev)), 1e-9);
+    EXPECT_GT(EsOff(s, EsMm(45, 0, 10)), 0.5 * kEsMm);
+    EXPECT_LT(EsOff(s, EsMm(20, 3, 10)), 1e-9);
+    pf::Delete(s);
+
     // A B-surface side face along one of its cross curves: at the curve's
     // knots the rulings lie in the tangent plane, square to the curve.
     std::vector<double> v;
@@ -556,7 +576,7 @@ TEST(LipSideSurfaces, GeneralStripOnAPlaneAndABSurface) {
     for (double bad : {0.0, (double)NAN, (double)INFINITY})
         EXPECT_EQ(JMMakeLipSideSurface(top, path, range, bad, nullptr, nullptr, &marker, &s), kLipImpossible);
     EXPECT_EQ(s, 0);
-    for (int t : {top, path, prevPath, prevSide, patch, cross, upright}) pf::Delete(t);
+    for (int t : {top, path, prevPath, prevSide, nextPath, nextSide, patch, cross, upright}) pf::Delete(t);
 }
 
 TEST(LipEndSurfaces, RuledToTheOffsetWallsAndGrownAcross) {
