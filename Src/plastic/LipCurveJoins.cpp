@@ -379,24 +379,15 @@ int JMExtendBSurface(int* surface, const double lengths[4]) {
     GcGeometryHandle record{};
     if (int err = pf::SurfaceRecordFromKernel(*surface, box.param, McGetFitTolerance(), &record)) return err;
     int status = record.type == GcRecordBSurface && record.record ? GM_ERR_OK : kLipImpossible;
-    GcBSurfaceRecord* work = nullptr;
-    if (!status) status = pf::CopySplineSurface(static_cast<const GcBSurfaceRecord*>(record.record), &work);
+    GcBSurfaceRecord *copy = nullptr, *work = nullptr;
+    if (!status) status = pf::CopySurface(static_cast<const GcBSurfaceRecord*>(record.record), &copy);
+    if (!status) status = pf::WriteSpline(*copy, &work);
     // Sides 0 to 3 (u low, u high, v low, v high) with the lengths of a uv
     // box's order (u low, v low, u high, v high).
-    struct Side {
-        bool alongMin, alongU;
-        int length;
-    };
-    static const Side kSides[4] = {{true, true, 0}, {false, true, 2}, {true, false, 1}, {false, false, 3}};
-    for (const Side& side : kSides) {
-        if (status || std::fabs(lengths[side.length]) <= kLipZeroLength) continue;
-        GcBSurfaceRecord* grown = nullptr;
-        status = pf::ExtendSurfaceRecord(*work, lengths[side.length], side.alongMin, side.alongU, GC_EXTEND_NATURAL,
-                                         &grown);
-        if (!status) {
-            pf::FreeSurfaceData(work);
-            work = grown;
-        }
+    static const int kLengthOfSide[4] = {0, 2, 1, 3};
+    for (int side = 0; side < 4 && !status; ++side) {
+        const double length = lengths[kLengthOfSide[side]];
+        if (std::fabs(length) > kLipZeroLength) status = pf::InsertKnots(&work, length, side);
     }
     int made = 0;
     if (!status) {
@@ -404,6 +395,7 @@ int JMExtendBSurface(int* surface, const double lengths[4]) {
         status = pf::MakeKernelSurface(out, &made);
     }
     pf::FreeSurfaceData(work);
+    pf::FreeSurfaceData(copy);
     pf::FreeSurface(&record);
     if (status) return status;
     pf::Delete(*surface);
