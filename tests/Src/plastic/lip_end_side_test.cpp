@@ -571,8 +571,11 @@ TEST(LipSideSurfaces, GeneralStripOnAPlaneAndABSurface) {
     // A path along the side's normal, or a height that is no height.
     int upright = 0;
     ASSERT_EQ(pf::LineCreate(EsMm(5, 5, 10), tagGUnitVector{0, 0, 1}, &upright), GM_ERR_OK);
+    const int before = EsMarker();
     EXPECT_EQ(JMMakeLipSideSurface(top, upright, GM_interval_t{{0, 5 * kEsMm}}, x, nullptr, nullptr, &marker, &s),
               kLipImpossible);
+    const int after = EsMarker();
+    EXPECT_TRUE(EsAliveBetween(before, after).empty());
     for (double bad : {0.0, (double)NAN, (double)INFINITY})
         EXPECT_EQ(JMMakeLipSideSurface(top, path, range, bad, nullptr, nullptr, &marker, &s), kLipImpossible);
     EXPECT_EQ(s, 0);
