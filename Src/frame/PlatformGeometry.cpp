@@ -943,4 +943,7 @@ int DeleteSurfIfUnused(int surface) {
     return faces.empty() ? Delete(surface) : GM_ERR_OK;
 }
 
+int CylCreate(const GM_CYL_sf_t& sf, int* cyl) { return GM_CYL_create(&sf, cyl); }
+int ConeCreate(const GM_CONE_sf_t& sf, int* cone) { return GM_CONE_create(&sf, cone); }
+
 }  // namespace pf

@@ -381,4 +381,8 @@ int SurfAskFaces(int surface, std::vector<int>& faces);
 // or a copy the kernel only read); 0 otherwise.
 int DeleteSurfIfUnused(int surface);
 
+// ---- analytic surfaces from their records
+int CylCreate(const GM_CYL_sf_t& sf, int* cyl);                         // GM_CYL_create
+int ConeCreate(const GM_CONE_sf_t& sf, int* cone);                      // GM_CONE_create
+
 }  // namespace pf

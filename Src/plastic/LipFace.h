@@ -232,6 +232,10 @@ int JMGetCoedgeEndPoints(const JMLipCoedge* coedge, tagGPosition* start, tagGPos
 // coincide).
 int JMGetModelFinCurve(const JMLipFace* face, const JMLipCoedge* coedge, int* curve, double interval[2]);
 
+// Of the coedge's two end positions the one nearer to the face's surface
+// (the first on a tie); 900 when an argument is missing.
+int JMNearerSegmentEnd(const JMLipCoedge* coedge, const JMLipFace* face, tagGPosition* position);
+
 // ---- the lip attribute ----
 int JMSetLipAttribute(int entity, int matched, int token, int scope);
 // The entity's lip attributes (a kernel array the caller frees).
