@@ -81,6 +81,7 @@ public:
     int SetBounds(JMLipFace* sideFace, JMLipFace* sideOffsetFace, JMLipFace* startEndFace, JMLipFace* endEndFace);
     int Bound(JMLip* previous, JMLipFace* unused1, JMLip* next, JMLipFace* unused2);
     JMLipCapFace* BaseFace() const { return baseFace_; }
+    double Distance() const { return distance_; }
 
 private:
     JMLipCapFace* baseFace_ = nullptr;
@@ -97,6 +98,9 @@ class JMLipEndFace : public JMLipFace {
 public:
     JMLipEndFace(int modelEndFace, int sideFace, int adjacentFace, int endVertex, double width, double height,
                  int switched, int pathEdge, int atStart);
+    int ModelEndFace() const { return modelEndFace_; }
+    int AdjacentFace() const { return adjacentFace_; }
+    int SideFace() const { return sideFace_; }
 
 private:
     int modelEndFace_ = 0;

@@ -8,6 +8,7 @@
 
 #include "frame/KernelHelpers.h"
 #include "frame/Platform.h"
+#include "frame/PlatformTimers.h"
 #include "frame/PlatformIntersections.h"
 #include "frame/Vectors.h"
 #include "plastic/Lip.h"
@@ -52,6 +53,7 @@ std::vector<JMLipLoop*> LoopsOf(const JMLipFace& face) {
 // ---- four-sided sheets ----
 
 int JMLipFace::GetFourSidedSheetBody(int* body) {
+    const pf::TimerSection timer("JMLipFace_GetFourSidedSheetBody", "JMLipFace::GetFourSidedSheetBody");
     if (!body) return kLipNullArgument;
     *body = 0;
     const GeneralTopologyScope general(true);

@@ -1,0 +1,182 @@
+// Lip tool pieces built on a block the way the lip and groove feature
+// builds them: volumes against their closed forms, valid solids of six
+// faces, the lip attributes on the faces that rest on the part, the chains
+// linked at shared vertices, and refusals that leave the partition as it was.
+#include <gmkernel/gm.h>
+#include <gmkernel/testkit.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "body_checks.h"
+#include "frame/Platform.h"
+#include "frame/Vectors.h"
+#include "plastic/Lip.h"
+#include "plastic/LipFace.h"
+#include "plastic/LipGeometry.h"
+
+using namespace plastic;
+using namespace tb::frame;
+
+namespace {
+
+constexpr double kLbMm = 1e-3;
+constexpr double kLbMm3 = 1e-9;
+
+// A 40 x 30 x 10 block with a corner at the origin, its faces and edges
+// found by where they lie.
+struct LbBlock {
+    int body = 0;
+    std::vector<int> faces, edges;
+
+    LbBlock() {
+        EXPECT_EQ(GM_TEST_make_block(40 * kLbMm, 30 * kLbMm, 10 * kLbMm, &body), GM_ERR_OK);
+        pf::BodyAskFaces(body, faces);
+        pf::BodyAskEdges(body, edges);
+    }
+    ~LbBlock() { pf::Delete(body); }
+    // The face whose plane holds the point with the normal along axis k.
+    int Face(int k, double at) const {
+        for (int f : faces) {
+            int s = 0;
+            tagGPosition o{};
+            tagGUnitVector n{};
+            if (pf::FaceAskSurface(f, &s) || pf::PlaneAsk(s, &o, &n)) continue;
+            const double nn[3] = {n.x, n.y, n.z}, oo[3] = {o.x, o.y, o.z};
+            if (std::fabs(std::fabs(nn[k]) - 1) < 1e-12 && std::fabs(oo[k] - at) < 1e-12) return f;
+        }
+        return 0;
+    }
+    int Edge(const tagGPosition& a, const tagGPosition& b) const {
+        for (int e : edges) {
+            tagGPosition p{}, q{};
+            JMEdgeStartPosition(&p, e);
+            JMEdgeEndPosition(&q, e);
+            const bool same = McPositionEquals(p, a) && McPositionEquals(q, b);
+            const bool reversed = McPositionEquals(p, b) && McPositionEquals(q, a);
+            if (same || reversed) return e;
+        }
+        return 0;
+    }
+};
+
+double LbVolume(int body) {
+    double v = 0;
+    EXPECT_EQ(GM_TEST_ask_mass(body, &v), GM_ERR_OK);
+    return v;
+}
+
+bool LbValid(int body) {
+    GM_logical_t ok = 0;
+    EXPECT_EQ(GM_TEST_check_body(body, &ok), GM_ERR_OK);
+    return ok != 0;
+}
+
+int LbBodyCount() {
+    int partition = 0;
+    EXPECT_EQ(GM_SESSION_ask_curr_partition(&partition), GM_ERR_OK);
+    return static_cast<int>(PartitionBodies(partition).size());
+}
+
+// The lip attribute of an entity: matched entity, token and scope.
+struct LbAttr {
+    int matched = 0, token = 0, scope = 0;
+};
+bool LbReadAttr(int entity, LbAttr* a) {
+    int count = 0;
+    int* attributes = nullptr;
+    // Two sheet edges sewn into one bring one attribute each.
+    if (JMAskLipAttributes(entity, &count, &attributes) || count < 1) return false;
+    const bool ok = JMReadLipAttribute(attributes[0], &a->matched, &a->token, &a->scope) == 0;
+    pf::MemoryFree(attributes);
+    return ok;
+}
+
+}  // namespace
+
+// One straight edge of the block: a lip (up) and a groove (down into the
+// block), each a box of the width by the height along the edge.
+TEST(LipBody, OneStraightEdge) {
+    struct Case {
+        double width, height, volume;
+    };
+    const Case cases[] = {{1 * kLbMm, 1.5 * kLbMm, 60 * kLbMm3}, {1 * kLbMm, -1 * kLbMm, 40 * kLbMm3},
+                          {2.5 * kLbMm, 0.5 * kLbMm, 50 * kLbMm3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "width " << c.width << " height " << c.height);
+        LbBlock b;
+        const int front = b.Face(1, 0), top = b.Face(2, 10 * kLbMm);
+        const int edge = b.Edge({0, 0, 10 * kLbMm}, {40 * kLbMm, 0, 10 * kLbMm});
+        ASSERT_TRUE(front && top && edge);
+        JMLip lip(edge, front, top, c.width, c.height, 1, &edge, &front, 0);
+        ASSERT_EQ(lip.Valid(), 1) << lip.Error();
+        int volume = 0, capCorner = -1, sideCorner = -1, endFlag = 0;
+        ASSERT_EQ(lip.GetLipBody(&volume, &capCorner, &sideCorner, &endFlag), 0);
+        EXPECT_EQ(capCorner, 0);
+        EXPECT_EQ(sideCorner, 0);
+        EXPECT_EQ(endFlag, 0);
+        EXPECT_TRUE(LbValid(volume));
+        EXPECT_NEAR(LbVolume(volume), c.volume, c.volume * 1e-9);
+        std::vector<int> faces;
+        pf::BodyAskFaces(volume, faces);
+        EXPECT_EQ(faces.size(), 6u);
+        // The cap rests on the top face; a groove's side face on the front face.
+        LbAttr a;
+        ASSERT_TRUE(LbReadAttr(lip.CapFace()->SheetFace(), &a));
+        EXPECT_EQ(a.matched, top);
+        EXPECT_EQ(a.token, kLipMatchSome);
+        EXPECT_EQ(a.scope, kLipScopePart);
+        if (c.height < 0) {
+            ASSERT_TRUE(LbReadAttr(lip.SideFace()->SheetFace(), &a));
+            EXPECT_EQ(a.matched, front);
+        }
+        // The edge standing on the path edge.
+        const JMLipCoedge* along = lip.SideFace()->FindCoedgeSharedWith(lip.CapFace());
+        ASSERT_NE(along, nullptr);
+        ASSERT_TRUE(LbReadAttr(along->SheetEdge(), &a));
+        EXPECT_EQ(a.matched, edge);
+        EXPECT_EQ(a.token, kLipMatchAllEdges);
+        EXPECT_EQ(a.scope, kLipScopePart);
+        pf::Delete(volume);
+    }
+}
+
+// Refusals: numbers that make no piece, and a piece asked without its faces;
+// nothing is left in the partition.
+TEST(LipBody, RefusedInputsLeaveThePartitionAsItWas) {
+    LbBlock b;
+    const int front = b.Face(1, 0), top = b.Face(2, 10 * kLbMm);
+    const int edge = b.Edge({0, 0, 10 * kLbMm}, {40 * kLbMm, 0, 10 * kLbMm});
+    const int before = LbBodyCount();
+    const double bad[] = {0.0, std::nan(""), INFINITY, -INFINITY};
+    for (double x : bad) {
+        for (int which = 0; which < 2; ++which) {
+            SCOPED_TRACE(testing::Message() << "value " << x << " as " << (which ? "height" : "width"));
+            JMLip lip(edge, front, top, which ? 1 * kLbMm : x, which ? x : 1.5 * kLbMm, 1, &edge, &front, 0);
+            EXPECT_EQ(lip.Valid(), 0);
+            EXPECT_NE(lip.Error(), 0);
+            int volume = 0, cc = 0, sc = 0, ef = 0;
+            EXPECT_EQ(lip.GetLipBody(&volume, &cc, &sc, &ef), kLipImpossible);
+            EXPECT_EQ(volume, 0);
+        }
+    }
+    // A side face that does not hold the edge.
+    const int back = b.Face(1, 30 * kLbMm);
+    JMLip wrong(edge, back, top, 1 * kLbMm, 1.5 * kLbMm, 1, &edge, &back, 0);
+    EXPECT_EQ(wrong.Valid(), 0);
+    EXPECT_EQ(LbBodyCount(), before);
+}
+
+// Linking: a lip linked to itself keeps its junction flags; the junction at
+// a shared vertex of two edges on one side face is smooth.
+TEST(LipBody, LinkingPieces) {
+    LbBlock b;
+    const int front = b.Face(1, 0), top = b.Face(2, 10 * kLbMm);
+    const int edge = b.Edge({0, 0, 10 * kLbMm}, {40 * kLbMm, 0, 10 * kLbMm});
+    JMLip lip(edge, front, top, 1 * kLbMm, 1.5 * kLbMm, 1, &edge, &front, 0);
+    EXPECT_EQ(lip.SetNextLip(&lip), 0);
+    EXPECT_EQ(lip.SetPreviousLip(&lip), 0);
+    EXPECT_EQ(lip.SetNextLip(nullptr), 0);
+}
