@@ -180,3 +180,54 @@ TEST(LipBody, LinkingPieces) {
     EXPECT_EQ(lip.SetPreviousLip(&lip), 0);
     EXPECT_EQ(lip.SetNextLip(nullptr), 0);
 }
+
+// Two pieces round the block's convex top corner, linked at their shared
+// vertex the way the chain runs either way: they meet on the mitre, each
+// losing half of the corner square, and the second piece's end face matches
+// the first's on every edge.
+TEST(LipBody, TwoEdgesRoundAConvexCorner) {
+    for (int order = 0; order < 2; ++order) {
+        SCOPED_TRACE(testing::Message() << "built " << (order ? "right first" : "front first"));
+        LbBlock b;
+        const int front = b.Face(1, 0), right = b.Face(0, 40 * kLbMm), top = b.Face(2, 10 * kLbMm);
+        const int ef = b.Edge({0, 0, 10 * kLbMm}, {40 * kLbMm, 0, 10 * kLbMm});
+        const int er = b.Edge({40 * kLbMm, 0, 10 * kLbMm}, {40 * kLbMm, 30 * kLbMm, 10 * kLbMm});
+        ASSERT_TRUE(front && right && top && ef && er);
+        const int edges[2] = {ef, er}, sides[2] = {front, right};
+        JMLip lf(ef, front, top, 1 * kLbMm, 1.5 * kLbMm, 2, edges, sides, 0);
+        JMLip lr(er, right, top, 1 * kLbMm, 1.5 * kLbMm, 2, edges, sides, 0);
+        ASSERT_EQ(lf.Valid(), 1) << lf.Error();
+        ASSERT_EQ(lr.Valid(), 1) << lr.Error();
+        // Linked at the corner vertex, by which end of each edge it is.
+        int vf[2] = {0, 0}, vr[2] = {0, 0};
+        pf::EdgeAskVertices(ef, vf);
+        pf::EdgeAskVertices(er, vr);
+        const int corner = (vf[0] == vr[0] || vf[0] == vr[1]) ? vf[0] : vf[1];
+        ASSERT_EQ(vf[1] == corner ? lf.SetNextLip(&lr) : lf.SetPreviousLip(&lr), 0);
+        ASSERT_EQ(vr[1] == corner ? lr.SetNextLip(&lf) : lr.SetPreviousLip(&lf), 0);
+        JMLip* first = order ? &lr : &lf;
+        JMLip* second = order ? &lf : &lr;
+        int v1 = 0, v2 = 0, cc = 0, sc = 0, end = 0;
+        ASSERT_EQ(first->GetLipBody(&v1, &cc, &sc, &end), 0);
+        ASSERT_EQ(second->GetLipBody(&v2, &cc, &sc, &end), 0);
+        const int vfront = order ? v2 : v1, vright = order ? v1 : v2;
+        EXPECT_TRUE(LbValid(vfront));
+        EXPECT_TRUE(LbValid(vright));
+        EXPECT_NEAR(LbVolume(vfront), 59.25 * kLbMm3, 1e-9 * kLbMm3 * 60);
+        EXPECT_NEAR(LbVolume(vright), 44.25 * kLbMm3, 1e-9 * kLbMm3 * 60);
+        // The end faces at the corner: the second's points at the first's.
+        std::vector<int> faces;
+        pf::BodyAskFaces(order ? v2 : v2, faces);
+        int matchedFaces = 0;
+        for (int f : faces) {
+            LbAttr a;
+            if (LbReadAttr(f, &a) && a.scope == kLipScopeTool) {
+                ++matchedFaces;
+                EXPECT_EQ(a.token, kLipMatchAllEdges);
+            }
+        }
+        EXPECT_EQ(matchedFaces, 1);
+        pf::Delete(v1);
+        pf::Delete(v2);
+    }
+}
