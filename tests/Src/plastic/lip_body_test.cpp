@@ -3,6 +3,7 @@
 // faces, the lip attributes on the faces that rest on the part, the chains
 // linked at shared vertices, and refusals that leave the partition as it was.
 #include <gmkernel/gm.h>
+#include <gmkernel/gm_hollow.h>
 #include <gmkernel/testkit.h>
 #include <gtest/gtest.h>
 
@@ -230,4 +231,88 @@ TEST(LipBody, TwoEdgesRoundAConvexCorner) {
         pf::Delete(v1);
         pf::Delete(v2);
     }
+}
+
+// The four outer rim edges of a box shelled open at the top (100 x 60 x 30,
+// walls 2): four pieces linked round the closed chain, mitred at the
+// corners, each with its closed-form volume.
+TEST(LipBody, OuterRimOfAShelledBox) {
+    int body = 0;
+    ASSERT_EQ(GM_TEST_make_block(100 * kLbMm, 60 * kLbMm, 30 * kLbMm, &body), GM_ERR_OK);
+    std::vector<int> faces;
+    pf::BodyAskFaces(body, faces);
+    const auto planeFace = [&](int k, double at) {
+        std::vector<int> fs;
+        pf::BodyAskFaces(body, fs);
+        for (int f : fs) {
+            int s = 0;
+            tagGPosition o{};
+            tagGUnitVector n{};
+            if (pf::FaceAskSurface(f, &s) || pf::PlaneAsk(s, &o, &n)) continue;
+            const double nn[3] = {n.x, n.y, n.z}, oo[3] = {o.x, o.y, o.z};
+            if (std::fabs(std::fabs(nn[k]) - 1) < 1e-12 && std::fabs(oo[k] - at) < 1e-12) return f;
+        }
+        return 0;
+    };
+    const int opening = planeFace(2, 30 * kLbMm);
+    std::vector<int> walls;
+    for (int f : faces)
+        if (f != opening) walls.push_back(f);
+    std::vector<double> offsets(walls.size(), -2 * kLbMm);
+    int pairs = 0;
+    GM_tag_t* sources = nullptr;
+    GM_tag_t* products = nullptr;
+    ASSERT_EQ(GM_FACE_hollow_2(static_cast<int>(walls.size()), walls.data(), offsets.data(), 1e-6, nullptr, &pairs,
+                               &sources, &products),
+              GM_ERR_OK);
+    GM_MEMORY_free(sources);
+    GM_MEMORY_free(products);
+    ASSERT_NEAR(LbVolume(body), (180000.0 - 96 * 56 * 28) * kLbMm3, 1e-6 * kLbMm3);
+
+    const int top = planeFace(2, 30 * kLbMm);
+    const int sides[4] = {planeFace(1, 0), planeFace(0, 100 * kLbMm), planeFace(1, 60 * kLbMm), planeFace(0, 0)};
+    const tagGPosition corners[4] = {{0, 0, 30 * kLbMm}, {100 * kLbMm, 0, 30 * kLbMm},
+                                     {100 * kLbMm, 60 * kLbMm, 30 * kLbMm}, {0, 60 * kLbMm, 30 * kLbMm}};
+    std::vector<int> edges;
+    pf::BodyAskEdges(body, edges);
+    int rim[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 4; ++i)
+        for (int e : edges) {
+            tagGPosition p{}, q{};
+            JMEdgeStartPosition(&p, e);
+            JMEdgeEndPosition(&q, e);
+            const tagGPosition& a = corners[i];
+            const tagGPosition& c = corners[(i + 1) % 4];
+            if ((McPositionEquals(p, a) && McPositionEquals(q, c)) || (McPositionEquals(p, c) && McPositionEquals(q, a)))
+                rim[i] = e;
+        }
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(rim[i] && sides[i]) << i;
+    ASSERT_NE(top, 0);
+    std::vector<std::unique_ptr<JMLip>> lips;
+    for (int i = 0; i < 4; ++i) {
+        lips.push_back(std::make_unique<JMLip>(rim[i], sides[i], top, 1 * kLbMm, 1.5 * kLbMm, 4, rim, sides, 0));
+        ASSERT_EQ(lips.back()->Valid(), 1) << i << " " << lips.back()->Error();
+    }
+    // Each piece linked to its neighbours at the vertices they share.
+    for (int i = 0; i < 4; ++i) {
+        int v[2] = {0, 0};
+        pf::EdgeAskVertices(rim[i], v);
+        for (int j : {(i + 1) % 4, (i + 3) % 4}) {
+            int w[2] = {0, 0};
+            pf::EdgeAskVertices(rim[j], w);
+            const bool atEnd = v[1] == w[0] || v[1] == w[1];
+            ASSERT_EQ(atEnd ? lips[i]->SetNextLip(lips[j].get()) : lips[i]->SetPreviousLip(lips[j].get()), 0);
+        }
+    }
+    const double expected[4] = {148.5, 88.5, 148.5, 88.5};
+    std::vector<int> volumes;
+    for (int i = 0; i < 4; ++i) {
+        int v = 0, cc = 0, sc = 0, end = 0;
+        ASSERT_EQ(lips[i]->GetLipBody(&v, &cc, &sc, &end), 0) << i;
+        EXPECT_TRUE(LbValid(v));
+        EXPECT_NEAR(LbVolume(v), expected[i] * kLbMm3, 1e-9 * kLbMm3 * 150) << i;
+        volumes.push_back(v);
+    }
+    for (int v : volumes) pf::Delete(v);
+    pf::Delete(body);
 }
