@@ -316,3 +316,66 @@ TEST(LipBody, OuterRimOfAShelledBox) {
     for (int v : volumes) pf::Delete(v);
     pf::Delete(body);
 }
+
+// A failing kernel step anywhere in the build of the piece's sheets or in
+// their join: its code comes back, no volume, and the partition holds the
+// bodies it held before.
+TEST(LipBody, FailingStepsLeaveNoBodies) {
+    struct Case {
+        const char* function;
+        int n;
+    };
+    const Case cases[] = {{"GM_EDGE_propagate_orientation", 1}, {"GM_EDGE_propagate_orientation", 4},
+                          {"GM_EDGE_propagate_orientation", 6}, {"GM_BODY_sew_bodies", 1}};
+    constexpr int kCode = 1010;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.function << " call " << c.n);
+        LbBlock b;
+        const int front = b.Face(1, 0), top = b.Face(2, 10 * kLbMm);
+        const int edge = b.Edge({0, 0, 10 * kLbMm}, {40 * kLbMm, 0, 10 * kLbMm});
+        JMLip lip(edge, front, top, 1 * kLbMm, 1.5 * kLbMm, 1, &edge, &front, 0);
+        ASSERT_EQ(lip.Valid(), 1);
+        const int before = LbBodyCount();
+        ASSERT_EQ(GM_TEST_fail_next(c.function, c.n, kCode), GM_ERR_OK);
+        int volume = -1, cc = 0, sc = 0, ef = 0;
+        EXPECT_EQ(lip.GetLipBody(&volume, &cc, &sc, &ef), kCode);
+        GM_TEST_fail_next(c.function, 0, 0);
+        EXPECT_EQ(volume, 0);
+        EXPECT_EQ(lip.Error(), kCode);
+        EXPECT_EQ(LbBodyCount(), before);
+    }
+}
+
+// A seeded table of widths and heights, in range and far out: each piece is
+// refused with nothing left behind or has the volume of its box along the
+// edge (a groove's box inside the block).
+TEST(LipBody, SeededWidthsAndHeights) {
+    unsigned state = 90u;
+    const auto next = [&]() {
+        state = state * 1103515245u + 12345u;
+        return static_cast<double>((state >> 8) & 0xffff) / 65535.0;
+    };
+    for (int i = 0; i < 24; ++i) {
+        const bool far = i % 4 == 3;
+        const double w = (far ? 2000.0 : 0.05 + 4.0 * next()) * kLbMm;
+        const double h = (next() < 0.5 ? -1 : 1) * (far ? 1e7 * next() : 0.05 + 6.0 * next()) * kLbMm;
+        SCOPED_TRACE(testing::Message() << "width " << w << " height " << h);
+        LbBlock b;
+        const int front = b.Face(1, 0), top = b.Face(2, 10 * kLbMm);
+        const int edge = b.Edge({0, 0, 10 * kLbMm}, {40 * kLbMm, 0, 10 * kLbMm});
+        const int before = LbBodyCount();
+        JMLip lip(edge, front, top, w, h, 1, &edge, &front, 0);
+        int volume = 0, cc = 0, sc = 0, ef = 0;
+        const int err = lip.Valid() ? lip.GetLipBody(&volume, &cc, &sc, &ef) : lip.Error();
+        if (err) {
+            EXPECT_EQ(volume, 0);
+            EXPECT_EQ(LbBodyCount(), before);
+            EXPECT_TRUE(far) << "refused " << err;
+            continue;
+        }
+        EXPECT_TRUE(LbValid(volume));
+        const double v = 40 * kLbMm * w * std::fabs(h);
+        EXPECT_NEAR(LbVolume(volume), v, v * 1e-9);
+        pf::Delete(volume);
+    }
+}
