@@ -4,6 +4,7 @@
 // linked at shared vertices, and refusals that leave the partition as it was.
 #include <gmkernel/gm.h>
 #include <gmkernel/gm_hollow.h>
+#include <host/host.h>
 #include <gmkernel/testkit.h>
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "base_block.h"
 #include "body_checks.h"
 #include "frame/Platform.h"
 #include "frame/Vectors.h"
@@ -378,4 +380,90 @@ TEST(LipBody, SeededWidthsAndHeights) {
         EXPECT_NEAR(LbVolume(volume), v, v * 1e-9);
         pf::Delete(volume);
     }
+}
+
+// The rim pieces of a part built by the extrusion road (a block cut open
+// from the top) in the part's naming domain: every face of every piece
+// carries a persistent name.
+TEST(LipBody, NamedRimPiecesOfARecomputedPart) {
+    using namespace tbhost;
+    ComPtr<HostDocument> doc = HostDocument::Create();
+    ASSERT_TRUE(doc);
+    auto block = AddBaseBlock(doc.Get(), 100, 60, 30);
+    ASSERT_EQ(doc->Recompute(block.Get()).status, S_OK);
+    auto cut = doc->AddFeature("JMCutoutFunction", 1, 13);
+    auto p = doc->AddProfile(MakePlaneRecord({0, 0, 30}, {0, 0, 1}, {1, 0, 0}));
+    p->Line({2, 2, 30}, {98, 2, 30}).Line({98, 2, 30}, {98, 58, 30});
+    p->Line({98, 58, 30}, {2, 58, 30}).Line({2, 58, 30}, {2, 2, 30});
+    auto args = std::make_unique<ArgTable>(21);
+    args->Set(0, cut->GetUnknown(), IJFeature::iid);
+    auto owner = doc->AddPartTarget();
+    args->Set(1, static_cast<IJBodyOwner*>(owner.Get()), IJBodyOwner::iid);
+    args->List(2, {{static_cast<IJProfileObject*>(p.Get()), IJProfileObject::iid, 0}});
+    args->Value(3, 13).Value(4, 1).Value(6, 28.0);
+    cut->SetRecompute("JMCutoutFunction", std::move(args));
+    ASSERT_EQ(doc->Recompute(cut.Get()).status, S_OK);
+    const int body = doc->Part()->Body();
+
+    const auto planeFace = [&](int k, double at) {
+        std::vector<int> fs;
+        pf::BodyAskFaces(body, fs);
+        for (int f : fs) {
+            int s = 0;
+            tagGPosition o{};
+            tagGUnitVector n{};
+            if (pf::FaceAskSurface(f, &s) || pf::PlaneAsk(s, &o, &n)) continue;
+            const double nn[3] = {n.x, n.y, n.z}, oo[3] = {o.x, o.y, o.z};
+            if (std::fabs(std::fabs(nn[k]) - 1) < 1e-12 && std::fabs(oo[k] - at) < 1e-9) return f;
+        }
+        return 0;
+    };
+    const int top = planeFace(2, 30);
+    const int sides[4] = {planeFace(1, 0), planeFace(0, 100), planeFace(1, 60), planeFace(0, 0)};
+    const tagGPosition corners[4] = {{0, 0, 30}, {100, 0, 30}, {100, 60, 30}, {0, 60, 30}};
+    std::vector<int> edges;
+    pf::BodyAskEdges(body, edges);
+    int rim[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 4; ++i)
+        for (int e : edges) {
+            tagGPosition a{}, c{};
+            JMEdgeStartPosition(&a, e);
+            JMEdgeEndPosition(&c, e);
+            const tagGPosition& u = corners[i];
+            const tagGPosition& w = corners[(i + 1) % 4];
+            if ((McPositionEquals(a, u) && McPositionEquals(c, w)) || (McPositionEquals(a, w) && McPositionEquals(c, u)))
+                rim[i] = e;
+        }
+    ASSERT_NE(top, 0);
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(rim[i] && sides[i]) << i;
+    constexpr unsigned long kNamingId = 90;
+    std::vector<std::unique_ptr<JMLip>> lips;
+    for (int i = 0; i < 4; ++i) {
+        lips.push_back(std::make_unique<JMLip>(rim[i], sides[i], top, 1.0, 1.5, 4, rim, sides, 0));
+        ASSERT_EQ(lips.back()->Valid(), 1) << i;
+        lips.back()->SetNamingContext(doc->Domain(), kNamingId, body);
+    }
+    for (int i = 0; i < 4; ++i) {
+        int v[2] = {0, 0};
+        pf::EdgeAskVertices(rim[i], v);
+        for (int j : {(i + 1) % 4, (i + 3) % 4}) {
+            int w[2] = {0, 0};
+            pf::EdgeAskVertices(rim[j], w);
+            const bool atEnd = v[1] == w[0] || v[1] == w[1];
+            ASSERT_EQ(atEnd ? lips[i]->SetNextLip(lips[j].get()) : lips[i]->SetPreviousLip(lips[j].get()), 0);
+        }
+    }
+    const double expected[4] = {148.5, 88.5, 148.5, 88.5};
+    std::vector<int> volumes;
+    for (int i = 0; i < 4; ++i) {
+        int v = 0, cc = 0, sc = 0, end = 0;
+        ASSERT_EQ(lips[i]->GetLipBody(&v, &cc, &sc, &end), 0) << i;
+        EXPECT_NEAR(LbVolume(v), expected[i], 1e-9 * 150) << i;
+        std::vector<int> faces;
+        pf::BodyAskFaces(v, faces);
+        EXPECT_EQ(faces.size(), 6u);
+        for (int f : faces) EXPECT_FALSE(EntityNameInts(f).empty()) << "piece " << i << " face " << f;
+        volumes.push_back(v);
+    }
+    for (int v : volumes) pf::Delete(v);
 }
