@@ -440,3 +440,51 @@ TEST(LipCurves, NonFiniteAndHugeNumbersAreRefused) {
     pf::Delete(line);
     pf::Delete(circle);
 }
+
+TEST(LipJoins, SeededExtensionsGrowByTheirLength) {
+    // Random cubics, straight or bent, grown at a random end by random
+    // lengths in range and far out: refused with the curve kept, or longer
+    // by exactly the length with the old curve inside the new one.
+    unsigned seed = 8913;
+    const auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) / double(1u << 24);
+    };
+    int grown = 0;
+    for (int i = 0; i < 24; ++i) {
+        const bool bent = i % 2 == 1;
+        std::vector<tagGPosition> pts;
+        for (int k = 0; k < 4; ++k)
+            pts.push_back(JnMm(5.0 * k + next(), bent ? 4 * next() : 0.0, bent ? 4 * next() : 0.0));
+        int curve = JnBezier(pts, 0, 1 + next());
+        GM_interval_t r = JnRange(curve);
+        const double before = JnLength(curve);
+        const double length = i % 6 == 5 ? std::pow(10.0, 4 + 290 * next()) : (0.001 + 30 * next()) * kJnMm;
+        const bool atStart = next() < 0.5;
+        SCOPED_TRACE(testing::Message() << i << " length " << length << (atStart ? " at start" : " at end"));
+        const int was = curve;
+        if (JMExtendCurveTangentially(&curve, &r, atStart, length) != GM_ERR_OK) {
+            EXPECT_EQ(curve, was);
+            pf::Delete(curve);
+            continue;
+        }
+        ++grown;
+        EXPECT_NEAR(JnLength(curve), before + length, 1e-9 * (1 + length / kJnMm));
+        for (int k = 0; k <= 4; ++k) {
+            // The old curve's points at its own quarters (from the old
+            // control polygon: Bezier points by de Casteljau).
+            const double t = k / 4.0, s = 1 - t;
+            const tagGPosition& a = pts[0];
+            const tagGPosition& b = pts[1];
+            const tagGPosition& c = pts[2];
+            const tagGPosition& d = pts[3];
+            const auto mix = [&](double pa, double pb, double pc, double pd) {
+                return s * s * s * pa + 3 * s * s * t * pb + 3 * s * t * t * pc + t * t * t * pd;
+            };
+            const tagGPosition q{mix(a.x, b.x, c.x, d.x), mix(a.y, b.y, c.y, d.y), mix(a.z, b.z, c.z, d.z)};
+            EXPECT_LT(JnOff(curve, q), 1e-9) << k;
+        }
+        pf::Delete(curve);
+    }
+    EXPECT_GE(grown, 18);
+}
