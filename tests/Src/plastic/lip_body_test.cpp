@@ -235,10 +235,10 @@ TEST(LipBody, TwoEdgesRoundAConvexCorner) {
     }
 }
 
-// The four outer rim edges of a box shelled open at the top (100 x 60 x 30,
-// walls 2): four pieces linked round the closed chain, mitred at the
-// corners, each with its closed-form volume.
-TEST(LipBody, OuterRimOfAShelledBox) {
+// The outer and the inner rim edges of a box shelled open at the top (100 x
+// 60 x 30, walls 2): four pieces on each linked round the closed chain,
+// mitred at the corners, each with its closed-form volume.
+TEST(LipBody, RimsOfAShelledBox) {
     int body = 0;
     ASSERT_EQ(GM_TEST_make_block(100 * kLbMm, 60 * kLbMm, 30 * kLbMm, &body), GM_ERR_OK);
     std::vector<int> faces;
@@ -272,50 +272,61 @@ TEST(LipBody, OuterRimOfAShelledBox) {
     ASSERT_NEAR(LbVolume(body), (180000.0 - 96 * 56 * 28) * kLbMm3, 1e-6 * kLbMm3);
 
     const int top = planeFace(2, 30 * kLbMm);
-    const int sides[4] = {planeFace(1, 0), planeFace(0, 100 * kLbMm), planeFace(1, 60 * kLbMm), planeFace(0, 0)};
-    const tagGPosition corners[4] = {{0, 0, 30 * kLbMm}, {100 * kLbMm, 0, 30 * kLbMm},
-                                     {100 * kLbMm, 60 * kLbMm, 30 * kLbMm}, {0, 60 * kLbMm, 30 * kLbMm}};
-    std::vector<int> edges;
-    pf::BodyAskEdges(body, edges);
-    int rim[4] = {0, 0, 0, 0};
-    for (int i = 0; i < 4; ++i)
-        for (int e : edges) {
-            tagGPosition p{}, q{};
-            JMEdgeStartPosition(&p, e);
-            JMEdgeEndPosition(&q, e);
-            const tagGPosition& a = corners[i];
-            const tagGPosition& c = corners[(i + 1) % 4];
-            if ((McPositionEquals(p, a) && McPositionEquals(q, c)) || (McPositionEquals(p, c) && McPositionEquals(q, a)))
-                rim[i] = e;
+    // The outer rim, and the inner one whose pieces reach over the rim past
+    // their edges' ends to the mitres at the cavity's corners.
+    struct Rim {
+        double lo, hiX, hiY;
+        double expected[4];
+    };
+    const Rim rims[] = {{0, 100, 60, {148.5, 88.5, 148.5, 88.5}}, {2, 98, 58, {145.5, 85.5, 145.5, 85.5}}};
+    for (const Rim& rc : rims) {
+        SCOPED_TRACE(testing::Message() << "rim at " << rc.lo);
+        const double lo = rc.lo * kLbMm, hx = rc.hiX * kLbMm, hy = rc.hiY * kLbMm;
+        const int sides[4] = {planeFace(1, lo), planeFace(0, hx), planeFace(1, hy), planeFace(0, lo)};
+        const tagGPosition corners[4] = {{lo, lo, 30 * kLbMm}, {hx, lo, 30 * kLbMm}, {hx, hy, 30 * kLbMm},
+                                         {lo, hy, 30 * kLbMm}};
+        std::vector<int> edges;
+        pf::BodyAskEdges(body, edges);
+        int rim[4] = {0, 0, 0, 0};
+        for (int i = 0; i < 4; ++i)
+            for (int e : edges) {
+                tagGPosition p{}, q{};
+                JMEdgeStartPosition(&p, e);
+                JMEdgeEndPosition(&q, e);
+                const tagGPosition& a = corners[i];
+                const tagGPosition& c = corners[(i + 1) % 4];
+                if ((McPositionEquals(p, a) && McPositionEquals(q, c)) ||
+                    (McPositionEquals(p, c) && McPositionEquals(q, a)))
+                    rim[i] = e;
+            }
+        for (int i = 0; i < 4; ++i) ASSERT_TRUE(rim[i] && sides[i]) << i;
+        ASSERT_NE(top, 0);
+        std::vector<std::unique_ptr<JMLip>> lips;
+        for (int i = 0; i < 4; ++i) {
+            lips.push_back(std::make_unique<JMLip>(rim[i], sides[i], top, 1 * kLbMm, 1.5 * kLbMm, 4, rim, sides, 0));
+            ASSERT_EQ(lips.back()->Valid(), 1) << i << " " << lips.back()->Error();
         }
-    for (int i = 0; i < 4; ++i) ASSERT_TRUE(rim[i] && sides[i]) << i;
-    ASSERT_NE(top, 0);
-    std::vector<std::unique_ptr<JMLip>> lips;
-    for (int i = 0; i < 4; ++i) {
-        lips.push_back(std::make_unique<JMLip>(rim[i], sides[i], top, 1 * kLbMm, 1.5 * kLbMm, 4, rim, sides, 0));
-        ASSERT_EQ(lips.back()->Valid(), 1) << i << " " << lips.back()->Error();
-    }
-    // Each piece linked to its neighbours at the vertices they share.
-    for (int i = 0; i < 4; ++i) {
-        int v[2] = {0, 0};
-        pf::EdgeAskVertices(rim[i], v);
-        for (int j : {(i + 1) % 4, (i + 3) % 4}) {
-            int w[2] = {0, 0};
-            pf::EdgeAskVertices(rim[j], w);
-            const bool atEnd = v[1] == w[0] || v[1] == w[1];
-            ASSERT_EQ(atEnd ? lips[i]->SetNextLip(lips[j].get()) : lips[i]->SetPreviousLip(lips[j].get()), 0);
+        // Each piece linked to its neighbours at the vertices they share.
+        for (int i = 0; i < 4; ++i) {
+            int v[2] = {0, 0};
+            pf::EdgeAskVertices(rim[i], v);
+            for (int j : {(i + 1) % 4, (i + 3) % 4}) {
+                int w[2] = {0, 0};
+                pf::EdgeAskVertices(rim[j], w);
+                const bool atEnd = v[1] == w[0] || v[1] == w[1];
+                ASSERT_EQ(atEnd ? lips[i]->SetNextLip(lips[j].get()) : lips[i]->SetPreviousLip(lips[j].get()), 0);
+            }
         }
+        std::vector<int> volumes;
+        for (int i = 0; i < 4; ++i) {
+            int v = 0, cc = 0, sc = 0, end = 0;
+            ASSERT_EQ(lips[i]->GetLipBody(&v, &cc, &sc, &end), 0) << i;
+            EXPECT_TRUE(LbValid(v));
+            EXPECT_NEAR(LbVolume(v), rc.expected[i] * kLbMm3, 1e-9 * kLbMm3 * 150) << i;
+            volumes.push_back(v);
+        }
+        for (int v : volumes) pf::Delete(v);
     }
-    const double expected[4] = {148.5, 88.5, 148.5, 88.5};
-    std::vector<int> volumes;
-    for (int i = 0; i < 4; ++i) {
-        int v = 0, cc = 0, sc = 0, end = 0;
-        ASSERT_EQ(lips[i]->GetLipBody(&v, &cc, &sc, &end), 0) << i;
-        EXPECT_TRUE(LbValid(v));
-        EXPECT_NEAR(LbVolume(v), expected[i] * kLbMm3, 1e-9 * kLbMm3 * 150) << i;
-        volumes.push_back(v);
-    }
-    for (int v : volumes) pf::Delete(v);
     pf::Delete(body);
 }
 
