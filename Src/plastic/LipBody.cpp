@@ -9,7 +9,6 @@
 
 #include "frame/GeometryQueries.h"
 #include "frame/Platform.h"
-#include "frame/PlatformParting.h"
 #include "frame/PlatformTimers.h"
 #include "frame/Vectors.h"
 #include "plastic/Lip.h"
@@ -392,9 +391,24 @@ int JMLip::GetLipBody(int* volume, int* capCorner, int* sideCorner, int* endFlag
     std::vector<JMLipFace*> faces(long4, long4 + 4);
     faces.push_back(startEndFace_);
     faces.push_back(endEndFace_);
-    std::vector<GM_vector_t> inside(faces.size());
-    for (size_t i = 0; i < faces.size(); ++i)
-        if (int err = pf::FaceFindInteriorPoint(faces[i]->SheetFace(), &inside[i])) return finish(err);
+    // A point inside each face: the mean of its loop's corners on its surface.
+    std::vector<tagGPosition> inside(faces.size());
+    for (size_t i = 0; i < faces.size(); ++i) {
+        tagGPosition mean{0, 0, 0};
+        int n = 0;
+        for (JMLipCoedge* c = faces[i]->Loops() ? faces[i]->Loops()->FirstCoedge() : nullptr; c;) {
+            const tagGPosition& p = c->StartVertex()->Position();
+            mean = tagGPosition{mean.x + p.x, mean.y + p.y, mean.z + p.z};
+            ++n;
+            c = c->Next();
+            if (c == faces[i]->Loops()->FirstCoedge()) break;
+        }
+        if (!n) return finish(kLipImpossible);
+        mean = tagGPosition{mean.x / n, mean.y / n, mean.z / n};
+        tagGUnitVector normal{};
+        if (int err = JMProjectToSurf(mean, faces[i]->Surface(), &inside[i], &normal, nullptr, nullptr, nullptr))
+            return finish(err);
+    }
     struct EdgeEnds {
         JMLipCoedge* coedge;
         tagGPosition a, b;
@@ -421,7 +435,7 @@ int JMLip::GetLipBody(int* volume, int* capCorner, int* sideCorner, int* endFlag
     for (size_t i = 0; i < faces.size(); ++i)
         for (int f : solidFaces) {
             std::vector<int> at;
-            if (pf::FaceContainsVectors(f, {pf::PositionOf(inside[i])}, at) == 0 && at.size() == 1 && at[0] == f) {
+            if (pf::FaceContainsVectors(f, {inside[i]}, at) == 0 && at.size() == 1 && at[0] == f) {
                 faces[i]->SetSheetFace(f);
                 break;
             }

@@ -181,6 +181,8 @@ public:
                       const tagGVector* direction, int modelEdge);
 
     // ---- sheets ----
+    // A sheet of the surface trimmed by imprinting the first loop's curves.
+    int GetSheetBody(int* body);
     // A sheet face made from a wire of the loop's curves with the surface
     // attached; every coedge records the wire edge made for it.
     int GetFourSidedSheetBody(int* body);

@@ -20,6 +20,8 @@ namespace plastic {
 
 namespace {
 
+// The imprint's answer for a curve that misses the face.
+constexpr int kLipImprintMissed = 54;
 // The least tolerance of a four-sided sheet's wire (before doubling).
 constexpr double kLipWireTolerance = 1e-5;
 // A sheet edge within this of its model edge's ends matches it exactly.
@@ -130,7 +132,16 @@ int JMLipFace::GetFourSidedSheetBody(int* body) {
 
     if (int e = pf::EdgePropagateOrientation(byCoedge[0])) return dropWire(e);
     std::vector<int> faces;
-    if (int e = pf::EdgeMakeFacesFromWire(byCoedge[0], sense, false, faces)) return dropWire(e);
+    if (int e = pf::EdgeMakeFacesFromWire(byCoedge[0], sense, false, faces)) {
+        // A wire the kernel cannot fill (a patch of a cylinder or a
+        // B-surface): the sheet is trimmed from the face's own surface.
+        int cls = 0;
+        if (pf::AskClass(surface_, &cls) || cls == GM_CLASS_plane) return dropWire(e);
+        pf::Delete(wire);
+        for (JMLipCoedge* c : coedges) c->SetSheetEdge(0);
+        error_ = 0;
+        return GetSheetBody(body);
+    }
     int face = 0;
     if (int e = pf::BodyAskFirstFace(wire, &face)) return dropWire(e);
     if (!face) return dropWire(kLipImpossible);
@@ -148,6 +159,107 @@ int JMLipFace::GetFourSidedSheetBody(int* body) {
     sheetFace_ = face;
     if (modelFace_) (void)JMSetLipAttribute(face, modelFace_, kLipMatchSome, kLipScopePart);
     *body = wire;
+    return 0;
+}
+
+// ---- sheets trimmed by imprinting ----
+
+int JMLipFace::GetSheetBody(int* body) {
+    if (!body) return kLipNullArgument;
+    *body = 0;
+    const pf::TimerSection timer("JMLipFace_GetSheetBody", "JMLipFace::GetSheetBody");
+    const auto fail = [&](int code) {
+        error_ = code;
+        return code;
+    };
+    const std::vector<JMLipLoop*> loops = LoopsOf(*this);
+    if (loops.empty()) return fail(kLipImpossible);
+    int untrimmed = 0;
+    if (int err = GetUntrimmedSheetBody(&untrimmed)) return fail(err);
+    const auto drop = [&](int code) {
+        pf::Delete(untrimmed);
+        return fail(code);
+    };
+    // Each curve of the loop imprinted on every face of the sheet in turn
+    // (the imprint consumes the curve it takes, so each face gets a copy).
+    for (JMLipCoedge* c : Cycle(loops[0])) {
+        int curve = 0;
+        double range[2] = {0, 0};
+        if (int err = JMGetCoedgeCurve(c, &curve, range, 1)) return drop(err);
+        std::vector<int> faces;
+        if (int err = pf::BodyAskFaces(untrimmed, faces)) {
+            pf::Delete(curve);
+            return drop(err);
+        }
+        int made = 0;
+        for (int f : faces) {
+            int copy = 0;
+            if (int err = pf::Copy(curve, &copy)) {
+                pf::Delete(curve);
+                return drop(err);
+            }
+            std::vector<int> newEdges;
+            int err = 0;
+            {
+                const pf::TimerSection imprint("GM_FACE_imprint_curve", "JMLipFace::GetSheetBody");
+                err = pf::FaceImprintCurve(f, copy, GM_interval_t{{range[0], range[1]}}, newEdges);
+            }
+            if (err) pf::Delete(copy);
+            if (err == kLipImprintMissed) continue;
+            if (err) {
+                pf::Delete(curve);
+                return drop(err);
+            }
+            if (newEdges.size() == 1) {
+                made = newEdges[0];
+                if (const int model = c->Edge()->ModelEdge())
+                    (void)JMSetLipAttribute(made, model, kLipMatchSome, kLipScopePart);
+            }
+        }
+        pf::Delete(curve);
+        c->SetSheetEdge(made);
+    }
+    std::vector<int> faces;
+    if (int err = pf::BodyAskFaces(untrimmed, faces)) return drop(err);
+    std::vector<int> candidates;
+    for (int f : faces)
+        if (MatchesLoopVertices(f)) candidates.push_back(f);
+    if (candidates.empty()) return drop(kLipImpossible);
+    int chosen = candidates[0];
+    if (candidates.size() > 1) {
+        const JMLipCoedge* first = loops[0]->FirstCoedge();
+        const tagGPosition a = first->StartVertex()->Position(), b = first->EndVertex()->Position();
+        const auto hit = std::find_if(candidates.begin(), candidates.end(), [&](int f) {
+            return sense_ ? JMFaceHasEdgeBetween(f, a, b) != 0 : JMFaceHasEdgeBetween(f, b, a) != 0;
+        });
+        if (hit != candidates.end()) chosen = *hit;
+    }
+    int sheet = 0;
+    if (int err = pf::KernelFaceMakeSheetBody({chosen}, &sheet)) return drop(err);
+    pf::Delete(untrimmed);
+    int face = 0;
+    if (int err = pf::BodyAskFirstFace(sheet, &face); err || !face) {
+        pf::Delete(sheet);
+        return fail(err ? err : kLipImpossible);
+    }
+    // The imprinted edges now belong to the new sheet: found again by their ends.
+    std::vector<int> sheetEdges;
+    (void)pf::FaceAskEdges(face, sheetEdges);
+    for (JMLipCoedge* c : Cycle(loops[0])) {
+        c->SetSheetEdge(0);
+        const tagGPosition a = c->Edge()->StartVertex()->Position(), b = c->Edge()->EndVertex()->Position();
+        for (int g : sheetEdges) {
+            tagGPosition p{}, q{};
+            if (JMEdgeStartPosition(&p, g) || JMEdgeEndPosition(&q, g)) continue;
+            if ((McPositionEquals(p, a) && McPositionEquals(q, b)) || (McPositionEquals(p, b) && McPositionEquals(q, a))) {
+                c->SetSheetEdge(g);
+                break;
+            }
+        }
+    }
+    sheetFace_ = face;
+    if (modelFace_) (void)JMSetLipAttribute(face, modelFace_, kLipMatchSome, kLipScopePart);
+    *body = sheet;
     return 0;
 }
 

@@ -512,3 +512,52 @@ TEST(LipFaceEdges, SurfaceOffsetsStayAnalytic) {
     pf::Delete(plane);
     pf::Delete(cyl);
 }
+
+// A quarter of a cylinder bounded by two planes through its axis and two
+// planes across it: its sheet trimmed from the whole cylinder by imprinting
+// its four edges, the same when asked for a four-sided sheet (the kernel
+// fills no such wire); the area is a quarter of the band's.
+TEST(LipFaceEdges, CylindricalPatchSheetByImprinting) {
+    const double r = 5 * kLeMm, h = 1.5 * kLeMm;
+    int cyl = 0;
+    ASSERT_EQ(GM_TEST_make_cylinder(r, 10 * kLeMm, &cyl), GM_ERR_OK);
+    std::vector<int> faces;
+    pf::BodyAskFaces(cyl, faces);
+    int cylSurface = 0;
+    for (int f : faces) {
+        int s = 0, cls = 0;
+        pf::FaceAskSurface(f, &s);
+        pf::AskClass(s, &cls);
+        if (cls == GM_CLASS_cyl) cylSurface = s;
+    }
+    ASSERT_NE(cylSurface, 0);
+    const int py = LePlane(tagGPosition{0, 0, 0}, tagGUnitVector{0, -1, 0});
+    const int px = LePlane(tagGPosition{0, 0, 0}, tagGUnitVector{-1, 0, 0});
+    const int pb = LePlane(tagGPosition{0, 0, 0}, tagGUnitVector{0, 0, -1});
+    const int pt = LePlane(tagGPosition{0, 0, h}, tagGUnitVector{0, 0, 1});
+    for (int fourSided = 0; fourSided < 2; ++fourSided) {
+        SCOPED_TRACE(testing::Message() << "four-sided " << fourSided);
+        JMLipFace side(&cylSurface, 1, 0, 0), y0(&py, 1, 0, 0), x0(&px, 1, 0, 0), bottom(&pb, 1, 0, 0),
+            top(&pt, 1, 0, 0);
+        const tagGPosition a{r, 0, 0}, b{0, r, 0}, c{r, 0, h}, d{0, r, h};
+        ASSERT_EQ(side.IntersectWith(&bottom, &y0, &x0, a, &b, 0), 0);
+        ASSERT_EQ(side.IntersectWith(&x0, &bottom, &top, b, &d, 0), 0);
+        ASSERT_EQ(side.IntersectWith(&y0, &bottom, &top, a, &c, 0), 0);
+        ASSERT_EQ(side.IntersectWith(&top, &y0, &x0, c, &d, 0), 0);
+        EXPECT_EQ(LeLoopCount(side), 1);
+        EXPECT_EQ(LeCoedgeCount(side), 4);
+        EXPECT_TRUE(LeLoopsClose(side));
+        int sheet = 0;
+        ASSERT_EQ(fourSided ? side.GetFourSidedSheetBody(&sheet) : side.GetSheetBody(&sheet), 0);
+        std::vector<int> sheetFaces, edges;
+        pf::BodyAskFaces(sheet, sheetFaces);
+        ASSERT_EQ(sheetFaces.size(), 1u);
+        EXPECT_EQ(sheetFaces[0], side.SheetFace());
+        pf::FaceAskEdges(side.SheetFace(), edges);
+        EXPECT_EQ(edges.size(), 4u);
+        const double area = M_PI / 2 * r * h;
+        EXPECT_NEAR(LeVolume(sheet), area, area * 1e-9);
+        pf::Delete(sheet);
+    }
+    for (int t : {py, px, pb, pt, cyl}) pf::Delete(t);
+}

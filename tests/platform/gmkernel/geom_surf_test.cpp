@@ -214,6 +214,12 @@ TEST(GeomSurf, SurfaceIntersectionsWithinABoxAndThroughAPosition) {
             ASSERT_EQ(GM_CURVE_eval(curves[i], bounds[i].value[0], 0, &a), GM_ERR_OK);
             ASSERT_EQ(GM_CURVE_eval(curves[i], bounds[i].value[1], 0, &b), GM_ERR_OK);
             EXPECT_NEAR(std::fabs(a.coord[0]), 3.0, 1e-9);
+            // The curve's own range can be evaluated at both its ends.
+            GM_interval_t whole;
+            GM_vector_t e0, e1;
+            ASSERT_EQ(GM_CURVE_ask_interval(curves[i], &whole), GM_ERR_OK);
+            EXPECT_EQ(GM_CURVE_eval(curves[i], whole.value[0], 0, &e0), GM_ERR_OK);
+            EXPECT_EQ(GM_CURVE_eval(curves[i], whole.value[1], 0, &e1), GM_ERR_OK);
             EXPECT_NEAR(std::min(a.coord[2], b.coord[2]), c.zLo, 1e-5);
             EXPECT_NEAR(std::max(a.coord[2], b.coord[2]), c.zHi, 1e-5);
             if (c.position && !c.box) EXPECT_NEAR(a.coord[0], -3.0, 1e-9);

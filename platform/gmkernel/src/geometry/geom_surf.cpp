@@ -316,6 +316,12 @@ int GM_SURF_intersect_surf(int surf_1, int surf_2, const GM_SURF_intersect_surf_
     for (int i = 1; i <= inter.NbLines(); ++i) {
         Handle(Geom_Curve) c = inter.Line(i);
         if (c.IsNull()) continue;
+        // A line trimmed far beyond the model (OCCT bounds some at 1e10) is
+        // handed out as the line itself, whose range the model box clips.
+        if (auto tc = Handle(Geom_TrimmedCurve)::DownCast(c))
+            if (lineOf(c) && (std::fabs(tc->FirstParameter()) > GM_SIZE_LENGTH ||
+                              std::fabs(tc->LastParameter()) > GM_SIZE_LENGTH))
+                c = tc->BasisCurve();
         GM_interval_t iv;
         curveRange(c, iv.value[0], iv.value[1]);
         iv.value[0] = std::max(iv.value[0], -GM_SIZE_LENGTH);
