@@ -224,6 +224,8 @@ int JMLip::GetLipBody(int* volume, int* capCorner, int* sideCorner, int* endFlag
     *capCorner = 0;
     *sideCorner = 0;
     if (!sideOffsetFaceObject_ || !valid_) return kLipImpossible;
+    // A piece is built once: its faces already hold their edges.
+    if (startEndFace_ || endEndFace_) return kLipImpossible;
 
     std::vector<int> made;   // planes and end surfaces made on the way
     std::vector<int> sheets;

@@ -142,6 +142,12 @@ TEST(LipBody, OneStraightEdge) {
         EXPECT_EQ(a.matched, edge);
         EXPECT_EQ(a.token, kLipMatchAllEdges);
         EXPECT_EQ(a.scope, kLipScopePart);
+        // Asked again, the piece is refused and nothing is made.
+        int again = 0;
+        const int before = LbBodyCount();
+        EXPECT_EQ(lip.GetLipBody(&again, &capCorner, &sideCorner, &endFlag), kLipImpossible);
+        EXPECT_EQ(again, 0);
+        EXPECT_EQ(LbBodyCount(), before);
         pf::Delete(volume);
     }
 }
