@@ -25,6 +25,12 @@ int ExtendSurfaceRecord(const GcBSurfaceRecord& surface, double distance, bool a
     return GcExtendSurface(surface, distance, alongMin ? 1 : 0, alongU ? 1 : 0, kind, extended);
 }
 
+int CopySurface(const GcBSurfaceRecord* surface, GcBSurfaceRecord** copy) { return GcCopySurface(surface, copy); }
+
+int WriteSpline(const GcBSurfaceRecord& surface, GcBSurfaceRecord** spline) { return S2WriteSpline(surface, spline); }
+
+int InsertKnots(GcBSurfaceRecord** spline, double length, int side) { return S3InsertKnots(spline, length, side); }
+
 int WriteSurfaceRecord(std::FILE* file, const GcBSurfaceRecord& surface) { return GcWriteSurface(file, surface); }
 
 int SurfMakeCurveUIsoparam(int surface, double u, int* curve) {

@@ -21,6 +21,12 @@ int FreeSurface(GcGeometryHandle* handle);
 // GcExtendSurface: the library's status.
 int ExtendSurfaceRecord(const GcBSurfaceRecord& surface, double distance, bool alongMin, bool alongU, int kind,
                         GcBSurfaceRecord** extended);
+// GcCopySurface (the lip tools' name of the same copy), S2WriteSpline and
+// S3InsertKnots (side 0 u low, 1 u high, 2 v low, 3 v high): the library's
+// status.
+int CopySurface(const GcBSurfaceRecord* surface, GcBSurfaceRecord** copy);
+int WriteSpline(const GcBSurfaceRecord& surface, GcBSurfaceRecord** spline);
+int InsertKnots(GcBSurfaceRecord** spline, double length, int side);
 // GcWriteSurface: the library's status.
 int WriteSurfaceRecord(std::FILE* file, const GcBSurfaceRecord& surface);
 

@@ -182,12 +182,23 @@ int FaceIntersectFaceOrSurface(int face, int other, std::vector<BoundedCurve>& c
 }
 
 int SurfIntersectSurf(int surface, int other, std::vector<BoundedCurve>& curves) {
-    GM_SURF_intersect_surf_o_t o{1};
+    GM_SURF_intersect_surf_o_t o{};
+    o.o_t_version = 1;
     int n = 0;
     KernelArray c, b;
     const int err = GM_SURF_intersect_surf(surface, other, &o, &n, c.As<int>(), b.As<GM_interval_t>());
     return CurvesOut(err, n, c, b, curves);
 }
+
+int SurfIntersectSurf(int surface, int other, const GM_SURF_intersect_surf_o_t& options,
+                      std::vector<BoundedCurve>& curves) {
+    int n = 0;
+    KernelArray c, b;
+    const int err = GM_SURF_intersect_surf(surface, other, &options, &n, c.As<int>(), b.As<GM_interval_t>());
+    return CurvesOut(err, n, c, b, curves);
+}
+
+int SurfOffset(int surface, double distance, int* offset) { return GM_SURF_offset(surface, distance, offset); }
 
 int CurveIntersectCurve(int curve, int other, std::vector<tagGPosition>& points) {
     points.clear();
@@ -931,5 +942,8 @@ int DeleteSurfIfUnused(int surface) {
     if (int err = SurfAskFaces(surface, faces)) return err;
     return faces.empty() ? Delete(surface) : GM_ERR_OK;
 }
+
+int CylCreate(const GM_CYL_sf_t& sf, int* cyl) { return GM_CYL_create(&sf, cyl); }
+int ConeCreate(const GM_CONE_sf_t& sf, int* cone) { return GM_CONE_create(&sf, cone); }
 
 }  // namespace pf

@@ -73,6 +73,12 @@ int FaceIntersectFace(int face, int otherFace, std::vector<BoundedCurve>& curves
 int FaceIntersectFaceOrSurface(int face, int other, std::vector<BoundedCurve>& curves);
 // GM_SURF_intersect_surf.
 int SurfIntersectSurf(int surface, int other, std::vector<BoundedCurve>& curves);
+// GM_SURF_intersect_surf with its options: the curves bounded to their runs
+// inside a box, or only those through a position.
+int SurfIntersectSurf(int surface, int other, const GM_SURF_intersect_surf_o_t& options,
+                      std::vector<BoundedCurve>& curves);
+// GM_SURF_offset: a new surface at the signed distance along the normal.
+int SurfOffset(int surface, double distance, int* offset);
 // GM_FACE_imprint_curve: the curve is consumed on success; the new edges.
 int FaceImprintCurve(int face, int curve, const GM_interval_t& interval, std::vector<int>& newEdges);
 // GM_FACE_find_extreme: the point of the face farthest along d1 (ties by
@@ -374,5 +380,9 @@ int SurfAskFaces(int surface, std::vector<int>& faces);
 // Deletes the surface when it is an entity that no face lies on (a template
 // or a copy the kernel only read); 0 otherwise.
 int DeleteSurfIfUnused(int surface);
+
+// ---- analytic surfaces from their records
+int CylCreate(const GM_CYL_sf_t& sf, int* cyl);                         // GM_CYL_create
+int ConeCreate(const GM_CONE_sf_t& sf, int* cone);                      // GM_CONE_create
 
 }  // namespace pf

@@ -28,14 +28,15 @@ int PartRemoveGeoms(int part, const std::vector<int>& geometry) {
 }
 
 int CurvesMakeWireBodyIndexed(const std::vector<int>& curves, const std::vector<GM_interval_t>& intervals,
-                              double tolerance, int* body, std::vector<int>& edges, std::vector<int>& curveOfEdge) {
+                              double tolerance, int* body, std::vector<int>& edges, std::vector<int>& curveOfEdge,
+                              bool allowDisjoint) {
     edges.clear();
     curveOfEdge.clear();
     if (curves.size() != intervals.size()) return GM_ERR_bad_argument;
     GM_CURVE_make_wire_body_o_t options{};
     options.o_t_version = 1;
     options.tolerance = tolerance;
-    options.allow_disjoint = 1;
+    options.allow_disjoint = allowDisjoint ? 1 : 0;
     options.allow_general = 1;
     options.check = 1;
     options.want_edges = 1;

@@ -24,8 +24,10 @@ int PartRemoveGeoms(int part, const std::vector<int>& geometry);
 // GM_CURVE_make_wire_body_2 of the curves over their intervals (options {1,
 // tolerance, 1, 1, 1, 1, 0}): the body, its new edges and for each edge the
 // index of the curve it was made from.
+// allowDisjoint false: one connected wire only.
 int CurvesMakeWireBodyIndexed(const std::vector<int>& curves, const std::vector<GM_interval_t>& intervals,
-                              double tolerance, int* body, std::vector<int>& edges, std::vector<int>& curveOfEdge);
+                              double tolerance, int* body, std::vector<int>& edges, std::vector<int>& curveOfEdge,
+                              bool allowDisjoint = true);
 // FsComputeIntersectionInput.
 HRESULT ComputeIntersectionInput(const std::vector<FsIntersectionEdgeInput>& edges, IUnknown* part, int featureId,
                                  IUnknown* feature);

@@ -336,6 +336,26 @@ int JMGetCoedgeEndPoints(const JMLipCoedge* coedge, tagGPosition* start, tagGPos
     return err;
 }
 
+int JMNearerSegmentEnd(const JMLipCoedge* coedge, const JMLipFace* face, tagGPosition* position) {
+    if (!coedge || !face || !position || !face->Surface()) return kLipNullArgument;
+    tagGPosition ends[2] = {};
+    if (int err = JMGetCoedgeEndPoints(coedge, &ends[0], &ends[1], 1)) return err;
+    GM_range_o_t options{};
+    options.o_t_version = 1;
+    options.bound_1 = GM_RANGE_bound_none;
+    double distance[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        int result = 0;
+        GM_range_t range{};
+        if (int err = pf::GeomRangeVector(face->Surface(), pf::KernelVector(ends[i]), options, &result, &range))
+            return err;
+        if (result != GM_RESULT_range_found) return kLipImpossible;
+        distance[i] = range.distance;
+    }
+    *position = distance[1] < distance[0] ? ends[1] : ends[0];
+    return GM_ERR_OK;
+}
+
 int JMGetModelFinCurve(const JMLipFace* face, const JMLipCoedge* coedge, int* curve, double interval[2]) {
     if (!face || !coedge || !coedge->Edge() || !curve || !interval) return kLipNullArgument;
     *curve = 0;

@@ -7,6 +7,8 @@
 
 #include <mathcore/mathcore.h>
 
+#include <vector>
+
 namespace plastic {
 
 inline constexpr double kLipVertexMatch = 1e-5;       // positions taken as one vertex
@@ -157,6 +159,36 @@ public:
     int SharesEdgeWith(const JMLipFace* other) const { return FindCoedgeSharedWith(other) ? 1 : 0; }
     int AddEdge(JMLipEdge* edge);
 
+    // ---- edges shared with a neighbouring lip face ----
+    // The points where the face's surface meets the curve within the
+    // interval; a line, circle or ellipse met nowhere is tried again over its
+    // whole interval (retried set to 1 when given).
+    int IntersectCurve(int curve, const double interval[2], std::vector<tagGPosition>& points, int* retried);
+    // An edge along the intersection of this face's and the other face's
+    // surfaces from start to end (without one, to where the curve meets the
+    // next neighbour), leaving the previous neighbour towards its back.
+    int IntersectWith(JMLipFace* other, JMLipFace* previous, JMLipFace* next, const tagGPosition& start,
+                      const tagGPosition* end, int modelEdge);
+    // An edge along the given curve from start to where it meets the next
+    // neighbour; the intersection of the surfaces when the curve runs the
+    // wrong way or misses the neighbour (fallback set to 1 then).
+    int AddEdgeAlongCurve(JMLipFace* other, JMLipFace* previous, JMLipFace* next, int curve,
+                          const double interval[2], int reverse, const tagGPosition& start, int modelEdge,
+                          int* fallback);
+    // An edge along the curve between the two positions (the direction, when
+    // given, picks the way round), added to this face and then to the other.
+    int AddSharedEdge(JMLipFace* other, int curve, const tagGPosition& start, const tagGPosition& end,
+                      const tagGVector* direction, int modelEdge);
+
+    // ---- sheets ----
+    // A sheet of the surface trimmed by imprinting the first loop's curves.
+    int GetSheetBody(int* body);
+    // A sheet face made from a wire of the loop's curves with the surface
+    // attached; every coedge records the wire edge made for it.
+    int GetFourSidedSheetBody(int* body);
+    // 1 when the kernel face is bounded by this face's one loop.
+    int MatchesLoopVertices(int face) const;
+
     int Surface() const { return surface_; }
     int Sense() const { return sense_; }
     int ModelFace() const { return modelFace_; }
@@ -170,6 +202,11 @@ public:
     JMLipLoop* Loops() const { return loops_; }
     double Width() const { return width_; }
     double Height() const { return height_; }
+    // The derived faces' own dimensions, set by their constructors.
+    void SetDimensions(double width, double height) {
+        width_ = width;
+        height_ = height;
+    }
 
 private:
     template <class F>
@@ -196,6 +233,10 @@ int JMGetCoedgeEndPoints(const JMLipCoedge* coedge, tagGPosition* start, tagGPos
 // parameters of the lip edge's end points (its whole interval when they
 // coincide).
 int JMGetModelFinCurve(const JMLipFace* face, const JMLipCoedge* coedge, int* curve, double interval[2]);
+
+// Of the coedge's two end positions the one nearer to the face's surface
+// (the first on a tie); 900 when an argument is missing.
+int JMNearerSegmentEnd(const JMLipCoedge* coedge, const JMLipFace* face, tagGPosition* position);
 
 // ---- the lip attribute ----
 int JMSetLipAttribute(int entity, int matched, int token, int scope);

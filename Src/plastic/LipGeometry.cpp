@@ -7,6 +7,7 @@
 #include "frame/GeometryQueries.h"
 #include "frame/Platform.h"
 #include "frame/PlatformSurfaces.h"
+#include "frame/PlatformTimers.h"
 #include "frame/Vectors.h"
 #include "loft/BCurveOps.h"
 
@@ -59,13 +60,7 @@ int TangentOutOfEdge(int edge, bool atStart, tagGPosition* at, tagGUnitVector* o
     return GM_ERR_OK;
 }
 
-// The reference direction of a section plane: unit((0, 1, 0) x n), or
-// unit((1, 0, 0) x n) when the first is shorter than a half.
-tagGUnitVector PlaneReference(const tagGUnitVector& n) {
-    tagGVector r = CrossProduct(tagGVector{0, 1, 0}, Vec(n));
-    if (VectorLength(r) < 0.5) r = CrossProduct(tagGVector{1, 0, 0}, Vec(n));
-    return UnitVectorFromVector(r);
-}
+tagGUnitVector PlaneReference(const tagGUnitVector& n) { return JMPlaneReferenceDirection(n); }
 
 bool Contains(const std::vector<int>& list, int x) {
     for (int y : list)
@@ -74,6 +69,12 @@ bool Contains(const std::vector<int>& list, int x) {
 }
 
 }  // namespace
+
+tagGUnitVector JMPlaneReferenceDirection(const tagGUnitVector& n) {
+    tagGVector r = CrossProduct(tagGVector{0, 1, 0}, Vec(n));
+    if (VectorLength(r) < 0.5) r = CrossProduct(tagGVector{1, 0, 0}, Vec(n));
+    return UnitVectorFromVector(r);
+}
 
 // ---- records ----
 
@@ -451,6 +452,7 @@ int JMReverseEllipse(int ellipse, int* reversed) { return ReverseConic(false, el
 int JMMakeBCurve(int curve, const GM_interval_t& interval, double tolerance, int* bcurve, bool* exact) {
     if (!bcurve) return kLipNullArgument;
     *bcurve = 0;
+    pf::TimerSection timer("JMMakeBCurve", "JMMakeBCurve");
     int cls = 0;
     if (int err = pf::AskClass(curve, &cls)) return err;
     tagGPosition ends[2] = {};

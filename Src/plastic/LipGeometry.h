@@ -77,12 +77,38 @@ int JMGetFinCurve(int fin, int* curve, GM_interval_t* interval);
 // The parameter at the arc length from the interval's start (sense 1) or
 // end (sense 0); 3 when the curve is shorter.
 int JMCurveParameterAtDistance(int curve, const GM_interval_t& interval, int sense, double distance, double* t);
+// The point of the curve at the position's parameter and the unit tangent
+// there; with derivatives (12 doubles) the first derivative goes to 0..2 and
+// the second to 3, 7 and 11.
+int JMProjectToCurve(const tagGPosition& position, int curve, tagGPosition* foot, tagGUnitVector* tangent,
+                     double* derivatives);
+// The B-curve (exact form, tolerance 1e-8) of one curve over its interval:
+// the only one, or of several the one whose distance from the position
+// differs least from the distance, by less than the distance itself.
+int JMMakeBCurveAtDistance(const GM_interval_t* intervals, int count, const int* curves, const tagGPosition& position,
+                           double distance, int* bcurve);
 
 // ---- rational B-curve surgery ----
 // Knots on [0, 1]: t -> t / (a + (1 - a) t), the shape kept.
 int JMReparametriseRationalBCurve(double a, GM_BCURVE_sf_t* record);
 // The end weights set (the shape kept); the weights reached come back.
 int JMSetBCurveEndWeights(int* bcurve, bool setStart, double* w0, bool setEnd, double* w1);
+// New copies of two B-curves that meet with equal first derivatives: the
+// first's knots moved and scaled to end at the second's first knot (which
+// 1), or the second's to start at the first's last knot (which 0); rational
+// copies get end weights 1 and both the same rationality. 3 when the
+// tangents where they meet are not parallel and alike in direction.
+int JMMatchBCurvesForJoin(int first, int second, int which, int* outFirst, int* outSecond);
+// One B-curve of two that meet (same degree and rationality, clamped where
+// they meet): the junction knot of multiplicity degree.
+int JMJoinBCurves(int first, int second, int* joined);
+// Every interior knot of multiplicity degree (only the one at the parameter
+// when given) loses one multiplicity and the vertex the curve passes
+// through there; the curve is replaced when one did.
+int JMRemoveBCurveJoinKnot(int* bcurve, const double* parameter);
+// The curve prolonged along its tangent by the length at its start or end;
+// the new curve replaces the caller's (deleted) with its interval.
+int JMExtendCurveTangentially(int* curve, GM_interval_t* interval, bool atStart, double length);
 
 // ---- surfaces and planes ----
 int JMSurfaceNormalAtPosition(int surface, const tagGPosition& position, tagGUnitVector* normal);
@@ -93,11 +119,20 @@ int JMSurfaceNormalDerivative(int surface, const double uv[2], double a, double 
                               tagGVector* out);
 // The derivative of unit(v) when v changes by w.
 tagGVector JMUnitVectorDerivative(const tagGVector& v, const tagGVector& w);
+// The reference direction of a plane with normal n: unit((0, 1, 0) x n), or
+// unit((1, 0, 0) x n) when the first is shorter than a half.
+tagGUnitVector JMPlaneReferenceDirection(const tagGUnitVector& n);
 // A plane through the edge's end vertex square to the edge, normal into it.
 int JMPlaneNormalToEdgeAtEnd(int edge, bool atStart, int* plane);
 // The plane through the common vertex of edges A and B whose normal halves
 // their directions through the vertex.
 int JMBisectorPlaneAtVertex(int edgeA, int edgeB, bool atStart, int* plane);
+// The B-surface grown across the sides of its parameter box by the lengths
+// {u low, v low, u high, v high} (lengths within 1e-8 of 0 skipped), along
+// the cross curves, unchanged inside its old box; the new surface replaces
+// the caller's. A surface that is not a B-surface, or a failed step, leaves
+// the caller's surface as it was with a non-zero status.
+int JMExtendBSurface(int* surface, const double lengths[4]);
 
 // ---- path splitting ----
 // A single ring edge is split at its middle into two edges; otherwise the

@@ -363,6 +363,25 @@ int GcCopySplineSurface(const GcBSurfaceRecord* surface, GcBSurfaceRecord** copy
     return GC_STATUS_OK;
 }
 
+int GcCopySurface(const GcBSurfaceRecord* surface, GcBSurfaceRecord** copy) {
+    return GcCopySplineSurface(surface, copy);
+}
+
+int S2WriteSpline(const GcBSurfaceRecord& surface, GcBSurfaceRecord** spline) {
+    return GcCopySplineSurface(&surface, spline);
+}
+
+int S3InsertKnots(GcBSurfaceRecord** spline, double length, int side) {
+    if (!spline || !*spline || side < 0 || side > 3) return GC_STATUS_BAD_ARGUMENT;
+    const int alongMin = side % 2 == 0 ? 1 : 0, alongU = side < 2 ? 1 : 0;
+    GcBSurfaceRecord* grown = nullptr;
+    const int status = GcExtendSurface(**spline, length, alongMin, alongU, GC_EXTEND_NATURAL, &grown);
+    if (status != GC_STATUS_OK) return status;
+    GcFreeSurfaceData(*spline);
+    *spline = grown;
+    return GC_STATUS_OK;
+}
+
 void GcFreeSurfaceData(GcBSurfaceRecord* surface) { std::free(surface); }
 
 int GcFreeSurface(GcGeometryHandle* handle) {

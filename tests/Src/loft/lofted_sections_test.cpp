@@ -91,7 +91,8 @@ protected:
         int n = 0;
         int* curves = nullptr;
         GM_interval_t* bounds = nullptr;
-        GM_SURF_intersect_surf_o_t o{1};
+        GM_SURF_intersect_surf_o_t o{};
+        o.o_t_version = 1;
         EXPECT_EQ(GM_SURF_intersect_surf(side, plane, &o, &n, &curves, &bounds), GM_ERR_OK);
         EXPECT_EQ(n, 1);
         int wire = 0;

@@ -440,3 +440,34 @@ TEST(LipTopology, CoedgeCurvesAndEndPoints) {
     pf::Delete(line);
     EXPECT_TRUE(pf::IsEntity(held));
 }
+
+TEST(LipTopology, NearerSegmentEndToAFaceSurface) {
+    int line = 0;
+    ASSERT_EQ(pf::LineCreate(tagGPosition{0, 0, 0}, tagGUnitVector{1, 0, 0}, &line), GM_ERR_OK);
+    JMLipFace path;
+    JMLipVertex *a = nullptr, *b = nullptr;
+    path.FindOrMakeVertex(tagGPosition{5 * kFcMm, 0, 0}, &a);
+    path.FindOrMakeVertex(tagGPosition{2 * kFcMm, 0, 0}, &b);
+    const double range[2] = {2 * kFcMm, 5 * kFcMm};
+    path.AddEdge(new JMLipEdge(line, range, 0, a, b));  // runs from 5 mm to 2 mm
+    const JMLipCoedge* c = path.Loops()->FirstCoedge();
+    // Planes square to the segment beyond either end, and half way (a tie:
+    // the first end).
+    struct Case {
+        double planeAt, want;
+    };
+    for (const Case& k : {Case{9, 5}, Case{-1, 2}, Case{3.5, 5}}) {
+        SCOPED_TRACE(k.planeAt);
+        const int plane = FcPlane(tagGPosition{k.planeAt * kFcMm, 0, 0}, tagGUnitVector{1, 0, 0});
+        JMLipFace holder(&plane, 1, 0, 0);
+        tagGPosition p{};
+        ASSERT_EQ(JMNearerSegmentEnd(c, &holder, &p), GM_ERR_OK);
+        EXPECT_NEAR(p.x, k.want * kFcMm, 1e-15);
+        pf::Delete(plane);
+    }
+    JMLipFace empty;
+    tagGPosition p{};
+    EXPECT_EQ(JMNearerSegmentEnd(nullptr, &path, &p), kLipNullArgument);
+    EXPECT_EQ(JMNearerSegmentEnd(c, &empty, &p), kLipNullArgument);
+    pf::Delete(line);
+}

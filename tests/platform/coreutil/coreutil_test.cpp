@@ -1,4 +1,5 @@
 #include <coreutil/coreutil.h>
+#include <coreutil/timer_components.h>
 
 #include <gtest/gtest.h>
 
@@ -200,6 +201,29 @@ TEST(CoreStopWatch, AccumulatesAndLogsOnlyWhenSwitchedOn) {
     ASSERT_EQ(e.size(), 2u);
     EXPECT_EQ(e[0].kind, JLogKind::Timing);
     EXPECT_NE(e[0].message.find("boolean"), std::string::npos);
+}
+
+TEST(CoreStopWatch, NamedSectionsNestAndLogOnlyWhenSwitchedOn) {
+    JLogCapture cap;
+    {
+        EnvVar off("TARNBROOK_FEATURE_TIMING", nullptr);
+        TimerComponentScope outer("Outer", "Fn");
+        TimerComponentStop("Never", "Started");
+    }
+    EXPECT_EQ(cap.Count(), 0u);
+    EnvVar on("TARNBROOK_FEATURE_TIMING", "1");
+    {
+        TimerComponentScope outer("Outer", "Fn");
+        {
+            TimerComponentScope inner("Inner", "Fn");
+        }
+        TimerComponentStop("Never", "Started");  // nothing
+    }
+    const auto e = cap.Entries();
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_EQ(e[0].kind, JLogKind::Timing);
+    EXPECT_EQ(e[0].message.rfind("Inner Fn: ", 0), 0u);  // the inner section stops first
+    EXPECT_EQ(e[1].message.rfind("Outer Fn: ", 0), 0u);
 }
 
 TEST(CoreCollections, PlexChainAndPointerArray) {

@@ -139,3 +139,35 @@ TEST(GcSurfaces, Refusals) {
     EXPECT_EQ(GcFreeSurface(&h), GC_STATUS_OK);
     EXPECT_EQ(GcFreeSurface(nullptr), GC_STATUS_BAD_ARGUMENT);
 }
+
+TEST(GcSurfaces, WorkingSplineGrownAtEachSideAsTheSharedExtension) {
+    GsOwned quarter(GsQuarterCylinder());
+    GcBSurfaceRecord* copy = nullptr;
+    ASSERT_EQ(GcCopySurface(quarter.r, &copy), GC_STATUS_OK);
+    GsOwned ownedCopy(copy);
+    EXPECT_EQ(copy->nU, quarter.r->nU);
+    EXPECT_EQ(copy->poles[4], quarter.r->poles[4]);
+    // Sides 0 to 3: u low, u high, v low, v high.
+    for (int side = 0; side < 4; ++side) {
+        SCOPED_TRACE(side);
+        GcBSurfaceRecord* spline = nullptr;
+        ASSERT_EQ(S2WriteSpline(*copy, &spline), GC_STATUS_OK);
+        ASSERT_EQ(S3InsertKnots(&spline, 10, side), GC_STATUS_OK);
+        GsOwned grown(spline);
+        GcBSurfaceRecord* want = nullptr;
+        ASSERT_EQ(GcExtendSurface(*copy, 10, side % 2 == 0, side < 2, GC_EXTEND_NATURAL, &want), GC_STATUS_OK);
+        GsOwned wanted(want);
+        ASSERT_EQ(spline->nU, want->nU);
+        ASSERT_EQ(spline->nV, want->nV);
+        for (int k = 0; k < 4 * want->nU * want->nV; ++k) EXPECT_EQ(spline->poles[k], want->poles[k]) << k;
+    }
+    // A side or a length the extension refuses: the spline stays.
+    GcBSurfaceRecord* spline = nullptr;
+    ASSERT_EQ(S2WriteSpline(*copy, &spline), GC_STATUS_OK);
+    GsOwned kept(spline);
+    for (const auto& bad : {std::pair<double, int>{10, 4}, {10, -1}, {-10, 1}, {std::nan(""), 0}}) {
+        EXPECT_EQ(S3InsertKnots(&spline, bad.first, bad.second), GC_STATUS_BAD_ARGUMENT);
+        EXPECT_EQ(spline, kept.r);
+    }
+    EXPECT_EQ(S3InsertKnots(nullptr, 10, 0), GC_STATUS_BAD_ARGUMENT);
+}

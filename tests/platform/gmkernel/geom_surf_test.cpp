@@ -148,7 +148,8 @@ TEST(GeomSurf, CurveAndSurfaceIntersections) {
 
     // A plane square to a cylinder's axis cuts it in a circle of its radius.
     int cyl = makeCyl(3.0);
-    GM_SURF_intersect_surf_o_t so{1};
+    GM_SURF_intersect_surf_o_t so{};
+    so.o_t_version = 1;
     int* curves = nullptr;
     GM_interval_t* bounds = nullptr;
     ASSERT_EQ(GM_SURF_intersect_surf(plane, cyl, &so, &n, &curves, &bounds), GM_ERR_OK);
@@ -161,13 +162,83 @@ TEST(GeomSurf, CurveAndSurfaceIntersections) {
     GM_MEMORY_free(curves);
     GM_MEMORY_free(bounds);
     // The option record is read: missing or of an unknown version, refused.
-    GM_SURF_intersect_surf_o_t unknown{99};
+    GM_SURF_intersect_surf_o_t unknown{};
+    unknown.o_t_version = 99;
     for (const GM_SURF_intersect_surf_o_t* bad : {static_cast<const GM_SURF_intersect_surf_o_t*>(nullptr),
                                                    static_cast<const GM_SURF_intersect_surf_o_t*>(&unknown)}) {
         n = -1;
         EXPECT_EQ(GM_SURF_intersect_surf(plane, cyl, bad, &n, &curves, &bounds), GM_ERR_bad_argument);
         EXPECT_EQ(n, 0);
     }
+}
+
+// A cylinder and a plane through its axis meet in two lines: every bound lies
+// in the model box; a box keeps each line's run inside it and drops a line
+// that never enters it; a position keeps the line through it alone.
+TEST(GeomSurf, SurfaceIntersectionsWithinABoxAndThroughAPosition) {
+    int cyl = makeCyl(3.0);
+    int plane = makePlane(GeomSurfV(0, 0, 0), GeomSurfV(0, 1, 0), GeomSurfV(1, 0, 0));
+    struct Case {
+        bool box;
+        double lo[3], hi[3];
+        bool position;
+        double at[3];
+        int curves;
+        double zLo, zHi;  // the run along the axis
+    };
+    const Case cases[] = {
+        {false, {}, {}, false, {}, 2, -GM_SIZE_BOX, GM_SIZE_BOX},
+        {true, {-5, -1, -2}, {5, 1, 7}, false, {}, 2, -2, 7},
+        {true, {0, -1, -2}, {5, 1, 7}, false, {}, 1, -2, 7},
+        {true, {-1, -1, -1}, {1, 1, 1}, false, {}, 0, 0, 0},
+        {false, {}, {}, true, {-3, 0, 4}, 1, -GM_SIZE_BOX, GM_SIZE_BOX},
+        {true, {-5, -1, 0}, {5, 1, 1}, true, {0, 0, 0}, 2, 0, 1},
+    };
+    for (const Case& c : cases) {
+        GM_SURF_intersect_surf_o_t o{};
+        o.o_t_version = 1;
+        o.have_box = c.box ? 1 : 0;
+        for (int k = 0; k < 3; ++k) {
+            o.box.coord[k] = c.lo[k];
+            o.box.coord[k + 3] = c.hi[k];
+            o.position.coord[k] = c.at[k];
+        }
+        o.have_position = c.position ? 1 : 0;
+        int n = -1;
+        int* curves = nullptr;
+        GM_interval_t* bounds = nullptr;
+        ASSERT_EQ(GM_SURF_intersect_surf(cyl, plane, &o, &n, &curves, &bounds), GM_ERR_OK);
+        ASSERT_EQ(n, c.curves);
+        for (int i = 0; i < n; ++i) {
+            GM_vector_t a, b;
+            ASSERT_EQ(GM_CURVE_eval(curves[i], bounds[i].value[0], 0, &a), GM_ERR_OK);
+            ASSERT_EQ(GM_CURVE_eval(curves[i], bounds[i].value[1], 0, &b), GM_ERR_OK);
+            EXPECT_NEAR(std::fabs(a.coord[0]), 3.0, 1e-9);
+            // The curve's own range can be evaluated at both its ends.
+            GM_interval_t whole;
+            GM_vector_t e0, e1;
+            ASSERT_EQ(GM_CURVE_ask_interval(curves[i], &whole), GM_ERR_OK);
+            EXPECT_EQ(GM_CURVE_eval(curves[i], whole.value[0], 0, &e0), GM_ERR_OK);
+            EXPECT_EQ(GM_CURVE_eval(curves[i], whole.value[1], 0, &e1), GM_ERR_OK);
+            EXPECT_NEAR(std::min(a.coord[2], b.coord[2]), c.zLo, 1e-5);
+            EXPECT_NEAR(std::max(a.coord[2], b.coord[2]), c.zHi, 1e-5);
+            if (c.position && !c.box) EXPECT_NEAR(a.coord[0], -3.0, 1e-9);
+        }
+        GM_MEMORY_free(curves);
+        GM_MEMORY_free(bounds);
+    }
+    // A box or position beyond the numbers the layer takes is refused.
+    GM_SURF_intersect_surf_o_t o{};
+    o.o_t_version = 1;
+    o.have_box = 1;
+    o.box.coord[3] = std::nan("");
+    int n = -1;
+    int* curves = nullptr;
+    EXPECT_EQ(GM_SURF_intersect_surf(cyl, plane, &o, &n, &curves, nullptr), GM_ERR_bad_argument);
+    o.have_box = 0;
+    o.have_position = 1;
+    o.position.coord[1] = 1e300;
+    EXPECT_EQ(GM_SURF_intersect_surf(cyl, plane, &o, &n, &curves, nullptr), GM_ERR_bad_argument);
 }
 
 TEST(GeomSurf, BSurfaceCopiesAndSheetsOverABox) {

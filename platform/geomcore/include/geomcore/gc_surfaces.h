@@ -72,6 +72,18 @@ int GcEvalBSurface(const GcBSurfaceRecord& surface, double u, double v, tagGPosi
 int GcExtendSurface(const GcBSurfaceRecord& surface, double distance, int alongMin, int alongU, int kind,
                     GcBSurfaceRecord** extended);
 
+// The same copy as GcCopySplineSurface, under the name the surface
+// operations of the lip tools call it by.
+int GcCopySurface(const GcBSurfaceRecord* surface, GcBSurfaceRecord** copy);
+// Working splines of the spline library for surface growth. S2WriteSpline:
+// the record's data taken into a new working spline (*spline null on
+// failure). S3InsertKnots: the working spline grown at side 0 (u low), 1
+// (u high), 2 (v low) or 3 (v high) by the length along its cross curves,
+// the end span continued (GcExtendSurface, GC_EXTEND_NATURAL); on failure
+// the spline is left as it was and the status given.
+int S2WriteSpline(const GcBSurfaceRecord& surface, GcBSurfaceRecord** spline);
+int S3InsertKnots(GcBSurfaceRecord** spline, double length, int side);
+
 // The record as text: a header line with the degrees, pole counts and the
 // rational flag, the u and v knot lines, then one line per pole
 // "i j x y z w", numbers written with 17 significant digits. BAD_ARGUMENT

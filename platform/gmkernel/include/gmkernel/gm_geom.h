@@ -363,14 +363,26 @@ int GM_SURF_eval_curvature(int surf, GM_uv_t uv, GM_vector_t* normal, GM_vector_
 int GM_SURF_parameterise_vector(int surf, GM_vector_t vector, GM_uv_t* uv);
 int GM_SURF_intersect_curve(int surf, int curve, GM_interval_t interval, const GM_intersect_o_t* options,
                             int* n_intersections, GM_intersection_t** intersections);
-typedef struct GM_SURF_intersect_surf_o_s { int o_t_version; } GM_SURF_intersect_surf_o_t;
-// The intersection curves of two surfaces (new curve entities) with their bounds.
+typedef struct GM_SURF_intersect_surf_o_s {
+    int o_t_version;
+    GM_logical_t have_box;       // bound each curve to its run inside box; drop one that never enters it
+    GM_box_t box;
+    GM_logical_t have_position;  // only the curves passing within 1e-5 of position, when there are any
+    GM_vector_t position;
+} GM_SURF_intersect_surf_o_t;
+// The intersection curves of two surfaces (new curve entities) with their
+// bounds; every bound lies inside the model box (the run of the curve within
+// it), a curve wholly outside it is dropped.
 int GM_SURF_intersect_surf(int surf_1, int surf_2, const GM_SURF_intersect_surf_o_t* options, int* n_curves,
                            int** curves, GM_interval_t** bounds);
 // A B-surface of the surface over the uv box (exact when possible, else within tolerance).
 int GM_SURF_make_bsurf(int surf, GM_uvbox_t uvbox, double tolerance, int* bsurf, GM_logical_t* exact);
 // A sheet body of one face on the surface over the uv box.
 int GM_SURF_make_sheet_body(int surf, GM_uvbox_t uvbox, int* body);
+// A new surface at the signed distance along the surface's normal: a plane,
+// cylinder, cone, sphere or torus stays of its class (a radius that would
+// reach zero is refused), any other becomes an offset surface of a copy.
+int GM_SURF_offset(int surf, double distance, int* offset);
 
 // ---- faces and edges (geometric enquiries) -------------------------------------------
 

@@ -14,6 +14,12 @@
 #include <GeomLib.hxx>
 #include <Geom_BSplineSurface.hxx>
 #include <Geom_BezierSurface.hxx>
+#include <Geom_ConicalSurface.hxx>
+#include <Geom_CylindricalSurface.hxx>
+#include <Geom_OffsetSurface.hxx>
+#include <Geom_Plane.hxx>
+#include <Geom_SphericalSurface.hxx>
+#include <Geom_ToroidalSurface.hxx>
 #include <Geom_RectangularTrimmedSurface.hxx>
 #include <Geom_TrimmedCurve.hxx>
 #include <Precision.hxx>
@@ -215,6 +221,68 @@ int GM_SURF_intersect_curve(int surf, int curve, GM_interval_t interval, const G
 
 // The version of the surface/surface intersection's option record.
 constexpr int kIntersectSurfOptionsVersion = 1;
+// A curve passing this close to the option's position is taken as through it.
+constexpr double kIntersectThroughPosition = 1e-5;
+// Samples of a curve in search of its run inside a box, and the bisections
+// that settle the run's ends.
+constexpr int kBoxRunSamples = 512;
+constexpr int kBoxRunBisections = 60;
+
+namespace {
+
+bool insideBox(const gp_Pnt& p, const double box[6]) {
+    return p.X() >= box[0] && p.Y() >= box[1] && p.Z() >= box[2] && p.X() <= box[3] && p.Y() <= box[4] &&
+           p.Z() <= box[5];
+}
+
+// The run [t0, t1] of the curve inside the box: for a line the slab
+// clipping, for another curve the first and last samples inside with their
+// ends settled by bisection. False when the curve never enters the box.
+bool runInsideBox(const Handle(Geom_Curve)& c, double& t0, double& t1, const double box[6]) {
+    if (const Geom_Line* line = lineOf(c)) {
+        const gp_Pnt o = line->Lin().Location();
+        const gp_Dir d = line->Lin().Direction();
+        const double oc[3] = {o.X(), o.Y(), o.Z()}, dc[3] = {d.X(), d.Y(), d.Z()};
+        double lo = t0, hi = t1;
+        for (int k = 0; k < 3; ++k) {
+            if (std::fabs(dc[k]) < 1e-300) {
+                if (oc[k] < box[k] || oc[k] > box[k + 3]) return false;
+                continue;
+            }
+            double a = (box[k] - oc[k]) / dc[k], b = (box[k + 3] - oc[k]) / dc[k];
+            if (a > b) std::swap(a, b);
+            lo = std::max(lo, a);
+            hi = std::min(hi, b);
+        }
+        // The line's own parameter is its arc length from its location.
+        if (!(lo <= hi)) return false;
+        t0 = lo;
+        t1 = hi;
+        return true;
+    }
+    int first = -1, last = -1;
+    const double step = (t1 - t0) / kBoxRunSamples;
+    for (int i = 0; i <= kBoxRunSamples; ++i) {
+        if (!insideBox(c->Value(t0 + i * step), box)) continue;
+        if (first < 0) first = i;
+        last = i;
+    }
+    if (first < 0) return false;
+    auto settle = [&](double in, double out) {
+        for (int k = 0; k < kBoxRunBisections; ++k) {
+            const double m = 0.5 * (in + out);
+            (insideBox(c->Value(m), box) ? in : out) = m;
+        }
+        return in;
+    };
+    const double a = first > 0 ? settle(t0 + first * step, t0 + (first - 1) * step) : t0;
+    const double b = last < kBoxRunSamples ? settle(t0 + last * step, t0 + (last + 1) * step) : t1;
+    t0 = a;
+    t1 = b;
+    return true;
+}
+
+}  // namespace
 
 int GM_SURF_intersect_surf(int surf_1, int surf_2, const GM_SURF_intersect_surf_o_t* options, int* n_curves,
                            int** curves, GM_interval_t** bounds) {
@@ -228,20 +296,59 @@ int GM_SURF_intersect_surf(int surf_1, int surf_2, const GM_SURF_intersect_surf_
     Handle(Geom_Surface) s1, s2;
     if (int err = surfaceOf(surf_1, s1)) return err;
     if (int err = surfaceOf(surf_2, s2)) return err;
+    // Every run is bounded by the model box, and by the option's box within it.
+    double box[6] = {-num::kBox, -num::kBox, -num::kBox, num::kBox, num::kBox, num::kBox};
+    if (options->have_box) {
+        for (double v : options->box.coord)
+            if (!std::isfinite(v)) return GM_ERR_bad_argument;
+        for (int k = 0; k < 3; ++k) {
+            box[k] = std::max(box[k], options->box.coord[k]);
+            box[k + 3] = std::min(box[k + 3], options->box.coord[k + 3]);
+        }
+        if (!(box[0] <= box[3] && box[1] <= box[4] && box[2] <= box[5])) return GM_ERR_bad_argument;
+    }
+    if (options->have_position && !num::position(options->position)) return GM_ERR_bad_argument;
     GeomAPI_IntSS inter(s1, s2, Precision::Confusion());
     if (!inter.IsDone()) return GM_ERR_general;
-    std::vector<int> tags;
+    std::vector<Handle(Geom_Curve)> kept;
     std::vector<GM_interval_t> ivs;
+    std::vector<bool> through;
     for (int i = 1; i <= inter.NbLines(); ++i) {
         Handle(Geom_Curve) c = inter.Line(i);
         if (c.IsNull()) continue;
+        // A line trimmed far beyond the model (OCCT bounds some at 1e10) is
+        // handed out as the line itself, whose range the model box clips.
+        if (auto tc = Handle(Geom_TrimmedCurve)::DownCast(c))
+            if (lineOf(c) && (std::fabs(tc->FirstParameter()) > GM_SIZE_LENGTH ||
+                              std::fabs(tc->LastParameter()) > GM_SIZE_LENGTH))
+                c = tc->BasisCurve();
         GM_interval_t iv;
         curveRange(c, iv.value[0], iv.value[1]);
-        int t = newCurve(c);
+        iv.value[0] = std::max(iv.value[0], -GM_SIZE_LENGTH);
+        iv.value[1] = std::min(iv.value[1], GM_SIZE_LENGTH);
+        if (!runInsideBox(c, iv.value[0], iv.value[1], box)) continue;
+        bool near = false;
+        if (options->have_position) {
+            double t = 0, d = 0;
+            near = projectOnCurve(c, toPnt(options->position), iv.value[0], iv.value[1], t, d) &&
+                   d <= kIntersectThroughPosition;
+        }
+        kept.push_back(c);
+        ivs.push_back(iv);
+        through.push_back(near);
+    }
+    // With a position, the curves through it alone when there are any.
+    const bool anyThrough = std::find(through.begin(), through.end(), true) != through.end();
+    std::vector<int> tags;
+    std::vector<GM_interval_t> keptIvs;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        if (anyThrough && !through[i]) continue;
+        int t = newCurve(kept[i]);
         if (!t) return GM_ERR_general;
         tags.push_back(t);
-        ivs.push_back(iv);
+        keptIvs.push_back(ivs[i]);
     }
+    ivs = keptIvs;
     if (int err = handOutVec(tags, n_curves, curves)) return err;
     if (bounds)
         if (int err = handOut(ivs, bounds)) return err;
@@ -290,6 +397,56 @@ int GM_SURF_make_sheet_body(int surf, GM_uvbox_t uvbox, int* body) {
     bb.MakeShell(shell);
     bb.Add(shell, mf.Face());
     return created(newBody(shell), body);
+    GM_GUARD_END
+}
+
+// The smallest radius an offset may leave to an analytic surface.
+constexpr double kOffsetLeastRadius = 1e-8;
+
+int GM_SURF_offset(int surf, double distance, int* offset) {
+    GM_GUARD_BEGIN
+    if (!offset || !num::length(distance)) return GM_ERR_bad_argument;
+    *offset = 0;
+    Handle(Geom_Surface) s;
+    if (int err = surfaceOf(surf, s)) return err;
+    Handle(Geom_Surface) copy = Handle(Geom_Surface)::DownCast(s->Copy());
+    if (copy.IsNull()) return GM_ERR_general;
+    // A radius the offset would bring to zero or below.
+    auto shrinks = [&](double radius, bool outward) {
+        return (outward ? radius + distance : radius - distance) < kOffsetLeastRadius;
+    };
+    if (auto cyl = Handle(Geom_CylindricalSurface)::DownCast(copy)) {
+        if (shrinks(cyl->Radius(), cyl->Position().Direct())) return GM_ERR_bad_argument;
+    } else if (auto sph = Handle(Geom_SphericalSurface)::DownCast(copy)) {
+        if (shrinks(sph->Radius(), sph->Position().Direct())) return GM_ERR_bad_argument;
+    } else if (auto tor = Handle(Geom_ToroidalSurface)::DownCast(copy)) {
+        if (shrinks(tor->MinorRadius(), tor->Position().Direct())) return GM_ERR_bad_argument;
+    }
+    Handle(Geom_OffsetSurface) off;
+    try {
+        off = new Geom_OffsetSurface(copy, distance);
+    } catch (const Standard_Failure&) {
+        return GM_ERR_general;
+    }
+    // Analytic surfaces stay analytic: a plane's offset is a plane, a
+    // cylinder's a cylinder.
+    Handle(Geom_Surface) result;
+    const bool analytic = copy->IsKind(STANDARD_TYPE(Geom_Plane)) ||
+                          copy->IsKind(STANDARD_TYPE(Geom_CylindricalSurface)) ||
+                          copy->IsKind(STANDARD_TYPE(Geom_ConicalSurface)) ||
+                          copy->IsKind(STANDARD_TYPE(Geom_SphericalSurface)) ||
+                          copy->IsKind(STANDARD_TYPE(Geom_ToroidalSurface));
+    if (analytic) {
+        try {
+            result = off->Surface();
+        } catch (const Standard_Failure&) {
+            result.Nullify();
+        }
+        if (result.IsNull()) return GM_ERR_bad_argument;
+    } else {
+        result = off;
+    }
+    return created(newSurface(result), offset);
     GM_GUARD_END
 }
 
