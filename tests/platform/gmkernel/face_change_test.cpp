@@ -204,16 +204,17 @@ TEST(FaceChange, VolumesByHand) {
 
 // The holed block drawn in millimetres as metres and at its real size in
 // metres, its top face raised 5 first (the hole's wall follows it): the
-// hole moved 5 along x or across keeps its volume and every face's tag.
-// (Moved along x at real size, the probe point of the old hole's cell lies
-// on the old wall's axis, where no point of the cylinder is nearest.) Moved
-// 5 along y, or 2 (less than its radius) along x, at real size it may still
-// be refused, the body as it was.
+// hole moved 5 along x or across, or along y by its diameter or more (6.1,
+// 11.5: the old hole is filled and the new one cut), keeps its volume and
+// every face's tag. (The probe point of the old hole's cell then lies on the
+// old wall's axis, where no point of the cylinder is nearest.) Moved along
+// y, or 2 (less than its radius) along x, at real size it may still be
+// refused, the body as it was.
 TEST(FaceChange, AHoleMovedKeepsItsVolumeAtEveryScale) {
     const struct {
         double dx, dy;
         bool mayBeRefusedAtRealSize;
-    } moves[] = {{5, 0, false}, {-4, 3, false}, {2, 0, true}, {0, 5, true}};
+    } moves[] = {{5, 0, false}, {-4, 3, false}, {2, 0, true}, {0, 5, true}, {0, 6.1, true}, {0, 11.5, true}};
     for (const double scale : {1.0, 0.001})
         for (const auto& by : moves) {
             SCOPED_TRACE(testing::Message() << "scale " << scale << ", moved by (" << by.dx << ", " << by.dy << ")");
