@@ -1,9 +1,10 @@
-// Scenario of the example host: direct face edits on a 40 x 30 x 10 block
-// with a through-all hole r = 3 at (20, 15): the top face offset up 5, the
-// hole moved 5 along x, the hole wall offset 1 (radius 2), and the x = 40
-// face turned 10 deg about its bottom edge, each face picked by a stored
-// path. The block is then regenerated 20 high and every feature recomputed:
-// the edits follow their faces, which keep their name ids.
+// Scenario of the example host: direct face edits on a 40 x 30 x 10 mm block
+// (drawn in metres) with a through-all hole r = 3 at (20, 15): the top face
+// offset up 5, the hole moved 5 along x, the hole wall offset 1 (radius 2),
+// and the x = 40 face turned 10 deg about its bottom edge, each face picked
+// by a stored path. The block is then regenerated 20 high and every feature
+// recomputed: the edits follow their faces, which keep their name ids.
+// Sizes and figures below are in millimetres.
 #include "example_output.h"
 
 #include <gmkernel/gm.h>
@@ -28,18 +29,20 @@ constexpr double kPi = 3.14159265358979323846;
 struct Edit {
     const char* what;
     ComPtr<HostFeature> feature;
-    double volume;       // expected with the block 10 high
-    double regenerated;  // expected with the block 20 high
+    double volume;       // mm³ expected with the block 10 high
+    double regenerated;  // mm³ expected with the block 20 high
 };
 
+// The body's volume in mm³.
 double Volume(int body) {
     double v = 0;
     GM_TEST_ask_mass(body, &v);
-    return v;
+    return ToMm3(v);
 }
 
-// The face of the body whose centre is nearest the point.
+// The face of the body whose centre is nearest the point (in millimetres).
 int FaceAt(int body, double x, double y, double z) {
+    x *= kMm, y *= kMm, z *= kMm;
     int best = 0;
     double bestD = 1e300;
     for (int f : AskTags(GM_BODY_ask_faces, body)) {
@@ -108,19 +111,20 @@ int RunFaceEditScenario(const char* libraryPath, const std::string& outDir) {
 
     // B: the block and its through-all hole.
     ComPtr<HostProfile> outline = doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
-    outline->Line({0, 0, 0}, {40, 0, 0}).Line({40, 0, 0}, {40, 30, 0});
-    outline->Line({40, 30, 0}, {0, 30, 0}).Line({0, 30, 0}, {0, 0, 0});
+    outline->Line(MmPoint(0, 0, 0), MmPoint(40, 0, 0)).Line(MmPoint(40, 0, 0), MmPoint(40, 30, 0));
+    outline->Line(MmPoint(40, 30, 0), MmPoint(0, 30, 0)).Line(MmPoint(0, 30, 0), MmPoint(0, 0, 0));
     ComPtr<HostFeature> block = doc->AddFeature("Block", 1, 13);
     auto blockArgs = std::make_unique<ArgTable>(21);
     blockArgs->Set(0, block->GetUnknown(), IJFeature::iid)
         .List(2, {{static_cast<IJProfile*>(outline.Get()), IJProfile::iid}})
         .Value(3, 13)
         .Value(4, 2)
-        .Value(6, 10.0);
+        .Value(6, 10.0 * kMm);
     IJValue* height = blockArgs->ValueAt(6);
     block->SetRecompute("JMProtrusionFunction", std::move(blockArgs));
-    ComPtr<HostProfile> circle = doc->AddProfile(MakePlaneRecord({0, 0, 10}, {0, 0, 1}, {1, 0, 0}));
-    circle->Arc({23, 15, 10}, {17, 15, 10}, {20, 15, 10}).Arc({17, 15, 10}, {23, 15, 10}, {20, 15, 10});
+    ComPtr<HostProfile> circle = doc->AddProfile(MakePlaneRecord(MmPoint(0, 0, 10), {0, 0, 1}, {1, 0, 0}));
+    circle->Arc(MmPoint(23, 15, 10), MmPoint(17, 15, 10), MmPoint(20, 15, 10))
+        .Arc(MmPoint(17, 15, 10), MmPoint(23, 15, 10), MmPoint(20, 15, 10));
     ComPtr<HostFeature> hole = doc->AddFeature("Hole", 1, 13);
     auto target = doc->AddPartTarget();
     auto holeArgs = std::make_unique<ArgTable>(21);
@@ -137,7 +141,7 @@ int RunFaceEditScenario(const char* libraryPath, const std::string& outDir) {
     // the inputs' tables hold their objects
     std::vector<ComPtr<HostPoint>> points;
     auto point = [&](double x, double y, double z) {
-        points.push_back(doc->AddPoint(tagGPosition{x, y, z}));
+        points.push_back(doc->AddPoint(MmPoint(x, y, z)));
         return static_cast<IJPoint*>(points.back().Get());
     };
     // Each edit picks its face by a stored path when it is first computed.
@@ -160,14 +164,15 @@ int RunFaceEditScenario(const char* libraryPath, const std::string& outDir) {
     const double wedge15 = 0.5 * 15 * 15 * std::tan(10 * kPi / 180) * 30;
     const double wedge25 = 0.5 * 25 * 25 * std::tan(10 * kPi / 180) * 30;
     if (!run("top face offset +5", "QXFaceOffsetAssocFunction", 15, 20, 15, 10,
-             [](ArgTable& a) { a.Value(4, 20).Value(5, 5.0).Value(9, 0); }, 18000 - hole15, 30000 - 9 * kPi * 25))
+             [](ArgTable& a) { a.Value(4, 20).Value(5, 5.0 * kMm).Value(9, 0); }, 18000 - hole15,
+             30000 - 9 * kPi * 25))
         return 1;
     if (!run("hole moved +5 in x", "QXMoveFaceAssocFunction", 20, 20, 15, 7.5,
              [&](ArgTable& a) {
                  a.Set(3, point(20, 15, 0), IJPoint::iid)
                      .Set(10, point(0, 0, 0), IJPoint::iid)
                      .Set(11, point(1, 0, 0), IJPoint::iid)
-                     .Value(6, 5.0)
+                     .Value(6, 5.0 * kMm)
                      .Value(7, 186)
                      .Value(8, 1)
                      .Value(9, 5)
@@ -176,7 +181,8 @@ int RunFaceEditScenario(const char* libraryPath, const std::string& outDir) {
              18000 - hole15, 30000 - 9 * kPi * 25))
         return 1;
     if (!run("hole wall offset 1 (r = 2)", "QXFaceOffsetAssocFunction", 15, 25, 15, 7.5,
-             [](ArgTable& a) { a.Value(4, 20).Value(5, 1.0).Value(9, 0); }, 18000 - wall15, 30000 - 4 * kPi * 25))
+             [](ArgTable& a) { a.Value(4, 20).Value(5, 1.0 * kMm).Value(9, 0); }, 18000 - wall15,
+             30000 - 4 * kPi * 25))
         return 1;
     if (!run("x = 40 face turned +10 deg", "QXFaceRotateAssocFunction", 15, 40, 15, 7.5,
              [&](ArgTable& a) {
@@ -193,8 +199,8 @@ int RunFaceEditScenario(const char* libraryPath, const std::string& outDir) {
     const int holeName = FirstNameId(FaceAt(doc->Part()->Body(), 25, 15, 7.5));
     // The block 20 high: every feature again, in order.
     std::printf("block height 20:\n");
-    height->SetValue(20.0);
-    circle->Translate({0, 0, 10});  // the hole's sketch lies on the top face
+    height->SetValue(20.0 * kMm);
+    circle->Translate(tagGVector{0, 0, 10 * kMm});  // the hole's sketch lies on the top face
     if (FAILED(doc->Regenerate(block.Get()).status) || FAILED(doc->Recompute(hole.Get()).status)) return 1;
     for (const Edit& e : edits)
         if (!Report(e.what, doc.Get(), e.feature.Get(), e.regenerated)) return 1;

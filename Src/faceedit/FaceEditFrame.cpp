@@ -22,6 +22,7 @@ tb::frame::RecomputeOptions FaceEditFrame::EditOptions(const char* worker, int i
     o.resultKind = 0;
     o.recordNamingId = false;
     o.debugName = debugName;
+    o.effect = tb::frame::ResultEffect::ChangesFacesOnly;
     return o;
 }
 

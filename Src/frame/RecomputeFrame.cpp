@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <string>
+#include <vector>
 
 namespace tb::frame {
 
@@ -241,29 +243,54 @@ HRESULT RecomputeFrame::Begin() {
     return S_OK;
 }
 
-// The part's solid and its volume as the work finds them, when the feature
-// declared that it removes or adds material.
+// The part's solid as the work finds it, when the feature declared what its
+// result does to it: its volume (removes or adds material) or the number of
+// its solid pieces (changes faces only).
 void RecomputeFrame::NoteVolumeBefore() {
     effectBody_ = 0;
-    if (effect_ != ResultEffect::RemovesMaterial && effect_ != ResultEffect::AddsMaterial) return;
+    if (effect_ == ResultEffect::Unstated || effect_ == ResultEffect::MakesSheetOrCurve) return;
     const int body = PartitionEntity();
     int type = 0;
     if (pf::BodyAskType(body, &type) != 0 || type != GM_BODY_type_solid) return;
-    double area = 0.0;
-    if (pf::TopolEvalAmountAndPeriphery(body, &volumeBefore_, &area) != 0 || !std::isfinite(volumeBefore_)) return;
+    if (effect_ == ResultEffect::ChangesFacesOnly) {
+        if (!SolidPieces(body, &piecesBefore_)) return;
+    } else {
+        double area = 0.0;
+        if (pf::TopolEvalAmountAndPeriphery(body, &volumeBefore_, &area) != 0 || !std::isfinite(volumeBefore_))
+            return;
+    }
     effectBody_ = body;
 }
 
-// The effect check: the part's solid as the records post it (the body the
-// work changed, else the first solid posted) whose volume did not move the
-// way the feature declared, or did not move at all, is refused with the
-// family's no-effect code, and the part stays as it was.
+// The number of solid regions of a body; false when it cannot be read.
+bool RecomputeFrame::SolidPieces(int body, int* pieces) {
+    *pieces = 0;
+    std::vector<int> regions;
+    if (pf::BodyAskRegions(body, regions) != 0) return false;
+    for (int r : regions) {
+        bool solid = false;
+        if (pf::RegionIsSolid(r, &solid) != 0) return false;
+        if (solid) ++*pieces;
+    }
+    return true;
+}
+
+// The effect check. A feature that removes or adds material: the part's
+// solid as the records post it (the body the work changed, else the first
+// solid posted) whose volume did not move the way the feature declared, or
+// did not move at all, is refused with the family's no-effect code. A
+// feature that changes faces only: the part's body must stay a solid of as
+// many pieces. A feature that makes a sheet or a curve: every body posted
+// must be a sheet or a wire body, and one must be posted. A refused result
+// leaves the part as it was.
 HRESULT RecomputeFrame::CheckEffect() {
+    if (effect_ == ResultEffect::MakesSheetOrCurve) return CheckSheetOrCurve();
     if (!effectBody_) return S_OK;
     const int n = RecordCount();
     if (n <= 0) return S_OK;
     std::unique_ptr<FeatureResultBody[]> records(new FeatureResultBody[static_cast<std::size_t>(n)]);
     FillRecords(records.get(), n);
+    if (effect_ == ResultEffect::ChangesFacesOnly) return CheckFacesOnly(records.get(), n);
     int result = 0;
     for (int i = 0; i < n && result != effectBody_; ++i) {
         const int entity = records[i].resultEntity;
@@ -286,6 +313,59 @@ HRESULT RecomputeFrame::CheckEffect() {
     featureError_ = noEffectError_         ? noEffectError_
                     : removes              ? kFeatureErrorCutoutMissesTarget
                                            : kFeatureErrorProtrusionMissesTarget;
+    return E_FAIL;
+}
+
+// Changes faces only: the part's body as the records post it (or as the
+// work left it) is still a solid of as many pieces as before. Refused with
+// the family's no-effect code when it has one, else its invalid-result code.
+HRESULT RecomputeFrame::CheckFacesOnly(const FeatureResultBody* records, int n) {
+    int result = effectBody_;
+    for (int i = 0; i < n; ++i) {
+        const int entity = records[i].resultEntity;
+        if (entity && entity != effectBody_ && pf::IsOfClass(entity, GM_CLASS_body)) {
+            result = entity;
+            break;
+        }
+    }
+    int type = 0, pieces = 0;
+    const char* why = nullptr;
+    if (pf::BodyAskType(result, &type) != 0 || type != GM_BODY_type_solid)
+        why = "the result of a face change is not a solid";
+    else if (!SolidPieces(result, &pieces) || pieces != piecesBefore_)
+        why = "the result of a face change has another number of solid pieces";
+    if (!why) return S_OK;
+    char figures[kFiguresLength];
+    std::snprintf(figures, sizeof figures, " (%d before, %d after)", piecesBefore_, pieces);
+    TB_REPORT(E_FAIL, (std::string(why) + figures).c_str(), options_.function);
+    featureError_ = noEffectError_ ? noEffectError_ : options_.invalidResultError;
+    return E_FAIL;
+}
+
+// Makes a sheet or a curve: at least one body is posted, and none is a
+// solid (or a body of nothing).
+HRESULT RecomputeFrame::CheckSheetOrCurve() {
+    const int n = RecordCount();
+    std::unique_ptr<FeatureResultBody[]> records;
+    if (n > 0) {
+        records.reset(new FeatureResultBody[static_cast<std::size_t>(n)]);
+        FillRecords(records.get(), n);
+    }
+    int bodies = 0;
+    const char* why = nullptr;
+    for (int i = 0; i < n && !why; ++i) {
+        int type = 0;
+        const int entity = records[i].resultEntity;
+        if (!entity || !pf::IsOfClass(entity, GM_CLASS_body)) continue;
+        ++bodies;
+        if (pf::BodyAskType(entity, &type) != 0 || (type != GM_BODY_type_sheet && type != GM_BODY_type_wire &&
+                                                     type != GM_BODY_type_general))
+            why = "the result is not a sheet or a curve";
+    }
+    if (!why && bodies == 0) why = "the result holds no sheet or curve";
+    if (!why) return S_OK;
+    TB_REPORT(E_FAIL, why, options_.function);
+    featureError_ = noEffectError_ ? noEffectError_ : options_.invalidResultError;
     return E_FAIL;
 }
 

@@ -62,8 +62,8 @@ enum class ResultEffect {
     Unstated,          // not checked
     RemovesMaterial,   // the solid's volume must fall
     AddsMaterial,      // the solid's volume must grow
-    ChangesFacesOnly,  // faces moved or replaced: the volume may go either way
-    MakesSheetOrCurve, // a construction body: the part's solid is not its result
+    ChangesFacesOnly,  // faces moved or replaced: the volume may go either way, the solid keeps its pieces
+    MakesSheetOrCurve, // a construction body: every body posted is a sheet or a wire
 };
 
 // What a feature declares of its recompute function.
@@ -135,7 +135,8 @@ struct RecomputeOptions {
     // failure that set no feature error (see RecomputeFrame, step 12).
     int invalidInputError = kFeatureErrorGeneric;
     // What the result must do, and the family's code for a result that did
-    // not do it (0: 206 for removed material, 215 for added material).
+    // not do it (0: 206 for removed material, 215 for added material,
+    // invalidResultError for the other effects).
     ResultEffect effect = ResultEffect::Unstated;
     int noEffectError = 0;
 };
@@ -200,7 +201,11 @@ void DeclareReachBound(const GM_box_t& box, int featureError = 0);
 //      shape the bracket found it in is not checked again); the effect
 //      check (a feature that removes or adds material and left the part's
 //      solid with a volume that did not fall or grow posts its no-effect
-//      code); NameResult() [hook], CheckNamedFaces() [hook], CheckResult()
+//      code; one that changes faces only and left no solid, or a solid of
+//      another number of pieces, and one that makes a sheet or a curve and
+//      posted a solid or no body, post the no-effect code when the family
+//      has one, else options.invalidResultError); NameResult() [hook],
+//      CheckNamedFaces() [hook], CheckResult()
 //      [hook]
 //  10. Cleanup(status)     temporary entities, marks     [hook; every path,
 //                                                         bracket still open]
@@ -337,6 +342,9 @@ private:
     HRESULT CheckPostedBodies();
     void NoteVolumeBefore();
     HRESULT CheckEffect();
+    HRESULT CheckFacesOnly(const FeatureResultBody* records, int n);
+    HRESULT CheckSheetOrCurve();
+    static bool SolidPieces(int body, int* pieces);
     void GiveFailureAReason(HRESULT hr);
     HRESULT RecordOutput();
     HRESULT CountMismatch();
@@ -352,6 +360,7 @@ private:
     int noEffectError_ = options_.noEffectError;
     int effectBody_ = 0;
     double volumeBefore_ = 0.0;
+    int piecesBefore_ = 0;
     // The box the result may take, as the feature declared it.
     GM_box_t reach_{};
     bool haveReach_ = false;

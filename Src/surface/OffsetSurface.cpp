@@ -312,6 +312,7 @@ public:
             o.inputCount = kOffsetInputs;
             o.resultKind = kResultKindConstruction;
             o.nameResult = true;
+            o.effect = tb::frame::ResultEffect::MakesSheetOrCurve;
             return o;
         }();
         return options;

@@ -101,6 +101,7 @@ public:
             o.resultKind = kResultKindConstruction;
             o.nameResult = true;
             o.debugName = kRvDebugName;
+            o.effect = tb::frame::ResultEffect::MakesSheetOrCurve;
             // Input 9 is required from a version on.
             o.inputsAfterContext = true;
             return o;

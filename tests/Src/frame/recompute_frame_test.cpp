@@ -698,25 +698,44 @@ TEST_F(FrameTest, AFailureWithoutAReasonPostsTheFamilysInvalidInputCode) {
 
 // The effect check: a feature that declares it removes (adds) material and
 // leaves the part's solid with a volume that did not fall (grow) is refused
-// with the family's no-effect code, the part as it was. A 40 x 40 x 20
-// block; the work cuts a 2 x 2 x 1 pocket or changes nothing.
+// with the family's no-effect code, the part as it was; one that changes
+// faces only must leave a solid of as many pieces, one that makes a sheet or
+// a curve must post a sheet or a wire. A 40 x 40 x 20 block; the work cuts a
+// 2 x 2 x 1 pocket, changes nothing, cuts a slot 2 wide through its middle
+// (two pieces), or posts a 10 x 10 sheet or the block itself.
 TEST_F(FrameTest, AResultThatDidNotDoWhatTheFeatureIsForIsRefused) {
-    constexpr int kOwnNoEffect = 4244;
+    constexpr int kOwnNoEffect = 4244, kOwnInvalidResult = 4245;
+    enum Work { kNothing, kPocket, kSecondPiece, kSheet };
     const struct {
         const char* name;
         ResultEffect effect;
         int noEffectError;
-        bool cut;
+        Work work;
         int error;  // 0: posted
+        const char* said;
     } rows[] = {
-        {"removes material and cuts", ResultEffect::RemovesMaterial, 0, true, 0},
-        {"removes material, nothing cut", ResultEffect::RemovesMaterial, 0, false, kFeatureErrorCutoutMissesTarget},
-        {"adds material, nothing added", ResultEffect::AddsMaterial, 0, false, kFeatureErrorProtrusionMissesTarget},
-        {"adds material but cuts", ResultEffect::AddsMaterial, 0, true, kFeatureErrorProtrusionMissesTarget},
-        {"the family's own code", ResultEffect::RemovesMaterial, kOwnNoEffect, false, kOwnNoEffect},
-        {"changes faces only", ResultEffect::ChangesFacesOnly, 0, false, 0},
-        {"unstated", ResultEffect::Unstated, 0, true, 0},
+        {"removes material and cuts", ResultEffect::RemovesMaterial, 0, kPocket, 0, ""},
+        {"removes material, nothing cut", ResultEffect::RemovesMaterial, 0, kNothing, kFeatureErrorCutoutMissesTarget,
+         "no material"},
+        {"adds material, nothing added", ResultEffect::AddsMaterial, 0, kNothing, kFeatureErrorProtrusionMissesTarget,
+         "no material"},
+        {"adds material but cuts", ResultEffect::AddsMaterial, 0, kPocket, kFeatureErrorProtrusionMissesTarget,
+         "no material"},
+        {"the family's own code", ResultEffect::RemovesMaterial, kOwnNoEffect, kNothing, kOwnNoEffect, "no material"},
+        {"changes faces only", ResultEffect::ChangesFacesOnly, 0, kNothing, 0, ""},
+        {"changes faces only, cuts", ResultEffect::ChangesFacesOnly, 0, kPocket, 0, ""},
+        {"changes faces only, a second piece", ResultEffect::ChangesFacesOnly, 0, kSecondPiece, kOwnInvalidResult,
+         "solid pieces"},
+        {"changes faces only, a second piece, own code", ResultEffect::ChangesFacesOnly, kOwnNoEffect, kSecondPiece,
+         kOwnNoEffect, "solid pieces"},
+        {"changes faces only, a sheet posted", ResultEffect::ChangesFacesOnly, 0, kSheet, kOwnInvalidResult,
+         "not a solid"},
+        {"makes a sheet", ResultEffect::MakesSheetOrCurve, 0, kSheet, 0, ""},
+        {"makes a sheet, posts the solid", ResultEffect::MakesSheetOrCurve, 0, kNothing, kOwnInvalidResult,
+         "not a sheet or a curve"},
+        {"unstated", ResultEffect::Unstated, 0, kPocket, 0, ""},
     };
+    options.invalidResultError = kOwnInvalidResult;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         FsClearPostings();
@@ -732,11 +751,30 @@ TEST_F(FrameTest, AResultThatDidNotDoWhatTheFeatureIsForIsRefused) {
         args.Absent(1);
         JLogCapture log;
         TestFrame f(options, 2, args.Data(), nullptr, output, nullptr, nullptr);
+        GM_tag_t sheet = 0;
         f.work = [&](TestFrame& t) {
-            if (row.cut) {
+            int result = body;
+            if (row.work == kPocket) {
                 EXPECT_EQ(GM_TEST_cut_pocket_grid(body, 1, 1, 10, 0.5, 2, 20, 1), GM_ERR_OK);
+            } else if (row.work == kSecondPiece) {
+                GM_tag_t slab = 0, move = 0;
+                EXPECT_EQ(GM_TEST_make_block(2, 60, 30, &slab), GM_ERR_OK);
+                EXPECT_EQ(GM_TEST_make_translation(GM_vector_t{{19, -10, -5}}, &move), GM_ERR_OK);
+                EXPECT_EQ(GM_BODY_transform(slab, move, 1e-8, nullptr, nullptr), GM_ERR_OK);
+                GM_boolean_o10_t o{};
+                o.o_t_version = 10;
+                o.function = GM_boolean_subtract;
+                o.side = GM_boolean_keep_both;
+                o.token_b = GM_boolean_token_b;
+                o.tolerance = 1e-5;
+                GM_boolean_r_t r{};
+                EXPECT_EQ(GM_BODY_boolean(body, 1, &slab, &o, nullptr, &r), GM_ERR_OK);
+                GM_boolean_r_f(&r);
+            } else if (row.work == kSheet) {
+                EXPECT_EQ(GM_TEST_make_sheet(10, 10, 0, &sheet), GM_ERR_OK);
+                result = sheet;
             }
-            t.SetResult(body);
+            t.SetResult(result);
             return S_OK;
         };
         const HRESULT hr = f.Run();
@@ -746,12 +784,13 @@ TEST_F(FrameTest, AResultThatDidNotDoWhatTheFeatureIsForIsRefused) {
         if (row.error) {
             EXPECT_EQ(hr, JM_E_RECOMPUTE_FAILED);
             EXPECT_TRUE(posts[0].rolledBack);
-            EXPECT_TRUE(log.Contains("no material"));
+            EXPECT_TRUE(log.Contains(row.said));
             ExpectSamePart(before, PartState::Of(body));
         } else {
             EXPECT_EQ(hr, S_OK);
-            EXPECT_NEAR(PartState::Of(body).volume, before.volume - (row.cut ? 4.0 : 0.0), 1e-6);
+            EXPECT_NEAR(PartState::Of(body).volume, before.volume - (row.work == kPocket ? 4.0 : 0.0), 1e-6);
         }
+        if (sheet && !row.error) GM_ENTITY_delete(1, &sheet);
         GM_ENTITY_delete(1, &body);
         doc->Part()->SetBody(0);
     }

@@ -45,12 +45,14 @@ int Change(const std::vector<GM_tag_t>& faces, const GM_FACE_change_t& record, i
     return err;
 }
 
-// A 40 x 30 x 10 block with a through hole of radius 3 at (20, 15).
-GM_tag_t HoledBlock() {
+// A 40 x 30 x 10 block with a through hole of radius 3 at (20, 15), every
+// length times scale.
+GM_tag_t HoledBlock(double scale = 1.0) {
     GM_tag_t block = 0, rod = 0;
-    EXPECT_EQ(GM_TEST_make_block(40, 30, 10, &block), GM_ERR_OK);
-    EXPECT_EQ(GM_TEST_make_cylinder(3, 20, &rod), GM_ERR_OK);
-    EXPECT_EQ(GM_BODY_transform(rod, Translation(20, 15, -5), 1e-6, nullptr, nullptr), GM_ERR_OK);
+    EXPECT_EQ(GM_TEST_make_block(40 * scale, 30 * scale, 10 * scale, &block), GM_ERR_OK);
+    EXPECT_EQ(GM_TEST_make_cylinder(3 * scale, 20 * scale, &rod), GM_ERR_OK);
+    EXPECT_EQ(GM_BODY_transform(rod, Translation(20 * scale, 15 * scale, -5 * scale), 1e-6 * scale, nullptr, nullptr),
+              GM_ERR_OK);
     GM_boolean_o10_t o = options10(GM_boolean_subtract);
     GM_boolean_r_t r{};
     EXPECT_EQ(GM_BODY_boolean(block, 1, &rod, &o, nullptr, &r), GM_ERR_OK);
@@ -198,6 +200,48 @@ TEST(FaceChange, VolumesByHand) {
         EXPECT_EQ(sortedFaces(body), before);
         EXPECT_EQ(nFaults(body), 0);
     }
+}
+
+// The holed block drawn in millimetres as metres and at its real size in
+// metres, its top face raised 5 first (the hole's wall follows it): the
+// hole moved 5 along x or across, or along y by its diameter or more (6.1,
+// 11.5: the old hole is filled and the new one cut), keeps its volume and
+// every face's tag. (The probe point of the old hole's cell then lies on the
+// old wall's axis, where no point of the cylinder is nearest.) Moved along
+// y, or 2 (less than its radius) along x, at real size it may still be
+// refused, the body as it was.
+TEST(FaceChange, AHoleMovedKeepsItsVolumeAtEveryScale) {
+    const struct {
+        double dx, dy;
+        bool mayBeRefusedAtRealSize;
+    } moves[] = {{5, 0, false}, {-4, 3, false}, {2, 0, true}, {0, 5, true}, {0, 6.1, true}, {0, 11.5, true}};
+    for (const double scale : {1.0, 0.001})
+        for (const auto& by : moves) {
+            SCOPED_TRACE(testing::Message() << "scale " << scale << ", moved by (" << by.dx << ", " << by.dy << ")");
+            const GM_tag_t body = HoledBlock(scale);
+            const std::vector<GM_tag_t> before = sortedFaces(body);
+            const GM_tag_t top = faceAt(body, 20 * scale, 15 * scale, 12 * scale);
+            const GM_tag_t wall = faceAt(body, 20 * scale, 15 * scale, 5 * scale);
+            int status = 0;
+            ASSERT_EQ(Change({top}, OffsetRecord(5 * scale), &status), GM_ERR_OK);
+            const double volume = (40 * 30 * 15 - kPi * 9 * 15) * scale * scale * scale;
+            ASSERT_NEAR(amount(body), volume, 1e-9 * volume);
+            const int err = Change({wall}, TransformRecord(Translation(by.dx * scale, by.dy * scale, 0)), &status);
+            EXPECT_NEAR(amount(body), volume, 1e-9 * volume);
+            EXPECT_EQ(sortedFaces(body), before);
+            EXPECT_EQ(nFaults(body), 0);
+            if (err != GM_ERR_OK && by.mayBeRefusedAtRealSize && scale < 1.0) {
+                EXPECT_EQ(status, GM_replace_failed);
+            } else {
+                ASSERT_EQ(err, GM_ERR_OK);
+                EXPECT_EQ(status, GM_replace_done);
+                // the wall, under its own tag, round the moved axis
+                const GM_vector_t at = centre(wall);
+                EXPECT_NEAR(at.coord[0], (20 + by.dx) * scale, 1e-9 * scale);
+                EXPECT_NEAR(at.coord[1], (15 + by.dy) * scale, 1e-9 * scale);
+            }
+            GM_ENTITY_delete(1, &body);
+        }
 }
 
 // A 40 x 30 x 10 block (or the body given) with a rod at (20, 15) from z0

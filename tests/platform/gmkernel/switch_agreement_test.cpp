@@ -119,8 +119,7 @@ Facts factsOf(GM_tag_t body, GM_tag_t base, double ox, int code) {
     f.faults = nFaults(body);
     const std::vector<GM_vector_t> pts = probePoints(ox);
     f.states.assign(pts.size(), -2);
-    std::vector<int> solid(pts.size());
-    EXPECT_EQ(GM_TEST_ray_point_states(body, (int)pts.size(), pts.data(), f.states.data(), solid.data()), GM_ERR_OK);
+    EXPECT_EQ(GM_TEST_ray_point_states(body, (int)pts.size(), pts.data(), f.states.data(), nullptr), GM_ERR_OK);
     // (and as a feature asks: the probes, points on the block's top, bottom,
     // sides and corners, and points just off them)
     std::vector<GM_vector_t> asked = pts;

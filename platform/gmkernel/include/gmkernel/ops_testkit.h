@@ -151,7 +151,8 @@ int GM_TEST_face_integrals(GM_tag_t body, GM_vector_t about, int* n_closed, doub
 int GM_TEST_face_boxes(GM_tag_t body, int* n_plane, int* n_differ, int* whole_differs);
 // Where each point lies against a solid body by the rays the check of a
 // boolean against its set operation casts, and by OCCT's solid classifier:
-// 1 inside, 0 outside, -1 on the boundary or not told.
+// 1 inside, 0 outside, -1 on the boundary or not told. by_classifier may be
+// null: the classifier is then not run.
 int GM_TEST_ray_point_states(GM_tag_t body, int n, const GM_vector_t* points, int* by_rays, int* by_classifier);
 
 // How GM_BODY_contains_vector places points against a body's solids: mode 0

@@ -2586,7 +2586,7 @@ int gmk::hooks::set_operation_check(int mode, int* previous) {
 int gmk::hooks::ray_point_states(GM_tag_t body, int n, const GM_vector_t* points, int* by_rays,
                                         int* by_classifier) {
     using namespace gmk;
-    if (n < 0 || (n > 0 && (!points || !by_rays || !by_classifier))) return GM_ERR_bad_argument;
+    if (n < 0 || (n > 0 && (!points || !by_rays))) return GM_ERR_bad_argument;
     for (int i = 0; i < n; ++i)
         if (!num::position(points[i])) return GM_ERR_bad_argument;
     GM_GUARD_BEGIN
@@ -2595,12 +2595,16 @@ int gmk::hooks::ray_point_states(GM_tag_t body, int n, const GM_vector_t* points
     if (e->cls != GM_CLASS_body) return GM_ERR_wrong_class;
     if (!ops::hasSolid(e->shape)) return GM_ERR_bad_argument;
     const double tol = Precision::Confusion();
-    BRepClass3d_SolidClassifier classifier(e->shape);
+    // (OCCT's classifier only when its answers are asked for: it costs
+    // several times what the rays do)
+    std::optional<BRepClass3d_SolidClassifier> classifier;
+    if (by_classifier) classifier.emplace(e->shape);
     for (int i = 0; i < n; ++i) {
         const gp_Pnt p = toPnt(points[i]);
         by_rays[i] = ops::checkedPointState(e->shape, p, tol);
-        classifier.Perform(p, tol);
-        const TopAbs_State st = classifier.State();
+        if (!classifier) continue;
+        classifier->Perform(p, tol);
+        const TopAbs_State st = classifier->State();
         by_classifier[i] = st == TopAbs_IN ? 1 : st == TopAbs_OUT ? 0 : -1;
     }
     return GM_ERR_OK;

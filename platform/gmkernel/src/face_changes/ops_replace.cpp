@@ -75,6 +75,7 @@
 #include <Geom_Plane.hxx>
 #include <Geom_RectangularTrimmedSurface.hxx>
 #include <Geom_SphericalSurface.hxx>
+#include <gp_Lin.hxx>
 #include <gp_Trsf.hxx>
 #include "numbers.h"
 #include "test_failures.h"
@@ -117,12 +118,31 @@ void follow(const Handle(BRepTools_History)& h, const TopoDS_Shape& result,
     }
 }
 
+// The side of a cylinder or a sphere a point on its axis or at its centre
+// lies on (where no point of the surface is nearest): behind a surface
+// whose normal points away from the axis, in front of one whose normal
+// points to it. 0 for other surfaces.
+double sideOfCentre(const Handle(Geom_Surface)& s, bool sense, const gp_Pnt& p) {
+    Handle(Geom_Surface) basis = s;
+    if (auto t = Handle(Geom_RectangularTrimmedSurface)::DownCast(basis)) basis = t->BasisSurface();
+    double away = 0.0;  // the signed distance along a normal that points away from the axis or centre
+    if (auto cyl = Handle(Geom_CylindricalSurface)::DownCast(basis)) {
+        const gp_Cylinder c = cyl->Cylinder();
+        away = (gp_Lin(c.Axis()).Distance(p) - c.Radius()) * (c.Position().Direct() ? 1.0 : -1.0);
+    } else if (auto sph = Handle(Geom_SphericalSurface)::DownCast(basis)) {
+        const gp_Sphere c = sph->Sphere();
+        away = (c.Location().Distance(p) - c.Radius()) * (c.Position().Direct() ? 1.0 : -1.0);
+    }
+    return sense ? away : -away;
+}
+
 // The signed distance of a point from a surface, positive on the side its
-// normal points to (against it when sense is false); 0 when the point does
-// not project onto the surface.
+// normal points to (against it when sense is false). A point that does not
+// project onto the surface (on a cylinder's axis, at a sphere's centre) is
+// placed by sideOfCentre.
 double sideOf(const Handle(Geom_Surface)& s, bool sense, const gp_Pnt& p) {
     GeomAPI_ProjectPointOnSurf proj(p, s);
-    if (!proj.NbPoints()) return 0;
+    if (!proj.NbPoints()) return sideOfCentre(s, sense, p);
     double u, v;
     proj.LowerDistanceParameters(u, v);
     gp_Pnt q;
