@@ -356,7 +356,8 @@ struct IJResultBody : IUnknown {
     TB_HOST_RESERVED_SLOT(15)
     // Called before the feature's body is rebuilt outside a recompute; what
     // it prepares is the host's.
-    virtual HRESULT PrepareRebuild() { return E_NOTIMPL; }  // 16    TB_HOST_RESERVED_SLOT(17)
+    virtual HRESULT PrepareRebuild() { return E_NOTIMPL; }  // 16
+    TB_HOST_RESERVED_SLOT(17)
     TB_HOST_RESERVED_SLOT(18)
     TB_HOST_RESERVED_SLOT(19)
     TB_HOST_RESERVED_SLOT(20)
