@@ -1,5 +1,6 @@
 #include "frame/PlatformVent.h"
 
+#include <featsvc/fs_vent.h>
 #include <gmkernel/gm_facesets.h>
 #include <gmkernel/gm_project.h>
 
@@ -90,5 +91,8 @@ int FaceShellFaces(int face, std::vector<int>& faces) {
     GM_MEMORY_free(senses);
     return err;
 }
+
+static_assert(kVentSettingCut == FsVentSettingCut && kVentSettingRound == FsVentSettingRound);
+HRESULT QueryCoolVentSetting(int typeCode, int* value) { return FsQueryCoolVentSetting(typeCode, value); }
 
 }  // namespace pf

@@ -3,6 +3,7 @@
 // direction, and the face sets a ring of edges encloses.
 #pragma once
 
+#include <com/com.h>
 #include <gmkernel/gm.h>
 
 #include <utility>
@@ -30,5 +31,11 @@ int TopolClashTypes(int a, int b, std::vector<int>& types);
 // GM_FACE_ask_shells, GM_SHELL_ask_oriented_faces: the faces of the face's
 // first shell.
 int FaceShellFaces(int face, std::vector<int>& faces);
+
+inline constexpr int kVentSettingCut = 3;
+inline constexpr int kVentSettingRound = 10;
+// FsQueryCoolVentSetting: the version a vent of non-zero version hands to
+// its cut (type code 3) or to its round (10).
+HRESULT QueryCoolVentSetting(int typeCode, int* value);
 
 }  // namespace pf

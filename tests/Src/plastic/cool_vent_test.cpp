@@ -14,6 +14,7 @@
 #include <numbers>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 #include <vector>
@@ -320,6 +321,10 @@ protected:
     struct VentInputs {
         std::vector<JIDREF> boundary;
         std::vector<JIDREF> ribs;
+        std::vector<JIDREF> spars;
+        // thickness, offset, depth, extension of the ribs and of the spars
+        std::array<double, 4> ribSizes{1.5, 0.5, 1, 1};
+        std::array<double, 4> sparSizes{1.5, 0.5, 1, 1};
         double extent = 16;
         double side = 2;
         double distance = 0;  // above 0 or NaN: input 16
@@ -329,6 +334,7 @@ protected:
         double reference = 5, direction = 5;
         bool withExtent = true;
         bool ribValues = false;
+        bool sparValues = false;
         ComPtr<HostDirectedDistance> directed;  // input 16 of extent 72
         ComPtr<HostValue> sideValue;            // input 15 as an object the test reads back
         int count = kVentInputCount;
@@ -345,7 +351,7 @@ protected:
         auto owner = doc_->AddPartTarget();
         args->Set(1, static_cast<IJBodyOwner*>(owner.Get()), IJBodyOwner::iid);
         if (in.count == kVentInputCount) {
-            args->List(3, Refs(in.boundary)).List(4, Refs(in.ribs)).List(9, {});
+            args->List(3, Refs(in.boundary)).List(4, Refs(in.ribs)).List(9, Refs(in.spars));
             if (in.withExtent) args->Value(14, in.extent);
             if (in.sideValue) args->Set(15, static_cast<IJValue*>(in.sideValue.Get()), IJValue::iid);
             else args->Value(15, in.side);
@@ -355,7 +361,10 @@ protected:
             else args->Value(21, 0);
             if (in.directed) args->Set(16, static_cast<IJDirectedDistance*>(in.directed.Get()), IJDirectedDistance::iid);
             if (in.distance > 0 || std::isnan(in.distance) || in.zeroDistance) args->Value(16, in.distance);
-            if (in.ribValues) args->Value(5, 1.5).Value(6, 0.5).Value(7, 1).Value(8, 1);
+            for (int i = 0; i < 4; ++i) {
+                if (in.ribValues) args->Value(5 + i, in.ribSizes[i]);
+                if (in.sparValues) args->Value(10 + i, in.sparSizes[i]);
+            }
         }
         f->SetRecompute("JMCoolVentAssocFunction", std::move(args));
         features_.push_back(f);
@@ -516,6 +525,8 @@ TEST_F(VentPlate, RefusalsLeaveThePartAsItWas) {
     open->Line({30, 20, 0}, {70, 20, 0}).Line({70, 20, 0}, {70, 40, 0});
     auto rib = doc_->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
     rib->Line({20, 30, 0}, {80, 30, 0});
+    auto outside = doc_->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+    outside->Line({5, 5, 0}, {25, 5, 0});
     struct Case {
         const char* what;
         VentInputs in;
@@ -572,9 +583,29 @@ TEST_F(VentPlate, RefusalsLeaveThePartAsItWas) {
         cases.push_back(c);
     }
     {
-        Case c{"rib bars are not built", base, kFeatureErrorGeneric};
+        Case c{"ribs that never cross the boundary", base, kVentErrorNoRibCrossing};
+        c.in.ribs = {Proxy(outside.Get(), {1})};
+        c.in.ribValues = true;
+        cases.push_back(c);
+    }
+    {
+        Case c{"spars that never cross the boundary", base, kVentErrorNoSparCrossing};
+        c.in.spars = {Proxy(outside.Get(), {1})};
+        c.in.sparValues = true;
+        cases.push_back(c);
+    }
+    // Sizes that make no bar: each refused with the code of its input.
+    const struct {
+        int index;
+        double value;
+        int error;
+    } sizes[] = {{0, 0.0, 3556}, {0, -1.5, 3556}, {1, std::nan(""), 3557}, {2, 0.0, 3558},
+                 {2, HUGE_VAL, 3558}, {3, -1.0, 3559}};
+    for (const auto& z : sizes) {
+        Case c{"unusable rib size", base, z.error};
         c.in.ribs = {Proxy(rib.Get(), {1})};
         c.in.ribValues = true;
+        c.in.ribSizes[z.index] = z.value;
         cases.push_back(c);
     }
     {
@@ -590,6 +621,129 @@ TEST_F(VentPlate, RefusalsLeaveThePartAsItWas) {
         EXPECT_EQ(r.featureError, c.error);
         ExpectSamePartition(before, PartitionFacts::Of(Partition(Body())));
         EXPECT_NEAR(BodyVolume(Body()), 60000.0, 1e-6);
+    }
+}
+
+// Bars across the opening in the plate, each 1.5 wide and 1 deep, fitted
+// between the plate's bottom face offset by the member offset and by offset
+// + depth, ends on the boundary reaching the extension into the walls. Each
+// adds the stretch of it inside the opening (beyond it, it lies in the
+// plate), except below the plate where a raised bar shows whole.
+TEST_F(VentPlate, BarsBridgeTheOpening) {
+    // A ring of radius 5, 1.5 wide, 1 deep, centred on the boundary's left
+    // side: half of it lies in the opening.
+    const double halfRing = std::numbers::pi * 5 * 1.5;
+    struct Case {
+        const char* what;
+        std::array<double, 4> sizes;  // thickness, offset, depth, extension
+        int kind;                     // 0 across the opening, 1 ending inside it, 2 oblique, 3 a ring over the side
+        double volume;
+    };
+    const Case cases[] = {
+        {"across, 0.5 below the surface", {1.5, 0.5, 1, 1}, 0, 52000.0 + 40 * 1.5},
+        {"across, raised 0.5: the ends below the plate show", {1.5, -0.5, 1, 1}, 0, 52000.0 + 60 + 2 * 1 * 1.5 * 0.5},
+        {"raised, no extension: ends on the boundary", {1.5, -0.5, 1, 0}, 0, 52000.0 + 60},
+        {"one end inside the opening, kept flat", {1.5, 0.5, 1, 1}, 1, 52000.0 + 20 * 1.5},
+        {"oblique, (30,25) to (70,35)", {1.5, 0.5, 1, 1}, 2, 52000.0 + 1.5 * std::sqrt(1700.0)},
+        {"a ring", {1.5, 0.5, 1, 1}, 3, 52000.0 + halfRing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        auto boundary = Rectangle(30, 20);
+        auto member = doc_->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+        std::vector<int> keys{1};
+        if (c.kind == 0) member->Line({30, 30, 0}, {70, 30, 0});
+        if (c.kind == 1) member->Line({30, 30, 0}, {50, 30, 0});
+        if (c.kind == 2) member->Line({30, 25, 0}, {70, 35, 0});
+        if (c.kind == 3) {
+            member->Arc({30, 25, 0}, {30, 35, 0}, {30, 30, 0}).Arc({30, 35, 0}, {30, 25, 0}, {30, 30, 0});
+            keys = {1, 2};
+        }
+        VentInputs in;
+        in.boundary = {Proxy(boundary.Get(), {1, 2, 3, 4})};
+        in.ribs = {Proxy(member.Get(), keys)};
+        in.ribValues = true;
+        in.ribSizes = c.sizes;
+        const std::vector<int> bodies = PartitionBodies(Partition(Body()));
+        const RecomputeResult r = Vent(in);
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_EQ(r.featureError, 0);
+        EXPECT_NEAR(BodyVolume(Body()), c.volume, 1e-6);
+        EXPECT_TRUE(KernelBodyValid(Body()));
+        EXPECT_EQ(PartitionBodies(Partition(Body())), bodies);  // the bars went into the part, nothing else stays
+        for (auto which : {pf::Attdef::Mark, pf::Attdef::Start, pf::Attdef::End}) {
+            std::vector<int> attribs;
+            ASSERT_EQ(pf::AskAllAttribs(Body(), pf::GetAttdef(which), attribs), 0);
+            EXPECT_TRUE(attribs.empty());
+        }
+    }
+}
+
+// The grille of the example: the shelled box 100 x 60 x 30 open at the top
+// with 2 mm walls and floor (29,472), the boundary x 30-70, y 20-40 on the
+// outer bottom face cut through all; ribs along x at y = 25, 30, 35 and
+// spars along y at x = 40, 50, 60, 1.5 thick, 0.5 below the surface, 1 deep,
+// each adding its 40 or 20 mm inside the opening, the nine crossings counted
+// once.
+class VentBox : public VentPlate {
+protected:
+    void SetUp() override {
+        VentWires::SetUp();
+        features_.clear();
+        auto block = AddBaseBlock(doc_.Get(), 100, 60, 30);
+        ASSERT_EQ(doc_->Recompute(block.Get()).status, S_OK);
+        features_.push_back(block);
+        auto cut = doc_->AddFeature("JMCutoutFunction", 1, 13);
+        auto p = doc_->AddProfile(MakePlaneRecord({0, 0, 30}, {0, 0, 1}, {1, 0, 0}));
+        p->Line({2, 2, 30}, {98, 2, 30}).Line({98, 2, 30}, {98, 58, 30});
+        p->Line({98, 58, 30}, {2, 58, 30}).Line({2, 58, 30}, {2, 2, 30});
+        auto args = std::make_unique<ArgTable>(21);
+        args->Set(0, cut->GetUnknown(), IJFeature::iid);
+        auto owner = doc_->AddPartTarget();
+        args->Set(1, static_cast<IJBodyOwner*>(owner.Get()), IJBodyOwner::iid);
+        args->List(2, {{static_cast<IJProfileObject*>(p.Get()), IJProfileObject::iid, 0}});
+        args->Value(3, 13).Value(4, 1).Value(6, 28);
+        cut->SetRecompute("JMCutoutFunction", std::move(args));
+        ASSERT_EQ(doc_->Recompute(cut.Get()).status, S_OK);
+        features_.push_back(cut);
+        ASSERT_NEAR(BodyVolume(Body()), 29472.0, 1e-6);
+    }
+};
+
+TEST_F(VentBox, GrilleOfRibsAndSpars) {
+    struct Case {
+        const char* what;
+        bool ribs, spars;
+        double volume;
+        int faces;
+    };
+    const Case cases[] = {
+        {"opening only", false, false, 27872.0, 15},
+        {"ribs", true, false, 27872.0 + 3 * 40 * 1.5, 27},
+        {"spars", false, true, 27872.0 + 3 * 20 * 1.5, 27},
+        {"ribs and spars", true, true, 27872.0 + 180 + 90 - 9 * 1.5 * 1.5, 65},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        auto boundary = Rectangle(30, 20);
+        auto ribs = doc_->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+        auto spars = doc_->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+        for (const double y : {25.0, 30.0, 35.0}) ribs->Line({30, y, 0}, {70, y, 0});
+        for (const double x : {40.0, 50.0, 60.0}) spars->Line({x, 20, 0}, {x, 40, 0});
+        VentInputs in;
+        in.boundary = {Proxy(boundary.Get(), {1, 2, 3, 4})};
+        if (c.ribs) in.ribs = {Proxy(ribs.Get(), {1, 2, 3})};
+        if (c.spars) in.spars = {Proxy(spars.Get(), {1, 2, 3})};
+        in.ribValues = c.ribs;
+        in.sparValues = c.spars;
+        const RecomputeResult r = Vent(in);
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_EQ(r.featureError, 0);
+        EXPECT_NEAR(BodyVolume(Body()), c.volume, 1e-6);
+        EXPECT_EQ(BodyFaceCount(Body()), c.faces);
+        EXPECT_TRUE(KernelBodyValid(Body()));
     }
 }
 
