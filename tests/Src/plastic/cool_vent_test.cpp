@@ -680,6 +680,43 @@ TEST_F(VentPlate, BarsBridgeTheOpening) {
     }
 }
 
+// A bar that cannot be built or fitted, or a unite of the bars that fails,
+// leaves the plate as it was: the kernel refuses the slab's thickening, the
+// bar's, the bar's fit to the slab, or the unite (the third body boolean:
+// the bar's two fits come first, the cut takes another route).
+TEST_F(VentPlate, FailingBarsLeaveThePartAsItWas) {
+    struct Case {
+        const char* function;
+        int n;
+        int error;
+    };
+    const Case cases[] = {
+        {"GM_BODY_thicken_3", 1, kVentErrorMemberTrim},
+        {"GM_BODY_thicken_3", 2, kFeatureErrorGeneric},
+        {"GM_BODY_boolean", 1, kVentErrorMemberTrim},
+        {"GM_BODY_boolean", 3, pf::FeatureErrorFromKernelError(GM_ERR_general)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.function << " " << c.n);
+        SetUp();
+        auto boundary = Rectangle(30, 20);
+        auto rib = doc_->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+        rib->Line({30, 30, 0}, {70, 30, 0});
+        VentInputs in;
+        in.boundary = {Proxy(boundary.Get(), {1, 2, 3, 4})};
+        in.ribs = {Proxy(rib.Get(), {1})};
+        in.ribValues = true;
+        const PartitionFacts before = PartitionFacts::Of(Partition(Body()));
+        ASSERT_EQ(GM_TEST_fail_next(c.function, c.n, GM_ERR_general), GM_ERR_OK);
+        const RecomputeResult r = Vent(in);
+        GM_TEST_fail_next(c.function, 0, 0);
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, c.error);
+        ExpectSamePartition(before, PartitionFacts::Of(Partition(Body())));
+        EXPECT_NEAR(BodyVolume(Body()), 60000.0, 1e-6);
+    }
+}
+
 // The grille of the example: the shelled box 100 x 60 x 30 open at the top
 // with 2 mm walls and floor (29,472), the boundary x 30-70, y 20-40 on the
 // outer bottom face cut through all; ribs along x at y = 25, 30, 35 and
