@@ -784,4 +784,51 @@ TEST_F(VentBox, GrilleOfRibsAndSpars) {
     }
 }
 
+// The opening drafted 2 degrees through the 2 mm floor removes 1,600 + 240 s
+// + (32/3) s^2, s = -tan 2 (both selectors set: narrower with depth) or +tan
+// 2 (the direction selector cleared). With the grille in place the opening's
+// walls are drafted after the bars joined them: the bars, reaching 1 into
+// the walls, still meet them, each of the twelve bar ends 1.5 wide growing
+// by the wall's lean over the bar's depth, 1.5 t (0.5 to 1.5 below the
+// surface: the integral of z t).
+TEST_F(VentBox, DraftedOpeningAndGrille) {
+    const double t = std::tan(2.0 * std::numbers::pi / 180);
+    struct Case {
+        const char* what;
+        double direction;
+        bool members;
+        double volume;
+    };
+    const double opening = 29472.0 - 1600.0 - 32.0 / 3 * t * t;
+    const double grille = 180 + 90 - 9 * 1.5 * 1.5;
+    const Case cases[] = {
+        {"narrower", 5, false, opening + 240 * t},
+        {"wider", 0, false, opening - 240 * t},
+        {"wider, with the grille", 0, true, opening - 240 * t + grille + 12 * 1.5 * t},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        auto boundary = Rectangle(30, 20);
+        auto ribs = doc_->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+        auto spars = doc_->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+        for (const double y : {25.0, 30.0, 35.0}) ribs->Line({30, y, 0}, {70, y, 0});
+        for (const double x : {40.0, 50.0, 60.0}) spars->Line({x, 20, 0}, {x, 40, 0});
+        VentInputs in;
+        in.boundary = {Proxy(boundary.Get(), {1, 2, 3, 4})};
+        if (c.members) {
+            in.ribs = {Proxy(ribs.Get(), {1, 2, 3})};
+            in.spars = {Proxy(spars.Get(), {1, 2, 3})};
+        }
+        in.ribValues = in.sparValues = c.members;
+        in.draft = 2.0 * std::numbers::pi / 180;
+        in.direction = c.direction;
+        const RecomputeResult r = Vent(in);
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_EQ(r.featureError, 0);
+        EXPECT_NEAR(BodyVolume(Body()), c.volume, 1e-6);
+        EXPECT_TRUE(KernelBodyValid(Body()));
+    }
+}
+
 }  // namespace
