@@ -17,6 +17,7 @@
 #include <array>
 #include <cmath>
 #include <iterator>
+#include <random>
 #include <vector>
 
 #include "base_block.h"
@@ -827,6 +828,48 @@ TEST_F(VentBox, DraftedOpeningAndGrille) {
         ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
         EXPECT_EQ(r.featureError, 0);
         EXPECT_NEAR(BodyVolume(Body()), c.volume, 1e-6);
+        EXPECT_TRUE(KernelBodyValid(Body()));
+    }
+}
+
+// Seeded bars across the plate's opening, y and sizes drawn at random: each
+// adds its 40 inside the opening whole, and, where its ends reach the
+// extension into the walls, what of them lies outside the plate (above z =
+// 10 or below z = 0). Sizes that make no bar are refused with the plate as
+// it was.
+TEST_F(VentPlate, SeededBarsGiveTheClosedFormOrARefusal) {
+    std::mt19937 random(8687);
+    auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    for (int k = 0; k < 8; ++k) {
+        const bool usable = k % 4 != 3;
+        const double thickness = usable ? uniform(0.2, 3.0) : -uniform(0.0, 2.0);
+        const double depth = usable ? uniform(0.2, 4.0) : 1.0;
+        const double offset = uniform(-depth + 0.1, 9.9);
+        const double extension = uniform(0.0, 2.0);
+        const double y = uniform(20 + thickness, 40 - thickness);
+        SCOPED_TRACE(testing::Message() << "t " << thickness << " d " << depth << " o " << offset << " e " << extension
+                                        << " y " << y);
+        SetUp();
+        auto boundary = Rectangle(30, 20);
+        auto rib = doc_->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+        rib->Line({30, y, 0}, {70, y, 0});
+        VentInputs in;
+        in.boundary = {Proxy(boundary.Get(), {1, 2, 3, 4})};
+        in.ribs = {Proxy(rib.Get(), {1})};
+        in.ribValues = true;
+        in.ribSizes = {thickness, offset, depth, extension};
+        const PartitionFacts before = PartitionFacts::Of(Partition(Body()));
+        const RecomputeResult r = Vent(in);
+        if (!usable) {
+            EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+            EXPECT_EQ(r.featureError, 3556);
+            ExpectSamePartition(before, PartitionFacts::Of(Partition(Body())));
+            continue;
+        }
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        const double outside = std::max(0.0, std::min(offset + depth, 0.0) - offset) +
+                               std::max(0.0, offset + depth - std::max(offset, 10.0));
+        EXPECT_NEAR(BodyVolume(Body()), 52000.0 + 40 * thickness * depth + 2 * extension * thickness * outside, 1e-6);
         EXPECT_TRUE(KernelBodyValid(Body()));
     }
 }
