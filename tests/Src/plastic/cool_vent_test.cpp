@@ -728,6 +728,9 @@ class VentBox : public VentPlate {
 protected:
     void SetUp() override {
         VentWires::SetUp();
+        BuildBox();
+    }
+    void BuildBox() {
         features_.clear();
         auto block = AddBaseBlock(doc_.Get(), 100, 60, 30);
         ASSERT_EQ(doc_->Recompute(block.Get()).status, S_OK);
@@ -871,6 +874,71 @@ TEST_F(VentPlate, SeededBarsGiveTheClosedFormOrARefusal) {
                                std::max(0.0, offset + depth - std::max(offset, 10.0));
         EXPECT_NEAR(BodyVolume(Body()), 52000.0 + 40 * thickness * depth + 2 * extension * thickness * outside, 1e-6);
         EXPECT_TRUE(KernelBodyValid(Body()));
+    }
+}
+
+// Names that last: paths stored to the opening's left wall (x = 30) and to a
+// rib bar's side face (y = 25.75) find exactly those faces, with their name
+// ids, after the floor is made 3 thick and the box and the vent regenerate:
+// 29,472 + 96 x 56 x 1 - 40 x 20 x 3 and the grille as before.
+TEST_F(VentBox, NamesOfWallAndBarLastThroughAThickerFloor) {
+    // The sketches and their selections come first, so that their wires
+    // outlive the box's regeneration.
+    VentWires::SetUp();
+    auto boundary = Rectangle(30, 20);
+    auto ribs = doc_->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+    auto spars = doc_->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+    for (const double y : {25.0, 30.0, 35.0}) ribs->Line({30, y, 0}, {70, y, 0});
+    for (const double x : {40.0, 50.0, 60.0}) spars->Line({x, 20, 0}, {x, 40, 0});
+    VentInputs in;
+    in.boundary = {Proxy(boundary.Get(), {1, 2, 3, 4})};
+    in.ribs = {Proxy(ribs.Get(), {1, 2, 3})};
+    in.spars = {Proxy(spars.Get(), {1, 2, 3})};
+    in.ribValues = in.sparValues = true;
+    BuildBox();
+    ASSERT_EQ(Vent(in).status, S_OK);
+    auto vent = features_.back();
+    auto cut = features_[1];
+    // The face lying flat on the plane of the axis at the value, within the
+    // opening's span.
+    auto flatAt = [&](int axis, double at) {
+        for (const int f : Faces(Body())) {
+            GM_box_t b{};
+            if (GM_TOPOL_find_box(f, &b) != 0) continue;
+            if (std::fabs(b.coord[axis] - at) < 1e-6 && std::fabs(b.coord[axis + 3] - at) < 1e-6 &&
+                b.coord[0] > 29 - 1e-6 && b.coord[3] < 71 + 1e-6 && b.coord[2] > -1e-6 && b.coord[5] < 3 + 1e-6)
+                return f;
+        }
+        return 0;
+    };
+    auto nameId = [](int face) {
+        int id = -1;
+        EXPECT_EQ(pf::AskFirstNameId(face, &id), 0);
+        return id;
+    };
+    const int faces[] = {flatAt(0, 30), flatAt(1, 25.75)};
+    std::vector<ComPtr<HostSelection>> stored;
+    std::vector<int> ids;
+    for (const int f : faces) {
+        ASSERT_NE(f, 0);
+        auto selection = doc_->AddSelection({});
+        selection->SetPath(EntityPathBytes(f, Body(), doc_->Domain()));
+        stored.push_back(selection);
+        ids.push_back(nameId(f));
+    }
+    cut->Inputs()->ValueAt(6)->SetValue(27.0);
+    ASSERT_EQ(doc_->Regenerate(cut.Get()).status, S_OK);
+    const RecomputeResult r = doc_->Recompute(vent.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(BodyVolume(Body()), 29472.0 + 96 * 56 - 40 * 20 * 3 + 180 + 90 - 9 * 1.5 * 1.5, 1e-6);
+    EXPECT_EQ(BodyFaceCount(Body()), 65);
+    const int again[] = {flatAt(0, 30), flatAt(1, 25.75)};
+    for (size_t i = 0; i < stored.size(); ++i) {
+        TAG_LIST found;
+        ASSERT_EQ(stored[i]->GetEntities(&found, nullptr, 0), S_OK);
+        ASSERT_EQ(found.ValidCount(), 1);
+        EXPECT_EQ(found[0], again[i]);
+        EXPECT_EQ(nameId(found[0]), ids[i]);
     }
 }
 
