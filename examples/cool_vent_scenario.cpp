@@ -5,7 +5,8 @@
 // through all; ribs along x at y = 25, 30, 35 and spars along y at x = 40,
 // 50, 60 drawn from boundary to boundary, 1.5 thick, 0.5 below the surface,
 // 1 deep, reaching 1 into the opening's walls. Four runs: the opening only,
-// the ribs, the spars, and the grille of both.
+// the ribs, the spars, and the grille of both, which is then regenerated
+// with the floor made 3 thick.
 #include "example_output.h"
 
 #include <entlist/taglist.h>
@@ -86,6 +87,7 @@ struct VentRun {
     bool ribs, spars;
     double volume;
     size_t faces;
+    double thickerFloor;  // above 0: regenerated with the floor 3 thick, this volume
 };
 
 int RunVent(const std::string& outDir, const VentRun& run) {
@@ -93,7 +95,9 @@ int RunVent(const std::string& outDir, const VentRun& run) {
     ComPtr<HostDocument> doc = HostDocument::Create();
     std::vector<ComPtr<HostFeature>> keep;
     std::vector<ComPtr<IUnknown>> proxies;
-    if (!doc || !VentBox(doc.Get(), keep)) return 1;
+    if (!doc) return 1;
+    // The sketches and their selections first: they outlive a regeneration
+    // of the box.
     const HostPlaneRecord bottom = MakePlaneRecord(MmPoint(0, 0, 0), {0, 0, 1}, {1, 0, 0});
     ComPtr<HostProfile> boundary = doc->AddProfile(bottom);
     boundary->Line(MmPoint(30, 20, 0), MmPoint(70, 20, 0)).Line(MmPoint(70, 20, 0), MmPoint(70, 40, 0));
@@ -102,23 +106,27 @@ int RunVent(const std::string& outDir, const VentRun& run) {
     for (const double y : {25.0, 30.0, 35.0}) ribs->Line(MmPoint(30, y, 0), MmPoint(70, y, 0));
     ComPtr<HostProfile> spars = doc->AddProfile(bottom);
     for (const double x : {40.0, 50.0, 60.0}) spars->Line(MmPoint(x, 20, 0), MmPoint(x, 40, 0));
+    const ArgTable::Ref boundaryEdges = EdgesOf(boundary.Get(), proxies);
+    const ArgTable::Ref ribEdges = EdgesOf(ribs.Get(), proxies);
+    const ArgTable::Ref sparEdges = EdgesOf(spars.Get(), proxies);
+    if (!VentBox(doc.Get(), keep)) return 1;
 
     ComPtr<HostFeature> vent = doc->AddFeature("JMCoolVentAssocFunction", 1, 1);
     auto a = std::make_unique<ArgTable>(28);
     a->Set(0, vent->GetUnknown(), IJFeature::iid);
     ComPtr<HostBodyOwner> owner = doc->AddPartTarget();
     a->Set(1, static_cast<IJBodyOwner*>(owner.Get()), IJBodyOwner::iid);
-    a->List(3, {EdgesOf(boundary.Get(), proxies)});
+    a->List(3, {boundaryEdges});
     // thickness, offset below the surface, depth, extension: the same for both
     const double sizes[] = {1.5 * kMm, 0.5 * kMm, 1 * kMm, 1 * kMm};
     if (run.ribs) {
-        a->List(4, {EdgesOf(ribs.Get(), proxies)});
+        a->List(4, {ribEdges});
         for (int i = 0; i < 4; ++i) a->Value(5 + i, sizes[i]);
     } else {
         a->List(4, {});
     }
     if (run.spars) {
-        a->List(9, {EdgesOf(spars.Get(), proxies)});
+        a->List(9, {sparEdges});
         for (int i = 0; i < 4; ++i) a->Value(10 + i, sizes[i]);
     } else {
         a->List(9, {});
@@ -129,6 +137,15 @@ int RunVent(const std::string& outDir, const VentRun& run) {
     double ms = 0;
     RecomputeResult r = Timed(&ms, [&] { return doc->Recompute(vent.Get()); });
     if (!VentReport(run.what, r, doc->Part()->Body(), run.volume, run.faces, ms)) return 1;
+    if (run.thickerFloor > 0) {
+        // The floor made 3 thick: the cavity cut 27 deep, the box and the
+        // vent regenerated.
+        HostFeature* cut = keep.back().Get();
+        if (FAILED(cut->Inputs()->ValueAt(6)->SetValue(27 * kMm)) || FAILED(doc->Regenerate(cut).status)) return 1;
+        r = Timed(&ms, [&] { return doc->Recompute(vent.Get()); });
+        if (!VentReport("the floor 3 thick, regenerated", r, doc->Part()->Body(), run.thickerFloor, run.faces, ms))
+            return 1;
+    }
     return SaveBody(outDir, run.file, doc->Part()->Body()) ? 0 : 1;
 }
 
@@ -136,10 +153,10 @@ int RunVent(const std::string& outDir, const VentRun& run) {
 
 int RunCoolVentScenario(const char* /*libraryPath*/, const std::string& outDir) {
     const VentRun runs[] = {
-        {"the opening only", "box-with-vent", false, false, 27872.0, 15},
-        {"three ribs", "box-with-vent-ribs", true, false, 28052.0, 27},
-        {"three spars", "box-with-vent-spars", false, true, 27962.0, 27},
-        {"ribs and spars", "box-with-vent-grille", true, true, 28121.75, 65},
+        {"the opening only", "box-with-vent", false, false, 27872.0, 15, 0},
+        {"three ribs", "box-with-vent-ribs", true, false, 28052.0, 27, 0},
+        {"three spars", "box-with-vent-spars", false, true, 27962.0, 27, 0},
+        {"ribs and spars", "box-with-vent-grille", true, true, 28121.75, 65, 32697.75},
     };
     int rc = 0;
     for (const VentRun& run : runs)

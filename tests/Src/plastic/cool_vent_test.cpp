@@ -637,14 +637,15 @@ TEST_F(VentPlate, BarsBridgeTheOpening) {
     struct Case {
         const char* what;
         std::array<double, 4> sizes;  // thickness, offset, depth, extension
-        int kind;                     // 0 across the opening, 1 ending inside it, 2 oblique, 3 a ring over the side
+        int kind;  // 0 across the opening, 1 ending inside it, 2 oblique, 3 a ring over the side, 4 starting inside it
         double volume;
     };
     const Case cases[] = {
         {"across, 0.5 below the surface", {1.5, 0.5, 1, 1}, 0, 52000.0 + 40 * 1.5},
         {"across, raised 0.5: the ends below the plate show", {1.5, -0.5, 1, 1}, 0, 52000.0 + 60 + 2 * 1 * 1.5 * 0.5},
         {"raised, no extension: ends on the boundary", {1.5, -0.5, 1, 0}, 0, 52000.0 + 60},
-        {"one end inside the opening, kept flat", {1.5, 0.5, 1, 1}, 1, 52000.0 + 20 * 1.5},
+        {"the end inside the opening, kept flat", {1.5, 0.5, 1, 1}, 1, 52000.0 + 20 * 1.5},
+        {"the start inside the opening, kept flat", {1.5, 0.5, 1, 1}, 4, 52000.0 + 20 * 1.5},
         {"oblique, (30,25) to (70,35)", {1.5, 0.5, 1, 1}, 2, 52000.0 + 1.5 * std::sqrt(1700.0)},
         {"a ring", {1.5, 0.5, 1, 1}, 3, 52000.0 + halfRing},
     };
@@ -656,6 +657,7 @@ TEST_F(VentPlate, BarsBridgeTheOpening) {
         std::vector<int> keys{1};
         if (c.kind == 0) member->Line({30, 30, 0}, {70, 30, 0});
         if (c.kind == 1) member->Line({30, 30, 0}, {50, 30, 0});
+        if (c.kind == 4) member->Line({50, 30, 0}, {30, 30, 0});
         if (c.kind == 2) member->Line({30, 25, 0}, {70, 35, 0});
         if (c.kind == 3) {
             member->Arc({30, 25, 0}, {30, 35, 0}, {30, 30, 0}).Arc({30, 35, 0}, {30, 25, 0}, {30, 30, 0});
@@ -673,6 +675,23 @@ TEST_F(VentPlate, BarsBridgeTheOpening) {
         EXPECT_NEAR(BodyVolume(Body()), c.volume, 1e-6);
         EXPECT_TRUE(KernelBodyValid(Body()));
         EXPECT_EQ(PartitionBodies(Partition(Body())), bodies);  // the bars went into the part, nothing else stays
+        if (c.kind == 1 || c.kind == 4) {
+            // The flat end (x = 50) is bound by which end of the member it closes.
+            int end = 0;
+            for (const int f : Faces(Body())) {
+                tagGPosition l{}, h{};
+                if (pf::TopolFindBox(f, &l, &h) == GM_ERR_OK && std::fabs(l.x - 50) < 1e-9 &&
+                    std::fabs(h.x - 50) < 1e-9)
+                    end = f;
+            }
+            ASSERT_NE(end, 0);
+            int length = 0;
+            unsigned char* key = nullptr;
+            ASSERT_EQ(NmAskBoundNameKey(end, "JMCoolVentEndFaceBindFunction", 0, &length, &key), S_OK);
+            EXPECT_EQ(std::vector<unsigned char>(key, key + length),
+                      (std::vector<unsigned char>{1, static_cast<unsigned char>(c.kind == 1 ? 1 : 0)}));
+            NmFreeBoundNameKey(key);
+        }
         for (auto which : {pf::Attdef::Mark, pf::Attdef::Start, pf::Attdef::End}) {
             std::vector<int> attribs;
             ASSERT_EQ(pf::AskAllAttribs(Body(), pf::GetAttdef(which), attribs), 0);
