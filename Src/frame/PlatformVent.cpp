@@ -1,6 +1,7 @@
 #include "frame/PlatformVent.h"
 
 #include <featsvc/fs_vent.h>
+#include <featutil/fu_journal.h>
 #include <gmkernel/gm_facesets.h>
 #include <gmkernel/gm_project.h>
 
@@ -50,6 +51,13 @@ int BodyImprintCurvesAlongVector(int body, const std::vector<int>& curves, const
         made.emplace_back(results.entities[i], results.entities[i] + results.n_entities[i]);
     GM_BODY_imprint_cus_vec_r_f(&results);
     return err;
+}
+
+void JournalVentCurves(int body, const std::vector<int>& curves, const GM_vector_t& direction, double tolerance,
+                       const char* name) {
+    const GM_BODY_imprint_cus_vec_o_t options{kImprintAlongVersion, kImprintAlongMethod, kImprintAlongMerge};
+    FuJournalVentCurve(body, static_cast<int>(curves.size()), curves.data(), direction.coord, tolerance, &options,
+                       name);
 }
 
 int BodyFindFaceSets(int body, const std::vector<int>& edges, const std::vector<int>& include,

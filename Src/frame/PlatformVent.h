@@ -20,6 +20,10 @@ int FacesMakeSheetBodiesTracked(const std::vector<int>& faces, std::vector<int>&
 // body and imprinted; per curve the entities made.
 int BodyImprintCurvesAlongVector(int body, const std::vector<int>& curves, const std::vector<GM_interval_t>& intervals,
                                  const GM_vector_t& direction, double tolerance, std::vector<std::vector<int>>& made);
+// FuJournalVentCurve: the imprint's inputs under the option record above
+// (debug flag 17).
+void JournalVentCurves(int body, const std::vector<int>& curves, const GM_vector_t& direction, double tolerance,
+                       const char* name);
 // GM_BODY_find_facesets {1, 15906, include faces}: the face sets of the body
 // bounded by the edges that hold one of the include faces.
 int BodyFindFaceSets(int body, const std::vector<int>& edges, const std::vector<int>& include,

@@ -9,8 +9,13 @@
 #include <host/body_facts.h>
 #include <tarnbrook/codes.h>
 #include <namingsvc/namingsvc.h>
+#include <featutil/fu_journal.h>
 
 #include <memory>
+#include <cstdlib>
+#include <cstdio>
+#include <string>
+#include <fstream>
 #include <numbers>
 
 #include <algorithm>
@@ -272,6 +277,31 @@ TEST_F(VentRegion, BoundaryOnThePartsSurfaceFindsTheFaceUnderIt) {
     EXPECT_EQ(plateFaces.size(), 6u);
     int mark = 0;
     EXPECT_NE(JMGetMarkAttribute(plateFaces.front(), &mark), GM_ERR_OK);
+    pf::Delete(boundary);
+}
+
+// Under debug flag 17 the imprint of each of the boundary's four edges is
+// journalled under the vent's name.
+TEST_F(VentRegion, ImprintJournalledUnderFlag17) {
+    const int boundary = Boundary(30, 20, 0);
+    setenv("TARNBROOK_DEBUG_FLAGS", "17", 1);
+    TAG_LIST faces;
+    double depth = -1;
+    int error = 0;
+    const HRESULT hr = JMCoolVentFindRegionFaces(plate_, boundary, {0, 0, 1}, &error, faces, &depth);
+    unsetenv("TARNBROOK_DEBUG_FLAGS");
+    ASSERT_EQ(hr, S_OK);
+    const std::string journal = FuJournalPath();  // the process's journal, made by its first entry
+    ASSERT_FALSE(journal.empty());
+    std::ifstream in(journal);
+    int lines = 0;
+    std::string all;
+    for (std::string line; std::getline(in, line);) {
+        lines += line.rfind("vent-curve ", 0) == 0 && line.find(" name=\"Vent\" ") != std::string::npos;
+        all += line + "\n";
+    }
+    EXPECT_EQ(lines, 4) << all;
+    std::remove(journal.c_str());
     pf::Delete(boundary);
 }
 
