@@ -80,7 +80,7 @@ struct VentMemberInputs {
 
 // One solid bar per member chain, appended to bars (the caller's to unite or
 // delete). E_FAIL with 3570 / 3571 when no member edge runs over the region
-// the boundary closes, with 3584 when a bar cannot be fitted; E_INVALIDARG
-// for values that are not finite.
+// the boundary closes, with 3572 without region faces, with 3584 when a bar
+// cannot be fitted; E_INVALIDARG for values that are not finite.
 HRESULT JMCoolVentBuildMemberBodies(const VentChains& chains, const VentMemberInputs& in, int* featureError,
                                     TAG_LIST& bars);

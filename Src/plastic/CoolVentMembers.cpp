@@ -1,11 +1,12 @@
 // The rib and spar bars of a cool vent. Each member chain becomes a wire,
 // swept along the vent direction into a ribbon taller than the region, its
 // ends on the boundary lengthened past the boundary, and thickened on both
-// sides into a bar. The bar is then fitted by two intersections: with the
-// slab of the part between the region's surface offset by the member offset
-// and by offset + depth (so its top and bottom follow the part's surface),
-// and with the opening's prism grown by the extension (so its ends reach
-// just into the opening's walls).
+// sides into a bar; a closed chain becomes the band between the prisms of
+// the area it closes grown and shrunk by half the thickness. The bar is then
+// fitted by two intersections: with the slab of the part between the
+// region's surface offset by the member offset and by offset + depth (so its
+// top and bottom follow the part's surface), and with the opening's prism
+// grown by the extension (so its ends reach just into the opening's walls).
 #include <gmkernel/gm.h>
 #include <gmkernel/gm_extend.h>
 #include <gmkernel/gm_thicken.h>
@@ -142,10 +143,9 @@ public:
     MemberBuilder(const VentMemberInputs& in, int* featureError) : in_(in), featureError_(featureError) {}
 
     HRESULT Prepare() {
-        const int noCrossing = in_.ribs ? kVentErrorNoRibCrossing : kVentErrorNoSparCrossing;
         if (pf::BodyAskEdges(in_.boundaryBody, boundaryEdges_) != GM_ERR_OK || boundaryEdges_.empty()) return E_FAIL;
         // The slab the bars' tops and bottoms follow.
-        if (!in_.regionFaces || in_.regionFaces->empty()) return Fail(noCrossing);
+        if (!in_.regionFaces || in_.regionFaces->empty()) return Fail(kVentErrorRegionImprint);
         if (pf::KernelFaceMakeSheetBody(*in_.regionFaces, slab_.Out()) != GM_ERR_OK || !slab_.Tag()) return E_FAIL;
         // The sheet faces away from the part (against the vent direction),
         // so that the offset goes into the part and the slab behind it.
