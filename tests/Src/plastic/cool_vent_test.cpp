@@ -664,10 +664,16 @@ TEST_F(VentPlate, BarsBridgeTheOpening) {
     // A ring of radius 5, 1.5 wide, 1 deep, centred on the boundary's left
     // side: half of it lies in the opening.
     const double halfRing = std::numbers::pi * 5 * 1.5;
+    // Corner to corner, (30,20) to (70,40): the strip |v - u/2| <= h (u, v
+    // from the corner, h = 0.75 sqrt(1.25)) within the 40 x 20 opening, 80 h
+    // less the two corner triangles, 2 h^2.
+    const double h = 0.75 * std::sqrt(1.25);
     struct Case {
         const char* what;
         std::array<double, 4> sizes;  // thickness, offset, depth, extension
-        int kind;  // 0 across the opening, 1 ending inside it, 2 oblique, 3 a ring over the side, 4 starting inside it
+        // 0 across the opening, 1 ending inside it, 2 oblique, 3 a ring over
+        // the side, 4 starting inside it, 5 corner to corner
+        int kind;
         double volume;
     };
     const Case cases[] = {
@@ -678,6 +684,7 @@ TEST_F(VentPlate, BarsBridgeTheOpening) {
         {"the start inside the opening, kept flat", {1.5, 0.5, 1, 1}, 4, 52000.0 + 20 * 1.5},
         {"oblique, (30,25) to (70,35)", {1.5, 0.5, 1, 1}, 2, 52000.0 + 1.5 * std::sqrt(1700.0)},
         {"a ring", {1.5, 0.5, 1, 1}, 3, 52000.0 + halfRing},
+        {"corner to corner", {1.5, 0.5, 1, 1}, 5, 52000.0 + 80 * h - 2 * h * h},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -688,6 +695,7 @@ TEST_F(VentPlate, BarsBridgeTheOpening) {
         if (c.kind == 0) member->Line({30, 30, 0}, {70, 30, 0});
         if (c.kind == 1) member->Line({30, 30, 0}, {50, 30, 0});
         if (c.kind == 4) member->Line({50, 30, 0}, {30, 30, 0});
+        if (c.kind == 5) member->Line({30, 20, 0}, {70, 40, 0});
         if (c.kind == 2) member->Line({30, 25, 0}, {70, 35, 0});
         if (c.kind == 3) {
             member->Arc({30, 25, 0}, {30, 35, 0}, {30, 30, 0}).Arc({30, 35, 0}, {30, 25, 0}, {30, 30, 0});
