@@ -28,7 +28,6 @@ inline constexpr int kVentErrorDraftFailed = 3581;   // warning: the draft faile
 inline constexpr int kVentErrorNoRound = 3582;       // warning: the round failed or made no blend
 inline constexpr int kVentErrorUnresolved = 3583;      // warning: a member element resolved to nothing
 inline constexpr int kVentErrorMemberTrim = 3584;      // a bar could not be fitted to the region or the boundary
-inline constexpr int kVentErrorDraftPartly = 3585;     // warning: the bars' draft failed, the opening's succeeded
 // The bind function of the names of a bar's flat end faces (key {1, end}).
 inline constexpr const char kVentEndFaceBindFunction[] = "JMCoolVentEndFaceBindFunction";
 // The region search's answer for a boundary around a whole shell.
