@@ -288,6 +288,16 @@ HRESULT AskOwningFeature(IUnknown* proxy, IUnknown** feature) {
     return FAILED(hr) ? hr : p->GetOwningFeature(feature);
 }
 
+HRESULT AskProxyNamingContext(IUnknown* proxy, IUnknown** context) {
+    if (!context) return E_POINTER;
+    *context = nullptr;
+    ComPtr<IJTopoProxy> p;
+    HRESULT hr = QueryAs(proxy, p.ReleaseAndGetAddressOf());
+    if (FAILED(hr)) return hr;
+    hr = p->GetNamingContext(context);
+    return FAILED(hr) ? hr : (*context ? S_OK : E_FAIL);
+}
+
 HRESULT GetObjectDomain(IUnknown* object, IUnknown** domain) {
     if (!domain) return E_POINTER;
     *domain = nullptr;

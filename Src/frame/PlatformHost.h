@@ -104,6 +104,7 @@ HRESULT RecordOutput(IUnknown* output, IUnknown* object, const IID& iid);
 
 // ---- drafts and dimensions ---------------------------------------------------------------
 HRESULT AskOwningFeature(IUnknown* proxy, IUnknown** feature);                // IJTopoProxy op 5
+HRESULT AskProxyNamingContext(IUnknown* proxy, IUnknown** context);           // IJTopoProxy op 22
 // FsAskProfilePlaneEx: the profile's start point and start tangent.
 HRESULT AskProfileStart(const HostProfileGeometry* geometry, tagGPosition* start, tagGUnitVector* tangent);
 HRESULT WriteArc(IUnknown* object, const HostArcRecord& arc);                 // IJArc op 6

@@ -1,5 +1,7 @@
 #include "frame/PlatformVent.h"
 
+#include <featsvc/fs_vent.h>
+#include <featutil/fu_journal.h>
 #include <gmkernel/gm_facesets.h>
 #include <gmkernel/gm_project.h>
 
@@ -51,6 +53,13 @@ int BodyImprintCurvesAlongVector(int body, const std::vector<int>& curves, const
     return err;
 }
 
+void JournalVentCurves(int body, const std::vector<int>& curves, const GM_vector_t& direction, double tolerance,
+                       const char* name) {
+    const GM_BODY_imprint_cus_vec_o_t options{kImprintAlongVersion, kImprintAlongMethod, kImprintAlongMerge};
+    FuJournalVentCurve(body, static_cast<int>(curves.size()), curves.data(), direction.coord, tolerance, &options,
+                       name);
+}
+
 int BodyFindFaceSets(int body, const std::vector<int>& edges, const std::vector<int>& include,
                      std::vector<std::vector<int>>& sets) {
     sets.clear();
@@ -90,5 +99,8 @@ int FaceShellFaces(int face, std::vector<int>& faces) {
     GM_MEMORY_free(senses);
     return err;
 }
+
+static_assert(kVentSettingCut == FsVentSettingCut && kVentSettingRound == FsVentSettingRound);
+HRESULT QueryCoolVentSetting(int typeCode, int* value) { return FsQueryCoolVentSetting(typeCode, value); }
 
 }  // namespace pf

@@ -3,6 +3,7 @@
 // direction, and the face sets a ring of edges encloses.
 #pragma once
 
+#include <com/com.h>
 #include <gmkernel/gm.h>
 
 #include <utility>
@@ -19,6 +20,10 @@ int FacesMakeSheetBodiesTracked(const std::vector<int>& faces, std::vector<int>&
 // body and imprinted; per curve the entities made.
 int BodyImprintCurvesAlongVector(int body, const std::vector<int>& curves, const std::vector<GM_interval_t>& intervals,
                                  const GM_vector_t& direction, double tolerance, std::vector<std::vector<int>>& made);
+// FuJournalVentCurve: the imprint's inputs under the option record above
+// (debug flag 17).
+void JournalVentCurves(int body, const std::vector<int>& curves, const GM_vector_t& direction, double tolerance,
+                       const char* name);
 // GM_BODY_find_facesets {1, 15906, include faces}: the face sets of the body
 // bounded by the edges that hold one of the include faces.
 int BodyFindFaceSets(int body, const std::vector<int>& edges, const std::vector<int>& include,
@@ -30,5 +35,11 @@ int TopolClashTypes(int a, int b, std::vector<int>& types);
 // GM_FACE_ask_shells, GM_SHELL_ask_oriented_faces: the faces of the face's
 // first shell.
 int FaceShellFaces(int face, std::vector<int>& faces);
+
+inline constexpr int kVentSettingCut = 3;
+inline constexpr int kVentSettingRound = 10;
+// FsQueryCoolVentSetting: the version a vent of non-zero version hands to
+// its cut (type code 3) or to its round (10).
+HRESULT QueryCoolVentSetting(int typeCode, int* value);
 
 }  // namespace pf

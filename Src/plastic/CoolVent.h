@@ -19,12 +19,17 @@ inline constexpr int kVentErrorNoBoundary = 3552;      // boundary list empty
 inline constexpr int kVentErrorBoundaryEdges = 3553;   // the boundary proxy gives no edges
 inline constexpr int kVentErrorNoRibChain = 3554;
 inline constexpr int kVentErrorNoSparChain = 3555;
+inline constexpr int kVentErrorNoRibCrossing = 3570;   // no rib edge runs over the region the boundary closes
+inline constexpr int kVentErrorNoSparCrossing = 3571;  // no spar edge runs over the region the boundary closes
 inline constexpr int kVentErrorRegionImprint = 3572;   // the boundary's projection made no closed imprint
 inline constexpr int kVentErrorBoundaryCurve = 3573;   // the boundary is not one closed chain
 inline constexpr int kVentErrorBoundaryClash = 3574;   // the boundary sheet reaches into the part's material
 inline constexpr int kVentErrorDraftFailed = 3581;   // warning: the draft failed and was rolled back
 inline constexpr int kVentErrorNoRound = 3582;       // warning: the round failed or made no blend
 inline constexpr int kVentErrorUnresolved = 3583;      // warning: a member element resolved to nothing
+inline constexpr int kVentErrorMemberTrim = 3584;      // a bar could not be fitted to the region or the boundary
+// The bind function of the names of a bar's flat end faces (key {1, end}).
+inline constexpr const char kVentEndFaceBindFunction[] = "JMCoolVentEndFaceBindFunction";
 // The region search's answer for a boundary around a whole shell.
 inline constexpr HRESULT kVentWholeShell = static_cast<HRESULT>(0x807B0058);
 
@@ -55,3 +60,26 @@ HRESULT JMCoolVentMakeProfileWire(const TAG_LIST& edges, IUnknown* namingContext
 // untouched when the imprint encloses no single face set.
 HRESULT JMCoolVentFindRegionFaces(int partBody, int boundaryBody, const tagGUnitVector& direction, int* featureError,
                                   TAG_LIST& faces, double* depth);
+
+// What the bars of one member family are built from.
+struct VentMemberInputs {
+    int boundaryBody = 0;                     // the boundary wire
+    IUnknown* domain = nullptr;               // naming context
+    int partBody = 0;                         // owner of the partition; context of the names
+    const std::vector<int>* regionFaces = nullptr;  // the part faces under the boundary
+    tagGUnitVector direction{};               // the vent direction (into the part)
+    double sweepLength = 0.0;                 // how far past the boundary's plane the bars may reach
+    double offset = 0.0;                      // the bar's top below the part's surface (negative: above)
+    double depth = 0.0;                       // from the bar's top to its bottom
+    double thickness = 0.0;                   // the bar's width
+    double extension = 0.0;                   // how far the bar's ends reach past the boundary
+    int featureId = 0;
+    bool ribs = true;                         // ribs (3570) or spars (3571)
+};
+
+// One solid bar per member chain, appended to bars (the caller's to unite or
+// delete). E_FAIL with 3570 / 3571 when no member edge runs over the region
+// the boundary closes, with 3572 without region faces, with 3584 when a bar
+// cannot be fitted; E_INVALIDARG for values that are not finite.
+HRESULT JMCoolVentBuildMemberBodies(const VentChains& chains, const VentMemberInputs& in, int* featureError,
+                                    TAG_LIST& bars);

@@ -1,7 +1,7 @@
 // The cool vent's recompute: the boundary profile turned into a named wire,
 // the region of the part under it found, and the opening cut through the
-// part along the profile's normal, its walls drafted and its edges rounded.
-// Rib and spar bars are not built: a vent asking for them is refused.
+// part along the profile's normal, bridged by rib and spar bars, its walls
+// drafted and its edges rounded.
 #include <tarnbrook/codes.h>
 #include <tarnbrook/host_interfaces.h>
 
@@ -13,6 +13,7 @@
 #include "extrude/ExPlatform.h"
 #include "extrude/ExtrudeRecords.h"
 #include "frame/Platform.h"
+#include "frame/PlatformVent.h"
 #include "frame/RecomputeFrame.h"
 #include "blend/Rounds.h"
 #include "plastic/CoolVent.h"
@@ -52,6 +53,14 @@ constexpr int kVentErrorSideAbsent = 21;
 constexpr int kVentErrorRibValueAbsent = 3556;   // 3556 to 3559: thickness, offset, depth, extension
 constexpr int kVentErrorSparValueAbsent = 3560;  // 3560 to 3563
 constexpr int kVentErrorSwitchAbsent = 3564;     // 3564 to 3569: inputs 17 to 22 in order
+// A region depth measured from boxes is enlarged by this factor, and the
+// member offset by as much where it adds to the bars' sweep.
+constexpr double kVentDepthGrowth = 1.1;
+
+// The four values of a member family, in input order.
+struct MemberValues {
+    double thickness = 0.0, offset = 0.0, depth = 0.0, extension = 0.0;
+};
 
 tb::frame::RecomputeOptions VentOptions() {
     tb::frame::RecomputeOptions o;
@@ -87,16 +96,23 @@ private:
         return S_OK;
     }
     // A rib or spar list: its chains, then its four values when it has any.
-    HRESULT ReadMembers(int listIndex, int noChainError, int firstValue, int firstValueError, VentChains& chains) {
+    // A value that is not a usable size (not finite; a thickness or depth
+    // not above 0; a negative extension) is refused with the code of its
+    // input.
+    HRESULT ReadMembers(int listIndex, int noChainError, int firstValue, int firstValueError, VentChains& chains,
+                        MemberValues* values) {
         int n = 0;
         JIDREF* elements = List(listIndex, &n);
         if (n == 0) return S_OK;
         if (HRESULT hr = JMCoolVentCollectEdgeChains(elements, n, &featureError_, chains); FAILED(hr)) return hr;
         if (chains.empty()) return Fail(noChainError);
-        for (int i = 0; i < kVentMemberValues; ++i) {
-            double v = 0.0;
-            if (HRESULT hr = ReadValue(firstValue + i, firstValueError + i, &v); FAILED(hr)) return hr;
-        }
+        double* slots[kVentMemberValues] = {&values->thickness, &values->offset, &values->depth, &values->extension};
+        for (int i = 0; i < kVentMemberValues; ++i)
+            if (HRESULT hr = ReadValue(firstValue + i, firstValueError + i, slots[i]); FAILED(hr)) return hr;
+        if (!std::isfinite(values->thickness) || !(values->thickness > 0.0)) return Fail(firstValueError);
+        if (!std::isfinite(values->offset)) return Fail(firstValueError + 1);
+        if (!std::isfinite(values->depth) || !(values->depth > 0.0)) return Fail(firstValueError + 2);
+        if (!std::isfinite(values->extension) || values->extension < 0.0) return Fail(firstValueError + 3);
         return S_OK;
     }
     // A step that fails without a code of its own posts the generic one.
@@ -114,11 +130,11 @@ private:
         if (n == 0 || !boundary) return Fail(kVentErrorNoBoundary);
         boundary_ = boundary[0].object;
         if (HRESULT hr = ReadMembers(kVentInputRibs, kVentErrorNoRibChain, kVentInputRibFirst,
-                                     kVentErrorRibValueAbsent, ribs_);
+                                     kVentErrorRibValueAbsent, ribs_, &ribValues_);
             FAILED(hr))
             return hr;
         if (HRESULT hr = ReadMembers(kVentInputSpars, kVentErrorNoSparChain, kVentInputSparFirst,
-                                     kVentErrorSparValueAbsent, spars_);
+                                     kVentErrorSparValueAbsent, spars_, &sparValues_);
             FAILED(hr))
             return hr;
         if (HRESULT hr = ReadCode(kVentInputExtent, kVentErrorExtentAbsent, &extent_); FAILED(hr)) return hr;
@@ -169,6 +185,7 @@ private:
     HRESULT ReadBoundary() {
         if (FAILED(pf::AskSelectionEntities(boundary_, boundaryEdges_)) || boundaryEdges_.empty())
             return Fail(kVentErrorBoundaryEdges);
+        if (FAILED(pf::AskProxyNamingContext(boundary_, namingContext_.ReleaseAndGetAddressOf()))) return E_FAIL;
         ComPtr<IUnknown> owner;
         ComPtr<IJProfile> profile;
         if (FAILED(pf::ProxyOwningFeature(boundary_, owner.ReleaseAndGetAddressOf())) ||
@@ -180,9 +197,6 @@ private:
         return S_OK;
     }
     HRESULT Prepare() {
-        // Bars, draft and round are not built yet.
-        if (!ribs_.empty() || !spars_.empty())
-            return Fail(kFeatureErrorGeneric);
         std::vector<int> bodies;
         if (!input1Typed_ || FAILED(pf::AskOwnerBodies(input1Typed_.Get(), HostBodiesTarget, bodies)) ||
             bodies.size() != 1)
@@ -194,7 +208,8 @@ private:
     HRESULT CutOpening() {
         TAG_LIST edges;
         for (const int e : boundaryEdges_) edges.Add(e);
-        if (HRESULT hr = JMCoolVentMakeProfileWire(edges, domain_.Get(), featureId_, 1, wire_.Out()); FAILED(hr))
+        if (HRESULT hr = JMCoolVentMakeProfileWire(edges, namingContext_.Get(), featureId_, 1, wire_.Out());
+            FAILED(hr))
             return hr;
         if (!wire_.Tag()) return Fail(kVentErrorBoundaryEdges);
         const double s = side_ == kSideRight ? 1.0 : -1.0;
@@ -209,10 +224,12 @@ private:
             if (mark.Goto() != GM_ERR_OK) return E_FAIL;
             if (hr == kVentWholeShell) return Fail(kVentErrorWholeShell);
             if (FAILED(hr)) return hr;
+            regionDepth_ = depth;
         }
+        regionFaces_.Purge();
+        if (HRESULT hr = BuildMembers(direction); FAILED(hr)) return hr;
         // The draft's reference: a copy of the part's faces under the boundary.
         if (draftAngle_ > 0.0) {
-            regionFaces_.Purge();
             if (regionFaces_.IsEmpty()) return Fail(kVentErrorRegionImprint);
             if (pf::KernelFaceMakeSheetBody(pf::TagsOf(regionFaces_), referenceSheet_.Out()) != GM_ERR_OK)
                 return E_FAIL;
@@ -221,6 +238,10 @@ private:
         // touches the part leaves its imprint behind).
         double volumeBefore = 0.0;
         if (pf::TopolEvalAmount(partBody_, kVentVolumeAccuracy, &volumeBefore) != GM_ERR_OK) return E_FAIL;
+        // A vent of version 0 hands 0 on; a later one the versions the
+        // settings give.
+        int cutVersion = 0;
+        if (version_ != 0 && FAILED(pf::QueryCoolVentSetting(pf::kVentSettingCut, &cutVersion))) return E_FAIL;
         ExtentProfilePlane plane = xp::ProfilePlaneOf(plane_);
         ExtentProfileFrame frame{};
         TreatmentValues none;
@@ -232,11 +253,11 @@ private:
         if (extent_ == kExtentFinite || extent_ == kExtentFiniteDirected)
             result = QX_finite_linear(&target, &tool, &plane, &frame, side, distance_, tbx::kProfileSideSeveral, 0, 0,
                                       feature_.Get(), domain_.Get(), featureId_, driverMark.Slot(), &featureError_,
-                                      version_, 0, &none, &none);
+                                      cutVersion, 0, &none, &none);
         else if (extent_ == kExtentToNext || extent_ == kExtentThroughAll)
             result = QX_infinite_linear(&target, &tool, &plane, &frame, side, tbx::kProfileSideSeveral, extent_, 0, 0,
                                         feature_.Get(), domain_.Get(), featureId_, driverMark.Slot(), &featureError_,
-                                        version_, 0, &none, &none);
+                                        cutVersion, 0, &none, &none);
         else
             return Fail(kVentErrorExtentAbsent);
         if (!tool) wire_.Release();
@@ -249,16 +270,73 @@ private:
         if (pf::TopolEvalAmount(partBody_, kVentVolumeAccuracy, &volumeAfter) != GM_ERR_OK) return E_FAIL;
         if (!(volumeAfter < volumeBefore * (1.0 - kVentVolumeAccuracy))) return Fail(kFeatureErrorCutoutMissesTarget);
         resultBody_ = partBody_;
+        // The opening's walls, before the bars join them.
+        std::vector<int> walls;
+        if (draftAngle_ > 0.0 && FAILED(pf::AskFacesOfFeature(partBody_, featureId_, walls))) return E_FAIL;
+        if (HRESULT hr = UniteBars(); FAILED(hr)) return hr;
         if (draftAngle_ > 0.0)
-            if (HRESULT hr = Draft(direction); FAILED(hr)) return hr;
+            if (HRESULT hr = Draft(direction, walls); FAILED(hr)) return hr;
+        if (pf::TopolDeleteRedundant(partBody_) != GM_ERR_OK) return E_FAIL;
         return radius_ > 0.0 ? Round() : S_OK;
+    }
+    // The rib and spar bars, fitted to the region under the boundary; they
+    // are united with the part after the cut.
+    HRESULT BuildMembers(const tagGUnitVector& direction) {
+        if (ribs_.empty() && spars_.empty()) return S_OK;
+        if (regionFaces_.IsEmpty()) return Fail(kVentErrorRegionImprint);
+        double depth = regionDepth_ * kVentDepthGrowth;
+        if (!(regionDepth_ > 0.0)) {
+            GM_box_t box{};
+            if (pf::AskThroughAllDistanceBox(wire_.Tag(), partBody_, &depth, &box) != GM_ERR_OK ||
+                !std::isfinite(depth) || !(depth > 0.0))
+                return E_FAIL;
+        }
+        const std::vector<int> faces = pf::TagsOf(regionFaces_);
+        auto family = [&](const VentChains& chains, const MemberValues& v, bool ribs) -> HRESULT {
+            if (chains.empty()) return S_OK;
+            VentMemberInputs in;
+            in.boundaryBody = wire_.Tag();
+            in.domain = domain_.Get();
+            in.partBody = partBody_;
+            in.regionFaces = &faces;
+            in.direction = direction;
+            in.sweepLength = std::fabs(v.offset) * kVentDepthGrowth + depth + v.extension + v.depth;
+            in.offset = v.offset;
+            in.depth = v.depth;
+            in.thickness = v.thickness;
+            in.extension = v.extension;
+            in.featureId = featureId_;
+            in.ribs = ribs;
+            TAG_LIST made;
+            const HRESULT hr = JMCoolVentBuildMemberBodies(chains, in, &featureError_, made);
+            for (int i = 0; i < made.Count(); ++i)
+                if (made[i]) bars_.emplace_back(made[i]);
+            return hr;
+        };
+        if (HRESULT hr = family(ribs_, ribValues_, true); FAILED(hr)) return hr;
+        return family(spars_, sparValues_, false);
+    }
+    // Every bar united with the part at once.
+    HRESULT UniteBars() {
+        if (bars_.empty()) return S_OK;
+        std::vector<int> tools;
+        for (const pf::TempEntity& b : bars_) tools.push_back(b.Tag());
+        const GM_boolean_o10_t options =
+            pf::BodyBooleanOptions(GM_boolean_unite, GM_boolean_keep_both, false, true, false);
+        const int err = pf::BodyBoolean2(partBody_, static_cast<int>(tools.size()), tools.data(), options);
+        if (err != GM_ERR_OK) {
+            if (!featureError_) featureError_ = pf::FeatureErrorFromKernelError(err);
+            return E_FAIL;
+        }
+        for (pf::TempEntity& b : bars_) b.Release();
+        bars_.clear();
+        return S_OK;
     }
     // The opening's walls tapered by the draft angle, each about its edge on
     // the reference sheet (the reference selector set) or its edge off it.
     // A taper that fails is rolled back and leaves the warning 3581.
-    HRESULT Draft(const tagGUnitVector& ventDirection) {
-        std::vector<int> walls;
-        if (FAILED(pf::AskFacesOfFeature(partBody_, featureId_, walls))) return E_FAIL;
+    HRESULT Draft(const tagGUnitVector& ventDirection, std::vector<int> walls) {
+        walls.erase(std::remove_if(walls.begin(), walls.end(), [](int f) { return !pf::IsEntity(f); }), walls.end());
         std::vector<int> faces, references;
         for (const int f : walls) {
             std::vector<int> edges;
@@ -315,14 +393,16 @@ private:
             if (pf::FaceAskEdges(f, faceEdges) != GM_ERR_OK) return E_FAIL;
             for (const int e : faceEdges) edges.Add(e);
         }
+        int roundVersion = 0;
+        if (version_ != 0 && FAILED(pf::QueryCoolVentSetting(pf::kVentSettingRound, &roundVersion))) return E_FAIL;
         RoundOptions options;
         JMGetDefaultRoundOptions(&options);
         double kind = 1.0;
         int warning = 0;
         TAG_LIST blends;
         const HRESULT hr = JMApiRound(domain_.Get(), 1, &edges, &kind, &radius_, 0, nullptr, 0, nullptr, &options,
-                                      partBody_, &featureError_, &warning, featureId_, version_, kVentRoundCaller, 0,
-                                      nullptr, 0, nullptr, nullptr, &blends, nullptr, nullptr, nullptr);
+                                      partBody_, &featureError_, &warning, featureId_, roundVersion, kVentRoundCaller,
+                                      0, nullptr, 0, nullptr, nullptr, &blends, nullptr, nullptr, nullptr);
         if (SUCCEEDED(hr) && warning) featureError_ = warning;
         else if (FAILED(hr) || blends.IsEmpty()) featureError_ = warning ? warning : kVentErrorNoRound;
         return S_OK;
@@ -330,6 +410,7 @@ private:
     void Cleanup(HRESULT) override {
         wire_.Reset();
         referenceSheet_.Reset();
+        bars_.clear();
     }
     void FillRecords(FeatureResultBody* records, int count) override {
         if (count < 1) return;
@@ -338,9 +419,13 @@ private:
     }
 
     IUnknown* boundary_ = nullptr;
+    ComPtr<IUnknown> namingContext_;  // the domain the boundary's edges were named in
     std::vector<int> boundaryEdges_;
     HostPlaneRecord plane_{};
     VentChains ribs_, spars_;
+    MemberValues ribValues_, sparValues_;
+    std::vector<pf::TempEntity> bars_;
+    double regionDepth_ = 0.0;
     int extent_ = 0;
     int side_ = 0;
     double distance_ = 0.0;

@@ -20,6 +20,8 @@ const double kRegionImprintTolerance = std::nextafter(1e-6, 1.0);
 // How far off the boundary's first edge the inside point is taken.
 const double kRegionInsideStep = std::nextafter(0.0002, 1.0);
 constexpr double kRegionPickTolerance = 1e-6;
+// The name the imprint's inputs are journalled under.
+constexpr const char kRegionJournalName[] = "Vent";
 
 tagGVector Cross(const tagGVector& a, const tagGVector& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
@@ -128,6 +130,7 @@ HRESULT JMCoolVentFindRegionFaces(int partBody, int boundaryBody, const tagGUnit
                           GM_ERR_OK)
             return E_FAIL;
         std::vector<std::vector<int>> made;
+        pf::JournalVentCurves(sheet, {curve}, d, kRegionImprintTolerance, kRegionJournalName);
         if (pf::BodyImprintCurvesAlongVector(sheet, {curve}, {interval}, d, kRegionImprintTolerance, made) !=
                 GM_ERR_OK ||
             made.empty() || made.front().empty())

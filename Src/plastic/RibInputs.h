@@ -1,6 +1,8 @@
 // The host's option codes of the rib and web network inputs.
 #pragma once
 
+#include <tarnbrook/records.h>
+
 #include "plastic/RibBuilder.h"
 
 inline constexpr int kRibCodeExtend = 9;
@@ -28,3 +30,10 @@ inline bool RibDirectionOfCode(int code, int* direction) {
     *direction = code == kRibCodeDirection0 ? 0 : 1;
     return true;
 }
+
+// The one body of the part (input 1 of both recomputes): E_FAIL when the part
+// answers with none or several.
+HRESULT RibReadPartBody(IUnknown* part, int* body);
+// The extent code (13 finite, 14 to next) and, for a finite rib or web whose
+// depth input is present, its depth (left as it is otherwise).
+HRESULT RibReadExtentAndDepth(JIDREF* extent, JIDREF* depthInput, bool* finite, double* depth);

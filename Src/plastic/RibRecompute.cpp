@@ -67,22 +67,12 @@ private:
         if (FAILED(pf::ReadCodeInput(Input(kRibInputDirection), &code)) || !RibDirectionOfCode(code, &direction_))
             return Fail(kRibErrorBuild);
         if (FAILED(pf::ReadValueInput(Input(kRibInputThickness), &thickness_))) return Fail(kRibErrorBuild);
-        if (FAILED(pf::ReadCodeInput(Input(kRibInputExtent), &code)) ||
-            (code != kRibExtentFinite && code != kRibExtentToNext))
-            return Fail(kRibErrorBuild);
-        finite_ = code == kRibExtentFinite;
-        if (finite_ && Input(kRibInputDepth) && Input(kRibInputDepth)->object &&
-            FAILED(pf::ReadValueInput(Input(kRibInputDepth), &depth_)))
+        if (FAILED(RibReadExtentAndDepth(Input(kRibInputExtent), Input(kRibInputDepth), &finite_, &depth_)))
             return Fail(kRibErrorBuild);
         return S_OK;
     }
     HRESULT PrepareWork() override {
-        std::vector<int> bodies;
-        if (!input1Typed_ || FAILED(pf::AskOwnerBodies(input1Typed_.Get(), HostBodiesTarget, bodies)) ||
-            bodies.size() != 1)
-            return Fail(kRibErrorBuild);
-        partBody_ = bodies.front();
-        return S_OK;
+        return FAILED(RibReadPartBody(input1Typed_.Get(), &partBody_)) ? Fail(kRibErrorBuild) : S_OK;
     }
     int PartitionEntity() const override { return partBody_; }
     HRESULT Work() override {

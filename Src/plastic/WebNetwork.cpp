@@ -238,12 +238,7 @@ private:
         if (FAILED(pf::ReadValueInput(Input(kWebInputThickness), &thickness_))) return Fail(kRibErrorBuild);
         if (FAILED(pf::ReadCodeInput(Input(kWebInputSide), &code)) || code != kRibCodeSymmetric)
             return Fail(kRibErrorBuild);
-        if (FAILED(pf::ReadCodeInput(Input(kWebInputExtent), &code)) ||
-            (code != kRibExtentFinite && code != kRibExtentToNext))
-            return Fail(kRibErrorBuild);
-        finite_ = code == kRibExtentFinite;
-        if (finite_ && Input(kWebInputDepth) && Input(kWebInputDepth)->object &&
-            FAILED(pf::ReadValueInput(Input(kWebInputDepth), &depth_)))
+        if (FAILED(RibReadExtentAndDepth(Input(kWebInputExtent), Input(kWebInputDepth), &finite_, &depth_)))
             return Fail(kRibErrorBuild);
         int t = 0;
         JIDREF* treatment = List(kWebInputTreatment, &t);
@@ -252,12 +247,7 @@ private:
         return S_OK;
     }
     HRESULT PrepareWork() override {
-        std::vector<int> bodies;
-        if (!input1Typed_ || FAILED(pf::AskOwnerBodies(input1Typed_.Get(), HostBodiesTarget, bodies)) ||
-            bodies.size() != 1)
-            return Fail(kRibErrorBuild);
-        partBody_ = bodies.front();
-        return S_OK;
+        return FAILED(RibReadPartBody(input1Typed_.Get(), &partBody_)) ? Fail(kRibErrorBuild) : S_OK;
     }
     int PartitionEntity() const override { return partBody_; }
 

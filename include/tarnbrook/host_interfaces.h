@@ -430,7 +430,12 @@ struct IJTopoProxy : IUnknown {
     // What the proxy refers to: 0 for kernel topology (the default).
     virtual HRESULT GetReferenceKind() { return 0; }  // 20
     TB_HOST_RESERVED_SLOT(21)
-    TB_HOST_RESERVED_SLOT(22)
+    // The naming context the selected profile edges were named in (a
+    // reference is added).
+    virtual HRESULT GetNamingContext(IUnknown** context) {  // 22
+        if (context) *context = nullptr;
+        return E_NOTIMPL;
+    }
     TB_HOST_RESERVED_SLOT(23)
     TB_HOST_RESERVED_SLOT(24)
     TB_HOST_RESERVED_SLOT(25)

@@ -99,6 +99,15 @@ void FuJournalImprintInputs(int target, int tool, const void* options) {
           record(options));
 }
 
+void FuJournalVentCurve(int body, int curveCount, const int* curves, const double direction[3], double tolerance,
+                        const void* options, const char* name) {
+    std::string along = "[";
+    for (int i = 0; direction && i < 3; ++i) along += (i ? "," : "") + real(direction[i]);
+    write(head("vent-curve", name) + " body=" + std::to_string(body) +
+          " curves=" + tags(curveCount < 0 ? 0 : curveCount, curves) + " direction=" + along + "]" +
+          " tolerance=" + real(tolerance) + record(options));
+}
+
 void FuJournalImprintResult(int result, int target, int tool) {
     write(head("imprint-result", nullptr) + " result=" + std::to_string(result) + " target=" +
           std::to_string(target) + " tool=" + std::to_string(tool));

@@ -279,6 +279,16 @@ HRESULT HostSelection::GetOwningFeature(IUnknown** feature) {
     return S_OK;
 }
 
+HRESULT HostSelection::GetNamingContext(IUnknown** context) {
+    if (!context) return E_POINTER;
+    *context = nullptr;
+    HostDocument* doc = LinkedDocument();
+    if (!doc || !doc->Domain()) return E_FAIL;
+    *context = doc->Domain();
+    (*context)->AddRef();
+    return S_OK;
+}
+
 HRESULT HostSelection::GetEntities(TAG_LIST* entities, TAG_LIST* within, int) {
     if (!entities) return E_POINTER;
     // A selection that finds nothing answers E_NOT_FOUND: a lost reference

@@ -9,13 +9,20 @@
 #include <host/body_facts.h>
 #include <tarnbrook/codes.h>
 #include <namingsvc/namingsvc.h>
+#include <featutil/fu_journal.h>
 
 #include <memory>
+#include <cstdlib>
+#include <cstdio>
+#include <string>
+#include <fstream>
 #include <numbers>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
+#include <random>
 #include <vector>
 
 #include "base_block.h"
@@ -273,6 +280,31 @@ TEST_F(VentRegion, BoundaryOnThePartsSurfaceFindsTheFaceUnderIt) {
     pf::Delete(boundary);
 }
 
+// Under debug flag 17 the imprint of each of the boundary's four edges is
+// journalled under the vent's name.
+TEST_F(VentRegion, ImprintJournalledUnderFlag17) {
+    const int boundary = Boundary(30, 20, 0);
+    setenv("TARNBROOK_DEBUG_FLAGS", "17", 1);
+    TAG_LIST faces;
+    double depth = -1;
+    int error = 0;
+    const HRESULT hr = JMCoolVentFindRegionFaces(plate_, boundary, {0, 0, 1}, &error, faces, &depth);
+    unsetenv("TARNBROOK_DEBUG_FLAGS");
+    ASSERT_EQ(hr, S_OK);
+    const std::string journal = FuJournalPath();  // the process's journal, made by its first entry
+    ASSERT_FALSE(journal.empty());
+    std::ifstream in(journal);
+    int lines = 0;
+    std::string all;
+    for (std::string line; std::getline(in, line);) {
+        lines += line.rfind("vent-curve ", 0) == 0 && line.find(" name=\"Vent\" ") != std::string::npos;
+        all += line + "\n";
+    }
+    EXPECT_EQ(lines, 4) << all;
+    std::remove(journal.c_str());
+    pf::Delete(boundary);
+}
+
 TEST_F(VentRegion, BoundaryInsideTheMaterialIsRefused) {
     const int boundary = Boundary(30, 20, 5);
     TAG_LIST faces;
@@ -320,6 +352,10 @@ protected:
     struct VentInputs {
         std::vector<JIDREF> boundary;
         std::vector<JIDREF> ribs;
+        std::vector<JIDREF> spars;
+        // thickness, offset, depth, extension of the ribs and of the spars
+        std::array<double, 4> ribSizes{1.5, 0.5, 1, 1};
+        std::array<double, 4> sparSizes{1.5, 0.5, 1, 1};
         double extent = 16;
         double side = 2;
         double distance = 0;  // above 0 or NaN: input 16
@@ -329,6 +365,7 @@ protected:
         double reference = 5, direction = 5;
         bool withExtent = true;
         bool ribValues = false;
+        bool sparValues = false;
         ComPtr<HostDirectedDistance> directed;  // input 16 of extent 72
         ComPtr<HostValue> sideValue;            // input 15 as an object the test reads back
         int count = kVentInputCount;
@@ -345,7 +382,7 @@ protected:
         auto owner = doc_->AddPartTarget();
         args->Set(1, static_cast<IJBodyOwner*>(owner.Get()), IJBodyOwner::iid);
         if (in.count == kVentInputCount) {
-            args->List(3, Refs(in.boundary)).List(4, Refs(in.ribs)).List(9, {});
+            args->List(3, Refs(in.boundary)).List(4, Refs(in.ribs)).List(9, Refs(in.spars));
             if (in.withExtent) args->Value(14, in.extent);
             if (in.sideValue) args->Set(15, static_cast<IJValue*>(in.sideValue.Get()), IJValue::iid);
             else args->Value(15, in.side);
@@ -355,7 +392,10 @@ protected:
             else args->Value(21, 0);
             if (in.directed) args->Set(16, static_cast<IJDirectedDistance*>(in.directed.Get()), IJDirectedDistance::iid);
             if (in.distance > 0 || std::isnan(in.distance) || in.zeroDistance) args->Value(16, in.distance);
-            if (in.ribValues) args->Value(5, 1.5).Value(6, 0.5).Value(7, 1).Value(8, 1);
+            for (int i = 0; i < 4; ++i) {
+                if (in.ribValues) args->Value(5 + i, in.ribSizes[i]);
+                if (in.sparValues) args->Value(10 + i, in.sparSizes[i]);
+            }
         }
         f->SetRecompute("JMCoolVentAssocFunction", std::move(args));
         features_.push_back(f);
@@ -516,6 +556,8 @@ TEST_F(VentPlate, RefusalsLeaveThePartAsItWas) {
     open->Line({30, 20, 0}, {70, 20, 0}).Line({70, 20, 0}, {70, 40, 0});
     auto rib = doc_->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
     rib->Line({20, 30, 0}, {80, 30, 0});
+    auto outside = doc_->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+    outside->Line({5, 5, 0}, {25, 5, 0});
     struct Case {
         const char* what;
         VentInputs in;
@@ -572,9 +614,29 @@ TEST_F(VentPlate, RefusalsLeaveThePartAsItWas) {
         cases.push_back(c);
     }
     {
-        Case c{"rib bars are not built", base, kFeatureErrorGeneric};
+        Case c{"ribs that never cross the boundary", base, kVentErrorNoRibCrossing};
+        c.in.ribs = {Proxy(outside.Get(), {1})};
+        c.in.ribValues = true;
+        cases.push_back(c);
+    }
+    {
+        Case c{"spars that never cross the boundary", base, kVentErrorNoSparCrossing};
+        c.in.spars = {Proxy(outside.Get(), {1})};
+        c.in.sparValues = true;
+        cases.push_back(c);
+    }
+    // Sizes that make no bar: each refused with the code of its input.
+    const struct {
+        int index;
+        double value;
+        int error;
+    } sizes[] = {{0, 0.0, 3556}, {0, -1.5, 3556}, {1, std::nan(""), 3557}, {2, 0.0, 3558},
+                 {2, HUGE_VAL, 3558}, {3, -1.0, 3559}};
+    for (const auto& z : sizes) {
+        Case c{"unusable rib size", base, z.error};
         c.in.ribs = {Proxy(rib.Get(), {1})};
         c.in.ribValues = true;
+        c.in.ribSizes[z.index] = z.value;
         cases.push_back(c);
     }
     {
@@ -590,6 +652,350 @@ TEST_F(VentPlate, RefusalsLeaveThePartAsItWas) {
         EXPECT_EQ(r.featureError, c.error);
         ExpectSamePartition(before, PartitionFacts::Of(Partition(Body())));
         EXPECT_NEAR(BodyVolume(Body()), 60000.0, 1e-6);
+    }
+}
+
+// Bars across the opening in the plate, each 1.5 wide and 1 deep, fitted
+// between the plate's bottom face offset by the member offset and by offset
+// + depth, ends on the boundary reaching the extension into the walls. Each
+// adds the stretch of it inside the opening (beyond it, it lies in the
+// plate), except below the plate where a raised bar shows whole.
+TEST_F(VentPlate, BarsBridgeTheOpening) {
+    // A ring of radius 5, 1.5 wide, 1 deep, centred on the boundary's left
+    // side: half of it lies in the opening.
+    const double halfRing = std::numbers::pi * 5 * 1.5;
+    // Corner to corner, (30,20) to (70,40): the strip |v - u/2| <= h (u, v
+    // from the corner, h = 0.75 sqrt(1.25)) within the 40 x 20 opening, 80 h
+    // less the two corner triangles, 2 h^2.
+    const double h = 0.75 * std::sqrt(1.25);
+    struct Case {
+        const char* what;
+        std::array<double, 4> sizes;  // thickness, offset, depth, extension
+        // 0 across the opening, 1 ending inside it, 2 oblique, 3 a ring over
+        // the side, 4 starting inside it, 5 corner to corner
+        int kind;
+        double volume;
+    };
+    const Case cases[] = {
+        {"across, 0.5 below the surface", {1.5, 0.5, 1, 1}, 0, 52000.0 + 40 * 1.5},
+        {"across, raised 0.5: the ends below the plate show", {1.5, -0.5, 1, 1}, 0, 52000.0 + 60 + 2 * 1 * 1.5 * 0.5},
+        {"raised, no extension: ends on the boundary", {1.5, -0.5, 1, 0}, 0, 52000.0 + 60},
+        {"the end inside the opening, kept flat", {1.5, 0.5, 1, 1}, 1, 52000.0 + 20 * 1.5},
+        {"the start inside the opening, kept flat", {1.5, 0.5, 1, 1}, 4, 52000.0 + 20 * 1.5},
+        {"oblique, (30,25) to (70,35)", {1.5, 0.5, 1, 1}, 2, 52000.0 + 1.5 * std::sqrt(1700.0)},
+        {"a ring", {1.5, 0.5, 1, 1}, 3, 52000.0 + halfRing},
+        {"corner to corner", {1.5, 0.5, 1, 1}, 5, 52000.0 + 80 * h - 2 * h * h},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        auto boundary = Rectangle(30, 20);
+        auto member = doc_->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+        std::vector<int> keys{1};
+        if (c.kind == 0) member->Line({30, 30, 0}, {70, 30, 0});
+        if (c.kind == 1) member->Line({30, 30, 0}, {50, 30, 0});
+        if (c.kind == 4) member->Line({50, 30, 0}, {30, 30, 0});
+        if (c.kind == 5) member->Line({30, 20, 0}, {70, 40, 0});
+        if (c.kind == 2) member->Line({30, 25, 0}, {70, 35, 0});
+        if (c.kind == 3) {
+            member->Arc({30, 25, 0}, {30, 35, 0}, {30, 30, 0}).Arc({30, 35, 0}, {30, 25, 0}, {30, 30, 0});
+            keys = {1, 2};
+        }
+        VentInputs in;
+        in.boundary = {Proxy(boundary.Get(), {1, 2, 3, 4})};
+        in.ribs = {Proxy(member.Get(), keys)};
+        in.ribValues = true;
+        in.ribSizes = c.sizes;
+        const std::vector<int> bodies = PartitionBodies(Partition(Body()));
+        const RecomputeResult r = Vent(in);
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_EQ(r.featureError, 0);
+        EXPECT_NEAR(BodyVolume(Body()), c.volume, 1e-6);
+        EXPECT_TRUE(KernelBodyValid(Body()));
+        EXPECT_EQ(PartitionBodies(Partition(Body())), bodies);  // the bars went into the part, nothing else stays
+        if (c.kind == 1 || c.kind == 4) {
+            // The flat end (x = 50) is bound by which end of the member it closes.
+            int end = 0;
+            for (const int f : Faces(Body())) {
+                tagGPosition l{}, h{};
+                if (pf::TopolFindBox(f, &l, &h) == GM_ERR_OK && std::fabs(l.x - 50) < 1e-9 &&
+                    std::fabs(h.x - 50) < 1e-9)
+                    end = f;
+            }
+            ASSERT_NE(end, 0);
+            int length = 0;
+            unsigned char* key = nullptr;
+            ASSERT_EQ(NmAskBoundNameKey(end, "JMCoolVentEndFaceBindFunction", 0, &length, &key), S_OK);
+            EXPECT_EQ(std::vector<unsigned char>(key, key + length),
+                      (std::vector<unsigned char>{1, static_cast<unsigned char>(c.kind == 1 ? 1 : 0)}));
+            NmFreeBoundNameKey(key);
+        }
+        for (auto which : {pf::Attdef::Mark, pf::Attdef::Start, pf::Attdef::End}) {
+            std::vector<int> attribs;
+            ASSERT_EQ(pf::AskAllAttribs(Body(), pf::GetAttdef(which), attribs), 0);
+            EXPECT_TRUE(attribs.empty());
+        }
+    }
+}
+
+// A bar that cannot be built or fitted, or a unite of the bars that fails,
+// leaves the plate as it was: the kernel refuses the slab's thickening, the
+// bar's, the bar's fit to the slab, or the unite (the third body boolean:
+// the bar's two fits come first, the cut takes another route).
+TEST_F(VentPlate, FailingBarsLeaveThePartAsItWas) {
+    struct Case {
+        const char* function;
+        int n;
+        int error;
+    };
+    const Case cases[] = {
+        {"GM_BODY_thicken_3", 1, kVentErrorMemberTrim},
+        {"GM_BODY_thicken_3", 2, kFeatureErrorGeneric},
+        {"GM_BODY_boolean", 1, kVentErrorMemberTrim},
+        {"GM_BODY_boolean", 3, pf::FeatureErrorFromKernelError(GM_ERR_general)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.function << " " << c.n);
+        SetUp();
+        auto boundary = Rectangle(30, 20);
+        auto rib = doc_->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+        rib->Line({30, 30, 0}, {70, 30, 0});
+        VentInputs in;
+        in.boundary = {Proxy(boundary.Get(), {1, 2, 3, 4})};
+        in.ribs = {Proxy(rib.Get(), {1})};
+        in.ribValues = true;
+        const PartitionFacts before = PartitionFacts::Of(Partition(Body()));
+        ASSERT_EQ(GM_TEST_fail_next(c.function, c.n, GM_ERR_general), GM_ERR_OK);
+        const RecomputeResult r = Vent(in);
+        GM_TEST_fail_next(c.function, 0, 0);
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, c.error);
+        ExpectSamePartition(before, PartitionFacts::Of(Partition(Body())));
+        EXPECT_NEAR(BodyVolume(Body()), 60000.0, 1e-6);
+    }
+}
+
+// The grille of the example: the shelled box 100 x 60 x 30 open at the top
+// with 2 mm walls and floor (29,472), the boundary x 30-70, y 20-40 on the
+// outer bottom face cut through all; ribs along x at y = 25, 30, 35 and
+// spars along y at x = 40, 50, 60, 1.5 thick, 0.5 below the surface, 1 deep,
+// each adding its 40 or 20 mm inside the opening, the nine crossings counted
+// once.
+class VentBox : public VentPlate {
+protected:
+    void SetUp() override {
+        VentWires::SetUp();
+        BuildBox();
+    }
+    void BuildBox() {
+        features_.clear();
+        auto block = AddBaseBlock(doc_.Get(), 100, 60, 30);
+        ASSERT_EQ(doc_->Recompute(block.Get()).status, S_OK);
+        features_.push_back(block);
+        auto cut = doc_->AddFeature("JMCutoutFunction", 1, 13);
+        auto p = doc_->AddProfile(MakePlaneRecord({0, 0, 30}, {0, 0, 1}, {1, 0, 0}));
+        p->Line({2, 2, 30}, {98, 2, 30}).Line({98, 2, 30}, {98, 58, 30});
+        p->Line({98, 58, 30}, {2, 58, 30}).Line({2, 58, 30}, {2, 2, 30});
+        auto args = std::make_unique<ArgTable>(21);
+        args->Set(0, cut->GetUnknown(), IJFeature::iid);
+        auto owner = doc_->AddPartTarget();
+        args->Set(1, static_cast<IJBodyOwner*>(owner.Get()), IJBodyOwner::iid);
+        args->List(2, {{static_cast<IJProfileObject*>(p.Get()), IJProfileObject::iid, 0}});
+        args->Value(3, 13).Value(4, 1).Value(6, 28);
+        cut->SetRecompute("JMCutoutFunction", std::move(args));
+        ASSERT_EQ(doc_->Recompute(cut.Get()).status, S_OK);
+        features_.push_back(cut);
+        ASSERT_NEAR(BodyVolume(Body()), 29472.0, 1e-6);
+    }
+};
+
+TEST_F(VentBox, GrilleOfRibsAndSpars) {
+    struct Case {
+        const char* what;
+        bool ribs, spars;
+        double volume;
+        int faces;
+    };
+    const Case cases[] = {
+        {"opening only", false, false, 27872.0, 15},
+        {"ribs", true, false, 27872.0 + 3 * 40 * 1.5, 27},
+        {"spars", false, true, 27872.0 + 3 * 20 * 1.5, 27},
+        {"ribs and spars", true, true, 27872.0 + 180 + 90 - 9 * 1.5 * 1.5, 65},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        auto boundary = Rectangle(30, 20);
+        auto ribs = doc_->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+        auto spars = doc_->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+        for (const double y : {25.0, 30.0, 35.0}) ribs->Line({30, y, 0}, {70, y, 0});
+        for (const double x : {40.0, 50.0, 60.0}) spars->Line({x, 20, 0}, {x, 40, 0});
+        VentInputs in;
+        in.boundary = {Proxy(boundary.Get(), {1, 2, 3, 4})};
+        if (c.ribs) in.ribs = {Proxy(ribs.Get(), {1, 2, 3})};
+        if (c.spars) in.spars = {Proxy(spars.Get(), {1, 2, 3})};
+        in.ribValues = c.ribs;
+        in.sparValues = c.spars;
+        const RecomputeResult r = Vent(in);
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_EQ(r.featureError, 0);
+        EXPECT_NEAR(BodyVolume(Body()), c.volume, 1e-6);
+        EXPECT_EQ(BodyFaceCount(Body()), c.faces);
+        EXPECT_TRUE(KernelBodyValid(Body()));
+    }
+}
+
+// The opening drafted 2 degrees through the 2 mm floor removes 1,600 + 240 s
+// + (32/3) s^2, s = -tan 2 (both selectors set: narrower with depth) or +tan
+// 2 (the direction selector cleared). With the grille in place the opening's
+// walls are drafted after the bars joined them: the bars, reaching 1 into
+// the walls, still meet them, each of the twelve bar ends 1.5 wide growing
+// by the wall's lean over the bar's depth, 1.5 t (0.5 to 1.5 below the
+// surface: the integral of z t).
+TEST_F(VentBox, DraftedOpeningAndGrille) {
+    const double t = std::tan(2.0 * std::numbers::pi / 180);
+    struct Case {
+        const char* what;
+        double direction;
+        bool members;
+        double volume;
+    };
+    const double opening = 29472.0 - 1600.0 - 32.0 / 3 * t * t;
+    const double grille = 180 + 90 - 9 * 1.5 * 1.5;
+    const Case cases[] = {
+        {"narrower", 5, false, opening + 240 * t},
+        {"wider", 0, false, opening - 240 * t},
+        {"wider, with the grille", 0, true, opening - 240 * t + grille + 12 * 1.5 * t},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        auto boundary = Rectangle(30, 20);
+        auto ribs = doc_->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+        auto spars = doc_->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+        for (const double y : {25.0, 30.0, 35.0}) ribs->Line({30, y, 0}, {70, y, 0});
+        for (const double x : {40.0, 50.0, 60.0}) spars->Line({x, 20, 0}, {x, 40, 0});
+        VentInputs in;
+        in.boundary = {Proxy(boundary.Get(), {1, 2, 3, 4})};
+        if (c.members) {
+            in.ribs = {Proxy(ribs.Get(), {1, 2, 3})};
+            in.spars = {Proxy(spars.Get(), {1, 2, 3})};
+        }
+        in.ribValues = in.sparValues = c.members;
+        in.draft = 2.0 * std::numbers::pi / 180;
+        in.direction = c.direction;
+        const RecomputeResult r = Vent(in);
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_EQ(r.featureError, 0);
+        EXPECT_NEAR(BodyVolume(Body()), c.volume, 1e-6);
+        EXPECT_TRUE(KernelBodyValid(Body()));
+    }
+}
+
+// Seeded bars across the plate's opening, y and sizes drawn at random: each
+// adds its 40 inside the opening whole, and, where its ends reach the
+// extension into the walls, what of them lies outside the plate (above z =
+// 10 or below z = 0). Sizes that make no bar are refused with the plate as
+// it was.
+TEST_F(VentPlate, SeededBarsGiveTheClosedFormOrARefusal) {
+    std::mt19937 random(8687);
+    auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    for (int k = 0; k < 8; ++k) {
+        const bool usable = k % 4 != 3;
+        const double thickness = usable ? uniform(0.2, 3.0) : -uniform(0.0, 2.0);
+        const double depth = usable ? uniform(0.2, 4.0) : 1.0;
+        const double offset = uniform(-depth + 0.1, 9.9);
+        const double extension = uniform(0.0, 2.0);
+        const double y = uniform(20 + thickness, 40 - thickness);
+        SCOPED_TRACE(testing::Message() << "t " << thickness << " d " << depth << " o " << offset << " e " << extension
+                                        << " y " << y);
+        SetUp();
+        auto boundary = Rectangle(30, 20);
+        auto rib = doc_->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+        rib->Line({30, y, 0}, {70, y, 0});
+        VentInputs in;
+        in.boundary = {Proxy(boundary.Get(), {1, 2, 3, 4})};
+        in.ribs = {Proxy(rib.Get(), {1})};
+        in.ribValues = true;
+        in.ribSizes = {thickness, offset, depth, extension};
+        const PartitionFacts before = PartitionFacts::Of(Partition(Body()));
+        const RecomputeResult r = Vent(in);
+        if (!usable) {
+            EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+            EXPECT_EQ(r.featureError, 3556);
+            ExpectSamePartition(before, PartitionFacts::Of(Partition(Body())));
+            continue;
+        }
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        const double outside = std::max(0.0, std::min(offset + depth, 0.0) - offset) +
+                               std::max(0.0, offset + depth - std::max(offset, 10.0));
+        EXPECT_NEAR(BodyVolume(Body()), 52000.0 + 40 * thickness * depth + 2 * extension * thickness * outside, 1e-6);
+        EXPECT_TRUE(KernelBodyValid(Body()));
+    }
+}
+
+// Names that last: paths stored to the opening's left wall (x = 30) and to a
+// rib bar's side face (y = 25.75) find exactly those faces, with their name
+// ids, after the floor is made 3 thick and the box and the vent regenerate:
+// 29,472 + 96 x 56 x 1 - 40 x 20 x 3 and the grille as before.
+TEST_F(VentBox, NamesOfWallAndBarLastThroughAThickerFloor) {
+    // The sketches and their selections come first, so that their wires
+    // outlive the box's regeneration.
+    VentWires::SetUp();
+    auto boundary = Rectangle(30, 20);
+    auto ribs = doc_->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+    auto spars = doc_->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+    for (const double y : {25.0, 30.0, 35.0}) ribs->Line({30, y, 0}, {70, y, 0});
+    for (const double x : {40.0, 50.0, 60.0}) spars->Line({x, 20, 0}, {x, 40, 0});
+    VentInputs in;
+    in.boundary = {Proxy(boundary.Get(), {1, 2, 3, 4})};
+    in.ribs = {Proxy(ribs.Get(), {1, 2, 3})};
+    in.spars = {Proxy(spars.Get(), {1, 2, 3})};
+    in.ribValues = in.sparValues = true;
+    BuildBox();
+    ASSERT_EQ(Vent(in).status, S_OK);
+    auto vent = features_.back();
+    auto cut = features_[1];
+    // The face lying flat on the plane of the axis at the value, within the
+    // opening's span.
+    auto flatAt = [&](int axis, double at) {
+        for (const int f : Faces(Body())) {
+            GM_box_t b{};
+            if (GM_TOPOL_find_box(f, &b) != 0) continue;
+            if (std::fabs(b.coord[axis] - at) < 1e-6 && std::fabs(b.coord[axis + 3] - at) < 1e-6 &&
+                b.coord[0] > 29 - 1e-6 && b.coord[3] < 71 + 1e-6 && b.coord[2] > -1e-6 && b.coord[5] < 3 + 1e-6)
+                return f;
+        }
+        return 0;
+    };
+    auto nameId = [](int face) {
+        int id = -1;
+        EXPECT_EQ(pf::AskFirstNameId(face, &id), 0);
+        return id;
+    };
+    const int faces[] = {flatAt(0, 30), flatAt(1, 25.75)};
+    std::vector<ComPtr<HostSelection>> stored;
+    std::vector<int> ids;
+    for (const int f : faces) {
+        ASSERT_NE(f, 0);
+        auto selection = doc_->AddSelection({});
+        selection->SetPath(EntityPathBytes(f, Body(), doc_->Domain()));
+        stored.push_back(selection);
+        ids.push_back(nameId(f));
+    }
+    cut->Inputs()->ValueAt(6)->SetValue(27.0);
+    ASSERT_EQ(doc_->Regenerate(cut.Get()).status, S_OK);
+    const RecomputeResult r = doc_->Recompute(vent.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(BodyVolume(Body()), 29472.0 + 96 * 56 - 40 * 20 * 3 + 180 + 90 - 9 * 1.5 * 1.5, 1e-6);
+    EXPECT_EQ(BodyFaceCount(Body()), 65);
+    const int again[] = {flatAt(0, 30), flatAt(1, 25.75)};
+    for (size_t i = 0; i < stored.size(); ++i) {
+        TAG_LIST found;
+        ASSERT_EQ(stored[i]->GetEntities(&found, nullptr, 0), S_OK);
+        ASSERT_EQ(found.ValidCount(), 1);
+        EXPECT_EQ(found[0], again[i]);
+        EXPECT_EQ(nameId(found[0]), ids[i]);
     }
 }
 

@@ -221,4 +221,21 @@ TEST(FeatUtil, KernelCallJournalFollowsDebugFlag17) {
     std::filesystem::remove(path);
 }
 
+TEST(FeatUtil, VentCurveJournalledUnderFlag17) {
+    ScopedEnv on("TARNBROOK_DEBUG_FLAGS", "17");
+    const int curves[2] = {21, 22};
+    const double along[3] = {0, 0, 1};
+    const int options[3] = {2, 22811, 22780};
+    FuJournalVentCurve(7, 2, curves, along, 0.5, options, "Vent");
+    const std::string path = FuJournalPath();
+    ASSERT_FALSE(path.empty());
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("vent-curve label=\"\" name=\"Vent\" body=7 curves=[21,22] direction=[0,0,1] "
+                              "tolerance=0.5 options=v2/f22811"),
+              std::string::npos);
+    std::filesystem::remove(path);
+}
+
 }  // namespace

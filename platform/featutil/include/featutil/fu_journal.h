@@ -26,6 +26,10 @@ void FuJournalFaceBooleanInputs(int targetCount, const int* targets, int toolCou
 void FuJournalFaceBooleanResult(int result, const char* name);
 // Imprint of a tool on a target under an option record.
 void FuJournalImprintInputs(int target, int tool, const void* options);
+// A cool vent's projection imprint: the body, the curves, the direction
+// they are projected along, the tolerance and the option record.
+void FuJournalVentCurve(int body, int curveCount, const int* curves, const double direction[3], double tolerance,
+                        const void* options, const char* name);
 void FuJournalImprintResult(int result, int target, int tool);
 
 // Thickening of a sheet body by front and back offsets under an option

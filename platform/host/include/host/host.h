@@ -635,6 +635,8 @@ public:
     // parents were deleted).
     HRESULT Reserved13() override { return broken_ ? 1 : S_OK; }
     void SetBroken(bool broken) { broken_ = broken; }
+    // IJTopoProxy operation 22: the document's naming domain.
+    HRESULT GetNamingContext(IUnknown** context) override;
     // The bodies a stored path is resolved in besides the part body
     // (construction results kept beside it).
     void SetSearchBodies(const std::vector<int>& bodies) { searchBodies_ = bodies; }
