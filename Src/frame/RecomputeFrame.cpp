@@ -242,7 +242,11 @@ HRESULT RecomputeFrame::Begin() {
 }
 
 // The part's solid and its volume as the work finds them, when the feature
-// declared that it removes or adds material.
+// declared that it removes or adds material. The volume is the kernel's
+// estimate: exact sums of closed-form figures where the faces have them,
+// carried from the body's version before (so a change costs what it
+// changed, not the whole part), and the same integration as the mass
+// properties elsewhere.
 void RecomputeFrame::NoteVolumeBefore() {
     effectBody_ = 0;
     if (effect_ != ResultEffect::RemovesMaterial && effect_ != ResultEffect::AddsMaterial) return;
@@ -250,7 +254,7 @@ void RecomputeFrame::NoteVolumeBefore() {
     int type = 0;
     if (pf::BodyAskType(body, &type) != 0 || type != GM_BODY_type_solid) return;
     double area = 0.0;
-    if (pf::TopolEvalAmountAndPeriphery(body, &volumeBefore_, &area) != 0 || !std::isfinite(volumeBefore_)) return;
+    if (pf::BodyEstimateVolumeAndArea(body, &volumeBefore_, &area) != 0 || !std::isfinite(volumeBefore_)) return;
     effectBody_ = body;
 }
 
@@ -274,7 +278,7 @@ HRESULT RecomputeFrame::CheckEffect() {
     if (!result) return S_OK;
     const bool removes = effect_ == ResultEffect::RemovesMaterial;
     double after = 0.0, area = 0.0;
-    if (pf::TopolEvalAmountAndPeriphery(result, &after, &area) != 0 || !std::isfinite(after)) return S_OK;
+    if (pf::BodyEstimateVolumeAndArea(result, &after, &area) != 0 || !std::isfinite(after)) return S_OK;
     const double slack = std::max(pf::SessionPrecision() * area, kVolumeRelativeSlack * std::fabs(volumeBefore_));
     const double change = after - volumeBefore_;
     if (removes ? change < -slack : change > slack) return S_OK;
