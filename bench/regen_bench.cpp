@@ -26,6 +26,7 @@
 #include <featsvc/featsvc.h>
 #include <featsvc/fs_helpers.h>
 #include <gmkernel/gm.h>
+#include <gmkernel/gm_estimate.h>
 #include <gmkernel/ops_testkit.h>
 #include <gmkernel/testkit.h>
 #include <host/host.h>
@@ -35,6 +36,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -75,6 +77,17 @@ constexpr double kDepth = 5.0;
 constexpr double kPitch = 8.0;
 constexpr double kOffset = 2.0;
 
+// Where the pockets go: the block's side is columns * pitch + margin, the
+// first pocket's corner offset from the block's.
+struct Layout {
+    double height, pocket, depth, pitch, offset, margin;
+};
+// The part drawn with the numbers above (a block of some metres).
+constexpr Layout kDrawn{kHeight, kPocket, kDepth, kPitch, kOffset, 0.0};
+// The plate at its real size in metres: 4 mm pockets 5 mm deep, 10 mm apart,
+// 8 mm in from the edges of a plate 20 mm thick (1.01 m square for 10,000).
+constexpr Layout kRealSize{0.020, 0.004, 0.005, 0.010, 0.008, 0.010};
+
 int Columns(int n) {
     int c = 1;
     while (c * c < n) ++c;
@@ -106,12 +119,12 @@ struct PocketedBlock {
         return f;
     }
 
-    explicit PocketedBlock(int n) {
+    explicit PocketedBlock(int n, const Layout& l = kDrawn) {
         const int columns = Columns(n);
-        Add("JMProtrusionFunction", false, 0, 0, columns * kPitch, 0, 2, kHeight);
+        Add("JMProtrusionFunction", false, 0, 0, columns * l.pitch + l.margin, 0, 2, l.height);
         for (int k = 0; k < n; ++k)
-            Add("JMCutoutFunction", true, kOffset + (k % columns) * kPitch, kOffset + (k / columns) * kPitch, kPocket,
-                kHeight, 1, kDepth);
+            Add("JMCutoutFunction", true, l.offset + (k % columns) * l.pitch, l.offset + (k / columns) * l.pitch,
+                l.pocket, l.height, 1, l.depth);
     }
 
     // The first build: every feature recomputed in order.
@@ -135,6 +148,11 @@ struct PocketedBlock {
         int n = 0;
         GM_BODY_ask_faces(doc->Part()->Body(), &n, nullptr);
         return n;
+    }
+    double Volume() {
+        double volume = 0, area = 0;
+        GM_BODY_estimate_volume_and_area(doc->Part()->Body(), &volume, &area);
+        return volume;
     }
 };
 
@@ -332,6 +350,56 @@ BENCHMARK(BM_RegenerationMemory)->Arg(10)->Iterations(1)->Unit(benchmark::kSecon
 BENCHMARK(BM_RegenerationMemory)->Arg(100)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_RegenerationMemory)->Arg(300)->Iterations(1)->Unit(benchmark::kSecond);
 
+// The plate at its real size built whole: every feature recomputed once in
+// order, as a new part is built. The counters give the faces and the volume
+// (the raw sequence's closed form: the plate less N pockets), the peak
+// resident size of the process and the time per pocket. N = 3,000 and
+// 10,000 only in a manual run (TB_BENCH_MANUAL=1).
+void BM_BuildRealSizePlate(benchmark::State& state) {
+    if (!LoadLibrary()) {
+        state.SkipWithError("libtarnbrook.so not found");
+        return;
+    }
+    const int n = static_cast<int>(state.range(0));
+    const Layout& l = kRealSize;
+    const double side = Columns(n) * l.pitch + l.margin;
+    double seconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        PocketedBlock part(n, l);
+        state.ResumeTiming();
+        const double t0 = ThreadCpuSeconds();
+        if (!part.Build()) {
+            state.SkipWithError("build failed");
+            return;
+        }
+        seconds += ThreadCpuSeconds() - t0;
+        state.PauseTiming();
+        state.counters["faces"] = part.Faces();
+        const double expected = side * side * l.height - n * l.pocket * l.pocket * l.depth;
+        state.counters["volume_error"] = std::fabs(part.Volume() - expected) / expected;
+        state.ResumeTiming();
+    }
+    state.counters["peak_MiB"] = StatusMiB("VmHWM");
+    state.counters["ms_per_pocket"] = 1e3 * seconds / double(n * std::max<benchmark::IterationCount>(state.iterations(), 1));
+}
+BENCHMARK(BM_BuildRealSizePlate)->Arg(100)->Arg(300)->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The same cuts at the real size one after another directly in OCCT.
+void BM_RawOcctRealSizePlate(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const Layout& l = kRealSize;
+    const int columns = Columns(n);
+    int faces = 0;
+    for (auto _ : state)
+        if (GM_TEST_raw_pocket_sequence(columns * l.pitch + l.margin, l.height, n, columns, l.pitch, l.offset,
+                                        l.pocket, l.depth, &faces) != GM_ERR_OK)
+            state.SkipWithError("raw cut failed");
+    state.counters["faces"] = faces;
+    state.counters["peak_MiB"] = StatusMiB("VmHWM");
+}
+BENCHMARK(BM_RawOcctRealSizePlate)->Arg(100)->Iterations(1)->Unit(benchmark::kSecond);
+
 // ---- marks -------------------------------------------------------------------------------
 
 // A block with pockets cut at once: 6 + 5 * pockets faces.
@@ -403,6 +471,10 @@ const bool kManualRuns = [] {
     benchmark::RegisterBenchmark("BM_RegeneratePocketedBlock", BM_RegeneratePocketedBlock)
         ->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond);
     benchmark::RegisterBenchmark("BM_RegenerationMemory", BM_RegenerationMemory)
+        ->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark("BM_BuildRealSizePlate", BM_BuildRealSizePlate)
+        ->Arg(3000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark("BM_RawOcctRealSizePlate", BM_RawOcctRealSizePlate)
         ->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond);
     return true;
 }();

@@ -76,6 +76,32 @@ PAIRS = [
     ("lofted_feature", "BM_LoftedProtrusion", "BM_RawLoftAndUnite", "lofted protrusion on a block"),
     ("regen", "BM_RegeneratePocketedBlock", "BM_RawOcctPocketSequence",
      "whole regeneration of a block with N pockets"),
+    ("regen", "BM_BuildRealSizePlate", "BM_RawOcctRealSizePlate",
+     "a plate at its real size with N 4 mm pockets built whole (raw: the same cuts one after another)"),
+    ("copy_pattern", "BM_SmartPatternRegeneration", "BM_SmartPatternSequentialCuts",
+     "smart pattern of a circular cut regenerated, N occurrences (raw: the N cuts one after another)"),
+    ("copy_pattern", "BM_SmartPatternBesideFastPattern", "BM_SmartPatternRawOneCut",
+     "fast pattern of the same cut (raw: one cut of all N cylinders)"),
+    ("intersection_curve", "BM_IntersectionCurvePlateWithPockets", "BM_IntersectionCurvePlateWithPocketsDirect",
+     "intersection curve of a plane and a plate with N pockets"),
+    ("surface", "BM_OffsetSurfacePlateWithPosts", "BM_OffsetSurfacePlateWithPostsDirect",
+     "offset surface of a plate with N posts"),
+    ("surface", "BM_StitchSurfacePlateWithPosts", "BM_StitchSurfacePlateWithPostsDirect",
+     "stitched surface of a plate with N posts"),
+    ("thin", "BM_ThinWallPlateWithPosts", "BM_ThinWallPlateWithPostsDirect", "thin wall of a plate with N posts"),
+    ("thin", "BM_ThickenPlateTopWithPosts", "BM_ThickenPlateTopWithPostsDirect",
+     "thickened top of a plate with N posts"),
+    ("normal_to_face", "BM_NormalToFaceBossOnPlateWithPosts", "BM_NormalToFaceBossOnPlateWithPostsDirect",
+     "normal-to-face boss on a plate with N posts"),
+    ("normal_to_face", "BM_NormalToFaceBossOnBlock", "BM_NormalToFaceBossOnBlockDirect",
+     "normal-to-face boss on a block"),
+    ("parting", "BM_PartingSplitPinPlate", "BM_PartingSplitPinPlateDirect", "parting split of a plate with N pins"),
+    ("parting", "BM_PartingSurfacePolygon", "BM_PartingSurfacePolygonDirect", "parting surface of an N-gon"),
+    ("wrap_sketch", "BM_WrapSketch", "BM_RawWrapSegments", "sketch of N segments wrapped on a cylinder"),
+    ("simplify", "BM_DeletePocketOfBlockWithNPockets", "BM_DeletePocketOfBlockWithNPocketsDirect",
+     "delete a pocket's faces on a block with N pockets"),
+    ("extend_replace", "BM_ReplacePlateTop", "BM_ReplacePlateTopDirect", "replace the top of a plate with N posts"),
+    ("open_profile", "BM_RibOnPartWithNRibs", "BM_RibDirectOnPartWithNRibs", "rib on a part with N ribs"),
     ("hole", "BM_CounterboreHoleFeature", "BM_CounterboreHoleDirect",
      "counterbore hole on a plate with N holes (raw: built and cut)"),
     ("hole", "BM_CounterboreHoleFeature", "BM_CounterboreHoleDirectChecked",
@@ -108,14 +134,17 @@ FAMILIES = [
     ("Lofts, sweeps, tubes and helices", ["loft", "lofted_body", "lofted_feature", "sweep", "tube", "multi_sweep",
                                          "helix"]),
     ("Patterns", ["pattern", "copy_pattern"]),
+    ("Surfaces, thin walls and parting", ["surface", "thin", "normal_to_face", "parting", "wrap_sketch"]),
+    ("Face edits", ["face_edit", "simplify", "extend_replace"]),
     ("Holes and threads", ["hole", "hole_thread", "thread"]),
-    ("Face edits", ["face_edit"]),
-    ("Curves", ["point_curve"]),
+    ("Curves", ["point_curve", "intersection_curve"]),
 ]
 
 SUFFIX = re.compile(r"/(iterations|min_time|repeats|process_time|real_time|manual_time)(:[^/]*)?")
 KEEP_MARK = "<!-- Written by hand below this line; kept when the page is written again. -->"
 LONG = re.compile(r"/(300|1000)(/|$)")
+# Long sizes every run keeps: the real-size plate's N = 1,000 (its growth is the figure to watch).
+ALWAYS = ("BM_BuildRealSizePlate/",)
 
 
 def split(name):
@@ -126,7 +155,7 @@ def split(name):
 
 def run(program, long_runs):
     listed = subprocess.run([program, "--benchmark_list_tests"], capture_output=True, text=True, check=True)
-    names = [n for n in listed.stdout.split() if long_runs or not LONG.search(n)]
+    names = [n for n in listed.stdout.split() if long_runs or not LONG.search(n) or n.startswith(ALWAYS)]
     if not names:
         return []
     flt = "^(" + "|".join(re.escape(n) for n in names) + ")$"
@@ -210,7 +239,9 @@ def rows_from_run(results):
             continue
         raws = by.get(raw, {})
         for a, b in by[lib].items():
-            r = raws.get(a) or raws.get("")
+            # (a raw counterpart run in two ways, /0 plain and /1 checked, stands
+            # beside the library by its plain way)
+            r = raws.get(a) or raws.get(a + "/0") or raws.get("")
             used.add((program, b["name"]))
             if r is not None:
                 used.add((program, r["name"]))

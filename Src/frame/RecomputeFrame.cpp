@@ -245,7 +245,11 @@ HRESULT RecomputeFrame::Begin() {
 
 // The part's solid as the work finds it, when the feature declared what its
 // result does to it: its volume (removes or adds material) or the number of
-// its solid pieces (changes faces only).
+// its solid pieces (changes faces only). The volume is the kernel's
+// estimate: exact sums of closed-form figures where the faces have them,
+// carried from the body's version before (so a change costs what it
+// changed, not the whole part), and the same integration as the mass
+// properties elsewhere.
 void RecomputeFrame::NoteVolumeBefore() {
     effectBody_ = 0;
     if (effect_ == ResultEffect::Unstated || effect_ == ResultEffect::MakesSheetOrCurve) return;
@@ -256,7 +260,7 @@ void RecomputeFrame::NoteVolumeBefore() {
         if (!SolidPieces(body, &piecesBefore_)) return;
     } else {
         double area = 0.0;
-        if (pf::TopolEvalAmountAndPeriphery(body, &volumeBefore_, &area) != 0 || !std::isfinite(volumeBefore_))
+        if (pf::BodyEstimateVolumeAndArea(body, &volumeBefore_, &area) != 0 || !std::isfinite(volumeBefore_))
             return;
     }
     effectBody_ = body;
@@ -301,7 +305,7 @@ HRESULT RecomputeFrame::CheckEffect() {
     if (!result) return S_OK;
     const bool removes = effect_ == ResultEffect::RemovesMaterial;
     double after = 0.0, area = 0.0;
-    if (pf::TopolEvalAmountAndPeriphery(result, &after, &area) != 0 || !std::isfinite(after)) return S_OK;
+    if (pf::BodyEstimateVolumeAndArea(result, &after, &area) != 0 || !std::isfinite(after)) return S_OK;
     const double slack = std::max(pf::SessionPrecision() * area, kVolumeRelativeSlack * std::fabs(volumeBefore_));
     const double change = after - volumeBefore_;
     if (removes ? change < -slack : change > slack) return S_OK;

@@ -117,6 +117,28 @@ public:
         }
     }
 
+    // Calls met(i) for every box i that may meet the box [lo, hi] (at least
+    // every one that meets it; some that do not).
+    template <class Met>
+    void overlapping(const double lo[3], const double hi[3], Met&& met) const {
+        if (nodes_.empty()) return;
+        int stack[kMaxDepth];
+        int top = 0;
+        stack[top++] = 0;
+        while (top > 0) {
+            const Node& nd = nodes_[stack[--top]];
+            bool meets = true;
+            for (int k = 0; k < 3 && meets; ++k) meets = !(nd.lo[k] > hi[k] || nd.hi[k] < lo[k]);
+            if (!meets) continue;
+            if (nd.count > 0) {
+                for (int i = nd.first; i < nd.first + nd.count; ++i) met(order_[(size_t)i]);
+                continue;
+            }
+            stack[top++] = nd.first;
+            stack[top++] = nd.second;
+        }
+    }
+
 private:
     struct Item {
         double lo[3], hi[3];

@@ -38,19 +38,31 @@ protected:
 // run meanwhile.
 void forgetRememberedFaces();
 
+// How many faces this thread has asked the memos about (read) and how many
+// of those had their figures made (made): a whole-body figure that walks
+// every face reads as many faces as the body has, one carried from the
+// body's version before reads the faces that changed.
+struct FaceReads {
+    long read = 0, made = 0;
+};
+inline thread_local FaceReads faceReads;
+
 template <class V>
 class FaceMemo : public FaceMemoBase {
 public:
     // The figure of a face: remembered, or made by make(face) and kept.
     template <class Make>
     const V& of(const TopoDS_Shape& face, Make&& make) {
+        ++faceReads.read;
         if (const V* v = current_.Seek(face)) return *v;
         if (const V* v = previous_.Seek(face)) return *current_.Bound(face, *v);
+        ++faceReads.made;
         return *current_.Bound(face, make(face));
     }
 
     // The figure of a face when it is remembered; nullptr otherwise.
     const V* find(const TopoDS_Shape& face) {
+        ++faceReads.read;
         if (const V* v = current_.Seek(face)) return v;
         if (const V* v = previous_.Seek(face)) return current_.Bound(face, *v);
         return nullptr;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <BRepTools_History.hxx>
+#include <Bnd_Box.hxx>
 #include <Message_Report.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS_Edge.hxx>
@@ -13,6 +14,7 @@
 #include <gp_Vec.hxx>
 
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "gmkernel/gm_ops.h"
@@ -200,6 +202,15 @@ int checkedPointState(const TopoDS_Shape& solid, const gp_Pnt& p, double toleran
 // face and reused by the shapes that hold the face.
 enum class PointPlace { Inside, Outside, On, Unclear };
 PointPlace pointPlaceByRays(const TopoDS_Shape& solid, const gp_Pnt& p, double tol);
+
+// The faces of a solid whose boxes (as the rays of pointPlaceByRays keep
+// them for tol: each face's box grown by tol) come within `within` of p,
+// in the solid's order of faces, each with its box: found through the rays'
+// box index, so a large solid costs the faces near p, not a walk of every
+// face. False (faces untouched) when the rays keep no index (the plain
+// way of TARNBROOK_RAY_INDEX): the caller reads every face.
+bool facesNearPoint(const TopoDS_Shape& solid, double tol, const gp_Pnt& p, double within,
+                    std::vector<std::pair<TopoDS_Face, Bnd_Box>>& faces);
 
 // The boolean behind GM_BODY_boolean and the shorthands.
 int booleanBodies(int target, int nTools, const GM_tag_t* tools, const void* options, GM_track_r_t* tracking,

@@ -16,6 +16,14 @@ namespace gmk {
 // takes), as BRepClass3d_SolidClassifier(shape, p, tol) answers it.
 TopAbs_State classifyPoint(const TopoDS_Shape& shape, const gp_Pnt& p, double tol);
 
+// The state of a point against one solid as GM_BODY_contains_vector places
+// points: by the rays the boolean's check casts (their set-up kept per face
+// and shared by a body's versions, so a new version of a large solid costs
+// its new faces and an index, not a classifier over every face), with the
+// classifier where they cannot tell; the classifier alone when the point
+// rays are off (TARNBROOK_POINT_RAYS=0), both compared when it is 2.
+TopAbs_State solidStateOfPoint(const TopoDS_Shape& solid, const gp_Pnt& p, double tol);
+
 // The bounding box of a shape (BRepBndLib::Add from its geometry, never a
 // mesh, so it holds the whole shape; tolerances included), kept
 // alongside the classifier's set-up.

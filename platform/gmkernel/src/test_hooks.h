@@ -22,6 +22,7 @@ int hide_edge_no_merge_attdef(int hide);
 int near_face_boolean(int mode, int *previous, int *taken, int *declined,
                       int *compared, int *differed);
 int point_rays(int mode, int *previous, long *compared, long *differed);
+int face_reads(long *read, long *made);
 int near_imprint(int mode, int *previous, int *taken, int *declined,
                  int *compared, int *differed);
 int imprint_reads(int mode, int *previous, int *compared, int *differed);

@@ -40,6 +40,9 @@ extern "C" int GM_TEST_point_rays(int mode, int *previous, long *compared,
                                   long *differed) {
   return gmk::hooks::point_rays(mode, previous, compared, differed);
 }
+extern "C" int GM_TEST_face_reads(long *read, long *made) {
+  return gmk::hooks::face_reads(read, made);
+}
 extern "C" int GM_TEST_near_imprint(int mode, int *previous, int *taken,
                                     int *declined, int *compared,
                                     int *differed) {

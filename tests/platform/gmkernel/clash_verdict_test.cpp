@@ -3,6 +3,7 @@
 // contradicts what the common part of the two bodies says.
 
 #include <gmkernel/gm_ops.h>
+#include <gmkernel/ops_testkit.h>
 
 #include <vector>
 
@@ -107,4 +108,45 @@ TEST(ClashVerdict, SheetsAndBadTagsAreLeftToTheWholeTest) {
     EXPECT_EQ(GM_TOPOL_decide_clash(target, 999999, &verdict), GM_ERR_bad_tag);
     EXPECT_EQ(verdict, GM_TOPOL_clash_verdict_undecided);
     EXPECT_EQ(GM_TOPOL_decide_clash(target, target, nullptr), GM_ERR_bad_argument);
+}
+
+// On a plate at its real size (0.1 m square, 20 mm thick) with 64 pockets
+// 4 mm across cut into it, the verdicts read the plate's carried figures and
+// place the tool's centre by the rays: each is the one the classifier gives
+// and never contradicts the whole test.
+TEST(ClashVerdict, OnAPocketedPlateTheRaysGiveTheClassifiersVerdicts) {
+    constexpr double kSide = 0.1, kThick = 0.02, kPitch = 0.01, kOffset = 0.003, kPocket = 0.004, kDepth = 0.005;
+    constexpr int kAny = -1;  // any verdict the whole test allows
+    const ClashVerdictCase cases[] = {
+        {"a pocket tool between four pockets", [] { return box(0.008, 0.008, 0.012, 0.004, 0.004, 0.01); },
+         GM_TOPOL_clash_verdict_shared, GM_TOPOL_clash_interference},
+        {"a cylinder through the plate", [] { return verdictCylinder(0.01, 0.01, -0.01, 0.002, 0.04); },
+         GM_TOPOL_clash_verdict_shared, GM_TOPOL_clash_interference},
+        {"above the plate", [] { return box(0.02, 0.02, 0.03, 0.004, 0.004, 0.004); },
+         GM_TOPOL_clash_verdict_apart, 0},
+        {"in a pocket's hollow", [] { return box(0.004, 0.004, 0.016, 0.002, 0.002, 0.002); }, kAny, 0},
+    };
+    GM_tag_t plate = 0;
+    ASSERT_EQ(GM_TEST_make_block(kSide, kSide, kThick, &plate), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_cut_pocket_grid(plate, 64, 8, kPitch, kOffset, kPocket, kThick, kDepth), GM_ERR_OK);
+    int faces = 0;
+    ASSERT_EQ(GM_BODY_ask_faces(plate, &faces, nullptr), GM_ERR_OK);
+    ASSERT_EQ(faces, 6 + 5 * 64);
+    for (const ClashVerdictCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GM_tag_t tool = c.tool();
+        const int verdict = quickClashVerdict(tool, plate);
+        const int clash = wholeClashType(tool, plate);
+        if (c.verdict != kAny) EXPECT_EQ(verdict, c.verdict);
+        EXPECT_EQ(clash, c.clash);
+        if (verdict == GM_TOPOL_clash_verdict_apart) EXPECT_EQ(clash, 0);
+        if (verdict == GM_TOPOL_clash_verdict_shared)
+            EXPECT_TRUE(clash == GM_TOPOL_clash_interference || clash == GM_TOPOL_clash_containment);
+        if (verdict == GM_TOPOL_clash_verdict_sticks_out) EXPECT_NE(clash, GM_TOPOL_clash_containment);
+        // the classifier alone gives the same verdict
+        int previous = -1;
+        ASSERT_EQ(GM_TEST_point_rays(0, &previous, nullptr, nullptr), GM_ERR_OK);
+        EXPECT_EQ(quickClashVerdict(tool, plate), verdict);
+        GM_TEST_point_rays(previous, nullptr, nullptr, nullptr);
+    }
 }

@@ -33,4 +33,10 @@ int GM_TEST_face_figure_lists(int* reread, int* carried, int* loops);
 // face itself (faces it made lately). faces may not be null.
 int GM_TEST_face_figure_records(int* faces);
 
+// How many faces this thread has asked the kernel's memos of face figures
+// about so far (read: every whole-body volume, area or box that walks its
+// faces reads each one) and how many of them had their figures made. Both
+// outputs must be given.
+int GM_TEST_face_reads(long* read, long* made);
+
 }  // extern "C"

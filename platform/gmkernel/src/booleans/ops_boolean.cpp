@@ -1807,6 +1807,25 @@ PointPlace pointPlaceByRays(const TopoDS_Shape& solid, const gp_Pnt& p, double t
     return placeInRayTarget(keptRayTarget(solid, tol, true), p, tol);
 }
 
+bool facesNearPoint(const TopoDS_Shape& solid, double tol, const gp_Pnt& p, double within,
+                    std::vector<std::pair<TopoDS_Face, Bnd_Box>>& faces) {
+    const RayTarget& t = keptRayTarget(solid, tol, true);
+    if (t.mode == 0) return false;
+    const double lo[3] = {p.X() - within, p.Y() - within, p.Z() - within};
+    const double hi[3] = {p.X() + within, p.Y() + within, p.Z() + within};
+    std::vector<size_t> places;
+    if (t.index)
+        t.index->index.overlapping(lo, hi, [&](int i) {
+            const int f = placeOfIndexed(t, i);
+            if (f >= 0) places.push_back((size_t)f);
+        });
+    t.added.overlapping(lo, hi, [&](int i) { places.push_back((size_t)t.addedFaces[(size_t)i]); });
+    std::sort(places.begin(), places.end());
+    places.erase(std::unique(places.begin(), places.end()), places.end());
+    for (size_t f : places) faces.emplace_back(t.faces[f]->face, t.faces[f]->box);
+    return true;
+}
+
 namespace {
 
 bool solidsOnlyWhole(const TopoDS_Shape& s) {

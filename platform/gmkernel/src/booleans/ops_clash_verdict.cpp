@@ -1,8 +1,10 @@
 // GM_TOPOL_decide_clash: how two solid bodies meet, where their boxes or a
 // ball about the first body's centre settle it beyond rounding, so that the
 // whole common part GM_TOPOL_clash builds is needed only where they do not.
+#include "body_figures.h"
 #include "clash_figures.h"
 #include "enclosing_box.h"
+#include "faces_hold_all.h"
 #include "gmkernel/gm_geom.h"
 #include "gmkernel/gm_ops.h"
 #include "gmkernel/testkit.h"
@@ -10,6 +12,7 @@
 #include "ops_common.h"
 #include "point_class.h"
 #include "test_hooks.h"
+#include "topology.h"
 
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
@@ -62,6 +65,24 @@ Bnd_Box enclosingBox(const TopoDS_Shape& s) {
     return b;
 }
 
+// The union of a shape's faces' enclosing boxes, for a shape of faces alone.
+bool enclosingFacesUnion(const TopoDS_Shape& s, Bnd_Box& box) {
+    if (!facesHoldAll(s)) return false;
+    Bnd_Box all = enclosingBox(s);
+    if (all.IsVoid()) return false;
+    box = all;
+    return true;
+}
+
+// enclosingBox of a body: carried from the body's version before where it
+// can be (bit for bit the union of every face's box; a large part changed
+// by a small tool costs the tool's faces), else taken over every face.
+Bnd_Box enclosingBoxOf(int tag, const TopoDS_Shape& s) {
+    Bnd_Box b;
+    if (carriedBodyBox(tag, s, BodyBox::enclosing, enclosingFacesUnion, b)) return b;
+    return enclosingBox(s);
+}
+
 // The distance from p to the whole surface of a plane, cylinder or sphere
 // face (never more than the distance to the face itself); negative for
 // other surfaces.
@@ -81,6 +102,25 @@ double surfaceDistance(const TopoDS_Face& face, const gp_Pnt& p) {
     }
 }
 
+// One face's part of the clearance: bound lowered to the face's distance
+// where the face's box comes within it; failed set when a distance cannot
+// be measured.
+void clearOf(const TopoDS_Face& face, const Bnd_Box& box, const gp_Pnt& p, const Bnd_Box& at, double& bound,
+             bool& failed) {
+    if (failed || box.Distance(at) >= bound) return;
+    const double tol = BRep_Tool::Tolerance(face);
+    double d = surfaceDistance(face, p);
+    if (d < 0.0) {
+        BRepExtrema_DistShapeShape dist(BRepBuilderAPI_MakeVertex(p).Vertex(), face, Extrema_ExtFlag_MIN);
+        if (!dist.IsDone() || dist.NbSolution() == 0) {
+            failed = true;
+            return;
+        }
+        d = dist.Value();
+    }
+    bound = std::min(bound, d - tol);
+}
+
 // A distance from p to the faces of s no greater than the true one where
 // that is below `bound`, else `bound`; negative when a distance cannot be
 // measured. A face whose box lies `bound` or more away is passed over; a
@@ -90,20 +130,23 @@ double clearance(const TopoDS_Shape& s, const gp_Pnt& p, double bound) {
     Bnd_Box at;
     at.Add(p);
     bool failed = false;
-    forEachEnclosingFaceBox(s, [&](const TopoDS_Face& face, const Bnd_Box& box) {
-        if (failed || box.Distance(at) >= bound) return;
-        const double tol = BRep_Tool::Tolerance(face);
-        double d = surfaceDistance(face, p);
-        if (d < 0.0) {
-            BRepExtrema_DistShapeShape dist(BRepBuilderAPI_MakeVertex(p).Vertex(), face, Extrema_ExtFlag_MIN);
-            if (!dist.IsDone() || dist.NbSolution() == 0) {
-                failed = true;
-                return;
-            }
-            d = dist.Value();
-        }
-        bound = std::min(bound, d - tol);
-    });
+    forEachEnclosingFaceBox(
+        s, [&](const TopoDS_Face& face, const Bnd_Box& box) { clearOf(face, box, p, at, bound, failed); });
+    return failed ? -1.0 : bound;
+}
+
+// clearance of a body of solids, reading only the faces whose boxes come
+// within bound of p, found through the index the rays that placed p keep
+// (every face's box a bound of the face: a face left out lies bound or more
+// away); every face when the rays keep no index.
+double clearanceNear(const TopoDS_Shape& s, const gp_Pnt& p, double bound) {
+    std::vector<std::pair<TopoDS_Face, Bnd_Box>> near;
+    for (TopExp_Explorer e(s, TopAbs_SOLID); e.More(); e.Next())
+        if (!ops::facesNearPoint(e.Current(), GM_LINEAR_TOLERANCE, p, bound, near)) return clearance(s, p, bound);
+    Bnd_Box at;
+    at.Add(p);
+    bool failed = false;
+    for (const auto& [face, box] : near) clearOf(face, box, p, at, bound, failed);
     return failed ? -1.0 : bound;
 }
 
@@ -112,15 +155,42 @@ double clearance(const TopoDS_Shape& s, const gp_Pnt& p, double bound) {
 TopAbs_State stateIn(const TopoDS_Shape& s, const gp_Pnt& p) {
     TopAbs_State state = TopAbs_OUT;
     for (TopExp_Explorer e(s, TopAbs_SOLID); e.More(); e.Next()) {
-        const TopAbs_State one = classifyPoint(e.Current(), p, GM_LINEAR_TOLERANCE);
+        const TopAbs_State one = solidStateOfPoint(e.Current(), p, GM_LINEAR_TOLERANCE);
         if (one == TopAbs_IN) return TopAbs_IN;
         if (one != TopAbs_OUT) state = TopAbs_UNKNOWN;
     }
     return state;
 }
 
-int verdictOf(const TopoDS_Shape& a, const TopoDS_Shape& b) {
-    const Bnd_Box boxA = enclosingBox(a), boxB = enclosingBox(b);
+// The largest tolerance of a body's vertices (as BRep_Tool::MaxTolerance
+// of its shape answers), read from the body's list of its vertices, each
+// once: a walk down the shape meets every vertex once per edge end and face
+// using it, and costs far more on a large part than the tool's clash itself.
+double vertexReach(int body, const TopoDS_Shape& s) {
+    const BodyTopology* t = topologyOf(body);
+    if (!t) return BRep_Tool::MaxTolerance(s, TopAbs_VERTEX);
+    double most = 0.0;
+    // (the walk of a body of one shell lists each of its vertices once, in
+    // a flat sequence: when it holds as many as the body, they are the
+    // body's)
+    if (const std::shared_ptr<const ShapeWalk> walk = t->walk; walk && walk->verts.size() == t->vertices.size()) {
+        for (const TopoDS_Shape& v : walk->verts) {
+            if (v.IsNull() || v.ShapeType() != TopAbs_VERTEX) return BRep_Tool::MaxTolerance(s, TopAbs_VERTEX);
+            most = std::max(most, BRep_Tool::Tolerance(TopoDS::Vertex(v)));
+        }
+        return most;
+    }
+    for (int v : t->vertices) {
+        const TNode* n = t->node(v);
+        if (!n || n->shape.IsNull() || n->shape.ShapeType() != TopAbs_VERTEX)
+            return BRep_Tool::MaxTolerance(s, TopAbs_VERTEX);
+        most = std::max(most, BRep_Tool::Tolerance(TopoDS::Vertex(n->shape)));
+    }
+    return most;
+}
+
+int verdictOf(int tagA, const TopoDS_Shape& a, int tagB, const TopoDS_Shape& b) {
+    const Bnd_Box boxA = enclosingBoxOf(tagA, a), boxB = enclosingBoxOf(tagB, b);
     if (boxA.IsVoid() || boxB.IsVoid()) return GM_TOPOL_clash_verdict_undecided;
     Bnd_Box wide = boxA;
     wide.Enlarge(kBoxesApart);
@@ -138,10 +208,9 @@ int verdictOf(const TopoDS_Shape& a, const TopoDS_Shape& b) {
     if (inB != TopAbs_IN && inB != TopAbs_OUT) return GM_TOPOL_clash_verdict_undecided;
     const double reach = std::sqrt(boxA.SquareExtent());
     double radius = clearance(a, centre, reach);
-    if (radius > 0.0) radius = clearance(b, centre, radius);
+    if (radius > 0.0) radius = clearanceNear(b, centre, radius);
     // Edges and vertices reach as far from their faces as their tolerances.
-    const double reachOfEdges =
-        std::max(BRep_Tool::MaxTolerance(a, TopAbs_VERTEX), BRep_Tool::MaxTolerance(b, TopAbs_VERTEX));
+    const double reachOfEdges = std::max(vertexReach(tagA, a), vertexReach(tagB, b));
     radius -= kBallInset + reachOfEdges;
     if (!(radius > 0.0)) return GM_TOPOL_clash_verdict_undecided;
     const double ball = 4.0 / 3.0 * M_PI * radius * radius * radius;
@@ -169,7 +238,7 @@ int GM_TOPOL_decide_clash(GM_tag_t a, GM_tag_t b, int* verdict) {
     TopoDS_Shape sa, sb;
     if (int err = bodyShape(a, sa)) return err;
     if (int err = bodyShape(b, sb)) return err;
-    if (quickVerdicts && onlySolids(sa) && onlySolids(sb)) *verdict = verdictOf(sa, sb);
+    if (quickVerdicts && onlySolids(sa) && onlySolids(sb)) *verdict = verdictOf(a, sa, b, sb);
     return GM_ERR_OK;
     GM_GUARD_END
 }

@@ -1691,7 +1691,7 @@ bool splitOnlyFace(const TopoDS_Face& face, std::vector<TopoDS_Edge>& pieces, st
     if (nWires == 0) return false;
     const std::vector<TopoDS_Shape> wires = wiresOf(face);
     for (const auto& w : wires)
-        if (w.ShapeType() != TopAbs_WIRE || !simpleLoop(w)) return false;
+        if (w.ShapeType() != TopAbs_WIRE || !rememberedSimpleLoop(w)) return false;
     Handle(BRep_TFace) tf = Handle(BRep_TFace)::DownCast(face.TShape());
     // an edge's first and last vertex, as they lie in it
     const auto ends = [](const TopoDS_Shape& e, TopoDS_Vertex& first, TopoDS_Vertex& last) {

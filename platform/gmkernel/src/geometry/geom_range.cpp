@@ -659,6 +659,32 @@ int placeOnBody(int body, const TopoDS_Shape& shape, const gp_Pnt& p, bool byRay
 
 }  // namespace
 
+TopAbs_State gmk::solidStateOfPoint(const TopoDS_Shape& solid, const gp_Pnt& p, double tol) {
+    const int mode = pointRaysMode();
+    TopAbs_State state = TopAbs_UNKNOWN;
+    if (mode != 0) {
+        switch (ops::pointPlaceByRays(solid, p, tol)) {
+        case ops::PointPlace::Inside: state = TopAbs_IN; break;
+        case ops::PointPlace::Outside: state = TopAbs_OUT; break;
+        case ops::PointPlace::On: state = TopAbs_ON; break;
+        case ops::PointPlace::Unclear: break;
+        }
+    }
+    if (state == TopAbs_UNKNOWN) return classifyPoint(solid, p, tol);
+    if (mode == 2) {
+        const TopAbs_State whole = classifyPoint(solid, p, tol);
+        ++pointRaysCounts().compared;
+        if (whole != state) {
+            ++pointRaysCounts().differed;
+            std::fprintf(stderr,
+                         "tarnbrook: point rays: (%.17g, %.17g, %.17g) in a solid: %d through the rays, %d by the "
+                         "classifier\n",
+                         p.X(), p.Y(), p.Z(), int(state), int(whole));
+        }
+    }
+    return state;
+}
+
 extern "C" {
 
 int GM_TOPOL_find_box(int topol, GM_box_t* box) {

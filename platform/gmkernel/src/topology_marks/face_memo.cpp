@@ -1,6 +1,7 @@
 // The memos of single faces' figures alive, so that all of them can be told
 // to forget.
 #include "face_memo.h"
+#include "test_hooks.h"
 
 #include <mutex>
 #include <unordered_set>
@@ -42,3 +43,10 @@ void forgetRememberedFaces() {
 }
 
 }  // namespace gmk
+
+int gmk::hooks::face_reads(long* read, long* made) {
+    if (!read || !made) return GM_ERR_bad_argument;
+    *read = gmk::faceReads.read;
+    *made = gmk::faceReads.made;
+    return GM_ERR_OK;
+}
