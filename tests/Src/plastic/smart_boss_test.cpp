@@ -336,6 +336,119 @@ TEST_F(SmartBossTest, RibsStandAtTheirAngles) {
     }
 }
 
+// The builder's labels before the join: the boss's base on the profile
+// plane (1), its far cap (6), and on the first rib its bottom (109), outer
+// face (110), inner face on the axis (111) and broad sides (112, 113); a rib
+// with no offset and no grade has its bottom in the profile plane, and with
+// no taper its outer face is drafted with the broad faces.
+TEST_F(SmartBossTest, BuilderLabelsItsFaces) {
+    struct Case {
+        double offset;
+        int draft;
+        double bottomZ;
+    };
+    for (const Case& c : {Case{10, 0, 20}, Case{0, 0, 30}, Case{10, 1, 20}}) {
+        SCOPED_TRACE(testing::Message() << "offset " << c.offset << " draft " << c.draft);
+        ASSERT_EQ(GM_PARTITION_set_current(Partition()), GM_ERR_OK);
+        SmartBossParameters p;
+        p.bossDiameter = 8;
+        p.ribStatus = 1;
+        p.ribCount = 1;
+        p.ribThickness = 1.2;
+        p.ribOffset = c.offset;
+        p.ribShoulder = 3;
+        p.draftStatus = c.draft;
+        p.draftAngle = kPi / 180;
+        SmartBossBuilder builder;
+        builder.SetParameters(nullptr, -1, MakePlaneRecord({0, 0, 30}, {0, 0, 1}, {1, 0, 0}), 1, 0.0,
+                              tagGPosition{20, 20, 30}, p, Body());
+        const tagGUnitVector down{0, 0, -1};
+        ASSERT_EQ(builder.CreateCentralBoss(down), 0);
+        TAG_LIST ribs;
+        ASSERT_EQ(builder.CreateRibs(down, &ribs), 0);
+        ASSERT_EQ(ribs.Count(), 1);
+        // Each label on one face, lying where it should (mid points).
+        auto only = [](int body, int label, double mid[3]) {
+            std::vector<int> faces;
+            EXPECT_EQ(pf::AskLabelledEntities(body, label, faces), 0);
+            EXPECT_EQ(faces.size(), 1u) << label;
+            if (faces.size() == 1) pf::FaceMidPoint(faces[0], mid);
+            return faces.size() == 1 ? faces[0] : 0;
+        };
+        std::vector<int> bodies = PartitionBodies(Partition());
+        int boss = 0;
+        for (int b : bodies) {
+            std::vector<int> capFaces;
+            if (b != Body() && b != ribs[0] && pf::AskLabelledEntities(b, kBossLabelEndCap, capFaces) == 0 &&
+                !capFaces.empty())
+                boss = b;
+        }
+        ASSERT_NE(boss, 0);
+        double m[3];
+        only(boss, kBossLabelBase, m);
+        EXPECT_NEAR(m[2], 30, 1e-9);
+        only(boss, kBossLabelEndCap, m);
+        EXPECT_LT(m[2], 0);
+        const int rib = ribs[0];
+        only(rib, kRibLabelBottom, m);
+        EXPECT_NEAR(m[2], c.bottomZ, 1e-6);
+        EXPECT_GT(m[0], 20);
+        only(rib, kRibLabelInner, m);
+        EXPECT_NEAR(m[0], 20, 1e-6);
+        const int outer = only(rib, kRibLabelOuter, m);
+        // The broad sides 0.6 off the rib's plane, widening below the
+        // profile plane by the draft.
+        const double widening = c.draft ? std::tan(kPi / 180) : 0.0;
+        for (int label : {kRibLabelSide, kRibLabelOtherSide}) {
+            only(rib, label, m);
+            EXPECT_NEAR(std::fabs(m[1] - 20), 0.6 + (30 - m[2]) * widening, 1e-6) << label;
+        }
+        // The outer face stands along the axis, or leans by the draft.
+        bool planar = false, reversed = false;
+        pf::FacePlane plane;
+        ASSERT_EQ(pf::FaceAskPlane(outer, &planar, &plane, &reversed), 0);
+        EXPECT_NEAR(std::fabs(plane.normal.z), c.draft ? std::sin(kPi / 180) : 0.0, 1e-9);
+        builder.DeleteReferencePlane();
+        pf::DeleteEntities({boss, rib});
+        EXPECT_EQ(PartitionBodies(Partition()), std::vector<int>{Body()});
+    }
+}
+
+// Stored paths to boss a's side face, its hole's wall and end and each rib's
+// outer face resolve to exactly that face again after the floor was made 4
+// thick and the part regenerated.
+TEST_F(SmartBossTest, NamesSurviveARegeneration) {
+    Boss b = BossAWithRibs();
+    b.hole = 1;
+    b.holeDiameter = 3;
+    b.holeDepth = 20;
+    BossObjects boss;
+    ASSERT_EQ(AddBoss(b, &boss).status, S_OK);
+    std::vector<SmartBossKey> keys = {MakeSmartBossKey(kProfileId, kBossCodeSide),
+                                      MakeSmartBossKey(kProfileId, kBossCodeHoleSide),
+                                      MakeSmartBossKey(kProfileId, kBossCodeHoleEnd)};
+    for (int rib = 0; rib < 4; ++rib) keys.push_back(MakeSmartBossKey(kProfileId, kRibLabelOuter, 105 + rib));
+    std::vector<std::vector<unsigned char>> paths;
+    for (const SmartBossKey& k : keys) {
+        const auto faces = FacesWithKey(k);
+        ASSERT_EQ(faces.size(), 1u);
+        paths.push_back(EntityPathBytes(faces[0], Body(), nullptr));
+        ASSERT_FALSE(paths.back().empty());
+    }
+    pocket_->Inputs()->Value(6, 26);
+    ASSERT_EQ(doc_->Regenerate(pocket_.Get()).status, S_OK);
+    ASSERT_EQ(doc_->Recompute(boss.feature.Get()).status, S_OK);
+    // 40,224 for the box, the boss and its ribs 2 shorter.
+    const double ribArea = 8.4 - (0.6 * std::sqrt(15.64) + 16 * std::asin(0.15));
+    EXPECT_NEAR(BodyVolume(Body()), 40224 + 16 * kPi * 26 - 2.25 * kPi * 20 + 4 * 16 * ribArea, 1e-6);
+    const std::vector<int> found = ExpectEachPathFindsItsOwnFace(paths, Body());
+    for (size_t i = 0; i < keys.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::vector<unsigned char> key(keys[i].bytes, keys[i].bytes + keys[i].length);
+        EXPECT_EQ(BoundNameKey(found[i], kSmartBossBindFunction), key);
+    }
+}
+
 // The exported operation builds the same boss on a body and names nothing.
 TEST_F(SmartBossTest, OperationBuildsTheSameBoss) {
     const HostPlaneRecord plane = MakePlaneRecord({0, 0, 30}, {0, 0, 1}, {1, 0, 0});
