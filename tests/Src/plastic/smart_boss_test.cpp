@@ -476,6 +476,91 @@ TEST_F(SmartBossTest, OperationBuildsTheSameBoss) {
     ExpectSamePartition(before, PartitionFacts::Of(Partition()));
 }
 
+// A seeded table of bosses, in range and far out: each is refused with the
+// part unchanged, or the part grows by its closed form (a boss standing in
+// the cavity from the rim to the floor, less its hole) and stays valid.
+TEST_F(SmartBossTest, SeededBossesAreRefusedOrExact) {
+    const HostPlaneRecord plane = MakePlaneRecord({0, 0, 30}, {0, 0, 1}, {1, 0, 0});
+    std::srand(88);
+    auto uniform = [](double lo, double hi) { return lo + (hi - lo) * (std::rand() / double(RAND_MAX)); };
+    const double odd[] = {std::nan(""), HUGE_VAL, -HUGE_VAL, 0.0, -1.0, 1e12, 1e-12};
+    ASSERT_EQ(GM_PARTITION_set_current(Partition()), GM_ERR_OK);
+    const PartitionFacts box = PartitionFacts::Of(Partition());
+    int exact = 0, refused = 0;
+    for (int i = 0; i < 60; ++i) {
+        // Every other boss in the cavity, the rest anywhere about the box.
+        const bool inside = i % 2 == 0;
+        double d = inside ? uniform(0.5, 16) : uniform(-4, 30);
+        double x = inside ? uniform(12, 88) : uniform(-30, 130), y = inside ? uniform(12, 48) : uniform(-30, 90);
+        int hole = std::rand() % 2;
+        double hd = uniform(-2, 12), depth = uniform(-5, 40);
+        if (i % 6 == 5) d = odd[static_cast<size_t>(i / 6) % std::size(odd)];
+        if (i % 6 == 4) depth = odd[static_cast<size_t>(i / 6) % std::size(odd)];
+        if (i == 0) x = 6, y = 30, d = 8, hole = 0;  // tangent to the wall x = 2
+        SCOPED_TRACE(testing::Message() << i << ": d " << d << " at (" << x << ", " << y << "), hole " << hole
+                                        << " d " << hd << " x " << depth);
+        pf::PartitionMark mark;
+        ASSERT_EQ(mark.Make(Partition()), GM_ERR_OK);
+        const HRESULT hr = api_create_SmartBoss(plane, 1, 0.0, tagGPosition{x, y, 30}, d, hole, hd, depth, 0, 0, 0, 0,
+                                                0, 0, 0, 0, 0, 0, 0, Body());
+        if (FAILED(hr)) {
+            ++refused;
+            ExpectSamePartition(box, PartitionFacts::Of(Partition()));
+            continue;
+        }
+        EXPECT_TRUE(KernelBodyValid(Body()));
+        const double r = d / 2;
+        const bool inCavity = x - r > 2 + 1e-3 && x + r < 98 - 1e-3 && y - r > 2 + 1e-3 && y + r < 58 - 1e-3;
+        const bool holeInside = !hole || (hd / 2 < r - 1e-3);
+        if (inCavity && holeInside) {
+            const double taken = hole ? kPi * hd * hd / 4 * std::min(depth, 30.0) : 0.0;
+            EXPECT_NEAR(BodyVolume(Body()), kBoxVolume + kPi * r * r * 28 - taken, 1e-6);
+            ++exact;
+        } else {
+            EXPECT_GT(BodyVolume(Body()), 0.0);
+        }
+        ASSERT_EQ(mark.Goto(), GM_ERR_OK);
+    }
+    EXPECT_GT(exact, 5);
+    EXPECT_GT(refused, 5);
+    // Straight ribs (no grade, no taper) around a boss in the cavity: each
+    // adds its slab outside the boss from its offset to the floor.
+    int ribbed = 0;
+    for (int i = 0; i < 30; ++i) {
+        const double d = uniform(4, 12), r = d / 2;
+        const double t = uniform(0.2, 1.2 * r), shoulder = uniform(-1, 6), offset = uniform(-3, 32);
+        const int count = std::rand() % 5;
+        const double rotation = uniform(-7, 7);
+        const double x = uniform(20, 80), y = uniform(20, 40);
+        SCOPED_TRACE(testing::Message() << "rib " << i << ": d " << d << " t " << t << " shoulder " << shoulder
+                                        << " offset " << offset << " count " << count);
+        pf::PartitionMark mark;
+        ASSERT_EQ(mark.Make(Partition()), GM_ERR_OK);
+        const HRESULT hr = api_create_SmartBoss(plane, 1, rotation, tagGPosition{x, y, 30}, d, 0, 0, 0, 0, 0, 0, 0, 1,
+                                                count, t, 0, offset, shoulder, 0, Body());
+        if (FAILED(hr)) {
+            ExpectSamePartition(box, PartitionFacts::Of(Partition()));
+            continue;
+        }
+        EXPECT_TRUE(KernelBodyValid(Body()));
+        const int n = std::max(count, 1);
+        const double h = t / 2;
+        // The slab's cross-section beyond the boss, when the ribs stay apart
+        // there and reach beyond it.
+        const bool apart = n == 1 || h < r * std::sin(kPi / n) - 1e-3;
+        const double reach = r + shoulder;
+        const double top = offset > 1e-8 ? offset : 0.0;
+        if (apart && h < r && reach > std::sqrt(r * r - h * h) + 1e-3 && top < 28 - 1e-3) {
+            const double inside = h * std::sqrt(r * r - h * h) + r * r * std::asin(h / r);
+            const double outside = 2 * h * reach - inside;
+            EXPECT_NEAR(BodyVolume(Body()), kBoxVolume + kPi * r * r * 28 + n * outside * (28 - top), 1e-6);
+            ++ribbed;
+        }
+        ASSERT_EQ(mark.Goto(), GM_ERR_OK);
+    }
+    EXPECT_GT(ribbed, 5);
+}
+
 // Every refusal posts one record with its code and leaves the part as it was.
 TEST_F(SmartBossTest, RefusalsLeaveThePartAsItWas) {
     struct Case {
