@@ -54,6 +54,7 @@ struct Boss {
     int round = 0;
     double roundRadius = 0;
     double side = 1;
+    bool reversedV = false;  // the plane's v runs reversed
 };
 
 Boss BossA() { return Boss{}; }
@@ -165,8 +166,9 @@ protected:
         Fill(o.data.Get(), b);
         o.element = ComMake<HostSmartBoss2d>();
         o.element->record.rotationAngle = b.rotation;
-        o.sketch = ComMake<HostSmartBossSketch>(MakePlaneRecord({0, 0, 30}, {0, 0, 1}, {1, 0, 0}),
-                                                tagGPosition{b.x, b.y, 30}, kProfileId,
+        HostPlaneRecord plane = MakePlaneRecord({0, 0, 30}, {0, 0, 1}, {1, 0, 0});
+        plane.flag0 = b.reversedV ? 1 : 0;
+        o.sketch = ComMake<HostSmartBossSketch>(plane, tagGPosition{b.x, b.y, 30}, kProfileId,
                                                 static_cast<IJSmartBoss2d*>(o.element.Get()), viaSource);
         o.feature = doc_->AddFeature("JMSmartBossAssocFunction", 1, 1);
         return o;
@@ -306,11 +308,13 @@ TEST_F(SmartBossTest, RibsStandAtTheirAngles) {
         int count;
         double rotation;
         std::vector<double> angles;
+        bool reversedV = false;
     };
     const Case cases[] = {
         {0, 0.3, {0.3}},
         {1, 0.3, {0.3}},
         {6, 0.5, {0.5, 0.5 + kPi / 3, 0.5 + 2 * kPi / 3, 0.5 + kPi, 0.5 + 4 * kPi / 3, 0.5 + 5 * kPi / 3}},
+        {1, 0.3, {2 * kPi - 0.3}, true},  // a reversed v turns the other way
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count);
@@ -318,6 +322,7 @@ TEST_F(SmartBossTest, RibsStandAtTheirAngles) {
         Boss b = BossAWithRibs();
         b.ribCount = c.count;
         b.rotation = c.rotation;
+        b.reversedV = c.reversedV;
         ASSERT_EQ(AddBoss(b).status, S_OK);
         std::vector<double> found;
         for (int rib = 0; rib < static_cast<int>(c.angles.size()); ++rib) {
@@ -906,6 +911,23 @@ TEST_F(SmartBossTest, JournalUnderTheDebugFlag) {
               "\"Part\\files\\QUENDA\\input\\SBOSS007.in,Part\\files\\QUENDA\\knownres\\SBOSS007.rst,"
               "Part\\files\\QUENDA\\input\\bodies\",\"Part\\files\\QUENDA\\output\\SBOSS007.out,"
               "Part\\Tmp\\QUENDA.log\"");
+    // With every number taken nothing is written, and the recompute goes on.
+    std::vector<std::filesystem::path> taken;
+    for (int i = 1; i <= 999; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "SBOSS%03d.in", i);
+        const std::filesystem::path file = dir / name;
+        if (std::filesystem::exists(file)) continue;
+        std::ofstream(file).put('\n');
+        taken.push_back(file);
+    }
+    FuSetDebugFlag(5, 1);
+    SetUp();
+    const RecomputeResult full = AddBoss(BossA());
+    FuResetDebugFlag(5);
+    for (const auto& file : taken) std::filesystem::remove(file);
+    EXPECT_EQ(full.status, S_OK);
+    EXPECT_NEAR(BodyVolume(Body()), PlainBossVolume(), 1e-6);
     // The body file holds the part as it was before the boss: the box.
     const std::filesystem::path body = dir / (made[1] + "B.KXT");
     ASSERT_TRUE(std::filesystem::exists(body));
