@@ -70,6 +70,7 @@ int RunSweptSurfaceScenario(const char* libraryPath, const std::string& outDir);
 int RunRibWebScenario(const char* libraryPath, const std::string& outDir);
 int RunWeldScenario(const char* libraryPath, const std::string& outDir);
 int RunCoolVentScenario(const char* libraryPath, const std::string& outDir);
+int RunSmartBossScenario(const char* libraryPath, const std::string& outDir);
 void EnableSweepLaws();
 
 namespace {
@@ -295,6 +296,7 @@ int main(int argc, char** argv) {
     if (rc == 0) rc = RunRibWebScenario(library.c_str(), dir);
     if (rc == 0) rc = RunWeldScenario(library.c_str(), dir);
     if (rc == 0) rc = RunCoolVentScenario(library.c_str(), dir);
+    if (rc == 0) rc = RunSmartBossScenario(library.c_str(), dir);
     std::printf(rc == 0 ? "files written to %s\n" : "failed; files so far in %s\n", dir.c_str());
     return rc;
 }

@@ -43,6 +43,9 @@ PAIRS = [
     ("from_to", "BM_PlaneToPlanePocketOnBlockWithNPockets", "BM_PlaneToPlanePocketDirectOnBlockWithNPockets",
      "plane-to-plane pocket on a block with N pockets"),
     ("open_profile", "BM_RibFeature", "BM_RibDirect", "rib from an open line"),
+    ("smart_boss", "BM_SmartBossOperation", "BM_SmartBossDirect", "smart boss with four ribs on a moulded box"),
+    ("smart_boss", "BM_SmartBossOnTrayWithN", "BM_SmartBossDirectOnTrayWithN",
+     "one more smart boss on a tray with N bosses"),
     ("surface_builders", "BM_ExtrudedSurfaceFeature", "BM_RawSheetPrism",
      "extruded surface of an open polyline of N points"),
     ("surface_builders", "BM_KernelSheetSweep", "BM_RawSheetPrism",
@@ -129,6 +132,7 @@ PAIRS = [
 FAMILIES = [
     ("Kernel layer and booleans", ["gmkernel_core", "ops_boolean", "local_boolean"]),
     ("Extrusions, drafts and treatments", ["extrude", "from_to", "open_profile", "treatment", "draft", "regen"]),
+    ("Plastic-part features", ["smart_boss"]),
     ("Construction surfaces", ["surface_builders"]),
     ("Rounds, chamfers and blends", ["blend", "chamfer_blend"]),
     ("Lofts, sweeps, tubes and helices", ["loft", "lofted_body", "lofted_feature", "sweep", "tube", "multi_sweep",

@@ -65,9 +65,6 @@ struct IJStyleData : IUnknown {
 struct IJKeepOnDisconnect : IUnknown {
     static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e507");
 };
-struct IJSmartBossData : IUnknown {
-    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e508");
-};
 struct IJRefAxis : IUnknown {
     static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e509");
 };

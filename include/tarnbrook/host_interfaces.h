@@ -12,6 +12,7 @@
 
 #include <com/com.h>
 
+#include <cstddef>
 #include <cstdint>
 
 #include <tarnbrook/feature_errors.h>
@@ -1051,5 +1052,94 @@ struct IJHoleData : IUnknown {
 };
 // The hole-data class the library creates when it reads a hole attribute.
 inline constexpr CLSID CLSID_JMHoleData = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e0a2");
+
+// ---- smart bosses -------------------------------------------------------------------
+
+// The parameters of a smart boss (a mounting boss with its hole, ribs, draft
+// and rounds) as the host keeps them: a setter and a getter per value (an
+// object that does not hold them answers E_NOTIMPL).
+// Lengths in the document's units, angles in radians; a status is nonzero
+// when the element is made.
+struct IJSmartBossData : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e508");
+    virtual HRESULT SetBossDiameter(double /*value*/) { return E_NOTIMPL; }       // 3
+    virtual HRESULT SetHoleStatus(int /*value*/) { return E_NOTIMPL; }            // 4
+    virtual HRESULT SetHoleDiameter(double /*value*/) { return E_NOTIMPL; }       // 5
+    virtual HRESULT SetHoleDepth(double /*value*/) { return E_NOTIMPL; }          // 6
+    virtual HRESULT SetRibStatus(int /*value*/) { return E_NOTIMPL; }             // 7
+    virtual HRESULT SetRibThickness(double /*value*/) { return E_NOTIMPL; }       // 8
+    virtual HRESULT SetRibCount(int /*value*/) { return E_NOTIMPL; }              // 9
+    virtual HRESULT SetRibOffset(double /*value*/) { return E_NOTIMPL; }          // 10
+    virtual HRESULT SetRibGrade(double /*value*/) { return E_NOTIMPL; }           // 11
+    virtual HRESULT SetRibShoulder(double /*value*/) { return E_NOTIMPL; }        // 12
+    virtual HRESULT SetRibTaperAngle(double /*value*/) { return E_NOTIMPL; }      // 13
+    virtual HRESULT SetDraftStatus(int /*value*/) { return E_NOTIMPL; }           // 14
+    virtual HRESULT SetDraftAngle(double /*value*/) { return E_NOTIMPL; }         // 15
+    virtual HRESULT SetRoundStatus(int /*value*/) { return E_NOTIMPL; }           // 16
+    virtual HRESULT SetRoundRadius(double /*value*/) { return E_NOTIMPL; }        // 17
+    virtual HRESULT GetBossDiameter(double* /*value*/) { return E_NOTIMPL; }      // 18
+    virtual HRESULT GetHoleStatus(int* /*value*/) { return E_NOTIMPL; }           // 19
+    virtual HRESULT GetHoleDiameter(double* /*value*/) { return E_NOTIMPL; }      // 20
+    virtual HRESULT GetHoleDepth(double* /*value*/) { return E_NOTIMPL; }         // 21
+    virtual HRESULT GetRibStatus(int* /*value*/) { return E_NOTIMPL; }            // 22
+    virtual HRESULT GetRibThickness(double* /*value*/) { return E_NOTIMPL; }      // 23
+    virtual HRESULT GetRibCount(int* /*value*/) { return E_NOTIMPL; }             // 24
+    virtual HRESULT GetRibOffset(double* /*value*/) { return E_NOTIMPL; }         // 25
+    virtual HRESULT GetRibGrade(double* /*value*/) { return E_NOTIMPL; }          // 26
+    virtual HRESULT GetRibShoulder(double* /*value*/) { return E_NOTIMPL; }       // 27
+    virtual HRESULT GetRibTaperAngle(double* /*value*/) { return E_NOTIMPL; }     // 28
+    virtual HRESULT GetDraftStatus(int* /*value*/) { return E_NOTIMPL; }          // 29
+    virtual HRESULT GetDraftAngle(double* /*value*/) { return E_NOTIMPL; }        // 30
+    virtual HRESULT GetRoundStatus(int* /*value*/) { return E_NOTIMPL; }          // 31
+    virtual HRESULT GetRoundRadius(double* /*value*/) { return E_NOTIMPL; }       // 32
+};
+
+// The record a smart boss's 2-D element shows in its sketch: the hole and
+// boss diameters, the rib count and the first rib's rotation (radians). The
+// bytes this library does not read are the host's.
+struct SmartBoss2dData {
+    std::uint8_t hostData0[16];
+    double holeDiameter;
+    double bossDiameter;
+    std::int32_t ribCount;
+    std::int32_t hostData1;
+    double rotationAngle;
+    std::uint8_t hostData2[64];
+};
+static_assert(offsetof(SmartBoss2dData, holeDiameter) == 16);
+static_assert(offsetof(SmartBoss2dData, bossDiameter) == 24);
+static_assert(offsetof(SmartBoss2dData, ribCount) == 32);
+static_assert(offsetof(SmartBoss2dData, rotationAngle) == 40);
+static_assert(sizeof(SmartBoss2dData) == 112);
+
+// The 2-D element of a smart boss: its record read and stored whole.
+struct IJSmartBoss2d : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e5b2");
+    TB_HOST_RESERVED_SLOT(3)
+    TB_HOST_RESERVED_SLOT(4)
+    TB_HOST_RESERVED_SLOT(5)
+    TB_HOST_RESERVED_SLOT(6)
+    TB_HOST_RESERVED_SLOT(7)
+    virtual HRESULT GetData(SmartBoss2dData* data) = 0;        // 8
+    virtual HRESULT SetData(const SmartBoss2dData* data) = 0;  // 9
+};
+
+// A profile that hands out its smart boss's 2-D element directly.
+struct IJSmartBoss2dSource : IUnknown {
+    static constexpr IID iid = MakeGuid("6b1f7c10-2d0a-4e55-9a01-54b7a0c1e5b3");
+    TB_HOST_RESERVED_SLOT(3)
+    TB_HOST_RESERVED_SLOT(4)
+    TB_HOST_RESERVED_SLOT(5)
+    TB_HOST_RESERVED_SLOT(6)
+    TB_HOST_RESERVED_SLOT(7)
+    TB_HOST_RESERVED_SLOT(8)
+    TB_HOST_RESERVED_SLOT(9)
+    TB_HOST_RESERVED_SLOT(10)
+    TB_HOST_RESERVED_SLOT(11)
+    TB_HOST_RESERVED_SLOT(12)
+    TB_HOST_RESERVED_SLOT(13)
+    // The 2-D element (a reference is added).
+    virtual HRESULT GetSmartBoss2d(IUnknown** element) = 0;  // 14
+};
 
 #undef TB_HOST_RESERVED_SLOT

@@ -185,6 +185,12 @@ extern "C" int GM_TEST_raw_rib(GM_tag_t target, GM_vector_t a, GM_vector_t b,
                                GM_vector_t c, GM_vector_t sweep, int *n_faces) {
   return gmk::hooks::raw_rib(target, a, b, c, sweep, n_faces);
 }
+extern "C" int GM_TEST_raw_boss(GM_tag_t target, GM_vector_t centre, double top, double bottom, double radius,
+                                int n_ribs, double rib_top, double rib_thickness, double rib_reach,
+                                double hole_radius, double hole_depth, int *n_faces, GM_logical_t *valid) {
+  return gmk::hooks::raw_boss(target, centre, top, bottom, radius, n_ribs, rib_top, rib_thickness, rib_reach,
+                              hole_radius, hole_depth, n_faces, valid);
+}
 extern "C" int GM_TEST_cut_pocket_grid(GM_tag_t body, int n, int columns,
                                        double pitch, double offset, double size,
                                        double top, double depth) {

@@ -28,6 +28,7 @@
 #include "loft/LoftWires.h"
 #include "pattern/PatternAttributes.h"
 #include "plastic/RibBuilder.h"
+#include "plastic/SmartBoss.h"
 #include "surface/ExtendBoundaryRoute.h"
 #include "surface/OffsetSurface.h"
 #include "surface/SurfaceBounded.h"
@@ -236,6 +237,8 @@ std::map<std::string, WalkCall> WalkedEntries() {
         {"QXUpdateOccurrences", Walk(QXUpdateOccurrences, {{0, WArg::Body}})},
         // ribs
         {"api_place_rib", Walk(api_place_rib, {{4, WArg::Body}, {5, WArg::Body}})},
+        // smart bosses
+        {"api_create_SmartBoss", Walk(api_create_SmartBoss, {{1, WArg::One}, {19, WArg::Body}})},
     };
 }
 
@@ -252,6 +255,8 @@ const std::vector<WalkLeftOut>& LeftOutOfTheWalk() {
              "JMAddDraftAssocFuntion", "JMAddDraftAssocFuntionEx", "JMAdvBlendFunction", "JMBaseHelixFunction",
              "JMBodyFeatureAssocFunc", "JMBodyPatternFunction", "JMCoolVentAssocFunction", "JMFilletWeldMPartAssocFunction",
              "JMRibAssocFunction", "JMWebNetworkAssocFunction", "JMBooleanFunction", "JMChamferFunction",
+             "JMSmartBossAssocFunction", "JMPropsToSmartBossDataUpdateFunc",
+             "JMSmartBossDataToSmartBoss2dUpdateFunc", "JMSMartBossGroupFeatureFunction",
              "JMCircPatternFunction", "JMContourCurvesAssocFunc", "JMCoordinateSystemAssocFunction",
              "JMCopySurfaceAssocFunc", "JMCreateAngularAutoDimensionForDraft",
              "JMCreateAutoDimensionForExtendSurface", "JMCreateDistanceOrAngleAutoDimensionForChamfer",

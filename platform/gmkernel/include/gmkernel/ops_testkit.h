@@ -26,6 +26,18 @@ int GM_TEST_raw_unite(GM_tag_t target, int n_tools, const GM_tag_t* tools, int* 
 // the face count of the result.
 int GM_TEST_raw_rib(GM_tag_t target, GM_vector_t a, GM_vector_t b, GM_vector_t c, GM_vector_t sweep, int* n_faces);
 
+// A mounting boss done directly in OCCT: a cylinder of the radius about the
+// vertical line through centre from bottom to top, n_ribs slabs rib_thickness
+// thick reaching rib_reach from the axis from bottom to rib_top (the first
+// along +x, the others turned evenly about the axis) fused with it
+// (BRepAlgoAPI_Fuse), the result fused with the target's shape and a hole of
+// hole_radius cut hole_depth down from top (none when either is 0), then
+// checked (BRepCheck_Analyzer); nothing in the entity table changes.
+// n_faces receives the face count of the result, valid the check.
+int GM_TEST_raw_boss(GM_tag_t target, GM_vector_t centre, double top, double bottom, double radius, int n_ribs,
+                     double rib_top, double rib_thickness, double rib_reach, double hole_radius, double hole_depth,
+                     int* n_faces, GM_logical_t* valid);
+
 // Cuts a grid of n square pockets into a body in one OCCT subtraction of
 // all the pockets at once, so that a part with many pockets is made in
 // about the time of one boolean. Pocket k is size by size across, its

@@ -11,6 +11,7 @@
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <BRepTools_ReShape.hxx>
 #include <BRep_Builder.hxx>
@@ -27,6 +28,9 @@
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopTools_MapOfShape.hxx>
 #include <gp_Trsf.hxx>
+#include <gp_Ax1.hxx>
+#include <numbers>
+#include <gp_Ax2.hxx>
 
 #include <atomic>
 
@@ -127,6 +131,67 @@ int gmk::hooks::raw_rib(GM_tag_t target, GM_vector_t a, GM_vector_t b, GM_vector
     if (fuse.HasErrors() || !fuse.IsDone()) return GM_ERR_bool_failed;
     TopTools_IndexedMapOfShape faces;
     TopExp::MapShapes(fuse.Shape(), TopAbs_FACE, faces);
+    if (n_faces) *n_faces = faces.Extent();
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+int gmk::hooks::raw_boss(GM_tag_t target, GM_vector_t centre, double top, double bottom, double radius, int n_ribs,
+                         double rib_top, double rib_thickness, double rib_reach, double hole_radius,
+                         double hole_depth, int* n_faces, GM_logical_t* valid) {
+    GM_GUARD_BEGIN
+    TopoDS_Shape t;
+    if (int err = bodyShape(target, t)) return err;
+    const double x = centre.coord[0], y = centre.coord[1];
+    if (!(top > bottom) || !(radius > 0)) return GM_ERR_bad_argument;
+    BRepPrimAPI_MakeCylinder boss(gp_Ax2(gp_Pnt(x, y, bottom), gp_Dir(0, 0, 1)), radius, top - bottom);
+    TopTools_ListOfShape pieces;
+    if (n_ribs > 0 && rib_top > bottom) {
+        for (int k = 0; k < n_ribs; ++k) {
+            BRepPrimAPI_MakeBox slab(gp_Pnt(x, y - rib_thickness / 2, bottom), rib_reach, rib_thickness,
+                                     rib_top - bottom);
+            gp_Trsf turn;
+            turn.SetRotation(gp_Ax1(gp_Pnt(x, y, 0), gp_Dir(0, 0, 1)), k * 2 * std::numbers::pi / n_ribs);
+            pieces.Append(BRepBuilderAPI_Transform(slab.Shape(), turn, Standard_True).Shape());
+        }
+    }
+    TopoDS_Shape tool = boss.Shape();
+    if (!pieces.IsEmpty()) {
+        TopTools_ListOfShape args;
+        args.Append(tool);
+        BRepAlgoAPI_Fuse ribbed;
+        ribbed.SetArguments(args);
+        ribbed.SetTools(pieces);
+        ribbed.Build();
+        if (ribbed.HasErrors() || !ribbed.IsDone()) return GM_ERR_bool_failed;
+        tool = ribbed.Shape();
+    }
+    TopTools_ListOfShape args, tools;
+    args.Append(t);
+    tools.Append(tool);
+    BRepAlgoAPI_Fuse fuse;
+    fuse.SetArguments(args);
+    fuse.SetTools(tools);
+    fuse.SetNonDestructive(Standard_True);
+    fuse.Build();
+    if (fuse.HasErrors() || !fuse.IsDone()) return GM_ERR_bool_failed;
+    TopoDS_Shape result = fuse.Shape();
+    if (hole_radius > 0 && hole_depth > 0) {
+        BRepPrimAPI_MakeCylinder hole(gp_Ax2(gp_Pnt(x, y, top - hole_depth), gp_Dir(0, 0, 1)), hole_radius,
+                                      hole_depth);
+        TopTools_ListOfShape a2, t2;
+        a2.Append(result);
+        t2.Append(hole.Shape());
+        BRepAlgoAPI_Cut cut;
+        cut.SetArguments(a2);
+        cut.SetTools(t2);
+        cut.Build();
+        if (cut.HasErrors() || !cut.IsDone()) return GM_ERR_bool_failed;
+        result = cut.Shape();
+    }
+    if (valid) *valid = BRepCheck_Analyzer(result).IsValid() ? 1 : 0;
+    TopTools_IndexedMapOfShape faces;
+    TopExp::MapShapes(result, TopAbs_FACE, faces);
     if (n_faces) *n_faces = faces.Extent();
     return GM_ERR_OK;
     GM_GUARD_END
