@@ -68,6 +68,7 @@ int RunThinFeatureScenario(const char* libraryPath, const std::string& outDir);
 int RunPartingScenario(const char* libraryPath, const std::string& outDir);
 int RunSweptSurfaceScenario(const char* libraryPath, const std::string& outDir);
 int RunRibWebScenario(const char* libraryPath, const std::string& outDir);
+int RunStitchWeldScenario(const char* libraryPath, const std::string& outDir);
 void EnableSweepLaws();
 
 namespace {
@@ -291,6 +292,7 @@ int main(int argc, char** argv) {
     if (rc == 0) rc = RunWrapSketchScenario(library.c_str(), dir);
     if (rc == 0) rc = RunPatternHoleScenario(library.c_str(), dir);
     if (rc == 0) rc = RunRibWebScenario(library.c_str(), dir);
+    if (rc == 0) rc = RunStitchWeldScenario(library.c_str(), dir);
     std::printf(rc == 0 ? "files written to %s\n" : "failed; files so far in %s\n", dir.c_str());
     return rc;
 }

@@ -4,6 +4,7 @@
 #include <featutil/fu_weld.h>
 
 #include <gmkernel/gm.h>
+#include <gmkernel/gm_group.h>
 
 #include <algorithm>
 #include <mutex>
@@ -104,6 +105,42 @@ int FuWriteWeldLabelRecord(int group, int index, const int identifier[4], int en
     }
     static_assert(kWeldLabelFields == 18);
     return 0;
+}
+
+int FuAskWeldAttdef(int* attdef) {
+    return weldAttdef("TB_STITCH_WELD", {GM_ATTDEF_field_int, GM_ATTDEF_field_string, GM_ATTDEF_field_string},
+                      attdef);
+}
+
+int FuAskWeldLabel(int entity, int /*flags*/) {
+    GM_logical_t alive = 0;
+    if (entity == 0 || GM_ENTITY_is(entity, &alive) != GM_ERR_OK || !alive) return kWeldLabelFailed;
+    int defs[4] = {0, 0, 0, 0};
+    FuAskWeldLabelAttdefA(&defs[0]);
+    FuAskWeldLabelAttdefB(&defs[1]);
+    FuAskWeldLabelAttdefC(&defs[2]);
+    FuAskWeldAttdef(&defs[3]);
+    int n = 0;
+    GM_tag_t* groups = nullptr;
+    if (GM_ENTITY_ask_groups(entity, &n, &groups) != GM_ERR_OK) return kWeldLabelFailed;
+    int labelled = 0;
+    for (int i = 0; i < n && !labelled; ++i)
+        for (int d : defs) {
+            if (!d) continue;
+            int k = 0;
+            GM_tag_t* a = nullptr;
+            if (GM_ENTITY_ask_attribs(groups[i], d, &k, &a) == GM_ERR_OK && k > 0) labelled = 1;
+            if (a) GM_MEMORY_free(a);
+            if (labelled) break;
+        }
+    if (groups) GM_MEMORY_free(groups);
+    return labelled;
+}
+
+int FuApplyWeldLabels(int body) {
+    int cls = 0;
+    if (body == 0 || GM_ENTITY_ask_class(body, &cls) != GM_ERR_OK || cls != GM_CLASS_body) return kWeldLabelFailed;
+    return FuIsWeldLabelledBody(body);
 }
 
 int FuPairFaceLists(int n1, const int* faces1, int n2, const int* faces2, int* n_edges, int** edges) {

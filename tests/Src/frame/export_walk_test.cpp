@@ -289,6 +289,7 @@ const std::vector<WalkLeftOut>& LeftOutOfTheWalk() {
              "QXExtendSurfaceAssocFunction", "QXFaceOffsetAssocFunction", "QXFaceOffsetAutoDimAssocFunction",
              "QXFaceRotateAssocFunction", "QXMoveFaceAssocFunction", "QXMoveFaceAutoDimAssocFunction",
              "QXRotateFaceAutoDimAssocFunction", "QXTrimSurfaceAssocFunction", "QXUnisurfAssocFunc",
+             "JMSkipWeldMPartFeatureAssocFunction", "JMLabelWeldMPartFeatureAssocFunction",
          }},
         {"take no kernel entity: values, files, tables, or host objects (features, proxies, documents) the host resolves itself",
          {
@@ -353,10 +354,12 @@ const std::vector<WalkLeftOut>& LeftOutOfTheWalk() {
              "QXGetPatternOccurrenceFromAttribute", "QXGetPatternOccurrenceFromEntity", "QXIsEdgeSetManifold",
              "QXIsEntityPartOfPattern", "QX_EDGE_ask_curve", "QX_FindEdgeMidPoints",
              "UCheckArcCircleCenterSketchPointTangency", "ValidateExtendSurfaceInputEdgesForV12",
+             "JMValidateLabeledEdgeChain", "JMGetAllConnectedRegionFaces", "JMGetVertexPosition",
+             "JMDoesSkipPathHaveVertices", "JMGetAllLabeledEdges", "JMIsSkipPathClosed",
          }},
         {"work on records the library made itself inside a recompute (section, skin, imprint and curve records, their memory), not on entities a host gives",
          {
-             "GenerateREPFileFor_QX_GM_BODY_make_lofted_body", "JMWeldFilletBead", "JMAlignEdgeFlowOutOfStartVertex",
+             "GenerateREPFileFor_QX_GM_BODY_make_lofted_body", "JMWeldFilletBead", "api_create_stitch_weld", "JMAlignEdgeFlowOutOfStartVertex",
              "JMAllocateMemoryForImprintInfo", "JMAllocateMemoryForSideInfo", "JMCleanCSUsedPartitions",
              "JMCreateCSWires", "JMCreateLoftBody", "JMCreateLoftSweptSurfaceBody",
              "JMCreateMonikerAttributeForLoftSweptSurface", "JMDeallocateCurveParents",
