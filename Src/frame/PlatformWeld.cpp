@@ -56,6 +56,15 @@ std::string FormatCount(int n) {
 
 HRESULT GetStyleManager(IUnknown* document, IJStyleManager** manager) { return HGetStyleManager(document, manager); }
 
+int EntityCarries(int entity, int attdef, bool* carries) {
+    int n = 0;
+    GM_tag_t* a = nullptr;
+    const int err = GM_ENTITY_ask_attribs(entity, attdef, &n, &a);
+    *carries = err == 0 && n > 0;
+    if (a) GM_MEMORY_free(a);
+    return err;
+}
+
 BSTR AllocString(const char* text) { return JSysAllocStringA(text); }
 
 

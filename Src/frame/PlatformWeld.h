@@ -36,6 +36,9 @@ HRESULT FormatLength(double value, int unitCode, const tagUomFormat& format, std
 std::string FormatCount(int n);
 // HGetStyleManager: the document's style manager (a reference).
 HRESULT GetStyleManager(IUnknown* document, IJStyleManager** manager);
+// GM_ENTITY_ask_attribs: whether the entity (a group too) carries an
+// attribute of the definition.
+int EntityCarries(int entity, int attdef, bool* carries);
 // JSysAllocStringA: a BSTR copy of a UTF-8 text (SysFreeString).
 BSTR AllocString(const char* text);
 

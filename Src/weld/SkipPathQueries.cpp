@@ -10,7 +10,6 @@
 
 #include "frame/Platform.h"
 #include "frame/PlatformPattern.h"
-#include "frame/PlatformVent.h"
 #include "frame/PlatformWeld.h"
 #include "loft/LoftQueries.h"
 #include "weld/SkipPath.h"
@@ -143,13 +142,13 @@ HRESULT JMGetAllLabeledEdges(TAG_LIST* edges, IUnknown* proxy, int face) {
         if (entities.empty() || !entities[0]) return E_FAIL;
         face = entities[0];
     }
-    std::vector<int> shellFaces;
-    if (pf::FaceShellFaces(face, shellFaces) != 0 || shellFaces.empty()) return E_FAIL;
-    // the edges of the face's shell
+    // the edges of the region (the connected faces) holding the face
+    TAG_LIST regionFaces;
+    if (FAILED(JMGetAllConnectedRegionFaces(face, &regionFaces))) return E_FAIL;
     std::vector<int> regionEdges;
-    for (int f : shellFaces) {
+    for (int i = 0; i < regionFaces.Count(); ++i) {
         std::vector<int> e;
-        pf::FaceAskEdges(f, e);
+        pf::FaceAskEdges(regionFaces[i], e);
         for (int x : e)
             if (std::find(regionEdges.begin(), regionEdges.end(), x) == regionEdges.end()) regionEdges.push_back(x);
     }
@@ -161,9 +160,8 @@ HRESULT JMGetAllLabeledEdges(TAG_LIST* edges, IUnknown* proxy, int face) {
             bool found = false;
             for (int d : defs) {
                 if (!d) continue;
-                std::vector<int> attribs;
                 bool has = false;
-                if (pf::EntityHasAttribute(g, d, &has) != 0) return E_FAIL;
+                if (pf::EntityCarries(g, d, &has) != 0) return E_FAIL;
                 if (has) {
                     found = true;
                     break;

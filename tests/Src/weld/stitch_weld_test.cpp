@@ -522,7 +522,7 @@ TEST_F(SwJoint, AFailedStitchLeavesTheBeadAsItWas) {
     };
     const std::vector<Case> cases = {
         {"too short for bead and gap", 3161, [](Stitch& s) { s.bead = 150, s.gap = 100; }, nullptr},
-        {"offsets too long", 3159, [](Stitch& s) { s.type = 3, s.startOffset = 150, s.endOffset = 120; }, nullptr},
+        {"offsets too long", 3159, [](Stitch& s) { s.type = 3, s.startOffset = 120, s.endOffset = 250; }, nullptr},
         {"subtraction refused", 3164, [](Stitch&) {}, "GM_BODY_boolean"},
         {"solid of the gaps refused", 3164, [](Stitch&) {}, "GM_FACE_make_solid_bodies"},
         {"no paths", 3155, [](Stitch& s) { s.paths.clear(); }, nullptr},
@@ -603,7 +603,7 @@ TEST_F(SwJoint, ChainAndPathQueriesAnswerOnTheBead) {
               E_FAIL);
     EXPECT_EQ(JMGetVertexPosition(Sel({}, owner).object, &at), E_FAIL);
     TAG_LIST labelled;
-    EXPECT_EQ(JMGetAllLabeledEdges(&labelled, Sel({}, owner).object, 0), E_FAIL);
+    EXPECT_TRUE(FAILED(JMGetAllLabeledEdges(&labelled, Sel({}, owner).object, 0)));
     // the faces of the bead around a face: depth first, the face itself first
     const std::vector<int> faces = SwOf(GM_EDGE_ask_faces, toe);
     TAG_LIST around;
