@@ -111,6 +111,19 @@ int SwsEdge(int body, const std::function<bool(const tagGPosition&)>& at) {
 
 bool Near(double a, double b) { return std::fabs(a - b) < 1e-6; }
 
+// The centre of a face.
+GM_vector_t SwsCentre(int face) {
+    GM_mass_props_o_t o{};
+    o.o_t_version = 2;
+    o.mass = GM_MASS_amount;
+    o.c_of_g = GM_MASS_c_of_g_yes;
+    o.m_of_i = GM_MASS_m_of_i_no;
+    double a = 0, m = 0;
+    GM_vector_t c{};
+    GM_TOPOL_eval_mass_props(1, &face, 0.999, &o, &a, &m, &c, nullptr, nullptr);
+    return c;
+}
+
 class SwsPart {
 public:
     explicit SwsPart(HostDocument* doc) : doc_(doc) {}
@@ -132,8 +145,7 @@ public:
         pipe_ = keep_.back();
         const int body = doc_->Part()->Body();
         for (int f : AskTags(GM_BODY_ask_faces, body)) {
-            GM_vector_t m{};
-            TopolAmount(f, &m);
+            const GM_vector_t m = SwsCentre(f);
             const double x = ToMm(m.coord[0]), y = ToMm(m.coord[1]), z = ToMm(m.coord[2]);
             if (Near(z, 10) && y < 75) baseTop_ = f;
             if (Near(z, 10) && y > 85) plateFar_ = f;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <com/com.h>
+#include <coreutil/diagnostics.h>
 #include <featutil/featutil.h>
 #include <featutil/fu_weld.h>
 #include <gmkernel/gm.h>
@@ -21,6 +22,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <functional>
 #include <memory>
 #include <string>
@@ -143,7 +148,13 @@ protected:
         webSide_ = FaceWhere([](const GM_vector_t& c) {
             return std::fabs(c.coord[1] - kSwWebY0) < 1e-9 && c.coord[2] > kSwPlate;
         });
-        ASSERT_TRUE(baseTop_ && webSide_);
+        baseTopFar_ = FaceWhere([](const GM_vector_t& c) {
+            return std::fabs(c.coord[2] - kSwPlate) < 1e-9 && c.coord[1] > kSwWebY1;
+        });
+        webSideFar_ = FaceWhere([](const GM_vector_t& c) {
+            return std::fabs(c.coord[1] - kSwWebY1) < 1e-9 && c.coord[2] > kSwPlate;
+        });
+        ASSERT_TRUE(baseTop_ && webSide_ && baseTopFar_ && webSideFar_);
     }
 
     SquareFeature Protrusion(const std::vector<tagGPosition>& pts, double tall) {
@@ -274,7 +285,7 @@ protected:
     std::vector<ComPtr<HostSelection>> keep_;
     std::vector<ComPtr<HostValue>> values_;
     std::vector<ComPtr<SwMember>> members_;
-    int baseTop_ = 0, webSide_ = 0;
+    int baseTop_ = 0, webSide_ = 0, baseTopFar_ = 0, webSideFar_ = 0;
 };
 
 }  // namespace
@@ -356,9 +367,11 @@ TEST_F(SwJoint, StitchTypesKeepTheBeadsOfTheirLayout) {
         double type, startOffset, endOffset, bead, gap;
         double kept;  // mm of the 200
         int faces, pieces;
+        int version = 1;
     } cases[] = {
         {1, 0, 0, 50, 25, 150, 15, 3},
         {2, 10, 15, 50, 25, 125, 15, 3},
+        {2, 10, 15, 50, 25, 125, 15, 3, 0},  // the first version lays the same beads
         {3, 10, 15, 50, 25, 175, 5, 1},
         {1, 0, 0, 20, 10, 140, 35, 7},
     };
@@ -374,7 +387,7 @@ TEST_F(SwJoint, StitchTypesKeepTheBeadsOfTheirLayout) {
         s.endOffset = c.endOffset;
         s.bead = c.bead;
         s.gap = c.gap;
-        auto f = StitchFeature(s);
+        auto f = StitchFeature(s, c.version);
         const RecomputeResult r = doc_->Recompute(f.Get());
         ASSERT_EQ(r.status, S_OK) << r.featureError;
         EXPECT_EQ(r.featureError, kStitchStartingError);
@@ -678,4 +691,116 @@ TEST_F(SwJoint, LabelWeldGroupsEdgesWithItsMemberRecords) {
     ASSERT_EQ(JMGetAllLabeledEdges(&labelled, nullptr, SwOf(GM_EDGE_ask_faces, root)[0]), S_OK);
     EXPECT_EQ(labelled.Count(), 1);
     EXPECT_EQ(labelled[0], root);
+}
+
+TEST_F(SwJoint, EachPathIsStitchedOrUndoneOnItsOwn) {
+    // both corners in one fillet: two beads of legs 6 (18 mm2) in one body
+    struct Case {
+        const char* what;
+        bool secondShort;
+        int failAt;  // the n-th boolean refused (0: none)
+        HRESULT status;
+        int featureError;
+        double volume;  // mm3
+    } cases[] = {
+        {"both stitched", false, 0, S_OK, 137, 2 * 18 * 150},
+        {"the second refused at its gaps", false, 2, JM_E_RECOMPUTE_FAILED, 3157, 2 * 18 * 200},
+        {"the second too short", true, 0, S_OK, 3163, 18 * 150 + 18 * 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fillet_ = Fillet({baseTop_, baseTopFar_}, {webSide_, webSideFar_}, {158, 6});
+        const RecomputeResult fr = doc_->Recompute(fillet_.Get());
+        ASSERT_EQ(fr.status, S_OK);
+        const int bead = fr.resultEntity;
+        Stitch s;
+        s.paths = {{{EdgeAt(bead, 100, 69, 10)}, VertexAt(bead, 0, 69, 10), 0, 0}};
+        if (c.secondShort)  // the 6 mm cap edge of the far bead on the plate
+            s.paths.push_back({{EdgeAt(bead, 0, 88, 10)}, VertexAt(bead, 0, 85, 10), 0, 0});
+        else
+            s.paths.push_back({{EdgeAt(bead, 100, 91, 10)}, VertexAt(bead, 0, 91, 10), 0, 0});
+        auto f = StitchFeature(s);
+        if (c.failAt) GM_TEST_fail_next("GM_BODY_boolean", c.failAt, GM_ERR_general);
+        const RecomputeResult r = doc_->Recompute(f.Get());
+        GM_TEST_fail_next("GM_BODY_boolean", 0, 0);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.featureError, c.featureError);
+        EXPECT_TRUE(KernelBodyValid(bead));
+        EXPECT_NEAR(BodyVolume(bead), c.volume * kSwCube, 1e-12);
+        EXPECT_EQ(LabelledCount(bead, kStitchedEdgeLabel), 0);
+    }
+}
+
+TEST_F(SwJoint, PreparedRecordsAreStitchedWithoutNames) {
+    const int bead = TBead();
+    const int toe = EdgeAt(bead, 100, 69, 10);
+    {
+        // two edges without a start vertex or an orienting edge: no start
+        SkipPathRecord records[1];
+        records[0].pathEdges.Add(toe);
+        records[0].pathEdges.Add(EdgeAt(bead, 0, 72, 10));
+        EXPECT_EQ(api_create_stitch_weld(1, records, 1, 0, 0, 50 * kSwMm, 25 * kSwMm, 1), E_FAIL);
+    }
+    SkipPathRecord records[1];
+    records[0].pathEdges.Add(toe);
+    records[0].startVertex = VertexAt(bead, 200, 69, 10);  // from the other end: the same gaps mirrored
+    records[0].beadBody = bead;
+    ASSERT_EQ(api_create_stitch_weld(1, records, 1, 0, 0, 50 * kSwMm, 25 * kSwMm, 1), S_OK);
+    EXPECT_NEAR(BodyVolume(bead), kSwSection * 150 * kSwCube, 1e-12);
+    EXPECT_EQ(SwSolidRegions(bead), 3);
+    ASSERT_EQ(records[0].segmentCount, 2);
+    EXPECT_NEAR(records[0].segments[0].start.x, 150 * kSwMm, 1e-9);
+    EXPECT_NEAR(records[0].segments[1].end.x, 50 * kSwMm, 1e-9);
+    EXPECT_TRUE(SwEndKeys(bead).empty());
+    EXPECT_EQ(api_create_stitch_weld(1, records, 1, 0, 0, std::nan(""), 25 * kSwMm, 1), E_INVALIDARG);
+}
+
+namespace {
+
+std::set<std::string> SwJournals() {
+    std::set<std::string> out;
+    const std::string& dir = JDiagnosticsDirectory();
+    if (dir.empty()) return out;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("StitchOffset", 0) == 0 && name.size() > 3 && name.substr(name.size() - 3) == ".in")
+            out.insert(name);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(SwJoint, JournalListsThePathsAndLengthsUnderItsFlag) {
+    const auto before = SwJournals();
+    Stitch s;
+    s.type = 2;
+    s.startOffset = 5;
+    s.endOffset = 5;
+    s.bead = 12;
+    s.gap = 40;
+    s.paths = {Toe(TBead())};
+    ASSERT_EQ(doc_->Recompute(StitchFeature(s).Get()).status, S_OK);
+    EXPECT_EQ(SwJournals(), before);  // nothing without the flag
+    s.paths = {Toe(TBead())};
+    s.paths[0].start = 0;
+    s.paths[0].orienting = s.paths[0].edges[0];
+    s.paths[0].side = 2;
+    FuSetDebugFlag(5, 1);
+    const HRESULT hr = doc_->Recompute(StitchFeature(s).Get()).status;
+    FuResetDebugFlag(5);
+    EXPECT_EQ(hr, S_OK);
+    std::vector<std::string> added;
+    for (const std::string& n : SwJournals())
+        if (!before.count(n)) added.push_back(n);
+    ASSERT_EQ(added.size(), 1u);
+    std::ifstream in(std::filesystem::path(JDiagnosticsDirectory()) / added[0]);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("StitchType: StitchOffset\nNumberOfSkipPaths: 1\nSkipPaths: \n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\t-1\nSkipVertices: \n-1\nOrientingEdges: \n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Sides: \n2\nStartOffsetLength: 0.005000\nEndOffsetLength: 0.005000\nBeadLength: "
+                        "0.012000\nGapLength: 0.040000\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("[COMMENTS]\n\n[ATP#],Active"), std::string::npos);
 }
