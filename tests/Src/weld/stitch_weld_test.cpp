@@ -686,7 +686,30 @@ TEST_F(SwJoint, LabelWeldGroupsEdgesWithItsMemberRecords) {
     EXPECT_EQ(records[0][0], 0);
     EXPECT_EQ(records[1][0], 1);
     EXPECT_EQ(records[1][2], 2);  // the second member's identifier
-    // the root is in two weld-labelled groups now and listed once
+    // in a domain of the weld-label class the members are stored without
+    // their values
+    ASSERT_EQ(ReRegisterObject(doc_->Domain(), static_cast<IJDocumentManager*>(doc_.Get()), WeldLabelDomainClass), S_OK);
+    const RecomputeResult zeroed = label({Sel({root}, owner)}, {Member(4)});
+    ASSERT_EQ(zeroed.status, S_OK);
+    int withoutValue = 0;
+    for (int g : SwOf(GM_ENTITY_ask_groups, root))
+        for (int a : SwOf([](GM_tag_t e, int* n, GM_tag_t** out) {
+                 int d = 0;
+                 FuAskWeldLabelAttdefC(&d);
+                 return GM_ENTITY_ask_attribs(e, d, n, out);
+             }, g)) {
+            int k = 0;
+            int* v = nullptr;
+            double* value = nullptr;
+            GM_ATTRIB_ask_ints(a, 0, &k, &v);
+            const bool fourth = k > 2 && v[2] == 4;
+            GM_MEMORY_free(v);
+            GM_ATTRIB_ask_doubles(a, 1, &k, &value);
+            if (fourth && k == 1 && value[0] == 0.0) ++withoutValue;
+            GM_MEMORY_free(value);
+        }
+    EXPECT_EQ(withoutValue, 1);
+    // the root is in weld-labelled groups and listed once
     TAG_LIST labelled;
     ASSERT_EQ(JMGetAllLabeledEdges(&labelled, nullptr, SwOf(GM_EDGE_ask_faces, root)[0]), S_OK);
     EXPECT_EQ(labelled.Count(), 1);
@@ -803,4 +826,45 @@ TEST_F(SwJoint, JournalListsThePathsAndLengthsUnderItsFlag) {
               std::string::npos)
         << text;
     EXPECT_NE(text.find("[COMMENTS]\n\n[ATP#],Active"), std::string::npos);
+}
+
+TEST_F(SwJoint, StoredEndFacePathsFollowAnUpstreamEdit) {
+    const int bead = TBead();
+    ComPtr<HostValue> firstLeg = values_[values_.size() - 2];
+    const int toe = EdgeAt(bead, 100, 69, 10);
+    Stitch s;
+    s.paths = {{{toe}, 0, toe, 2}};
+    auto f = StitchFeature(s);
+    // the path and its orienting edge held by stored paths, as a host keeps them
+    const auto toePath = EntityPathBytes(toe, bead, doc_->Domain());
+    ASSERT_FALSE(toePath.empty());
+    keep_[keep_.size() - 2]->SetPath(toePath);
+    keep_.back()->SetPath(toePath);
+    ASSERT_EQ(doc_->Recompute(f.Get()).status, S_OK);
+    std::vector<std::pair<std::vector<std::uint8_t>, std::vector<unsigned char>>> stored;
+    for (int face : SwOf(GM_BODY_ask_faces, bead)) {
+        int length = 0;
+        unsigned char* bytes = nullptr;
+        if (NmAskBoundNameKey(face, kSkipWeldBindFunction, 0, &length, &bytes) == S_OK && bytes)
+            stored.emplace_back(EntityPathBytes(face, bead, doc_->Domain()),
+                                std::vector<unsigned char>(bytes, bytes + length));
+        NmFreeBoundNameKey(bytes);
+    }
+    ASSERT_EQ(stored.size(), 4u);
+    // the fillet's leg along the base 6 -> 8 upstream, then the stitch again
+    firstLeg->SetValue(8 * kSwMm);
+    ASSERT_EQ(doc_->Regenerate(fillet_.Get()).status, S_OK);
+    const int grown = fillet_->ResultBody();
+    ASSERT_EQ(doc_->Recompute(f.Get()).status, S_OK);
+    EXPECT_TRUE(KernelBodyValid(grown));
+    EXPECT_NEAR(BodyVolume(grown), 16 * 150 * kSwCube, 1e-12);
+    for (const auto& [path, key] : stored) {
+        const std::vector<int> found = ResolveStoredPath(std::vector<unsigned char>(path.begin(), path.end()), grown);
+        ASSERT_EQ(found.size(), 1u);
+        int length = 0;
+        unsigned char* bytes = nullptr;
+        ASSERT_EQ(NmAskBoundNameKey(found[0], kSkipWeldBindFunction, 0, &length, &bytes), S_OK);
+        EXPECT_EQ(std::vector<unsigned char>(bytes, bytes + length), key);
+        NmFreeBoundNameKey(bytes);
+    }
 }
