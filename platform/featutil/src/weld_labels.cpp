@@ -3,11 +3,12 @@
 // marks a bead as carrying them.
 #include <featutil/fu_weld.h>
 
+#include "attdef_of.h"
+
 #include <gmkernel/gm.h>
 #include <gmkernel/gm_group.h>
 
 #include <algorithm>
-#include <mutex>
 #include <vector>
 
 namespace {
@@ -19,21 +20,7 @@ constexpr int kWeldLabelIntCount = 1 + 4 + 1 + FU_WELD_MEMBER_INTS;
 constexpr int kWeldLabelFields = 2 + FU_WELD_MEMBER_TEXTS;
 
 int weldAttdef(const char* name, const std::vector<int>& fields, int* attdef) {
-    if (attdef) *attdef = 0;
-    static std::mutex lock;
-    std::lock_guard<std::mutex> g(lock);
-    GM_tag_t tag = 0;
-    if (GM_ATTDEF_find(name, &tag) != GM_ERR_OK) return 0;
-    if (tag == 0) {
-        GM_ATTDEF_sf_t sf{};
-        sf.name = name;
-        sf.copy_rule = GM_ATTDEF_copy_always;
-        sf.n_fields = static_cast<int>(fields.size());
-        sf.field_types = fields.empty() ? nullptr : fields.data();
-        if (GM_ATTDEF_create(&sf, &tag) != GM_ERR_OK) return 0;
-    }
-    if (attdef) *attdef = tag;
-    return tag != 0 ? 1 : 0;
+    return fu::AttdefOf(name, fields.data(), static_cast<int>(fields.size()), attdef);
 }
 
 std::vector<int> recordFields() {

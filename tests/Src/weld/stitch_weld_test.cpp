@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <set>
 #include <functional>
 #include <memory>
@@ -867,4 +868,58 @@ TEST_F(SwJoint, StoredEndFacePathsFollowAnUpstreamEdit) {
         EXPECT_EQ(std::vector<unsigned char>(bytes, bytes + length), key);
         NmFreeBoundNameKey(bytes);
     }
+}
+
+namespace {
+
+// The bead length a stitch keeps of a path of `length`, from the rule that
+// every bead or gap end strictly inside the path is laid and a gap begun
+// runs at most to the path's end.
+double SwKeptLength(int type, double length, double s, double e, double b, double g) {
+    if (type == 3) return length - s - e;
+    const double from = type == 2 ? s : 0.0, to = type == 2 ? length - e : length;
+    const double r = to - from;
+    double removed = 0;
+    for (int k = 0; k * (b + g) + b < r - 1e-9; ++k) removed += std::min(r, (k + 1) * (b + g)) - (k * (b + g) + b);
+    return length - (type == 2 ? s + e : 0.0) - removed;
+}
+
+}  // namespace
+
+TEST_F(SwJoint, SeededInputsAreRefusedOrKeepTheirClosedForm) {
+    std::mt19937 random(94);
+    std::uniform_real_distribution<double> inRange(4, 130), offset(0, 110);
+    std::uniform_int_distribution<int> type(1, 3), far(0, 9);
+    const double odd[] = {-5, 0, std::nan(""), HUGE_VAL, 1e7, 1e-9};
+    int stitched = 0, refused = 0;
+    for (int n = 0; n < 12; ++n) {
+        Stitch s;
+        s.type = type(random);
+        s.bead = inRange(random);
+        s.gap = inRange(random);
+        s.startOffset = offset(random);
+        s.endOffset = offset(random);
+        if (far(random) == 0) s.bead = odd[n % 6];
+        if (far(random) == 0) s.endOffset = odd[(n + 3) % 6];
+        SCOPED_TRACE(testing::Message() << "type " << s.type << " bead " << s.bead << " gap " << s.gap << " offsets "
+                                        << s.startOffset << " " << s.endOffset);
+        const int bead = TBead();
+        const double volume = BodyVolume(bead);
+        s.paths = {Toe(bead)};
+        const RecomputeResult r = doc_->Recompute(StitchFeature(s).Get());
+        if (FAILED(r.status)) {
+            ++refused;
+            EXPECT_NE(r.featureError, 0);
+            EXPECT_NEAR(BodyVolume(bead), volume, 1e-15);
+            continue;
+        }
+        ++stitched;
+        EXPECT_TRUE(KernelBodyValid(bead));
+        EXPECT_NEAR(BodyVolume(bead),
+                    kSwSection * SwKeptLength(int(s.type), 200, s.startOffset, s.endOffset, s.bead, s.gap) * kSwCube,
+                    1e-11);
+    }
+    // the table reaches both outcomes
+    EXPECT_GE(stitched, 4);
+    EXPECT_GE(refused, 2);
 }
