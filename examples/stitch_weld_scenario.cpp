@@ -9,18 +9,23 @@
 // on the plate gets a ring bead of legs 6 (2,488.141 mm³); stitched along its
 // toe circle r 26 with beads 30 and gaps 20: 1,574.295 mm³ = 792π ×
 // 103.363 / 163.363, 3 pieces. A label weld on the corner bead's root edge
-// puts the weld's two member records on it.
+// puts the weld's two member records on it. Last the corner fillet's leg
+// along the base grows to 8 upstream: the type-3 stitch regenerates (16 ×
+// 175 = 2,800 mm³) and stored paths to its two end faces find them again.
 #include "example_output.h"
 
 #include <featutil/featutil.h>
 #include <featutil/fu_weld.h>
 #include <gmkernel/gm.h>
+#include <gmkernel/gm_group.h>
 #include <gmkernel/testkit.h>
 #include <host/host.h>
+#include <namingsvc/namingsvc.h>
 #include <tarnbrook/weld_interfaces.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -111,6 +116,30 @@ int SwsEdge(int body, const std::function<bool(const tagGPosition&)>& at) {
 
 bool Near(double a, double b) { return std::fabs(a - b) < 1e-6; }
 
+std::vector<std::uint8_t> SwsPath(int entity, int body, IUnknown* domain) {
+    NmPath* path = nullptr;
+    std::vector<std::uint8_t> bytes;
+    if (FAILED(NmCreateEntityPath(entity, body, domain, &path, nullptr, 1)) || !path) return bytes;
+    int length = 0;
+    unsigned char* data = nullptr;
+    if (SUCCEEDED(NmGetPathBytes(path, &length, &data)) && data) bytes.assign(data, data + length);
+    NmFreePathBytes(data);
+    NmFreePath(path);
+    return bytes;
+}
+
+std::vector<int> SwsResolve(const std::vector<std::uint8_t>& bytes, int body) {
+    NmPath* path = nullptr;
+    if (FAILED(NmLoadPath(static_cast<int>(bytes.size()), bytes.data(), nullptr, &path, 0, 0)) || !path) return {};
+    TAG_LIST bodies, found;
+    bodies.Add(body);
+    NmResolvePath(path, &bodies, nullptr, &found, 0, 0, 0, 0, 0, 1);
+    NmFreePath(path);
+    return std::vector<int>(found.Data(), found.Data() + found.Count());
+}
+
+constexpr const char* kSwsBind = "JMSkipWeldBindFunction";
+
 // The centre of a face.
 GM_vector_t SwsCentre(int face) {
     GM_mass_props_o_t o{};
@@ -150,7 +179,7 @@ public:
             if (Near(z, 10) && y < 75) baseTop_ = f;
             if (Near(z, 10) && y > 85) plateFar_ = f;
             if (Near(y, 75) && z > 10) webSide_ = f;
-            if (Near(x, 40) && Near(y, 130) && z > 10) pipeWall_ = f;
+            if (Near(x, 40) && Near(y, 130) && Near(z, 40)) pipeWall_ = f;  // the side, not the top
         }
         return baseTop_ && plateFar_ && webSide_ && pipeWall_;
     }
@@ -161,6 +190,7 @@ public:
         auto a = std::make_unique<ArgTable>(10);
         a->Set(0, static_cast<IJFeature*>(fillet_.Get()), IJFeature::iid);
         std::vector<ArgTable::Ref> sizes;
+        firstLeg_ = values_.size() + 1;
         for (std::size_t i = 0; i < size.size(); ++i) sizes.push_back(Value(i == 0 ? size[i] : size[i] * kMm));
         a->List(2, {Sel({base}, owner)}).List(3, {Sel({wall}, owner)}).List(4, sizes).List(5, {Member(1), Member(2)});
         fillet_->SetRecompute("JMFilletWeldMPartAssocFunction", std::move(a));
@@ -168,6 +198,20 @@ public:
         return SUCCEEDED(r.status) ? r.resultEntity : 0;
     }
     int CornerBead() { return Fillet(baseTop_, webSide_, {159, 6, 4}, web_->GetUnknown()); }
+    // The corner fillet's leg along the base changed upstream and the part
+    // regenerated: the fillet again, then the stitch.
+    int RegenerateWithLeg(double leg, RecomputeResult* stitch) {
+        values_[firstLeg_]->SetValue(leg * kMm);
+        const RecomputeResult f = doc_->Regenerate(fillet_.Get());
+        if (FAILED(f.status)) return 0;
+        *stitch = doc_->Recompute(keep_.back().Get());
+        return fillet_->ResultBody();
+    }
+    // The stitch's path and orienting selections held by a stored path.
+    void HoldByPath(const std::vector<std::uint8_t>& path) {
+        for (std::size_t i = selections_.size() - 2; i < selections_.size(); ++i) selections_[i]->SetPath(path);
+    }
+    IUnknown* Domain() const { return doc_->Domain(); }
     int RingBead() { return Fillet(plateFar_, pipeWall_, {158, 6}, pipe_->GetUnknown()); }
 
     RecomputeResult Stitch(int path, int start, int orienting, double type, double startOffset, double endOffset,
@@ -243,6 +287,7 @@ private:
     std::vector<ComPtr<HostValue>> values_;
     std::vector<ComPtr<SwsMember>> members_;
     int baseTop_ = 0, plateFar_ = 0, webSide_ = 0, pipeWall_ = 0;
+    std::size_t firstLeg_ = 0;
 };
 
 bool SwsReport(const char* what, const RecomputeResult& r, int body, double volume, int faces, int pieces,
@@ -293,8 +338,39 @@ int RunStitchWeldScenario(const char* /*libraryPath*/, const std::string& outDir
                 Near(ToMm(sf.position.coord[2]), 10))
                 start = v;
         }
-        const RecomputeResult r = part.Stitch(toe, start, 0, c.type, c.startOffset, c.endOffset, 50, 25);
+        const bool regenerate = c.type == 3;
+        // the last case holds its path by a stored path and is regenerated
+        const RecomputeResult r = regenerate ? part.Stitch(toe, 0, toe, c.type, c.startOffset, c.endOffset, 50, 25)
+                                             : part.Stitch(toe, start, 0, c.type, c.startOffset, c.endOffset, 50, 25);
         ok = SwsReport(c.what, r, bead, c.volume, c.faces, c.pieces, "50.00 mm-75.00 mm") && ok;
+        if (regenerate) {
+            // a real host holds its references by stored paths: set them and
+            // keep paths to the two end faces the offsets made
+            part.HoldByPath(SwsPath(toe, bead, part.Domain()));
+            std::vector<std::pair<std::vector<std::uint8_t>, int>> ends;
+            for (int f : AskTags(GM_BODY_ask_faces, bead)) {
+                int length = 0;
+                unsigned char* key = nullptr;
+                if (NmAskBoundNameKey(f, kSwsBind, 0, &length, &key) == S_OK && key && length == 20)
+                    ends.emplace_back(SwsPath(f, bead, part.Domain()), key[16]);
+                NmFreeBoundNameKey(key);
+            }
+            RecomputeResult again{};
+            const int grown = part.RegenerateWithLeg(8, &again);
+            ok = SwsReport("leg 8 upstream, regenerated", again, grown, 16 * 175, 5, 1, "50.00 mm-75.00 mm") && ok;
+            int found = 0;
+            for (const auto& [path, side] : ends) {
+                const std::vector<int> hit = SwsResolve(path, grown);
+                int length = 0;
+                unsigned char* key = nullptr;
+                if (hit.size() == 1 && NmAskBoundNameKey(hit[0], kSwsBind, 0, &length, &key) == S_OK && key &&
+                    length == 20 && key[16] == side)
+                    ++found;
+                NmFreeBoundNameKey(key);
+            }
+            std::printf("  %-34s %d of %zu found (expected 2 of 2)\n", "stored end-face paths", found, ends.size());
+            ok = ok && found == 2 && ends.size() == 2;
+        }
         if (c.type == 1) {
             const int root = SwsEdge(bead, [](const tagGPosition& m) {
                 return Near(ToMm(m.y), 75) && Near(ToMm(m.z), 10) && ToMm(m.x) < 50;
@@ -303,6 +379,26 @@ int RunStitchWeldScenario(const char* /*libraryPath*/, const std::string& outDir
             std::printf("  %-34s status 0x%08x, feature error %d (expected 0x00000000, 137)\n", "label weld on a root",
                         static_cast<unsigned>(l.status), l.featureError);
             ok = ok && l.status == S_OK && l.featureError == 137;
+            // the records of the two members on the labelled root
+            int attdef = 0;
+            FuAskWeldLabelAttdefC(&attdef);
+            int records = 0;
+            for (int g : AskTags(GM_ENTITY_ask_groups, root))
+                for (int a : AskTags([](GM_tag_t e, int* n, GM_tag_t** out) {
+                         int d = 0;
+                         FuAskWeldLabelAttdefC(&d);
+                         return GM_ENTITY_ask_attribs(e, d, n, out);
+                     }, g)) {
+                    int k = 0;
+                    int* v = nullptr;
+                    GM_ATTRIB_ask_ints(a, 0, &k, &v);
+                    if (k > 2 && v[1] == 3) {
+                        std::printf("    member record %d: weld code %d, member %d\n", v[0], v[1], v[2]);
+                        ++records;
+                    }
+                    GM_MEMORY_free(v);
+                }
+            ok = ok && records == 2;
             if (!SaveBody(outDir, "stitch_weld", bead)) ok = false;
         }
         last = bead;

@@ -500,7 +500,8 @@ TEST_F(SwJoint, ARingBeadIsStitchedAcrossItsStart) {
         return std::fabs(c.coord[2] - kSwPlate) < 1e-9 && c.coord[1] > kSwWebY1;
     });
     const int wall = FaceWhere([&](const GM_vector_t& c) {
-        return std::fabs(c.coord[0] - cx) < 1e-9 && std::fabs(c.coord[1] - cy) < 1e-9 && c.coord[2] > z + 1e-3;
+        return std::fabs(c.coord[0] - cx) < 1e-9 && std::fabs(c.coord[1] - cy) < 1e-9 &&
+               std::fabs(c.coord[2] - (z + 30 * kSwMm)) < 1e-9;  // the side, not the top
     });
     ASSERT_TRUE(plate && wall);
     fillet_ = Fillet({plate}, {wall}, {158, 6});
