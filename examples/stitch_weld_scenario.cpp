@@ -215,7 +215,7 @@ public:
     int RingBead() { return Fillet(plateFar_, pipeWall_, {158, 6}, pipe_->GetUnknown()); }
 
     RecomputeResult Stitch(int path, int start, int orienting, double type, double startOffset, double endOffset,
-                           double bead, double gap) {
+                           double bead, double gap, const std::vector<std::uint8_t>* heldBy = nullptr) {
         auto f = doc_->AddFeature("JMSkipWeldMPartFeatureAssocFunction", 1, 1);
         auto a = std::make_unique<ArgTable>(kSwsStitchInputs);
         a->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
@@ -231,6 +231,7 @@ public:
         a->Set(12, static_cast<IJWeldMemberObject*>(Member(3).object), IJWeldMemberObject::iid);
         f->SetRecompute("JMSkipWeldMPartFeatureAssocFunction", std::move(a));
         keep_.push_back(f);
+        if (heldBy) HoldByPath(*heldBy);
         return doc_->Recompute(f.Get());
     }
 
@@ -340,13 +341,14 @@ int RunStitchWeldScenario(const char* /*libraryPath*/, const std::string& outDir
         }
         const bool regenerate = c.type == 3;
         // the last case holds its path by a stored path and is regenerated
-        const RecomputeResult r = regenerate ? part.Stitch(toe, 0, toe, c.type, c.startOffset, c.endOffset, 50, 25)
-                                             : part.Stitch(toe, start, 0, c.type, c.startOffset, c.endOffset, 50, 25);
+        // (a host holds its references by stored paths)
+        const std::vector<std::uint8_t> toePath = SwsPath(toe, bead, part.Domain());
+        const RecomputeResult r =
+            regenerate ? part.Stitch(toe, 0, toe, c.type, c.startOffset, c.endOffset, 50, 25, &toePath)
+                       : part.Stitch(toe, start, 0, c.type, c.startOffset, c.endOffset, 50, 25);
         ok = SwsReport(c.what, r, bead, c.volume, c.faces, c.pieces, "50.00 mm-75.00 mm") && ok;
         if (regenerate) {
-            // a real host holds its references by stored paths: set them and
-            // keep paths to the two end faces the offsets made
-            part.HoldByPath(SwsPath(toe, bead, part.Domain()));
+            // paths to the two end faces the offsets made
             std::vector<std::pair<std::vector<std::uint8_t>, int>> ends;
             for (int f : AskTags(GM_BODY_ask_faces, bead)) {
                 int length = 0;

@@ -32,6 +32,9 @@ constexpr double kPointMatch = 1e-7;
 // Section curves join where their ends lie closer than this.
 constexpr double kSectionJoin = 1e-6;
 constexpr int kNotFound = 3;
+// The option record of an imprint of curves lying on the faces.
+constexpr int kImprintOnFaceVersion = 4;
+constexpr int kImprintOnFaceTokens[3] = {22780, 23330, 23430};
 
 bool Near(const tagGPosition& a, const tagGPosition& b, double tol = kPointMatch) { return McDistance(a, b) <= tol; }
 
@@ -43,6 +46,26 @@ tagGUnitVector Perpendicular(const tagGUnitVector& t) {
 }
 
 }  // namespace
+
+bool FaceBoxCrossesPlane(int face, const tagGPosition& p, const tagGUnitVector& n, double margin) {
+    tagGPosition lo{}, hi{};
+    if (pf::TopolFindBox(face, &lo, &hi) != 0) return true;  // unknown: look at it
+    double least = HUGE_VAL, most = -HUGE_VAL;
+    for (int c = 0; c < 8; ++c) {
+        const double x = (c & 1) ? hi.x : lo.x, y = (c & 2) ? hi.y : lo.y, z = (c & 4) ? hi.z : lo.z;
+        const double d = (x - p.x) * n.x + (y - p.y) * n.y + (z - p.z) * n.z;
+        least = std::min(least, d);
+        most = std::max(most, d);
+    }
+    return least <= margin && most >= -margin;
+}
+
+bool FaceBoxHolds(int face, const tagGPosition& p, double margin) {
+    tagGPosition lo{}, hi{};
+    if (pf::TopolFindBox(face, &lo, &hi) != 0) return true;
+    return p.x >= lo.x - margin && p.x <= hi.x + margin && p.y >= lo.y - margin && p.y <= hi.y + margin &&
+           p.z >= lo.z - margin && p.z <= hi.z + margin;
+}
 
 // ---- the path model ------------------------------------------------------------------
 
@@ -326,80 +349,107 @@ int JMMakeBeadSectionSheet(const SkipPathRecord* /*record*/, int /*edge*/, const
     return 0;
 }
 
-HRESULT ImprintSectionAt(SkipPathRecord* record, const PathModel& model, double distance,
-                         std::vector<int>& cutEdges) {
-    tagGPosition p{};
-    tagGUnitVector t{};
-    if (FAILED(model.Locate(distance, nullptr, nullptr, &p, &t))) return E_FAIL;
-    int plane = 0;
-    if (pf::PlaneCreate(p, t, Perpendicular(t), &plane) != 0 || !plane) return E_FAIL;
-    pf::TempEntity planeHolder(plane);
-
-    // The section curves of every region face, then the loop of them
-    // through the point: the bead's cross-section there.
+HRESULT ImprintSectionsAt(SkipPathRecord* record, const PathModel& model, const std::vector<double>& distances,
+                          std::vector<int>& cutEdges) {
+    // The section curves of the region faces in the plane through each
+    // point square to the path, limited to the loop of them through the
+    // point: the bead's cross-section there. All of them are imprinted at
+    // once (the sections of distinct points do not meet inside the bead).
     struct Piece {
-        int face;
         pf::BoundedCurve curve;
         tagGPosition a, b;
         bool taken = false;
     };
-    std::vector<Piece> all;
-    for (int i = 0; i < record->regionFaces.Count(); ++i) {
-        const int face = record->regionFaces[i];
-        std::vector<pf::BoundedCurve> curves;
-        if (pf::FaceIntersectFaceOrSurface(face, plane, curves) != 0) return E_FAIL;
-        for (const pf::BoundedCurve& c : curves) {
-            Piece piece{face, c, {}, {}};
-            if (pf::CurveEval(c.curve, c.bounds.value[0], &piece.a) != 0 ||
-                pf::CurveEval(c.curve, c.bounds.value[1], &piece.b) != 0)
-                return E_FAIL;
-            all.push_back(piece);
-        }
-    }
-    std::vector<tagGPosition> ends{p};
-    bool grew = true;
-    while (grew) {
-        grew = false;
-        for (Piece& piece : all) {
-            if (piece.taken) continue;
-            for (const tagGPosition& e : ends)
-                if (Near(piece.a, e, kSectionJoin) || Near(piece.b, e, kSectionJoin)) {
-                    piece.taken = true;
-                    ends.push_back(piece.a);
-                    ends.push_back(piece.b);
-                    grew = true;
-                    break;
-                }
-        }
-    }
+    struct Cut {
+        tagGPosition p;
+        tagGUnitVector t;
+    };
+    std::vector<Cut> cuts;
+    std::vector<int> curves, owners;
+    std::vector<GM_interval_t> intervals;
+    std::vector<pf::TempEntity> planes;
     HRESULT hr = S_OK;
-    int taken = 0;
-    for (Piece& piece : all) {
-        if (!piece.taken) {
-            pf::DeleteIfAlive(piece.curve.curve);
-            continue;
-        }
-        ++taken;
-        if (FAILED(hr)) {
-            pf::DeleteIfAlive(piece.curve.curve);
-            continue;
-        }
-        std::vector<int> made;
-        if (pf::FaceImprintCurve(piece.face, piece.curve.curve, piece.curve.bounds, made) != 0) {
-            pf::DeleteIfAlive(piece.curve.curve);
+    for (std::size_t k = 0; k < distances.size() && SUCCEEDED(hr); ++k) {
+        Cut cut{};
+        if (FAILED(model.Locate(distances[k], nullptr, nullptr, &cut.p, &cut.t))) {
             hr = E_FAIL;
-            continue;
+            break;
         }
-        // the edges the section left in the plane (not the pieces of the
+        int plane = 0;
+        if (pf::PlaneCreate(cut.p, cut.t, Perpendicular(cut.t), &plane) != 0 || !plane) {
+            hr = E_FAIL;
+            break;
+        }
+        planes.emplace_back(plane);
+        std::vector<Piece> all;
+        for (int i = 0; i < record->regionFaces.Count() && SUCCEEDED(hr); ++i) {
+            const int face = record->regionFaces[i];
+            // only faces the plane reaches can hold a piece of the section
+            if (!FaceBoxCrossesPlane(face, cut.p, cut.t, kSectionJoin)) continue;
+            std::vector<pf::BoundedCurve> found;
+            if (pf::FaceIntersectFaceOrSurface(face, plane, found) != 0) {
+                hr = E_FAIL;
+                break;
+            }
+            for (const pf::BoundedCurve& c : found) {
+                Piece piece{c, {}, {}};
+                if (pf::CurveEval(c.curve, c.bounds.value[0], &piece.a) != 0 ||
+                    pf::CurveEval(c.curve, c.bounds.value[1], &piece.b) != 0)
+                    hr = E_FAIL;
+                all.push_back(piece);
+            }
+        }
+        std::vector<tagGPosition> ends{cut.p};
+        for (bool grew = true; grew && SUCCEEDED(hr);) {
+            grew = false;
+            for (Piece& piece : all) {
+                if (piece.taken) continue;
+                for (const tagGPosition& e : ends)
+                    if (Near(piece.a, e, kSectionJoin) || Near(piece.b, e, kSectionJoin)) {
+                        piece.taken = true;
+                        ends.push_back(piece.a);
+                        ends.push_back(piece.b);
+                        grew = true;
+                        break;
+                    }
+            }
+        }
+        int taken = 0;
+        for (Piece& piece : all) {
+            if (piece.taken && SUCCEEDED(hr)) {
+                ++taken;
+                curves.push_back(piece.curve.curve);
+                intervals.push_back(piece.curve.bounds);
+                owners.push_back(static_cast<int>(cuts.size()));
+            } else {
+                pf::DeleteIfAlive(piece.curve.curve);
+            }
+        }
+        if (taken == 0) hr = E_FAIL;  // no section through the point
+        cuts.push_back(cut);
+    }
+    if (SUCCEEDED(hr) && !curves.empty()) {
+        GM_imprint_normal_o_t options{};
+        options.o_t_version = kImprintOnFaceVersion;
+        options.tokens[0] = kImprintOnFaceTokens[0];
+        options.tokens[1] = kImprintOnFaceTokens[1];
+        options.tokens[2] = kImprintOnFaceTokens[2];
+        std::vector<int> faces(record->regionFaces.Data(), record->regionFaces.Data() + record->regionFaces.Count());
+        std::vector<std::vector<int>> made;
+        if (pf::FacesImprintCurvesOnFace(faces, curves, intervals, kPointMatch, options, made) != 0) hr = E_FAIL;
+        // the edges each section left in its plane (not the pieces of the
         // edges it split)
-        for (int e : made) {
-            double m[3];
-            if (pf::EdgeMidPoint(e, m) != 0) continue;
-            const double off = (m[0] - p.x) * t.x + (m[1] - p.y) * t.y + (m[2] - p.z) * t.z;
-            if (std::fabs(off) <= kPointMatch) cutEdges.push_back(e);
+        for (std::size_t i = 0; i < made.size() && i < owners.size() && SUCCEEDED(hr); ++i) {
+            const Cut& cut = cuts[static_cast<std::size_t>(owners[i])];
+            for (int e : made[i]) {
+                double m[3];
+                if (!pf::IsOfClass(e, GM_CLASS_edge) || pf::EdgeMidPoint(e, m) != 0) continue;
+                const double off = (m[0] - cut.p.x) * cut.t.x + (m[1] - cut.p.y) * cut.t.y + (m[2] - cut.p.z) * cut.t.z;
+                if (std::fabs(off) <= kPointMatch) cutEdges.push_back(e);
+            }
         }
     }
-    if (taken == 0) return E_FAIL;  // no section through the point
+    for (int c : curves) pf::DeleteIfAlive(c);
     if (FAILED(hr)) return hr;
     return RefreshRegionFaces(record);
 }
@@ -502,8 +552,7 @@ int JMSubtractSeededFaceSets(const std::vector<int>& cutEdges, int seedFace, con
 HRESULT CutAndRemove(SkipPathRecord* record, const PathModel& model, const std::vector<double>& cuts,
                      double seedDistance) {
     std::vector<int> cutEdges;
-    for (double d : cuts)
-        if (FAILED(ImprintSectionAt(record, model, d, cutEdges))) return E_FAIL;
+    if (FAILED(ImprintSectionsAt(record, model, cuts, cutEdges))) return E_FAIL;
     pf::DebugCheckBodyUnused(record->beadBody, "ImprintedBody");
     tagGPosition seed{};
     if (FAILED(model.Locate(seedDistance, nullptr, nullptr, &seed, nullptr))) return E_FAIL;

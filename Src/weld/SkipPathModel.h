@@ -32,13 +32,17 @@ struct PathModel {
     HRESULT DistanceOf(int edge, const tagGPosition& point, double* distance) const;
 };
 
+// Whether the face's box reaches the plane through p with normal n (within
+// margin), or holds the point; true when the box is not known.
+bool FaceBoxCrossesPlane(int face, const tagGPosition& p, const tagGUnitVector& n, double margin);
+bool FaceBoxHolds(int face, const tagGPosition& p, double margin);
 HRESULT BuildPathModel(const SkipPathRecord& record, PathModel& model);
 // The record's region faces again from one of them still alive.
 HRESULT RefreshRegionFaces(SkipPathRecord* record);
-// Imprints the bead's cross-section at the distance on its faces; the new
-// edges are added to cutEdges.
-HRESULT ImprintSectionAt(SkipPathRecord* record, const PathModel& model, double distance,
-                         std::vector<int>& cutEdges);
+// Imprints the bead's cross-sections at the distances on its faces; the
+// new edges are added to cutEdges.
+HRESULT ImprintSectionsAt(SkipPathRecord* record, const PathModel& model, const std::vector<double>& distances,
+                          std::vector<int>& cutEdges);
 // Cuts at the distances, then removes the piece at the seed distance and
 // every second piece beyond it.
 HRESULT CutAndRemove(SkipPathRecord* record, const PathModel& model, const std::vector<double>& cuts,

@@ -22,6 +22,8 @@ constexpr int kSkipKeyInts = 5;
 constexpr int kSkipKeyKind = 1;
 // Bead end faces: planar faces square to the path.
 constexpr double kSquareToPath = 1e-6;
+// A face holds a point only where its box does, within this.
+constexpr double kSectionReach = 1e-6;
 
 }  // namespace
 
@@ -132,6 +134,7 @@ HRESULT JMLabelSkipWeldEndFaces(int stitchType, IUnknown* /*weld*/, IUnknown* fe
         if (FAILED(model.DistanceOf(c.edge, c.at, &d)) || FAILED(model.Locate(d, nullptr, nullptr, nullptr, &t)))
             return E_FAIL;
         for (auto it = candidates.begin(); it != candidates.end(); ++it) {
+            if (!FaceBoxHolds(*it, c.at, kSectionReach)) continue;
             std::vector<int> topols;
             if (pf::FaceContainsVectors(*it, {c.at}, topols) != 0) return E_FAIL;
             if (topols.empty() || topols[0] == 0) continue;
