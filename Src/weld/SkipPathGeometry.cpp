@@ -32,9 +32,7 @@ constexpr double kPointMatch = 1e-7;
 // Section curves join where their ends lie closer than this.
 constexpr double kSectionJoin = 1e-6;
 constexpr int kNotFound = 3;
-// The option record of an imprint of curves lying on the faces.
-constexpr int kImprintOnFaceVersion = 4;
-constexpr int kImprintOnFaceTokens[3] = {22780, 23330, 23430};
+
 
 bool Near(const tagGPosition& a, const tagGPosition& b, double tol = kPointMatch) { return McDistance(a, b) <= tol; }
 
@@ -349,13 +347,15 @@ int JMMakeBeadSectionSheet(const SkipPathRecord* /*record*/, int /*edge*/, const
     return 0;
 }
 
-HRESULT ImprintSectionsAt(SkipPathRecord* record, const PathModel& model, const std::vector<double>& distances,
-                          std::vector<int>& cutEdges) {
+namespace {
+
+HRESULT ImprintSections(SkipPathRecord* record, const PathModel& model, const std::vector<double>& distances,
+                        std::vector<int>& cutEdges) {
     // The section curves of the region faces in the plane through each
     // point square to the path, limited to the loop of them through the
-    // point: the bead's cross-section there. All of them are imprinted at
-    // once (the sections of distinct points do not meet inside the bead).
+    // point: the bead's cross-section there.
     struct Piece {
+        int face;
         pf::BoundedCurve curve;
         tagGPosition a, b;
         bool taken = false;
@@ -365,7 +365,7 @@ HRESULT ImprintSectionsAt(SkipPathRecord* record, const PathModel& model, const 
         tagGUnitVector t;
     };
     std::vector<Cut> cuts;
-    std::vector<int> curves, owners;
+    std::vector<int> curves, owners, faceOf;
     std::vector<GM_interval_t> intervals;
     std::vector<pf::TempEntity> planes;
     HRESULT hr = S_OK;
@@ -392,7 +392,7 @@ HRESULT ImprintSectionsAt(SkipPathRecord* record, const PathModel& model, const 
                 break;
             }
             for (const pf::BoundedCurve& c : found) {
-                Piece piece{c, {}, {}};
+                Piece piece{face, c, {}, {}};
                 if (pf::CurveEval(c.curve, c.bounds.value[0], &piece.a) != 0 ||
                     pf::CurveEval(c.curve, c.bounds.value[1], &piece.b) != 0)
                     hr = E_FAIL;
@@ -419,6 +419,7 @@ HRESULT ImprintSectionsAt(SkipPathRecord* record, const PathModel& model, const 
             if (piece.taken && SUCCEEDED(hr)) {
                 ++taken;
                 curves.push_back(piece.curve.curve);
+                faceOf.push_back(piece.face);
                 intervals.push_back(piece.curve.bounds);
                 owners.push_back(static_cast<int>(cuts.size()));
             } else {
@@ -428,20 +429,19 @@ HRESULT ImprintSectionsAt(SkipPathRecord* record, const PathModel& model, const 
         if (taken == 0) hr = E_FAIL;  // no section through the point
         cuts.push_back(cut);
     }
-    if (SUCCEEDED(hr) && !curves.empty()) {
-        GM_imprint_normal_o_t options{};
-        options.o_t_version = kImprintOnFaceVersion;
-        options.tokens[0] = kImprintOnFaceTokens[0];
-        options.tokens[1] = kImprintOnFaceTokens[1];
-        options.tokens[2] = kImprintOnFaceTokens[2];
-        std::vector<int> faces(record->regionFaces.Data(), record->regionFaces.Data() + record->regionFaces.Count());
-        std::vector<std::vector<int>> made;
-        if (pf::FacesImprintCurvesOnFace(faces, curves, intervals, kPointMatch, options, made) != 0) hr = E_FAIL;
-        // the edges each section left in its plane (not the pieces of the
+    // Each curve on the face it came from.
+    for (std::size_t i = 0; i < curves.size() && SUCCEEDED(hr); ++i) {
+        std::vector<int> made;
+        if (pf::FaceImprintCurve(faceOf[i], curves[i], intervals[i], made) != 0) {
+            hr = E_FAIL;
+            break;
+        }
+        curves[i] = 0;  // consumed
+        // the edges the section left in its plane (not the pieces of the
         // edges it split)
-        for (std::size_t i = 0; i < made.size() && i < owners.size() && SUCCEEDED(hr); ++i) {
+        {
             const Cut& cut = cuts[static_cast<std::size_t>(owners[i])];
-            for (int e : made[i]) {
+            for (int e : made) {
                 double m[3];
                 if (!pf::IsOfClass(e, GM_CLASS_edge) || pf::EdgeMidPoint(e, m) != 0) continue;
                 const double off = (m[0] - cut.p.x) * cut.t.x + (m[1] - cut.p.y) * cut.t.y + (m[2] - cut.p.z) * cut.t.z;
@@ -449,9 +449,21 @@ HRESULT ImprintSectionsAt(SkipPathRecord* record, const PathModel& model, const 
             }
         }
     }
-    for (int c : curves) pf::DeleteIfAlive(c);
+    for (int c : curves)
+        if (c) pf::DeleteIfAlive(c);
     if (FAILED(hr)) return hr;
     return RefreshRegionFaces(record);
+}
+
+}  // namespace
+
+HRESULT ImprintSectionsAt(SkipPathRecord* record, const PathModel& model, const std::vector<double>& distances,
+                          std::vector<int>& cutEdges) {
+    // One cut after the other: an imprint splits faces, so each section is
+    // found on the faces as the cuts before it left them.
+    for (double d : distances)
+        if (HRESULT hr = ImprintSections(record, model, {d}, cutEdges); FAILED(hr)) return hr;
+    return S_OK;
 }
 
 int JMImprintSectionSheets(const std::vector<int>& faces, const std::vector<int>& sheets, std::vector<int>& newEdges) {
