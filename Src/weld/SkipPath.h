@@ -79,8 +79,6 @@ HRESULT JMAppendSkipSegment(SkipPathRecord* record, const tagGPosition& start, c
 // Makes the path wire and orders its edges from the start (start vertex,
 // orienting edge or orienting geometry; side 2 keeps the direction).
 HRESULT JMPrepareSkipPathWire(IUnknown* orienting, SkipPathRecord* record);
-// The edge of the vertex the path leaves it by; 3 when none qualifies.
-int JMGetLeavingEdgeAtVertex(int vertex, int* edge);
 // The point at an arc length along the edge in its own direction, measured
 // from its start (fromStart) or its end.
 HRESULT JMEdgePointAtDistance(int edge, double distance, bool fromStart, tagGPosition* point);
@@ -96,18 +94,12 @@ HRESULT JMCutSkipPathOffsets(int stitchType, double startOffset, double endOffse
 HRESULT JMRemoveOffsetPieces(int stitchType, double startOffset, double endOffset, SkipPathRecord* record,
                              int startEdge, const tagGPosition& startPosition, int endEdge,
                              const tagGPosition& endPosition);
-// The cross-section of the bead at a position of a path edge, as a planar
-// sheet: a start sheet faces along the path, an end sheet against it. 0 with
-// no sheet when no section runs through the position.
-int JMMakeBeadSectionSheet(const SkipPathRecord* record, int edge, const tagGPosition& position, bool endSheet,
-                           int* sheet);
-// Imprints the sheets on the faces; the new edges on the faces.
-int JMImprintSectionSheets(const std::vector<int>& faces, const std::vector<int>& sheets, std::vector<int>& newEdges);
 // The first face containing the position: 0 found, 3 none.
 int JMFindFaceContainingPoint(const std::vector<int>& faces, const tagGPosition& position, int* face);
 // Removes from the seed face's body the piece holding the seed face and,
-// across the cut edges, every second piece beyond it.
-int JMSubtractSeededFaceSets(const std::vector<int>& cutEdges, int seedFace, const std::vector<int>& sheets);
+// across the cut edges, every second piece beyond it (refused when the cuts
+// do not part the pieces in turn).
+int JMSubtractSeededFaceSets(const std::vector<int>& cutEdges, int seedFace);
 // Solids from the faces of the face sets, free loops capped: one per
 // connected set.
 int JMMakeSolidFromFaceSets(const std::vector<std::vector<int>>& sets, std::vector<int>& bodies);

@@ -190,19 +190,6 @@ HRESULT EdgeStartPoint(int edge, tagGPosition* at) {
 
 }  // namespace
 
-int JMGetLeavingEdgeAtVertex(int vertex, int* edge) {
-    std::vector<int> edges;
-    std::vector<bool> senses;
-    const int err = pf::VertexAskOrientedEdges(vertex, edges, senses);
-    if (err != 0) return err;
-    for (std::size_t i = 0; i < edges.size(); ++i)
-        if (i < senses.size() && !senses[i]) {
-            *edge = edges[i];
-            return 0;
-        }
-    return *edge ? 0 : kNotFound;
-}
-
 HRESULT JMPrepareSkipPathWire(IUnknown* /*orienting*/, SkipPathRecord* record) {
     if (!record || record->pathEdges.Count() == 0) return E_FAIL;
     std::vector<int> edges(record->pathEdges.Data(), record->pathEdges.Data() + record->pathEdges.Count());
@@ -340,13 +327,6 @@ HRESULT RefreshRegionFaces(SkipPathRecord* record) {
     return E_FAIL;
 }
 
-int JMMakeBeadSectionSheet(const SkipPathRecord* /*record*/, int /*edge*/, const tagGPosition& /*position*/,
-                           bool /*endSheet*/, int* sheet) {
-    // The cuts imprint the section curves themselves (ImprintSectionAt).
-    if (sheet) *sheet = 0;
-    return 0;
-}
-
 namespace {
 
 HRESULT ImprintSections(SkipPathRecord* record, const PathModel& model, const std::vector<double>& distances,
@@ -466,20 +446,6 @@ HRESULT ImprintSectionsAt(SkipPathRecord* record, const PathModel& model, const 
     return S_OK;
 }
 
-int JMImprintSectionSheets(const std::vector<int>& faces, const std::vector<int>& sheets, std::vector<int>& newEdges) {
-    if (sheets.empty()) return 0;
-    std::vector<int> tools;
-    for (int s : sheets) {
-        std::vector<int> f;
-        pf::BodyAskFaces(s, f);
-        if (!f.empty()) tools.push_back(f[0]);
-    }
-    pf::ImprintPairs pairs;
-    const int err = pf::FaceImprintFaces(faces, tools, &pairs);
-    if (err == 0) newEdges.insert(newEdges.end(), pairs.targetEdges.begin(), pairs.targetEdges.end());
-    return err;
-}
-
 int JMFindFaceContainingPoint(const std::vector<int>& faces, const tagGPosition& position, int* face) {
     for (int f : faces) {
         std::vector<int> topols;
@@ -507,7 +473,7 @@ int JMMakeSolidFromFaceSets(const std::vector<std::vector<int>>& sets, std::vect
     return 0;
 }
 
-int JMSubtractSeededFaceSets(const std::vector<int>& cutEdges, int seedFace, const std::vector<int>& /*sheets*/) {
+int JMSubtractSeededFaceSets(const std::vector<int>& cutEdges, int seedFace) {
     int body = 0;
     int err = pf::FaceAskBody(seedFace, &body);
     if (err != 0) return err;
@@ -571,7 +537,7 @@ HRESULT CutAndRemove(SkipPathRecord* record, const PathModel& model, const std::
     std::vector<int> faces(record->regionFaces.Data(), record->regionFaces.Data() + record->regionFaces.Count());
     int face = 0;
     if (JMFindFaceContainingPoint(faces, seed, &face) != 0) return E_FAIL;
-    if (JMSubtractSeededFaceSets(cutEdges, face, {}) != 0) return E_FAIL;
+    if (JMSubtractSeededFaceSets(cutEdges, face) != 0) return E_FAIL;
     pf::DebugCheckBodyUnused(record->beadBody, "SkippedBody");
     return RefreshRegionFaces(record);
 }

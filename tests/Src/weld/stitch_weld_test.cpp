@@ -778,6 +778,16 @@ TEST_F(SwJoint, PreparedRecordsAreStitchedWithoutNames) {
     EXPECT_NEAR(records[0].segments[1].end.x, 50 * kSwMm, 1e-9);
     EXPECT_TRUE(SwEndKeys(bead).empty());
     EXPECT_EQ(api_create_stitch_weld(1, records, 1, 0, 0, std::nan(""), 25 * kSwMm, 1), E_INVALIDARG);
+    // points along the path's wire: forward from its start, back from its
+    // end, and none beyond its edges
+    tagGPosition p{};
+    ASSERT_EQ(JMSkipPathPointAtDistance(&records[0], false, 0, 0, {}, 30 * kSwMm, true, &p), 0);
+    EXPECT_NEAR(p.x, 170 * kSwMm, 1e-9);
+    ASSERT_EQ(JMSkipPathPointAtDistance(&records[0], false, 0, 0, {}, 30 * kSwMm, false, &p), 0);
+    EXPECT_NEAR(p.x, 30 * kSwMm, 1e-9);
+    EXPECT_EQ(JMSkipPathPointAtDistance(&records[0], false, 0, 0, {}, 201 * kSwMm, true, &p), 3);
+    ASSERT_EQ(JMEdgePointAtDistance(records[0].orderedEdges[0], 20 * kSwMm, true, &p), S_OK);
+    EXPECT_NEAR(p.x, 180 * kSwMm, 1e-9);
 }
 
 namespace {
