@@ -43,9 +43,19 @@ void DepthFirst(int first, Neighbours neighbours, Visit visit, Seen seen) {
     }
 }
 
+// The edges sharing a vertex with the edge (the edge's own class query
+// answers the edge itself).
 std::vector<int> EdgesAtEdge(int edge) {
     std::vector<int> out;
-    pf::AskTopolOfClass(edge, GM_CLASS_edge, out);
+    int ends[2] = {0, 0};
+    pf::EdgeAskVertices(edge, ends);
+    for (int v : ends) {
+        if (!v) continue;
+        std::vector<int> at;
+        pf::AskTopolOfClass(v, GM_CLASS_edge, at);
+        for (int e : at)
+            if (e != edge && std::find(out.begin(), out.end(), e) == out.end()) out.push_back(e);
+    }
     return out;
 }
 

@@ -57,14 +57,7 @@ std::vector<int> related(int entity, int cls) {
                 case GM_CLASS_face: return ask(GM_EDGE_ask_faces, entity);
                 case GM_CLASS_vertex: return edgeVertices(entity);
                 case GM_CLASS_fin: return ask(GM_EDGE_ask_fins, entity);
-                case GM_CLASS_edge: {
-                    // The neighbours: edges sharing a vertex with the edge.
-                    std::vector<int> out;
-                    for (int v : edgeVertices(entity))
-                        for (int e : ask(GM_VERTEX_ask_edges, v))
-                            if (e != entity && std::find(out.begin(), out.end(), e) == out.end()) out.push_back(e);
-                    return out;
-                }
+                case GM_CLASS_edge: return {entity};
             }
             break;
         case GM_CLASS_vertex:

@@ -168,9 +168,6 @@ TEST_F(FeatUtilKernel, TopologyOfClassGivesNeighboursForFacesOfAFace) {
     EXPECT_EQ(FuAskTopolOfClass(f[0], GM_CLASS_edge, &e), 4);
     TAG_LIST v;
     EXPECT_EQ(FuAskTopolOfClass(e[0], GM_CLASS_vertex, &v), 2);
-    TAG_LIST beside;  // a block edge meets two others at each end
-    EXPECT_EQ(FuAskTopolOfClass(e[0], GM_CLASS_edge, &beside), 4);
-    EXPECT_FALSE(beside.Contains(e[0]));
     TAG_LIST none;
     EXPECT_EQ(FuAskTopolOfClass(0, GM_CLASS_face, &none), 0);
     int tags[] = {5, 5, 0, 6};
