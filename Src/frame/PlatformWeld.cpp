@@ -4,6 +4,8 @@
 #include <featutil/fu_group.h>
 #include <featutil/fu_weld.h>
 #include <namingsvc/namingsvc.h>
+#include <gmkernel/gm_group.h>
+#include <featsvc/featsvc.h>
 #include <gmkernel/gm_weld_sheets.h>
 
 namespace pf {
@@ -23,6 +25,51 @@ int WeldLabelAttdef() {
     int attdef = 0;
     return FuAskWeldLabelAttdefC(&attdef) ? attdef : 0;
 }
+
+int AskWeldLabel(int entity) { return FuAskWeldLabel(entity, 0); }
+
+int ApplyWeldLabels(int body) { return FuApplyWeldLabels(body); }
+
+int WeldAttdef() {
+    int attdef = 0;
+    return FuAskWeldAttdef(&attdef) ? attdef : 0;
+}
+
+void WeldLabelAttdefs(int* c, int* b, int* a) {
+    *c = *b = *a = 0;
+    FuAskWeldLabelAttdefC(c);
+    FuAskWeldLabelAttdefB(b);
+    FuAskWeldLabelAttdefA(a);
+}
+
+HRESULT FormatLength(double value, int unitCode, const tagUomFormat& format, std::string* text) {
+    GUserText out;
+    const HRESULT hr = FormatUnit(1, value, unitCode, &format, &out);
+    if (FAILED(hr)) return hr;
+    out.TrimLeadingWhiteSpace();
+    *text = out.str();
+    return hr;
+}
+
+std::string FormatCount(int n) {
+    GUserText out;
+    out.FormatNumber(n);
+    return out.str();
+}
+
+HRESULT GetStyleManager(IUnknown* document, IJStyleManager** manager) { return HGetStyleManager(document, manager); }
+
+int EntityCarries(int entity, int attdef, bool* carries) {
+    int n = 0;
+    GM_tag_t* a = nullptr;
+    const int err = GM_ENTITY_ask_attribs(entity, attdef, &n, &a);
+    *carries = err == 0 && n > 0;
+    if (a) GM_MEMORY_free(a);
+    return err;
+}
+
+BSTR AllocString(const char* text) { return JSysAllocStringA(text); }
+
 
 int PairFaceLists(const std::vector<int>& first, const std::vector<int>& second, std::vector<int>& edges) {
     edges.clear();

@@ -571,7 +571,11 @@ void RecomputeFrame::Post(HRESULT* hr, bool asConstructed) {
 
 HRESULT RecomputeFrame::Run(const char* callerFile, int callerLine) {
     if (counted_ && count_ != options_.inputCount) {
-        CheckInputCount(count_, options_.inputCount, options_.function, callerFile, callerLine);
+        if (options_.countMessageNameOnly)
+            HRerrEx(E_INVALIDARG, (std::string(options_.function) + "!").c_str(), callerFile, callerLine,
+                    options_.function);
+        else
+            CheckInputCount(count_, options_.inputCount, options_.function, callerFile, callerLine);
         return CountMismatch();
     }
     // Every entity and target the feature's inputs give lies in its own part.

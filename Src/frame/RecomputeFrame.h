@@ -79,6 +79,8 @@ struct RecomputeOptions {
     // The feature error of the record posted on a count mismatch (0: the
     // family's invalidInputError).
     int countMismatchError = 0;
+    // The count report is the function's name and "!" alone.
+    bool countMessageNameOnly = false;
 
     // Input 1 is queried and posted; a feature that never reads it leaves
     // it alone (nothing queried, a null interface posted). A feature whose

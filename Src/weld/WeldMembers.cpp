@@ -98,18 +98,17 @@ HRESULT JMWriteWeldMemberPartLabels(int bead, WeldMemberPartList members, int na
     }
     int group = 0;
     if (pf::GroupCreate(owners, &group) != 0 || !group) return E_FAIL;
-    for (std::size_t j = 0; j < members.size(); ++j) {
-        const WeldMemberPartEntry& e = members[j];
-        std::vector<int> ints(e.data.ints, e.data.ints + kWeldMemberInts);
-        ints.insert(ints.end(), e.data.trailing, e.data.trailing + kWeldMemberTrailingInts);
-        std::vector<std::string> texts;
-        for (int t = 0; t < kWeldMemberTexts; ++t)
-            texts.push_back(Utf8(e.data.Text(t), WeldMemberPartData::TextUnits(t)));
-        const int r = pf::WriteWeldLabelRecord(group, static_cast<int>(j), e.identifier.values, e.flag, ints,
-                                               e.data.value, texts);
-        if (r < 0) return r;
-    }
+    for (std::size_t j = 0; j < members.size(); ++j)
+        if (const int r = WriteMemberLabelRecord(group, static_cast<int>(j), members[j]); r < 0) return r;
     return S_OK;
+}
+
+int WriteMemberLabelRecord(int group, int index, const WeldMemberPartEntry& e) {
+    std::vector<int> ints(e.data.ints, e.data.ints + kWeldMemberInts);
+    ints.insert(ints.end(), e.data.trailing, e.data.trailing + kWeldMemberTrailingInts);
+    std::vector<std::string> texts;
+    for (int t = 0; t < kWeldMemberTexts; ++t) texts.push_back(Utf8(e.data.Text(t), WeldMemberPartData::TextUnits(t)));
+    return pf::WriteWeldLabelRecord(group, index, e.identifier.values, e.flag, ints, e.data.value, texts);
 }
 
 WeldFaceSetInput::~WeldFaceSetInput() { DeleteSheets(); }

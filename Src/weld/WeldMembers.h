@@ -64,6 +64,9 @@ HRESULT ReadWeldMemberParts(const JIDREF* elements, int count, const WeldMemberR
 // carry a label attribute. 0, a negative status of a platform call, or
 // E_FAIL. Without a label definition nothing is written (0).
 HRESULT JMWriteWeldMemberPartLabels(int bead, WeldMemberPartList members, int namingId);
+// One member's label record on the group (the member's index in the list);
+// negative on failure.
+int WriteMemberLabelRecord(int group, int index, const WeldMemberPartEntry& entry);
 
 // ---- face sets and legs of the fillet weld ----------------------------------------
 

@@ -102,7 +102,14 @@ struct IJWeldMemberPart : IUnknown {
     TB_WELD_RESERVED_SLOT(3)
     virtual HRESULT GetData(WeldMemberPartData* data) = 0;  // 4
     TB_WELD_RESERVED_SLOT(5)
-    TB_WELD_RESERVED_SLOT(6)
+    // The name of the dimension style for the weld's labels, a second text
+    // and an int (both unused by the library).
+    virtual HRESULT GetLabelStyle(BSTR* style, BSTR* second, int* flag) {  // 6
+        (void)style;
+        (void)second;
+        (void)flag;
+        return E_NOTIMPL;
+    }
 };
 
 // ---- the weld part: an assembly member copied into a weldment ----------------------

@@ -5,6 +5,7 @@
 #include <featutil/fu_related.h>
 #include <relengine/relengine.h>
 #include <tarnbrook/host_interfaces.h>
+#include <tarnbrook/style_interfaces.h>
 
 #include <string>
 
@@ -163,4 +164,14 @@ extern "C" HRESULT ExGetVariableTable(IUnknown* expressionObject, IUnknown** tab
     if (!found) return E_NOINTERFACE;
     *table = static_cast<IJVariableTable*>(found);
     return S_OK;
+}
+
+extern "C" HRESULT HGetStyleManager(IUnknown* document, IJStyleManager** manager) {
+    if (!manager) return E_POINTER;
+    *manager = nullptr;
+    if (!document) return E_POINTER;
+    ComPtr<IJDocumentStyles> styles;
+    HRESULT hr = document->QueryInterface(IJDocumentStyles::iid, styles.AsOut());
+    if (FAILED(hr) || !styles) return FAILED(hr) ? hr : E_NOINTERFACE;
+    return styles->GetStyleManager(manager);
 }

@@ -8,32 +8,17 @@
 
 #include <algorithm>
 #include <iterator>
-#include <mutex>
 #include <vector>
+
+#include "attdef_of.h"
 
 namespace {
 
 // The definition of that name, created on first use: nFields fields of the
 // type, copied to copies and split pieces of the owner.
 int attdefOf(const char* name, int fieldType, int* attdef, int nFields = 1) {
-    if (attdef) *attdef = 0;
-    static std::mutex lock;
-    std::lock_guard<std::mutex> g(lock);
-    GM_tag_t tag = 0;
-    if (GM_ATTDEF_find(name, &tag) != GM_ERR_OK) return 0;
-    if (tag == 0) {
-        GM_ATTDEF_sf_t sf{};
-        sf.name = name;
-        sf.copy_rule = GM_ATTDEF_copy_always;
-        sf.n_owner_classes = 0;
-        sf.owner_classes = nullptr;
-        const std::vector<int> types((size_t)nFields, fieldType);
-        sf.n_fields = nFields;
-        sf.field_types = types.data();
-        if (GM_ATTDEF_create(&sf, &tag) != GM_ERR_OK) return 0;
-    }
-    if (attdef) *attdef = tag;
-    return tag != 0 ? 1 : 0;
+    const std::vector<int> types(static_cast<std::size_t>(nFields), fieldType);
+    return fu::AttdefOf(name, types.data(), nFields, attdef);
 }
 
 // The ints of field 0 of an attribute.
@@ -236,20 +221,8 @@ constexpr int kTreatmentHeaderIndex = 2;
 constexpr int kThreadedTreatment = 1;
 
 int faceAttdefOf(const char* name, const int* fields, int nFields) {
-    static std::mutex lock;
-    std::lock_guard<std::mutex> g(lock);
-    GM_tag_t tag = 0;
-    if (GM_ATTDEF_find(name, &tag) != GM_ERR_OK) return 0;
-    if (tag == 0) {
-        GM_ATTDEF_sf_t sf{};
-        sf.name = name;
-        sf.copy_rule = GM_ATTDEF_copy_always;
-        sf.n_owner_classes = 1;
-        sf.owner_classes = kFaceClass;
-        sf.n_fields = nFields;
-        sf.field_types = fields;
-        if (GM_ATTDEF_create(&sf, &tag) != GM_ERR_OK) return 0;
-    }
+    int tag = 0;
+    fu::AttdefOf(name, fields, nFields, &tag, kFaceClass, 1);
     return tag;
 }
 

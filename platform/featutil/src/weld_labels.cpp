@@ -3,10 +3,12 @@
 // marks a bead as carrying them.
 #include <featutil/fu_weld.h>
 
+#include "attdef_of.h"
+
 #include <gmkernel/gm.h>
+#include <gmkernel/gm_group.h>
 
 #include <algorithm>
-#include <mutex>
 #include <vector>
 
 namespace {
@@ -18,21 +20,7 @@ constexpr int kWeldLabelIntCount = 1 + 4 + 1 + FU_WELD_MEMBER_INTS;
 constexpr int kWeldLabelFields = 2 + FU_WELD_MEMBER_TEXTS;
 
 int weldAttdef(const char* name, const std::vector<int>& fields, int* attdef) {
-    if (attdef) *attdef = 0;
-    static std::mutex lock;
-    std::lock_guard<std::mutex> g(lock);
-    GM_tag_t tag = 0;
-    if (GM_ATTDEF_find(name, &tag) != GM_ERR_OK) return 0;
-    if (tag == 0) {
-        GM_ATTDEF_sf_t sf{};
-        sf.name = name;
-        sf.copy_rule = GM_ATTDEF_copy_always;
-        sf.n_fields = static_cast<int>(fields.size());
-        sf.field_types = fields.empty() ? nullptr : fields.data();
-        if (GM_ATTDEF_create(&sf, &tag) != GM_ERR_OK) return 0;
-    }
-    if (attdef) *attdef = tag;
-    return tag != 0 ? 1 : 0;
+    return fu::AttdefOf(name, fields.data(), static_cast<int>(fields.size()), attdef);
 }
 
 std::vector<int> recordFields() {
@@ -106,6 +94,42 @@ int FuWriteWeldLabelRecord(int group, int index, const int identifier[4], int en
     }
     static_assert(kWeldLabelFields == 18);
     return 0;
+}
+
+int FuAskWeldAttdef(int* attdef) {
+    return weldAttdef("TB_STITCH_WELD", {GM_ATTDEF_field_int, GM_ATTDEF_field_string, GM_ATTDEF_field_string},
+                      attdef);
+}
+
+int FuAskWeldLabel(int entity, int /*flags*/) {
+    GM_logical_t alive = 0;
+    if (entity == 0 || GM_ENTITY_is(entity, &alive) != GM_ERR_OK || !alive) return kWeldLabelFailed;
+    int defs[4] = {0, 0, 0, 0};
+    FuAskWeldLabelAttdefA(&defs[0]);
+    FuAskWeldLabelAttdefB(&defs[1]);
+    FuAskWeldLabelAttdefC(&defs[2]);
+    FuAskWeldAttdef(&defs[3]);
+    int n = 0;
+    GM_tag_t* groups = nullptr;
+    if (GM_ENTITY_ask_groups(entity, &n, &groups) != GM_ERR_OK) return kWeldLabelFailed;
+    int labelled = 0;
+    for (int i = 0; i < n && !labelled; ++i)
+        for (int d : defs) {
+            if (!d) continue;
+            int k = 0;
+            GM_tag_t* a = nullptr;
+            if (GM_ENTITY_ask_attribs(groups[i], d, &k, &a) == GM_ERR_OK && k > 0) labelled = 1;
+            if (a) GM_MEMORY_free(a);
+            if (labelled) break;
+        }
+    if (groups) GM_MEMORY_free(groups);
+    return labelled;
+}
+
+int FuApplyWeldLabels(int body) {
+    int cls = 0;
+    if (body == 0 || GM_ENTITY_ask_class(body, &cls) != GM_ERR_OK || cls != GM_CLASS_body) return kWeldLabelFailed;
+    return FuIsWeldLabelledBody(body);
 }
 
 int FuPairFaceLists(int n1, const int* faces1, int n2, const int* faces2, int* n_edges, int** edges) {

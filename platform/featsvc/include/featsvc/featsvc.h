@@ -121,6 +121,9 @@ HRESULT ExGetVariableTable(IUnknown* expressionObject, IUnknown** table);
 HRESULT FsGetBooleanTargetData(IUnknown* document, int* value, int flags);
 // The document of an object, queried for iid.
 HRESULT JMGetDocument(IUnknown* object, REFIID iid, void** document);
+// The document's style manager (a reference the caller releases): the
+// document answers IJDocumentStyles.
+HRESULT HGetStyleManager(IUnknown* document, struct IJStyleManager** manager);
 // The container of an object (for a feature: its domain, which holds the
 // property items), queried for iid.
 HRESULT FsGetObjectContainer(IUnknown* object, REFIID iid, void** container);

@@ -30,6 +30,17 @@ int FuIsWeldLabelledBody(int body);
 int FuWriteWeldLabelRecord(int group, int index, const int identifier[4], int entryInt, const int memberInts[],
                            double value, const char* const texts[]);
 
+// The stitch weld's attribute on the group of its stitched edges: field 0
+// an int, fields 1 and 2 the label text. 1 with *attdef, 0 when none.
+int FuAskWeldAttdef(int* attdef);
+// 1 when the entity belongs to a group carrying a weld label record (any of
+// the three definitions) or the stitch weld attribute, 0 when not, negative
+// for a dead entity. flags: 0.
+int FuAskWeldLabel(int entity, int flags);
+// 1 when the body was marked as carrying weld labels (FuPrepareWeldLabels),
+// 0 when not (the labels are refused), negative for a dead body.
+int FuApplyWeldLabels(int body);
+
 // The edges each shared by a face of the first list and a face of the
 // second (each once, in the order of the first list's faces); the array is
 // freed with GM_MEMORY_free. Kernel error.

@@ -26,6 +26,7 @@
 #include <tarnbrook/proxy_paths.h>
 #include <tarnbrook/records.h>
 #include <tarnbrook/body_owner_chain.h>
+#include <host/host_styles.h>
 #include <tarnbrook/property_proxies.h>
 
 #include <cstdint>
@@ -1119,8 +1120,12 @@ private:
 
 // The part document: partition, part, object registry, variables.
 class HostDocument final
-    : public ComObject<HostDocument, IJDocumentManager, IJDocument, IJObjectFactory, IJVariableTable> {
+    : public ComObject<HostDocument, IJDocumentManager, IJDocument, IJObjectFactory, IJVariableTable,
+                       IJDocumentStyles> {
 public:
+    // IJDocumentStyles: the document's style manager.
+    HRESULT GetStyleManager(IJStyleManager** manager) override;
+    HostStyleManager* Styles();
     // A new document with an empty kernel partition, made current.
     static ComPtr<HostDocument> Create();
     ~HostDocument() override;
@@ -1221,6 +1226,7 @@ private:
 
     int partition_ = 0;
     int documentId_ = 0;
+    ComPtr<HostStyleManager> styles_;
     ComPtr<HostPart> part_;
     friend class HostLink;
     std::vector<HostLink*> links_;       // objects tied to the document
