@@ -8,6 +8,7 @@
 // the ribs, the spars, and the grille of both, which is then regenerated
 // with the floor made 3 thick.
 #include "example_output.h"
+#include "shelled_box.h"
 
 #include <entlist/taglist.h>
 #include <gmkernel/gm.h>
@@ -41,32 +42,12 @@ bool VentReport(const char* what, const RecomputeResult& r, int body, double exp
 
 // The box: a block 100 x 60 x 30 and its cavity 96 x 56 cut 28 deep.
 bool VentBox(HostDocument* doc, std::vector<ComPtr<HostFeature>>& keep) {
-    ComPtr<HostProfile> p = doc->AddProfile(MakePlaneRecord(MmPoint(0, 0, 0), {0, 0, 1}, {1, 0, 0}));
-    p->Line(MmPoint(0, 0, 0), MmPoint(100, 0, 0)).Line(MmPoint(100, 0, 0), MmPoint(100, 60, 0));
-    p->Line(MmPoint(100, 60, 0), MmPoint(0, 60, 0)).Line(MmPoint(0, 60, 0), MmPoint(0, 0, 0));
-    ComPtr<HostFeature> block = doc->AddFeature("JMProtrusionFunction", 1, 13);
-    auto a = std::make_unique<ArgTable>(21);
-    a->Set(0, block->GetUnknown(), IJFeature::iid);
-    a->List(2, {{static_cast<IJProfile*>(p.Get()), IJProfile::iid}});
-    a->Value(3, 13).Value(4, 2).Value(6, 30 * kMm);
-    block->SetRecompute("JMProtrusionFunction", std::move(a));
-    if (FAILED(doc->Recompute(block.Get()).status)) return false;
-    keep.push_back(block);
-
-    ComPtr<HostProfile> c = doc->AddProfile(MakePlaneRecord(MmPoint(0, 0, 30), {0, 0, 1}, {1, 0, 0}));
-    c->Line(MmPoint(2, 2, 30), MmPoint(98, 2, 30)).Line(MmPoint(98, 2, 30), MmPoint(98, 58, 30));
-    c->Line(MmPoint(98, 58, 30), MmPoint(2, 58, 30)).Line(MmPoint(2, 58, 30), MmPoint(2, 2, 30));
-    ComPtr<HostFeature> cut = doc->AddFeature("JMCutoutFunction", 1, 13);
-    auto b = std::make_unique<ArgTable>(21);
-    b->Set(0, cut->GetUnknown(), IJFeature::iid);
-    ComPtr<HostBodyOwner> owner = doc->AddPartTarget();
-    b->Set(1, static_cast<IJBodyOwner*>(owner.Get()), IJBodyOwner::iid);
-    b->List(2, {{static_cast<IJProfileObject*>(c.Get()), IJProfileObject::iid}});
-    b->Value(3, 13).Value(4, 1).Value(6, 28 * kMm);
-    cut->SetRecompute("JMCutoutFunction", std::move(b));
+    ShelledBox box;
+    if (!AddShelledBox(doc, &box)) return false;
+    keep.push_back(box.block);
+    keep.push_back(box.cut);
     double ms = 0;
-    RecomputeResult r = Timed(&ms, [&] { return doc->Recompute(cut.Get()); });
-    keep.push_back(cut);
+    RecomputeResult r = Timed(&ms, [&] { return doc->Recompute(box.cut.Get()); });
     return VentReport("shelled box", r, doc->Part()->Body(), 29472, 11, ms);
 }
 

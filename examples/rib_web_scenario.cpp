@@ -8,6 +8,7 @@
 // web B from (60, 30) ending on A, both 2 mm thick and 23 mm deep, B listed
 // first and built after A (33,106 mm³, 20 faces).
 #include "example_output.h"
+#include "shelled_box.h"
 
 #include <gmkernel/gm.h>
 #include <gmkernel/testkit.h>
@@ -46,33 +47,13 @@ bool RibWebReport(const char* what, const RecomputeResult& r, int body, double e
 tagGPosition P(double x, double y, double z) { return tagGPosition{x * kMm, y * kMm, z * kMm}; }
 
 // The box: a block 100 x 60 x 30 and its cavity 96 x 56 cut 28 deep.
-bool ShelledBox(HostDocument* doc, std::vector<ComPtr<HostFeature>>& keep) {
-    ComPtr<HostProfile> p = doc->AddProfile(MakePlaneRecord(P(0, 0, 0), {0, 0, 1}, {1, 0, 0}));
-    p->Line(P(0, 0, 0), P(100, 0, 0)).Line(P(100, 0, 0), P(100, 60, 0));
-    p->Line(P(100, 60, 0), P(0, 60, 0)).Line(P(0, 60, 0), P(0, 0, 0));
-    ComPtr<HostFeature> block = doc->AddFeature("JMProtrusionFunction", 1, 13);
-    auto a = std::make_unique<ArgTable>(21);
-    a->Set(0, block->GetUnknown(), IJFeature::iid);
-    a->List(2, {{static_cast<IJProfile*>(p.Get()), IJProfile::iid}});
-    a->Value(3, 13).Value(4, 2).Value(6, 30 * kMm);
-    block->SetRecompute("JMProtrusionFunction", std::move(a));
-    if (FAILED(doc->Recompute(block.Get()).status)) return false;
-    keep.push_back(block);
-
-    ComPtr<HostProfile> c = doc->AddProfile(MakePlaneRecord(P(0, 0, 30), {0, 0, 1}, {1, 0, 0}));
-    c->Line(P(2, 2, 30), P(98, 2, 30)).Line(P(98, 2, 30), P(98, 58, 30));
-    c->Line(P(98, 58, 30), P(2, 58, 30)).Line(P(2, 58, 30), P(2, 2, 30));
-    ComPtr<HostFeature> cut = doc->AddFeature("JMCutoutFunction", 1, 13);
-    auto b = std::make_unique<ArgTable>(21);
-    b->Set(0, cut->GetUnknown(), IJFeature::iid);
-    ComPtr<HostBodyOwner> owner = doc->AddPartTarget();
-    b->Set(1, static_cast<IJBodyOwner*>(owner.Get()), IJBodyOwner::iid);
-    b->List(2, {{static_cast<IJProfileObject*>(c.Get()), IJProfileObject::iid}});
-    b->Value(3, 13).Value(4, 1).Value(6, 28 * kMm);
-    cut->SetRecompute("JMCutoutFunction", std::move(b));
+bool BuildBox(HostDocument* doc, std::vector<ComPtr<HostFeature>>& keep) {
+    ShelledBox box;
+    if (!AddShelledBox(doc, &box)) return false;
+    keep.push_back(box.block);
+    keep.push_back(box.cut);
     double ms = 0;
-    RecomputeResult r = Timed(&ms, [&] { return doc->Recompute(cut.Get()); });
-    keep.push_back(cut);
+    RecomputeResult r = Timed(&ms, [&] { return doc->Recompute(box.cut.Get()); });
     return RibWebReport("shelled box", r, doc->Part()->Body(), 29472, 11, ms);
 }
 
@@ -82,7 +63,7 @@ int RunRib(const std::string& outDir, bool toNext) {
                        : "rib and web: a rib across the box, extended to its walls\n");
     ComPtr<HostDocument> doc = HostDocument::Create();
     std::vector<ComPtr<HostFeature>> keep;
-    if (!doc || !ShelledBox(doc.Get(), keep)) return 1;
+    if (!doc || !BuildBox(doc.Get(), keep)) return 1;
     ComPtr<HostProfile> line = doc->AddProfile(MakePlaneRecord(P(0, 30, 0), {0, 1, 0}, {1, 0, 0}));
     line->Line(P(10, 30, 20), P(90, 30, 20));
     ComPtr<HostFeature> rib = doc->AddFeature("JMRibAssocFunction", 1, 1);
@@ -110,7 +91,7 @@ int RunWebNetwork(const std::string& outDir) {
     std::printf("rib and web: a web network of two webs, B ending on A\n");
     ComPtr<HostDocument> doc = HostDocument::Create();
     std::vector<ComPtr<HostFeature>> keep;
-    if (!doc || !ShelledBox(doc.Get(), keep)) return 1;
+    if (!doc || !BuildBox(doc.Get(), keep)) return 1;
     ComPtr<HostProfile> webA = doc->AddProfile(MakePlaneRecord(P(0, 0, 25), {0, 0, 1}, {1, 0, 0}));
     webA->Line(P(20, 10, 25), P(20, 50, 25));
     ComPtr<HostProfile> webB = doc->AddProfile(MakePlaneRecord(P(0, 0, 25), {0, 0, 1}, {1, 0, 0}));

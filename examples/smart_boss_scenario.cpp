@@ -1,15 +1,17 @@
 // Scenario of the example host: smart bosses in a moulded box. The box 100 x
 // 60 x 30 mm open at the top, 2 mm walls and floor (29,472 mm³, 11 faces),
 // drawn in metres. Boss a: d 8 at (20, 20) on the rim plane, grown down to
-// the floor with four ribs 1.2 thick from 10 below the rim, reaching 3 beyond
-// the boss (31,139.934 mm³, 29 faces); boss b: d 10 at (70, 35) with a hole
-// d 4 x 25 and six graded, tapered ribs turned by 0.5 (34,008.865, 57). The
-// floor made 4 thick and the part regenerated (44,365.376, 57, the names
-// kept); then boss a's rib count set to 6 through the property relay, its
-// 2-D element updated from the data object and the part regenerated
-// (44,481.154, 65): the first four ribs keep their names, the new ones carry
+// the floor, with a hole d 3 x 20 and four ribs 1.2 thick from 10 below the
+// rim, reaching 3 beyond the boss (30,998.562 mm³, 31 faces); boss b: d 10 at
+// (70, 35) with a hole d 4 x 25 and six graded, tapered ribs turned by 0.5
+// (33,867.493, 59). The floor made 4 thick and the part regenerated
+// (44,224.004, 59, the names kept); then boss a's rib count set to 6 through
+// the property relay, its 2-D element updated from the data object and the
+// part regenerated
+// (44,339.782, 67): the first four ribs keep their names, the new ones carry
 // the rib codes 114 and 115.
 #include "example_output.h"
+#include "shelled_box.h"
 
 #include <gmkernel/gm.h>
 #include <gmkernel/testkit.h>
@@ -101,27 +103,9 @@ int RunSmartBossScenario(const char* libraryPath, const std::string& outDir) {
     }
     ComPtr<HostDocument> doc = HostDocument::Create();
     if (!doc) return 1;
-    // The box: a block and its cavity 96 x 56 cut 28 deep.
-    ComPtr<HostProfile> p = doc->AddProfile(MakePlaneRecord(MmPoint(0, 0, 0), {0, 0, 1}, {1, 0, 0}));
-    p->Line(MmPoint(0, 0, 0), MmPoint(100, 0, 0)).Line(MmPoint(100, 0, 0), MmPoint(100, 60, 0));
-    p->Line(MmPoint(100, 60, 0), MmPoint(0, 60, 0)).Line(MmPoint(0, 60, 0), MmPoint(0, 0, 0));
-    ComPtr<HostFeature> block = doc->AddFeature("JMProtrusionFunction", 1, 13);
-    auto a = std::make_unique<ArgTable>(21);
-    a->Set(0, block->GetUnknown(), IJFeature::iid);
-    a->List(2, {{static_cast<IJProfile*>(p.Get()), IJProfile::iid}});
-    a->Value(3, 13).Value(4, 2).Value(6, 30 * kMm);
-    block->SetRecompute("JMProtrusionFunction", std::move(a));
-    if (FAILED(doc->Recompute(block.Get()).status)) return 1;
-    ComPtr<HostProfile> c = doc->AddProfile(MakePlaneRecord(MmPoint(0, 0, 30), {0, 0, 1}, {1, 0, 0}));
-    c->Line(MmPoint(2, 2, 30), MmPoint(98, 2, 30)).Line(MmPoint(98, 2, 30), MmPoint(98, 58, 30));
-    c->Line(MmPoint(98, 58, 30), MmPoint(2, 58, 30)).Line(MmPoint(2, 58, 30), MmPoint(2, 2, 30));
-    ComPtr<HostFeature> cut = doc->AddFeature("JMCutoutFunction", 1, 13);
-    auto b = std::make_unique<ArgTable>(21);
-    b->Set(0, cut->GetUnknown(), IJFeature::iid);
-    b->Set(1, static_cast<IJBodyOwner*>(doc->AddPartTarget().Get()), IJBodyOwner::iid);
-    b->List(2, {{static_cast<IJProfileObject*>(c.Get()), IJProfileObject::iid}});
-    b->Value(3, 13).Value(4, 1).Value(6, 28 * kMm);
-    cut->SetRecompute("JMCutoutFunction", std::move(b));
+    ShelledBox box;
+    if (!AddShelledBox(doc.Get(), &box)) return 1;
+    ComPtr<HostFeature> cut = box.cut;
     double ms = 0;
     RecomputeResult r = Timed(&ms, [&] { return doc->Recompute(cut.Get()); });
     if (!BossReport("shelled box", r, doc->Part()->Body(), 29472, 11, ms)) return 1;
@@ -130,8 +114,11 @@ int RunSmartBossScenario(const char* libraryPath, const std::string& outDir) {
     bossA.data->ribThickness = 1.2 * kMm;
     bossA.data->ribOffset = 10 * kMm;
     bossA.data->ribShoulder = 3 * kMm;
+    bossA.data->holeStatus = 1;
+    bossA.data->holeDiameter = 3 * kMm;
+    bossA.data->holeDepth = 20 * kMm;
     r = Timed(&ms, [&] { return doc->Recompute(bossA.feature.Get()); });
-    if (!BossReport("boss a, d 8, four ribs", r, doc->Part()->Body(), 31139.934, 29, ms)) return 1;
+    if (!BossReport("boss a, d 8, hole d 3 x 20, four ribs", r, doc->Part()->Body(), 30998.562, 31, ms)) return 1;
 
     BossParts bossB = AddBoss(doc.Get(), 2, 70, 35, 10, 6, 0.5);
     bossB.data->holeStatus = 1;
@@ -143,7 +130,7 @@ int RunSmartBossScenario(const char* libraryPath, const std::string& outDir) {
     bossB.data->ribGrade = 0.2;
     bossB.data->ribTaperAngle = 0.1;
     r = Timed(&ms, [&] { return doc->Recompute(bossB.feature.Get()); });
-    if (!BossReport("boss b, d 10, hole d 4 x 25, six ribs", r, doc->Part()->Body(), 34008.865, 57, ms)) return 1;
+    if (!BossReport("boss b, d 10, hole d 4 x 25, six ribs", r, doc->Part()->Body(), 33867.493, 59, ms)) return 1;
 
     // The floor 4 thick: the cavity cut 26 deep, the bosses rebuilt on it.
     const std::vector<std::vector<int>> namesBefore = FaceNames(doc->Part()->Body());
@@ -152,7 +139,7 @@ int RunSmartBossScenario(const char* libraryPath, const std::string& outDir) {
     if (FAILED(r.status)) return 1;
     if (FAILED(doc->Recompute(bossA.feature.Get()).status)) return 1;
     r = Timed(&ms, [&] { return doc->Recompute(bossB.feature.Get()); });
-    if (!BossReport("floor 4 thick, regenerated", r, doc->Part()->Body(), 44365.376, 57, ms)) return 1;
+    if (!BossReport("floor 4 thick, regenerated", r, doc->Part()->Body(), 44224.004, 59, ms)) return 1;
     std::printf("  names kept: %s\n", FaceNames(doc->Part()->Body()) == namesBefore ? "yes" : "no");
 
     // Boss a's rib count through the property relay and the 2-D relay.
@@ -173,7 +160,7 @@ int RunSmartBossScenario(const char* libraryPath, const std::string& outDir) {
     r = doc->Regenerate(bossA.feature.Get());
     if (FAILED(r.status)) return 1;
     r = Timed(&ms, [&] { return doc->Recompute(bossB.feature.Get()); });
-    if (!BossReport("boss a with six ribs, regenerated", r, doc->Part()->Body(), 44481.154, 65, ms)) return 1;
+    if (!BossReport("boss a with six ribs, regenerated", r, doc->Part()->Body(), 44339.782, 67, ms)) return 1;
     int named = 0;
     for (int code : {105, 106, 107, 108, 114, 115}) named += FacesWithRibKey(doc->Part()->Body(), 1, 110, code);
     std::printf("  outer faces of boss a's ribs named 105-108, 114, 115: %d of 6\n", named);
