@@ -479,6 +479,40 @@ int BoundEndSide(JMLipFace* self, const EndSide& side, int otherModelFace, const
                                    corner.edge, endFlag);
 }
 
+
+// The long face's edge with its offset face, closed between the two end
+// faces: from the end of the edge shared with the start face nearer to the
+// offset face to the one at the end face. A long face that runs out of its
+// model face there sets the end flag.
+int CloseOffsetBetweenEnds(JMLipFace* self, JMLipFace* startEnd, JMLipFace* endEnd, JMLipFace* offset,
+                           int* endFlag) {
+    const JMLipCoedge* cs = self->FindCoedgeSharedWith(startEnd);
+    const JMLipCoedge* ce = self->FindCoedgeSharedWith(endEnd);
+    if (!cs || !ce) return kLipImpossible;
+    tagGPosition r0{}, r1{};
+    if (int err = NearerEnd(cs, offset, &r0)) return err;
+    if (int err = NearerEnd(ce, offset, &r1)) return err;
+    if (int err = self->IntersectWith(offset, startEnd, endEnd, r0, &r1, 0)) return err;
+    if (self->ModelFace() && endFlag && *endFlag == 0 &&
+        RunsOutOfModelFace(self->FindCoedgeSharedWith(offset), self->ModelFace()))
+        *endFlag = 1;
+    return 0;
+}
+
+// The face's surface grown once by the reach across its sides (analytic
+// surfaces are unbounded already).
+int ExtendOwnSurface(JMLipFace* self, double reach, int* extended) {
+    self->ClearBox();
+    if (*extended) return 0;
+    Temp copy;
+    if (int err = pf::Copy(self->Surface(), &copy.tag)) return err;
+    if (!JMIsAnalyticGeomClass(ClassOf(copy.tag)))
+        if (int err = MakeExtendedBSurface(&copy.tag, kLipCurveToleranceUp, reach)) return err;
+    if (int err = self->SetSurface(&copy.tag, self->Sense())) return err;
+    *extended = 1;
+    return 0;
+}
+
 }  // namespace
 
 int JMLipSideFace::Bound(JMLip* previous, JMLipFace* /*startNeighbour*/, JMLip* next, JMLipFace* /*endNeighbour*/,
@@ -517,29 +551,11 @@ int JMLipSideFace::Bound(JMLip* previous, JMLipFace* /*startNeighbour*/, JMLip* 
     if (int err = BoundEndSide(this, EndSide{startEndFace_, capFace_, capOffsetFace_, vertices[0], p0}, otherModel,
                                atStart, endFlag))
         return err;
-    const JMLipCoedge* cs = FindCoedgeSharedWith(startEndFace_);
-    const JMLipCoedge* ce = FindCoedgeSharedWith(endEndFace_);
-    if (!cs || !ce) return kLipImpossible;
-    tagGPosition r0{}, r1{};
-    if (int err = NearerEnd(cs, capOffsetFace_, &r0)) return err;
-    if (int err = NearerEnd(ce, capOffsetFace_, &r1)) return err;
-    if (int err = IntersectWith(capOffsetFace_, startEndFace_, endEndFace_, r0, &r1, 0)) return err;
-    if (ModelFace() && endFlag && *endFlag == 0 &&
-        RunsOutOfModelFace(FindCoedgeSharedWith(capOffsetFace_), ModelFace()))
-        *endFlag = 1;
-    return 0;
+    return CloseOffsetBetweenEnds(this, startEndFace_, endEndFace_, capOffsetFace_, endFlag);
 }
 
 int JMLipSideFace::ExtendSurface() {
-    ClearBox();
-    if (extended_) return 0;
-    Temp copy;
-    if (int err = pf::Copy(Surface(), &copy.tag)) return err;
-    if (!JMIsAnalyticGeomClass(ClassOf(copy.tag)))
-        if (int err = MakeExtendedBSurface(&copy.tag, kLipCurveToleranceUp, std::fabs(Height()))) return err;
-    if (int err = SetSurface(&copy.tag, Sense())) return err;
-    extended_ = 1;
-    return 0;
+    return ExtendOwnSurface(this, std::fabs(Height()), &extended_);
 }
 
 // ---- the side offset face ----
@@ -740,29 +756,11 @@ int JMLipCapFace::Bound(JMLip* previous, JMLipFace* startNeighbour, JMLip* next,
     if (int err = BoundEndSide(this, EndSide{startEndFace_, sideFace_, sideOffsetFace_, vertices[0], p0}, otherModel,
                                atStart, endFlag))
         return err;
-    const JMLipCoedge* cs = FindCoedgeSharedWith(startEndFace_);
-    const JMLipCoedge* ce = FindCoedgeSharedWith(endEndFace_);
-    if (!cs || !ce) return kLipImpossible;
-    tagGPosition r0{}, r1{};
-    if (int err = NearerEnd(cs, sideOffsetFace_, &r0)) return err;
-    if (int err = NearerEnd(ce, sideOffsetFace_, &r1)) return err;
-    if (int err = IntersectWith(sideOffsetFace_, startEndFace_, endEndFace_, r0, &r1, 0)) return err;
-    if (ModelFace() && endFlag && *endFlag == 0 &&
-        RunsOutOfModelFace(FindCoedgeSharedWith(sideOffsetFace_), ModelFace()))
-        *endFlag = 1;
-    return 0;
+    return CloseOffsetBetweenEnds(this, startEndFace_, endEndFace_, sideOffsetFace_, endFlag);
 }
 
 int JMLipCapFace::ExtendSurface() {
-    ClearBox();
-    if (extended_) return 0;
-    Temp copy;
-    if (int err = pf::Copy(Surface(), &copy.tag)) return err;
-    if (!JMIsAnalyticGeomClass(ClassOf(copy.tag)))
-        if (int err = MakeExtendedBSurface(&copy.tag, kLipCurveToleranceUp, std::fabs(Width()))) return err;
-    if (int err = SetSurface(&copy.tag, Sense())) return err;
-    extended_ = 1;
-    return 0;
+    return ExtendOwnSurface(this, std::fabs(Width()), &extended_);
 }
 
 // ---- the cap offset face ----
