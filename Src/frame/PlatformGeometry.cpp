@@ -946,4 +946,11 @@ int DeleteSurfIfUnused(int surface) {
 int CylCreate(const GM_CYL_sf_t& sf, int* cyl) { return GM_CYL_create(&sf, cyl); }
 int ConeCreate(const GM_CONE_sf_t& sf, int* cone) { return GM_CONE_create(&sf, cone); }
 
+int VectorsEqual(const GM_vector_t& a, const GM_vector_t& b, bool* equal) {
+    GM_logical_t same = 0;
+    const int err = GM_VECTOR_is_equal(a, b, &same);
+    if (equal) *equal = err == GM_ERR_OK && same;
+    return err;
+}
+
 }  // namespace pf

@@ -385,4 +385,8 @@ int DeleteSurfIfUnused(int surface);
 int CylCreate(const GM_CYL_sf_t& sf, int* cyl);                         // GM_CYL_create
 int ConeCreate(const GM_CONE_sf_t& sf, int* cone);                      // GM_CONE_create
 
+// GM_VECTOR_is_equal: the points (or vectors) no farther apart than the
+// session precision; GM_ERR_bad_argument for a non-finite coordinate.
+int VectorsEqual(const GM_vector_t& a, const GM_vector_t& b, bool* equal);
+
 }  // namespace pf

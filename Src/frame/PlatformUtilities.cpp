@@ -361,4 +361,11 @@ int AskThreadTreatment(const std::vector<int>& attribs, char* has) {
     return FuAskThreadTreatment(static_cast<int>(attribs.size()), attribs.data(), has, 0);
 }
 
+int CopyLabel(int entity, int source) { return FuCopyLabel(entity, source); }
+int AskCopyLabel(int entity, int* value) { return FuAskFaceLabel(entity, value); }
+int ReleaseCopyLabels(int body) { return FuReleaseLabelData(body); }
+int EdgeDirectionOnFace(int face, int edge, int vertex, tagGUnitVector* direction) {
+    return FuEdgeDirectionOnFace(face, edge, vertex, direction);
+}
+
 }  // namespace pf

@@ -219,4 +219,12 @@ int HoleAttdefOld2();                                                    // FuAs
 int ThreadAttdef(int* attdef);                                           // FuGetThreadAttdef(a, 0)
 int AskThreadTreatment(const std::vector<int>& attribs, char* has);      // FuAskThreadTreatment(n, a, has, 0)
 
+// ---- copy labels: the tag of the entity a face, edge or vertex was made from
+int CopyLabel(int entity, int source);                                   // FuCopyLabel
+int AskCopyLabel(int entity, int* value);                                // FuAskFaceLabel (0: none)
+int ReleaseCopyLabels(int body);                                         // FuReleaseLabelData
+// FuEdgeDirectionOnFace: the unit vector square to the edge at the vertex (0:
+// its start) in the face's tangent plane, pointing into the face.
+int EdgeDirectionOnFace(int face, int edge, int vertex, tagGUnitVector* direction);
+
 }  // namespace pf

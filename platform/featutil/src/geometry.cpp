@@ -313,6 +313,43 @@ int FuIsPlanarFace(int face) {
                : 0;
 }
 
+int FuEdgeDirectionOnFace(int face, int edge, int vertex, tagGUnitVector* direction) {
+    if (!direction) return GM_ERR_bad_argument;
+    *direction = tagGUnitVector{0, 0, 0};
+    int cls = 0;
+    if (GM_ENTITY_ask_class(face, &cls) != GM_ERR_OK || cls != GM_CLASS_face) return GM_ERR_bad_argument;
+    if (GM_ENTITY_ask_class(edge, &cls) != GM_ERR_OK || cls != GM_CLASS_edge) return GM_ERR_bad_argument;
+    // The edge's fin on the face: the face lies on its left, seen from the
+    // face's normal side.
+    GM_tag_t fin = 0;
+    for (int f : ask(GM_EDGE_ask_fins, edge)) {
+        GM_tag_t owner = 0;
+        if (GM_FIN_ask_face(f, &owner) == GM_ERR_OK && owner == face) {
+            fin = f;
+            break;
+        }
+    }
+    if (fin == 0) return GM_ERR_bad_argument;
+    GM_logical_t positive = 1;
+    int err = GM_FIN_is_positive(fin, &positive);
+    if (err != GM_ERR_OK) return err;
+    GM_tag_t v[2] = {0, 0};
+    if ((err = GM_EDGE_ask_vertices(edge, v)) != GM_ERR_OK) return err;
+    if (vertex != 0 && vertex != v[0] && vertex != v[1]) return GM_ERR_bad_argument;
+    GM_vector_t s{}, st{}, e{}, et{};
+    if ((err = GM_EDGE_find_end_tangents(edge, &s, &st, &e, &et)) != GM_ERR_OK) return err;
+    const bool atEnd = vertex != 0 && vertex == v[1] && v[0] != v[1];
+    const tagGPosition at = toP(fromGM(atEnd ? e : s));
+    V t = unit(fromGM(atEnd ? et : st));
+    if (!positive) t = scale(t, -1.0);
+    V n;
+    if ((err = faceNormalAt(face, &at, nullptr, &n, nullptr, nullptr)) != GM_ERR_OK) return err;
+    const V d = cross(n, t);
+    if (!(norm(d) > 1e-12) || !std::isfinite(norm(d))) return GM_ERR_general;
+    *direction = toU(unit(d));
+    return GM_ERR_OK;
+}
+
 int FuVertexPosition(int vertex, tagGPosition* position) {
     if (!position) return GM_ERR_bad_argument;
     GM_tag_t point = 0;

@@ -124,6 +124,18 @@ int FuAskLabelledEntities(int labelAttdef, int body, int label, TAG_LIST* entiti
 // kernel error.
 int FuAskLabelledEntity(int labelAttdef, int body, int count, const int* labels);
 
+// Copy labels: FuCopyLabel marks the face, edge or vertex with the tag of
+// the source (or with the source's own mark when it carries one; a mark the
+// entity had is replaced). Copies, split pieces and sewn or lofted entities
+// made from a marked one carry its mark; sewing two marked edges into one
+// leaves both marks, the first body's first. FuAskFaceLabel gives the
+// entity's (first) mark, 0 when it has none. FuReleaseLabelData removes
+// every mark from the body and its entities. Each returns the kernel error
+// (GM_ERR_bad_argument for a dead tag or an entity of another class).
+int FuCopyLabel(int entity, int source);
+int FuAskFaceLabel(int entity, int* value);
+int FuReleaseLabelData(int body);
+
 // ---- entity flags ---------------------------------------------------------------------------
 
 // The integer flag of an entity (int mark definition): *value 0 when unset.

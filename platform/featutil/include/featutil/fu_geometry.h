@@ -54,6 +54,11 @@ int FuAskNormalAtPosition(int face, const tagGPosition* position, tagGUnitVector
 // null. Kernel error.
 int FuEvaluateFaceAtPosition(int face, const tagGPosition* position, int* surface, tagGPosition* point,
                              tagGUnitVector* normal, int* sense);
+// The unit vector in the face's tangent plane square to the edge's tangent
+// at the vertex (the edge's start when vertex is 0), pointing into the face.
+// GM_ERR_bad_argument when the edge does not bound the face or the vertex is
+// not one of the edge's; else the kernel error.
+int FuEdgeDirectionOnFace(int face, int edge, int vertex, tagGUnitVector* direction);
 // Non-zero for a face on a plane.
 int FuIsPlanarFace(int face);
 // Points of the edge at normalised parameters (0 its start, 1 its end) in

@@ -136,6 +136,10 @@ int GM_TRANSF_create_rotation(GM_vector_t position, GM_vector_t axis, double ang
 
 // Whether two vectors are parallel (either sense) within the angular precision.
 int GM_VECTOR_is_parallel(GM_vector_t vector_1, GM_vector_t vector_2, GM_logical_t* is_parallel);
+// Whether two points (or vectors) are equal: no farther apart than the
+// session precision (GM_SESSION_PRECISION). GM_ERR_bad_argument for a
+// non-finite or out-of-range coordinate.
+int GM_VECTOR_is_equal(GM_vector_t vector_1, GM_vector_t vector_2, GM_logical_t* is_equal);
 // The unit vector of a non-null vector (GM_ERR_bad_argument for a null vector).
 int GM_VECTOR_normalise(GM_vector_t vector, GM_vector_t* unit);
 // transf_1 followed by transf_2 (a point is moved by transf_1, then by

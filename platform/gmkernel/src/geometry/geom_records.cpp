@@ -395,6 +395,16 @@ int GM_VECTOR_is_parallel(GM_vector_t vector_1, GM_vector_t vector_2, GM_logical
     GM_GUARD_END
 }
 
+int GM_VECTOR_is_equal(GM_vector_t vector_1, GM_vector_t vector_2, GM_logical_t* is_equal) {
+    GM_GUARD_BEGIN
+    if (!is_equal) return GM_ERR_bad_argument;
+    *is_equal = 0;
+    if (!num::position(vector_1) || !num::position(vector_2)) return GM_ERR_bad_argument;
+    *is_equal = toPnt(vector_1).Distance(toPnt(vector_2)) <= GM_SESSION_PRECISION ? 1 : 0;
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
 int GM_TRANSF_transform(int transf_1, int transf_2, int* transf) {
     GM_GUARD_BEGIN
     if (!transf) return GM_ERR_bad_argument;

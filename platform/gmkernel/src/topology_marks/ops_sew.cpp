@@ -1,6 +1,7 @@
 // Sewing of sheet bodies along their open edges (BRepBuilderAPI_Sewing).
 // The first body becomes the result and keeps its tag and the tags of its
-// faces; faces and edges of the other bodies take their attributes along.
+// faces, edges and vertices; faces, edges and vertices of the other bodies
+// take their attributes along.
 
 #include <BRepBuilderAPI_MakeSolid.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
@@ -45,10 +46,11 @@ int sewSheets(int n_bodies, const GM_tag_t* bodies, double gap, SewnSheets& out)
     out.sewn = sewing.SewedShape();
     if (out.sewn.IsNull()) return statusOf(OpKind::Sew, Failure::Build);
     out.images.assign(static_cast<size_t>(n_bodies), {});
-    // Faces and edges: an edge's attributes travel with it like a face's
-    // (the seam edges of two sheets merge into one, which takes both).
+    // Faces, edges and vertices: an edge's or vertex's attributes travel
+    // with it like a face's (the seam edges of two sheets merge into one,
+    // which keeps the first body's tag and takes the attributes of both).
     for (int i = 0; i < n_bodies; ++i) {
-        for (TopAbs_ShapeEnum kind : {TopAbs_FACE, TopAbs_EDGE}) {
+        for (TopAbs_ShapeEnum kind : {TopAbs_FACE, TopAbs_EDGE, TopAbs_VERTEX}) {
             for (TopExp_Explorer f(shapes[static_cast<size_t>(i)], kind); f.More(); f.Next()) {
                 const TopoDS_Shape img = sewing.IsModifiedSubShape(f.Current())
                                              ? sewing.ModifiedSubShape(f.Current())
