@@ -341,3 +341,78 @@ TEST(LoftKernel, NormalImprintRefusesWhatIsNoBodyOrNoNumber) {
     EXPECT_EQ(n, 0);
     EXPECT_EQ(faces(block).size(), 6u);
 }
+
+// The hole of an open box (a block less its top face) closed in place: the
+// sheet keeps its tag, its five faces and the rim's four edges keep theirs,
+// the new face closes it and the enclosed region made solid is the block. A
+// fill whose result fails the check leaves the open box as it was.
+TEST(LoftKernel, FillHoleInPlaceClosesTheSheet) {
+    const auto openBox = [](GM_tag_t* sheet, std::vector<GM_tag_t>* rim) {
+        GM_tag_t block = 0;
+        ASSERT_EQ(GM_TEST_make_block(0.004, 0.003, 0.002, &block), GM_ERR_OK);
+        std::vector<GM_tag_t> sides;
+        for (GM_tag_t f : list(GM_BODY_ask_faces, block))
+            if (std::fabs(centre(f).coord[2] - 0.002) > 1e-9) sides.push_back(f);
+        ASSERT_EQ(sides.size(), 5u);
+        ASSERT_EQ(GM_FACE_make_sheet_body((int)sides.size(), sides.data(), sheet), GM_ERR_OK);
+        rim->clear();
+        for (GM_tag_t e : list(GM_BODY_ask_edges, *sheet)) {
+            int n = 0;
+            GM_tag_t* fins = nullptr;
+            ASSERT_EQ(GM_EDGE_ask_fins(e, &n, &fins), GM_ERR_OK);
+            GM_MEMORY_free(fins);
+            if (n == 1) rim->push_back(e);
+        }
+        ASSERT_EQ(rim->size(), 4u);
+    };
+    GM_tag_t sheet = 0;
+    std::vector<GM_tag_t> rim;
+    openBox(&sheet, &rim);
+    const std::vector<GM_tag_t> facesBefore = list(GM_BODY_ask_faces, sheet);
+    GM_BODY_fill_hole_o_t o{4, 22102, 0, 18341, 0, rim.data(), 0, 22370, 22613, GM_FILL_HOLE_in_place_token};
+    GM_track_r_t track{};
+    int status = 0;
+    GM_tag_t out = 0;
+    ASSERT_EQ(GM_BODY_fill_hole(sheet, 4, rim.data(), 1e-6, &o, &track, &status, &out), GM_ERR_OK);
+    ASSERT_EQ(status, GM_FILL_HOLE_ok);
+    EXPECT_EQ(out, sheet);
+    ASSERT_EQ(track.n_entries, 1);
+    ASSERT_EQ(track.entries[0].n_products, 1);
+    const GM_tag_t cap = track.entries[0].products[0];
+    GM_track_r_f(&track);
+    const auto facesAfter = list(GM_BODY_ask_faces, sheet);
+    EXPECT_EQ(facesAfter.size(), 6u);
+    for (GM_tag_t f : facesBefore) EXPECT_TRUE(contains(facesAfter, f)) << f;
+    EXPECT_TRUE(contains(facesAfter, cap));
+    EXPECT_NEAR(amount(cap), 0.004 * 0.003, 1e-12);
+    for (GM_tag_t e : rim) {
+        ASSERT_TRUE(alive(e));
+        int n = 0;
+        GM_tag_t* fins = nullptr;
+        ASSERT_EQ(GM_EDGE_ask_fins(e, &n, &fins), GM_ERR_OK);
+        GM_MEMORY_free(fins);
+        EXPECT_EQ(n, 2);
+    }
+    EXPECT_EQ(list(GM_BODY_ask_edges, sheet).size(), 12u);
+    const auto regions = list(GM_BODY_ask_regions, sheet);
+    ASSERT_EQ(regions.size(), 2u);
+    ASSERT_EQ(GM_REGION_make_solid(regions[1]), GM_ERR_OK);
+    EXPECT_NEAR(amount(sheet), 0.004 * 0.003 * 0.002, 1e-15);
+    EXPECT_TRUE(checkedValid(sheet));
+
+    // A result that fails the check: 22094, the open box untouched.
+    openBox(&sheet, &rim);
+    const auto before = list(GM_BODY_ask_faces, sheet);
+    const auto edgesBefore = list(GM_BODY_ask_edges, sheet);
+    ASSERT_EQ(GM_TEST_fail_next("GM_BODY_fill_hole", 1, GM_FILL_HOLE_bad_result), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_fill_hole(sheet, 4, rim.data(), 1e-6, &o, nullptr, &status, &out), GM_ERR_OK);
+    EXPECT_EQ(status, GM_FILL_HOLE_bad_result);
+    EXPECT_EQ(out, 0);
+    EXPECT_EQ(list(GM_BODY_ask_faces, sheet), before);
+    EXPECT_EQ(list(GM_BODY_ask_edges, sheet), edgesBefore);
+    // Three rim edges do not close; a solid's edges are no hole.
+    ASSERT_EQ(GM_BODY_fill_hole(sheet, 3, rim.data(), 1e-6, &o, nullptr, &status, &out), GM_ERR_OK);
+    EXPECT_EQ(status, GM_FILL_HOLE_not_closed);
+    EXPECT_EQ(list(GM_BODY_ask_faces, sheet), before);
+    EXPECT_EQ(GM_BODY_fill_hole(sheet, 4, rim.data(), INFINITY, &o, nullptr, &status, &out), GM_ERR_bad_argument);
+}

@@ -43,7 +43,8 @@ enum {
     GM_FILL_HOLE_surface_token = 18341,   // surface_kind
     GM_FILL_HOLE_tangency_token = 22370,  // tangency
     GM_FILL_HOLE_repair_token = 22613,    // repair
-    GM_FILL_HOLE_report_token = 22740,    // report
+    GM_FILL_HOLE_report_token = 22740,    // report: a new sheet
+    GM_FILL_HOLE_in_place_token = 22741,  // report: the hole closed in the sheet itself
 };
 
 // Options of the hole fill, in the kernel's field order.
@@ -66,6 +67,13 @@ typedef struct GM_BODY_fill_hole_o_s {
 // GM_FILL_HOLE_ok or one of the failures above; tracking gets one entry of
 // kind GM_track_fill_face whose products are the new faces (originals: the
 // edges). new_body: the new sheet body (0 on failure).
+// With report GM_FILL_HOLE_in_place_token the face is sewn into the sheet
+// along the loop instead: the sheet keeps its tag and the tags and
+// attributes of its faces, edges and vertices, new_body is the sheet, and
+// when the sewn sheet fails the check (a loop edge left free, an invalid
+// shell) the status is GM_FILL_HOLE_bad_result with the sheet as it was.
+// The status of a
+// due test failure (GM_TEST_fail_next) comes back as the status, nothing made.
 int GM_BODY_fill_hole(GM_tag_t sheet, int n_edges, const GM_tag_t* edges, double tolerance,
                       const GM_BODY_fill_hole_o_t* options, GM_track_r_t* tracking, int* status,
                       GM_tag_t* new_body);

@@ -5,10 +5,12 @@
 #include "ops.h"
 #include "ops_common.h"
 #include "topology.h"
+#include "test_failures.h"
 
 #include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRepBuilderAPI_Sewing.hxx>
 #include <BRepFill_Filling.hxx>
 #include <BRepLib_FindSurface.hxx>
 #include <BRep_Builder.hxx>
@@ -20,6 +22,8 @@
 #include <ShapeFix_Wire.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
 #include <TopTools_HSequenceOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Shell.hxx>
@@ -143,6 +147,61 @@ bool runsWithEdge(const TopoDS_Face& face, const TopoDS_Shape& edge, bool edgeRe
     return true;
 }
 
+// The filled face sewn into the sheet along the loop of the given edges:
+// the sheet keeps its tag and the tags of its faces, edges and vertices.
+// Every loop edge must come out of the sewing with two faces and the sheet
+// valid, else GM_FILL_HOLE_bad_result with the sheet as it was.
+int fillInPlace(int sheet, const std::vector<TopoDS_Shape>& loop, const TopoDS_Face& face, double tolerance,
+                int* status, std::vector<int>& made) {
+    TopoDS_Shape before;
+    if (int err = bodyShape(sheet, before)) return err;
+    BRepBuilderAPI_Sewing sewing(tolerance);
+    sewing.Add(before);
+    sewing.Add(face);
+    sewing.Perform();
+    TopoDS_Shape sewn = sewing.SewedShape();
+    std::vector<TopoDS_Shape> shells;
+    for (TopExp_Explorer x(sewn, TopAbs_SHELL); x.More(); x.Next()) shells.push_back(x.Current());
+    if (shells.size() != 1) {
+        *status = fillStatus(Failure::Invalid);
+        return GM_ERR_OK;
+    }
+    const TopoDS_Shape shell = shells.front();
+    Handle(BRepTools_History) history = new BRepTools_History;
+    for (TopAbs_ShapeEnum kind : {TopAbs_FACE, TopAbs_EDGE, TopAbs_VERTEX}) {
+        TopTools_IndexedMapOfShape m;
+        TopExp::MapShapes(before, kind, m);
+        for (int i = 1; i <= m.Extent(); ++i)
+            if (sewing.IsModifiedSubShape(m(i))) {
+                const TopoDS_Shape img = sewing.ModifiedSubShape(m(i));
+                if (!img.IsNull() && !img.IsSame(m(i))) history->AddModified(m(i), img);
+            }
+    }
+    // the loop closed: each of its edges now between two faces
+    TopTools_IndexedDataMapOfShapeListOfShape edgeFaces;
+    TopExp::MapShapesAndAncestors(shell, TopAbs_EDGE, TopAbs_FACE, edgeFaces);
+    for (const TopoDS_Shape& e : loop) {
+        const TopoDS_Shape img = sewing.IsModifiedSubShape(e) ? sewing.ModifiedSubShape(e) : e;
+        const int k = img.IsNull() ? 0 : edgeFaces.FindIndex(img);
+        if (k == 0 || edgeFaces(k).Extent() != 2) {
+            *status = fillStatus(Failure::Invalid);
+            return GM_ERR_OK;
+        }
+    }
+    if (!isValidShape(shell)) {
+        *status = fillStatus(Failure::Invalid);
+        return GM_ERR_OK;
+    }
+    std::vector<int> old;
+    if (const BodyTopology* t = topologyOf(sheet)) old = t->faces;
+    if (int err = setBodyShape(sheet, shell, history)) return err;
+    if (const BodyTopology* t = topologyOf(sheet))
+        for (int f : t->faces)
+            if (std::find(old.begin(), old.end(), f) == old.end()) made.push_back(f);
+    *status = fillStatus(Failure::None);
+    return GM_ERR_OK;
+}
+
 }  // namespace
 
 extern "C" {
@@ -212,7 +271,12 @@ int GM_BODY_fill_hole(GM_tag_t sheet, int n_edges, const GM_tag_t* edges, double
     if (n_edges < 1 || !edges || !std::isfinite(tolerance) || tolerance <= 0 || tolerance > 1.0)
         return GM_ERR_bad_argument;
     if (options && options->o_t_version < 1) return GM_ERR_bad_argument;
+    const bool inPlace = options && options->report == GM_FILL_HOLE_in_place_token;
     if (int st = checkClass(sheet, GM_CLASS_body)) return st;
+    if (int due = 0; failureDue("GM_BODY_fill_hole", &due)) {
+        *status = due;
+        return GM_ERR_OK;
+    }
     GM_GUARD_BEGIN
     std::vector<TopoDS_Shape> shapes;
     for (int i = 0; i < n_edges; ++i) {
@@ -240,6 +304,24 @@ int GM_BODY_fill_hole(GM_tag_t sheet, int n_edges, const GM_tag_t* edges, double
     const TopoDS_Face face = filledFace(w);
     if (face.IsNull()) {
         *status = fillStatus(Failure::Build);
+        return GM_ERR_OK;
+    }
+    if (inPlace) {
+        TopoDS_Shape whole;
+        if (int err = bodyShape(sheet, whole)) return err;
+        if (hasSolid(whole)) {
+            *status = fillStatus(Failure::BadInput);
+            return GM_ERR_OK;
+        }
+        std::vector<int> made;
+        if (int err = fillInPlace(sheet, shapes, face, tolerance, status, made)) return err;
+        if (*status != GM_FILL_HOLE_ok) return GM_ERR_OK;
+        *new_body = sheet;
+        if (tracking) {
+            TrackBuilder tb;
+            tb.add(GM_track_fill_face, GM_CLASS_face, std::vector<int>(edges, edges + n_edges), made);
+            return tb.handOutTo(tracking);
+        }
         return GM_ERR_OK;
     }
     BRep_Builder bb;
