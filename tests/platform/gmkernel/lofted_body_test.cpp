@@ -1103,3 +1103,134 @@ TEST(LoftedBody, DerivativeVectorsLeaveUnlistedVerticesFree) {
         EXPECT_EQ(wrong.r.body, 0);
     }
 }
+
+namespace {
+
+GM_tag_t vertexNear(GM_tag_t body, const GM_vector_t& at) {
+    for (GM_tag_t v : list(GM_BODY_ask_vertices, body))
+        if (distance(position(v), at) < 1e-9) return v;
+    return 0;
+}
+
+GM_tag_t spanMarkAttdef() {
+    GM_tag_t d = 0;
+    GM_ATTDEF_find("test/span-mark", &d);
+    if (d) return d;
+    const int fields[] = {GM_ATTDEF_field_int};
+    GM_ATTDEF_sf_t sf{"test/span-mark", GM_ATTDEF_copy_always, 0, nullptr, 1, fields};
+    EXPECT_EQ(GM_ATTDEF_create(&sf, &d), GM_ERR_OK);
+    return d;
+}
+
+std::vector<int> spanMarks(GM_tag_t entity) {
+    int n = 0;
+    GM_tag_t* a = nullptr;
+    EXPECT_EQ(GM_ENTITY_ask_attribs(entity, spanMarkAttdef(), &n, &a), GM_ERR_OK);
+    std::vector<int> out;
+    for (GM_tag_t t : take(n, a)) {
+        int m = 0;
+        int* v = nullptr;
+        EXPECT_EQ(GM_ATTRIB_ask_ints(t, 0, &m, &v), GM_ERR_OK);
+        for (int x : take(m, v)) out.push_back(x);
+    }
+    return out;
+}
+
+}  // namespace
+
+// A one-edge chain lofted against a three-edge chain matched at their
+// vertices (the single edge's start to the first two, its end to the last
+// two): a fan, a ruled face and a fan sewn into one sheet whose area is the
+// two triangles' and the trapezoid's; the faces tracked to the profile
+// edges they span, the matched pairs' edges to their vertices, the sheet's
+// boundary edges carrying the profile edges' marks. Matching only the ends
+// (one stretch of one edge against three) and crossing matches fail.
+TEST(LoftedBody, UnequalChainsMatchedAtVerticesLoftBySpans) {
+    const double h = 1.0;
+    const GM_vector_t a0{{0, 0, 0}}, a1{{3, 0, 0}};
+    const GM_vector_t b[4] = {{{0, 0, h}}, {{1, 1, h}}, {{2, 1, h}}, {{3, 0, h}}};
+    const GM_vector_t aPts[2] = {a0, a1};
+    GM_tag_t one = 0, three = 0;
+    ASSERT_EQ(GM_TEST_make_polyline(2, aPts, &one), GM_ERR_OK);
+    ASSERT_EQ(GM_TEST_make_polyline(4, b, &three), GM_ERR_OK);
+    const GM_tag_t va0 = vertexNear(one, a0), va1 = vertexNear(one, a1);
+    GM_tag_t vb[4];
+    for (int k = 0; k < 4; ++k) ASSERT_NE(vb[k] = vertexNear(three, b[k]), 0);
+    ASSERT_TRUE(va0 && va1);
+    const GM_tag_t d = spanMarkAttdef();
+    std::vector<GM_tag_t> profileEdges = list(GM_BODY_ask_edges, one);
+    for (GM_tag_t e : list(GM_BODY_ask_edges, three)) profileEdges.push_back(e);
+    ASSERT_EQ(profileEdges.size(), 4u);
+    for (GM_tag_t e : profileEdges) {
+        GM_tag_t at = 0;
+        ASSERT_EQ(GM_ATTRIB_create_empty(e, d, &at), GM_ERR_OK);
+        ASSERT_EQ(GM_ATTRIB_set_ints(at, 0, 1, &e), GM_ERR_OK);
+    }
+    const double area = h * std::sqrt(2.0) + 2 * std::sqrt(1 + h * h);
+
+    // the pairs in any order
+    GM_tag_t pairs[8] = {va1, vb[3], va1, vb[2], va0, vb[1], va0, vb[0]};
+    GM_BODY_vertex_match_t m{one, 4, pairs};
+    GM_BODY_make_lofted_body_o_t o = loftOptions();
+    o.vertex_matches = GM_BODY_vertex_matches_t{1, &m};
+    {
+        Loft l({one, three}, o);
+        ASSERT_EQ(l.err, GM_ERR_OK);
+        ASSERT_EQ(l.r.status, GM_LOFT_ok);
+        const GM_tag_t sheet = l.r.body;
+        EXPECT_EQ(nFaults(sheet), 0);
+        const auto fs = faces(sheet);
+        ASSERT_EQ(fs.size(), 3u);
+        double sum = 0;
+        for (GM_tag_t f : fs) sum += amount(f);
+        EXPECT_NEAR(sum, area, 1e-9 * area);
+        EXPECT_EQ(list(GM_BODY_ask_edges, sheet).size(), 8u);   // 4 + 2 sides + 2 inner
+        int lateral = 0, lateralEdges = 0;
+        for (int k = 0; k < l.r.n_tracks; ++k) {
+            const GM_BODY_tracking_t& t = l.r.tracks[k];
+            ASSERT_EQ(t.n_products, 1);
+            if (t.track == GM_LOFT_track_lateral) {
+                ++lateral;
+                const double a = amount(t.products[0]);
+                // the trapezoid spans both chains' middle edges, each fan one edge of the three
+                EXPECT_EQ(t.n_sources, std::fabs(a - 2 * std::sqrt(1 + h * h)) < 1e-9 ? 2 : 1) << a;
+                for (int s = 0; s < t.n_sources; ++s) EXPECT_TRUE(contains(profileEdges, t.sources[s]));
+            } else if (t.track == GM_LOFT_track_edge) {
+                ++lateralEdges;
+                ASSERT_EQ(t.n_sources, 2);
+                EXPECT_TRUE(t.sources[0] == va0 || t.sources[0] == va1);
+            }
+        }
+        EXPECT_EQ(lateral, 3);
+        EXPECT_EQ(lateralEdges, 4);
+        // the boundary along each profile edge carries that edge's mark
+        int marked = 0;
+        for (GM_tag_t e : list(GM_BODY_ask_edges, sheet)) {
+            const std::vector<int> marks = spanMarks(e);
+            if (marks.empty()) continue;
+            ASSERT_EQ(marks.size(), 1u);
+            EXPECT_TRUE(contains(profileEdges, marks[0]));
+            ++marked;
+        }
+        EXPECT_EQ(marked, 4);
+        EXPECT_EQ(list(GM_BODY_ask_edges, one).size(), 1u);   // the profiles as they were
+        EXPECT_EQ(list(GM_BODY_ask_edges, three).size(), 3u);
+    }
+    {
+        SCOPED_TRACE("only the ends matched");
+        GM_tag_t ends[4] = {va0, vb[0], va1, vb[3]};
+        GM_BODY_vertex_match_t e{one, 2, ends};
+        o.vertex_matches = GM_BODY_vertex_matches_t{1, &e};
+        Loft l({one, three}, o);
+        EXPECT_EQ(l.r.status, GM_LOFT_match_counts);
+        EXPECT_EQ(l.r.body, 0);
+    }
+    {
+        SCOPED_TRACE("crossing matches");
+        GM_tag_t crossing[6] = {va0, vb[2], va1, vb[1], va1, vb[3]};
+        GM_BODY_vertex_match_t c{one, 3, crossing};
+        o.vertex_matches = GM_BODY_vertex_matches_t{1, &c};
+        Loft l({one, three}, o);
+        EXPECT_EQ(l.r.status, GM_LOFT_bad_matches);
+    }
+}

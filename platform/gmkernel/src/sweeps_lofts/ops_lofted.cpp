@@ -70,6 +70,9 @@
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepBuilderAPI_MakeSolid.hxx>
+#include <GeomAbs_CurveType.hxx>
+#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
 #include <BRepLib.hxx>
@@ -222,10 +225,55 @@ void lateralEdgeTracks(const TopoDS_Shape& own, int body, const std::vector<Prof
     }
 }
 
+// Whether the edges run between the same two points within the tolerance
+// and the middle of `e` lies on `along`.
+bool liesAlong(const TopoDS_Edge& e, const TopoDS_Edge& along, double tol) {
+    TopoDS_Vertex a0, a1, b0, b1;
+    TopExp::Vertices(e, a0, a1);
+    TopExp::Vertices(along, b0, b1);
+    if (a0.IsNull() || a1.IsNull() || b0.IsNull() || b1.IsNull()) return false;
+    const gp_Pnt p0 = BRep_Tool::Pnt(a0), p1 = BRep_Tool::Pnt(a1), q0 = BRep_Tool::Pnt(b0), q1 = BRep_Tool::Pnt(b1);
+    if (!((p0.Distance(q0) < tol && p1.Distance(q1) < tol) || (p0.Distance(q1) < tol && p1.Distance(q0) < tol)))
+        return false;
+    BRepAdaptor_Curve c(e), d(along);
+    const gp_Pnt mid = c.Value(0.5 * (c.FirstParameter() + c.LastParameter()));
+    GeomAPI_ProjectPointOnCurve pr(mid, d.Curve().Curve(), d.FirstParameter(), d.LastParameter());
+    return pr.NbPoints() > 0 && pr.LowerDistance() < tol;
+}
+
+// The loft's free edges that run along a profile edge take that edge's
+// attributes (copied as their definitions allow): a mark on a profile edge
+// is found again on the sheet's boundary.
+void carryProfileEdgeAttributes(const TopoDS_Shape& own, int body, const std::vector<Profile>& ps) {
+    constexpr double tol = 1e-6;
+    TopTools_IndexedDataMapOfShapeListOfShape edgeFaces;
+    TopExp::MapShapesAndAncestors(own, TopAbs_EDGE, TopAbs_FACE, edgeFaces);
+    for (int i = 1; i <= edgeFaces.Extent(); ++i) {
+        const TopoDS_Edge& e = TopoDS::Edge(edgeFaces.FindKey(i));
+        if (edgeFaces(i).Extent() != 1 || BRep_Tool::Degenerated(e)) continue;
+        const int to = tagOf(body, e);
+        bool done = false;
+        for (const Profile& p : ps) {
+            if (p.point) continue;
+            for (size_t k = 0; k < p.edges.size() && !done; ++k) {
+                const TopoDS_Edge& src = sourceEdgeOf(p, k);
+                const int from = tagOf(p.body, src);
+                if (from && to && liesAlong(e, p.edges[k], tol)) {
+                    transferAttributes(from, to, false);
+                    done = true;
+                }
+            }
+            if (done) break;
+        }
+    }
+}
+
+using EdgeTracks = std::function<void(const TopoDS_Shape&, int, std::vector<Track>&)>;
+
 int handOutLoftBody(const TopoDS_Shape& result, const std::vector<const Geom_Surface*>& lateralSurfaces,
                     const std::vector<std::pair<TopoDS_Shape, int>>& caps,
                     const std::vector<std::vector<int>>& sources, const std::vector<Profile>& ps, bool periodic,
-                    GM_BODY_make_lofted_body_r_t* r) {
+                    GM_BODY_make_lofted_body_r_t* r, const EdgeTracks& edgeTracks = nullptr) {
     BRepBuilderAPI_Copy copier(result, Standard_False, Standard_False);
     const TopoDS_Shape own = copier.Shape();
     if (!isValidShape(own)) {
@@ -255,7 +303,9 @@ int handOutLoftBody(const TopoDS_Shape& result, const std::vector<const Geom_Sur
         else if (auto ct = capOf.find(s); ct != capOf.end())
             tracks.push_back(Track{GM_LOFT_track_cap, {caps[ct->second].second}, tag});
     }
-    lateralEdgeTracks(own, body, ps, periodic, tracks);
+    if (edgeTracks) edgeTracks(own, body, tracks);
+    else lateralEdgeTracks(own, body, ps, periodic, tracks);
+    carryProfileEdgeAttributes(own, body, ps);
     if (int err = handOutTracks(tracks, r)) {
         GM_tag_t b = body;
         GM_ENTITY_delete(1, &b);
@@ -1257,6 +1307,185 @@ int loftColumns(const std::vector<Profile>& ps, const GM_BODY_make_lofted_body_o
     return handOutLoftBody(result, lateralSurfaces, caps, sources, ps, periodic, r);
 }
 
+// ---- two open profiles matched at vertices, unequal edge counts -------------------
+
+// The vertex at walk position k of an open profile (k == edges: its end).
+TopoDS_Vertex walkVertex(const Profile& p, size_t k) {
+    return k < p.vertices.size() ? p.vertices[k] : TopExp::LastVertex(p.edges.back(), Standard_True);
+}
+
+TopoDS_Wire wireOfEdge(const TopoDS_Edge& e) {
+    BRepBuilderAPI_MakeWire mw(e);
+    return mw.IsDone() ? mw.Wire() : TopoDS_Wire();
+}
+
+bool isLine(const TopoDS_Edge& e) {
+    BRepAdaptor_Curve c(e);
+    return c.GetType() == GeomAbs_Line;
+}
+
+// A ruled face between two walk edges (both along their walks), or a face
+// fanned from a vertex to a walk edge: the triangle's plane for a straight
+// edge, else a ruled face with one degenerate side. Null when OCCT fails.
+TopoDS_Face spanFace(const TopoDS_Edge* ea, const TopoDS_Vertex* va, const TopoDS_Edge* eb, const TopoDS_Vertex* vb) {
+    const TopoDS_Vertex* apex = va ? va : vb;
+    const TopoDS_Edge* edge = va ? eb : (vb ? ea : nullptr);
+    if (apex && edge && isLine(*edge)) {
+        const gp_Pnt p = BRep_Tool::Pnt(*apex);
+        const gp_Pnt q0 = BRep_Tool::Pnt(TopExp::FirstVertex(*edge, Standard_True));
+        const gp_Pnt q1 = BRep_Tool::Pnt(TopExp::LastVertex(*edge, Standard_True));
+        if (gp_Vec(p, q0).Crossed(gp_Vec(p, q1)).Magnitude() <= GM_SESSION_PRECISION * (p.Distance(q0) + p.Distance(q1)))
+            return TopoDS_Face();
+        BRepBuilderAPI_MakePolygon poly(p, q0, q1, Standard_True);
+        if (!poly.IsDone()) return TopoDS_Face();
+        BRepBuilderAPI_MakeFace mf(poly.Wire(), Standard_True);
+        return mf.IsDone() ? mf.Face() : TopoDS_Face();
+    }
+    BRepOffsetAPI_ThruSections loft(Standard_False, Standard_True, 1e-6);
+    loft.CheckCompatibility(Standard_False);
+    if (va) loft.AddVertex(*va);
+    else loft.AddWire(wireOfEdge(*ea));
+    if (vb) loft.AddVertex(*vb);
+    else loft.AddWire(wireOfEdge(*eb));
+    try {
+        loft.Build();
+    } catch (const Standard_Failure&) {
+        return TopoDS_Face();
+    }
+    if (!loft.IsDone()) return TopoDS_Face();
+    TopoDS_Face face;
+    int n = 0;
+    for (TopExp_Explorer f(loft.Shape(), TopAbs_FACE); f.More(); f.Next(), ++n) face = TopoDS::Face(f.Current());
+    return n == 1 ? face : TopoDS_Face();
+}
+
+// Two open profiles of unequal edge counts joined at matched vertices: the
+// stretches between consecutive matches are lofted on their own (edge for
+// edge where the counts agree, fanned from the single vertex where one side
+// has none) and the faces sewn into one sheet. Each face is tracked to the
+// profile edges it spans, each matched pair's lateral edge to its two
+// vertices. Stretches of unequal non-zero counts: GM_LOFT_match_counts.
+int loftMatchedSpans(Profile& a, Profile& b, const GM_BODY_vertex_match_t& match, double tolerance,
+                     GM_BODY_make_lofted_body_r_t* r) {
+    r->failure_entity = b.body;
+    if (match.n_pairs < 1 || !match.pairs) {
+        r->status = GM_LOFT_bad_matches;
+        return GM_ERR_OK;
+    }
+    const int m = (int)a.edges.size(), n = (int)b.edges.size();
+    std::vector<std::pair<int, int>> pairs;
+    for (int k = 0; k < match.n_pairs; ++k) {
+        TopoDS_Shape va, vb;
+        if (shapeOf(match.pairs[2 * k], va) || shapeOf(match.pairs[2 * k + 1], vb)) {
+            r->status = GM_LOFT_bad_matches;
+            return GM_ERR_OK;
+        }
+        const int ia = indexOf(a, va), ib = indexOf(b, vb);
+        if (ia < 0 || ib < 0) {
+            r->status = GM_LOFT_bad_matches;
+            return GM_ERR_OK;
+        }
+        pairs.emplace_back(ia, ib);
+    }
+    std::sort(pairs.begin(), pairs.end());
+    // b runs against a when its matched positions fall as a's rise (one
+    // pair: when the chords disagree)
+    const bool against = pairs.size() > 1 ? pairs.back().second < pairs.front().second
+                                          : chordOf(a).Dot(chordOf(b)) < 0;
+    if (against) {
+        reverseWalk(b);
+        for (auto& pr : pairs) pr.second = n - pr.second;
+    }
+    pairs.emplace_back(0, 0);
+    pairs.emplace_back(m, n);
+    std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+    for (size_t k = 1; k < pairs.size(); ++k)
+        if (pairs[k].second < pairs[k - 1].second) {
+            r->status = GM_LOFT_bad_matches;  // matches crossing
+            return GM_ERR_OK;
+        }
+    std::vector<TopoDS_Face> faces;
+    std::vector<std::vector<int>> sources;
+    auto add = [&](const TopoDS_Face& f, std::vector<int> from) {
+        faces.push_back(f);
+        sources.push_back(std::move(from));
+        return !f.IsNull();
+    };
+    auto edgeTag = [](const Profile& p, int k) { return tagOf(p.body, sourceEdgeOf(p, (size_t)k)); };
+    for (size_t k = 1; k < pairs.size(); ++k) {
+        const auto [i0, j0] = pairs[k - 1];
+        const auto [i1, j1] = pairs[k];
+        const int da = i1 - i0, db = j1 - j0;
+        bool made = true;
+        if (da == db) {
+            for (int t = 0; t < da && made; ++t)
+                made = add(spanFace(&a.edges[(size_t)(i0 + t)], nullptr, &b.edges[(size_t)(j0 + t)], nullptr),
+                           {edgeTag(a, i0 + t), edgeTag(b, j0 + t)});
+        } else if (da == 0) {
+            const TopoDS_Vertex apex = walkVertex(a, (size_t)i0);
+            for (int t = 0; t < db && made; ++t)
+                made = add(spanFace(nullptr, &apex, &b.edges[(size_t)(j0 + t)], nullptr), {edgeTag(b, j0 + t)});
+        } else if (db == 0) {
+            const TopoDS_Vertex apex = walkVertex(b, (size_t)j0);
+            for (int t = 0; t < da && made; ++t)
+                made = add(spanFace(&a.edges[(size_t)(i0 + t)], nullptr, nullptr, &apex), {edgeTag(a, i0 + t)});
+        } else {
+            r->status = GM_LOFT_match_counts;
+            return GM_ERR_OK;
+        }
+        if (!made) {
+            r->status = GM_LOFT_failed;
+            return GM_ERR_OK;
+        }
+    }
+    BRepBuilderAPI_Sewing sewing(std::max(tolerance, 1e-6));
+    for (const TopoDS_Face& f : faces) sewing.Add(f);
+    sewing.Perform();
+    const TopoDS_Shape sewn = sewing.SewedShape();
+    TopoDS_Shape sheet;
+    int shells = 0;
+    for (TopExp_Explorer x(sewn, TopAbs_SHELL); x.More(); x.Next(), ++shells) sheet = x.Current();
+    if (faces.size() == 1) {
+        BRep_Builder bb;
+        TopoDS_Shell shell;
+        bb.MakeShell(shell);
+        bb.Add(shell, faces.front());
+        sheet = shell;
+        shells = 1;
+    }
+    if (shells != 1) {
+        r->status = GM_LOFT_failed;  // the stretches do not join into one sheet
+        return GM_ERR_OK;
+    }
+    std::vector<const Geom_Surface*> surfaces;
+    for (const TopoDS_Face& f : faces) surfaces.push_back(BRep_Tool::Surface(f).get());
+    const std::vector<Profile> ps{a, b};
+    auto pairEdges = [&](const TopoDS_Shape& own, int body, std::vector<Track>& tracks) {
+        TopTools_IndexedMapOfShape edges;
+        TopExp::MapShapes(own, TopAbs_EDGE, edges);
+        for (const auto& [ia, ib] : pairs) {
+            const TopoDS_Vertex va = walkVertex(a, (size_t)ia), vb = walkVertex(b, (size_t)ib);
+            const gp_Pnt pa = BRep_Tool::Pnt(va), pb = BRep_Tool::Pnt(vb);
+            if (pa.Distance(pb) < 1e-6) continue;
+            for (int e = 1; e <= edges.Extent(); ++e) {
+                TopoDS_Vertex x, y;
+                TopExp::Vertices(TopoDS::Edge(edges(e)), x, y);
+                if (x.IsNull() || y.IsNull()) continue;
+                const gp_Pnt px = BRep_Tool::Pnt(x), py = BRep_Tool::Pnt(y);
+                if ((px.Distance(pa) < 1e-6 && py.Distance(pb) < 1e-6) ||
+                    (px.Distance(pb) < 1e-6 && py.Distance(pa) < 1e-6)) {
+                    tracks.push_back(Track{GM_LOFT_track_edge, {tagOf(a.body, va), tagOf(b.body, vb)},
+                                           tagOf(body, edges(e))});
+                    break;
+                }
+            }
+        }
+    };
+    r->failure_entity = 0;
+    return handOutLoftBody(sheet, surfaces, {}, sources, ps, false, r, pairEdges);
+}
+
 }  // namespace
 
 extern "C" {
@@ -1301,6 +1530,9 @@ int GM_BODY_make_lofted_body(int n_profiles, const GM_tag_t* profiles, const GM_
         const GM_BODY_vertex_match_t* match = nullptr;
         for (int k = 0; k < options->vertex_matches.n_matches; ++k)
             if (options->vertex_matches.matches[k].body == a.body) match = &options->vertex_matches.matches[k];
+        if (match && n_profiles == 2 && !a.point && !b.point && !a.closed && !b.closed &&
+            a.edges.size() != b.edges.size() && !constrained(*options))
+            return loftMatchedSpans(a, b, *match, options->tolerance, results);
         if (match) {
             // an open end profile next to a closed one (two profiles only:
             // the closed one may be split to follow the open walk)
