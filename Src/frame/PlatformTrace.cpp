@@ -69,6 +69,7 @@ int FaceAttachSurfs(const std::vector<int>& faces, const std::vector<int>& surfa
 }
 int EdgeEulerSplit(int edge, int* vertex, int* piece) { return GM_EDGE_euler_split(edge, vertex, piece); }
 int VertexEulerMergeEdges(int vertex, int* kept) { return GM_VERTEX_euler_merge_edges(vertex, kept); }
+int EdgeEulerMergeVertices(int edge, int vertex) { return GM_EDGE_euler_merge_vertices(edge, vertex); }
 int EdgeAskGeometryNm(int edge, int* curve, int* curveClass, GM_vector_t ends[2], GM_interval_t* interval,
                       GM_logical_t* sense) {
     return GM_EDGE_ask_geometry_nmnl(edge, 1, curve, curveClass, ends, interval, sense);

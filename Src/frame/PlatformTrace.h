@@ -26,6 +26,7 @@ int VertexAttachPoints(const std::vector<int>& vertices, const std::vector<int>&
 int FaceAttachSurfs(const std::vector<int>& faces, const std::vector<int>& surfaces);    // GM_FACE_attach_surfs
 int EdgeEulerSplit(int edge, int* vertex, int* piece);        // GM_EDGE_euler_split
 int VertexEulerMergeEdges(int vertex, int* kept);             // GM_VERTEX_euler_merge_edges
+int EdgeEulerMergeVertices(int edge, int vertex);             // GM_EDGE_euler_merge_vertices (the other edge kept)
 // GM_EDGE_ask_geometry_nmnl: curve, class, ends, interval, sense.
 int EdgeAskGeometryNm(int edge, int* curve, int* curveClass, GM_vector_t ends[2], GM_interval_t* interval,
                       GM_logical_t* sense);

@@ -327,3 +327,65 @@ TEST(LoopEdit, SplitAndMergeAtVertex) {
     EXPECT_EQ(nFaults(sheet), 0);
     EXPECT_EQ(GM_VERTEX_euler_merge_edges(face, &kept), GM_ERR_wrong_class);
 }
+
+// Merging an edge into its neighbour at their shared vertex: the neighbour
+// keeps its tag and runs the length of both; two pieces of one line give a
+// line, two arcs of one circle a circle, a corner one B-curve. An end vertex
+// (one edge) or an edge not at the vertex is refused with nothing changed.
+TEST(LoopEdit, MergeEdgeIntoItsNeighbourAtAVertex) {
+    struct MergeCase {
+        const char* name;
+        std::vector<GM_vector_t> points;   // a polyline; empty: a half circle of radius 2 split at its middle
+        int curveClass;
+        double length;
+    };
+    const MergeCase cases[] = {
+        {"one line", {{{0, 0, 0}}, {{1, 0, 0}}, {{3, 0, 0}}}, GM_CLASS_line, 3.0},
+        {"corner", {{{0, 0, 0}}, {{1, 0, 0}}, {{1, 2, 0}}}, GM_CLASS_bcurve, 3.0},
+        {"one circle", {}, GM_CLASS_circle, 2 * M_PI},
+    };
+    for (const MergeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        GM_tag_t wire = 0;
+        if (c.points.empty()) {
+            GM_CIRCLE_sf_t sf{};
+            sf.basis_set = GM_axis2_t{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+            sf.radius = 2;
+            GM_tag_t circle = 0;
+            ASSERT_EQ(GM_CIRCLE_create(&sf, &circle), GM_ERR_OK);
+            ASSERT_EQ(GM_CURVE_make_wire_body(circle, GM_interval_t{{0, M_PI}}, &wire), GM_ERR_OK);
+            GM_tag_t v = 0, ne = 0;
+            ASSERT_EQ(GM_EDGE_euler_split(gmtest::list(GM_BODY_ask_edges, wire).front(), &v, &ne), GM_ERR_OK);
+        } else {
+            ASSERT_EQ(GM_TEST_make_polyline((int)c.points.size(), c.points.data(), &wire), GM_ERR_OK);
+        }
+        const auto edges = gmtest::list(GM_BODY_ask_edges, wire);
+        ASSERT_EQ(edges.size(), 2u);
+        GM_tag_t shared = 0;
+        for (GM_tag_t v : gmtest::list(GM_BODY_ask_vertices, wire)) {
+            int n = 0;
+            GM_tag_t* es = nullptr;
+            ASSERT_EQ(GM_VERTEX_ask_edges(v, &n, &es), GM_ERR_OK);
+            GM_MEMORY_free(es);
+            if (n == 2) shared = v;
+        }
+        ASSERT_NE(shared, 0);
+        GM_tag_t ends[2];
+        ASSERT_EQ(GM_EDGE_ask_vertices(edges[0], ends), GM_ERR_OK);
+        const GM_tag_t endVertex = ends[0] == shared ? ends[1] : ends[0];
+        EXPECT_EQ(GM_EDGE_euler_merge_vertices(edges[1], endVertex), GM_ERR_bad_argument);
+        EXPECT_EQ(GM_EDGE_euler_merge_vertices(shared, shared), GM_ERR_wrong_class);
+        EXPECT_EQ(gmtest::list(GM_BODY_ask_edges, wire), edges);
+
+        ASSERT_EQ(GM_EDGE_euler_merge_vertices(edges[1], shared), GM_ERR_OK);
+        EXPECT_EQ(gmtest::list(GM_BODY_ask_edges, wire), std::vector<GM_tag_t>{edges[0]});
+        EXPECT_FALSE(alive(edges[1]));
+        EXPECT_FALSE(alive(shared));
+        EXPECT_EQ(gmtest::list(GM_BODY_ask_vertices, wire).size(), 2u);
+        GM_tag_t curve = 0;
+        ASSERT_EQ(GM_EDGE_ask_curve(edges[0], &curve), GM_ERR_OK);
+        EXPECT_EQ(gmtest::cls(curve), c.curveClass);
+        EXPECT_NEAR(amount(edges[0]), c.length, 1e-6);
+        EXPECT_EQ(nFaults(wire), 0);
+    }
+}

@@ -134,6 +134,12 @@ int GM_EDGE_euler_split(GM_tag_t edge, GM_tag_t* new_vertex, GM_tag_t* new_edge)
 // edge at the vertex in kernel order keeping its tag; the other edge and the
 // vertex die. The merged edge runs on the two curves joined.
 int GM_VERTEX_euler_merge_edges(GM_tag_t vertex, GM_tag_t* kept_edge);
+// Merges the two edges at a vertex of exactly two edges into one: the edge
+// other than `edge` keeps its tag, `edge` and the vertex die. Curves on one
+// line or one circle (the same way round) give one line or circle, others
+// one B-curve. GM_ERR_bad_argument when the vertex has not exactly two edges
+// or `edge` is not one of them, nothing changed.
+int GM_EDGE_euler_merge_vertices(GM_tag_t edge, GM_tag_t vertex);
 // The edges' curves are detached and deleted; their slots stay empty.
 int GM_EDGE_detach_curves(int n_edges, const GM_tag_t* edges);
 // The vertices' points are detached and deleted; their slots stay empty.

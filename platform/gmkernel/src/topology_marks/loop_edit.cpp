@@ -9,9 +9,12 @@
 #include <GeomAPI_ProjectPointOnCurve.hxx>
 #include <GeomConvert_CompCurveToBSplineCurve.hxx>
 #include <Geom_BSplineCurve.hxx>
+#include <Geom_Circle.hxx>
+#include <Geom_Line.hxx>
 #include <Geom_TrimmedCurve.hxx>
 #include <ShapeFix_Edge.hxx>
 
+#include <cmath>
 #include <set>
 
 #include "gmkernel/gm_geom.h"
@@ -238,6 +241,124 @@ int attachPendingCurves(int n_edges, const int* edges, const int* curves, bool* 
     return completeEdit(body);
 }
 
+namespace {
+
+// Two trimmed curves, b continuing where a ends, as one curve when both lie
+// on one line (a segment) or one circle running the same way (an arc short
+// of a full turn); null otherwise.
+Handle(Geom_Curve) joinedOnOneCurve(const Handle(Geom_Curve)& a, const Handle(Geom_Curve)& b) {
+    const Handle(Geom_TrimmedCurve) ta = Handle(Geom_TrimmedCurve)::DownCast(a);
+    const Handle(Geom_TrimmedCurve) tb = Handle(Geom_TrimmedCurve)::DownCast(b);
+    if (ta.IsNull() || tb.IsNull()) return nullptr;
+    constexpr double tol = 1e-7;
+    const gp_Pnt p0 = a->Value(a->FirstParameter()), p1 = b->Value(b->LastParameter());
+    if (auto la = Handle(Geom_Line)::DownCast(ta->BasisCurve())) {
+        auto lb = Handle(Geom_Line)::DownCast(tb->BasisCurve());
+        if (lb.IsNull()) return nullptr;
+        const gp_Lin line = la->Lin();
+        if (!line.Direction().IsParallel(lb->Lin().Direction(), 1e-9) || line.Distance(p1) > tol ||
+            line.Distance(b->Value(b->FirstParameter())) > tol || p0.Distance(p1) <= tol)
+            return nullptr;
+        const gp_Vec along(p0, p1);
+        if (along.Dot(gp_Vec(a->Value(a->FirstParameter()), a->Value(a->LastParameter()))) <= 0 ||
+            along.Dot(gp_Vec(b->Value(b->FirstParameter()), b->Value(b->LastParameter()))) <= 0)
+            return nullptr;
+        return new Geom_TrimmedCurve(new Geom_Line(p0, gp_Dir(along)), 0.0, p0.Distance(p1));
+    }
+    if (auto ca = Handle(Geom_Circle)::DownCast(ta->BasisCurve())) {
+        auto cb = Handle(Geom_Circle)::DownCast(tb->BasisCurve());
+        if (cb.IsNull()) return nullptr;
+        const gp_Circ x = ca->Circ(), y = cb->Circ();
+        if (x.Location().Distance(y.Location()) > tol || std::fabs(x.Radius() - y.Radius()) > tol ||
+            !x.Axis().Direction().IsEqual(y.Axis().Direction(), 1e-9))
+            return nullptr;
+        const double sweep = (ta->LastParameter() - ta->FirstParameter()) + (tb->LastParameter() - tb->FirstParameter());
+        if (sweep >= 2 * M_PI - 1e-9) return nullptr;
+        Handle(Geom_Circle) c = Handle(Geom_Circle)::DownCast(ca->Copy());
+        return new Geom_TrimmedCurve(c, ta->FirstParameter(), ta->FirstParameter() + sweep);
+    }
+    return nullptr;
+}
+
+// The two edges at a vertex of exactly two edges merged into one: `kept`
+// (the first at the vertex in kernel order, or the edge other than `gone`
+// when one is named) keeps its tag, the other edge and the vertex die. The
+// merged edge runs on the two curves joined along the kept edge; with
+// `simplest`, curves on one line or one circle join into that line or
+// circle, others into one B-curve.
+int mergeEdgesAtVertex(int vertex, int gone, bool simplest, GM_tag_t* kept_edge) {
+    const BodyTopology* t = nullptr;
+    const TNode* vn = nodeOf(vertex, &t);
+    if (!vn || vn->edges.size() != 2 || vn->edges[0] == vn->edges[1]) return GM_ERR_bad_argument;
+    const int body = t->body;
+    int e1 = vn->edges[0], e2 = vn->edges[1];
+    if (gone) {
+        if (gone != e1 && gone != e2) return GM_ERR_bad_argument;
+        if (gone == e1) std::swap(e1, e2);
+    }
+    if (edgeIsPending(e1, nullptr) || edgeIsPending(e2, nullptr)) return GM_ERR_bad_argument;
+    const TNode* n1 = t->node(e1);
+    const TNode* n2 = t->node(e2);
+    int v1[2], v2[2];
+    modelVertices(*n1, v1);
+    modelVertices(*n2, v2);
+    // e1's curve in its model direction, then e2's continuing from the vertex
+    // (or e2's ending at the vertex, then e1's)
+    auto modelCurve = [&](const TNode* n, bool flip) -> Handle(Geom_Curve) {
+        double f = 0, l = 0;
+        Handle(Geom_Curve) c = BRep_Tool::Curve(TopoDS::Edge(n->shape), f, l);
+        if (c.IsNull()) return c;
+        Handle(Geom_Curve) tc = new Geom_TrimmedCurve(Handle(Geom_Curve)::DownCast(c->Copy()), f, l);
+        return (edgeReversed(n->tag) != flip) ? tc->Reversed() : tc;
+    };
+    const bool e1EndsHere = v1[1] == vertex;
+    Handle(Geom_Curve) a, b;
+    int start = 0, end = 0;
+    if (e1EndsHere) {
+        a = modelCurve(n1, false);
+        b = modelCurve(n2, v2[0] != vertex);
+        start = v1[0];
+        end = v2[0] == vertex ? v2[1] : v2[0];
+    } else {
+        a = modelCurve(n2, v2[1] != vertex);
+        b = modelCurve(n1, false);
+        start = v2[1] == vertex ? v2[0] : v2[1];
+        end = v1[1];
+    }
+    if (a.IsNull() || b.IsNull() || !start || !end) return GM_ERR_general;
+    Handle(Geom_Curve) joined = simplest ? joinedOnOneCurve(a, b) : Handle(Geom_Curve)();
+    if (joined.IsNull()) {
+        GeomConvert_CompCurveToBSplineCurve cc(Handle(Geom_BoundedCurve)::DownCast(a));
+        if (!cc.Add(Handle(Geom_BoundedCurve)::DownCast(b), 1e-6, true)) return GM_ERR_general;
+        joined = cc.BSplineCurve();
+    }
+    Handle(BRepTools_History) h;
+    const TopoDS_Shape copy = ops::copyWithHistory(find(body)->shape, h);
+    auto copied = [&](const TopoDS_Shape& s) { return h->Modified(s).First(); };
+    const TopoDS_Vertex vs = TopoDS::Vertex(copied(t->node(start)->shape).Oriented(TopAbs_FORWARD));
+    const TopoDS_Vertex ve = TopoDS::Vertex(copied(t->node(end)->shape).Oriented(TopAbs_FORWARD));
+    BRepBuilderAPI_MakeEdge me(joined, vs, ve, joined->FirstParameter(), joined->LastParameter());
+    if (!me.IsDone()) return GM_ERR_general;
+    const TopoDS_Edge ne = me.Edge();
+    BRepTools_ReShape rs;
+    rs.Replace(copied(n1->shape).Oriented(TopAbs_FORWARD), edgeReversed(e1) ? ne.Reversed() : TopoDS_Shape(ne));
+    rs.Remove(copied(n2->shape).Oriented(TopAbs_FORWARD));
+    TopoDS_Shape result = rs.Apply(copy);
+    ShapeFix_Edge sfe;
+    for (TopExp_Explorer fx(result, TopAbs_FACE); fx.More(); fx.Next())
+        for (TopExp_Explorer ex(fx.Current(), TopAbs_EDGE); ex.More(); ex.Next())
+            if (ex.Current().IsSame(ne))
+                sfe.FixAddPCurve(TopoDS::Edge(ex.Current()), TopoDS::Face(fx.Current()), false, 1e-7);
+    BRepLib::SameParameter(ne, 1e-7, true);
+    h->Merge(rs.History());
+    mut(e1)->reversed = false;
+    if (int err = setBodyShape(body, result, h)) return err;
+    if (kept_edge) *kept_edge = e1;
+    return GM_ERR_OK;
+}
+
+}  // namespace
+
 }  // namespace gmk
 
 extern "C" {
@@ -323,67 +444,15 @@ int GM_VERTEX_euler_merge_edges(GM_tag_t vertex, GM_tag_t* kept_edge) {
     if (kept_edge) *kept_edge = 0;
     if (int st = checkClass(vertex, GM_CLASS_vertex)) return st;
     GM_GUARD_BEGIN
-    const BodyTopology* t = nullptr;
-    const TNode* vn = nodeOf(vertex, &t);
-    if (!vn || vn->edges.size() != 2 || vn->edges[0] == vn->edges[1]) return GM_ERR_bad_argument;
-    const int body = t->body;
-    const int e1 = vn->edges[0], e2 = vn->edges[1];
-    if (edgeIsPending(e1, nullptr) || edgeIsPending(e2, nullptr)) return GM_ERR_bad_argument;
-    const TNode* n1 = t->node(e1);
-    const TNode* n2 = t->node(e2);
-    int v1[2], v2[2];
-    modelVertices(*n1, v1);
-    modelVertices(*n2, v2);
-    // e1's curve in its model direction, then e2's continuing from the vertex
-    // (or e2's ending at the vertex, then e1's)
-    auto modelCurve = [&](const TNode* n, bool flip) -> Handle(Geom_Curve) {
-        double f = 0, l = 0;
-        Handle(Geom_Curve) c = BRep_Tool::Curve(TopoDS::Edge(n->shape), f, l);
-        if (c.IsNull()) return c;
-        Handle(Geom_Curve) tc = new Geom_TrimmedCurve(Handle(Geom_Curve)::DownCast(c->Copy()), f, l);
-        return (edgeReversed(n->tag) != flip) ? tc->Reversed() : tc;
-    };
-    const bool e1EndsHere = v1[1] == vertex;
-    Handle(Geom_Curve) a, b;
-    int start = 0, end = 0;
-    if (e1EndsHere) {
-        a = modelCurve(n1, false);
-        b = modelCurve(n2, v2[0] != vertex);
-        start = v1[0];
-        end = v2[0] == vertex ? v2[1] : v2[0];
-    } else {
-        a = modelCurve(n2, v2[1] != vertex);
-        b = modelCurve(n1, false);
-        start = v2[1] == vertex ? v2[0] : v2[1];
-        end = v1[1];
-    }
-    if (a.IsNull() || b.IsNull() || !start || !end) return GM_ERR_general;
-    GeomConvert_CompCurveToBSplineCurve cc(Handle(Geom_BoundedCurve)::DownCast(a));
-    if (!cc.Add(Handle(Geom_BoundedCurve)::DownCast(b), 1e-6, true)) return GM_ERR_general;
-    Handle(Geom_Curve) joined = cc.BSplineCurve();
-    Handle(BRepTools_History) h;
-    const TopoDS_Shape copy = ops::copyWithHistory(find(body)->shape, h);
-    auto copied = [&](const TopoDS_Shape& s) { return h->Modified(s).First(); };
-    const TopoDS_Vertex vs = TopoDS::Vertex(copied(t->node(start)->shape).Oriented(TopAbs_FORWARD));
-    const TopoDS_Vertex ve = TopoDS::Vertex(copied(t->node(end)->shape).Oriented(TopAbs_FORWARD));
-    BRepBuilderAPI_MakeEdge me(joined, vs, ve, joined->FirstParameter(), joined->LastParameter());
-    if (!me.IsDone()) return GM_ERR_general;
-    const TopoDS_Edge ne = me.Edge();
-    BRepTools_ReShape rs;
-    rs.Replace(copied(n1->shape).Oriented(TopAbs_FORWARD), edgeReversed(e1) ? ne.Reversed() : TopoDS_Shape(ne));
-    rs.Remove(copied(n2->shape).Oriented(TopAbs_FORWARD));
-    TopoDS_Shape result = rs.Apply(copy);
-    ShapeFix_Edge sfe;
-    for (TopExp_Explorer fx(result, TopAbs_FACE); fx.More(); fx.Next())
-        for (TopExp_Explorer ex(fx.Current(), TopAbs_EDGE); ex.More(); ex.Next())
-            if (ex.Current().IsSame(ne))
-                sfe.FixAddPCurve(TopoDS::Edge(ex.Current()), TopoDS::Face(fx.Current()), false, 1e-7);
-    BRepLib::SameParameter(ne, 1e-7, true);
-    h->Merge(rs.History());
-    mut(e1)->reversed = false;
-    if (int err = setBodyShape(body, result, h)) return err;
-    if (kept_edge) *kept_edge = e1;
-    return GM_ERR_OK;
+    return mergeEdgesAtVertex(vertex, 0, false, kept_edge);
+    GM_GUARD_END
+}
+
+int GM_EDGE_euler_merge_vertices(GM_tag_t edge, GM_tag_t vertex) {
+    if (int st = checkClass(edge, GM_CLASS_edge)) return st;
+    if (int st = checkClass(vertex, GM_CLASS_vertex)) return st;
+    GM_GUARD_BEGIN
+    return mergeEdgesAtVertex(vertex, edge, true, nullptr);
     GM_GUARD_END
 }
 
