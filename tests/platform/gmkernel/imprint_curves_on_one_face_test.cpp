@@ -2,6 +2,7 @@
 // they go in with one split of the body, each curve's edges handed back in
 // its own record; a curve off the face sends the call the one-at-a-time
 // way.
+#include "gm_fixture.h"
 #include "ops_fixture.h"
 
 #include <gmkernel/gm_topol.h>
@@ -75,4 +76,58 @@ TEST(ImprintCurvesOnOneFace, CurveOffTheFaceGoesInOnItsOwn) {
     EXPECT_EQ(opsfx::faces(block).size(), 7u);
     EXPECT_NEAR(opsfx::amount(opsfx::faceAt(block, 15, 15, 20)), 100.0, 1e-6);
     EXPECT_EQ(opsfx::nFaults(block), 0);
+}
+
+// A curve whose projection onto a face falls on an edge the face has (a
+// line 3 beside the block's side face, level with its top edge), or that
+// runs along that edge itself, is answered by that edge: no new edge, no
+// new face. A line lower down still splits the face.
+TEST(ImprintCurvesOnOneFace, ProjectionOntoAnExistingEdgeAnswersThatEdge) {
+    GM_tag_t block = 0;
+    ASSERT_EQ(GM_TEST_make_block(40, 30, 20, &block), GM_ERR_OK);
+    const GM_tag_t side = opsfx::faceAt(block, 40, 15, 10);
+    ASSERT_NE(side, 0);
+    GM_tag_t topEdge = 0;
+    for (GM_tag_t e : gmtest::list(GM_FACE_ask_edges, side)) {
+        const GM_vector_t c = opsfx::centre(e);
+        if (std::fabs(c.coord[2] - 20) < 1e-9) topEdge = e;
+    }
+    ASSERT_NE(topEdge, 0);
+    const auto lineAlongY = [](double x, double z) {
+        GM_LINE_sf_t sf{GM_axis1_t{GM_vector_t{{x, 0, z}}, GM_vector_t{{0, 1, 0}}}};
+        GM_tag_t line = 0;
+        EXPECT_EQ(GM_LINE_create(&sf, &line), GM_ERR_OK);
+        return line;
+    };
+    const GM_interval_t whole{{0.0, 30.0}};
+    const GM_imprint_normal_o_t options{4, {GM_option_token_a, GM_imprint_normal_token_b, GM_imprint_normal_token_c}};
+    const auto imprint = [&](const std::vector<GM_tag_t>& lines) {
+        const std::vector<GM_interval_t> iv(lines.size(), whole);
+        GM_imprint_normal_r_t* results = nullptr;
+        EXPECT_EQ(GM_FACE_imprint_cus_normal(1, &side, (int)lines.size(), lines.data(), iv.data(), 1e-6, &options,
+                                             &results),
+                  GM_ERR_OK);
+        std::vector<std::vector<GM_tag_t>> made;
+        for (size_t i = 0; results && i < lines.size(); ++i)
+            made.emplace_back(results[i].entities, results[i].entities + results[i].n_entities);
+        GM_imprint_normal_r_f((int)lines.size(), results);
+        return made;
+    };
+    for (double x : {43.0, 40.0}) {
+        SCOPED_TRACE(x);
+        const auto made = imprint({lineAlongY(x, 20)});
+        ASSERT_EQ(made.size(), 1u);
+        EXPECT_EQ(made[0], std::vector<GM_tag_t>{topEdge});
+        EXPECT_EQ(opsfx::faces(block).size(), 6u);
+        EXPECT_EQ(gmtest::list(GM_BODY_ask_edges, block).size(), 12u);
+    }
+    // one along the edge, one across the face's middle, in one call
+    const auto made = imprint({lineAlongY(40, 20), lineAlongY(40, 10)});
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(made[0], std::vector<GM_tag_t>{topEdge});
+    ASSERT_EQ(made[1].size(), 1u);
+    EXPECT_NE(made[1][0], topEdge);
+    EXPECT_NEAR(opsfx::amount(made[1][0]), 30.0, 1e-9);
+    EXPECT_EQ(opsfx::faces(block).size(), 7u);
+    EXPECT_NEAR(opsfx::amount(block), 40 * 30 * 20, 1e-6);
 }

@@ -10,6 +10,7 @@
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <BRep_Tool.hxx>
+#include <GeomAPI_ProjectPointOnCurve.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <Geom_TrimmedCurve.hxx>
 #include <TopExp_Explorer.hxx>
@@ -118,6 +119,51 @@ bool piecesLieOnFace(int face, const Projection& projection) {
     return true;
 }
 
+// Samples of a piece tested against the face's boundary edges.
+constexpr int kBoundarySamples = 8;
+// The least distance that counts as off an edge.
+constexpr double kBoundaryLeastTolerance = 1e-7;
+
+// The face's edges that the pieces run along when every piece lies on the
+// face's boundary (each sample within the tolerance of one of its edges):
+// a curve whose projection falls on an edge the face has already is that
+// edge, not a second one on top of it. Empty when some piece leaves the
+// boundary.
+std::vector<int> boundaryEdgesUnder(int face, const std::vector<std::pair<Handle(Geom_Curve), GM_interval_t>>& pieces,
+                                    double tolerance) {
+    if (pieces.empty()) return {};
+    int n = 0;
+    GM_tag_t* edges = nullptr;
+    if (GM_FACE_ask_edges(face, &n, &edges) != GM_ERR_OK) return {};
+    const std::vector<int> faceEdges(edges, edges + n);
+    GM_MEMORY_free(edges);
+    const double tol = std::max(tolerance, kBoundaryLeastTolerance);
+    std::vector<int> under;
+    for (const auto& [pc, iv] : pieces) {
+        if (pc.IsNull()) return {};
+        for (int k = 0; k < kBoundarySamples; ++k) {
+            const double u = iv.value[0] + (iv.value[1] - iv.value[0]) * (k + 0.5) / kBoundarySamples;
+            const gp_Pnt q = pc->Value(u);
+            int on = 0;
+            for (int e : faceEdges) {
+                TopoDS_Shape es;
+                if (shapeOf(e, es) != GM_ERR_OK || es.IsNull()) continue;
+                Standard_Real f = 0, l = 0;
+                const Handle(Geom_Curve) ec = BRep_Tool::Curve(TopoDS::Edge(es), f, l);
+                if (ec.IsNull()) continue;
+                GeomAPI_ProjectPointOnCurve pr(q, ec, f, l);
+                if (pr.NbPoints() > 0 && pr.LowerDistance() <= tol) {
+                    on = e;
+                    break;
+                }
+            }
+            if (!on) return {};
+            if (std::find(under.begin(), under.end(), on) == under.end()) under.push_back(on);
+        }
+    }
+    return under;
+}
+
 // Imprints one curve piece on one face: as it lies when it lies on the
 // face, else its projection along the face's normals. A projection fitted
 // at OCCT's default accuracy can stray off a curved face by more than the
@@ -128,10 +174,22 @@ bool piecesLieOnFace(int face, const Projection& projection) {
 // the others go in; a projection of which nothing goes in is fitted again
 // too before the curve counts as missing the face.
 int imprintOnFace(int face, int curve, const GM_interval_t& interval, double tolerance, std::vector<int>& made) {
+    Handle(Geom_Curve) own;
+    if (curveOf(curve, own) == GM_ERR_OK) {
+        const std::vector<int> under = boundaryEdgesUnder(face, {{own, interval}}, tolerance);
+        if (!under.empty()) {
+            made.insert(made.end(), under.begin(), under.end());
+            return GM_ERR_OK;
+        }
+    }
     const int err = imprintAsItLies(face, curve, interval, made);
     if (err != GM_ERR_curve_not_on_surf) return err;
     Projection projection;
     if (int e2 = projectOnFace(face, curve, interval, projection)) return e2;
+    if (const std::vector<int> under = boundaryEdgesUnder(face, projection.pieces, tolerance); !under.empty()) {
+        made.insert(made.end(), under.begin(), under.end());
+        return GM_ERR_OK;
+    }
     const double accuracy = std::max(tolerance, kLeastProjectionAccuracy);
     bool refitted = false;
     if (!piecesLieOnFace(face, projection)) {
@@ -342,7 +400,16 @@ int imprintCurves(std::vector<int> faces, int n_curves, const GM_tag_t* curves, 
     if (!std::isfinite(tolerance) || tolerance < 0 || tolerance > 1.0) return GM_ERR_bad_argument;
     made.assign(static_cast<size_t>(n_curves), {});
     // Several pieces that all lie on one face go in with one split.
-    if (!nearestOnly && !onFaceOnly && faces.size() == 1 && n_curves > 1 && intervals && gmk::find(faces[0])) {
+    // (not when a curve runs along the face's edges: that curve is answered by them)
+    bool alongEdges = false;
+    if (!nearestOnly && !onFaceOnly && faces.size() == 1 && n_curves > 1 && intervals && gmk::find(faces[0]))
+        for (int i = 0; i < n_curves && !alongEdges; ++i) {
+            Handle(Geom_Curve) own;
+            alongEdges = curveOf(curves[i], own) == GM_ERR_OK &&
+                         !boundaryEdgesUnder(faces[0], {{own, intervals[i]}}, tolerance).empty();
+        }
+    if (!alongEdges && !nearestOnly && !onFaceOnly && faces.size() == 1 && n_curves > 1 && intervals &&
+        gmk::find(faces[0])) {
         const int err = imprintPiecesOnFace(faces[0], n_curves, curves, intervals, made);
         if (err == GM_ERR_OK) {
             for (auto& m : made) keepFirst(m);
@@ -368,6 +435,18 @@ int imprintCurves(std::vector<int> faces, int n_curves, const GM_tag_t* curves, 
             std::vector<int> live;
             for (int f : faces)
                 if (gmk::find(f)) live.push_back(f);
+            // a curve along edges a face has already is answered by them
+            if (!onFaceOnly) {
+                Handle(Geom_Curve) own;
+                if (curveOf(curves[i], own) == GM_ERR_OK)
+                    for (int f : live)
+                        if (const std::vector<int> under = boundaryEdgesUnder(f, {{own, iv}}, tolerance);
+                            !under.empty()) {
+                            out = under;
+                            break;
+                        }
+                if (!out.empty()) continue;
+            }
             if (!onFaceOnly && liesOnFaces(live, curves[i], iv, tolerance)) {
                 const std::vector<int> before = facesNow(sheetBody);
                 const int err = imprintAcrossFaces(live, curves[i], iv, out);
