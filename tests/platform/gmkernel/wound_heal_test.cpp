@@ -1,9 +1,11 @@
 // Face deletion with healing and blend deletion: volumes, face counts,
 // validity and the tags of the faces that survive.
 #include <gmkernel/gm_face_delete.h>
+#include <gmkernel/gm_weld_sheets.h>
 #include <gmkernel/ops_testkit.h>
 #include <gmkernel/testkit.h>
 
+#include "gm_fixture.h"
 #include "ops_fixture.h"
 
 #include <array>
@@ -325,4 +327,72 @@ TEST(FaceDelete, PairCheckFindsCrossingWalls) {
     EXPECT_EQ(pairFaults(a, side, nullptr), 0);
     EXPECT_FALSE(validBody(body));
     EXPECT_EQ(GM_TEST_move_faces(body, 1, &b, std::numeric_limits<double>::infinity(), 0, 0), GM_ERR_bad_argument);
+}
+
+// Two closed block sheets in one body lose the two faces that lie on each
+// other and are sewn into one closed sheet round both blocks (its inside
+// made solid: both volumes). A tetrahedron less two of its faces leaves a
+// loop on no plane: refused, the tetrahedron as it was.
+TEST(FaceDelete, FacesDeletedInPairsAndLoopsOnNoPlane) {
+    const GM_vector_t corner[4] = {{{0, 0, 0}}, {{1, 0, 0}}, {{0, 1, 0}}, {{0, 0, 1}}};
+    const int tri[4][3] = {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}};
+    std::vector<GM_tag_t> sheets;
+    for (const auto& t : tri) {
+        const GM_vector_t p[3] = {corner[t[0]], corner[t[1]], corner[t[2]]};
+        const GM_vector_t n{{(p[1].coord[1] - p[0].coord[1]) * (p[2].coord[2] - p[0].coord[2]) -
+                                 (p[1].coord[2] - p[0].coord[2]) * (p[2].coord[1] - p[0].coord[1]),
+                             (p[1].coord[2] - p[0].coord[2]) * (p[2].coord[0] - p[0].coord[0]) -
+                                 (p[1].coord[0] - p[0].coord[0]) * (p[2].coord[2] - p[0].coord[2]),
+                             (p[1].coord[0] - p[0].coord[0]) * (p[2].coord[1] - p[0].coord[1]) -
+                                 (p[1].coord[1] - p[0].coord[1]) * (p[2].coord[0] - p[0].coord[0])}};
+        GM_tag_t s = 0;
+        ASSERT_EQ(GM_BODY_create_sheet_planar(3, p, GM_axis1_t{p[0], n}, nullptr, &s), GM_ERR_OK);
+        sheets.push_back(s);
+    }
+    GM_tag_t tet = 0;
+    int nLeft = 0;
+    GM_tag_t* left = nullptr;
+    ASSERT_EQ(GM_BODY_sew_bodies(4, sheets.data(), 1e-6, &tet, &nLeft, &left), GM_ERR_OK);
+    if (left) GM_MEMORY_free(left);
+    ASSERT_NEAR(amount(tet), 1.0 / 6, 1e-9);
+    std::vector<GM_tag_t> gone;
+    for (GM_tag_t f : faces(tet)) {
+        const GM_vector_t c = centre(f);
+        if (std::fabs(c.coord[2]) < 1e-9 || std::fabs(c.coord[0] + c.coord[1] + c.coord[2] - 1) < 1e-9)
+            gone.push_back(f);
+    }
+    ASSERT_EQ(gone.size(), 2u);
+    const auto tetFaces = faces(tet);
+    EXPECT_EQ(deleteFaces(gone, GM_delete_heal_cap, 1, GM_delete_keep_made).status, GM_ERR_cannot_heal);
+    EXPECT_EQ(faces(tet), tetFaces);
+    EXPECT_NEAR(amount(tet), 1.0 / 6, 1e-9);
+
+    const auto blockSheet = [](double x0) {
+        const GM_tag_t b = box(x0, 0, 0, 10, 10, 10);
+        GM_tag_t sheet = 0;
+        const auto fs = faces(b);
+        EXPECT_EQ(GM_FACE_make_sheet_body((int)fs.size(), fs.data(), &sheet), GM_ERR_OK);
+        return sheet;
+    };
+    GM_tag_t pair[2] = {blockSheet(0), blockSheet(10)};
+    GM_tag_t sewn = 0;
+    int nUnsewn = 0;
+    GM_tag_t* unsewn = nullptr;
+    const int sewStatus = GM_BODY_sew_bodies(2, pair, 1e-6, &sewn, &nUnsewn, &unsewn);
+    if (unsewn) GM_MEMORY_free(unsewn);
+    ASSERT_EQ(sewStatus, GM_ERR_OK);
+    ASSERT_EQ(faces(sewn).size(), 12u);   // two closed shells, face against face
+    std::vector<GM_tag_t> shared;
+    for (GM_tag_t f : faces(sewn))
+        if (std::fabs(centre(f).coord[0] - 10) < 1e-9) shared.push_back(f);
+    ASSERT_EQ(shared.size(), 2u);
+    const DeleteAnswer b = deleteFaces(shared, GM_delete_heal_cap, 1, GM_delete_keep_made);
+    ASSERT_EQ(b.status, GM_ERR_OK);
+    ASSERT_EQ(b.bodies, std::vector<GM_tag_t>{sewn});
+    EXPECT_EQ(faces(sewn).size(), 10u);
+    const auto regions = gmtest::list(GM_BODY_ask_regions, sewn);
+    ASSERT_EQ(regions.size(), 2u);
+    ASSERT_EQ(GM_REGION_make_solid(regions[1]), GM_ERR_OK);
+    EXPECT_TRUE(validBody(sewn));
+    EXPECT_NEAR(amount(sewn), 2000.0, 1e-6);
 }

@@ -12,8 +12,11 @@ enum {
     // The faces around the wound grow (or shrink) until they meet again
     // (solids only).
     GM_delete_heal_grow = 18080,
-    // Each loop of the wound is closed by a face of its own: the plane of a
-    // planar loop, else a filling surface bounded by the loop.
+    // Each loop of the wound is closed by a face of its own on the plane of
+    // the loop (a loop on no plane: GM_ERR_cannot_heal). The faces left are
+    // sewn together again where they meet (faces of two shells that lay
+    // against the deleted faces), a solid falling into one body per closed
+    // shell.
     GM_delete_heal_cap = 18081,
     // One face spans the whole wound; a wound of one loop is closed as a cap,
     // a wound of several loops only when they all lie on one plane.

@@ -4,6 +4,8 @@
 // the faces around keep their shapes, tags and attributes.
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAlgoAPI_Defeaturing.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_Sewing.hxx>
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepGProp.hxx>
 #include <BRepTools.hxx>
@@ -239,6 +241,91 @@ int capLoops(const TopoDS_Shape& work, const TopTools_IndexedMapOfShape& gone, b
     return GM_ERR_OK;
 }
 
+// The image of a shape through a sewing (itself when the sewing kept it).
+TopoDS_Shape sewnImage(const BRepBuilderAPI_Sewing& sewing, const TopoDS_Shape& s) {
+    if (!sewing.IsModifiedSubShape(s)) return s;
+    const TopoDS_Shape img = sewing.ModifiedSubShape(s);
+    return img.IsNull() ? s : img;
+}
+
+// The kept faces sewn together again (faces that lay against deleted faces
+// from another shell meet where those were), each loop left open closed by
+// the plane face of the loop and the caps sewn on; each closed shell becomes
+// a solid of its own when the body was solid. Every loop must close and lie
+// on a plane.
+int resewAndCap(const TopoDS_Shape& work, const TopTools_IndexedMapOfShape& gone, HealedShape& out) {
+    constexpr double kSewGap = 1e-6;
+    // the caps' edges lie on the loop's own
+    constexpr double kCapGap = 1e-6;
+    BRepBuilderAPI_Sewing first(kSewGap);
+    for (TopExp_Explorer f(work, TopAbs_FACE); f.More(); f.Next())
+        if (!gone.Contains(f.Current())) first.Add(f.Current());
+    first.Perform();
+    const TopoDS_Shape sewn = first.SewedShape();
+    if (sewn.IsNull()) return GM_ERR_cannot_heal;
+    ShapeAnalysis_FreeBounds bounds(sewn, kSewGap, Standard_False, Standard_False);
+    for (TopExp_Explorer w(bounds.GetOpenWires(), TopAbs_EDGE); w.More(); w.Next()) return GM_ERR_cannot_heal;
+    std::vector<TopoDS_Shape> caps;
+    for (TopExp_Explorer w(bounds.GetClosedWires(), TopAbs_WIRE); w.More(); w.Next()) {
+        const TopoDS_Wire wire = TopoDS::Wire(w.Current());
+        BRepLib_FindSurface plane(wire, Precision::Confusion(), Standard_True);
+        const Handle(Geom_Plane) pl = plane.Found() ? Handle(Geom_Plane)::DownCast(plane.Surface()) : nullptr;
+        if (pl.IsNull()) return GM_ERR_cannot_heal;
+        TopoDS_Face cap;
+        BRepBuilderAPI_MakeFace mf(pl->Pln(), wire, Standard_True);
+        if (mf.IsDone()) cap = mf.Face();
+        if (cap.IsNull()) return GM_ERR_cannot_heal;
+        caps.push_back(cap);
+    }
+    BRepBuilderAPI_Sewing second(kCapGap);
+    second.Add(sewn);
+    for (const TopoDS_Shape& c : caps) second.Add(c);
+    second.Perform();
+    const TopoDS_Shape result = second.SewedShape();
+    if (result.IsNull()) return GM_ERR_cannot_heal;
+    // the kept faces, edges and vertices through both sewings
+    for (TopAbs_ShapeEnum kind : {TopAbs_FACE, TopAbs_EDGE, TopAbs_VERTEX}) {
+        TopTools_IndexedMapOfShape m;
+        TopExp::MapShapes(work, kind, m);
+        for (int i = 1; i <= m.Extent(); ++i) {
+            if (kind == TopAbs_FACE && gone.Contains(m(i))) continue;
+            const TopoDS_Shape img = sewnImage(second, sewnImage(first, m(i)));
+            if (!img.IsSame(m(i))) out.history->AddModified(m(i), img);
+        }
+    }
+    for (int i = 1; i <= gone.Extent(); ++i) out.history->Remove(gone(i));
+    for (size_t k = 0; k < caps.size(); ++k) {
+        const TopoDS_Shape img = sewnImage(second, caps[k]);
+        out.touched.push_back(img);
+    }
+    std::vector<TopoDS_Shape> pieces;
+    connectedPieces(result, pieces);
+    if (pieces.empty()) return GM_ERR_cannot_heal;
+    BRep_Builder b;
+    std::vector<TopoDS_Shape> made;
+    for (const TopoDS_Shape& piece : pieces) {
+        TopoDS_Shell shell;
+        b.MakeShell(shell);
+        for (TopExp_Explorer f(piece, TopAbs_FACE); f.More(); f.Next()) b.Add(shell, f.Current());
+        const bool closed = BRep_Tool::IsClosed(shell);
+        shell.Closed(closed);
+        if (!hasSolid(work)) {
+            made.push_back(shell);
+            continue;
+        }
+        if (!closed) return GM_ERR_cannot_heal;
+        TopoDS_Solid solid;
+        b.MakeSolid(solid);
+        b.Add(solid, shell);
+        GProp_GProps props;
+        BRepGProp::VolumeProperties(solid, props);
+        if (props.Mass() < 0) solid.Reverse();
+        made.push_back(solid);
+    }
+    out.shape = made.size() == 1 ? made.front() : compoundOf(made);
+    return GM_ERR_OK;
+}
+
 bool facesValid(const std::vector<TopoDS_Shape>& faces) {
     for (const TopoDS_Shape& f : faces) {
         BRepCheck_Analyzer check(f, Standard_True);
@@ -280,6 +367,11 @@ int GM_FACE_delete(int n_faces, const GM_tag_t* faces, int heal, int local_check
     if (heal != GM_delete_heal_grow && err == GM_ERR_cannot_heal) {
         healed = HealedShape{};
         err = capLoops(work, gone, merge == GM_delete_merge_made, heal == GM_delete_heal_patch, healed);
+    }
+    if (heal == GM_delete_heal_cap && err == GM_ERR_cannot_heal) {
+        // a loop on no plane, several shells: the kept faces sewn again and capped
+        healed = HealedShape{};
+        err = resewAndCap(work, gone, healed);
     }
     if (err) return err;
     // a heal that makes an invalid body has not closed the wound
