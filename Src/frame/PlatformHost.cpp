@@ -549,6 +549,10 @@ void CollectRelatedObjects(IUnknown* feature, const IID& iid, int capacity, std:
     }
 }
 
+HRESULT EnumRelatedObjects(IUnknown* object, IUnknown* domain, IEnumUnknown** related) {
+    return FsEnumRelatedObjects(object, domain, &IEnumUnknown::iid, related, 0, 0);
+}
+
 void ReleaseArgumentArray(int count, AssocArg* arguments) { ReReleaseArgumentArray(count, arguments); }
 
 HRESULT FeatureOfId(IUnknown* domain, int featureId, IUnknown** feature) {

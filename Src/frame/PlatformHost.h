@@ -169,6 +169,9 @@ HRESULT FeatureOfId(IUnknown* domain, int featureId, IUnknown** feature);
 // FuCollectRelatedObjects(f, any, iid, buffer, capacity, 0): the objects among
 // the feature's relation inputs that answer iid, as that interface (held).
 void CollectRelatedObjects(IUnknown* feature, const IID& iid, int capacity, std::vector<ComPtr<IUnknown>>& objects);
+// FsEnumRelatedObjects(object, domain, IEnumUnknown, out, 0, 0): the features
+// of the domain whose stored inputs hold the object (a new enumerator).
+HRESULT EnumRelatedObjects(IUnknown* object, IUnknown* domain, IEnumUnknown** related);
 // ReReleaseArgumentArray: the references of argument records from
 // IJRelationArguments::GetArguments.
 void ReleaseArgumentArray(int count, AssocArg* arguments);

@@ -468,6 +468,28 @@ HRESULT HostPart::EnumProperties(IEnumUnknown** items) {
     return S_OK;
 }
 
+HRESULT HostPart::Enumerate(IEnumUnknown** members) {
+    if (!members) return E_POINTER;
+    *members = nullptr;
+    if (!document_) return E_FAIL;
+    ComPtr<HostEnum> e = ComMake<HostEnum>(document_->FeatureObjects());
+    if (!e) return E_OUTOFMEMORY;
+    *members = e.Detach();
+    return S_OK;
+}
+
+std::vector<IUnknown*> HostDocument::FeatureObjects() const {
+    std::vector<IUnknown*> out;
+    for (const auto& [pid, id] : objects_) {
+        void* p = nullptr;
+        if (SUCCEEDED(id->QueryInterface(IJFeature::iid, &p)) && p) {
+            static_cast<IUnknown*>(p)->Release();
+            out.push_back(id);
+        }
+    }
+    return out;
+}
+
 void HostPart::AddPropertyItem(IUnknown* item) {
     if (item) items_.emplace_back(item);
 }

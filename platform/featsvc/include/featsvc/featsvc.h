@@ -145,6 +145,14 @@ HRESULT FsDestroySafeArray(SAFEARRAY* array);
 // E_POINTER for a null argument, E_NOINTERFACE for an object that is no
 // document, the document's answer otherwise.
 HRESULT FsEnumDocumentParts(IUnknown* document, IEnumUnknown** parts);
+// The features of the domain (an IJFeatureContext that enumerates them: the
+// part of a feature's domain) whose stored recompute inputs hold the object,
+// in the domain's order, as a new enumerator. iid: null or IEnumUnknown's;
+// the reserved arguments are 0. E_POINTER for a null argument,
+// E_NOINTERFACE for another iid or a domain that is no feature context, the
+// domain's failure otherwise.
+HRESULT FsEnumRelatedObjects(IUnknown* object, IUnknown* domain, const IID* iid, IEnumUnknown** related,
+                             int reserved1, int reserved2);
 
 // Appends the bodies of a body feature (its IJBodyOwner bodies of kind 4,
 // the part's bodies as the feature left them). E_POINTER for a null

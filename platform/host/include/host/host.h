@@ -863,6 +863,9 @@ public:
     HRESULT GetObjectKey(IUnknown* feature, ReObjectKey* key) override;
     HRESULT EnumProperties(IEnumUnknown** items) override;
     HRESULT GetCurrentObject(int reserved, IUnknown** object) override;
+    // IJFeatureContext: the features of the document, in the order they
+    // were made (E_FAIL once the document is gone).
+    HRESULT Enumerate(IEnumUnknown** members) override;
 
     // The feature being recomputed (null: none); the document sets it
     // around each recompute.
@@ -1135,6 +1138,8 @@ public:
     IUnknown* Domain() const { return static_cast<IJPartBody*>(part_.Get()); }
     int DocumentId() const { return documentId_; }
 
+    // The registered objects that answer IJFeature, by id (no references).
+    std::vector<IUnknown*> FeatureObjects() const;
     // Object makers (each registered with the engine and given an id).
     ComPtr<HostFeature> AddFeature(const std::string& name, int type, int version);
     ComPtr<HostValue> AddValue(double value);
