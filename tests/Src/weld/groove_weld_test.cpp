@@ -550,4 +550,32 @@ TEST_F(GwWeldment, SeededSetbacksAreRightOrRefused) {
     EXPECT_GT(refused, 0);
 }
 
+// Another weld (feature type 270) holding a groove face input is warned of
+// and the bead still built: 4851 for the first face input, 4852 when the
+// second is held too.
+TEST_F(GwWeldment, RelatedWeldsAreWarnedOf) {
+    Place(GwSquarePlate(), GwSquarePlate(), 53);
+    auto holder = [&](const char* name, int type, IUnknown* object) {
+        ComPtr<HostFeature> f = doc_->AddFeature(name, type, 1);
+        auto args = std::make_unique<ArgTable>(2);
+        args->Set(0, f->GetUnknown(), IJFeature::iid);
+        args->Set(1, object, IJTopoProxy::iid);
+        f->SetRecompute("NoFunction", std::move(args));
+        return f;
+    };
+    auto f = Groove(Square(3));
+    IUnknown* firstInput = selections_[selections_.size() - 4]->GetUnknown();
+    IUnknown* secondInput = selections_[selections_.size() - 3]->GetUnknown();
+    auto other = holder("Extrude", 3, secondInput);  // not a weld: no warning
+    auto weldA = holder("WeldA", 270, firstInput);
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK);
+    EXPECT_EQ(r.featureError, 4851);
+    EXPECT_NEAR(BodyVolume(f->ResultBody()), 3000 * kGwCube, 1e-12);
+    auto weldB = holder("WeldB", 270, secondInput);
+    r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK);
+    EXPECT_EQ(r.featureError, 4852);
+}
+
 }  // namespace
