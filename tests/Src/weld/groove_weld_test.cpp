@@ -134,7 +134,13 @@ GwPlate GwPrism(const std::vector<std::pair<double, double>>& yz, double length 
 
 // Plates 100 x 50 x 10 (y 0 .. 50 and, moved, from y 50 + gap), or with 30
 // degree bevels meeting at the root (y 50 at z 0).
-GwPlate GwSquarePlate() { return GwPrism({{0, 0}, {50, 0}, {50, 10}, {0, 10}}); }
+GwPlate GwSquarePlate() {
+    GwPlate p;
+    p.doc = HostDocument::Create();
+    p.feature = AddBaseBlock(p.doc.Get(), 100 * kGwMm, 50 * kGwMm, 10 * kGwMm);
+    EXPECT_EQ(p.doc->Recompute(p.feature.Get()).status, S_OK);
+    return p;
+}
 GwPlate GwBevelledFirst() { return GwPrism({{0, 0}, {50, 0}, {50 - 10 * kGwTan30, 10}, {0, 10}}); }
 GwPlate GwBevelledSecond() { return GwPrism({{50, 0}, {100, 0}, {100, 10}, {50 + 10 * kGwTan30, 10}}); }
 
@@ -576,6 +582,46 @@ TEST_F(GwWeldment, RelatedWeldsAreWarnedOf) {
     r = doc_->Recompute(f.Get());
     ASSERT_EQ(r.status, S_OK);
     EXPECT_EQ(r.featureError, 4852);
+}
+
+// Paths stored to every face of the square bead find exactly their faces
+// again after the second plate moves 1 mm (4,000 mm3) and after both
+// plates are regenerated 12 thick at the old place (3,600 mm3).
+TEST_F(GwWeldment, StoredFacePathsFollowUpstreamEdits) {
+    Place(GwSquarePlate(), GwSquarePlate(), 53);
+    auto f = Groove(Square(3));
+    ASSERT_EQ(doc_->Recompute(f.Get()).status, S_OK);
+    const auto paths = StoredFacePaths(f->ResultBody());
+    ASSERT_EQ(paths.size(), 6u);
+    const std::size_t first = selections_.size() - 4;
+    const auto reselect = [&](double gap, double thick) {
+        selections_[first]->SetEntities({GwAt(GM_BODY_ask_faces, A(), 50, 50, thick / 2)});
+        selections_[first + 1]->SetEntities({GwAt(GM_BODY_ask_faces, B(), 50, 50 + gap, thick / 2)});
+        selections_[first + 2]->SetEntities({GwAt(GM_BODY_ask_edges, B(), 50, 50 + gap, thick)});
+        selections_[first + 3]->SetEntities({GwAt(GM_BODY_ask_edges, B(), 50, 50 + gap, 0)});
+    };
+    bMember_->SetOccurrenceTranslation(0, 54 * kGwMm, 0);
+    ASSERT_EQ(doc_->Recompute(bPart_.Get()).status, S_OK);
+    reselect(4, 10);
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(BodyVolume(f->ResultBody()), 4000 * kGwCube, 1e-12);
+    ExpectEachPathFindsItsOwnFace(paths, f->ResultBody());
+
+    bMember_->SetOccurrenceTranslation(0, 53 * kGwMm, 0);
+    for (GwPlate* plate : {&a_, &b_}) {
+        ASSERT_NE(plate->feature->Inputs()->ValueAt(6), nullptr);
+        plate->feature->Inputs()->ValueAt(6)->SetValue(12 * kGwMm);
+        ASSERT_EQ(plate->doc->Regenerate(plate->feature.Get()).status, S_OK);
+    }
+    ASSERT_EQ(doc_->Regenerate(aPart_.Get()).status, S_OK);
+    ASSERT_EQ(doc_->Recompute(bPart_.Get()).status, S_OK);
+    reselect(3, 12);
+    r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(BodyVolume(f->ResultBody()), 3600 * kGwCube, 1e-12);
+    EXPECT_EQ(BodyFaceCount(f->ResultBody()), 6);
+    ExpectEachPathFindsItsOwnFace(paths, f->ResultBody());
 }
 
 }  // namespace
