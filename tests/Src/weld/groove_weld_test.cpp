@@ -400,6 +400,18 @@ TEST_F(GwWeldment, RefusalsLeaveTheWeldmentAsItWas) {
         {"second faces apart", [&](GwGroove& g) { g.second2 = far; }, nullptr, 4852},
         {"negative setback", [](GwGroove& g) { g.startSetback = -5; }, nullptr, kFeatureErrorGeneric},
         {"setback not a number", [](GwGroove& g) { g.endSetback = std::nan(""); }, nullptr, kFeatureErrorGeneric},
+        {"single faces square to each other",
+         [&](GwGroove& g) {
+             g.second = GwAt(GM_BODY_ask_faces, B(), 50, 78, 10);
+             g.q = {GwAt(GM_BODY_ask_edges, B(), 50, 103, 10)};
+         },
+         nullptr, 4856},
+        {"P with a gap",
+         [&](GwGroove& g) {
+             g.p.push_back(g.q[0]);
+             g.q = {GwAt(GM_BODY_ask_edges, B(), 100, 53, 5)};
+         },
+         nullptr, 4853},
         {"sewing fails", [](GwGroove&) {}, "GM_BODY_sew_bodies", kFeatureErrorGeneric},
         {"a hole cannot be filled", [](GwGroove&) {}, "GM_BODY_fill_hole", 4855},
         {"bead faulty", [](GwGroove&) {}, "GM_BODY_check", kGrooveBeadFaulty},
