@@ -141,6 +141,10 @@ int JMWeldGrooveBead(int nSecond, const int* second, int nFirst, const int* firs
         int kind = options->qSideKind;
         if (kind == kGrooveSideAutomatic && options->pSideKind == kGrooveSideByProjection)
             kind = kGrooveSideByProjection;
+        if (kind == kGrooveSideAutomatic && options->pSideKind == kGrooveSideByNeighbour) {
+            bool agree = false;
+            if (JMAdjacentFaceDirectionsAgree(secondIn, pIn, qIn, &agree) == 0 && agree) kind = kGrooveSideByNeighbour;
+        }
         if (kind == kGrooveSideByProjection) {
             if (JMProjectChainOnSheet(s.firstSheet, s.q, a.qStart, open, tolerance, s.cq) != 0 || s.cq.empty())
                 return Fail(status, kGrooveStatusQProjection, E_FAIL);
@@ -149,6 +153,8 @@ int JMWeldGrooveBead(int nSecond, const int* second, int nFirst, const int* firs
                 return Fail(status, kGrooveStatusQNeighbour, E_FAIL);
             qSheetsMade = !s.qSheets.empty();
         } else if (kind == kGrooveSideAutomatic) {
+            // Q carried along one direction onto the sheet is not built:
+            // refused as a Q that cannot be made
             return Fail(status, kGrooveStatusQProjection, E_FAIL);
         }
     }

@@ -554,6 +554,36 @@ int JMExtendAdjacentFaceToSheet(const std::vector<int>& chain, const std::vector
     return 0;
 }
 
+int JMAdjacentFaceDirectionsAgree(const std::vector<int>& second, const std::vector<int>& p,
+                                  const std::vector<int>& q, bool* agree) {
+    *agree = false;
+    if (second.empty() || p.empty() || q.empty()) return 0;
+    int face = 0;
+    if (int err = JMFaceAcrossEdgeOutsideSet(p[0], second, &face)) return err;
+    if (!face) return 0;
+    tagGUnitVector reference{};
+    if (int err = pf::EdgeDirectionOnFace(face, p[0], 0, &reference)) return err;
+    std::vector<int> rest(p.begin() + 1, p.end());
+    rest.insert(rest.end(), q.begin(), q.end());
+    for (int e : rest) {
+        int beyond = 0;
+        if (int err = JMFaceAcrossEdgeOutsideSet(e, second, &beyond)) return err;
+        if (!beyond) return 0;
+        int v[2] = {0, 0};
+        if (int err = pf::EdgeAskVertices(e, v)) return err;
+        for (int x : v) {
+            tagGUnitVector d{};
+            if (int err = pf::EdgeDirectionOnFace(beyond, e, x, &d)) return err;
+            bool equal = false;
+            if (int err = pf::VectorsEqual({{d.x, d.y, d.z}}, {{reference.x, reference.y, reference.z}}, &equal))
+                return err;
+            if (!equal) return 0;
+        }
+    }
+    *agree = true;
+    return 0;
+}
+
 // ---- setback -----------------------------------------------------------------------
 
 namespace {

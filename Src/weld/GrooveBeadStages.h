@@ -76,6 +76,12 @@ int JMSideGapWidth(const std::vector<int>& chain, const std::vector<int>& beyond
 int JMExtendAdjacentFaceToSheet(const std::vector<int>& chain, const std::vector<int>& beyond, int firstSheet,
                                 double tolerance, std::vector<int>& cp, std::vector<int>& sheets);
 
+// Whether the faces beyond every P and Q edge turn away from the groove in
+// the one direction the face beyond the first P edge does (both ends of
+// each edge); false for empty arrays.
+int JMAdjacentFaceDirectionsAgree(const std::vector<int>& second, const std::vector<int>& p,
+                                  const std::vector<int>& q, bool* agree);
+
 // Sets the start (or the end) of the bead back: at least to where the first
 // member faces the second, then by the distance along P (arc length), the
 // new ends imprinted on P and Q, the groove faces cut across between them.

@@ -636,4 +636,28 @@ TEST_F(GwWeldment, StoredFacePathsFollowUpstreamEdits) {
     ExpectEachPathFindsItsOwnFace(paths, f->ResultBody());
 }
 
+// Every way to the square bead's sides gives the same 3,000 mm3: P and Q
+// by projection, by the neighbouring faces grown across (203), Q decided
+// automatically (204: by projection beside a projected P, by the neighbour
+// when the faces beyond P and Q turn the same way), and ends without
+// setback kinds (203).
+TEST_F(GwWeldment, EverySideKindFillsTheSquareGroove) {
+    Place(GwSquarePlate(), GwSquarePlate(), 53);
+    const std::vector<std::vector<double>> kinds = {
+        {203, 202, 202, 202}, {202, 203, 202, 202}, {203, 203, 202, 202},
+        {202, 204, 202, 202}, {203, 204, 202, 202}, {202, 202, 203, 203},
+    };
+    for (const auto& k : kinds) {
+        GwGroove g = Square(3);
+        g.kinds = k;
+        auto f = Groove(g);
+        const RecomputeResult r = doc_->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK) << k[0] << " " << k[1] << " " << k[2] << " " << r.featureError;
+        EXPECT_NEAR(BodyVolume(f->ResultBody()), 3000 * kGwCube, 1e-12) << k[0] << " " << k[1];
+        EXPECT_EQ(BodyFaceCount(f->ResultBody()), 6) << k[0] << " " << k[1];
+        EXPECT_TRUE(KernelBodyValid(f->ResultBody()));
+        EXPECT_EQ(GroupCounts(f->ResultBody())[6], 0) << k[0] << " " << k[1];
+    }
+}
+
 }  // namespace
