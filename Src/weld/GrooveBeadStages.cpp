@@ -833,6 +833,65 @@ int JMAlignLoftWires(int wire1, int wire2, int start1, int start2, bool byTangen
     return leaveFrom(chosen, start2);
 }
 
+namespace {
+
+// The wire's vertices in chain order from the start.
+std::vector<int> ChainVertices(int wire, int start) {
+    std::vector<int> order = {start};
+    std::vector<int> edges = Edges(wire), used;
+    int current = start;
+    for (std::size_t step = 0; step < edges.size(); ++step) {
+        int next = 0;
+        for (int e : edges)
+            if (!Contains(used, e) && JMEdgeHasVertex(e, current)) {
+                used.push_back(e);
+                if (JMOtherVertexOfEdge(current, e, &next) != 0) next = 0;
+                break;
+            }
+        if (!next || next == start || Contains(order, next)) break;
+        order.push_back(next);
+        current = next;
+    }
+    return order;
+}
+
+}  // namespace
+
+int JMMatchLoftVertices(int wire1, int start1, int wire2, int start2, std::vector<int>& pairs) {
+    pairs.clear();
+    const std::vector<int> a = ChainVertices(wire1, start1), b = ChainVertices(wire2, start2);
+    if (a.empty() || b.empty()) return 0;
+    pairs = {a[0], b[0]};
+    std::size_t previous = 0;  // the last matched wire-2 vertex
+    for (std::size_t i = 1; i < a.size(); ++i) {
+        std::size_t m = previous;
+        double best = kGrooveFar;
+        for (std::size_t k = previous + 1; k < b.size(); ++k) {
+            const double d = JMVertexDistance(a[i], b[k]);
+            if (d < best) {
+                best = d;
+                m = k;
+            }
+        }
+        if (m == previous) break;
+        for (std::size_t k = previous + 1; k < m; ++k) {
+            int partner = 0;
+            if (best < kGrooveResolution)
+                partner = a[i - 1];
+            else if (JMVertexDistance(a[i - 1], b[k - 1]) < kGrooveResolution)
+                partner = a[i];
+            else
+                partner = JMVertexDistance(a[i - 1], b[k]) <= JMVertexDistance(a[i], b[k]) ? a[i - 1] : a[i];
+            pairs.push_back(partner);
+            pairs.push_back(b[k]);
+        }
+        pairs.push_back(a[i]);
+        pairs.push_back(b[m]);
+        previous = m;
+    }
+    return 0;
+}
+
 int JMLoftSideSheet(const std::vector<int>& chainIn, int start, int end, const std::vector<int>& counterpartIn,
                     double tolerance, std::vector<int>& sheets) {
     sheets.clear();
@@ -918,7 +977,20 @@ int JMLoftSideSheet(const std::vector<int>& chainIn, int start, int end, const s
             if (JMTopolDistance(x, wires[0]) <= kGrooveResolution) ++on;
         if (on >= 3) return kGrooveLoftFailed;
     }
-    const GM_BODY_make_lofted_body_o_t options = SideLoftOptions(tolerance);
+    GM_BODY_make_lofted_body_o_t options = SideLoftOptions(tolerance);
+    // wires of unequal vertex counts are lofted between matched vertices
+    std::vector<int> pairs;
+    GM_BODY_vertex_match_t match{};
+    std::vector<int> w1, w2;
+    pf::BodyAskVertices(wires[0], w1);
+    pf::BodyAskVertices(wires[1], w2);
+    if (w1.size() != w2.size() && starts[0] && starts[1]) {
+        if (int err = JMMatchLoftVertices(wires[0], starts[0], wires[1], starts[1], pairs)) return err;
+        match.body = wires[0];
+        match.n_pairs = static_cast<int>(pairs.size() / 2);
+        match.pairs = pairs.data();
+        options.vertex_matches = GM_BODY_vertex_matches_t{1, &match};
+    }
     GM_BODY_make_lofted_body_r_t result{};
     const int err = pf::BodyMakeLofted(2, wires, starts, options, &result);
     const int status = result.status, made = result.body;

@@ -102,6 +102,13 @@ int JMLoftSideSheet(const std::vector<int>& chain, int start, int end, const std
 // edge's own vertex when it has one and force is not set).
 int JMImprintVertexOnRing(int wire, const tagGPosition& point, bool force, int* vertex);
 
+// Pairs the vertices of two wires of unequal counts, both in chain order
+// from their starts: the starts, then each vertex of wire 1 with the
+// nearest later vertex of wire 2, the wire-2 vertices between taken by the
+// nearer of the two wire-1 vertices round them (the previous on a tie, or
+// where the match is exact). pairs: (wire 1, wire 2) tags.
+int JMMatchLoftVertices(int wire1, int start1, int wire2, int start2, std::vector<int>& pairs);
+
 // Orients both wires to leave their start vertices alike: wire 1 along its
 // first edge at the start, wire 2 along its first edge there (by tangent:
 // the first that runs the same way as wire 1's).

@@ -660,4 +660,32 @@ TEST_F(GwWeldment, EverySideKindFillsTheSquareGroove) {
     }
 }
 
+// The first plate's edge along the groove's top split in three where the
+// groove runs: the bead is still 3 x 10 x 100, valid, named by group.
+TEST_F(GwWeldment, OneEdgeLoftedAgainstThree) {
+    Place(GwSquarePlate(), GwSquarePlate(), 53);
+    const int top = GwAt(GM_BODY_ask_edges, A(), 50, 50, 10);
+    ASSERT_NE(top, 0);
+    for (double x : {30.0, 70.0}) {
+        int vertex = 0, piece = 0;
+        int edge = 0;
+        for (int e : GwOf(GM_BODY_ask_edges, A())) {
+            GM_vector_t c{};
+            TopolAmount(e, &c);
+            if (std::fabs(c.coord[1] - 50 * kGwMm) < 1e-9 && std::fabs(c.coord[2] - 10 * kGwMm) < 1e-9 &&
+                pf::EdgeImprintPoint(e, tagGPosition{x * kGwMm, 50 * kGwMm, 10 * kGwMm}, &vertex, &piece) == 0) {
+                edge = e;
+                break;
+            }
+        }
+        ASSERT_NE(edge, 0) << x;
+    }
+    auto f = Groove(Square(3));
+    const RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(BodyVolume(f->ResultBody()), 3000 * kGwCube, 1e-12);
+    EXPECT_TRUE(KernelBodyValid(f->ResultBody()));
+    EXPECT_EQ(GroupCounts(f->ResultBody())[6], 0);
+}
+
 }  // namespace
