@@ -171,3 +171,16 @@ int RestoreBodyAttributes2(int body, int partition) { return FuRestoreBodyAttrib
 HRESULT ClearEntityFeatureId(int entity) { return NmClearEntityFeatureId(entity); }
 
 }  // namespace pf
+
+namespace pf {
+int FaceImprintCurveNormal(int face, int curve, const GM_interval_t& interval, double tolerance,
+                           std::vector<int>& newEdges) {
+    newEdges.clear();
+    const GM_imprint_normal_o_t options{4, {GM_option_token_a, 23330, 23430}};
+    GM_imprint_normal_r_t* results = nullptr;
+    const int err = GM_FACE_imprint_cus_normal(1, &face, 1, &curve, &interval, tolerance, &options, &results);
+    if (err == GM_ERR_OK && results) newEdges.assign(results[0].entities, results[0].entities + results[0].n_entities);
+    if (results) GM_imprint_normal_r_f(1, results);
+    return err;
+}
+}  // namespace pf

@@ -96,3 +96,10 @@ int RestoreBodyAttributes2(int body, int partition);
 HRESULT ClearEntityFeatureId(int entity);
 
 }  // namespace pf
+
+namespace pf {
+// GM_FACE_imprint_cus_normal of one curve over its interval on one face
+// (options {4, 22780, 23330, 23430}): the new edges.
+int FaceImprintCurveNormal(int face, int curve, const GM_interval_t& interval, double tolerance,
+                           std::vector<int>& newEdges);
+}  // namespace pf

@@ -55,11 +55,14 @@ int JMLabelGrooveWeldEdges(int body, int count, const int* edges) {
     for (int e : bodyEdges) {
         int v[2] = {0, 0};
         if (int err = pf::EdgeAskVertices(e, v)) return err;
+        // a ring edge has no vertices: the deviation alone decides
+        const bool ring = !v[0] && !v[1];
         for (int i = 0; i < count && edges; ++i) {
             const int given = edges[i];
-            if (!(DistanceOrFar(given, v[0]) <= kGrooveEdgeTolerance) ||
-                !(DistanceOrFar(given, v[1]) <= kGrooveEdgeTolerance))
+            if (!ring && (!(DistanceOrFar(given, v[0]) <= kGrooveEdgeTolerance) ||
+                          !(DistanceOrFar(given, v[1]) <= kGrooveEdgeTolerance)))
                 continue;
+            if (ring && !(DistanceOrFar(given, e) <= kGrooveEdgeTolerance)) continue;
             std::vector<double> deviations;
             if (pf::EdgeFindDeviation(e, given, kGrooveDeviationSamples, deviations) != 0 || deviations.size() > 1)
                 continue;

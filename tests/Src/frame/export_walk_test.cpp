@@ -295,6 +295,7 @@ const std::vector<WalkLeftOut>& LeftOutOfTheWalk() {
              "QXFaceRotateAssocFunction", "QXMoveFaceAssocFunction", "QXMoveFaceAutoDimAssocFunction",
              "QXRotateFaceAutoDimAssocFunction", "QXTrimSurfaceAssocFunction", "QXUnisurfAssocFunc",
              "JMSkipWeldMPartFeatureAssocFunction", "JMLabelWeldMPartFeatureAssocFunction",
+             "JMGrooveWeldMPartAssocFunction",
          }},
         {"the weld part: the body it copies is an assembly member's, from another document by design; the weld tests drive it through the member stand-ins",
          {"JMWeldPartAssocFunction"}},

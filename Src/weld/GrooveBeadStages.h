@@ -1,0 +1,161 @@
+// The stages of the groove weld bead: the first member's sheet and the
+// counterpart chains on it, the setback of the bead's ends, the side sheets,
+// and the trimming, sewing, closing and grouping of the bead; the pipeline
+// that runs them and the bead entry the recompute calls.
+#pragma once
+
+#include <com/com.h>
+#include <entlist/taglist.h>
+#include <gmkernel/gm.h>
+#include <tarnbrook/host_interfaces.h>
+
+#include <vector>
+
+#include "weld/GrooveBead.h"
+
+namespace weld {
+
+// Codes of the stages.
+inline constexpr int kGrooveNoProduct = 914;        // a projection or imprint made no edge
+inline constexpr int kGrooveExtensionMissed = 944;  // an edge extension that does not start at its vertex
+inline constexpr int kGrooveSewFailed = 5055;       // the sewing gave no body
+inline constexpr int kGrooveLoftFailed = 5117;      // the side loft was refused or failed
+inline constexpr int kGrooveSetbackTooLong = 5138;  // the setback is not shorter than the P chain left
+inline constexpr int kGrooveMissingArgument = 120;  // an argument missing, or a member's faces apart
+
+// Proxy answers that mean an input selects nothing.
+inline constexpr HRESULT kGrooveProxyNothingFound = static_cast<HRESULT>(0x807B000D);
+inline constexpr HRESULT kGrooveProxyNothingSelected = static_cast<HRESULT>(0x807B003E);
+
+// Tolerance the pipeline goes on with after the Q-side loft failed.
+inline constexpr double kGrooveRelaxedTolerance = 0.0005;
+
+// The first member's sheet: a sheet of copies of its groove faces (the
+// array becomes the sheet's faces), given CP and CQ edges carried onto it.
+int JMPrepareFirstMemberSheet(std::vector<int>& first, int* sheet, std::vector<int>& cp, std::vector<int>& cq,
+                              const std::vector<int>& beyondP, const std::vector<int>& beyondQ);
+
+// The sheet face a chain edge belongs on: the one face of a one-face sheet;
+// else the face nearest the edge's middle, when the edge fits it (a line
+// square to a plane's normal or along a cylinder's axis, a circle about a
+// plane's normal or a cylinder's axis; other curves on faces that are not
+// planar) or when `nearest` is set. 0 when none fits.
+int JMPickFaceForEdge(int edge, const std::vector<int>& faces, bool nearest, int* face);
+
+// The edge projected along the face's normals and imprinted on it: the new
+// edges (the outermost first and last), their neighbouring faces (the first
+// face of each other than the imprinted one) and the outer vertices.
+// kGrooveNoProduct when nothing is imprinted.
+int JMImprintEdgeOnFaceByNormal(int face, int edge, double tolerance, std::vector<int>& edges,
+                                std::vector<int>& neighbours, int* firstVertex, int* lastVertex);
+
+// Faces per chain edge (0: none) with the gaps of an open chain filled from
+// the assigned neighbours; a closed chain fills only a gap between equal
+// faces. Always 0.
+int JMFillFaceGaps(std::vector<int>& faces, bool open);
+
+// The chain projected along the sheet's normals onto it and joined into one
+// counterpart chain; pieces on faces that share an edge are joined by it.
+int JMProjectChainOnSheet(int sheet, const std::vector<int>& chain, int start, bool open, double tolerance,
+                          std::vector<int>& out);
+
+// A given counterpart chain cut at the points opposite the set-back start
+// and end vertices of the second member's chain: the pieces that keep to
+// the groove replace the end edges.
+int JMTrimChainEnds(std::vector<int>& chain, int* nearEdge, int* farEdge, const std::vector<int>& second,
+                    int nearVertex, int farVertex);
+
+// Twice the farthest reach from the chain's end points to the first
+// member's sheet: how far a neighbouring face must grow to cross it.
+int JMSideGapWidth(const std::vector<int>& chain, const std::vector<int>& beyond, int firstSheet, double* width);
+
+// The faces beyond the chain grown across the gap until they cross the first
+// member's sheet: the crossing edges on the sheet are the counterpart chain,
+// the strip of the grown faces between the chain and the crossing is the
+// side sheet. Nothing (0) when the gap is narrower than the tolerance.
+int JMExtendAdjacentFaceToSheet(const std::vector<int>& chain, const std::vector<int>& beyond, int firstSheet,
+                                double tolerance, std::vector<int>& cp, std::vector<int>& sheets);
+
+// Whether the faces beyond every P and Q edge turn away from the groove in
+// the one direction the face beyond the first P edge does (both ends of
+// each edge); false for empty arrays.
+int JMAdjacentFaceDirectionsAgree(const std::vector<int>& second, const std::vector<int>& p,
+                                  const std::vector<int>& q, bool* agree);
+
+// Sets the start (or the end) of the bead back: at least to where the first
+// member faces the second, then by the distance along P (arc length), the
+// new ends imprinted on P and Q, the groove faces cut across between them.
+// 0, kGrooveSetbackTooLong, a counterpart token (21486 to 21489),
+// kGrooveNoProduct or a kernel code.
+int JMSetBackBeadEnd(int analysisSheet, std::vector<int>& second, std::vector<int>& p, std::vector<int>& q, int* v,
+                     int* w, std::vector<int>& boundary, int firstSheet, int cpEdge, int cqEdge, int pSideKind,
+                     int qSideKind, double distance, double tolerance);
+
+// The side sheet between a chain of the second member and its counterpart:
+// stretches where the two coincide dropped (nothing left: success without
+// a sheet), both made wires and lofted from their matching ends. 0 or
+// kGrooveLoftFailed (a kernel code for a wire that cannot be made).
+int JMLoftSideSheet(const std::vector<int>& chain, int start, int end, const std::vector<int>& counterpart,
+                    double tolerance, std::vector<int>& sheets);
+
+// A vertex on a one-edge wire at its point nearest the given point (the
+// edge's own vertex when it has one and force is not set).
+int JMImprintVertexOnRing(int wire, const tagGPosition& point, bool force, int* vertex);
+
+// Orients both wires to leave their start vertices alike: wire 1 along its
+// first edge at the start, wire 2 along its first edge there (by tangent:
+// the first that runs the same way as wire 1's).
+int JMAlignLoftWires(int wire1, int wire2, int start1, int start2, bool byTangent);
+
+// Keeps the part of the sheet between the two chains (and, for an open
+// groove, between the cuts joining their ends). 0, kGrooveWalkFailed when
+// no region is enclosed, or a kernel code; *open becomes true for a closed
+// groove whose region is one face with an edge outside the fence.
+int JMTrimSheetBetweenChains(int sheet, const std::vector<int>& chain1, const std::vector<int>& chain2, bool* open,
+                             double tolerance);
+
+// Sews the second member's sheet, the first member's sheet and the side
+// sheets into one body (several pieces are united). 0, kGrooveSewFailed or
+// a kernel code.
+int JMSewGrooveBead(int secondSheet, int firstSheet, const std::vector<int>& pSheets,
+                    const std::vector<int>& qSheets, double tolerance, int* body);
+
+// Closes the body's openings (up to ten passes, each loop filled in place,
+// a fill that fails its check retried with the loop turned) and makes the
+// enclosed region solid. A kernel code or the fill's failing status.
+int JMFillBeadHoles(int body, double tolerance);
+
+// Deletes coincident planar faces left inside the bead. A kernel code.
+int JMRemoveCoincidentBeadFaces(int* body, double tolerance);
+
+// Sorts the bead's faces into the six groups (second member's faces, first
+// member's faces, P side, Q side, start end, the rest) by the marks they
+// carry, into six tracking records (GM_TOPOL_track_r_f), and takes the marks
+// off the body.
+int JMGroupGrooveBeadFaces(int body, const std::vector<int>& first, const std::vector<int>& second,
+                           const std::vector<int>& p, const std::vector<int>& q, int start, int end,
+                           GM_TOPOL_track_r_t* tracking);
+
+// The bead pipeline: 0 with the bead solid in *body and its face groups in
+// the tracking record, else the failing stage's code with the status token
+// naming it. Everything it made is released on every exit, the marks on
+// both members too.
+int JMWeldGrooveBead(int nSecond, const int* second, int nFirst, const int* first, int nP, const int* p, int nQ,
+                     const int* q, int nCP, const int* cp, int nCQ, const int* cq, GrooveBeadOptions* options,
+                     int* body, GM_TOPOL_track_r_t* tracking, GrooveBeadStatus* status);
+
+// The bead entry: the sets made arrays, the start vertex chosen, the options
+// filled from the kind codes, the pipeline run, its status made the feature
+// error, the bead named, checked, stripped of weld-part data and its edges
+// along P labelled.
+HRESULT JMMakeGrooveWeldBead(TAG_LIST* first, TAG_LIST* second, TAG_LIST* cp, TAG_LIST* cq, TAG_LIST* p, TAG_LIST* q,
+                             TAG_LIST* starts, int o0, int o1, int o2, int o3, double startSetback,
+                             double endSetback, IUnknown* feature, IUnknown* domain, int namingId, int* body,
+                             int* featureError, int version);
+
+// The entities of a topology input: E_INVALIDARG without an input, E_FAIL
+// without a proxy; a proxy that reports no entities (0x807B000D,
+// 0x807B003E) leaves the list empty.
+HRESULT JMGetGrooveWeldProxyEntities(JIDREF* input, int classToken, TAG_LIST* out);
+
+}  // namespace weld

@@ -1,0 +1,663 @@
+// The groove weld through the relationship engine and the weldment
+// stand-ins: member plates drawn by the library's extrusion in documents of
+// their own, brought into the weldment by weld parts; the beads against
+// their closed forms, their face groups and names, and the refusals.
+#include <gtest/gtest.h>
+
+#include <com/com.h>
+#include <featutil/featutil.h>
+#include <featutil/fu_weld.h>
+#include <gmkernel/gm.h>
+#include <gmkernel/testkit.h>
+#include <host/body_facts.h>
+#include <host/host.h>
+#include <host/host_weldment.h>
+#include <namingsvc/namingsvc.h>
+#include <tarnbrook/codes.h>
+#include <tarnbrook/weld_interfaces.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <numbers>
+#include <optional>
+#include <random>
+#include <vector>
+
+#include "base_block.h"
+#include "body_checks.h"
+#include "failure_reason_watch.h"
+#include "frame/Platform.h"
+#include "weld/GrooveBead.h"
+#include "weld/GrooveBeadStages.h"
+#include "weld/GrooveWeldNames.h"
+
+using namespace tbhost;
+using namespace weld;
+
+namespace {
+
+constexpr double kGwMm = 1e-3;
+constexpr double kGwCube = kGwMm * kGwMm * kGwMm;
+const double kGwTan30 = std::tan(std::numbers::pi / 6);
+
+class GwMember final : public ComObject<GwMember, IJWeldMemberObject, IJWeldMemberPart> {
+public:
+    explicit GwMember(int id) : id_(id) {}
+    HRESULT GetIdentifier(WeldMemberPartIdentifier* identifier) override {
+        identifier->values[1] = id_;
+        return S_OK;
+    }
+    HRESULT GetData(WeldMemberPartData* data) override {
+        data->ints[0] = id_;
+        return S_OK;
+    }
+
+private:
+    int id_;
+};
+
+std::vector<int> GwOf(int (*ask)(GM_tag_t, int*, GM_tag_t**), int entity) {
+    int n = 0;
+    GM_tag_t* a = nullptr;
+    std::vector<int> out;
+    if (ask(entity, &n, &a) == GM_ERR_OK && a) out.assign(a, a + n);
+    GM_MEMORY_free(a);
+    return out;
+}
+
+bool GwNear(const GM_vector_t& c, double x, double y, double z) {
+    return std::fabs(c.coord[0] - x * kGwMm) < 1e-9 && std::fabs(c.coord[1] - y * kGwMm) < 1e-9 &&
+           std::fabs(c.coord[2] - z * kGwMm) < 1e-9;
+}
+
+// The face, edge or vertex of the body whose centre lies at (x, y, z) mm.
+int GwAt(int (*ask)(GM_tag_t, int*, GM_tag_t**), int body, double x, double y, double z) {
+    for (int t : GwOf(ask, body)) {
+        GM_vector_t c{};
+        TopolAmount(t, &c);
+        if (GwNear(c, x, y, z)) return t;
+    }
+    return 0;
+}
+
+int GwVertexAt(int body, double x, double y, double z) {
+    for (int v : GwOf(GM_BODY_ask_vertices, body)) {
+        GM_tag_t point = 0;
+        GM_POINT_sf_t p{};
+        if (GM_VERTEX_ask_point(v, &point) == GM_ERR_OK && GM_POINT_ask(point, &p) == GM_ERR_OK &&
+            GwNear(p.position, x, y, z))
+            return v;
+    }
+    return 0;
+}
+
+// The copy marks left on a body's faces, edges and vertices.
+int GwMarksLeft(int body) {
+    int left = 0;
+    for (auto ask : {GM_BODY_ask_faces, GM_BODY_ask_edges, GM_BODY_ask_vertices})
+        for (int t : GwOf(ask, body)) {
+            int mark = 0;
+            if (pf::AskCopyLabel(t, &mark) == GM_ERR_OK && mark) ++left;
+        }
+    return left;
+}
+
+// A member plate: a prism of the profile drawn in the plane x = 0 (points
+// as (y, z) mm), 100 long along x, in a document of its own.
+struct GwPlate {
+    ComPtr<HostDocument> doc;
+    ComPtr<HostFeature> feature;
+    ComPtr<HostProfile> profile;
+    int Body() const { return doc->Part()->Body(); }
+};
+
+GwPlate GwPrism(const std::vector<std::pair<double, double>>& yz, double length = 100) {
+    GwPlate p;
+    p.doc = HostDocument::Create();
+    p.profile = p.doc->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{1, 0, 0}, tagGVector{0, 1, 0}));
+    for (std::size_t i = 0; i < yz.size(); ++i) {
+        const auto& a = yz[i];
+        const auto& b = yz[(i + 1) % yz.size()];
+        p.profile->Line({0, a.first * kGwMm, a.second * kGwMm}, {0, b.first * kGwMm, b.second * kGwMm});
+    }
+    p.feature = p.doc->AddFeature("JMProtrusionFunction", 1, 13);
+    auto args = std::make_unique<ArgTable>(21);
+    args->Set(0, static_cast<IJFeature*>(p.feature.Get()), IJFeature::iid);
+    args->List(2, {{static_cast<IJProfile*>(p.profile.Get()), IJProfile::iid, 0}});
+    args->Value(3, 13).Value(4, 2).Value(6, length * kGwMm);
+    p.feature->SetRecompute("JMProtrusionFunction", std::move(args));
+    EXPECT_EQ(p.doc->Recompute(p.feature.Get()).status, S_OK);
+    return p;
+}
+
+// Plates 100 x 50 x 10 (y 0 .. 50 and, moved, from y 50 + gap), or with 30
+// degree bevels meeting at the root (y 50 at z 0).
+GwPlate GwSquarePlate() {
+    GwPlate p;
+    p.doc = HostDocument::Create();
+    p.feature = AddBaseBlock(p.doc.Get(), 100 * kGwMm, 50 * kGwMm, 10 * kGwMm);
+    EXPECT_EQ(p.doc->Recompute(p.feature.Get()).status, S_OK);
+    return p;
+}
+GwPlate GwBevelledFirst() { return GwPrism({{0, 0}, {50, 0}, {50 - 10 * kGwTan30, 10}, {0, 10}}); }
+GwPlate GwBevelledSecond() { return GwPrism({{50, 0}, {100, 0}, {100, 10}, {50 + 10 * kGwTan30, 10}}); }
+
+// A member with a round profile of radius r about (50, 50) mm drawn on
+// z = 0 and extruded 10 up: a rod, or (hole set) a plate 100 x 100 x 10
+// with a hole of that radius cut through it.
+GwPlate GwRound(double r, bool hole) {
+    GwPlate p;
+    p.doc = HostDocument::Create();
+    if (hole) {
+        p.feature = AddBaseBlock(p.doc.Get(), 100 * kGwMm, 100 * kGwMm, 10 * kGwMm);
+        EXPECT_EQ(p.doc->Recompute(p.feature.Get()).status, S_OK);
+    }
+    const double z = hole ? 10 * kGwMm : 0;
+    SquareFeature s;
+    s.feature = p.doc->AddFeature(hole ? "JMCutoutFunction" : "JMProtrusionFunction", 1, 13);
+    s.profile = p.doc->AddProfile(MakePlaneRecord({0, 0, z}, {0, 0, 1}, {1, 0, 0}));
+    const tagGPosition c{50 * kGwMm, 50 * kGwMm, z};
+    s.profile->Arc({c.x + r * kGwMm, c.y, z}, {c.x - r * kGwMm, c.y, z}, c);
+    s.profile->Arc({c.x - r * kGwMm, c.y, z}, {c.x + r * kGwMm, c.y, z}, c);
+    auto args = std::make_unique<ArgTable>(21);
+    args->Set(0, s.feature->GetUnknown(), IJFeature::iid);
+    s.owner = p.doc->AddPartTarget();
+    args->Set(1, static_cast<IJBodyOwner*>(s.owner.Get()), IJBodyOwner::iid);
+    args->List(2, {{static_cast<IJProfileObject*>(s.profile.Get()), IJProfileObject::iid, 0}});
+    args->Value(3, 13).Value(4, hole ? 1 : 2).Value(6, 10 * kGwMm);
+    s.feature->SetRecompute(hole ? "JMCutoutFunction" : "JMProtrusionFunction", std::move(args));
+    EXPECT_EQ(p.doc->Recompute(s.feature.Get()).status, S_OK);
+    p.feature = s.feature;
+    p.profile = s.profile;
+    return p;
+}
+
+// The faces (or edges) of the body whose centres lie within r mm of the
+// axis x = y = 50 at height z.
+std::vector<int> GwAround(int (*ask)(GM_tag_t, int*, GM_tag_t**), int body, double r, double z) {
+    std::vector<int> out;
+    for (int t : GwOf(ask, body)) {
+        GM_vector_t c{};
+        TopolAmount(t, &c);
+        const double dx = c.coord[0] / kGwMm - 50, dy = c.coord[1] / kGwMm - 50;
+        if (std::fabs(c.coord[2] / kGwMm - z) < 1e-6 && std::hypot(dx, dy) < r) out.push_back(t);
+    }
+    return out;
+}
+
+struct GwGroove {
+    int first = 0, second = 0;            // groove faces
+    int first2 = 0, second2 = 0;          // further groove faces
+    std::vector<int> firstMore, secondMore;
+    std::vector<int> p, q, cp, cq;
+    int start = 0;
+    std::vector<double> kinds = {202, 202, 202, 202};
+    std::optional<double> startSetback, endSetback;  // mm
+};
+
+class GwWeldment : public ::testing::Test {
+protected:
+    void Place(GwPlate a, GwPlate b, double by) {
+        a_ = std::move(a);
+        b_ = std::move(b);
+        doc_ = HostDocument::Create();
+        aMember_ = AddWeldMember(doc_.Get(), a_.doc.Get());
+        bMember_ = AddWeldMember(doc_.Get(), b_.doc.Get());
+        bMember_->SetOccurrenceTranslation(0, by * kGwMm, 0);
+        aSource_ = AddWeldSource(doc_.Get(), aMember_.Get());
+        bSource_ = AddWeldSource(doc_.Get(), bMember_.Get());
+        aPart_ = AddWeldPart(doc_.Get(), aMember_.Get(), aSource_.Get());
+        bPart_ = AddWeldPart(doc_.Get(), bMember_.Get(), bSource_.Get());
+        ASSERT_EQ(doc_->Recompute(aPart_.Get()).status, S_OK);
+        ASSERT_EQ(doc_->Recompute(bPart_.Get()).status, S_OK);
+    }
+    int A() const { return aPart_->ResultBody(); }
+    int B() const { return bPart_->ResultBody(); }
+
+    // The square groove between the plates gap apart: the first plate's
+    // face at y 50, the second's at y 50 + gap, P and Q its top and bottom
+    // edges.
+    GwGroove Square(double gap) {
+        GwGroove g;
+        g.first = GwAt(GM_BODY_ask_faces, A(), 50, 50, 5);
+        g.second = GwAt(GM_BODY_ask_faces, B(), 50, 50 + gap, 5);
+        g.p = {GwAt(GM_BODY_ask_edges, B(), 50, 50 + gap, 10)};
+        g.q = {GwAt(GM_BODY_ask_edges, B(), 50, 50 + gap, 0)};
+        EXPECT_TRUE(g.first && g.second && g.p[0] && g.q[0]);
+        return g;
+    }
+
+    ArgTable::Ref Sel(const std::vector<int>& entities, HostFeature* owner) {
+        auto s = doc_->AddSelection(entities);
+        s->SetOwningFeature(static_cast<IJFeature*>(owner));
+        selections_.push_back(s);
+        return {static_cast<IJTopoProxy*>(s.Get()), IJTopoProxy::iid, 0};
+    }
+    ArgTable::Ref Value(double v) {
+        auto value = doc_->AddValue(v);
+        values_.push_back(value);
+        return {static_cast<IJValue*>(value.Get()), IJValue::iid, 0};
+    }
+    void SetSel(ArgTable& args, int index, const std::vector<int>& entities, HostFeature* owner) {
+        if (entities.empty()) return;
+        const ArgTable::Ref r = Sel(entities, owner);
+        args.Set(index, r.object, r.iid);
+    }
+
+    ComPtr<HostFeature> Groove(const GwGroove& g, int count = 17) {
+        auto f = doc_->AddFeature("JMGrooveWeldMPartAssocFunction", 1, 3);
+        auto args = std::make_unique<ArgTable>(count);
+        args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+        if (count == 17) {
+            std::vector<int> first = {g.first}, second = {g.second};
+            if (g.first2) first.push_back(g.first2);
+            if (g.second2) second.push_back(g.second2);
+            first.insert(first.end(), g.firstMore.begin(), g.firstMore.end());
+            second.insert(second.end(), g.secondMore.begin(), g.secondMore.end());
+            if (g.first) SetSel(*args, 2, first, aPart_.Get());
+            if (g.second) SetSel(*args, 3, second, bPart_.Get());
+            SetSel(*args, 4, g.cp, aPart_.Get());
+            SetSel(*args, 5, g.cq, aPart_.Get());
+            SetSel(*args, 6, g.p, bPart_.Get());
+            SetSel(*args, 7, g.q, bPart_.Get());
+            if (g.start) SetSel(*args, 8, {g.start}, bPart_.Get());
+            std::vector<ArgTable::Ref> kinds;
+            for (double k : g.kinds) kinds.push_back(Value(k));
+            args->List(9, kinds);
+            if (g.startSetback) {
+                const ArgTable::Ref v = Value(*g.startSetback * kGwMm);
+                args->Set(10, v.object, v.iid);
+            }
+            if (g.endSetback) {
+                const ArgTable::Ref v = Value(*g.endSetback * kGwMm);
+                args->Set(11, v.object, v.iid);
+            }
+            for (int id : {1, 2}) members_.push_back(ComMake<GwMember>(id));
+            args->List(12, {{static_cast<IJWeldMemberObject*>(members_[members_.size() - 2].Get()),
+                             IJWeldMemberObject::iid, 0},
+                            {static_cast<IJWeldMemberObject*>(members_.back().Get()), IJWeldMemberObject::iid, 0}});
+        }
+        f->SetRecompute("JMGrooveWeldMPartAssocFunction", std::move(args));
+        return f;
+    }
+
+    // The number of faces of the bead named in each group, and of those
+    // named by their place.
+    static std::vector<int> GroupCounts(int bead) {
+        std::vector<int> counts(7, 0);
+        for (int f : GwOf(GM_BODY_ask_faces, bead)) {
+            const std::vector<unsigned char> key = BoundNameKey(f, kGrooveBindFunction);
+            for (int i = 0; i < kGrooveFaceGroups; ++i)
+                for (int j = 0; j < 10; ++j)
+                    if (key == GrooveWeldKey(11, 1, 751 + i, 751 + 10 * i + j, 0)) ++counts[i];
+            for (int n = 0; n < 64; ++n)
+                if (key == GrooveWeldKey(11, 2, 757, 757 + n, 0)) ++counts[6];
+        }
+        return counts;
+    }
+
+    // What the weldment holds: its bodies with their volumes.
+    std::vector<std::pair<int, double>> Snapshot() const {
+        std::vector<std::pair<int, double>> out;
+        for (int b : PartitionBodies(doc_->Partition())) out.emplace_back(b, BodyVolume(b));
+        return out;
+    }
+
+    GwPlate a_, b_;
+    ComPtr<HostDocument> doc_;
+    ComPtr<HostWeldMember> aMember_, bMember_;
+    ComPtr<HostWeldSource> aSource_, bSource_;
+    ComPtr<HostFeature> aPart_, bPart_;
+    std::vector<ComPtr<HostSelection>> selections_;
+    std::vector<ComPtr<HostValue>> values_;
+    std::vector<ComPtr<GwMember>> members_;
+};
+
+// The square groove of two plates 3 apart: the gap filled, 3,000 mm3, six
+// faces, one in each group, all named by group; the edge along P labelled.
+TEST_F(GwWeldment, SquareGrooveFillsTheGap) {
+    Place(GwSquarePlate(), GwSquarePlate(), 53);
+    auto f = Groove(Square(3));
+    const RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    const int bead = f->ResultBody();
+    ASSERT_NE(bead, 0);
+    EXPECT_NEAR(BodyVolume(bead), 3000 * kGwCube, 1e-12);
+    EXPECT_EQ(BodyFaceCount(bead), 6);
+    EXPECT_TRUE(KernelBodyValid(bead));
+    EXPECT_EQ(GroupCounts(bead), (std::vector<int>{1, 1, 1, 1, 1, 1, 0}));
+    int label = 0;
+    FuGetLabelAttdef(&label);
+    int labelled = 0;
+    for (int e : GwOf(GM_BODY_ask_edges, bead)) {
+        GM_tag_t a = 0;
+        if (GM_ENTITY_ask_first_attrib(e, label, &a) == GM_ERR_OK && a) {
+            GM_vector_t c{};
+            TopolAmount(e, &c);
+            EXPECT_TRUE(GwNear(c, 50, 53, 10));
+            ++labelled;
+        }
+    }
+    EXPECT_EQ(labelled, 1);
+    EXPECT_EQ(GwMarksLeft(A()) + GwMarksLeft(B()) + GwMarksLeft(bead), 0);
+}
+
+// Setbacks from the start at x = 0: 10 there and 15 at the end leave 75 of
+// the 100; a start setback as long as the groove is refused (4862) with the
+// weldment as it was and no mark left on either member.
+TEST_F(GwWeldment, SetbacksShortenTheBeadOrAreRefused) {
+    Place(GwSquarePlate(), GwSquarePlate(), 53);
+    struct Case {
+        double start, end;
+        double volume;  // 0: refused
+        int featureError;
+        bool counterparts;  // CP and CQ given: the first plate's top and bottom edges, cut at the setbacks
+    };
+    for (const Case& c : {Case{10, 15, 2250, 0, false}, Case{0, 0, 3000, 0, false}, Case{10, 15, 2250, 0, true},
+                          Case{100, 0, 0, 4862, false}, Case{0, 100, 0, 4863, false}}) {
+        GwGroove g = Square(3);
+        if (c.counterparts) {
+            g.cp = {GwAt(GM_BODY_ask_edges, A(), 50, 50, 10)};
+            g.cq = {GwAt(GM_BODY_ask_edges, A(), 50, 50, 0)};
+        }
+        g.start = GwVertexAt(B(), 0, 53, 10);
+        g.startSetback = c.start;
+        g.endSetback = c.end;
+        auto f = Groove(g);
+        const auto before = Snapshot();
+        const RecomputeResult r = doc_->Recompute(f.Get());
+        if (c.volume > 0) {
+            ASSERT_EQ(r.status, S_OK) << c.start << " " << r.featureError;
+            EXPECT_NEAR(BodyVolume(f->ResultBody()), c.volume * kGwCube, 1e-12) << c.start;
+            EXPECT_EQ(BodyFaceCount(f->ResultBody()), 6);
+            EXPECT_TRUE(KernelBodyValid(f->ResultBody()));
+            EXPECT_EQ(GroupCounts(f->ResultBody())[6], 0);
+        } else {
+            EXPECT_NE(r.status, S_OK) << c.start;
+            EXPECT_EQ(r.featureError, c.featureError) << c.start;
+            EXPECT_EQ(Snapshot(), before) << c.start;
+            EXPECT_EQ(GwMarksLeft(A()) + GwMarksLeft(B()), 0);
+        }
+    }
+}
+
+// Refusals, each with the weldment as it was and no mark left on either
+// member: the feature error of the stage that refused.
+TEST_F(GwWeldment, RefusalsLeaveTheWeldmentAsItWas) {
+    Place(GwSquarePlate(), GwSquarePlate(), 53);
+    struct Case {
+        const char* what;
+        std::function<void(GwGroove&)> change;
+        const char* failing;  // a kernel function made to fail once
+        int featureError;
+    };
+    const int back = GwAt(GM_BODY_ask_faces, A(), 50, 0, 5);
+    const int far = GwAt(GM_BODY_ask_faces, B(), 50, 103, 5);
+    const std::vector<Case> cases = {
+        {"first faces apart", [&](GwGroove& g) { g.first2 = back; }, nullptr, 4851},
+        {"second faces apart", [&](GwGroove& g) { g.second2 = far; }, nullptr, 4852},
+        {"negative setback", [](GwGroove& g) { g.startSetback = -5; }, nullptr, kFeatureErrorGeneric},
+        {"setback not a number", [](GwGroove& g) { g.endSetback = std::nan(""); }, nullptr, kFeatureErrorGeneric},
+        {"single faces square to each other",
+         [&](GwGroove& g) {
+             g.second = GwAt(GM_BODY_ask_faces, B(), 50, 78, 10);
+             g.q = {GwAt(GM_BODY_ask_edges, B(), 50, 103, 10)};
+         },
+         nullptr, 4856},
+        {"P with a gap",
+         [&](GwGroove& g) {
+             g.p.push_back(g.q[0]);
+             g.q = {GwAt(GM_BODY_ask_edges, B(), 100, 53, 5)};
+         },
+         nullptr, 4853},
+        {"sewing fails", [](GwGroove&) {}, "GM_BODY_sew_bodies", kFeatureErrorGeneric},
+        {"a hole cannot be filled", [](GwGroove&) {}, "GM_BODY_fill_hole", 4855},
+        {"bead faulty", [](GwGroove&) {}, "GM_BODY_check", kGrooveBeadFaulty},
+    };
+    for (const Case& c : cases) {
+        GwGroove g = Square(3);
+        c.change(g);
+        auto f = Groove(g);
+        const auto before = Snapshot();
+        if (c.failing) ASSERT_EQ(GM_TEST_fail_next(c.failing, 1, GM_ERR_general), GM_ERR_OK);
+        const RecomputeResult r = doc_->Recompute(f.Get());
+        if (c.failing) GM_TEST_fail_next(c.failing, 0, 0);
+        EXPECT_NE(r.status, S_OK) << c.what;
+        EXPECT_EQ(r.featureError, c.featureError) << c.what;
+        EXPECT_EQ(Snapshot(), before) << c.what;
+        EXPECT_EQ(GwMarksLeft(A()) + GwMarksLeft(B()), 0) << c.what;
+    }
+}
+
+// A Q chain whose projection misses the first member (a plate only from
+// z 5 up faces the second one's bottom edge with nothing): 4857.
+TEST_F(GwWeldment, QOffTheFirstMemberIsRefused) {
+    Place(GwPrism({{0, 5}, {50, 5}, {50, 10}, {0, 10}}), GwSquarePlate(), 53);
+    GwGroove g;
+    g.first = GwAt(GM_BODY_ask_faces, A(), 50, 50, 7.5);
+    g.second = GwAt(GM_BODY_ask_faces, B(), 50, 53, 5);
+    g.p = {GwAt(GM_BODY_ask_edges, B(), 50, 53, 10)};
+    g.q = {GwAt(GM_BODY_ask_edges, B(), 50, 53, 0)};
+    ASSERT_TRUE(g.first && g.second && g.p[0] && g.q[0]);
+    auto f = Groove(g);
+    const auto before = Snapshot();
+    const RecomputeResult r = doc_->Recompute(f.Get());
+    EXPECT_NE(r.status, S_OK);
+    EXPECT_EQ(r.featureError, 4857);
+    EXPECT_EQ(Snapshot(), before);
+}
+
+// The count check posts and fails; input 3 missing fails before the
+// bracket; kind codes of input 9 that are no codes fall back to 202.
+TEST_F(GwWeldment, InputsAreCheckedBeforeAnythingIsBuilt) {
+    Place(GwSquarePlate(), GwSquarePlate(), 53);
+    auto wrongCount = Groove(Square(3), 16);
+    ExpectFailuresWithoutReason(1);  // the weld frame's count check posts no feature error
+    RecomputeResult r = doc_->Recompute(wrongCount.Get());
+    EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(r.postings, 1);
+    GwGroove g = Square(3);
+    g.second = 0;
+    const auto before = Snapshot();
+    auto missing = Groove(g);
+    r = doc_->Recompute(missing.Get());
+    EXPECT_NE(r.status, S_OK);
+    EXPECT_NE(r.featureError, 0);
+    EXPECT_EQ(Snapshot(), before);
+    // 205 and 1 are no codes: both end kinds keep their setbacks (of 0)
+    g = Square(3);
+    g.kinds = {202, 205, 1};
+    auto odd = Groove(g);
+    r = doc_->Recompute(odd.Get());
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(BodyVolume(odd->ResultBody()), 3000 * kGwCube, 1e-12);
+}
+
+// A rod of radius 20 standing in a hole of radius 22 through a plate 10
+// thick: a closed groove, filled as a ring of 840 pi mm3 whose faces are
+// the groove faces and the two annuli.
+TEST_F(GwWeldment, RingGrooveAroundARod) {
+    Place(GwRound(22, true), GwRound(20, false), 0);
+    const std::vector<int> hole = GwAround(GM_BODY_ask_faces, A(), 22, 5);
+    const std::vector<int> rod = GwAround(GM_BODY_ask_faces, B(), 20, 5);
+    ASSERT_FALSE(hole.empty());
+    ASSERT_FALSE(rod.empty());
+    GwGroove g;
+    g.first = hole[0];
+    g.firstMore.assign(hole.begin() + 1, hole.end());
+    g.second = rod[0];
+    g.secondMore.assign(rod.begin() + 1, rod.end());
+    g.p = GwAround(GM_BODY_ask_edges, B(), 20.5, 10);
+    g.q = GwAround(GM_BODY_ask_edges, B(), 20.5, 0);
+    ASSERT_FALSE(g.p.empty());
+    ASSERT_FALSE(g.q.empty());
+    auto f = Groove(g);
+    const RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    const int bead = f->ResultBody();
+    EXPECT_NEAR(BodyVolume(bead), 840 * std::numbers::pi * kGwCube, 1e-11);
+    EXPECT_EQ(BodyFaceCount(bead), static_cast<int>(hole.size() + rod.size() + 2));
+    EXPECT_TRUE(KernelBodyValid(bead));
+    EXPECT_EQ(GroupCounts(bead)[6], 0);
+    // the ring along P carries the label (the member records sit on it)
+    int label = 0;
+    FuGetLabelAttdef(&label);
+    int labelled = 0;
+    for (int e : GwOf(GM_BODY_ask_edges, bead)) {
+        GM_tag_t a = 0;
+        if (GM_ENTITY_ask_first_attrib(e, label, &a) == GM_ERR_OK && a) ++labelled;
+    }
+    EXPECT_EQ(labelled, static_cast<int>(g.p.size()));
+}
+
+// A single V: 30 degree bevels meeting at the root, the top side made by the
+// second plate's top grown across to the first bevel: 5,773.503 mm3
+// [10 x 10 tan 30 x 100], five faces (no side at the root, where the
+// members touch), named by group.
+TEST_F(GwWeldment, SingleVFromTheGrownTopFace) {
+    Place(GwBevelledFirst(), GwBevelledSecond(), 0);
+    const double half = 5 * kGwTan30;
+    GwGroove g;
+    g.first = GwAt(GM_BODY_ask_faces, A(), 50, 50 - half, 5);
+    g.second = GwAt(GM_BODY_ask_faces, B(), 50, 50 + half, 5);
+    g.p = {GwAt(GM_BODY_ask_edges, B(), 50, 50 + 2 * half, 10)};
+    g.q = {GwAt(GM_BODY_ask_edges, B(), 50, 50, 0)};
+    ASSERT_TRUE(g.first && g.second && g.p[0] && g.q[0]);
+    g.kinds = {203, 202, 202, 202};
+    auto f = Groove(g);
+    const RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    const int bead = f->ResultBody();
+    EXPECT_NEAR(BodyVolume(bead), 10 * 10 * kGwTan30 * 100 * kGwCube, 1e-12);
+    EXPECT_EQ(BodyFaceCount(bead), 5);
+    EXPECT_TRUE(KernelBodyValid(bead));
+    EXPECT_EQ(GroupCounts(bead)[6], 0);
+}
+
+// A seeded table of setbacks, in range and far out: each groove is either
+// refused with the weldment as it was or gap x 10 x (100 - start - end).
+TEST_F(GwWeldment, SeededSetbacksAreRightOrRefused) {
+    Place(GwSquarePlate(), GwSquarePlate(), 53);
+    std::mt19937 rng(93);
+    std::uniform_real_distribution<double> in(0, 60), out(-50, 250);
+    int built = 0, refused = 0;
+    for (int i = 0; i < 12; ++i) {
+        GwGroove g = Square(3);
+        g.start = GwVertexAt(B(), 0, 53, 10);
+        const double s = i % 3 == 2 ? out(rng) : in(rng), e = i % 4 == 3 ? out(rng) : in(rng);
+        g.startSetback = s;
+        g.endSetback = e;
+        auto f = Groove(g);
+        const auto before = Snapshot();
+        const RecomputeResult r = doc_->Recompute(f.Get());
+        if (s >= 0 && e >= 0 && s + e < 100 - 1e-3) {
+            ASSERT_EQ(r.status, S_OK) << s << " " << e << " " << r.featureError;
+            EXPECT_NEAR(BodyVolume(f->ResultBody()), 3 * 10 * (100 - s - e) * kGwCube, 1e-12) << s << " " << e;
+            EXPECT_TRUE(KernelBodyValid(f->ResultBody()));
+            ++built;
+        } else {
+            EXPECT_NE(r.status, S_OK) << s << " " << e;
+            EXPECT_NE(r.featureError, 0);
+            EXPECT_EQ(Snapshot(), before) << s << " " << e;
+            ++refused;
+        }
+    }
+    EXPECT_GT(built, 0);
+    EXPECT_GT(refused, 0);
+}
+
+// Another weld (feature type 270) holding a groove face input is warned of
+// and the bead still built: 4851 for the first face input, 4852 when the
+// second is held too.
+TEST_F(GwWeldment, RelatedWeldsAreWarnedOf) {
+    Place(GwSquarePlate(), GwSquarePlate(), 53);
+    auto holder = [&](const char* name, int type, IUnknown* object) {
+        ComPtr<HostFeature> f = doc_->AddFeature(name, type, 1);
+        auto args = std::make_unique<ArgTable>(2);
+        args->Set(0, f->GetUnknown(), IJFeature::iid);
+        args->Set(1, object, IJTopoProxy::iid);
+        f->SetRecompute("NoFunction", std::move(args));
+        return f;
+    };
+    auto f = Groove(Square(3));
+    IUnknown* firstInput = selections_[selections_.size() - 4]->GetUnknown();
+    IUnknown* secondInput = selections_[selections_.size() - 3]->GetUnknown();
+    auto other = holder("Extrude", 3, secondInput);  // not a weld: no warning
+    auto weldA = holder("WeldA", 270, firstInput);
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK);
+    EXPECT_EQ(r.featureError, 4851);
+    EXPECT_NEAR(BodyVolume(f->ResultBody()), 3000 * kGwCube, 1e-12);
+    auto weldB = holder("WeldB", 270, secondInput);
+    r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK);
+    EXPECT_EQ(r.featureError, 4852);
+}
+
+// Paths stored to every face of the square bead find exactly their faces
+// again after the second plate moves 1 mm (4,000 mm3) and after both
+// plates are regenerated 12 thick at the old place (3,600 mm3).
+TEST_F(GwWeldment, StoredFacePathsFollowUpstreamEdits) {
+    Place(GwSquarePlate(), GwSquarePlate(), 53);
+    auto f = Groove(Square(3));
+    ASSERT_EQ(doc_->Recompute(f.Get()).status, S_OK);
+    const auto paths = StoredFacePaths(f->ResultBody());
+    ASSERT_EQ(paths.size(), 6u);
+    const std::size_t first = selections_.size() - 4;
+    const auto reselect = [&](double gap, double thick) {
+        selections_[first]->SetEntities({GwAt(GM_BODY_ask_faces, A(), 50, 50, thick / 2)});
+        selections_[first + 1]->SetEntities({GwAt(GM_BODY_ask_faces, B(), 50, 50 + gap, thick / 2)});
+        selections_[first + 2]->SetEntities({GwAt(GM_BODY_ask_edges, B(), 50, 50 + gap, thick)});
+        selections_[first + 3]->SetEntities({GwAt(GM_BODY_ask_edges, B(), 50, 50 + gap, 0)});
+    };
+    bMember_->SetOccurrenceTranslation(0, 54 * kGwMm, 0);
+    ASSERT_EQ(doc_->Recompute(bPart_.Get()).status, S_OK);
+    reselect(4, 10);
+    RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(BodyVolume(f->ResultBody()), 4000 * kGwCube, 1e-12);
+    ExpectEachPathFindsItsOwnFace(paths, f->ResultBody());
+
+    bMember_->SetOccurrenceTranslation(0, 53 * kGwMm, 0);
+    for (GwPlate* plate : {&a_, &b_}) {
+        ASSERT_NE(plate->feature->Inputs()->ValueAt(6), nullptr);
+        plate->feature->Inputs()->ValueAt(6)->SetValue(12 * kGwMm);
+        ASSERT_EQ(plate->doc->Regenerate(plate->feature.Get()).status, S_OK);
+    }
+    ASSERT_EQ(doc_->Regenerate(aPart_.Get()).status, S_OK);
+    ASSERT_EQ(doc_->Recompute(bPart_.Get()).status, S_OK);
+    reselect(3, 12);
+    r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(BodyVolume(f->ResultBody()), 3600 * kGwCube, 1e-12);
+    EXPECT_EQ(BodyFaceCount(f->ResultBody()), 6);
+    ExpectEachPathFindsItsOwnFace(paths, f->ResultBody());
+}
+
+// Every way to the square bead's sides gives the same 3,000 mm3: P and Q
+// by projection, by the neighbouring faces grown across (203), Q decided
+// automatically (204: by projection beside a projected P, by the neighbour
+// when the faces beyond P and Q turn the same way), and ends without
+// setback kinds (203).
+TEST_F(GwWeldment, EverySideKindFillsTheSquareGroove) {
+    Place(GwSquarePlate(), GwSquarePlate(), 53);
+    const std::vector<std::vector<double>> kinds = {
+        {203, 202, 202, 202}, {202, 203, 202, 202}, {203, 203, 202, 202},
+        {202, 204, 202, 202}, {203, 204, 202, 202}, {202, 202, 203, 203},
+    };
+    for (const auto& k : kinds) {
+        GwGroove g = Square(3);
+        g.kinds = k;
+        auto f = Groove(g);
+        const RecomputeResult r = doc_->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK) << k[0] << " " << k[1] << " " << k[2] << " " << r.featureError;
+        EXPECT_NEAR(BodyVolume(f->ResultBody()), 3000 * kGwCube, 1e-12) << k[0] << " " << k[1];
+        EXPECT_EQ(BodyFaceCount(f->ResultBody()), 6) << k[0] << " " << k[1];
+        EXPECT_TRUE(KernelBodyValid(f->ResultBody()));
+        EXPECT_EQ(GroupCounts(f->ResultBody())[6], 0) << k[0] << " " << k[1];
+    }
+}
+
+}  // namespace
