@@ -267,4 +267,13 @@ int GM_TEST_split_face_check(int mode, int* previous, long* taken, long* differe
 // before.
 int GM_TEST_sheet_near_loops(int mode, int* previous);
 
+// Planar polygons (counts[i] points each, one after the other in points)
+// made faces and sewn directly in OCCT within the gap, each loop left open
+// closed by the face of the loop, sewn again and made a solid
+// (BRepBuilderAPI_Sewing, ShapeAnalysis_FreeBounds, BRepBuilderAPI_MakeSolid);
+// nothing in the entity table changes. n_faces and volume receive the
+// solid's.
+int GM_TEST_raw_sew_polygons_solid(int n_polygons, const int* counts, const GM_vector_t* points, double gap,
+                                   int* n_faces, double* volume);
+
 }

@@ -243,7 +243,8 @@ bool liesAlong(const TopoDS_Edge& e, const TopoDS_Edge& along, double tol) {
 
 // The loft's free edges that run along a profile edge take that edge's
 // attributes (copied as their definitions allow): a mark on a profile edge
-// is found again on the sheet's boundary.
+// is found again on the sheet's boundary. Lofts of matched stretches only:
+// other lofts name their edges from the profiles by tracking.
 void carryProfileEdgeAttributes(const TopoDS_Shape& own, int body, const std::vector<Profile>& ps) {
     constexpr double tol = 1e-6;
     TopTools_IndexedDataMapOfShapeListOfShape edgeFaces;
@@ -303,9 +304,12 @@ int handOutLoftBody(const TopoDS_Shape& result, const std::vector<const Geom_Sur
         else if (auto ct = capOf.find(s); ct != capOf.end())
             tracks.push_back(Track{GM_LOFT_track_cap, {caps[ct->second].second}, tag});
     }
-    if (edgeTracks) edgeTracks(own, body, tracks);
-    else lateralEdgeTracks(own, body, ps, periodic, tracks);
-    carryProfileEdgeAttributes(own, body, ps);
+    if (edgeTracks) {
+        edgeTracks(own, body, tracks);
+        carryProfileEdgeAttributes(own, body, ps);   // (the matched stretches' sheets only)
+    } else {
+        lateralEdgeTracks(own, body, ps, periodic, tracks);
+    }
     if (int err = handOutTracks(tracks, r)) {
         GM_tag_t b = body;
         GM_ENTITY_delete(1, &b);
