@@ -688,4 +688,30 @@ TEST_F(GwWeldment, OneEdgeLoftedAgainstThree) {
     EXPECT_EQ(GroupCounts(f->ResultBody())[6], 0);
 }
 
+// Plates that touch leave no groove: the weld is refused with the weldment
+// as it was, never posted as an empty bead.
+TEST_F(GwWeldment, TouchingPlatesAreRefused) {
+    Place(GwSquarePlate(), GwSquarePlate(), 50);
+    GwGroove g = Square(0);
+    auto f = Groove(g);
+    const auto before = Snapshot();
+    const RecomputeResult r = doc_->Recompute(f.Get());
+    EXPECT_NE(r.status, S_OK) << BodyVolume(f->ResultBody());
+    EXPECT_NE(r.featureError, 0);
+    EXPECT_EQ(Snapshot(), before);
+}
+
+// The square bead follows the gap: gap x 10 x 100 for narrow and wide gaps.
+TEST_F(GwWeldment, SquareBeadFollowsTheGap) {
+    for (double gap : {0.5, 7.5, 20.0}) {
+        Place(GwSquarePlate(), GwSquarePlate(), 50 + gap);
+        auto f = Groove(Square(gap));
+        const RecomputeResult r = doc_->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK) << gap << " " << r.featureError;
+        EXPECT_NEAR(BodyVolume(f->ResultBody()), gap * 1000 * kGwCube, 1e-12) << gap;
+        EXPECT_EQ(BodyFaceCount(f->ResultBody()), 6) << gap;
+        EXPECT_TRUE(KernelBodyValid(f->ResultBody())) << gap;
+    }
+}
+
 }  // namespace
