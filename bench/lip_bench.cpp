@@ -1,6 +1,6 @@
 // A lip along the outer rim of a shelled regular N-gon (circumradius 50,
 // walls 2, height 30; the lip 1 wide and 1.5 high, one mitred piece per rim
-// edge), N = 4, 16, 64: the library's kernel route (the pieces swept, merged
+// edge), N = 4, 16, 64: the library's kernel route (the pieces sewn, merged
 // one by one by the face boolean with their mitres matched face and edge as
 // the same, the tool then united with the part) beside OCCT building the same
 // pieces and fusing them
@@ -94,19 +94,32 @@ double Volume(GM_tag_t body) {
 struct Piece {
     GM_tag_t body = 0, startMitre = 0, endMitre = 0;
 };
+// Each piece is sewn from its faces, as the lip's pieces are sewn from their
+// sheets; its mitres found by where their middles lie.
 Piece MakePiece(int n, int k) {
     const double outer = kCircumradius * std::cos(M_PI / n), inner = outer - kLipWidth;
-    const GM_vector_t pts[5] = {At(Corner(n, outer, k, kHeight)), At(Corner(n, outer, k + 1, kHeight)),
-                                At(Corner(n, inner, k + 1, kHeight)), At(Corner(n, inner, k, kHeight)),
-                                At(Corner(n, outer, k, kHeight))};
+    const GM_vector_t pts[4] = {At(Corner(n, outer, k, kHeight)), At(Corner(n, outer, k + 1, kHeight)),
+                                At(Corner(n, inner, k + 1, kHeight)), At(Corner(n, inner, k, kHeight))};
     Piece p;
-    if (GM_TEST_make_polyline(5, pts, &p.body) != GM_ERR_OK) return Piece{};
-    GM_sweep_r_t r{};
-    if (GM_BODY_sweep(p.body, GM_vector_t{{0, 0, kLipHeight}}, &r) != GM_ERR_OK || r.n_side_faces != 4) return Piece{};
-    p.endMitre = r.side_faces[1];
-    p.startMitre = r.side_faces[3];
-    GM_sweep_r_f(&r);
-    return p;
+    if (GM_TEST_make_sewn_prism(4, pts, GM_vector_t{{0, 0, kLipHeight}}, &p.body) != GM_ERR_OK) return Piece{};
+    const auto middle = [&](const GM_vector_t& a, const GM_vector_t& b) {
+        return GM_vector_t{{(a.coord[0] + b.coord[0]) / 2, (a.coord[1] + b.coord[1]) / 2,
+                            kHeight + kLipHeight / 2}};
+    };
+    const GM_vector_t start = middle(pts[0], pts[3]), end = middle(pts[1], pts[2]);
+    int nf = 0;
+    GM_tag_t* faces = nullptr;
+    if (GM_BODY_ask_faces(p.body, &nf, &faces) != GM_ERR_OK) return Piece{};
+    for (int i = 0; i < nf; ++i) {
+        const GM_vector_t c = Centre(faces[i]);
+        const auto near = [&](const GM_vector_t& q) {
+            return std::hypot(c.coord[0] - q.coord[0], c.coord[1] - q.coord[1], c.coord[2] - q.coord[2]) < 1e-6;
+        };
+        if (near(start)) p.startMitre = faces[i];
+        if (near(end)) p.endMitre = faces[i];
+    }
+    GM_MEMORY_free(faces);
+    return p.startMitre && p.endMitre ? p : Piece{};
 }
 
 std::vector<GM_tag_t> EdgesOf(GM_tag_t face) {

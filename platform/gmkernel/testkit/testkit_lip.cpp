@@ -1,5 +1,10 @@
 // Raw OCCT lip pieces fused with a part, for the lip benchmark.
 #include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepBuilderAPI_MakeSolid.hxx>
+#include <BRepBuilderAPI_Sewing.hxx>
+#include <BRepLib.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepGProp.hxx>
@@ -77,5 +82,41 @@ extern "C" int GM_TEST_raw_polygon_lip(GM_tag_t part, int n, double circumradius
     TopExp::MapShapes(result, TopAbs_FACE, faces);
     *n_faces = faces.Extent();
     return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+extern "C" int GM_TEST_make_sewn_prism(int n, const GM_vector_t* points, GM_vector_t sweep, GM_tag_t* body) {
+    if (!body || !points || n < 3) return GM_ERR_bad_argument;
+    *body = 0;
+    GM_GUARD_BEGIN
+    const gp_Vec up(sweep.coord[0], sweep.coord[1], sweep.coord[2]);
+    std::vector<gp_Pnt> lo, hi;
+    for (int i = 0; i < n; ++i) {
+        lo.emplace_back(points[i].coord[0], points[i].coord[1], points[i].coord[2]);
+        hi.push_back(lo.back().Translated(up));
+    }
+    BRepBuilderAPI_Sewing sew(1e-7);
+    auto polygonFace = [&](const std::vector<gp_Pnt>& pts) {
+        BRepBuilderAPI_MakePolygon w;
+        for (const gp_Pnt& p : pts) w.Add(p);
+        w.Close();
+        BRepBuilderAPI_MakeFace f(w.Wire(), Standard_True);
+        if (f.IsDone()) sew.Add(f.Face());
+        return f.IsDone();
+    };
+    if (!polygonFace(lo) || !polygonFace(hi)) return GM_ERR_general;
+    for (int i = 0; i < n; ++i) {
+        const int j = (i + 1) % n;
+        if (!polygonFace({lo[i], lo[j], hi[j], hi[i]})) return GM_ERR_general;
+    }
+    sew.Perform();
+    TopExp_Explorer shell(sew.SewedShape(), TopAbs_SHELL);
+    if (!shell.More()) return GM_ERR_general;
+    BRepBuilderAPI_MakeSolid solid(TopoDS::Shell(shell.Current()));
+    if (!solid.IsDone()) return GM_ERR_general;
+    TopoDS_Solid s = solid.Solid();
+    BRepLib::OrientClosedSolid(s);
+    *body = newBody(s);
+    return *body ? GM_ERR_OK : GM_ERR_general;
     GM_GUARD_END
 }

@@ -4,6 +4,7 @@
 #include "ops_fixture.h"
 
 #include <featutil/fu_heavy.h>
+#include <gmkernel/lip_testkit.h>
 
 #include <cmath>
 #include <vector>
@@ -66,10 +67,17 @@ int fbmFaceBoolean(const std::vector<GM_tag_t>& targets, const std::vector<GM_ta
     return FuFaceBoolean2((int)targets.size(), targets.data(), (int)tools.size(), tools.data(), &o, nullptr, res);
 }
 
-// A fbmPrism of height dz over the polygon (fbmMm), standing on z0.
-GM_tag_t fbmPrism(std::vector<std::pair<double, double>> xy, double z0, double dz) {
+// A prism of height dz over the polygon (mm), standing on z0: swept (its
+// top a located copy of its bottom) or sewn from its faces.
+GM_tag_t fbmPrism(std::vector<std::pair<double, double>> xy, double z0, double dz, bool sewn = false) {
     std::vector<GM_vector_t> pts;
     for (const auto& [x, y] : xy) pts.push_back(GM_vector_t{{x * fbmMm, y * fbmMm, z0 * fbmMm}});
+    if (sewn) {
+        GM_tag_t body = 0;
+        EXPECT_EQ(GM_TEST_make_sewn_prism((int)pts.size(), pts.data(), GM_vector_t{{0, 0, dz * fbmMm}}, &body),
+                  GM_ERR_OK);
+        return body;
+    }
     pts.push_back(pts.front());
     GM_tag_t body = 0;
     EXPECT_EQ(GM_TEST_make_polyline((int)pts.size(), pts.data(), &body), GM_ERR_OK);
@@ -170,54 +178,61 @@ TEST(FaceBooleanMatches, CapOnASplineFaceUnites) {
 
 // The four mitred pieces of a 1 wide, 1.5 high frame on the rim of a
 // 40 x 30 rectangle (front, right, back, left), standing on z = 10.
-std::vector<GM_tag_t> fbmFramePieces() {
-    return {fbmPrism({{0, 0}, {40, 0}, {39, 1}, {1, 1}}, 10, 1.5), fbmPrism({{40, 0}, {40, 30}, {39, 29}, {39, 1}}, 10, 1.5),
-            fbmPrism({{40, 30}, {0, 30}, {1, 29}, {39, 29}}, 10, 1.5), fbmPrism({{0, 30}, {0, 0}, {1, 1}, {1, 29}}, 10, 1.5)};
+std::vector<GM_tag_t> fbmFramePieces(bool sewn = false) {
+    return {fbmPrism({{0, 0}, {40, 0}, {39, 1}, {1, 1}}, 10, 1.5, sewn),
+            fbmPrism({{40, 0}, {40, 30}, {39, 29}, {39, 1}}, 10, 1.5, sewn),
+            fbmPrism({{40, 30}, {0, 30}, {1, 29}, {39, 29}}, 10, 1.5, sewn),
+            fbmPrism({{0, 30}, {0, 0}, {1, 1}, {1, 29}}, 10, 1.5, sewn)};
 }
 
 TEST(FaceBooleanMatches, PiecesJoinedOnTheirMitresCloseARing) {
     // Merged one by one as a lip's pieces are: the tool grows, the next
-    // piece meets it on one mitre, the last on two.
-    const std::vector<GM_tag_t> piece = fbmFramePieces();
-    const GM_tag_t tool = piece[0];
-    const GM_tag_t kept = faceAt(tool, 20 * fbmMm, 0, 10.75 * fbmMm);  // the front piece's front face
-    const double mitre[4][2] = {{39.5, 0.5}, {39.5, 29.5}, {0.5, 29.5}, {0.5, 0.5}};
-    const double volumes[4] = {58.5, 43.5, 58.5, 43.5};
-    double total = volumes[0];
-    for (int i = 1; i < 4; ++i) {
-        SCOPED_TRACE(i);
-        std::vector<std::pair<GM_tag_t, GM_tag_t>> pairs;
-        const double* at = mitre[i - 1];
-        pairs.emplace_back(faceAt(tool, at[0] * fbmMm, at[1] * fbmMm, 10.75 * fbmMm),
-                           faceAt(piece[(size_t)i], at[0] * fbmMm, at[1] * fbmMm, 10.75 * fbmMm));
-        if (i == 3)
-            pairs.emplace_back(faceAt(tool, mitre[3][0] * fbmMm, mitre[3][1] * fbmMm, 10.75 * fbmMm),
-                               faceAt(piece[3], mitre[3][0] * fbmMm, mitre[3][1] * fbmMm, 10.75 * fbmMm));
-        std::vector<GM_tag_t> targets, tools;
-        for (const auto& [a, b] : pairs) {
-            targets.push_back(a);
-            tools.push_back(b);
+    // piece meets it on one mitre, the last on two. Pieces sewn from their
+    // faces are joined on the mitres; swept ones (a located top) go the
+    // general route: the same facts either way.
+    for (bool sewn : {true, false}) {
+        SCOPED_TRACE(sewn ? "sewn" : "swept");
+        const std::vector<GM_tag_t> piece = fbmFramePieces(sewn);
+        const GM_tag_t tool = piece[0];
+        const GM_tag_t kept = faceAt(tool, 20 * fbmMm, 0, 10.75 * fbmMm);  // the front piece's front face
+        const double mitre[4][2] = {{39.5, 0.5}, {39.5, 29.5}, {0.5, 29.5}, {0.5, 0.5}};
+        const double volumes[4] = {58.5, 43.5, 58.5, 43.5};
+        double total = volumes[0];
+        for (int i = 1; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            std::vector<std::pair<GM_tag_t, GM_tag_t>> pairs;
+            const double* at = mitre[i - 1];
+            pairs.emplace_back(faceAt(tool, at[0] * fbmMm, at[1] * fbmMm, 10.75 * fbmMm),
+                               faceAt(piece[(size_t)i], at[0] * fbmMm, at[1] * fbmMm, 10.75 * fbmMm));
+            if (i == 3)
+                pairs.emplace_back(faceAt(tool, mitre[3][0] * fbmMm, mitre[3][1] * fbmMm, 10.75 * fbmMm),
+                                   faceAt(piece[3], mitre[3][0] * fbmMm, mitre[3][1] * fbmMm, 10.75 * fbmMm));
+            std::vector<GM_tag_t> targets, tools;
+            for (const auto& [a, b] : pairs) {
+                targets.push_back(a);
+                tools.push_back(b);
+            }
+            const std::vector<GM_boolean_match_t> m = fbmSameFaces(pairs);
+            ASSERT_EQ(m.size(), pairs.size() * 5);
+            GM_boolean_r_t res{};
+            ASSERT_EQ(fbmFaceBoolean(targets, tools, m, false, &res), GM_ERR_OK);
+            EXPECT_EQ(res.status, GM_boolean_result_done);
+            GM_boolean_r_f(&res);
+            total += volumes[i];
+            EXPECT_NEAR(amount(tool) / fbmMm3, total, 1e-6);
+            EXPECT_FALSE(alive(piece[(size_t)i]));
+            EXPECT_TRUE(contains(faces(tool), kept));
+            for (const auto& [a, b] : pairs) EXPECT_FALSE(alive(a)) << "the mitre faces go";
+            EXPECT_TRUE(checkedValid(tool));
         }
-        const std::vector<GM_boolean_match_t> m = fbmSameFaces(pairs);
-        ASSERT_EQ(m.size(), pairs.size() * 5);
-        GM_boolean_r_t res{};
-        ASSERT_EQ(fbmFaceBoolean(targets, tools, m, false, &res), GM_ERR_OK);
-        EXPECT_EQ(res.status, GM_boolean_result_done);
-        GM_boolean_r_f(&res);
-        total += volumes[i];
-        EXPECT_NEAR(amount(tool) / fbmMm3, total, 1e-6);
-        EXPECT_FALSE(alive(piece[(size_t)i]));
-        EXPECT_TRUE(contains(faces(tool), kept));
-        for (const auto& [a, b] : pairs) EXPECT_FALSE(alive(a)) << "the mitre faces go";
-        EXPECT_TRUE(checkedValid(tool));
+        EXPECT_NEAR(total, 1.5 * (40 * 30 - 38 * 28), 1e-9);
+        // every piece's top, bottom, outer and inner faces; no mitre left
+        EXPECT_EQ(faces(tool).size(), 16u);
+        int n = 0;
+        GM_tag_t* e = nullptr;
+        ASSERT_EQ(GM_BODY_ask_edges(tool, &n, &e), GM_ERR_OK);
+        EXPECT_EQ(handed(n, e).size(), 32u) << "each mitre's four edges merged into the neighbour's";
     }
-    EXPECT_NEAR(total, 1.5 * (40 * 30 - 38 * 28), 1e-9);
-    // every piece's top, bottom, outer and inner faces; no mitre left
-    EXPECT_EQ(faces(tool).size(), 16u);
-    int n = 0;
-    GM_tag_t* e = nullptr;
-    ASSERT_EQ(GM_BODY_ask_edges(tool, &n, &e), GM_ERR_OK);
-    EXPECT_EQ(handed(n, e).size(), 32u) << "each mitre's four edges merged into the neighbour's";
 }
 
 TEST(FaceBooleanMatches, AnIncompleteDeclarationStillUnites) {
@@ -226,7 +241,7 @@ TEST(FaceBooleanMatches, AnIncompleteDeclarationStillUnites) {
     struct Case {
         const char* name;
         size_t dropEdges;
-        double shift;  // fbmMm, the right piece moved along x
+        double shift;  // mm, the right piece moved along x
         double volume;
         int faces;
     } cases[] = {{"all edges", 0, 0.0, 102.0, 10}, {"three edges", 1, 0.0, 102.0, 10},

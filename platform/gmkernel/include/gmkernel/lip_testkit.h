@@ -19,4 +19,10 @@ extern "C" {
 int GM_TEST_raw_polygon_lip(GM_tag_t part, int n, double circumradius, double top, double width, double height,
                             GM_logical_t single_fuse, double* volume, int* n_faces);
 
+// A prism of the height over the closed polygon of the n points (a plane
+// polygon, the last point not repeating the first), its faces made one by
+// one and sewn (BRepBuilderAPI_Sewing): no face or edge is placed by a
+// location, as in a body sewn from sheets.
+int GM_TEST_make_sewn_prism(int n, const GM_vector_t* points, GM_vector_t sweep, GM_tag_t* body);
+
 }  // extern "C"
