@@ -390,6 +390,22 @@ int TransmitBody(int body, const std::string& path) {
 // ---- session and partitions ------------------------------------------------------
 
 int SetGeneralTopology(bool on) { return GM_SESSION_set_general_topology(on ? 1 : 0); }
+int SessionAskCheckContinuity(bool* on) {
+    if (!on) return GM_ERR_bad_argument;
+    GM_logical_t v = 0;
+    const int err = GM_SESSION_ask_check_continuity(&v);
+    *on = err == GM_ERR_OK && v;
+    return err;
+}
+int SessionSetCheckContinuity(bool on) { return GM_SESSION_set_check_continuity(on ? 1 : 0); }
+int SessionAskCheckSelfInt(bool* on) {
+    if (!on) return GM_ERR_bad_argument;
+    GM_logical_t v = 0;
+    const int err = GM_SESSION_ask_check_self_int(&v);
+    *on = err == GM_ERR_OK && v;
+    return err;
+}
+int SessionSetCheckSelfInt(bool on) { return GM_SESSION_set_check_self_int(on ? 1 : 0); }
 
 // ---- sheet-metal cuts: face sheets, imprints, offsets, checks, loops, int attributes
 int KernelFaceMakeSheetBody(const std::vector<int>& faces, int* sheet) {

@@ -296,6 +296,12 @@ int AttribSetInts(int attrib, int field, const std::vector<int>& values);  // GM
 
 // ---- session and partitions ------------------------------------------------------
 int SetGeneralTopology(bool on);                             // GM_SESSION_set_general_topology
+// The session's continuity and self-intersection checks of new B-curves and
+// B-surfaces (off by default).
+int SessionAskCheckContinuity(bool* on);                     // GM_SESSION_ask_check_continuity
+int SessionSetCheckContinuity(bool on);                      // GM_SESSION_set_check_continuity
+int SessionAskCheckSelfInt(bool* on);                        // GM_SESSION_ask_check_self_int
+int SessionSetCheckSelfInt(bool on);                         // GM_SESSION_set_check_self_int
 // ---- face edits -----------------------------------------------------------------------
 // JMMatrixFromTransform, GM_TRANSF_create: a kernel transform of t.
 int TransformCreate(const GTransform& t, int* transform);

@@ -3,6 +3,8 @@
 #include "frame/DebugReport.h"
 #include "frame/KernelHelpers.h"
 #include "frame/MarkAttribute.h"
+#include "frame/PlatformGeometry.h"
+#include "frame/PlatformKernel.h"
 #include "frame_test_kit.h"
 
 #include <coreutil/diagnostics.h>
@@ -132,6 +134,38 @@ TEST_F(KernelTest, ScopesRestoreWhatTheyFound) {
     }
     EXPECT_STREQ(FuAskKernelCallScope(), "Outer");
     FuSetKernelCallScope(nullptr);
+}
+
+TEST_F(KernelTest, SessionGeometryChecksThroughTheFacade) {
+    // A degree-1 B-curve with a right-angle corner: taken with the
+    // continuity check off, refused with it on; each setting read back.
+    double vertex[] = {0, 0, 0, 1, 0, 0, 1, 1, 0};
+    int mult[] = {2, 1, 2};
+    double knot[] = {0, 1, 2};
+    GM_BCURVE_sf_t sf{};
+    sf.degree = 1;
+    sf.n_vertices = 3;
+    sf.vertex_dim = 3;
+    sf.vertex = vertex;
+    sf.n_knots = 3;
+    sf.knot_mult = mult;
+    sf.knot = knot;
+    bool on = true;
+    ASSERT_EQ(pf::SessionAskCheckContinuity(&on), GM_ERR_OK);
+    EXPECT_FALSE(on);
+    int curve = 0;
+    EXPECT_EQ(pf::BCurveCreate(sf, &curve), GM_ERR_OK);
+    ASSERT_EQ(pf::SessionSetCheckContinuity(true), GM_ERR_OK);
+    ASSERT_EQ(pf::SessionAskCheckContinuity(&on), GM_ERR_OK);
+    EXPECT_TRUE(on);
+    EXPECT_EQ(pf::BCurveCreate(sf, &curve), GM_ERR_bgeom_discontinuous);
+    ASSERT_EQ(pf::SessionSetCheckContinuity(false), GM_ERR_OK);
+    ASSERT_EQ(pf::SessionSetCheckSelfInt(true), GM_ERR_OK);
+    ASSERT_EQ(pf::SessionAskCheckSelfInt(&on), GM_ERR_OK);
+    EXPECT_TRUE(on);
+    ASSERT_EQ(pf::SessionSetCheckSelfInt(false), GM_ERR_OK);
+    ASSERT_EQ(pf::SessionAskCheckSelfInt(&on), GM_ERR_OK);
+    EXPECT_FALSE(on);
 }
 
 TEST_F(KernelTest, MarkAttributes) {

@@ -28,6 +28,24 @@ int GM_SESSION_ask_software_option(int option, int* value);
 int GM_SESSION_set_software_option(int option, int value);
 int GM_SESSION_ask_precision(double* precision);
 
+// The session's checks of new B-geometry, both off until set on. With the
+// continuity check on, GM_BCURVE_create and GM_BSURF_create refuse a curve
+// or surface whose spans meet at a knot of full multiplicity (at least the
+// degree) with directions turning there by more than
+// GM_CONTINUITY_ANGLE radians (GM_ERR_bgeom_discontinuous). With the
+// self-intersection check on, GM_BSURF_create refuses a surface whose face
+// over its whole parameter box fails the validity check or whose boundary
+// edges cross one another (GM_ERR_bsurf_self_intersecting).
+enum {
+    GM_ERR_bgeom_discontinuous = 1181,     // the spans turn at a knot of full multiplicity
+    GM_ERR_bsurf_self_intersecting = 1182, // the surface's face fails its check
+};
+#define GM_CONTINUITY_ANGLE 1e-5
+int GM_SESSION_ask_check_continuity(GM_logical_t* check);
+int GM_SESSION_set_check_continuity(GM_logical_t check);
+int GM_SESSION_ask_check_self_int(GM_logical_t* check);
+int GM_SESSION_set_check_self_int(GM_logical_t check);
+
 int GM_PARTITION_is(GM_tag_t entity, GM_logical_t* is_partition);
 int GM_PARTITION_set_current(GM_tag_t partition);
 int GM_PARTITION_create_empty(GM_tag_t* partition);

@@ -6,6 +6,7 @@
 #include "test_failures.h"
 #include "topology_pack.h"
 #include "marked_shapes.h"
+#include "session_checks.h"
 
 #include <Standard_Version.hxx>
 
@@ -21,6 +22,13 @@ Partition* partitionRecord(int tag) {
 }
 
 }  // namespace
+
+namespace gmk {
+GeometryChecks& geometryChecks() {
+    static GeometryChecks checks;
+    return checks;
+}
+}  // namespace gmk
 
 extern "C" {
 
@@ -40,6 +48,28 @@ int GM_SESSION_ask_general_topology(GM_logical_t* general_topology) {
 
 int GM_SESSION_set_general_topology(GM_logical_t general_topology) {
     session().generalTopology = general_topology != 0;
+    return GM_ERR_OK;
+}
+
+int GM_SESSION_ask_check_continuity(GM_logical_t* check) {
+    if (!check) return GM_ERR_bad_argument;
+    *check = geometryChecks().continuity ? 1 : 0;
+    return GM_ERR_OK;
+}
+
+int GM_SESSION_set_check_continuity(GM_logical_t check) {
+    geometryChecks().continuity = check != 0;
+    return GM_ERR_OK;
+}
+
+int GM_SESSION_ask_check_self_int(GM_logical_t* check) {
+    if (!check) return GM_ERR_bad_argument;
+    *check = geometryChecks().selfInt ? 1 : 0;
+    return GM_ERR_OK;
+}
+
+int GM_SESSION_set_check_self_int(GM_logical_t check) {
+    geometryChecks().selfInt = check != 0;
     return GM_ERR_OK;
 }
 

@@ -7,6 +7,7 @@
 // the cells the function and the matched-region record choose: a cell is
 // chosen when its boundary holds a piece of one of the record's faces.
 
+#include <BOPAlgo_GlueEnum.hxx>
 #include <BRepAlgoAPI_BuilderAlgo.hxx>
 #include <BRepGProp_Face.hxx>
 #include <BRepTopAdaptor_FClass2d.hxx>
@@ -20,12 +21,14 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Face.hxx>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <numeric>
 #include <set>
 
 #include "face_boolean_near.h"
+#include "face_join.h"
 #include "imprint_reads.h"
 #include "ops_common.h"
 #include "gmkernel/gm_facesets.h"
@@ -176,7 +179,8 @@ void solidImages(BRepAlgoAPI_BuilderAlgo& gf, const TopoDS_Shape& argument, TopT
 // The cells of target and tool together (OCCT's General Fuse of the two),
 // those the choice keeps joined: 0 with the answer, else the report of the
 // step that failed.
-int wholeCells(const TopoDS_Shape& t, const TopoDS_Shape& s, const CellChoice& choice, CellsAnswer& out) {
+int wholeCells(const TopoDS_Shape& t, const TopoDS_Shape& s, const CellChoice& choice, double coincidence,
+               CellsAnswer& out) {
     // Cells of target and tool together.
     TopTools_ListOfShape args;
     args.Append(t);
@@ -184,6 +188,12 @@ int wholeCells(const TopoDS_Shape& t, const TopoDS_Shape& s, const CellChoice& c
     BRepAlgoAPI_BuilderAlgo gf;
     gf.SetArguments(args);
     gf.SetNonDestructive(Standard_True);
+    if (coincidence > 0.0) {
+        // Faces declared to lie on one another are glued: intersecting
+        // them as nearly coincident surfaces gives wrong cells.
+        gf.SetGlue(BOPAlgo_GlueShift);
+        gf.SetFuzzyValue(coincidence);
+    }
     gf.Build();
     if (gf.HasErrors() || !gf.IsDone()) return GM_boolean_report_intersect;
     Handle(BRepTools_History) history = gf.History();
@@ -245,6 +255,39 @@ int wholeCells(const TopoDS_Shape& t, const TopoDS_Shape& s, const CellChoice& c
     out.history = history;
     out.toolDidSomething = toolDidSomething;
     return 0;
+}
+
+// A topology match read for the face boolean: the largest tolerance of the
+// pairs declared to lie on one another (18252) or to be the same entity
+// (18250, 18251), and the face and edge pairs of the same entity as shapes.
+struct DeclaredMatches {
+    double coincidence = 0.0;
+    std::vector<JoinPair> sameFaces, sameEdges;
+};
+
+DeclaredMatches readMatches(const GM_boolean_match_topol_t* m, int target, int tool, double recordTolerance) {
+    DeclaredMatches d;
+    if (!m) return d;
+    for (int i = 0; i < m->n_matches; ++i) {
+        const GM_boolean_match_t& e = m->matches[i];
+        const bool same = e.match_type == GM_boolean_match_same || e.match_type == GM_boolean_match_same_repeated;
+        if (!same && e.match_type != GM_boolean_match_coincident) continue;
+        d.coincidence = std::max(d.coincidence, e.tolerance);
+        if (e.match_type != GM_boolean_match_same) continue;
+        // Either entity may be the tool's: the record's sides are the
+        // caller's, the bodies tell which is which.
+        int a = e.target, b = e.tool;
+        if (bodyOf(a) == tool && bodyOf(b) == target) std::swap(a, b);
+        if (bodyOf(a) != target || bodyOf(b) != tool) continue;
+        JoinPair p;
+        if (shapeOf(a, p.target) != GM_ERR_OK || shapeOf(b, p.tool) != GM_ERR_OK) continue;
+        if (p.target.ShapeType() == TopAbs_FACE && p.tool.ShapeType() == TopAbs_FACE) d.sameFaces.push_back(p);
+        else if (p.target.ShapeType() == TopAbs_EDGE && p.tool.ShapeType() == TopAbs_EDGE) d.sameEdges.push_back(p);
+    }
+    // At least the record's own tolerance: faces found to coincide exactly
+    // still need a fuzzy value for OCCT to treat them as one.
+    if (d.coincidence > 0.0) d.coincidence = std::max(d.coincidence, std::max(recordTolerance, 1e-5));
+    return d;
 }
 
 }  // namespace
@@ -365,6 +408,8 @@ int GM_FACE_boolean(int n_targets, const GM_tag_t* targets, int n_tools, const G
     }
     int function = GM_boolean_unite;
     const GM_boolean_match_region_t* region = nullptr;
+    const GM_boolean_match_topol_t* match = nullptr;
+    double recordTolerance = 0.0;
     bool check = false;
     if (options) {
         const int version = *static_cast<const int*>(options);
@@ -372,10 +417,14 @@ int GM_FACE_boolean(int n_targets, const GM_tag_t* targets, int n_tools, const G
             const auto* o = static_cast<const GM_boolean_o14_t*>(options);
             function = o->function;
             region = o->matched_region;
+            match = o->topology_match;
+            recordTolerance = o->tolerance;
             check = o->check_result != 0;
         } else if (version == 10) {
             const auto* o = static_cast<const GM_boolean_o10_t*>(options);
             function = o->function;
+            match = o->topology_match;
+            recordTolerance = o->tolerance;
             check = o->check_result != 0;
         } else {
             return GM_ERR_bad_argument;
@@ -384,6 +433,7 @@ int GM_FACE_boolean(int n_targets, const GM_tag_t* targets, int n_tools, const G
     TopoDS_Shape t, s;
     if (int err = bodyShape(target, t)) return err;
     if (int err = bodyShape(tool, s)) return err;
+    const DeclaredMatches declared = readMatches(match, target, tool, recordTolerance);
 
     CellChoice choice;
     choice.function = function;
@@ -394,14 +444,22 @@ int GM_FACE_boolean(int n_targets, const GM_tag_t* targets, int n_tools, const G
             TopoDS_Shape f;
             if (shapeOf(region->faces[i], f) == GM_ERR_OK) choice.regionFaces.push_back(f);
         }
-    // The cells near the tool where that route applies; the whole target's
-    // otherwise (and beside it when compared, the whole answer kept).
+    // Solids that meet on faces declared the same, every edge of them
+    // matched, are united by joining them there: nothing to intersect.
     CellsAnswer answer;
+    const bool joined = function == GM_boolean_unite && !choice.selecting && !declared.sameFaces.empty() &&
+                        joinOnSameFaces(t, s, declared.sameFaces, declared.sameEdges, declared.coincidence,
+                                        answer.result, answer.history);
+    if (joined) answer.toolDidSomething = true;
+    // The cells near the tool where that route applies (no faces declared
+    // to coincide: those are glued); the whole target's otherwise (and
+    // beside it when compared, the whole answer kept).
     const int mode = nearFaceBooleanMode();
-    const bool near = mode != kNearFaceBooleanWhole && nearFaceBoolean(t, s, choice, answer);
-    if (!near || mode == kNearFaceBooleanCompared) {
+    const bool near = !joined && declared.coincidence == 0.0 && mode != kNearFaceBooleanWhole &&
+                      nearFaceBoolean(t, s, choice, answer);
+    if (!joined && (!near || mode == kNearFaceBooleanCompared)) {
         CellsAnswer whole;
-        const int report = wholeCells(t, s, choice, whole);
+        const int report = wholeCells(t, s, choice, declared.coincidence, whole);
         if (near) {
             if (report) {
                 ++nearFaceBooleanCounts().compared;
@@ -421,7 +479,7 @@ int GM_FACE_boolean(int n_targets, const GM_tag_t* targets, int n_tools, const G
     Handle(BRepTools_History) history = answer.history;
     const bool toolDidSomething = answer.toolDidSomething;
     std::vector<TopoDS_Shape> toolShapes{s};
-    if (!keepPlanarFaces()) {
+    if (!joined && !keepPlanarFaces()) {
         mergeImprinted(target, t, 1, &tool, toolShapes, result, history);
         mergeSectionSplits(t, s, result, history);
     }

@@ -2,7 +2,12 @@
 // matching of B-curves.
 #include "geom_util.h"
 #include "numbers.h"
+#include "ops_common.h"
+#include "session_checks.h"
+#include "gmkernel/gm_session.h"
 
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepCheck_Analyzer.hxx>
 #include <BSplCLib.hxx>
 #include <GeomConvert.hxx>
 #include <GeomConvert_CompCurveToBSplineCurve.hxx>
@@ -26,6 +31,74 @@ using namespace gmk;
 using namespace gmk::geo;
 
 namespace {
+
+// Whether the directions two spans leave a knot by differ by more than the
+// continuity angle (a span without a direction there turns nothing).
+bool turns(const gp_Vec& left, const gp_Vec& right) {
+    if (left.Magnitude() <= gp::Resolution() || right.Magnitude() <= gp::Resolution()) return false;
+    return left.Angle(right) > GM_CONTINUITY_ANGLE;
+}
+
+// The continuity check of a B-curve: at every inner knot of full
+// multiplicity, the first derivative of the span before against that of
+// the span after.
+bool curveTurnsAtKnot(const Handle(Geom_BSplineCurve)& b) {
+    const int degree = b->Degree();
+    for (int i = 2; i < b->NbKnots(); ++i) {
+        if (b->Multiplicity(i) < degree) continue;
+        gp_Pnt p;
+        gp_Vec left, right;
+        b->LocalD1(b->Knot(i), i - 1, i, p, left);
+        b->LocalD1(b->Knot(i), i, i + 1, p, right);
+        if (turns(left, right)) return true;
+    }
+    return false;
+}
+
+// The same for a B-surface, in each direction along the other direction's
+// spans (their ends and middles).
+bool surfaceTurnsAtKnot(const Handle(Geom_BSplineSurface)& b) {
+    for (int dir = 0; dir < 2; ++dir) {
+        const bool alongU = dir == 0;
+        const int degree = alongU ? b->UDegree() : b->VDegree();
+        const int n = alongU ? b->NbUKnots() : b->NbVKnots();
+        const int m = alongU ? b->NbVKnots() : b->NbUKnots();
+        for (int i = 2; i < n; ++i) {
+            if ((alongU ? b->UMultiplicity(i) : b->VMultiplicity(i)) < degree) continue;
+            const double k = alongU ? b->UKnot(i) : b->VKnot(i);
+            for (int j = 1; j < m; ++j) {
+                const double s0 = alongU ? b->VKnot(j) : b->UKnot(j);
+                const double s1 = alongU ? b->VKnot(j + 1) : b->UKnot(j + 1);
+                for (const double s : {s0, 0.5 * (s0 + s1), s1}) {
+                    gp_Pnt p;
+                    gp_Vec lu, lv, ru, rv;
+                    if (alongU) {
+                        b->LocalD1(k, s, i - 1, i, j, j + 1, p, lu, lv);
+                        b->LocalD1(k, s, i, i + 1, j, j + 1, p, ru, rv);
+                        if (turns(lu, ru)) return true;
+                    } else {
+                        b->LocalD1(s, k, j, j + 1, i - 1, i, p, lu, lv);
+                        b->LocalD1(s, k, j, j + 1, i, i + 1, p, ru, rv);
+                        if (turns(lv, rv)) return true;
+                    }
+                }
+            }
+        }
+    }
+    return false;
+}
+
+// The self-intersection check of a B-surface: the face over its whole
+// parameter box must pass the validity check, and neither cross nor touch
+// itself away from its own boundary's shared edges (the layer's
+// self-interference test).
+bool surfaceSelfIntersects(const Handle(Geom_BSplineSurface)& b) {
+    BRepBuilderAPI_MakeFace mk(b, Precision::Confusion());
+    if (!mk.IsDone()) return true;
+    const TopoDS_Face face = mk.Face();
+    if (!BRepCheck_Analyzer(face).IsValid()) return true;
+    return gmk::ops::selfInterferes(face);
+}
 
 int bsplineArg(int tag, Handle(Geom_BSplineCurve)& b) {
     Handle(Geom_Curve) c;
@@ -144,6 +217,7 @@ int GM_BCURVE_create(const GM_BCURVE_sf_t* sf, int* bcurve) {
     Handle(Geom_BSplineCurve) b = rational
         ? new Geom_BSplineCurve(poles, weights, k, m, sf->degree, sf->is_periodic != 0)
         : new Geom_BSplineCurve(poles, k, m, sf->degree, sf->is_periodic != 0);
+    if (geometryChecks().continuity && curveTurnsAtKnot(b)) return GM_ERR_bgeom_discontinuous;
     int st = created(newCurve(b), bcurve);
     if (st == GM_ERR_OK && rational && !b->IsRational()) mut(*bcurve)->uniformWeight = weights(1);
     return st;
@@ -340,6 +414,8 @@ int GM_BSURF_create(const GM_BSURF_sf_t* sf, int* bsurf) {
         rational ? new Geom_BSplineSurface(poles, weights, uk, vk, um, vm, sf->u_degree, sf->v_degree, uPeriodic,
                                            vPeriodic)
                  : new Geom_BSplineSurface(poles, uk, vk, um, vm, sf->u_degree, sf->v_degree, uPeriodic, vPeriodic);
+    if (geometryChecks().continuity && surfaceTurnsAtKnot(b)) return GM_ERR_bgeom_discontinuous;
+    if (geometryChecks().selfInt && surfaceSelfIntersects(b)) return GM_ERR_bsurf_self_intersecting;
     return created(newSurface(b), bsurf);
     GM_GUARD_END
 }
