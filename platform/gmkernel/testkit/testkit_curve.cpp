@@ -3,6 +3,7 @@
 #include <BRepGProp.hxx>
 #include <GProp_GProps.hxx>
 #include <gp_Pln.hxx>
+#include <TopExp_Explorer.hxx>
 
 #include "gmkernel/curve_testkit.h"
 #include "kcore.h"
