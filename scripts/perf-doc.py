@@ -128,6 +128,8 @@ PAIRS = [
     ("point_curve", "BM_TableCurveRecompute", "BM_RawInterpolate", "table curve recompute through N points"),
     ("point_curve", "BM_SplitCurveRecompute", "BM_RawSplitByPlanes",
      "split curve of a 101-point spline by N planes (raw: GeomAPI_IntCS and the pieces as edges)"),
+    ("intersect_point", "BM_IntersectionPointsOnArc", "BM_IntersectionPointsOnArcDirect",
+     "intersection points of an elliptic arc and N planes (raw: GeomAPI_IntCS, the arc cut into one wire)"),
     ("split_face", "BM_SplitFaceByPlanes", "BM_SplitFaceByPlanesDirect",
      "split face: a block's top split by N planes (raw: the sections laid on it, BRepFeat_SplitShape)"),
     ("point_curve", "BM_ContourCurveRecompute", "BM_RawContourOnCylinder",
@@ -148,7 +150,7 @@ FAMILIES = [
                                           "wrap_sketch"]),
     ("Face edits", ["face_edit", "simplify", "extend_replace"]),
     ("Holes and threads", ["hole", "hole_thread", "thread"]),
-    ("Curves", ["point_curve", "intersection_curve"]),
+    ("Curves", ["point_curve", "intersection_curve", "intersect_point"]),
 ]
 
 SUFFIX = re.compile(r"/(iterations|min_time|repeats|process_time|real_time|manual_time)(:[^/]*)?")
