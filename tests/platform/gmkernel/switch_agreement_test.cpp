@@ -75,7 +75,8 @@ struct Switches {
 // The whole-part checks (validity, the probes' ray states and places) are
 // read only where the action may have changed the body (full); a body the
 // action left alone (a mark made, another body cut) is read by its volumes,
-// tags and faults, which show any change, its last full facts standing.
+// tags and faults, which show any change, and read whole again at its next
+// change and at the end of the sequence.
 struct Facts {
     double volume = 0, estVolume = 0, estArea = 0;
     std::vector<GM_tag_t> faces, loops, edges, vertices;
@@ -300,6 +301,9 @@ std::vector<Facts> runSequence(const Sequence& seq, int mode) {
             else out.push_back(Facts{});
         }
     }
+    // (and every body read whole at the end, whatever the last action was)
+    for (size_t b = 0; b < bodies.size(); ++b)
+        if (alive(bodies[b])) out.push_back(factsOf(bodies[b], bodies[0], at[b], GM_ERR_OK, true));
     for (GM_tag_t m : marks) GM_PMARK_delete(m);
     for (GM_tag_t b : bodies)
         if (alive(b)) GM_ENTITY_delete(1, &b);
