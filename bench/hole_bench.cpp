@@ -3,12 +3,17 @@
 // plate with N Ø2 holes, beside the same tool built and cut directly in
 // OCCT (two cylinders and a cone fused, BRepAlgoAPI_Cut), with and without
 // BRepCheck_Analyzer on the result, to show how each grows with the plate.
+// A simple Ø2.4 hole through to the next face on the same plate, beside the
+// raw line-to-next-face search over the whole shape and one cylinder cut
+// (the through-all hole of the same diameter shows what finding the next
+// face adds).
 #include "bench_common.h"
 
 #include <benchmark/benchmark.h>
 
 #include <gmkernel/gm.h>
 #include <gmkernel/hole_testkit.h>
+#include <host/body_facts.h>
 #include <host/hole_data.h>
 #include <host/host.h>
 #include <relengine/relengine.h>
@@ -33,6 +38,7 @@ constexpr double kBoreDiameter = 4 * kPlateMm, kBoreDepth = 2 * kPlateMm;
 constexpr double kVeeAngle = 118.0;
 constexpr int kCounterboreType = 2, kDepthContainsBore = 1, kDepthToShoulder = 1;
 constexpr int kFinite = 13, kIntoThePlate = 1;
+constexpr int kThroughNext = 14, kThroughAll = 16, kSimpleType = 0;
 
 // The plate by a finite protrusion, its grid of holes cut at once.
 struct HolePlate {
@@ -83,6 +89,34 @@ struct HolePlate {
         args->Set(2, static_cast<IJProfile*>(p.Get()), IJProfile::iid);
         args->Set(3, static_cast<IJHoleData*>(data.Get()), IJHoleData::iid);
         args->Value(7, kFinite).Value(8, kIntoThePlate);
+        args->Set(9, static_cast<IJDirectedDistance*>(depth.Get()), IJDirectedDistance::iid);
+        hole->SetRecompute("JMHoleFunction", std::move(args));
+        keep.push_back(ComPtr<IUnknown>(static_cast<IJProfile*>(p.Get())));
+        keep.push_back(ComPtr<IUnknown>(static_cast<IJHoleData*>(data.Get())));
+        keep.push_back(ComPtr<IUnknown>(static_cast<IJBodyOwner*>(target.Get())));
+        keep.push_back(ComPtr<IUnknown>(static_cast<IJDirectedDistance*>(depth.Get())));
+    }
+
+    // A simple hole of the shaft's diameter at the bore's place, through to
+    // the next face or through all.
+    void AddSimpleHole(int extent) {
+        auto p = doc->AddProfile(MakePlaneRecord({0, 0, kPlateThickness}, {0, 0, 1}, {1, 0, 0}));
+        const double r = kShaftDiameter / 2;
+        p->Arc({kBoreX + r, kBoreY, kPlateThickness}, {kBoreX + r, kBoreY, kPlateThickness},
+               {kBoreX, kBoreY, kPlateThickness});
+        auto data = ComMake<HostHoleData>();
+        data->values.holeType = kSimpleType;
+        data->values.holeDiameter = kShaftDiameter;
+        data->values.holeDepth = kPlateThickness;
+        auto depth = doc->AddDirectedDistance(kPlateThickness, tagGUnitVector{0, 0, -1});
+        hole = doc->AddFeature("JMHoleFunction", 1, 8);
+        auto args = std::make_unique<ArgTable>(22);
+        args->Set(0, static_cast<IJBodyFeature*>(hole.Get()), IJBodyFeature::iid);
+        auto target = doc->AddPartTarget();
+        args->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
+        args->Set(2, static_cast<IJProfile*>(p.Get()), IJProfile::iid);
+        args->Set(3, static_cast<IJHoleData*>(data.Get()), IJHoleData::iid);
+        args->Value(7, extent).Value(8, kIntoThePlate);
         args->Set(9, static_cast<IJDirectedDistance*>(depth.Get()), IJDirectedDistance::iid);
         hole->SetRecompute("JMHoleFunction", std::move(args));
         keep.push_back(ComPtr<IUnknown>(static_cast<IJProfile*>(p.Get())));
@@ -144,5 +178,62 @@ BENCHMARK(BM_CounterboreHoleDirect)->Arg(0)->Arg(10)->Arg(100)->Arg(1000)->Unit(
 
 void BM_CounterboreHoleDirectChecked(benchmark::State& state) { RawCounterbore(state, 1); }
 BENCHMARK(BM_CounterboreHoleDirectChecked)->Arg(0)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The simple hole regenerated on the plate with N holes; the counters give
+// the volume it removed (mm³: π 1.2² 10 = 45.239) and the faces after it.
+void SimpleHole(benchmark::State& state, int extent) {
+    if (!LoadLibrary()) {
+        state.SkipWithError("libtarnbrook.so not found");
+        return;
+    }
+    HolePlate part(static_cast<int>(state.range(0)));
+    if (!part.made) {
+        state.SkipWithError("plate failed");
+        return;
+    }
+    const double before = tbhost::BodyVolume(part.Body());
+    part.AddSimpleHole(extent);
+    RecomputeResult first = part.doc->Recompute(part.hole.Get());
+    if (FAILED(first.status) || first.featureError != 0) {
+        state.SkipWithError(HoleFailure(first).c_str());
+        return;
+    }
+    for (auto _ : state) {
+        const RecomputeResult r = part.doc->Regenerate(part.hole.Get());
+        if (FAILED(r.status) || r.featureError != 0) {
+            state.SkipWithError(HoleFailure(r).c_str());
+            break;
+        }
+    }
+    constexpr double kMm3 = kPlateMm * kPlateMm * kPlateMm;
+    state.counters["removed_mm3"] = (before - tbhost::BodyVolume(part.Body())) / kMm3;
+    state.counters["faces"] = tbhost::BodyFaceCount(part.Body());
+}
+
+void BM_ThroughNextHoleFeature(benchmark::State& state) { SimpleHole(state, kThroughNext); }
+BENCHMARK(BM_ThroughNextHoleFeature)->Arg(10)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
+
+void BM_ThroughAllHoleFeature(benchmark::State& state) { SimpleHole(state, kThroughAll); }
+BENCHMARK(BM_ThroughAllHoleFeature)->Arg(10)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
+
+void BM_ThroughNextHoleDirect(benchmark::State& state) {
+    HolePlate part(static_cast<int>(state.range(0)));
+    if (!part.made) {
+        state.SkipWithError("plate failed");
+        return;
+    }
+    double depth = 0;
+    int faces = 0;
+    for (auto _ : state) {
+        if (GM_TEST_raw_through_next_cut(part.Body(), kBoreX, kBoreY, kPlateThickness, kShaftDiameter / 2, &depth,
+                                         &faces) != GM_ERR_OK) {
+            state.SkipWithError("OCCT through-next cut failed");
+            break;
+        }
+    }
+    state.counters["depth_mm"] = depth / kPlateMm;
+    state.counters["faces"] = faces;
+}
+BENCHMARK(BM_ThroughNextHoleDirect)->Arg(10)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
 
 }  // namespace

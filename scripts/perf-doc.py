@@ -109,6 +109,10 @@ PAIRS = [
      "counterbore hole on a plate with N holes (raw: built and cut)"),
     ("hole", "BM_CounterboreHoleFeature", "BM_CounterboreHoleDirectChecked",
      "counterbore hole on a plate with N holes (raw: built, cut and checked)"),
+    ("hole", "BM_ThroughNextHoleFeature", "BM_ThroughNextHoleDirect",
+     "simple hole through to the next face, plate with N holes (raw: the line's next face, one cut)"),
+    ("hole", "BM_ThroughAllHoleFeature", "BM_ThroughNextHoleDirect",
+     "the same hole through all (raw: as above)"),
     ("hole_thread", "BM_HoleFeatureFlat", "BM_HoleRawCut", "flat hole Ø10 × 15 in a block"),
     ("hole_thread", "BM_HoleFeatureTaperPipe", "BM_HoleRawCut",
      "the same hole tapped with a taper pipe thread (raw: the cut alone; the raw wall draft below)"),
@@ -124,6 +128,10 @@ PAIRS = [
     ("point_curve", "BM_TableCurveRecompute", "BM_RawInterpolate", "table curve recompute through N points"),
     ("point_curve", "BM_SplitCurveRecompute", "BM_RawSplitByPlanes",
      "split curve of a 101-point spline by N planes (raw: GeomAPI_IntCS and the pieces as edges)"),
+    ("intersect_point", "BM_IntersectionPointsOnArc", "BM_IntersectionPointsOnArcDirect",
+     "intersection points of an elliptic arc and N planes (raw: GeomAPI_IntCS, the arc cut into one wire)"),
+    ("split_face", "BM_SplitFaceByPlanes", "BM_SplitFaceByPlanesDirect",
+     "split face: a block's top split by N planes (raw: the sections laid on it, BRepFeat_SplitShape)"),
     ("point_curve", "BM_ContourCurveRecompute", "BM_RawContourOnCylinder",
      "contour through three points of a cylinder (raw: projection and split of a sheet copy)"),
 ]
@@ -138,10 +146,11 @@ FAMILIES = [
     ("Lofts, sweeps, tubes and helices", ["loft", "lofted_body", "lofted_feature", "sweep", "tube", "multi_sweep",
                                          "helix"]),
     ("Patterns", ["pattern", "copy_pattern"]),
-    ("Surfaces, thin walls and parting", ["surface", "thin", "normal_to_face", "parting", "wrap_sketch"]),
+    ("Surfaces, thin walls and parting", ["surface", "split_face", "thin", "normal_to_face", "parting",
+                                          "wrap_sketch"]),
     ("Face edits", ["face_edit", "simplify", "extend_replace"]),
     ("Holes and threads", ["hole", "hole_thread", "thread"]),
-    ("Curves", ["point_curve", "intersection_curve"]),
+    ("Curves", ["point_curve", "intersection_curve", "intersect_point"]),
 ]
 
 SUFFIX = re.compile(r"/(iterations|min_time|repeats|process_time|real_time|manual_time)(:[^/]*)?")

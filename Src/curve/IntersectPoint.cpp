@@ -355,15 +355,19 @@ int JMComputeIntersectPoints(IntersectPointOperands& operands, int namingId, IUn
     if (int err = JMMakeIntersectPointWire(operands.first, table.Get(), namingId, part, wire.Out(), version))
         return err;
     int found = 0;
+    int partition = 0;
+    if (int err = pf::AskPartition(wire.Tag(), &partition)) return err;
     for (IntersectOperand& op : operands.further) {
-        pf::TempEntity copy;
-        if (int err = pf::Copy(wire.Tag(), copy.Out())) return err;
+        // (a rollback mark rather than a copy of the wire: it costs what the
+        // operand changes, where a copy reads every piece the points before
+        // it made)
+        pf::PartitionMark before;
+        if (int err = before.Make(partition)) return err;
         int foundHere = 0;
         if (JMIntersectPointWithOperand(op, table.Get(), namingId, part, &foundHere, wire.Tag(), version) != 0) {
             // the operand is left out: the wire as it was before it
             *warning = kIptWarningLeftOut;
-            pf::Delete(wire.Release());
-            *wire.Out() = copy.Release();
+            if (int err = before.Goto()) return err;
             continue;
         }
         found |= foundHere;

@@ -1,18 +1,24 @@
 // Raw OCCT holes for the hole benchmarks: a grid of round holes cut into a
-// body at once, and one counterbore hole built and cut beside the library.
+// body at once, one counterbore hole built and cut beside the library, and
+// a round hole cut through to the next face.
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepPrimAPI_MakeCone.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
+#include <IntCurvesFace_ShapeIntersector.hxx>
+#include <Precision.hxx>
 #include <TopExp.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopTools_ListOfShape.hxx>
 #include <TopoDS_Iterator.hxx>
 #include <gp_Ax2.hxx>
+#include <gp_Lin.hxx>
 #include <gp_Pnt.hxx>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "gmkernel/gm_ops.h"
 #include "gmkernel/hole_testkit.h"
@@ -75,6 +81,29 @@ extern "C" int GM_TEST_raw_counterbore_cut(GM_tag_t body, double x, double y, do
     BRepAlgoAPI_Cut cut(shape, tool.Shape());
     if (!cut.IsDone() || cut.Shape().IsNull()) return GM_ERR_bool_failed;
     if (check && !BRepCheck_Analyzer(cut.Shape()).IsValid()) return GM_ERR_bool_failed;
+    *n_faces = countHoleKitFaces(cut.Shape());
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+extern "C" int GM_TEST_raw_through_next_cut(GM_tag_t body, double x, double y, double top, double r, double* depth,
+                                            int* n_faces) {
+    if (!depth || !n_faces || !(r > 0) || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(top))
+        return GM_ERR_bad_argument;
+    GM_GUARD_BEGIN
+    TopoDS_Shape shape;
+    if (int err = bodyShape(body, shape)) return err;
+    const double tol = Precision::Confusion();
+    IntCurvesFace_ShapeIntersector along;
+    along.Load(shape, tol);
+    along.Perform(gp_Lin(gp_Pnt(x, y, top), -gp::DZ()), -tol, std::numeric_limits<double>::max());
+    double next = std::numeric_limits<double>::infinity();
+    for (int i = 1; along.IsDone() && i <= along.NbPnt(); ++i)
+        if (along.WParameter(i) > tol) next = std::min(next, along.WParameter(i));
+    if (!std::isfinite(next)) return GM_ERR_bool_failed;
+    BRepAlgoAPI_Cut cut(shape, holeKitCylinder(x, y, top - next, r, next));
+    if (!cut.IsDone() || cut.Shape().IsNull()) return GM_ERR_bool_failed;
+    *depth = next;
     *n_faces = countHoleKitFaces(cut.Shape());
     return GM_ERR_OK;
     GM_GUARD_END

@@ -1,14 +1,20 @@
-// Raw OCCT counterparts of the offset and stitched surfaces, for benchmarks.
+// Raw OCCT counterparts of the offset and stitched surfaces and of the split
+// face, for benchmarks.
+#include <BRepAlgoAPI_Section.hxx>
 #include <BRepBuilderAPI_MakeSolid.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepGProp.hxx>
+#include <BRepFeat_SplitShape.hxx>
 #include <BRepOffsetAPI_MakeOffsetShape.hxx>
 #include <GProp_GProps.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
+#include <gp_Pln.hxx>
+
+#include <cmath>
 
 #include "gmkernel/surface_testkit.h"
 #include "kcore.h"
@@ -83,6 +89,29 @@ extern "C" int GM_TEST_raw_sew_faces(int n, const GM_tag_t* faces, double tolera
         BRepGProp::VolumeProperties(solid.Shape(), props);
         *volume = props.Mass();
     }
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+extern "C" int GM_TEST_raw_split_face_by_planes(GM_tag_t body, GM_tag_t face, int n, const double* xs, int* n_faces) {
+    if (!n_faces || n < 0 || (n > 0 && !xs)) return GM_ERR_bad_argument;
+    for (int i = 0; i < n; ++i)
+        if (!std::isfinite(xs[i])) return GM_ERR_bad_argument;
+    GM_GUARD_BEGIN
+    TopoDS_Shape shape, f;
+    if (int err = ops::bodyShape(body, shape)) return err;
+    if (int err = shapeOf(face, f)) return err;
+    if (f.ShapeType() != TopAbs_FACE) return GM_ERR_wrong_class;
+    BRepFeat_SplitShape split(shape);
+    for (int i = 0; i < n; ++i) {
+        BRepAlgoAPI_Section section(f, gp_Pln(gp_Pnt(xs[i], 0, 0), gp::DX()));
+        if (!section.IsDone()) return GM_ERR_bool_failed;
+        for (TopExp_Explorer e(section.Shape(), TopAbs_EDGE); e.More(); e.Next())
+            split.Add(TopoDS::Edge(e.Current()), TopoDS::Face(f));
+    }
+    split.Build();
+    if (!split.IsDone()) return GM_ERR_bool_failed;
+    *n_faces = rawSurfaceFaceCount(split.Shape());
     return GM_ERR_OK;
     GM_GUARD_END
 }

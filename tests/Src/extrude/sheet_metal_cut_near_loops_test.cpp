@@ -171,9 +171,11 @@ TEST_F(SheetMetalCutNearLoops, EverySettingGivesTheSameCut) {
 
 // An open profile of one line across the plate: the side cut off runs to
 // the plate's edge, far beyond the box of the tool (a wall as thin as the
-// line), and holds holes clear of that box.
+// line), and holds holes clear of that box. Three rows of holes (y 55 to
+// 65): the slanted line's box (y 40 to 60) holds the first two, and the
+// line crosses the corner of the first row's last hole.
 TEST_F(SheetMetalCutNearLoops, OpenLineAcrossThePlateCutsTheSameInEverySetting) {
-    NearLoopCut base{"", 100, -10, 50, 120, 0, kNearThroughAll, kNearBothFaces, true};
+    NearLoopCut base{"", 30, -10, 50, 120, 0, kNearThroughAll, kNearBothFaces, true};
     base.line = true;
     NearLoopCut slanted = base, mid = base;
     slanted.y = 40;
@@ -191,9 +193,10 @@ TEST_F(SheetMetalCutNearLoops, OpenLineAcrossThePlateCutsTheSameInEverySetting) 
 }
 
 // Slanted slots across the field of holes: the tool's box holds many holes
-// its thin region never reaches, and the slot crosses some of them.
+// its thin region never reaches, and the slot crosses some of them (five
+// rows of holes, y 55 to 73, under the slot's lower half).
 TEST_F(SheetMetalCutNearLoops, SlantedSlotsCutTheSameInEverySetting) {
-    NearLoopCut slot{"", 100, 52, 52, 42, 42, kNearThroughAll, kNearBothFaces, false};
+    NearLoopCut slot{"", 50, 52, 52, 42, 42, kNearThroughAll, kNearBothFaces, false};
     slot.slant = 1.0;
     NearLoopCut between = slot, finite = slot, mid = slot;
     between.x = 53.5;

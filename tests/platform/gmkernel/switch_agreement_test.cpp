@@ -4,9 +4,9 @@
 // in turns with marks between, a moved copy and an unmoved one, rollback
 // then other cuts): with every switch at 0 (whole), 1 and 2 (compared) the
 // bodies have the same volume, closed-form estimate bits, tags, validity,
-// ray point states and points' places as a feature asks for them, the
-// partial answers are taken in mode 1, and the compared run reports no
-// difference.
+// ray point states and points' places as a feature asks for them (the last
+// three after each action that may change the body), the partial answers
+// are taken in mode 1, and the compared run reports no difference.
 #include <gmkernel/boolean_testkit.h>
 #include <gmkernel/figures_testkit.h>
 #include <gmkernel/gm_copy_moved.h>
@@ -72,9 +72,15 @@ struct Switches {
 };
 
 // What must come out alike in every mode; tags relative to the first body.
+// The whole-part checks (validity, the probes' ray states and places) are
+// read only where the action may have changed the body (full); a body the
+// action left alone (a mark made, another body cut) is read by its volumes,
+// tags and faults, which show any change, and read whole again at its next
+// change and at the end of the sequence.
 struct Facts {
     double volume = 0, estVolume = 0, estArea = 0;
     std::vector<GM_tag_t> faces, loops, edges, vertices;
+    bool full = false;
     bool valid = false;
     int faults = 0, code = 0;  // code: the boolean's before these facts
     std::vector<int> states, contains;
@@ -82,8 +88,8 @@ struct Facts {
         return std::memcmp(&volume, &o.volume, sizeof volume) == 0 &&
                std::memcmp(&estVolume, &o.estVolume, sizeof estVolume) == 0 &&
                std::memcmp(&estArea, &o.estArea, sizeof estArea) == 0 && faces == o.faces && loops == o.loops &&
-               edges == o.edges && vertices == o.vertices && valid == o.valid && faults == o.faults &&
-               code == o.code && states == o.states && contains == o.contains;
+               edges == o.edges && vertices == o.vertices && full == o.full && valid == o.valid &&
+               faults == o.faults && code == o.code && states == o.states && contains == o.contains;
     }
 };
 
@@ -105,7 +111,7 @@ std::vector<GM_vector_t> probePoints(double ox) {
     return p;
 }
 
-Facts factsOf(GM_tag_t body, GM_tag_t base, double ox, int code) {
+Facts factsOf(GM_tag_t body, GM_tag_t base, double ox, int code, bool full) {
     Facts f;
     f.code = code;
     f.volume = amount(body);
@@ -115,8 +121,10 @@ Facts factsOf(GM_tag_t body, GM_tag_t base, double ox, int code) {
     f.loops = relative(GM_BODY_ask_loops);
     f.edges = relative(GM_BODY_ask_edges);
     f.vertices = relative(GM_BODY_ask_vertices);
-    f.valid = checkedValid(body);
     f.faults = nFaults(body);
+    f.full = full;
+    if (!full) return f;
+    f.valid = checkedValid(body);
     const std::vector<GM_vector_t> pts = probePoints(ox);
     f.states.assign(pts.size(), -2);
     EXPECT_EQ(GM_TEST_ray_point_states(body, (int)pts.size(), pts.data(), f.states.data(), nullptr), GM_ERR_OK);
@@ -284,10 +292,18 @@ std::vector<Facts> runSequence(const Sequence& seq, int mode) {
             break;
         }
         }
-        for (size_t b = 0; b < bodies.size(); ++b)
-            if (alive(bodies[b])) out.push_back(factsOf(bodies[b], bodies[0], at[b], code));
+        for (size_t b = 0; b < bodies.size(); ++b) {
+            // (a step changes its own body, a return to a mark every body,
+            // a copy the new one)
+            const bool changed = a.kind == kGoto || (a.kind == kStep && (size_t)a.on == b) ||
+                                 (a.kind == kCopy && b + 1 == bodies.size());
+            if (alive(bodies[b])) out.push_back(factsOf(bodies[b], bodies[0], at[b], code, changed));
             else out.push_back(Facts{});
+        }
     }
+    // (and every body read whole at the end, whatever the last action was)
+    for (size_t b = 0; b < bodies.size(); ++b)
+        if (alive(bodies[b])) out.push_back(factsOf(bodies[b], bodies[0], at[b], GM_ERR_OK, true));
     for (GM_tag_t m : marks) GM_PMARK_delete(m);
     for (GM_tag_t b : bodies)
         if (alive(b)) GM_ENTITY_delete(1, &b);
@@ -332,7 +348,7 @@ TEST_P(SwitchAgreement, EveryModeGivesTheWholeAnswer) {
     ASSERT_EQ(compared.size(), whole.size());
     for (size_t i = 0; i < whole.size(); ++i) {
         SCOPED_TRACE(std::string(seq.name) + ", fact " + std::to_string(i));
-        EXPECT_TRUE(whole[i].valid);
+        if (whole[i].full) EXPECT_TRUE(whole[i].valid);
         EXPECT_TRUE(partial[i] == whole[i]) << "partial " << partial[i] << "\nwhole   " << whole[i];
         EXPECT_TRUE(compared[i] == whole[i]) << "compared " << compared[i] << "\nwhole    " << whole[i];
     }

@@ -1,5 +1,6 @@
-// Raw OCCT counterparts of the intersection curve, for benchmarks: the work
-// is done on the body's shape and nothing in the entity table changes.
+// Raw OCCT counterparts of the intersection curve and the intersection
+// points, for benchmarks: the work is done on the body's shape and nothing
+// in the entity table changes.
 #pragma once
 
 #include <gmkernel/gm_types.h>
@@ -12,5 +13,12 @@ extern "C" {
 // intersects). *n_edges: the section's edges, *length their total length.
 int GM_TEST_raw_section_plane(GM_tag_t body, GM_vector_t point, GM_vector_t normal, GM_logical_t per_face,
                               int* n_edges, double* length);
+
+// The points where the first edge of a wire body meets the n planes
+// x = xs[i], directly in OCCT (GeomAPI_IntCS of the edge's curve with each
+// plane), the edge cut at them into pieces (BRepBuilderAPI_MakeEdge) made
+// one wire (BRepBuilderAPI_MakeWire). *n_edges: the wire's edges, *length
+// their total length.
+int GM_TEST_raw_curve_plane_points(GM_tag_t body, int n, const double* xs, int* n_edges, double* length);
 
 }  // extern "C"

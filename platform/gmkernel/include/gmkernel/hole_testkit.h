@@ -25,4 +25,14 @@ int GM_TEST_cut_hole_grid(GM_tag_t body, int n, int columns, double pitch, doubl
 int GM_TEST_raw_counterbore_cut(GM_tag_t body, double x, double y, double top, double r, double depth, double rBore,
                                 double boreDepth, double veeAngle, int check, int* n_faces);
 
+// A round hole through to the next face done directly in OCCT, nothing in
+// the entity table changing: the body's faces met by the line down from
+// (x, y, top) (IntCurvesFace_ShapeIntersector over the whole shape), the
+// nearest one below z = top ends a cylinder of radius r that is cut from
+// the body's shape (BRepAlgoAPI_Cut). GM_ERR_bool_failed when the line
+// meets no face below the top. depth: the cylinder's length; n_faces: the
+// faces of the result.
+int GM_TEST_raw_through_next_cut(GM_tag_t body, double x, double y, double top, double r, double* depth,
+                                 int* n_faces);
+
 }  // extern "C"

@@ -18,5 +18,10 @@ int GM_TEST_raw_offset_faces(int n, const GM_tag_t* faces, double distance, GM_l
 // also goes through BRepCheck_Analyzer. *n_faces and *volume of the solid.
 int GM_TEST_raw_sew_faces(int n, const GM_tag_t* faces, double tolerance, GM_logical_t check, int* n_faces,
                           double* volume);
+// A face of a body split by the n planes x = xs[i] directly in OCCT: each
+// plane's section of the face (BRepAlgoAPI_Section) laid on it as edges
+// and the body's shape split along them (BRepFeat_SplitShape). *n_faces:
+// the faces of the split body.
+int GM_TEST_raw_split_face_by_planes(GM_tag_t body, GM_tag_t face, int n, const double* xs, int* n_faces);
 
 }  // extern "C"

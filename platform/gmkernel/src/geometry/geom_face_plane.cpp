@@ -1,8 +1,11 @@
 // The section of a plane face bounded by straight edges by a plane, in
 // closed form (see gm_face_plane.h).
+#include <BRep_Tool.hxx>
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <Geom_Line.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <gp_Pln.hxx>
 

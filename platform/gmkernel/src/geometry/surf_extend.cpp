@@ -1,6 +1,8 @@
 // Surface extension to a box, the last failure record, spun and trimmed
 // geometry enquiries, the edge check, and the class an edge's curve reports
 // when it was made by intersecting its two faces' surfaces.
+#include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
 #include <BRepCheck_Edge.hxx>
 #include <BRepCheck_ListOfStatus.hxx>
 #include <BRepLib.hxx>
@@ -21,6 +23,9 @@
 #include <ShapeFix_Edge.hxx>
 #include <ShapeFix_Wire.hxx>
 #include <TopoDS_Iterator.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
 
 #include <algorithm>
 #include <cmath>

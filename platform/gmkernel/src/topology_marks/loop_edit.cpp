@@ -3,6 +3,9 @@
 // an edge without a curve, so detached slots wait in the body's record
 // (LoopEdit) and the shape is made again, with its history, once every slot
 // is filled.
+#include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepLib.hxx>
 #include <BRepTools_ReShape.hxx>
@@ -13,6 +16,8 @@
 #include <Geom_Line.hxx>
 #include <Geom_TrimmedCurve.hxx>
 #include <ShapeFix_Edge.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
 
 #include <cmath>
 #include <set>
