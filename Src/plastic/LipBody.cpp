@@ -179,8 +179,11 @@ int JMLip::MakeEndFace(bool atStart, int vertex, int* capCorner, int* sideCorner
             }
             if (err) return err;
             if (adjacent) *endFlag = 1;
-            sense = JMDoesEdgeLeaveAlongNormal(surface, edge_, atStart);
         }
+        // The end face's side from the edge leaving the vertex, for the
+        // bisector plane too: across a tangent junction (the halves of a
+        // split ring) its normal alone does not say which side is the piece.
+        sense = JMDoesEdgeLeaveAlongNormal(surface, edge_, atStart);
         *madeSurface = surface;
         *endFace = new JMLipFace(&surface, sense, width_, height_);
         return (*endFace)->Valid() ? 0 : (*endFace)->Error();

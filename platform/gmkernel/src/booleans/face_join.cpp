@@ -118,8 +118,6 @@ bool joinOnSameFaces(const TopoDS_Shape& target, const TopoDS_Shape& tool, const
         if (pairOfToolEdge.count(si) || tPaired.Contains(p.target)) return false;
         const TopoDS_Edge et = TopoDS::Edge(p.target), es = TopoDS::Edge(p.tool);
         if (BRep_Tool::Degenerated(et) || BRep_Tool::Degenerated(es)) return false;
-        // (edges placed by a location are left to the general route)
-        if (!et.Location().IsIdentity() || !es.Location().IsIdentity()) return false;
         TopoDS_Vertex t0, t1, s0, s1;
         TopExp::Vertices(et, t0, t1, Standard_True);
         TopExp::Vertices(es, s0, s1, Standard_True);
@@ -162,6 +160,7 @@ bool joinOnSameFaces(const TopoDS_Shape& target, const TopoDS_Shape& tool, const
         TopExp::Vertices(et, t0, t1, Standard_True);
         TopExp::Vertices(es, s0, s1, Standard_True);
         if (reversed[(size_t)k]) std::swap(s0, s1);
+        if (!et.Location().IsIdentity() || !es.Location().IsIdentity()) return false;  // see below
         TopoDS_Edge made = TopoDS::Edge(et.EmptyCopied());
         for (TopoDS_Iterator v(et, Standard_False, Standard_False); v.More(); v.Next()) {
             const TopoDS_Shape& tv = v.Value();
@@ -188,6 +187,17 @@ bool joinOnSameFaces(const TopoDS_Shape& target, const TopoDS_Shape& tool, const
                 if (!tGone.Contains(f.Value())) tTouched.Add(f.Value());
         }
     }
+
+    // Shapes placed by a location (a swept cap's copy of the profile) are
+    // left to the general route: the vertices the join exchanges would be
+    // placed in their edges' frames, which this join does not do.
+    for (const TopTools_IndexedMapOfShape* faces : {&tGone, &sGone, &tTouched, &sTouched})
+        for (int i = 1; i <= faces->Extent(); ++i) {
+            if (!(*faces)(i).Location().IsIdentity()) return false;
+            for (TopAbs_ShapeEnum type : {TopAbs_EDGE, TopAbs_VERTEX})
+                for (TopExp_Explorer x((*faces)(i), type); x.More(); x.Next())
+                    if (!x.Current().Location().IsIdentity()) return false;
+        }
 
     // The shell: every face but the paired ones, those next to the join
     // rebuilt on the new edges.

@@ -19,6 +19,8 @@
 #include <Geom_TrimmedCurve.hxx>
 #include <ShapeAnalysis_Surface.hxx>
 #include <ShapeFix_Edge.hxx>
+#include <ShapeFix_Wire.hxx>
+#include <TopoDS_Iterator.hxx>
 
 #include <algorithm>
 #include <cmath>
@@ -165,6 +167,16 @@ int replaceFaceSurface(int face, const Handle(Geom_Surface)& surf) {
         sfe.FixAddPCurve(e, cf, false, BRep_Tool::Tolerance(e));
         BRepLib::SameParameter(e, BRep_Tool::Tolerance(e), true);
     }
+    // On a periodic surface each curve is placed in some period of its own:
+    // a loop whose curves land in different periods would bound the rest
+    // of the surface instead of the patch. The curves are moved by whole
+    // periods until each loop closes in the parameter plane.
+    if (local->IsUPeriodic() || local->IsVPeriodic())
+        for (TopoDS_Iterator w(cf); w.More(); w.Next()) {
+            if (w.Value().ShapeType() != TopAbs_WIRE) continue;
+            ShapeFix_Wire sfw(TopoDS::Wire(w.Value()), cf, tol);
+            sfw.FixShifted();
+        }
     return setBodyShape(body, copy, h);
 }
 
