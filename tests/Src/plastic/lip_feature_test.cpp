@@ -337,6 +337,77 @@ TEST_F(LipFeature, SeededWidthsAndHeights) {
     }
 }
 
+// The rounded shelled box (vertical corners R 5 outside, R 3 inside): the
+// lip along its eight outer rim edges, four of them on the corner cylinders.
+TEST_F(LipFeature, RoundedShelledBox) {
+    keep_.clear();
+    cutOwner_ = ComPtr<HostBodyOwner>();
+    profile_ = ComPtr<HostProfile>();
+    cut_ = ComPtr<HostFeature>();
+    block_ = ComPtr<HostFeature>();
+    doc_ = HostDocument::Create();
+    const auto rounded = [](HostProfile& p, double x0, double y0, double x1, double y1, double r, double z) {
+        const auto at = [&](double x, double y) { return tagGPosition{x * kLfMm, y * kLfMm, z * kLfMm}; };
+        p.Line(at(x0 + r, y0), at(x1 - r, y0)).Arc(at(x1 - r, y0), at(x1, y0 + r), at(x1 - r, y0 + r));
+        p.Line(at(x1, y0 + r), at(x1, y1 - r)).Arc(at(x1, y1 - r), at(x1 - r, y1), at(x1 - r, y1 - r));
+        p.Line(at(x1 - r, y1), at(x0 + r, y1)).Arc(at(x0 + r, y1), at(x0, y1 - r), at(x0 + r, y1 - r));
+        p.Line(at(x0, y1 - r), at(x0, y0 + r)).Arc(at(x0, y0 + r), at(x0 + r, y0), at(x0 + r, y0 + r));
+    };
+    auto outline = doc_->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+    rounded(*outline.Get(), 0, 0, 100, 60, 5, 0);
+    block_ = doc_->AddFeature("JMProtrusionFunction", 1, 13);
+    auto a = std::make_unique<ArgTable>(21);
+    a->Set(0, static_cast<IJFeature*>(block_.Get()), IJFeature::iid);
+    a->List(2, {{static_cast<IJProfile*>(outline.Get()), IJProfile::iid, 0}});
+    a->Value(3, kExtentFinite).Value(4, kSideRight).Value(6, 30 * kLfMm);
+    block_->SetRecompute("JMProtrusionFunction", std::move(a));
+    ASSERT_EQ(doc_->Recompute(block_.Get()).status, S_OK);
+    profile_ = doc_->AddProfile(MakePlaneRecord({0, 0, 2 * kLfMm}, {0, 0, 1}, {1, 0, 0}));
+    rounded(*profile_.Get(), 2, 2, 98, 58, 3, 2);
+    cut_ = doc_->AddFeature("JMCutoutFunction", 1, 13);
+    auto b = std::make_unique<ArgTable>(21);
+    b->Set(0, cut_->GetUnknown(), IJFeature::iid);
+    cutOwner_ = doc_->AddPartTarget();
+    b->Set(1, static_cast<IJBodyOwner*>(cutOwner_.Get()), IJBodyOwner::iid);
+    b->List(2, {{static_cast<IJProfileObject*>(profile_.Get()), IJProfileObject::iid, 0}});
+    b->Value(3, kExtentThroughAll).Value(4, kSideRight);
+    cut_->SetRecompute("JMCutoutFunction", std::move(b));
+    ASSERT_EQ(doc_->Recompute(cut_.Get()).status, S_OK);
+    const double pi = std::acos(-1.0);
+    ASSERT_NEAR(LfMm3(Body()), 29044.513, 1e-3);
+    ASSERT_EQ(BodyFaceCount(Body()), 19);
+    // The rim's outer edges and the faces across them.
+    const int top = PlaneFace(2, 30 * kLfMm);
+    ASSERT_NE(top, 0);
+    std::vector<int> edges, rim, sides;
+    pf::FaceAskEdges(top, edges);
+    for (int e : edges) {
+        tagGPosition p{}, q{};
+        JMEdgeStartPosition(&p, e);
+        JMEdgeEndPosition(&q, e);
+        const auto outside = [](const tagGPosition& v) {
+            return std::min({v.x, 100 * kLfMm - v.x, v.y, 60 * kLfMm - v.y}) < 1e-9;
+        };
+        if (!outside(p) || !outside(q)) continue;
+        rim.push_back(e);
+        std::vector<int> faces;
+        pf::EdgeAskFaces(e, faces);
+        for (int f : faces)
+            if (f != top) sides.push_back(f);
+    }
+    ASSERT_EQ(rim.size(), 8u);
+    Spec s;
+    s.edges = rim;
+    s.sides = sides;
+    s.adjacent = {top};
+    auto lip = AddLip(s);
+    const RecomputeResult r = doc_->Recompute(lip.Get());
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(LfMm3(Body()), 29044.513 + 1.5 * ((6000 - (4 - pi) * 25) - (5684 - (4 - pi) * 16)), 1e-3);
+    EXPECT_EQ(BodyFaceCount(Body()), 43);
+    ExpectClean();
+}
+
 // ---- failures ----
 
 // Every failure a host can cause: the recompute fails, posts a feature
