@@ -644,9 +644,24 @@ TEST_F(LipFeature, CreateLipRoutesAndPerEdgeValues) {
         const char* what;
         std::function<void()> arm;
         bool fails;
+        bool groove = false;
+        bool unchanged = false;  // a boolean that answered 5072 and changed nothing
     };
     const Case cases[] = {
         {"as it comes", [] {}, false},
+        // 5072 counts as success for a lip; a groove that cut nothing fails
+        {"whole body accepted with a warning",
+         [] {
+             GM_TEST_fail_next("GM_FACE_boolean", 2, GM_ERR_bad_argument);
+             GM_TEST_fail_next("GM_BODY_boolean", 1, GM_ERR_bool_accepted);
+         },
+         false, false, true},
+        {"a groove that cut nothing",
+         [] {
+             GM_TEST_fail_next("GM_FACE_boolean", 2, GM_ERR_bad_argument);
+             GM_TEST_fail_every("GM_BODY_boolean", GM_ERR_bool_accepted);
+         },
+         true, true},
         // the first face boolean merges the pieces, the second is the local one
         {"whole body retried",
          [] {
@@ -669,7 +684,8 @@ TEST_F(LipFeature, CreateLipRoutesAndPerEdgeValues) {
         const int sides[2] = {r.walls[1], r.walls[0]};
         const PartitionSnapshot before = PartitionSnapshot::Of(doc_->Partition());
         c.arm();
-        const int result = JMCreateLip(doc_->Domain(), 0, 2, edges, sides, widths, heights, Body(), nullptr);
+        const int result = (c.groove ? JMCreateGroove : JMCreateLip)(doc_->Domain(), 0, 2, edges, sides, widths,
+                                                                    heights, Body(), nullptr);
         GM_TEST_fail_next("GM_FACE_boolean", 0, 0);
         GM_TEST_fail_next("GM_BODY_boolean", 0, 0);
         if (c.fails) {
@@ -678,7 +694,7 @@ TEST_F(LipFeature, CreateLipRoutesAndPerEdgeValues) {
             continue;
         }
         ASSERT_EQ(result, 0);
-        EXPECT_NEAR(LfMm3(Body()), kLfShelled + 1 * 99.5 + 1.5 * 59.5, kLfTolerance);
+        EXPECT_NEAR(LfMm3(Body()), kLfShelled + (c.unchanged ? 0.0 : 1 * 99.5 + 1.5 * 59.5), kLfTolerance);
         ExpectClean();
     }
 }
