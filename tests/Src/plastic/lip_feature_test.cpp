@@ -437,6 +437,24 @@ TEST_F(LipFeature, FailuresLeaveThePartAsItWas) {
              a.Set(6, static_cast<IJLine*>(line.Get()), IJLine::iid);
          },
          kFeatureErrorGeneric},
+        {"a part without a body", nullptr,
+         [this](ArgTable& a) {
+             auto owner = doc_->AddBodyOwner();
+             owner->SetBodies(HostBodiesTarget, {});
+             keep_.push_back(ComPtr<IUnknown>(static_cast<IJBodyOwner*>(owner.Get())));
+             a.Set(1, static_cast<IJBodyOwner*>(owner.Get()), IJBodyOwner::iid);
+         },
+         kFeatureErrorInput1},
+        {"a part of two bodies", nullptr,
+         [this](ArgTable& a) {
+             int other = 0;
+             GM_TEST_make_block(10 * kLfMm, 10 * kLfMm, 10 * kLfMm, &other);
+             auto owner = doc_->AddBodyOwner();
+             owner->SetBodies(HostBodiesTarget, {Body(), other});
+             keep_.push_back(ComPtr<IUnknown>(static_cast<IJBodyOwner*>(owner.Get())));
+             a.Set(1, static_cast<IJBodyOwner*>(owner.Get()), IJBodyOwner::iid);
+         },
+         kFeatureErrorInput1},
         {"branching edges", [&](Spec& s) { s.edges.push_back(corner); }, nullptr, kFeatureErrorGeneric},
         {"disconnected edges",
          [](Spec& s) {
