@@ -287,6 +287,10 @@ private:
         // A part with no body or several has nothing a lip can stand on.
         if (bodies.size() != 1 || bodies.front() != targetEntity_) return Fail(kFeatureErrorNoSinglePartBody);
         body_ = bodies.front();
+        // The pieces reach no further from the path than their width and
+        // height (twice over: the lengths their faces are grown by).
+        if (std::isfinite(width_) && std::isfinite(height_))
+            tb::frame::DeclareReach(body_, 2 * (std::fabs(width_) + std::fabs(height_)));
         DeclareEffect(lip_ ? tb::frame::ResultEffect::AddsMaterial : tb::frame::ResultEffect::RemovesMaterial);
         return S_OK;
     }

@@ -30,6 +30,7 @@
 #include "body_checks.h"
 #include "frame/Platform.h"
 #include "partition_snapshot.h"
+#include "result_faults.h"
 #include "plastic/LipFace.h"
 #include "plastic/LipFeature.h"
 #include "plastic/LipGeometry.h"
@@ -407,6 +408,17 @@ TEST_F(LipFeature, RoundedShelledBox) {
     EXPECT_EQ(BodyFaceCount(Body()), 43);
     ExpectClean();
 }
+
+// A result that fails the check before posting: refused, the part as it was.
+class LipResultFaults : public LipFeature, public ::testing::WithParamInterface<ResultFaultCase> {};
+
+TEST_P(LipResultFaults, FailWithThePartAsItWas) {
+    auto lip = AddLip(OuterLip());
+    ExpectResultRefused(GetParam(), kFeatureErrorOwnValidation, [&] { return Body(); },
+                        [&] { return doc_->Recompute(lip.Get()); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, LipResultFaults, TB_ALL_RESULT_FAULTS, ResultFaultName);
 
 // ---- failures ----
 
