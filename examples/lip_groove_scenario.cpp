@@ -134,7 +134,7 @@ std::vector<std::vector<int>> RimFaceNames(int body, double top) {
         if (GM_TOPOL_find_box(f, &box) != GM_ERR_OK) continue;
         // the faces of the top millimetre and above: the lip's, the groove's
         // and what is left of the rim
-        if (ToMm(box.coord[2]) > top - 1 - 1e-6) names.push_back(NameInts(f));
+        if (ToMm(box.coord[2]) > top - 1 - 1e-3) names.push_back(NameInts(f));  // boxes hold the tolerance
     }
     std::sort(names.begin(), names.end());
     return names;
