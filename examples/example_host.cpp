@@ -71,6 +71,7 @@ int RunRibWebScenario(const char* libraryPath, const std::string& outDir);
 int RunWeldScenario(const char* libraryPath, const std::string& outDir);
 int RunCoolVentScenario(const char* libraryPath, const std::string& outDir);
 int RunSmartBossScenario(const char* libraryPath, const std::string& outDir);
+int RunLipGrooveScenario(const char* libraryPath, const std::string& outDir);
 int RunStitchWeldScenario(const char* libraryPath, const std::string& outDir);
 int RunGrooveWeldScenario(const char* libraryPath, const std::string& outDir);
 void EnableSweepLaws();
@@ -301,6 +302,7 @@ int main(int argc, char** argv) {
     if (rc == 0) rc = RunSmartBossScenario(library.c_str(), dir);
     if (rc == 0) rc = RunStitchWeldScenario(library.c_str(), dir);
     if (rc == 0) rc = RunGrooveWeldScenario(library.c_str(), dir);
+    if (rc == 0) rc = RunLipGrooveScenario(library.c_str(), dir);
     std::printf(rc == 0 ? "files written to %s\n" : "failed; files so far in %s\n", dir.c_str());
     return rc;
 }

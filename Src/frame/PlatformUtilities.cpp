@@ -1,5 +1,6 @@
 // The feature utilities' calls.
 #include "frame/PlatformUtilities.h"
+#include "frame/PlatformFaceBoolean.h"
 
 #include "frame/PlatformKernel.h"
 
@@ -70,6 +71,17 @@ int BodyBoolean(int target, int toolCount, int* tools, const GM_boolean_o10_t& o
     if (done)
         for (int i = 0; i < toolCount; ++i) tools[i] = 0;
     TagsOf(done ? GM_ERR_OK : err, n, bodies, results);
+    return err;
+}
+
+int FaceBoolean(const std::vector<int>& targetFaces, const std::vector<int>& toolFaces,
+                const GM_boolean_o14_t& options, std::vector<int>& results) {
+    int n = 0;
+    KernelArray entities;
+    const int err = FuFaceBoolean(static_cast<int>(targetFaces.size()), targetFaces.data(),
+                                  static_cast<int>(toolFaces.size()), toolFaces.data(), &options, &n,
+                                  entities.As<int>());
+    TagsOf(err == GM_ERR_OK || err == GM_ERR_bool_accepted ? GM_ERR_OK : err, n, entities, results);
     return err;
 }
 

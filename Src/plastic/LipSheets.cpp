@@ -151,10 +151,17 @@ int JMLipFace::GetFourSidedSheetBody(int* body) {
         if (int e = pf::FaceAttachSurfs({face}, {surface_})) return dropWire(e);
     } else {
         // A planar wire gave its face a plane: kept when the lip face is that
-        // plane, anything else cannot be put in its place here.
+        // plane; on another surface (a mitre's ruled strip) the sheet is
+        // trimmed from the lip face's own surface, as for a wire the kernel
+        // cannot fill.
         int cls = 0;
         if (int e = pf::AskClass(surface_, &cls)) return dropWire(e);
-        if (cls != GM_CLASS_plane) return dropWire(kLipImpossible);
+        if (cls != GM_CLASS_plane) {
+            pf::Delete(wire);
+            for (JMLipCoedge* c : coedges) c->SetSheetEdge(0);
+            error_ = 0;
+            return GetSheetBody(body);
+        }
     }
     sheetFace_ = face;
     if (modelFace_) (void)JMSetLipAttribute(face, modelFace_, kLipMatchSome, kLipScopePart);

@@ -27,6 +27,7 @@
 #include "loft/LoftEdgeOps.h"
 #include "loft/LoftWires.h"
 #include "pattern/PatternAttributes.h"
+#include "plastic/LipFeature.h"
 #include "plastic/RibBuilder.h"
 #include "plastic/SmartBoss.h"
 #include "surface/ExtendBoundaryRoute.h"
@@ -239,6 +240,9 @@ std::map<std::string, WalkCall> WalkedEntries() {
         {"api_place_rib", Walk(api_place_rib, {{4, WArg::Body}, {5, WArg::Body}})},
         // smart bosses
         {"api_create_SmartBoss", Walk(api_create_SmartBoss, {{1, WArg::One}, {19, WArg::Body}})},
+        // lips and grooves
+        {"JMCreateLip", Walk(JMCreateLip, {{2, WArg::One}, {3, WArg::Edge}, {4, WArg::Face}, {7, WArg::Body}})},
+        {"JMCreateGroove", Walk(JMCreateGroove, {{2, WArg::One}, {3, WArg::Edge}, {4, WArg::Face}, {7, WArg::Body}})},
     };
 }
 
@@ -296,6 +300,7 @@ const std::vector<WalkLeftOut>& LeftOutOfTheWalk() {
              "QXRotateFaceAutoDimAssocFunction", "QXTrimSurfaceAssocFunction", "QXUnisurfAssocFunc",
              "JMSkipWeldMPartFeatureAssocFunction", "JMLabelWeldMPartFeatureAssocFunction",
              "JMGrooveWeldMPartAssocFunction",
+             "JMLOGAscFunc", "JMLOGWADimFunc", "JMLOGHADimFunc",
          }},
         {"the weld part: the body it copies is an assembly member's, from another document by design; the weld tests drive it through the member stand-ins",
          {"JMWeldPartAssocFunction"}},
