@@ -174,22 +174,10 @@ std::vector<int> boundaryEdgesUnder(int face, const std::vector<std::pair<Handle
 // the others go in; a projection of which nothing goes in is fitted again
 // too before the curve counts as missing the face.
 int imprintOnFace(int face, int curve, const GM_interval_t& interval, double tolerance, std::vector<int>& made) {
-    Handle(Geom_Curve) own;
-    if (curveOf(curve, own) == GM_ERR_OK) {
-        const std::vector<int> under = boundaryEdgesUnder(face, {{own, interval}}, tolerance);
-        if (!under.empty()) {
-            made.insert(made.end(), under.begin(), under.end());
-            return GM_ERR_OK;
-        }
-    }
     const int err = imprintAsItLies(face, curve, interval, made);
     if (err != GM_ERR_curve_not_on_surf) return err;
     Projection projection;
     if (int e2 = projectOnFace(face, curve, interval, projection)) return e2;
-    if (const std::vector<int> under = boundaryEdgesUnder(face, projection.pieces, tolerance); !under.empty()) {
-        made.insert(made.end(), under.begin(), under.end());
-        return GM_ERR_OK;
-    }
     const double accuracy = std::max(tolerance, kLeastProjectionAccuracy);
     bool refitted = false;
     if (!piecesLieOnFace(face, projection)) {
@@ -204,6 +192,22 @@ int imprintOnFace(int face, int curve, const GM_interval_t& interval, double tol
     Projection fine;
     if (projectOnFace(face, curve, interval, fine, accuracy) != GM_ERR_OK) return e3;
     return imprintProjection(face, fine, made);
+}
+
+// The edges of the first face (of those given) that the curve, or else its
+// projection onto that face, runs along; empty when there is none.
+std::vector<int> edgesAlongCurve(const std::vector<int>& faces, int curve, const GM_interval_t& interval,
+                                 double tolerance) {
+    Handle(Geom_Curve) own;
+    if (curveOf(curve, own) != GM_ERR_OK) return {};
+    for (int f : faces) {
+        if (!gmk::find(f)) continue;
+        if (std::vector<int> under = boundaryEdgesUnder(f, {{own, interval}}, tolerance); !under.empty()) return under;
+        Projection projection;
+        if (projectOnFace(f, curve, interval, projection) != GM_ERR_OK) continue;
+        if (std::vector<int> under = boundaryEdgesUnder(f, projection.pieces, tolerance); !under.empty()) return under;
+    }
+    return {};
 }
 
 // Samples of a curve piece tested against a face's surface, and the
@@ -393,23 +397,16 @@ int followCutEdges(int body, const std::vector<int>& edgesBefore, int i, const G
 // else; one that lies on none goes, along the normals, onto the face (or
 // faces) it is nearest to. Otherwise every face takes the curve as it lies
 // or its projection.
+// answerEdges: a curve that made nothing because it, or its projection onto
+// a face, runs along edges the face has is answered by those edges.
 int imprintCurves(std::vector<int> faces, int n_curves, const GM_tag_t* curves, const GM_interval_t* intervals,
                   double tolerance, bool nearestOnly, std::vector<std::vector<int>>& made, bool onFaceOnly = false,
-                  double accuracy = 0) {
+                  double accuracy = 0, bool answerEdges = false) {
     if (n_curves < 0 || (n_curves > 0 && !curves)) return GM_ERR_bad_argument;
     if (!std::isfinite(tolerance) || tolerance < 0 || tolerance > 1.0) return GM_ERR_bad_argument;
     made.assign(static_cast<size_t>(n_curves), {});
     // Several pieces that all lie on one face go in with one split.
-    // (not when a curve runs along the face's edges: that curve is answered by them)
-    bool alongEdges = false;
-    if (!nearestOnly && !onFaceOnly && faces.size() == 1 && n_curves > 1 && intervals && gmk::find(faces[0]))
-        for (int i = 0; i < n_curves && !alongEdges; ++i) {
-            Handle(Geom_Curve) own;
-            alongEdges = curveOf(curves[i], own) == GM_ERR_OK &&
-                         !boundaryEdgesUnder(faces[0], {{own, intervals[i]}}, tolerance).empty();
-        }
-    if (!alongEdges && !nearestOnly && !onFaceOnly && faces.size() == 1 && n_curves > 1 && intervals &&
-        gmk::find(faces[0])) {
+    if (!nearestOnly && !onFaceOnly && faces.size() == 1 && n_curves > 1 && intervals && gmk::find(faces[0])) {
         const int err = imprintPiecesOnFace(faces[0], n_curves, curves, intervals, made);
         if (err == GM_ERR_OK) {
             for (auto& m : made) keepFirst(m);
@@ -435,18 +432,6 @@ int imprintCurves(std::vector<int> faces, int n_curves, const GM_tag_t* curves, 
             std::vector<int> live;
             for (int f : faces)
                 if (gmk::find(f)) live.push_back(f);
-            // a curve along edges a face has already is answered by them
-            if (!onFaceOnly) {
-                Handle(Geom_Curve) own;
-                if (curveOf(curves[i], own) == GM_ERR_OK)
-                    for (int f : live)
-                        if (const std::vector<int> under = boundaryEdgesUnder(f, {{own, iv}}, tolerance);
-                            !under.empty()) {
-                            out = under;
-                            break;
-                        }
-                if (!out.empty()) continue;
-            }
             if (!onFaceOnly && liesOnFaces(live, curves[i], iv, tolerance)) {
                 const std::vector<int> before = facesNow(sheetBody);
                 const int err = imprintAcrossFaces(live, curves[i], iv, out);
@@ -463,6 +448,9 @@ int imprintCurves(std::vector<int> faces, int n_curves, const GM_tag_t* curves, 
                     addNewFaces(body, before, faces);
                 }
             }
+            // a curve that made nothing because it (or its projection onto
+            // a face) runs along edges a face has is answered by those edges
+            if (answerEdges && out.empty()) out = edgesAlongCurve(faces, curves[i], iv, tolerance);
             keepFirst(out);
             // The records follow the edges this curve cut (its own pieces
             // too): each names its curve's pieces as they are now.
@@ -535,7 +523,7 @@ int GM_FACE_imprint_cus_normal(int n_faces, const GM_tag_t* faces, int n_curves,
     if (int err = facesOfOneBody(n_faces, faces, &body)) return err;
     std::vector<std::vector<int>> made;
     if (int err = imprintCurves(std::vector<int>(faces, faces + n_faces), n_curves, curves, intervals, tolerance, false,
-                                made))
+                                made, false, 0, true))
         return err;
     return handOutRecords(made, results);
     GM_GUARD_END
