@@ -356,6 +356,43 @@ def render(rows, others, head, kept):
     return "\n".join(lines) + (kept if kept else "\n")
 
 
+def splice(page, fresh, note):
+    """The page with the family sections of a run of some programs put in place of its own (or before
+    the figures without a counterpart), every other line as it was, and the note after the header."""
+    def sections(text):
+        body = text.split(KEEP_MARK)[0]
+        out, name = {}, None
+        for line in body.splitlines():
+            if line.startswith("## "):
+                name = line[3:]
+                out[name] = []
+            if name is not None:
+                out[name].append(line)
+        return out
+    new = {k: v for k, v in sections(fresh).items() if k != "Figures without a raw counterpart"}
+    lines = page.splitlines()
+    out, skipping = [], False
+    for line in lines:
+        if line.startswith("## ") or line == KEEP_MARK:
+            skipping = False
+            name = line[3:] if line.startswith("## ") else None
+            if name in new:
+                out += new.pop(name)
+                skipping = True
+                continue
+            if new and (name == "Figures without a raw counterpart" or line == KEEP_MARK):
+                for rest in new.values():
+                    out += rest
+                new = {}
+        if skipping:
+            continue
+        out.append(line)
+        if line.startswith("- Build:") and note:
+            out.append(note)
+            note = ""
+    return "\n".join(out) + "\n"
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("build", nargs="?")
@@ -398,14 +435,14 @@ def main():
             f"- Build: `{os.path.basename(os.path.abspath(args.build))}`, {build_type(args.build)} configuration",
         ]
         if args.only and os.path.exists(args.out):
-            # The figures of the other programs stay as the page's last whole run gave them.
             with open(args.out) as f:
-                page_rows, page_others, page_head = rows_from_page(f.read())
-            ran = {p[len("bench_"):].removesuffix("_bench") for p in programs}
-            rows = [r for r in page_rows if r[0] not in ran] + rows
-            others = [o for o in page_others if o[0] not in ran] + others
-            head = page_head + [f"- {', '.join(sorted(ran))} run again alone: " + head[0][2:] + "; "
-                                + head[2][2:].lower() + "; " + head[3][2:]]
+                page = f.read()
+            ran = sorted({p[len("bench_"):].removesuffix("_bench") for p in programs})
+            note = (f"- {', '.join(ran)} run again alone: {head[0][2:]}; {head[2][2:].lower()}; {head[3][2:]}")
+            with open(args.out, "w") as f:
+                f.write(splice(page, render(rows, others, [], ""), note))
+            print(f"wrote {os.path.normpath(args.out)}", file=sys.stderr)
+            return
     with open(args.out, "w") as f:
         f.write(render(rows, others, head, kept))
     print(f"wrote {os.path.normpath(args.out)}", file=sys.stderr)
