@@ -3,6 +3,7 @@
 
     python3 scripts/perf-doc.py BUILD_DIR [--out docs/performance.md] [--long]
     python3 scripts/perf-doc.py --from-page docs/performance.md [--out ...]
+    python3 scripts/perf-doc.py BUILD_DIR --only PROGRAM... [--out ...]
 
 BUILD_DIR is a build configured with -DTB_BENCH=ON (scripts/build.sh build
 -DTB_BENCH=ON builds them). Every bench_* program runs once, each benchmark
@@ -16,6 +17,8 @@ its end; earlier runs live in the page's history, not on the page.
 
 --from-page writes the page again from the figures an earlier page holds
 (its run's tables, machine, date and load), without running anything.
+--only runs the named programs alone and writes their figures into the
+page, which keeps every other figure and says which were run again when.
 """
 
 import argparse
@@ -134,6 +137,10 @@ PAIRS = [
      "split face: a block's top split by N planes (raw: the sections laid on it, BRepFeat_SplitShape)"),
     ("point_curve", "BM_ContourCurveRecompute", "BM_RawContourOnCylinder",
      "contour through three points of a cylinder (raw: projection and split of a sheet copy)"),
+    ("fillet_weld", "BM_FilletWeldWebs", "BM_FilletWeldWebsRaw",
+     "fillet weld of both corners of N webs on a plate (raw: offsets, sections, pipes, one fuse)"),
+    ("stitch_weld", "BM_StitchWeldRecompute", "BM_StitchWeldRawCut",
+     "stitch weld of a 1,000 long bead, N gaps (raw: one cut of the bead by N boxes)"),
 ]
 
 # The feature family of each benchmark program, in the page's order.
@@ -151,6 +158,7 @@ FAMILIES = [
     ("Face edits", ["face_edit", "simplify", "extend_replace"]),
     ("Holes and threads", ["hole", "hole_thread", "thread"]),
     ("Curves", ["point_curve", "intersection_curve", "intersect_point"]),
+    ("Welds", ["fillet_weld", "stitch_weld"]),
 ]
 
 SUFFIX = re.compile(r"/(iterations|min_time|repeats|process_time|real_time|manual_time)(:[^/]*)?")
@@ -357,12 +365,51 @@ def render(rows, others, head, kept):
     return "\n".join(lines) + (kept if kept else "\n")
 
 
+def splice(page, fresh, note):
+    """The page with the family sections of a run of some programs put in place of its own (or before
+    the figures without a counterpart), every other line as it was, and the note after the header."""
+    def sections(text):
+        body = text.split(KEEP_MARK)[0]
+        out, name = {}, None
+        for line in body.splitlines():
+            if line.startswith("## "):
+                name = line[3:]
+                out[name] = []
+            if name is not None:
+                out[name].append(line)
+        return out
+    new = {k: v for k, v in sections(fresh).items() if k != "Figures without a raw counterpart"}
+    lines = page.splitlines()
+    out, skipping = [], False
+    for line in lines:
+        if line.startswith("## ") or line == KEEP_MARK:
+            skipping = False
+            name = line[3:] if line.startswith("## ") else None
+            if name in new:
+                out += new.pop(name)
+                skipping = True
+                continue
+            if new and (name == "Figures without a raw counterpart" or line == KEEP_MARK):
+                for rest in new.values():
+                    out += rest
+                new = {}
+        if skipping:
+            continue
+        out.append(line)
+        if line.startswith("- Build:") and note:
+            out.append(note)
+            note = ""
+    return "\n".join(out) + "\n"
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("build", nargs="?")
     ap.add_argument("--out", default=os.path.join(os.path.dirname(__file__), "..", "docs", "performance.md"))
     ap.add_argument("--long", action="store_true", help="include the manual sizes (N = 300, 1,000)")
     ap.add_argument("--from-page", metavar="PAGE", help="write the page again from an earlier page's figures")
+    ap.add_argument("--only", nargs="+", metavar="PROGRAM",
+                    help="run only these programs (bench_<PROGRAM>_bench); the page keeps its other figures")
     args = ap.parse_args()
 
     kept = ""
@@ -379,6 +426,8 @@ def main():
             sys.exit("give a build directory, or --from-page PAGE")
         bindir = os.path.join(args.build, "bin")
         programs = sorted(p for p in os.listdir(bindir) if p.startswith("bench_"))
+        if args.only:
+            programs = [p for p in programs if p[len("bench_"):].removesuffix("_bench") in args.only]
         if not programs:
             sys.exit(f"no bench_* programs in {bindir}: configure with -DTB_BENCH=ON and build")
         load_before = machine()[2]
@@ -394,6 +443,15 @@ def main():
             f"- Load average: {load_before:.1f} before, {load_after:.1f} after the run (figures move with load)",
             f"- Build: `{os.path.basename(os.path.abspath(args.build))}`, {build_type(args.build)} configuration",
         ]
+        if args.only and os.path.exists(args.out):
+            with open(args.out) as f:
+                page = f.read()
+            ran = sorted({p[len("bench_"):].removesuffix("_bench") for p in programs})
+            note = (f"- {', '.join(ran)} run again alone: {head[0][2:]}; {head[2][2:].lower()}; {head[3][2:]}")
+            with open(args.out, "w") as f:
+                f.write(splice(page, render(rows, others, [], ""), note))
+            print(f"wrote {os.path.normpath(args.out)}", file=sys.stderr)
+            return
     with open(args.out, "w") as f:
         f.write(render(rows, others, head, kept))
     print(f"wrote {os.path.normpath(args.out)}", file=sys.stderr)

@@ -5,6 +5,7 @@
 #include <coreutil/errors.h>
 #include <featsvc/featsvc.h>
 #include <namingsvc/namingsvc.h>
+#include <namingsvc/nm_path_entity.h>
 #include <tarnbrook/host_interfaces.h>
 
 #include <algorithm>
@@ -93,9 +94,143 @@ JMonikerTable::~JMonikerTable() {
 }
 
 void JMonikerTable::ClearEntries() {
+    CloseLookupPass(false);
+    for (auto& [e, d] : m_decoded) NmFreePath(d.path);
+    m_decoded.clear();
     for (MonikerTableEntry* e : m_entries) delete e;
     m_entries.clear();
     m_entityMap.clear();
+}
+
+const NmPath* JMonikerTable::DecodedPath(MonikerTableEntry* e) {
+    auto it = m_decoded.find(e);
+    const auto same = [e](const Decoded& d) {
+        return static_cast<std::int32_t>(d.bytes.size()) == e->monikerLength &&
+               (e->monikerLength == 0 || std::memcmp(d.bytes.data(), e->monikerBytes, d.bytes.size()) == 0);
+    };
+    if (it != m_decoded.end() && same(it->second)) return it->second.path;
+    if (it != m_decoded.end()) {
+        NmFreePath(it->second.path);
+        m_decoded.erase(it);
+    }
+    Decoded d;
+    if (e->monikerLength > 0 && e->monikerBytes) d.bytes.assign(e->monikerBytes, e->monikerBytes + e->monikerLength);
+    if (FAILED(NmLoadPath(e->monikerLength, e->monikerBytes, nullptr, &d.path, 0, 0)) && d.path) {
+        NmFreePath(d.path);
+        d.path = nullptr;
+    }
+    const NmPath* path = d.path;
+    m_decoded.emplace(e, std::move(d));
+    return path;
+}
+
+void JMonikerTable::ForgetDecodedPath(MonikerTableEntry* e) {
+    auto it = m_decoded.find(e);
+    if (it == m_decoded.end()) return;
+    NmFreePath(it->second.path);
+    m_decoded.erase(it);
+}
+
+HRESULT JMonikerTable::OpenLookupPass(IUnknown* feature, TAG_LIST* bodies) {
+    CloseLookupPass(false);
+    std::int32_t domainId = 0;
+    HRESULT hr = QueryDomainId(feature, &domainId);
+    if (FAILED(hr)) return hr;
+    IUnknown* domain = m_pDomainContext;
+    ComPtr<IUnknown> featureDomain;
+    if (!domain && SUCCEEDED(FsGetFeatureDomain(feature, &featureDomain, 1))) domain = featureDomain.Get();
+    m_pass.open = true;
+    m_pass.domainId = domainId;
+    m_pass.domain = domain;
+    if (domain) domain->AddRef();
+    m_pass.haveBodies = bodies != nullptr;
+    m_pass.bodies.Destroy();
+    for (int i = 0; bodies && i < bodies->Count(); ++i) m_pass.bodies.Add((*bodies)[i]);
+    // The entries a whole resolution at the start would resolve, in order; a
+    // moniker that cannot be loaded fails the lookup as that resolution
+    // would, after the entries before it.
+    for (MonikerTableEntry* e : m_entries) {
+        if (e->domainId != 0 && e->domainId != domainId) continue;
+        if (e->entities.ValidCount() != 0 || e->resolutionState == kEntryResolvedToNothing) continue;
+        const NmPath* path = DecodedPath(e);
+        if (!path) {
+            // as the whole resolution: the entries before it resolved and
+            // mapped, this one reported
+            for (MonikerTableEntry* before : m_entries) {
+                if (before == e) break;
+                if (before->domainId != 0 && before->domainId != domainId) continue;
+                auto waiting = m_pass.waiting.find(before);
+                if (waiting != m_pass.waiting.end()) {
+                    NmResolvePath(waiting->second, bodies, domain, &before->entities, 0, 0, 0, 0, 0,
+                                  ResolutionFlagOf(domain));
+                    before->resolutionState =
+                        before->entities.ValidCount() == 0 ? kEntryResolvedToNothing : kEntryResolved;
+                }
+                for (int i = 0; i < before->entities.Count(); ++i) m_entityMap.emplace(before->entities[i], before);
+            }
+            CloseLookupPass(false);
+            return ResolveEntry(e, domain, bodies, "JMonikerTable::FindPath");
+        }
+        m_pass.waiting.emplace(e, path);
+    }
+    return S_OK;
+}
+
+HRESULT JMonikerTable::FindInLookupPass(int entity, MonikerTableEntry** out) {
+    TAG_LIST* bodies = m_pass.haveBodies ? &m_pass.bodies : nullptr;
+    // the entity's names and its faces' names read once for all entries
+    struct ResolveBatch {
+        ResolveBatch() { NmBeginResolveBatch(); }
+        ~ResolveBatch() { NmEndResolveBatch(); }
+    } batch;
+    for (MonikerTableEntry* e : m_entries) {
+        if (e->domainId != 0 && e->domainId != m_pass.domainId) continue;
+        bool names = false;
+        auto waiting = m_pass.waiting.find(e);
+        if (waiting != m_pass.waiting.end()) {
+            const HRESULT asked = NmPathNamesEntity(waiting->second, bodies, entity);
+            if (asked == S_OK || asked == S_FALSE) {
+                names = asked == S_OK;
+            } else {
+                // only the whole resolution can tell
+                NmResolvePath(waiting->second, bodies, m_pass.domain, &e->entities, 0, 0, 0, 0, 0,
+                              ResolutionFlagOf(m_pass.domain));
+                e->resolutionState = e->entities.ValidCount() == 0 ? kEntryResolvedToNothing : kEntryResolved;
+                m_pass.waiting.erase(waiting);
+                names = e->entities.Contains(entity);
+            }
+        } else {
+            names = e->entities.Contains(entity);
+        }
+        if (names) {
+            *out = e;
+            return S_OK;
+        }
+    }
+    return S_FALSE;
+}
+
+void JMonikerTable::CloseLookupPass(bool resolveWaiting) {
+    if (!m_pass.open) return;
+    if (resolveWaiting) {
+        // what the whole resolution at the start would have left: every
+        // entry resolved and mapped, the earliest winning
+        TAG_LIST* bodies = m_pass.haveBodies ? &m_pass.bodies : nullptr;
+        NmBeginResolveBatch();
+        for (MonikerTableEntry* e : m_entries) {
+            if (e->domainId != 0 && e->domainId != m_pass.domainId) continue;
+            auto waiting = m_pass.waiting.find(e);
+            if (waiting != m_pass.waiting.end()) {
+                NmResolvePath(waiting->second, bodies, m_pass.domain, &e->entities, 0, 0, 0, 0, 0,
+                              ResolutionFlagOf(m_pass.domain));
+                e->resolutionState = e->entities.ValidCount() == 0 ? kEntryResolvedToNothing : kEntryResolved;
+            }
+            for (int i = 0; i < e->entities.Count(); ++i) m_entityMap.emplace(e->entities[i], e);
+        }
+        NmEndResolveBatch();
+    }
+    if (m_pass.domain) m_pass.domain->Release();
+    m_pass = LookupPass{};
 }
 
 HRESULT JMonikerTable::InternalQueryInterface(REFIID iid, void** object) {
@@ -139,33 +274,23 @@ HRESULT JMonikerTable::QueryDomainId(IUnknown* feature, std::int32_t* id) {
 HRESULT JMonikerTable::FindPath(IUnknown* feature, int entity, TAG_LIST* bodies, MonikerTableEntry** out) {
     *out = nullptr;
     if (m_entityMap.empty() && !m_entries.empty()) {
-        // First lookup of a pass: resolve the entries of this domain (and of
-        // any domain) in list order; the earliest entry wins an entity.
-        std::int32_t domainId = 0;
-        HRESULT hr = QueryDomainId(feature, &domainId);
+        // First lookup of a pass: the entries of this domain (and of any
+        // domain) waiting for resolution are taken in list order; the
+        // earliest entry wins an entity.
+        HRESULT hr = OpenLookupPass(feature, bodies);
         if (FAILED(hr)) return hr;
-        IUnknown* domain = m_pDomainContext;
-        ComPtr<IUnknown> featureDomain;
-        if (!domain && SUCCEEDED(FsGetFeatureDomain(feature, &featureDomain, 1))) domain = featureDomain.Get();
-        // The entries are resolved in a row against bodies nothing changes
-        // meanwhile: each entity's names are read once for all of them.
-        struct ResolveBatch {
-            ResolveBatch() { NmBeginResolveBatch(); }
-            ~ResolveBatch() { NmEndResolveBatch(); }
-        } batch;
-        for (MonikerTableEntry* e : m_entries) {
-            if (e->domainId != 0 && e->domainId != domainId) continue;
-            if (e->entities.ValidCount() == 0 && e->resolutionState != kEntryResolvedToNothing) {
-                hr = ResolveEntry(e, domain, bodies, "JMonikerTable::FindPath");
-                if (FAILED(hr)) return hr;
-            }
-            for (int i = 0; i < e->entities.Count(); ++i) m_entityMap.emplace(e->entities[i], e);
-        }
     }
+    auto known = m_entityMap.find(entity);
+    if (known != m_entityMap.end()) {
+        *out = known->second;
+        return *out ? S_OK : S_FALSE;
+    }
+    MonikerTableEntry* found = nullptr;
+    if (m_pass.open) FindInLookupPass(entity, &found);
     // A lookup of an unknown entity records it with no entry.
-    MonikerTableEntry*& slot = m_entityMap[entity];
-    *out = slot;
-    return slot ? S_OK : S_FALSE;
+    m_entityMap[entity] = found;
+    *out = found;
+    return found ? S_OK : S_FALSE;
 }
 
 HRESULT JMonikerTable::AddEntry(int length, const unsigned char* bytes, IUnknown* domain, TAG_LIST* bodies,
@@ -201,6 +326,7 @@ HRESULT JMonikerTable::AddEntry(int length, const unsigned char* bytes, IUnknown
 
 HRESULT JMonikerTable::SetDomainContext(IUnknown* domain) {
     // A context still held from an earlier pass is let go, not leaked.
+    CloseLookupPass(true);
     if (domain) domain->AddRef();
     if (m_pDomainContext) m_pDomainContext->Release();
     m_pDomainContext = domain;
@@ -210,6 +336,7 @@ HRESULT JMonikerTable::SetDomainContext(IUnknown* domain) {
 }
 
 HRESULT JMonikerTable::ResetResolution() {
+    CloseLookupPass(false);
     for (MonikerTableEntry* e : m_entries) {
         e->entities.Destroy();
         e->resolutionState = kEntryUnresolved;
@@ -252,6 +379,7 @@ HRESULT JMonikerTable::CopyEntriesFrom(IUnknown* source, IUnknown* domain) {
 
 HRESULT JMonikerTable::FixupMonikersAndDomains(const std::vector<std::int32_t>* oldIds, int newId) {
     static const char* const kFn = "JMonikerTable::FixupMonikersAndDomains";
+    CloseLookupPass(true);  // resolved with the monikers and domains it began with
     ComPtr<IJDocumentManager> doc;
     HRESULT hr = ReGetOwningDocument(GetControllingUnknown(), &doc);
     if (SUCCEEDED(hr) && !doc) hr = E_FAIL;
@@ -430,6 +558,7 @@ HRESULT JMonikerTable::XIJPersist::Convert(ReStream* s) { return This()->Convert
 
 HRESULT JMonikerTable::RemoveEntriesOfFeature(int featureId, int* removed) {
     if (removed) *removed = 0;
+    CloseLookupPass(true);
     int gone = 0;
     for (auto it = m_entries.begin(); it != m_entries.end();) {
         MonikerTableEntry* e = *it;
@@ -444,6 +573,7 @@ HRESULT JMonikerTable::RemoveEntriesOfFeature(int featureId, int* removed) {
         }
         for (auto m = m_entityMap.begin(); m != m_entityMap.end();)
             m = m->second == e ? m_entityMap.erase(m) : std::next(m);
+        ForgetDecodedPath(e);
         delete e;
         it = m_entries.erase(it);
         ++gone;

@@ -13,6 +13,9 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <vector>
+
+struct NmPath;
 
 struct MonikerTableEntry {
     std::int32_t token = 0;
@@ -123,6 +126,29 @@ private:
     HRESULT ResolveEntry(MonikerTableEntry* entry, IUnknown* domain, TAG_LIST* bodies, const char* reporter);
     void ClearEntries();
 
+    // A pass of lookups (from the first lookup after the entity map was
+    // emptied until it is emptied again) finds each entity's entry as if
+    // every entry waiting for resolution had been resolved at its start,
+    // against its bodies: the entries are asked about the entity alone, in
+    // order, and an entry is resolved whole only when it cannot be asked so.
+    struct LookupPass {
+        bool open = false;
+        std::int32_t domainId = 0;
+        IUnknown* domain = nullptr;  // held
+        TAG_LIST bodies;
+        bool haveBodies = false;
+        std::map<MonikerTableEntry*, const NmPath*> waiting;  // not yet resolved, with their paths
+    };
+    HRESULT OpenLookupPass(IUnknown* feature, TAG_LIST* bodies);
+    HRESULT FindInLookupPass(int entity, MonikerTableEntry** out);
+    // Ends the pass; the entries still waiting are resolved first when the
+    // table goes on without resetting its resolutions.
+    void CloseLookupPass(bool resolveWaiting);
+    // The entry's moniker decoded (kept while its bytes stay the same), or
+    // null when it cannot be loaded.
+    const NmPath* DecodedPath(MonikerTableEntry* entry);
+    void ForgetDecodedPath(MonikerTableEntry* entry);
+
     IUnknown* m_pDomainContext = nullptr;
     std::int32_t m_nDomainId = 0;
     XIJPersist m_xPersist;
@@ -134,6 +160,12 @@ private:
     std::uint8_t m_bSkipEntryDomain = 0;
     std::list<MonikerTableEntry*> m_entries;
     std::map<std::int32_t, MonikerTableEntry*> m_entityMap;
+    LookupPass m_pass;
+    struct Decoded {
+        std::vector<unsigned char> bytes;
+        NmPath* path = nullptr;  // owned; null when the bytes do not load
+    };
+    std::map<MonikerTableEntry*, Decoded> m_decoded;
 };
 
 namespace tb::frame {

@@ -635,6 +635,18 @@ int FacesImprintCurvesOnFace(const std::vector<int>& faces, const std::vector<in
     return GM_ERR_OK;
 }
 
+int FacesImprintPieces(const std::vector<int>& faces, const std::vector<int>& curves,
+                       const std::vector<GM_interval_t>& intervals, std::vector<std::vector<int>>& made) {
+    made.clear();
+    const int n = static_cast<int>(curves.size());
+    if (faces.size() != curves.size() || intervals.size() != curves.size()) return GM_ERR_bad_argument;
+    GM_imprint_normal_r_t* results = nullptr;
+    const int err = GM_FACE_imprint_pieces(n, faces.data(), curves.data(), intervals.data(), &results);
+    if (err) return err;
+    TakeImprintResults(n, results, made);
+    return GM_ERR_OK;
+}
+
 int EdgeSetBlendConstant(const std::vector<int>& edges, double radius, const GM_EDGE_set_blend_constant_o_t& options,
                          std::vector<int>& blended) {
     int n = 0;

@@ -206,6 +206,11 @@ int FacesImprintCurvesAlongNormals(const std::vector<int>& faces, const std::vec
 int FacesImprintCurvesOnFace(const std::vector<int>& faces, const std::vector<int>& curves,
                              const std::vector<GM_interval_t>& intervals, double tolerance,
                              const GM_imprint_normal_o_t& options, std::vector<std::vector<int>>& made);
+// GM_FACE_imprint_pieces: curve pieces each lying on its own face
+// (faces[i] takes curves[i]) imprinted in one split of their body; per
+// piece, its new edges (none when it imprints nothing). The curves stay.
+int FacesImprintPieces(const std::vector<int>& faces, const std::vector<int>& curves,
+                       const std::vector<GM_interval_t>& intervals, std::vector<std::vector<int>>& made);
 // GM_BODY_imprint_curves_normal: whole curves on a body; the new edges.
 // FuEdgeSetBlendConstant / FuEdgeSetBlendVariable: the edges that received
 // the definition.

@@ -43,11 +43,34 @@ HRESULT DeleteTokensOfClass(int body, int cls) {
     int tokenDef = TokenAttdef();
     int markDef = 0;
     if (!tokenDef || !FuGetMarkAttdef(&markDef) || !markDef) return E_FAIL;
-    TAG_LIST list;
-    FuAskTopolOfClass(body, cls, &list);
-    for (int i = 0; i < list.Count(); ++i) {
-        int e = list[i];
-        if (!e) continue;
+    std::vector<int> owners;
+    int bodyClass = 0;
+    if (GM_ENTITY_ask_class(body, &bodyClass) != GM_ERR_OK || bodyClass != GM_CLASS_body) {
+        // another entity: the topology of the class it reaches
+        TAG_LIST list;
+        FuAskTopolOfClass(body, cls, &list);
+        for (int i = 0; i < list.Count(); ++i)
+            if (list[i]) owners.push_back(list[i]);
+    }
+    // A body: only the entities carrying either attribute (its attribute
+    // index names them), not every entity of the class.
+    for (int def : {tokenDef, markDef}) {
+        if (bodyClass != GM_CLASS_body) break;
+        int n = 0;
+        GM_tag_t* attribs = nullptr;
+        if (GM_PART_ask_all_attribs(body, def, &n, &attribs) != GM_ERR_OK) return E_FAIL;
+        for (int i = 0; i < n; ++i) {
+            GM_tag_t owner = 0;
+            int ownerClass = 0;
+            if (GM_ATTRIB_ask_owner(attribs[i], &owner) == GM_ERR_OK && owner &&
+                GM_ENTITY_ask_class(owner, &ownerClass) == GM_ERR_OK && ownerClass == cls)
+                owners.push_back(owner);
+        }
+        GM_MEMORY_free(attribs);
+    }
+    std::sort(owners.begin(), owners.end());
+    owners.erase(std::unique(owners.begin(), owners.end()), owners.end());
+    for (int e : owners) {
         int n = 0;
         if (GM_ENTITY_delete_attribs(e, tokenDef, &n) != GM_ERR_OK) return E_FAIL;
         if (GM_ENTITY_delete_attribs(e, markDef, &n) != GM_ERR_OK) return E_FAIL;

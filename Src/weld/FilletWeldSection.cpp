@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <set>
 #include <utility>
 
 #include "curve/IntersectionCurve.h"
@@ -74,6 +76,24 @@ bool SingleEdgeAt(int vertex, int* edge, bool* forward) {
     *forward = senses.empty() || senses[0] != 0;
     return true;
 }
+
+// The box of a sheet body, to tell sheets that cannot meet.
+struct SheetBox {
+    bool known = false;
+    tagGPosition lo{}, hi{};
+    bool Meets(const SheetBox& o, double margin) const {
+        if (!known || !o.known) return true;
+        return lo.x <= o.hi.x + margin && o.lo.x <= hi.x + margin && lo.y <= o.hi.y + margin &&
+               o.lo.y <= hi.y + margin && lo.z <= o.hi.z + margin && o.lo.z <= hi.z + margin;
+    }
+};
+SheetBox FindSheetBox(int sheet) {
+    SheetBox b;
+    b.known = pf::TopolFindBox(sheet, &b.lo, &b.hi) == 0;
+    return b;
+}
+// Well above the kernel's tolerances: sheets this close are still asked.
+constexpr double kSheetBoxMargin = 1e-4;
 
 }  // namespace
 
@@ -365,6 +385,28 @@ HRESULT JMMakeFilletWeldSectionWires(int firstCount, WeldFaceSetInput* first, in
         return E_FAIL;
     }
     bool anyPath = false;
+    // Sheets whose boxes lie apart meet nowhere: the intersection is not
+    // asked of them, and only the face tokens it would have written first
+    // are written, in the same order, so that every token stays as it was.
+    const bool tokens = version >= kWeldTokenNamingVersion && domain && feature;
+    std::map<int, SheetBox> boxes;
+    std::set<int> tokenized;
+    const auto boxOf = [&boxes](int sheet) -> const SheetBox& {
+        auto it = boxes.find(sheet);
+        if (it == boxes.end()) it = boxes.emplace(sheet, FindSheetBox(sheet)).first;
+        return it->second;
+    };
+    const auto writeTokens = [&](int sheet, const WeldFaceSetInput& set) -> HRESULT {
+        if (!tokens || tokenized.count(sheet)) return S_OK;
+        ComPtr<IUnknown> t;
+        if (FAILED(pf::GetFeatureMonikerTable(domain, feature, t.ReleaseAndGetAddressOf())) || !t) return E_FAIL;
+        std::vector<int> faces;
+        pf::AskTopolOfClass(sheet, GM_CLASS_face, faces);
+        TAG_LIST list;
+        for (int f : faces) list.Add(f);
+        tokenized.insert(sheet);
+        return JMMonikerTableUpdateAndAttributeEntities(t.Get(), set.feature.Get(), set.domain.Get(), &list);
+    };
     for (int i = 0; i < firstCount; ++i) {
         for (int g = 0; g < first[i].sheets.Count(); ++g) {
             const int sheetG = first[i].sheets[g];
@@ -373,6 +415,12 @@ HRESULT JMMakeFilletWeldSectionWires(int firstCount, WeldFaceSetInput* first, in
                 for (int l = 0; l < second[j].sheets.Count(); ++l) {
                     const int sheetL = second[j].sheets[l];
                     if (!sheetL) continue;
+                    if (!boxOf(sheetG).Meets(boxOf(sheetL), kSheetBoxMargin)) {
+                        if (FAILED(writeTokens(sheetG, first[i])) || FAILED(writeTokens(sheetL, second[j])))
+                            return E_FAIL;
+                        continue;
+                    }
+                    if (tokens) tokenized.insert({sheetG, sheetL});
                     curve::IntersectOperandPair pair;
                     const auto fill = [](curve::IntersectOperand& op, int sheet, const WeldFaceSetInput& set) {
                         op.kind = curve::IntersectOperandKind::Faces;

@@ -58,12 +58,19 @@ bool FaceBoxCrossesPlane(int face, const tagGPosition& p, const tagGUnitVector& 
     return least <= margin && most >= -margin;
 }
 
-bool FaceBoxHolds(int face, const tagGPosition& p, double margin) {
-    tagGPosition lo{}, hi{};
-    if (pf::TopolFindBox(face, &lo, &hi) != 0) return true;
+FaceBox FindFaceBox(int face) {
+    FaceBox box;
+    box.known = pf::TopolFindBox(face, &box.lo, &box.hi) == 0;
+    return box;
+}
+
+bool FaceBox::Holds(const tagGPosition& p, double margin) const {
+    if (!known) return true;
     return p.x >= lo.x - margin && p.x <= hi.x + margin && p.y >= lo.y - margin && p.y <= hi.y + margin &&
            p.z >= lo.z - margin && p.z <= hi.z + margin;
 }
+
+bool FaceBoxHolds(int face, const tagGPosition& p, double margin) { return FindFaceBox(face).Holds(p, margin); }
 
 // ---- the path model ------------------------------------------------------------------
 
@@ -409,24 +416,25 @@ HRESULT ImprintSections(SkipPathRecord* record, const PathModel& model, const st
         if (taken == 0) hr = E_FAIL;  // no section through the point
         cuts.push_back(cut);
     }
-    // Each curve on the face it came from.
-    for (std::size_t i = 0; i < curves.size() && SUCCEEDED(hr); ++i) {
-        std::vector<int> made;
-        if (pf::FaceImprintCurve(faceOf[i], curves[i], intervals[i], made) != 0) {
-            hr = E_FAIL;
+    // Every curve on the face it came from, all in one split of the bead:
+    // the sections lie apart, so each finds the faces it would find after
+    // the cuts before it, and the work does not grow with what those cuts
+    // left behind.
+    std::vector<std::vector<int>> made;
+    if (SUCCEEDED(hr) && !curves.empty() && pf::FacesImprintPieces(faceOf, curves, intervals, made) != 0) hr = E_FAIL;
+    for (std::size_t i = 0; i < made.size() && SUCCEEDED(hr); ++i) {
+        if (made[i].empty()) {
+            hr = E_FAIL;  // a section that imprints nothing cuts nothing
             break;
         }
-        curves[i] = 0;  // consumed
         // the edges the section left in its plane (not the pieces of the
         // edges it split)
-        {
-            const Cut& cut = cuts[static_cast<std::size_t>(owners[i])];
-            for (int e : made) {
-                double m[3];
-                if (!pf::IsOfClass(e, GM_CLASS_edge) || pf::EdgeMidPoint(e, m) != 0) continue;
-                const double off = (m[0] - cut.p.x) * cut.t.x + (m[1] - cut.p.y) * cut.t.y + (m[2] - cut.p.z) * cut.t.z;
-                if (std::fabs(off) <= kPointMatch) cutEdges.push_back(e);
-            }
+        const Cut& cut = cuts[static_cast<std::size_t>(owners[i])];
+        for (int e : made[i]) {
+            double m[3];
+            if (!pf::IsOfClass(e, GM_CLASS_edge) || pf::EdgeMidPoint(e, m) != 0) continue;
+            const double off = (m[0] - cut.p.x) * cut.t.x + (m[1] - cut.p.y) * cut.t.y + (m[2] - cut.p.z) * cut.t.z;
+            if (std::fabs(off) <= kPointMatch) cutEdges.push_back(e);
         }
     }
     for (int c : curves)
@@ -439,11 +447,7 @@ HRESULT ImprintSections(SkipPathRecord* record, const PathModel& model, const st
 
 HRESULT ImprintSectionsAt(SkipPathRecord* record, const PathModel& model, const std::vector<double>& distances,
                           std::vector<int>& cutEdges) {
-    // One cut after the other: an imprint splits faces, so each section is
-    // found on the faces as the cuts before it left them.
-    for (double d : distances)
-        if (HRESULT hr = ImprintSections(record, model, {d}, cutEdges); FAILED(hr)) return hr;
-    return S_OK;
+    return ImprintSections(record, model, distances, cutEdges);
 }
 
 int JMFindFaceContainingPoint(const std::vector<int>& faces, const tagGPosition& position, int* face) {

@@ -36,6 +36,13 @@ struct PathModel {
 // margin), or holds the point; true when the box is not known.
 bool FaceBoxCrossesPlane(int face, const tagGPosition& p, const tagGUnitVector& n, double margin);
 bool FaceBoxHolds(int face, const tagGPosition& p, double margin);
+// A face's box, found once for many questions.
+struct FaceBox {
+    bool known = false;
+    tagGPosition lo{}, hi{};
+    bool Holds(const tagGPosition& p, double margin) const;
+};
+FaceBox FindFaceBox(int face);
 HRESULT BuildPathModel(const SkipPathRecord& record, PathModel& model);
 // The record's region faces again from one of them still alive.
 HRESULT RefreshRegionFaces(SkipPathRecord* record);

@@ -108,9 +108,10 @@ HRESULT JMLabelSkipWeldEndFaces(int stitchType, IUnknown* /*weld*/, IUnknown* fe
     if (!record) return E_FAIL;
     std::vector<int> faces;
     if (pf::BodyAskFaces(beadBody, faces) != 0) return E_FAIL;
-    std::vector<int> candidates;
+    // The unnamed faces with their boxes, found once: every cut looks at them.
+    std::vector<std::pair<int, FaceBox>> candidates;
     for (int f : faces)
-        if (!pf::IsNamed(f)) candidates.push_back(f);
+        if (!pf::IsNamed(f)) candidates.emplace_back(f, FindFaceBox(f));
 
     // The positions of the cuts with the path's tangent there.
     struct Cut {
@@ -134,17 +135,18 @@ HRESULT JMLabelSkipWeldEndFaces(int stitchType, IUnknown* /*weld*/, IUnknown* fe
         if (FAILED(model.DistanceOf(c.edge, c.at, &d)) || FAILED(model.Locate(d, nullptr, nullptr, nullptr, &t)))
             return E_FAIL;
         for (auto it = candidates.begin(); it != candidates.end(); ++it) {
-            if (!FaceBoxHolds(*it, c.at, kSectionReach)) continue;
+            if (!it->second.Holds(c.at, kSectionReach)) continue;
+            const int face = it->first;
             std::vector<int> topols;
-            if (pf::FaceContainsVectors(*it, {c.at}, topols) != 0) return E_FAIL;
+            if (pf::FaceContainsVectors(face, {c.at}, topols) != 0) return E_FAIL;
             if (topols.empty() || topols[0] == 0) continue;
             double n[3];
             const double p[3] = {c.at.x, c.at.y, c.at.z};
-            if (JMFaceNormal(*it, p, n) != 0) return E_FAIL;
+            if (JMFaceNormal(face, p, n) != 0) return E_FAIL;
             const double dot = t.x * n[0] + t.y * n[1] + t.z * n[2];
             if (std::fabs(std::fabs(dot) - 1.0) > kSquareToPath) continue;  // not a cut face
-            if (pf::SetLabel(*it, dot < kSkipTolerance ? kBeadStartFaceLabel : kBeadEndFaceLabel) != 0) return E_FAIL;
-            labelled.push_back(*it);
+            if (pf::SetLabel(face, dot < kSkipTolerance ? kBeadStartFaceLabel : kBeadEndFaceLabel) != 0) return E_FAIL;
+            labelled.push_back(face);
             candidates.erase(it);
             break;
         }

@@ -150,6 +150,10 @@ bool hasFace(const TopoDS_Shape& s);
 // when some piece does not lie on the face or the body has no faces.
 int imprintPiecesOnFace(int face, int n, const GM_tag_t* curves, const GM_interval_t* intervals,
                         std::vector<std::vector<int>>& made);
+// The same with each piece on its own face (faces[i] takes piece i; all of
+// one body), still in one split.
+int imprintPiecesOnFaces(int n, const GM_tag_t* faces, const GM_tag_t* curves, const GM_interval_t* intervals,
+                         std::vector<std::vector<int>>& made);
 // Imprints a curve piece lying on the faces (of one body) across them in one
 // split of the body: made receives its new edges on those faces (nothing
 // when it imprints nothing new: GM_ERR_imprint_missed's kernel status). The

@@ -328,6 +328,7 @@ struct ResolutionBatch {
     int depth = 0;
     std::unordered_map<int, std::vector<Name>> names;
     std::map<std::pair<int, int>, std::vector<int>> members;
+    std::unordered_map<int, std::vector<int>> adjacent;
 };
 
 ResolutionBatch& resolutionBatch() {
@@ -353,11 +354,20 @@ const std::vector<int>& membersForResolution(int body, int cls, std::vector<int>
     return it->second;
 }
 
+const std::vector<int>& adjacentForResolution(int entity, std::vector<int>& scratch) {
+    ResolutionBatch& b = resolutionBatch();
+    if (b.depth == 0) return scratch = adjacentFaces(entity);
+    auto it = b.adjacent.find(entity);
+    if (it == b.adjacent.end()) it = b.adjacent.emplace(entity, adjacentFaces(entity)).first;
+    return it->second;
+}
+
 void dropResolutionBatch() {
     ResolutionBatch& b = resolutionBatch();
     if (b.depth == 0) return;
     b.names.clear();
     b.members.clear();
+    b.adjacent.clear();
 }
 
 void beginResolutionBatch() { ++resolutionBatch().depth; }
@@ -367,6 +377,7 @@ void endResolutionBatch() {
     if (b.depth > 0 && --b.depth == 0) {
         b.names.clear();
         b.members.clear();
+        b.adjacent.clear();
     }
 }
 

@@ -1,6 +1,7 @@
 // Persistent paths: creation from an entity's names, byte form, loading and
 // resolution in given bodies.
 #include <namingsvc/namingsvc.h>
+#include <namingsvc/nm_path_entity.h>
 
 #include "names.h"
 #include "store.h"
@@ -27,7 +28,8 @@ bool matches(int entity, const Term& term) {
     std::vector<Name> scratch;
     if (term.mode == ModeOwn)
         return !term.groups.empty() && carriesAll(namesForResolution(entity, scratch), term.groups.front());
-    std::vector<int> faces = adjacentFaces(entity);
+    std::vector<int> adjacentScratch;
+    const std::vector<int>& faces = adjacentForResolution(entity, adjacentScratch);
     std::vector<std::vector<Name>> faceNames;
     for (int f : faces) faceNames.push_back(namesForResolution(f, scratch));
     for (const auto& group : term.groups) {
@@ -322,6 +324,25 @@ HRESULT NmResolvePath(const NmPath* path, TAG_LIST* bodies, IUnknown*, TAG_LIST*
     }
     if (!found) return S_FALSE;
     return lost ? S_PARTLY_FOUND : S_OK;
+}
+
+HRESULT NmPathNamesEntity(const NmPath* path, TAG_LIST* bodies, int entity) {
+    if (!path) return E_POINTER;
+    for (const Term& term : path->terms)
+        if (term.placed) return E_NOTIMPL;
+    if (!bodies || entity == 0) return S_FALSE;
+    // The resolution walks the members of the bodies' of each term's class:
+    // the entity is among them when it is of that class in one of the bodies.
+    const int cls = classOf(entity), owner = owningBody(entity);
+    bool inBodies = false;
+    for (int i = 0; i < bodies->Count() && !inBodies; ++i) {
+        const int body = (*bodies)[i];
+        inBodies = body != 0 && body == owner && classOf(body) == GM_CLASS_body;
+    }
+    if (!inBodies) return S_FALSE;
+    for (const Term& term : path->terms)
+        if (term.cls == cls && matches(entity, term)) return S_OK;
+    return S_FALSE;
 }
 
 void NmBeginResolveBatch(void) { beginResolutionBatch(); }

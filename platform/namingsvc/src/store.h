@@ -60,6 +60,7 @@ int owningBody(int entity);
 // batch holds.
 const std::vector<Name>& namesForResolution(int entity, std::vector<Name>& scratch);
 const std::vector<int>& membersForResolution(int body, int cls, std::vector<int>& scratch);
+const std::vector<int>& adjacentForResolution(int entity, std::vector<int>& scratch);
 void dropResolutionBatch();
 void beginResolutionBatch();
 void endResolutionBatch();

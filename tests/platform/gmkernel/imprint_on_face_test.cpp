@@ -4,6 +4,9 @@
 
 #include <gmkernel/gm_topol.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 int onFaceEdgeCount(GM_tag_t body) {
@@ -184,4 +187,56 @@ TEST(ImprintOnFace, RegionAcrossTheSeamIsTwoNeighbouringFaces) {
     GM_logical_t valid = 0;
     ASSERT_EQ(GM_TEST_check_body(cylinder, &valid), GM_ERR_OK);
     EXPECT_TRUE(valid);
+}
+
+// Pieces each on its own face go in with one split: a line across the top
+// of a 100 x 60 x 10 block at x = 40 and one down the front at x = 70 split
+// each face where it lies, each record holding the new edge on its own face;
+// both faces keep their tags on one piece. A piece off its face changes
+// nothing.
+TEST(ImprintOnFace, PiecesOnTheirOwnFacesGoInWithOneSplit) {
+    GM_tag_t block = 0;
+    ASSERT_EQ(GM_TEST_make_block(100, 60, 10, &block), GM_ERR_OK);
+    const GM_tag_t top = opsfx::faceAt(block, 50, 30, 10), front = opsfx::faceAt(block, 50, 0, 5);
+    ASSERT_TRUE(top && front);
+    const GM_tag_t faces[] = {top, front};
+    const GM_tag_t lines[] = {onFaceLine(40, 0, 10, 0, 1, 0), onFaceLine(70, 0, 0, 0, 0, 1)};
+    const GM_interval_t ivs[] = {{{0.0, 60.0}}, {{0.0, 10.0}}};
+    GM_imprint_normal_r_t* results = nullptr;
+    ASSERT_EQ(GM_FACE_imprint_pieces(2, faces, lines, ivs, &results), GM_ERR_OK);
+    ASSERT_NE(results, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(results[i].n_entities, 1) << i;
+        const GM_tag_t edge = results[i].entities[0];
+        EXPECT_NEAR(opsfx::amount(edge), i == 0 ? 60.0 : 10.0, 1e-7);
+        int n = 0;
+        GM_tag_t* around = nullptr;
+        ASSERT_EQ(GM_EDGE_ask_faces(edge, &n, &around), GM_ERR_OK);
+        std::vector<GM_tag_t> along(around, around + n);
+        GM_MEMORY_free(around);
+        // the edge parts the face it was put on into its two pieces
+        std::sort(along.begin(), along.end());
+        std::vector<GM_tag_t> pieces = i == 0 ? std::vector<GM_tag_t>{opsfx::faceAt(block, 20, 30, 10),
+                                                                     opsfx::faceAt(block, 70, 30, 10)}
+                                              : std::vector<GM_tag_t>{opsfx::faceAt(block, 35, 0, 5),
+                                                                     opsfx::faceAt(block, 85, 0, 5)};
+        std::sort(pieces.begin(), pieces.end());
+        EXPECT_EQ(along, pieces) << i;
+    }
+    GM_imprint_normal_r_f(2, results);
+    EXPECT_EQ(opsfx::faces(block).size(), 8u);
+    EXPECT_NEAR(opsfx::amount(opsfx::faceAt(block, 20, 30, 10)), 2400.0, 1e-6);
+    EXPECT_NEAR(opsfx::amount(opsfx::faceAt(block, 85, 0, 5)), 300.0, 1e-6);
+    EXPECT_NEAR(opsfx::amount(block), 60000.0, 1e-6);
+    EXPECT_EQ(opsfx::nFaults(block), 0);
+    EXPECT_TRUE(opsfx::alive(top) && opsfx::alive(front));
+    for (GM_tag_t l : lines) EXPECT_TRUE(opsfx::alive(l));  // the curves stay
+
+    // a piece that does not lie on its face: refused, the body as it was
+    const GM_tag_t side = opsfx::faceAt(block, 0, 30, 5);
+    const GM_tag_t wrong[] = {side, front};
+    const GM_tag_t again[] = {onFaceLine(10, 0, 10, 0, 1, 0), onFaceLine(30, 0, 0, 0, 0, 1)};
+    EXPECT_EQ(GM_FACE_imprint_pieces(2, wrong, again, ivs, &results), GM_ERR_curve_not_on_surf);
+    EXPECT_EQ(opsfx::faces(block).size(), 8u);
+    EXPECT_EQ(GM_FACE_imprint_pieces(0, wrong, again, ivs, &results), GM_ERR_bad_argument);
 }

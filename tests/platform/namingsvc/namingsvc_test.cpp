@@ -1,5 +1,6 @@
 #include <namingsvc/namingsvc.h>
 #include <namingsvc/nm_face_roles.h>
+#include <namingsvc/nm_path_entity.h>
 
 #include <featsvc/featsvc.h>
 #include <gmkernel/gm.h>
@@ -996,4 +997,42 @@ TEST(NamingAttributes, BoundNamesInOneCallAreThoseMadeOneByOne) {
     EXPECT_TRUE(names(g[1]).first.empty());
     GM_ENTITY_delete(1, &block);
     GM_ENTITY_delete(1, &block2);
+}
+
+// Asking one entity of a path answers as the whole resolution would, for
+// every face, edge and vertex path of a block against every entity of it
+// (and of another body, which the resolution never reaches).
+TEST_F(Naming, OneEntityAskedOfAPathAnswersAsTheResolution) {
+    Block b = makeBlock(doc_.Get(), 5.0);
+    ASSERT_EQ(doc_->Recompute(b.feature.Get()).status, S_OK);
+    const int body = doc_->Part()->Body();
+    GM_tag_t other = 0;
+    ASSERT_EQ(GM_TEST_make_block(1, 1, 1, &other), GM_ERR_OK);
+    std::vector<int> entities{body};
+    for (auto ask : {GM_BODY_ask_faces, GM_BODY_ask_edges, GM_BODY_ask_vertices}) {
+        const std::vector<int> some = AskTags(ask, body);
+        entities.insert(entities.end(), some.begin(), some.end());
+    }
+    std::vector<int> strangers = AskTags(GM_BODY_ask_faces, other);
+    strangers.push_back(other);
+    TAG_LIST bodies;
+    bodies.Add(body);
+    int paths = 0;
+    for (int named : entities) {
+        NmPath* path = nullptr;
+        if (NmCreateEntityPath(named, NmGetOwningBody(named), nullptr, &path, nullptr, 1) != S_OK || !path) {
+            NmFreePath(path);
+            continue;  // nothing to name it by
+        }
+        ++paths;
+        TAG_LIST found;
+        NmResolvePath(path, &bodies, nullptr, &found, 0, 0, 0, 0, 0, 1);
+        EXPECT_TRUE(found.Contains(named));
+        for (int e : entities)
+            EXPECT_EQ(NmPathNamesEntity(path, &bodies, e), found.Contains(e) ? S_OK : S_FALSE) << named << " " << e;
+        for (int e : strangers) EXPECT_EQ(NmPathNamesEntity(path, &bodies, e), S_FALSE);
+        EXPECT_EQ(NmPathNamesEntity(path, nullptr, named), S_FALSE);  // no bodies: nothing found
+        NmFreePath(path);
+    }
+    EXPECT_GT(paths, 20);  // the faces and edges at least
 }

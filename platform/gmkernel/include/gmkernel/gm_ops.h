@@ -1306,6 +1306,14 @@ int GM_FACE_imprint_cus_normal(int n_faces, const GM_tag_t* faces, int n_curves,
 int GM_FACE_imprint_cus_on_face(int n_faces, const GM_tag_t* faces, int n_curves, const GM_tag_t* curves,
                                 const GM_interval_t* intervals, double tolerance, const GM_imprint_normal_o_t* options,
                                 GM_imprint_normal_r_t** results);
+// Curve pieces, each lying on its own face (faces[i] takes piece i; all of
+// one body), imprinted as they lie in one split of the body: one record per
+// piece with its new edges (the face's own edge when the piece runs along
+// one end to end; an empty record when it imprints nothing). The curves are
+// not used up. GM_ERR_curve_not_on_surf, with nothing changed, when a piece
+// does not lie on its face.
+int GM_FACE_imprint_pieces(int n, const GM_tag_t* faces, const GM_tag_t* curves, const GM_interval_t* intervals,
+                           GM_imprint_normal_r_t** results);
 // The same on every face of a body.
 int GM_BODY_imprint_cus_normal(GM_tag_t body, int n_curves, const GM_tag_t* curves, const GM_interval_t* intervals,
                                double tolerance, const GM_imprint_normal_o_t* options,

@@ -680,15 +680,39 @@ bool curveLiesOnFace(const Handle(Geom_Curve)& curve, double t0, double t1, cons
 
 int imprintPiecesOnFace(int face, int n, const GM_tag_t* curves, const GM_interval_t* intervals,
                         std::vector<std::vector<int>>& made) {
-    made.assign(static_cast<size_t>(n), {});
+    made.assign(static_cast<size_t>(n < 0 ? 0 : n), {});
     if (n < 1 || !curves || !intervals) return GM_ERR_bad_argument;
-    const int body = bodyOf(face);
-    TopoDS_Shape shape, faceShape;
+    const std::vector<GM_tag_t> faces(static_cast<size_t>(n), face);
+    return imprintPiecesOnFaces(n, faces.data(), curves, intervals, made);
+}
+
+int imprintPiecesOnFaces(int n, const GM_tag_t* faces, const GM_tag_t* curves, const GM_interval_t* intervals,
+                         std::vector<std::vector<int>>& made) {
+    made.assign(static_cast<size_t>(n < 0 ? 0 : n), {});
+    if (n < 1 || !faces || !curves || !intervals) return GM_ERR_bad_argument;
+    const int body = bodyOf(faces[0]);
+    TopoDS_Shape shape;
     if (int err = bodyShape(body, shape)) return err;
-    if (int err = shapeOf(face, faceShape)) return err;
-    if (!hasFace(shape) || faceShape.ShapeType() != TopAbs_FACE) return GM_ERR_curve_not_on_surf;
-    const TopoDS_Face& onFace = TopoDS::Face(faceShape);
-    // Each piece as an edge of a copy of its curve; all must lie on the face.
+    if (!hasFace(shape)) return GM_ERR_curve_not_on_surf;
+    // The faces the pieces go on, each once.
+    std::vector<int> onFaces;
+    std::vector<TopoDS_Face> faceShapes;
+    std::vector<size_t> faceIndex(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        if (bodyOf(faces[i]) != body) return GM_ERR_bad_argument;
+        const auto at = std::find(onFaces.begin(), onFaces.end(), faces[i]);
+        if (at != onFaces.end()) {
+            faceIndex[(size_t)i] = static_cast<size_t>(at - onFaces.begin());
+            continue;
+        }
+        TopoDS_Shape fs;
+        if (int err = shapeOf(faces[i], fs)) return err;
+        if (fs.ShapeType() != TopAbs_FACE) return GM_ERR_curve_not_on_surf;
+        faceIndex[(size_t)i] = onFaces.size();
+        onFaces.push_back(faces[i]);
+        faceShapes.push_back(TopoDS::Face(fs));
+    }
+    // Each piece as an edge of a copy of its curve; all must lie on their faces.
     std::vector<TopoDS_Edge> edges(static_cast<size_t>(n));
     std::vector<bool> split(static_cast<size_t>(n), false);
     TopTools_ListOfShape tools;
@@ -696,6 +720,7 @@ int imprintPiecesOnFace(int face, int n, const GM_tag_t* curves, const GM_interv
     std::vector<std::pair<int, TopoDS_Shape>> wholeSeams;
     for (int i = 0; i < n; ++i) {
         if (!num::interval(intervals[i])) return GM_ERR_bad_argument;
+        const TopoDS_Face& onFace = faceShapes[faceIndex[(size_t)i]];
         Handle(Geom_Curve) c;
         if (int err = curveOf(curves[i], c)) return err;
         if (c.IsNull()) return GM_ERR_wrong_class;
@@ -742,13 +767,17 @@ int imprintPiecesOnFace(int face, int n, const GM_tag_t* curves, const GM_interv
     if (!anyTool) return wholeSeams.empty() ? GM_ERR_OK : keepWholeSeams(shape, Handle(BRepTools_History)(), {});
     Split s;
     if (int err = splitByEach(shape, tools, s)) return err;
-    TopTools_IndexedMapOfShape resultEdges, oldEdges, resultFaces, faceEdges;
+    TopTools_IndexedMapOfShape resultEdges, oldEdges, resultFaces;
     TopExp::MapShapes(s.result, TopAbs_EDGE, resultEdges);
     TopExp::MapShapes(shape, TopAbs_EDGE, oldEdges);
     TopExp::MapShapes(s.result, TopAbs_FACE, resultFaces);
+    // The edges of each face's pieces after the split.
+    std::vector<TopTools_IndexedMapOfShape> faceEdgesOf(onFaces.size());
     std::vector<TopoDS_Shape> images;
-    imagesOf(s.history, faceShape, resultFaces, images);
-    for (const auto& f : images) TopExp::MapShapes(f, TopAbs_EDGE, faceEdges);
+    for (size_t k = 0; k < onFaces.size(); ++k) {
+        imagesOf(s.history, faceShapes[k], resultFaces, images);
+        for (const auto& f : images) TopExp::MapShapes(f, TopAbs_EDGE, faceEdgesOf[k]);
+    }
     // The new pieces of each edge on the face (an old edge imprinted nothing).
     std::vector<std::vector<TopoDS_Shape>> fresh(static_cast<size_t>(n));
     bool anyFresh = false;
@@ -757,7 +786,7 @@ int imprintPiecesOnFace(int face, int n, const GM_tag_t* curves, const GM_interv
         std::vector<TopoDS_Shape> pieces;
         imagesOf(s.history, edges[(size_t)i], resultEdges, pieces);
         for (const auto& p : pieces)
-            if (faceEdges.Contains(p) && !oldEdges.Contains(p)) fresh[(size_t)i].push_back(p);
+            if (faceEdgesOf[faceIndex[(size_t)i]].Contains(p) && !oldEdges.Contains(p)) fresh[(size_t)i].push_back(p);
         anyFresh = anyFresh || !fresh[(size_t)i].empty();
     }
     if (!anyFresh) return wholeSeams.empty() ? GM_ERR_OK : keepWholeSeams(shape, Handle(BRepTools_History)(), {});

@@ -544,6 +544,18 @@ int GM_FACE_imprint_cus_on_face(int n_faces, const GM_tag_t* faces, int n_curves
     GM_GUARD_END
 }
 
+int GM_FACE_imprint_pieces(int n, const GM_tag_t* faces, const GM_tag_t* curves, const GM_interval_t* intervals,
+                           GM_imprint_normal_r_t** results) {
+    GM_GUARD_BEGIN
+    if (results) *results = nullptr;
+    int body = 0;
+    if (int err = facesOfOneBody(n, faces, &body)) return err;
+    std::vector<std::vector<int>> made;
+    if (int err = imprintPiecesOnFaces(n, faces, curves, intervals, made)) return err;
+    return handOutRecords(made, results);
+    GM_GUARD_END
+}
+
 int GM_BODY_imprint_cus_normal(GM_tag_t body, int n_curves, const GM_tag_t* curves, const GM_interval_t* intervals,
                                double tolerance, const GM_imprint_normal_o_t*, GM_imprint_normal_r_t** results) {
     GM_GUARD_BEGIN
