@@ -858,6 +858,18 @@ TEST_F(RibBox, WebEndingInAnArcExtendedIntoTheWall) {
     // ring; the floor split in two.
     EXPECT_EQ(BodyFaceCount(Body()), kRibBoxFaces + 6);
     EXPECT_TRUE(KernelBodyValid(Body()));
+
+    // Refused, the part as it was: an arc whose circle stays in the cavity
+    // (about (50, 30), radius 10) never reaches a wall.
+    SetUp();
+    auto inCavity = doc_->AddProfile(MakePlaneRecord({0, 0, 25}, {0, 0, 1}, {1, 0, 0}));
+    inCavity->Arc({45, 30 + 5 * std::sqrt(3.0), 25}, {40, 30, 25}, {50, 30, 25}).Line({40, 30, 25}, {40, 10, 25});
+    const PartitionFacts before = PartitionFacts::Of(RibPartition(Body()));
+    const RecomputeResult refused = Run(Web({inCavity}, extended));
+    EXPECT_EQ(refused.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(refused.featureError, 311);
+    ExpectSamePartition(before, PartitionFacts::Of(RibPartition(Body())));
+    EXPECT_NEAR(BodyVolume(Body()), kRibBoxVolume, 1e-6);
     EXPECT_EQ(PartitionBodies(RibPartition(Body())), std::vector<int>{Body()});
     // Nothing stands out of the box.
     GM_box_t box{};
