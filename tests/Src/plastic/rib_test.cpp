@@ -878,6 +878,30 @@ TEST_F(RibBox, WebEndingInAnArcExtendedIntoTheWall) {
     EXPECT_NEAR(box.coord[1], 0, 1e-9);
 }
 
+// A seeded table of webs ending in an arc about (98, 30) (radius R, from a
+// random angle to 180 degrees, then the line down to y = 10), w thick: each
+// adds 23 (28 w + pi R w / 2), the strip and the quarter ring in the cavity.
+TEST_F(RibBox, SeededArcWebsGiveTheClosedForm) {
+    std::mt19937 random(8687);
+    std::uniform_real_distribution<double> radius(6.0, 25.0), thickness(0.5, 3.0), angle(100.0, 170.0);
+    for (int k = 0; k < 8; ++k) {
+        const double r = radius(random), w = thickness(random), a = angle(random) * std::numbers::pi / 180;
+        SCOPED_TRACE(testing::Message() << "R " << r << ", w " << w << ", from " << a);
+        SetUp();
+        auto p = doc_->AddProfile(MakePlaneRecord({0, 0, 25}, {0, 0, 1}, {1, 0, 0}));
+        p->Arc({98 + r * std::cos(a), 30 + r * std::sin(a), 25}, {98 - r, 30, 25}, {98, 30, 25})
+            .Line({98 - r, 30, 25}, {98 - r, 10, 25});
+        WebInputs in;
+        in.extend = kCodeExtend;
+        in.thickness = w;
+        const RecomputeResult res = Run(Web({p}, in));
+        ASSERT_EQ(res.status, S_OK) << "feature error " << res.featureError;
+        EXPECT_NEAR(BodyVolume(Body()), kRibBoxVolume + 23 * (28 * w + std::numbers::pi * r * w / 2), 1e-6);
+        EXPECT_EQ(BodyFaceCount(Body()), kRibBoxFaces + 6);
+        EXPECT_TRUE(KernelBodyValid(Body()));
+    }
+}
+
 // Rays to the part: from inside the cavity to the far side of the first
 // wall; along a face (the floor's top) no material is entered; away from
 // the part, or with a direction that is no unit vector, nothing.
