@@ -6,7 +6,11 @@
 // up to the part fills the cavity down to the floor alike. On a further
 // box a web network on the plane z = 25: web A from (20, 10) to (20, 50) and
 // web B from (60, 30) ending on A, both 2 mm thick and 23 mm deep, B listed
-// first and built after A (33,106 mm³, 20 faces).
+// first and built after A (33,106 mm³, 20 faces). On a last box a web ending
+// in an arc: the arc of radius 18 about (98, 30) from 120 to 180 degrees and
+// the line on from (80, 30) to (80, 10), extended: the line to the front
+// wall, the arc along its circle into the right wall; 2 mm thick, 23 mm deep
+// (32,060.619 mm³ = 29,472 + 23 × (28 × 2 + 18π), 17 faces).
 #include "example_output.h"
 #include "shelled_box.h"
 
@@ -17,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -113,11 +118,36 @@ int RunWebNetwork(const std::string& outDir) {
     return SaveBody(outDir, "box-with-webs", doc->Part()->Body()) ? 0 : 1;
 }
 
+int RunArcWeb(const std::string& outDir) {
+    std::printf("rib and web: a web ending in an arc, extended into the walls\n");
+    ComPtr<HostDocument> doc = HostDocument::Create();
+    std::vector<ComPtr<HostFeature>> keep;
+    if (!doc || !BuildBox(doc.Get(), keep)) return 1;
+    ComPtr<HostProfile> web = doc->AddProfile(MakePlaneRecord(P(0, 0, 25), {0, 0, 1}, {1, 0, 0}));
+    web->Arc(P(89, 30 + 9 * std::sqrt(3.0), 25), P(80, 30, 25), P(98, 30, 25)).Line(P(80, 30, 25), P(80, 10, 25));
+    ComPtr<HostFeature> net = doc->AddFeature("JMWebNetworkAssocFunction", 1, 1);
+    auto a = std::make_unique<ArgTable>(14);
+    a->Set(0, net->GetUnknown(), IJFeature::iid);
+    ComPtr<HostBodyOwner> owner = doc->AddPartTarget();
+    a->Set(1, static_cast<IJBodyOwner*>(owner.Get()), IJBodyOwner::iid);
+    a->List(2, {{static_cast<IJProfile*>(web.Get()), IJProfile::iid}});
+    // extended, direction 1 (down), 2 thick, symmetric, finite 23 deep
+    a->Value(3, 9).Value(4, 1).Value(5, 2 * kMm).Value(6, 3).Value(7, 13).Value(8, 23 * kMm);
+    a->List(11, {});
+    net->SetRecompute("JMWebNetworkAssocFunction", std::move(a));
+    double ms = 0;
+    RecomputeResult r = Timed(&ms, [&] { return doc->Recompute(net.Get()); });
+    const double expected = 29472 + 23 * (28 * 2 + 18 * std::numbers::pi);
+    if (!RibWebReport("web ending in an arc, 2 thick, 23 deep", r, doc->Part()->Body(), expected, 17, ms)) return 1;
+    return SaveBody(outDir, "box-with-arc-web", doc->Part()->Body()) ? 0 : 1;
+}
+
 }  // namespace
 
 int RunRibWebScenario(const char* /*libraryPath*/, const std::string& outDir) {
     int rc = RunRib(outDir, false);
     if (rc == 0) rc = RunRib(outDir, true);
     if (rc == 0) rc = RunWebNetwork(outDir);
+    if (rc == 0) rc = RunArcWeb(outDir);
     return rc;
 }

@@ -98,6 +98,13 @@ bool IsSurface(int entity) {
 
 int EdgeAskCurve(int edge, int* curve) { return GM_EDGE_ask_curve(edge, curve); }
 int EdgeFindInterval(int edge, GM_interval_t* interval) { return GM_EDGE_find_interval(edge, interval); }
+int EdgeFindExtreme(int edge, const tagGVector& direction, tagGPosition* at) {
+    if (!at) return GM_ERR_bad_argument;
+    GM_vector_t p{};
+    const int err = GM_EDGE_find_extreme(edge, GM_vector_t{{direction.x, direction.y, direction.z}}, &p);
+    if (err == GM_ERR_OK) *at = tagGPosition{p.coord[0], p.coord[1], p.coord[2]};
+    return err;
+}
 int EdgeAskVertices(int edge, int vertices[2]) { return GM_EDGE_ask_vertices(edge, vertices); }
 
 int FaceAskVertices(int face, std::vector<int>& vertices) {

@@ -46,6 +46,9 @@ int SurfMakeSheetBody(int surface, const GM_uvbox_t& box, int* body);   // GM_SU
 bool IsSurface(int entity);                                             // GM_ENTITY_is_surf
 int EdgeAskCurve(int edge, int* curve);                                 // GM_EDGE_ask_curve
 int EdgeFindInterval(int edge, GM_interval_t* interval);                // GM_EDGE_find_interval
+// GM_EDGE_find_extreme: the edge's point farthest along the direction (the
+// first in the edge's sense of points equally far).
+int EdgeFindExtreme(int edge, const tagGVector& direction, tagGPosition* at);
 int EdgeAskVertices(int edge, int vertices[2]);                         // GM_EDGE_ask_vertices
 int FaceAskVertices(int face, std::vector<int>& vertices);              // GM_FACE_ask_vertices
 int VertexPosition(int vertex, tagGPosition* position);                 // GM_VERTEX_ask_point, GM_POINT_ask

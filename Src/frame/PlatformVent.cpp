@@ -2,6 +2,7 @@
 
 #include <featsvc/fs_vent.h>
 #include <featutil/fu_journal.h>
+#include <namingsvc/nm_vent.h>
 #include <gmkernel/gm_facesets.h>
 #include <gmkernel/gm_project.h>
 
@@ -102,5 +103,18 @@ int FaceShellFaces(int face, std::vector<int>& faces) {
 
 static_assert(kVentSettingCut == FsVentSettingCut && kVentSettingRound == FsVentSettingRound);
 HRESULT QueryCoolVentSetting(int typeCode, int* value) { return FsQueryCoolVentSetting(typeCode, value); }
+
+VentBoundaryCurve::~VentBoundaryCurve() { GcFreeObject(&curve_); }
+
+HRESULT VentBoundaryCurve::Query(IUnknown* element) {
+    GcFreeObject(&curve_);
+    return FsQueryCoolVentValue(element, &curve_, 0, 0);
+}
+
+static_assert(kVentFaceSide == NmVentFaceSide);
+
+HRESULT ClassifyVentFace(int face, const ReObjectKey* key, IUnknown* domain, int* kind) {
+    return NmClassifyVentFace(face, key, domain, kind);
+}
 
 }  // namespace pf

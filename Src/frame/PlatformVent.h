@@ -4,10 +4,13 @@
 #pragma once
 
 #include <com/com.h>
+#include <geomcore/gc_objects.h>
 #include <gmkernel/gm.h>
 
 #include <utility>
 #include <vector>
+
+struct ReObjectKey;
 
 namespace pf {
 
@@ -41,5 +44,26 @@ inline constexpr int kVentSettingRound = 10;
 // FsQueryCoolVentSetting: the version a vent of non-zero version hands to
 // its cut (type code 3) or to its round (10).
 HRESULT QueryCoolVentSetting(int typeCode, int* value);
+
+// FsQueryCoolVentValue: the boundary a vent's boundary selection outlines, as
+// one chain of curve records, held until the holder goes.
+class VentBoundaryCurve {
+public:
+    VentBoundaryCurve() = default;
+    VentBoundaryCurve(const VentBoundaryCurve&) = delete;
+    VentBoundaryCurve& operator=(const VentBoundaryCurve&) = delete;
+    ~VentBoundaryCurve();
+    HRESULT Query(IUnknown* element);
+    unsigned char Kind() const { return curve_.kind; }
+    const CoolVentBoundaryCurve& Curve() const { return curve_; }
+
+private:
+    CoolVentBoundaryCurve curve_{nullptr, 0, GcVentCurveNone};
+};
+
+// NmClassifyVentFace: the kind of a face among the faces of the feature
+// filed under the key (NmVentFace*: 3 a side face swept from a boundary edge).
+inline constexpr int kVentFaceSide = 3;
+HRESULT ClassifyVentFace(int face, const ReObjectKey* key, IUnknown* domain, int* kind);
 
 }  // namespace pf

@@ -192,8 +192,9 @@ private:
             FAILED(pf::QueryAs(owner.Get(), profile.ReleaseAndGetAddressOf())) ||
             FAILED(pf::ReadProfilePlane(owner.Get(), &plane_)))
             return E_FAIL;
-        int open = 1;
-        if (FAILED(profile->GetClosure(&open)) || open) return Fail(kVentErrorBoundaryCurve);
+        // The selected elements must make one closed chain.
+        if (FAILED(boundaryCurve_.Query(boundary_))) return E_FAIL;
+        if (boundaryCurve_.Kind() != GcVentCurveClosed) return Fail(kVentErrorBoundaryCurve);
         return S_OK;
     }
     HRESULT Prepare() {
@@ -271,13 +272,29 @@ private:
         if (!(volumeAfter < volumeBefore * (1.0 - kVentVolumeAccuracy))) return Fail(kFeatureErrorCutoutMissesTarget);
         resultBody_ = partBody_;
         // The opening's walls, before the bars join them.
-        std::vector<int> walls;
-        if (draftAngle_ > 0.0 && FAILED(pf::AskFacesOfFeature(partBody_, featureId_, walls))) return E_FAIL;
+        std::vector<int> walls, own;
+        if (draftAngle_ > 0.0 && FAILED(VentWalls(walls, own))) return E_FAIL;
         if (HRESULT hr = UniteBars(); FAILED(hr)) return hr;
         if (draftAngle_ > 0.0)
-            if (HRESULT hr = Draft(direction, walls); FAILED(hr)) return hr;
+            if (HRESULT hr = Draft(direction, walls, own); FAILED(hr)) return hr;
         if (pf::TopolDeleteRedundant(partBody_) != GM_ERR_OK) return E_FAIL;
         return radius_ > 0.0 ? Round() : S_OK;
+    }
+    // The faces of the vent's cut swept from the boundary's edges (walls),
+    // and every face the cut named (own: the walls and a blind opening's
+    // floor).
+    HRESULT VentWalls(std::vector<int>& walls, std::vector<int>& own) {
+        std::vector<int>& faces = own;
+        ReObjectKey key{};
+        if (FAILED(pf::AskFacesOfFeature(partBody_, featureId_, faces)) ||
+            FAILED(pf::AskFeatureObjectKey(domain_.Get(), feature_.Get(), &key)))
+            return E_FAIL;
+        for (const int f : faces) {
+            int kind = 0;
+            if (FAILED(pf::ClassifyVentFace(f, &key, domain_.Get(), &kind))) return E_FAIL;
+            if (kind == pf::kVentFaceSide) walls.push_back(f);
+        }
+        return S_OK;
     }
     // The rib and spar bars, fitted to the region under the boundary; they
     // are united with the part after the cut.
@@ -335,7 +352,7 @@ private:
     // The opening's walls tapered by the draft angle, each about its edge on
     // the reference sheet (the reference selector set) or its edge off it.
     // A taper that fails is rolled back and leaves the warning 3581.
-    HRESULT Draft(const tagGUnitVector& ventDirection, std::vector<int> walls) {
+    HRESULT Draft(const tagGUnitVector& ventDirection, std::vector<int> walls, const std::vector<int>& own) {
         walls.erase(std::remove_if(walls.begin(), walls.end(), [](int f) { return !pf::IsEntity(f); }), walls.end());
         std::vector<int> faces, references;
         for (const int f : walls) {
@@ -346,7 +363,12 @@ private:
                 if (pf::EdgeAskFaces(e, sides) != GM_ERR_OK) return E_FAIL;
                 if (sides.size() != 2) continue;
                 const int other = sides[0] == f ? sides[1] : sides[0];
-                if (std::find(walls.begin(), walls.end(), other) != walls.end()) continue;
+                // Only an edge the walls share with the part's own faces
+                // holds a wall in place: the taper about a blind opening's
+                // floor edges moves them with the wall.
+                if (std::find(walls.begin(), walls.end(), other) != walls.end() ||
+                    std::find(own.begin(), own.end(), other) != own.end())
+                    continue;
                 int curve = 0;
                 GM_interval_t interval{};
                 tagGPosition mid{};
@@ -421,6 +443,7 @@ private:
     IUnknown* boundary_ = nullptr;
     ComPtr<IUnknown> namingContext_;  // the domain the boundary's edges were named in
     std::vector<int> boundaryEdges_;
+    pf::VentBoundaryCurve boundaryCurve_;
     HostPlaneRecord plane_{};
     VentChains ribs_, spars_;
     MemberValues ribValues_, sparValues_;

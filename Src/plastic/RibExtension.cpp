@@ -8,6 +8,7 @@
 
 #include <gmkernel/gm.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -18,8 +19,6 @@
 namespace {
 
 constexpr double kRibExtensionFactor = 100.0;
-// A closed edge's two points: its extremes along these axes.
-constexpr int kClosedEdgeSamples = 72;
 
 bool PositionsEqual(const tagGPosition& a, const tagGPosition& b) { return pf::AreVectorsEqual(a, b); }
 
@@ -27,31 +26,17 @@ tagGPosition Moved(const tagGPosition& p, const tagGVector& v) { return tagGPosi
 
 double Length(const tagGVector& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
-// The point of the closed edge farthest along (or against, with sign -1)
-// the first axis that separates two of its points.
+// A closed edge's two points: its extremes along the first axis that
+// separates them.
 int ClosedEdgeExtremes(int edge, tagGPosition* first, tagGPosition* second) {
-    int curve = 0;
-    GM_interval_t iv{};
-    bool sense = true;
-    if (pf::EdgeAskGeometry(edge, &curve, &iv, &sense) || !curve) return 0;
-    std::vector<tagGPosition> points;
-    for (int i = 0; i < kClosedEdgeSamples; ++i) {
-        const double t = iv.value[0] + (iv.value[1] - iv.value[0]) * i / kClosedEdgeSamples;
-        tagGPosition p{};
-        if (pf::CurveEval(curve, t, &p)) return 0;
-        points.push_back(p);
-    }
     const tagGVector axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     for (const tagGVector& a : axes) {
-        size_t hi = 0, lo = 0;
-        for (size_t i = 1; i < points.size(); ++i) {
-            const double d = points[i].x * a.x + points[i].y * a.y + points[i].z * a.z;
-            if (d > points[hi].x * a.x + points[hi].y * a.y + points[hi].z * a.z) hi = i;
-            if (d < points[lo].x * a.x + points[lo].y * a.y + points[lo].z * a.z) lo = i;
-        }
-        if (!PositionsEqual(points[hi], points[lo])) {
-            *first = points[hi];
-            if (second) *second = points[lo];
+        tagGPosition hi{}, lo{};
+        if (pf::EdgeFindExtreme(edge, a, &hi) || pf::EdgeFindExtreme(edge, tagGVector{-a.x, -a.y, -a.z}, &lo))
+            return 0;
+        if (!PositionsEqual(hi, lo)) {
+            *first = hi;
+            if (second) *second = lo;
             return 1;
         }
     }
@@ -134,6 +119,129 @@ bool ExtensionMeetsProfile(const std::vector<int>& edges, const tagGPosition& fr
     }
     pf::DeleteIfAlive(line);
     return meets;
+}
+
+// An arc end's extension stops this far short of the arc's other end.
+constexpr double kArcExtensionGap = 2e-6;
+
+// The extension of an arc (circle or ellipse) end edge: the rest of its full
+// curve from the free end, up to the middle of the first stretch of the
+// part's material it runs through (the stretch it starts in when the free
+// end lies in the material). An arc meets a wall at a slant: stopped in the
+// wall's middle, the thick rib's end corners stay inside the wall rather than
+// standing out of its far side. rising: the extension runs up its curve from
+// the free end; interval: the extension on the curve.
+struct ArcExtension {
+    int curve = 0;
+    GM_interval_t interval{};
+    bool rising = true;
+};
+
+// The points of the periodic curve over [a, b] (shorter than its period)
+// where it meets the body's faces, asked within one period at a time.
+bool CurveHitsOnBody(int body, int curve, double a, double b, double period, std::vector<double>& ts) {
+    std::vector<int> faces;
+    if (pf::BodyAskFaces(body, faces) || faces.empty() || !(period > 0.0)) return false;
+    const double base = std::floor(a / period) * period;
+    const double lo = a - base, hi = b - base;
+    const double pieces[2][3] = {{lo, std::min(hi, period), base}, {0.0, hi - period, base + period}};
+    for (const auto& piece : pieces) {
+        if (!(piece[1] > piece[0])) continue;
+        for (const int f : faces) {
+            std::vector<GM_intersection_t> hits;
+            if (pf::FaceIntersectCurve(f, curve, GM_interval_t{{piece[0], piece[1]}}, hits)) return false;
+            for (const GM_intersection_t& h : hits) ts.push_back(h.parameter[0] + piece[2]);
+        }
+    }
+    return true;
+}
+
+int MakeArcExtension(int partBody, int edge, int freeVertex, ArcExtension* out) {
+    int curve = 0, cls = 0;
+    GM_interval_t iv{};
+    bool sense = true;
+    if (pf::EdgeAskGeometry(edge, &curve, &iv, &sense) || !curve || pf::AskClass(curve, &cls) ||
+        (cls != GM_CLASS_circle && cls != GM_CLASS_ellipse))
+        return 0;
+    tagGPosition free{}, low{};
+    if (pf::VertexPosition(freeVertex, &free) || pf::CurveEval(curve, iv.value[0], &low)) return 0;
+    const double turn = 2.0 * std::numbers::pi;
+    // The free end at the interval's low end: the extension runs down the
+    // curve from it.
+    const bool rising = !PositionsEqual(free, low);
+    const double from = rising ? iv.value[1] : iv.value[0];
+    const double reach = turn - (iv.value[1] - iv.value[0]) - kArcExtensionGap;
+    if (!(reach > 0.0)) return 0;
+    const double a = rising ? from : from - reach, b = rising ? from + reach : from;
+    std::vector<double> ts;
+    if (!CurveHitsOnBody(partBody, curve, a, b, turn, ts)) return 0;
+    // Distances along the extension from the free end, in order.
+    std::vector<double> along;
+    for (const double t : ts) {
+        const double d = rising ? t - from : from - t;
+        if (d > kArcExtensionGap && d <= reach) along.push_back(d);
+    }
+    std::sort(along.begin(), along.end());
+    double stop = 0.0, previous = 0.0;
+    for (const double d : along) {
+        if (!(d > previous + kArcExtensionGap)) continue;
+        const double mid = 0.5 * (previous + d);
+        tagGPosition p{};
+        if (pf::CurveEval(curve, rising ? from + mid : from - mid, &p)) return 0;
+        const double at[3] = {p.x, p.y, p.z};
+        int where = GM_CLASSIFY_outside;
+        if (pf::BodyContainsPoint(partBody, at, &where)) return 0;
+        if (where == GM_CLASSIFY_inside) {
+            stop = mid;
+            break;
+        }
+        previous = d;
+    }
+    if (!(stop > 0.0)) return 0;
+    out->curve = curve;
+    out->rising = rising;
+    out->interval = rising ? GM_interval_t{{from, from + stop}} : GM_interval_t{{from - stop, from}};
+    return 1;
+}
+
+// Whether the extension meets one of the edges (other than at the free
+// point).
+bool ArcExtensionMeetsEdges(const std::vector<int>& edges, const ArcExtension& x, const tagGPosition& free) {
+    const double along[2] = {x.interval.value[0], x.interval.value[1]};
+    for (const int edge : edges) {
+        int curve = 0;
+        GM_interval_t iv{};
+        bool sense = true;
+        if (pf::EdgeAskGeometry(edge, &curve, &iv, &sense) || !curve) return true;
+        std::vector<pf::CurveCrossing> crossings;
+        const double interval[2] = {iv.value[0], iv.value[1]};
+        if (pf::CurveIntersectCurve(x.curve, along, curve, interval, crossings)) return true;
+        for (const pf::CurveCrossing& c : crossings) {
+            tagGPosition at{};
+            if (pf::CurveEval(x.curve, c.t1, &at) || !PositionsEqual(at, free)) return true;
+        }
+    }
+    return false;
+}
+
+// The extension made into the wire at its free end and linked to the
+// profile edge it continues, in the wire's sense (see AddLineExtension).
+int AddArcExtension(int wire, const ArcExtension& x, int parentEdge, const tagGPosition& free, bool beforeStart) {
+    int copy = 0;
+    if (pf::Copy(x.curve, &copy) || !copy) return 0;
+    const int edge = pf::ImprintCurveOnBody(wire, copy, x.interval, false);
+    if (!edge) {
+        pf::DeleteIfAlive(copy);
+        return 0;
+    }
+    int v[2] = {0, 0};
+    tagGPosition first{};
+    if (pf::EdgeAskVertices(edge, v) || !v[0] || pf::VertexPosition(v[0], &first)) return 0;
+    // Before the start the free end is the edge's last point, after the end
+    // its first.
+    if (PositionsEqual(first, free) == beforeStart && pf::EdgeReverse(edge)) return 0;
+    if (FAILED(pf::AddPtdAttribute(edge, parentEdge))) return 0;
+    return edge;
 }
 
 }  // namespace
@@ -266,6 +374,8 @@ int ExtendOpenProfileEnds(int partBody, int* profile, const double* /*length*/, 
         tagGPosition point;
         tagGVector outward;
         tagGVector reach;
+        bool arc;
+        ArcExtension extension;
     };
     End e[2] = {};
     for (int k = 0; k < 2; ++k) {
@@ -273,13 +383,68 @@ int ExtendOpenProfileEnds(int partBody, int* profile, const double* /*length*/, 
         std::vector<int> edges;
         if (pf::VertexAskEdges(e[k].vertex, edges) || edges.size() != 1) return 0;
         e[k].edge = edges.front();
-        // Only a line end is continued here; any other end makes no
-        // extension and the profile cannot be joined to the part.
-        if (!LineOutward(e[k].edge, e[k].vertex, &e[k].outward, &e[k].point)) return 0;
-        if (!pf::SolveCurvePoint(partBody, e[k].point,
-                                 tagGUnitVector{e[k].outward.x, e[k].outward.y, e[k].outward.z},
-                                 kRibExtensionFactor, &e[k].reach))
-            return 0;
+        // A line end is continued along its line, an arc end along its
+        // circle or ellipse; any other end makes no extension and the
+        // profile cannot be joined to the part.
+        if (LineOutward(e[k].edge, e[k].vertex, &e[k].outward, &e[k].point)) {
+            if (!pf::SolveCurvePoint(partBody, e[k].point,
+                                     tagGUnitVector{e[k].outward.x, e[k].outward.y, e[k].outward.z},
+                                     kRibExtensionFactor, &e[k].reach))
+                return 0;
+        } else {
+            if (pf::VertexPosition(e[k].vertex, &e[k].point) ||
+                !MakeArcExtension(partBody, e[k].edge, e[k].vertex, &e[k].extension))
+                return 0;
+            e[k].arc = true;
+        }
+    }
+    std::vector<int> profileEdges;
+    if (pf::BodyAskEdges(*profile, profileEdges)) return 0;
+    if (e[0].arc || e[1].arc) {
+        // An arc's extension that runs into the profile or into the other
+        // end's extension before it reaches the part would make the wall
+        // cross itself: refused.
+        int line = 0;
+        std::vector<int> others = profileEdges;
+        for (int k = 0; k < 2; ++k) {
+            if (e[k].arc) continue;
+            if (ExtensionMeetsProfile(profileEdges, e[k].point, e[k].outward, Length(e[k].reach))) return 0;
+            if (pf::LineCreate(e[k].point, tagGUnitVector{e[k].outward.x, e[k].outward.y, e[k].outward.z}, &line) ||
+                !line)
+                return 0;
+            const int added = pf::ImprintCurveOnBody(*profile, line, GM_interval_t{{0.0, Length(e[k].reach)}}, false);
+            if (!added) {
+                pf::DeleteIfAlive(line);
+                return 0;
+            }
+            // Made into the wire the right way round below; measured here
+            // against the arc's extension first.
+            others.push_back(added);
+            if (FAILED(pf::AddPtdAttribute(added, e[k].edge))) return 0;
+            const bool beforeStart = k == 0;
+            int v[2] = {0, 0};
+            tagGPosition first{};
+            if (pf::EdgeAskVertices(added, v) || !v[0] || pf::VertexPosition(v[0], &first)) return 0;
+            if (PositionsEqual(first, e[k].point) == beforeStart && pf::EdgeReverse(added)) return 0;
+        }
+        for (int k = 0; k < 2; ++k) {
+            if (!e[k].arc) continue;
+            std::vector<int> against;
+            for (const int o : others)
+                if (o != e[k].edge) against.push_back(o);
+            if (ArcExtensionMeetsEdges(against, e[k].extension, e[k].point)) return 0;
+        }
+        for (int k = 0; k < 2; ++k) {
+            if (!e[k].arc) continue;
+            const int added = AddArcExtension(*profile, e[k].extension, e[k].edge, e[k].point, k == 0);
+            if (!added) return 0;
+            others.push_back(added);
+            if (k == 0 && e[1].arc && ArcExtensionMeetsEdges({added}, e[1].extension, e[1].point)) return 0;
+        }
+        bool open = true;
+        if (pf::WireIsOpen(*profile, &open, nullptr, nullptr) || !open) return 0;
+        pf::DebugCheckBodyUnused(*profile, "ext_wire");
+        return 1;
     }
     // Extensions that run into each other before either reaches the part
     // close the profile where they meet.
@@ -312,8 +477,6 @@ int ExtendOpenProfileEnds(int partBody, int* profile, const double* /*length*/, 
     }
     // An extension that runs into the profile itself on its way would make
     // the wall cross itself: refused.
-    std::vector<int> profileEdges;
-    if (pf::BodyAskEdges(*profile, profileEdges)) return 0;
     if (ExtensionMeetsProfile(profileEdges, e[0].point, d0, l0) ||
         ExtensionMeetsProfile(profileEdges, e[1].point, d1, l1)) {
         pf::DebugOutput("Failed to extend single edge wire");

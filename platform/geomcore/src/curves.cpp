@@ -325,6 +325,13 @@ void GcFreeObject(HostProfileGeometry* geometry) { std::free(geometry); }
 
 void GcFreePointObject(HostGeometryObject* objects) { std::free(objects); }
 
+void GcFreeObject(CoolVentBoundaryCurve* curve) {
+    if (!curve) return;
+    for (int i = 0; curve->curves && i < curve->count; ++i) GcFreeObject(&curve->curves[i]);
+    std::free(curve->curves);
+    *curve = CoolVentBoundaryCurve{nullptr, 0, GcVentCurveNone};
+}
+
 int GcCurveEndPoints(const HostCurveRecord& curve, tagGPosition* start, tagGPosition* end) {
     if ((!start && !end) || (curve.type != HostCurveLine && curve.type != HostCurveArc)) return GC_STATUS_BAD_ARGUMENT;
     const tagGPosition a = McMakePosition(curve.start[0], curve.start[1], curve.start[2]);

@@ -77,6 +77,9 @@ int raw_rib(GM_tag_t target, GM_vector_t a, GM_vector_t b, GM_vector_t c,
 int raw_boss(GM_tag_t target, GM_vector_t centre, double top, double bottom, double radius, int n_ribs,
              double rib_top, double rib_thickness, double rib_reach, double hole_radius, double hole_depth,
              int* n_faces, GM_logical_t* valid);
+int raw_vent(GM_tag_t target, const double opening[4], double cut_bottom, double cut_top, double bar_bottom,
+             double bar_top, int n_ribs, int n_spars, double thickness, double extension, int* n_faces,
+             GM_logical_t* valid);
 int cut_pocket_grid(GM_tag_t body, int n, int columns, double pitch,
                     double offset, double size, double top, double depth);
 int raw_pocket_sequence(double side, double height, int n, int columns,

@@ -191,6 +191,12 @@ extern "C" int GM_TEST_raw_boss(GM_tag_t target, GM_vector_t centre, double top,
   return gmk::hooks::raw_boss(target, centre, top, bottom, radius, n_ribs, rib_top, rib_thickness, rib_reach,
                               hole_radius, hole_depth, n_faces, valid);
 }
+extern "C" int GM_TEST_raw_vent(GM_tag_t target, const double opening[4], double cut_bottom, double cut_top,
+                                double bar_bottom, double bar_top, int n_ribs, int n_spars, double thickness,
+                                double extension, int *n_faces, GM_logical_t *valid) {
+  return gmk::hooks::raw_vent(target, opening, cut_bottom, cut_top, bar_bottom, bar_top, n_ribs, n_spars,
+                              thickness, extension, n_faces, valid);
+}
 extern "C" int GM_TEST_cut_pocket_grid(GM_tag_t body, int n, int columns,
                                        double pitch, double offset, double size,
                                        double top, double depth) {

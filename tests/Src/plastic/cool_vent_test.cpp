@@ -29,6 +29,7 @@
 #include "body_checks.h"
 #include "partition_facts.h"
 #include "frame/Platform.h"
+#include "frame/PlatformVent.h"
 #include "frame/PlatformWrap.h"
 #include "frame/MarkAttribute.h"
 #include "plastic/CoolVent.h"
@@ -515,6 +516,73 @@ TEST_F(VentPlate, DraftedOpening) {
     }
 }
 
+// A blind opening 4 deep: only its walls are drafted, never its floor. With
+// the reference set each wall turns about its rim on the plate's bottom
+// face: the opening at depth h is (40 - 2 t h)(20 - 2 t h), t = tan 2, so it
+// removes 3,200 - 960 t + (256/3) t^2. With the reference cleared the walls
+// would turn about the floor's edges, which do not hold them in place: the
+// draft fails, the opening stays as cut, with the warning. The faces the cut
+// named: the walls are its side faces, the floor its cap, the plate's faces
+// at most changed.
+TEST_F(VentPlate, BlindOpeningDraftsItsWallsOnly) {
+    const double t = std::tan(2.0 * std::numbers::pi / 180);
+    struct Case {
+        double reference;
+        int error;
+        double volume;
+    };
+    for (const Case& c : {Case{0, kVentErrorDraftFailed, 60000.0 - 3200.0},
+                          Case{5, 0, 60000.0 - (3200.0 - 960.0 * t + 256.0 / 3 * t * t)}}) {
+        SCOPED_TRACE(c.reference);
+        SetUp();
+        auto boundary = Rectangle(30, 20);
+        VentInputs in;
+        in.boundary = {Proxy(boundary.Get(), {1, 2, 3, 4})};
+        in.extent = 13;
+        in.distance = 4;
+        in.draft = 2.0 * std::numbers::pi / 180;
+        in.reference = c.reference;
+        const RecomputeResult r = Vent(in);
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_EQ(r.featureError, c.error);
+        EXPECT_NEAR(BodyVolume(Body()), c.volume, 1e-6);
+        EXPECT_EQ(BodyFaceCount(Body()), 11);
+        EXPECT_TRUE(KernelBodyValid(Body()));
+    }
+
+    ReObjectKey key{};
+    ASSERT_EQ(pf::AskFeatureObjectKey(doc_->Domain(), features_.back()->GetUnknown(), &key), S_OK);
+    int walls = 0, caps = 0, others = 0;
+    for (const int f : Faces(Body())) {
+        int kind = -1;
+        ASSERT_EQ(pf::ClassifyVentFace(f, &key, doc_->Domain(), &kind), S_OK);
+        tagGPosition l{}, h{};
+        ASSERT_EQ(pf::TopolFindBox(f, &l, &h), GM_ERR_OK);
+        const bool floor = std::fabs(l.z - 4) < 1e-6 && std::fabs(h.z - 4) < 1e-6;
+        const bool inOpening = l.x > 29 && h.x < 71 && l.y > 19 && h.y < 41 && h.z > 1e-6;
+        if (kind == pf::kVentFaceSide) {
+            ++walls;
+            EXPECT_TRUE(inOpening && !floor);
+        } else if (kind == 1 || kind == 2) {
+            ++caps;
+            EXPECT_TRUE(floor);
+        } else {
+            ++others;
+            EXPECT_TRUE(kind == 0 || kind == 4) << kind;  // none of the cut's, or changed by it
+            EXPECT_FALSE(inOpening);
+        }
+    }
+    EXPECT_EQ(walls, 4);
+    EXPECT_EQ(caps, 1);
+    EXPECT_EQ(others, 6);
+    // Refused: no key, no domain, an edge.
+    int kind = 0;
+    const int face = Faces(Body()).front();
+    EXPECT_EQ(pf::ClassifyVentFace(face, nullptr, doc_->Domain(), &kind), E_POINTER);
+    EXPECT_EQ(pf::ClassifyVentFace(face, &key, nullptr, &kind), E_POINTER);
+    EXPECT_EQ(pf::ClassifyVentFace(Edges(Body()).front(), &key, doc_->Domain(), &kind), E_INVALIDARG);
+}
+
 // A directed distance decides the side and writes it back: along the
 // profile's normal (into the plate) side 2, against it side 1, which cuts
 // nothing of the plate and fails with the plate as it was.
@@ -579,6 +647,11 @@ TEST_F(VentPlate, RefusalsLeaveThePartAsItWas) {
     {
         Case c{"open boundary", base, kVentErrorBoundaryCurve};
         c.in.boundary = {Proxy(open.Get(), {1, 2})};
+        cases.push_back(c);
+    }
+    {
+        Case c{"three sides of a closed boundary", base, kVentErrorBoundaryCurve};
+        c.in.boundary = {Proxy(good.Get(), {1, 2, 3})};
         cases.push_back(c);
     }
     {

@@ -792,12 +792,114 @@ TEST_F(RibBox, ChainEndsExtendedOrClosed) {
     wire = hook->Wire();
     EXPECT_EQ(ExtendOpenProfileEnds(Body(), &wire, nullptr, tagGVector{0, 0, -1}, 0, 1, &closed), 0);
 
-    // An end edge that is no line makes no extension: the profile cannot
-    // be joined to the part.
+    // An arc end whose circle never reaches the part makes no extension:
+    // the profile cannot be joined to the part.
     auto withArc = doc_->AddProfile(MakePlaneRecord({0, 0, 25}, {0, 0, 1}, {1, 0, 0}));
     withArc->Line({20, 20, 25}, {20, 40, 25}).Arc({20, 40, 25}, {30, 50, 25}, {30, 40, 25});
     wire = withArc->Wire();
     EXPECT_EQ(ExtendOpenProfileEnds(Body(), &wire, nullptr, tagGVector{0, 0, -1}, 0, 1, &closed), 0);
+}
+
+// A profile ending in an arc: the arc of radius 18 about (98, 30) from 120
+// to 180 degrees and, tangent to it, the line (80, 30)-(80, 10). The line's
+// end goes out to the far side of the front wall (10 long); the arc's end
+// follows its circle into the right wall, which it meets square at 90
+// degrees (x = 98), and stops halfway along its circle to the wall's far
+// side (x = 100, at the angle whose cosine is 1/9).
+ComPtr<HostProfile> HookWithArc(HostDocument* doc) {
+    auto p = doc->AddProfile(MakePlaneRecord({0, 0, 25}, {0, 0, 1}, {1, 0, 0}));
+    p->Arc({89, 30 + 9 * std::sqrt(3.0), 25}, {80, 30, 25}, {98, 30, 25}).Line({80, 30, 25}, {80, 10, 25});
+    return p;
+}
+
+TEST_F(RibBox, ArcEndFollowsItsCircleIntoTheWall) {
+    auto hook = HookWithArc(doc_.Get());
+    int wire = hook->Wire();
+    std::vector<int> before;
+    {
+        int n = 0;
+        GM_tag_t* edges = nullptr;
+        GM_BODY_ask_edges(wire, &n, &edges);
+        before.assign(edges, edges + n);
+        GM_MEMORY_free(edges);
+    }
+    int closed = -1;
+    ASSERT_EQ(ExtendOpenProfileEnds(Body(), &wire, nullptr, tagGVector{0, 0, -1}, 0, 1, &closed), 1);
+    EXPECT_EQ(closed, 0);
+    const double pi = std::numbers::pi;
+    const double stop = 0.5 * (pi / 2 + std::acos(1.0 / 9));
+    EXPECT_NEAR(TopolAmount(wire), 20 + 10 + 18 * (pi / 3) + 18 * (2 * pi / 3 - stop), 1e-6);
+    // Each new edge is linked to the end edge it continues, and the wire
+    // still has its two free ends, start and end.
+    int n = 0;
+    GM_tag_t* edges = nullptr;
+    GM_BODY_ask_edges(wire, &n, &edges);
+    ASSERT_EQ(n, 4);
+    for (int i = 0; i < n; ++i)
+        if (std::find(before.begin(), before.end(), edges[i]) == before.end())
+            EXPECT_NE(std::find(before.begin(), before.end(), NmAskPtdParent(edges[i])), before.end());
+    GM_MEMORY_free(edges);
+    WireEnds ends{};
+    EXPECT_EQ(JMGetWireStartEndVertices(wire, &ends, 0, 0), 1);
+}
+
+// The same profile as a web 2 thick, 23 deep down to the floor: in the
+// cavity it adds the strip x 79-81 from the front wall's face (y = 2) to y
+// = 30, 28 x 2, and the quarter ring of radii 17 and 19 from 90 to 180
+// degrees, (pi / 4)(19^2 - 17^2) = 18 pi; beyond x = 98 it lies in the wall.
+TEST_F(RibBox, WebEndingInAnArcExtendedIntoTheWall) {
+    WebInputs extended;
+    extended.extend = kCodeExtend;
+    const RecomputeResult r = Run(Web({HookWithArc(doc_.Get())}, extended));
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_EQ(r.featureError, 0);
+    EXPECT_NEAR(BodyVolume(Body()), kRibBoxVolume + 23 * (28.0 * 2 + 18 * std::numbers::pi), 1e-6);
+    // Its own faces: the top, the two sides of the strip and the two of the
+    // ring; the floor split in two.
+    EXPECT_EQ(BodyFaceCount(Body()), kRibBoxFaces + 6);
+    EXPECT_TRUE(KernelBodyValid(Body()));
+
+    // Refused, the part as it was: an arc whose circle stays in the cavity
+    // (about (50, 30), radius 10) never reaches a wall.
+    SetUp();
+    auto inCavity = doc_->AddProfile(MakePlaneRecord({0, 0, 25}, {0, 0, 1}, {1, 0, 0}));
+    inCavity->Arc({45, 30 + 5 * std::sqrt(3.0), 25}, {40, 30, 25}, {50, 30, 25}).Line({40, 30, 25}, {40, 10, 25});
+    const PartitionFacts before = PartitionFacts::Of(RibPartition(Body()));
+    const RecomputeResult refused = Run(Web({inCavity}, extended));
+    EXPECT_EQ(refused.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(refused.featureError, 311);
+    ExpectSamePartition(before, PartitionFacts::Of(RibPartition(Body())));
+    EXPECT_NEAR(BodyVolume(Body()), kRibBoxVolume, 1e-6);
+    EXPECT_EQ(PartitionBodies(RibPartition(Body())), std::vector<int>{Body()});
+    // Nothing stands out of the box.
+    GM_box_t box{};
+    ASSERT_EQ(GM_TOPOL_find_box(Body(), &box), GM_ERR_OK);
+    EXPECT_NEAR(box.coord[3], 100, 1e-9);
+    EXPECT_NEAR(box.coord[1], 0, 1e-9);
+}
+
+// A seeded table of webs ending in an arc about (98, 30) (radius R, from a
+// random angle to 180 degrees, then the line down to y = 10), w thick: each
+// adds 23 (28 w + pi R w / 2), the strip and the quarter ring in the cavity.
+TEST_F(RibBox, SeededArcWebsGiveTheClosedForm) {
+    std::mt19937 random(8687);
+    std::uniform_real_distribution<double> radius(6.0, 25.0), thickness(0.5, 3.0), angle(100.0, 170.0);
+    for (int k = 0; k < 8; ++k) {
+        const double r = radius(random), w = thickness(random), a = angle(random) * std::numbers::pi / 180;
+        SCOPED_TRACE(testing::Message() << "R " << r << ", w " << w << ", from " << a);
+        SetUp();
+        auto p = doc_->AddProfile(MakePlaneRecord({0, 0, 25}, {0, 0, 1}, {1, 0, 0}));
+        p->Arc({98 + r * std::cos(a), 30 + r * std::sin(a), 25}, {98 - r, 30, 25}, {98, 30, 25})
+            .Line({98 - r, 30, 25}, {98 - r, 10, 25});
+        WebInputs in;
+        in.extend = kCodeExtend;
+        in.thickness = w;
+        const RecomputeResult res = Run(Web({p}, in));
+        ASSERT_EQ(res.status, S_OK) << "feature error " << res.featureError;
+        EXPECT_NEAR(BodyVolume(Body()), kRibBoxVolume + 23 * (28 * w + std::numbers::pi * r * w / 2), 1e-6);
+        EXPECT_EQ(BodyFaceCount(Body()), kRibBoxFaces + 6);
+        EXPECT_TRUE(KernelBodyValid(Body()));
+    }
 }
 
 // Rays to the part: from inside the cavity to the far side of the first

@@ -4,6 +4,8 @@
 
 #include <com/com.h>
 
+struct CoolVentBoundaryCurve;
+
 extern "C" {
 
 // The settings' type codes: the cut's version (the extrusion's) and the
@@ -19,5 +21,15 @@ HRESULT FsQueryCoolVentSetting(int typeCode, int* value);
 HRESULT FsSetCoolVentSetting(int typeCode, int value);
 // Both settings back to their defaults.
 void FsResetCoolVentSettings();
+
+// The boundary a cool vent's boundary selection outlines: the elements of
+// the selection's profile whose edges the selection holds, as one chain of
+// curve records (kind GcVentCurveClosed for one closed chain, Open for an
+// open chain or several chains, None for no element). element is the
+// selection (a topology proxy); the two ints are reserved (0). Free the
+// answer with GcFreeObject. E_POINTER for no output, E_NOINTERFACE for an
+// element that is no topology proxy or whose owner is no profile object, E_FAIL
+// when the host's answers cannot be read (the output is then empty).
+HRESULT FsQueryCoolVentValue(IUnknown* element, CoolVentBoundaryCurve* curve, int reserved1, int reserved2);
 
 }  // extern "C"

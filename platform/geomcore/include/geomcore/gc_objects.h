@@ -20,6 +20,22 @@ void GcFreeObject(HostProfileGeometry* geometry);
 // block); null is ignored.
 void GcFreePointObject(HostGeometryObject* objects);
 
+// A cool vent's boundary as one chain of curve records: the records in chain
+// order, each running along the chain, and what the chain is.
+enum : unsigned char {
+    GcVentCurveNone = 0,    // no curve at all
+    GcVentCurveOpen = 1,    // an open chain, or curves that make several chains
+    GcVentCurveClosed = 2,  // one closed chain
+};
+struct CoolVentBoundaryCurve {
+    GcGeometryHandle* curves;  // count handles in one malloc block, each record its own
+    int count;
+    unsigned char kind;  // GcVentCurve*
+};
+// Frees the records and the handle array and clears the boundary (kind none);
+// null is ignored.
+void GcFreeObject(CoolVentBoundaryCurve* curve);
+
 // ---- profile elements ------------------------------------------------------------------
 
 // The start and end points of a profile element's curve (a line or an arc

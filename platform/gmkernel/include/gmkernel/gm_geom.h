@@ -427,6 +427,10 @@ int GM_FACE_intersect_face(int face_1, int face_2, const GM_FACE_intersect_face_
 
 // The edge's interval on its curve (low < high; the edge may run against its curve).
 int GM_EDGE_find_interval(int edge, GM_interval_t* interval);
+// The edge's point farthest along the direction (not null); of points
+// equally far, the first in the edge's own sense. Closed form for lines,
+// circles and ellipses; other curves sampled and the best sample refined.
+int GM_EDGE_find_extreme(int edge, GM_vector_t direction, GM_vector_t* position);
 // Start and end positions of the edge and the unit tangents there, along the edge.
 int GM_EDGE_find_end_tangents(int edge, GM_vector_t* start, GM_vector_t* start_tangent, GM_vector_t* end,
                               GM_vector_t* end_tangent);

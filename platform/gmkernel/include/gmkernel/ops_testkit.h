@@ -38,6 +38,17 @@ int GM_TEST_raw_boss(GM_tag_t target, GM_vector_t centre, double top, double bot
                      double rib_top, double rib_thickness, double rib_reach, double hole_radius, double hole_depth,
                      int* n_faces, GM_logical_t* valid);
 
+// A vent done directly in OCCT: the box opening {x0, y0, x1, y1} from
+// cut_bottom to cut_top cut from the target's shape (BRepAlgoAPI_Cut), then
+// n_ribs bars along x and n_spars along y, evenly spread across the opening,
+// thickness wide, from bar_bottom to bar_top, each reaching extension past
+// the opening at both ends, fused with the result in one fuse and the result
+// checked (BRepCheck_Analyzer); nothing in the entity table changes. n_faces
+// receives the face count of the result, valid the check.
+int GM_TEST_raw_vent(GM_tag_t target, const double opening[4], double cut_bottom, double cut_top, double bar_bottom,
+                     double bar_top, int n_ribs, int n_spars, double thickness, double extension, int* n_faces,
+                     GM_logical_t* valid);
+
 // Cuts a grid of n square pockets into a body in one OCCT subtraction of
 // all the pockets at once, so that a part with many pockets is made in
 // about the time of one boolean. Pocket k is size by size across, its

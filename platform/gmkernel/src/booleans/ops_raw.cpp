@@ -197,6 +197,59 @@ int gmk::hooks::raw_boss(GM_tag_t target, GM_vector_t centre, double top, double
     GM_GUARD_END
 }
 
+int gmk::hooks::raw_vent(GM_tag_t target, const double opening[4], double cut_bottom, double cut_top,
+                         double bar_bottom, double bar_top, int n_ribs, int n_spars, double thickness,
+                         double extension, int* n_faces, GM_logical_t* valid) {
+    GM_GUARD_BEGIN
+    if (!opening) return GM_ERR_bad_argument;
+    const double x0 = opening[0], y0 = opening[1], x1 = opening[2], y1 = opening[3];
+    if (!(x1 > x0) || !(y1 > y0) || !(cut_top > cut_bottom) || !(bar_top > bar_bottom) || !(thickness > 0) ||
+        !(extension >= 0) || n_ribs < 0 || n_spars < 0)
+        return GM_ERR_bad_argument;
+    TopoDS_Shape t;
+    if (int err = bodyShape(target, t)) return err;
+    BRepPrimAPI_MakeBox hole(gp_Pnt(x0, y0, cut_bottom), x1 - x0, y1 - y0, cut_top - cut_bottom);
+    TopTools_ListOfShape args, tools;
+    args.Append(t);
+    tools.Append(hole.Shape());
+    BRepAlgoAPI_Cut cut;
+    cut.SetArguments(args);
+    cut.SetTools(tools);
+    cut.SetNonDestructive(Standard_True);
+    cut.Build();
+    if (cut.HasErrors() || !cut.IsDone()) return GM_ERR_bool_failed;
+    TopoDS_Shape result = cut.Shape();
+    TopTools_ListOfShape bars;
+    for (int k = 0; k < n_ribs; ++k) {
+        const double y = y0 + (y1 - y0) * (k + 1) / (n_ribs + 1);
+        bars.Append(BRepPrimAPI_MakeBox(gp_Pnt(x0 - extension, y - thickness / 2, bar_bottom),
+                                        x1 - x0 + 2 * extension, thickness, bar_top - bar_bottom)
+                        .Shape());
+    }
+    for (int k = 0; k < n_spars; ++k) {
+        const double x = x0 + (x1 - x0) * (k + 1) / (n_spars + 1);
+        bars.Append(BRepPrimAPI_MakeBox(gp_Pnt(x - thickness / 2, y0 - extension, bar_bottom), thickness,
+                                        y1 - y0 + 2 * extension, bar_top - bar_bottom)
+                        .Shape());
+    }
+    if (!bars.IsEmpty()) {
+        TopTools_ListOfShape a2;
+        a2.Append(result);
+        BRepAlgoAPI_Fuse fuse;
+        fuse.SetArguments(a2);
+        fuse.SetTools(bars);
+        fuse.Build();
+        if (fuse.HasErrors() || !fuse.IsDone()) return GM_ERR_bool_failed;
+        result = fuse.Shape();
+    }
+    if (valid) *valid = BRepCheck_Analyzer(result).IsValid() ? 1 : 0;
+    TopTools_IndexedMapOfShape faces;
+    TopExp::MapShapes(result, TopAbs_FACE, faces);
+    if (n_faces) *n_faces = faces.Extent();
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
 namespace gmk::ops {
 
 int cutRawAndCommit(int body, const TopTools_ListOfShape& args, const TopTools_ListOfShape& tools) {

@@ -9,6 +9,8 @@
 #include "topology.h"
 
 #include <GeomAdaptor_Curve.hxx>
+#include <gp_Elips.hxx>
+#include <gp_Circ.hxx>
 #include <BOPTools_AlgoTools3D.hxx>
 #include <BRepAlgoAPI_Section.hxx>
 #include <IntTools_Context.hxx>
@@ -783,6 +785,96 @@ int GM_EDGE_find_interval(int edge, GM_interval_t* interval) {
     double f, l;
     BRep_Tool::Range(e, f, l);
     *interval = GM_interval_t{{f, l}};
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+namespace {
+// Samples of a general curve before its best one is refined, and the
+// refinement's steps (golden section over the samples on both sides).
+constexpr int kExtremeSamples = 128;
+constexpr int kExtremeRefineSteps = 100;
+// Two points whose heights along the direction differ by no more than this
+// share of the edge's size are equally far.
+constexpr double kExtremeTieShare = 1e-12;
+
+// The parameters of the curve's points where its height along d may be
+// highest inside [f, l]: the ends, and for a circle or an ellipse the angle
+// of its top (moved into the range by whole turns).
+void extremeCandidates(const GeomAdaptor_Curve& c, const gp_Vec& d, double f, double l, std::vector<double>& ts) {
+    ts = {f, l};
+    auto top = [&](double a) {
+        const double turn = 2.0 * std::acos(-1.0);
+        double t = f + std::fmod(std::fmod(a - f, turn) + turn, turn);
+        if (t <= l) ts.push_back(t);
+    };
+    switch (c.GetType()) {
+    case GeomAbs_Line: break;
+    case GeomAbs_Circle: {
+        const gp_Ax2 ax = c.Circle().Position();
+        top(std::atan2(d.Dot(gp_Vec(ax.YDirection())), d.Dot(gp_Vec(ax.XDirection()))));
+        break;
+    }
+    case GeomAbs_Ellipse: {
+        const gp_Elips e = c.Ellipse();
+        const gp_Ax2 ax = e.Position();
+        top(std::atan2(e.MinorRadius() * d.Dot(gp_Vec(ax.YDirection())),
+                       e.MajorRadius() * d.Dot(gp_Vec(ax.XDirection()))));
+        break;
+    }
+    default: {
+        auto h = [&](double t) { return gp_Vec(c.Value(t).XYZ()).Dot(d); };
+        int best = 0;
+        double bestH = h(f);
+        for (int i = 1; i <= kExtremeSamples; ++i) {
+            const double hi = h(f + (l - f) * i / kExtremeSamples);
+            if (hi > bestH) best = i, bestH = hi;
+        }
+        double a = f + (l - f) * std::max(best - 1, 0) / kExtremeSamples;
+        double b = f + (l - f) * std::min(best + 1, kExtremeSamples) / kExtremeSamples;
+        const double g = (std::sqrt(5.0) - 1.0) / 2.0;
+        for (int k = 0; k < kExtremeRefineSteps && b - a > 0.0; ++k) {
+            const double x1 = b - g * (b - a), x2 = a + g * (b - a);
+            if (h(x1) >= h(x2)) b = x2;
+            else a = x1;
+        }
+        ts.push_back(0.5 * (a + b));
+        break;
+    }
+    }
+}
+}  // namespace
+
+int GM_EDGE_find_extreme(int edge, GM_vector_t direction, GM_vector_t* position) {
+    GM_GUARD_BEGIN
+    if (!position || !num::finite(direction)) return GM_ERR_bad_argument;
+    gp_Dir dir;
+    if (!toDir(direction, dir)) return GM_ERR_bad_argument;
+    TopoDS_Edge e;
+    if (int err = edgeArg(edge, e)) return err;
+    Handle(Geom_Curve) c = edgeCurve(e);
+    if (c.IsNull()) return GM_ERR_wrong_class;
+    double f, l;
+    BRep_Tool::Range(e, f, l);
+    if (!std::isfinite(f) || !std::isfinite(l) || f > l) return GM_ERR_general;
+    const gp_Vec d(dir);
+    GeomAdaptor_Curve own(c, f, l);
+    std::vector<double> ts;
+    extremeCandidates(own, d, f, l, ts);
+    // The edge's own sense: candidates met first come first.
+    const bool rev = (e.Orientation() == TopAbs_REVERSED) != edgeReversed(edge);
+    std::sort(ts.begin(), ts.end());
+    if (rev) std::reverse(ts.begin(), ts.end());
+    const double size = own.Value(f).Distance(own.Value(l)) + own.Value(0.5 * (f + l)).Distance(own.Value(f));
+    const double tie = std::max(kExtremeTieShare * size, 1e-15);
+    gp_Pnt best = own.Value(ts.front());
+    double bestH = gp_Vec(best.XYZ()).Dot(d);
+    for (const double t : ts) {
+        const gp_Pnt p = own.Value(t);
+        const double h = gp_Vec(p.XYZ()).Dot(d);
+        if (h > bestH + tie) best = p, bestH = h;
+    }
+    *position = toGM(best);
     return GM_ERR_OK;
     GM_GUARD_END
 }
