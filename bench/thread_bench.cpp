@@ -37,7 +37,6 @@ const double kPipeTaper = std::atan(1.0 / 32.0);
 constexpr double kPocketPitch = 2.5 * kMm, kPocketOffset = 22 * kMm, kPocketSize = 1.2 * kMm;
 constexpr double kPocketDepth = 1 * kMm;
 constexpr int kPocketColumns = 38;
-constexpr int kFacesPerPocket = 5;
 constexpr int kStandardThread = 1;
 constexpr int kTaperPipeThread = 4;
 constexpr int kExternalThread = 1;
