@@ -26,7 +26,10 @@ constexpr unsigned int kTaperPipeDraftLevel = 1;
 constexpr int kTaperPipeClosed = GM_ERR_general;
 
 // Whether the face lies on a cone whose radius comes down to nothing (within
-// the session's precision) somewhere over the face's slant range.
+// the session's precision) somewhere over the face's slant range: at either
+// end of the range, or between them where the radius changes sign. (A face
+// wholly past the cone's apex, where its surface's radius reads negative,
+// is a sound face on the mirrored half of the cone.)
 bool ConeClosesOnFace(int face) {
     int surface = 0, cls = 0;
     if (pf::FaceAskSurface(face, &surface) != 0 || pf::AskClass(surface, &cls) != 0 || cls != GM_CLASS_cone)
@@ -35,9 +38,9 @@ bool ConeClosesOnFace(int face) {
     GM_uvbox_t box{};
     if (pf::ConeAskRecord(surface, &cone) != 0 || pf::FaceFindUvbox(face, &box) != 0) return true;
     const double precision = pf::SessionPrecision();
-    for (double v : {box.param[1], box.param[3]})
-        if (!(cone.radius + v * cone.sin_half_angle > precision)) return true;
-    return false;
+    const double r0 = cone.radius + box.param[1] * cone.sin_half_angle;
+    const double r1 = cone.radius + box.param[3] * cone.sin_half_angle;
+    return !(std::fabs(r0) > precision && std::fabs(r1) > precision && (r0 > 0) == (r1 > 0));
 }
 
 }  // namespace

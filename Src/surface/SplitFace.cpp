@@ -10,6 +10,7 @@
 #include <tarnbrook/codes.h>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -107,6 +108,7 @@ private:
     void ExtendOpenCurves();
     HRESULT NameNewEdges();
     HRESULT NamePieces();
+    HRESULT JoinAcrossSeams(const std::vector<int>& facesBefore, const std::vector<int>& edgesBefore);
 
     std::unique_ptr<ProxyInputRecord[]> records_;
     int recordCount_ = 0;
@@ -278,6 +280,8 @@ HRESULT SplitFaceFeature::Work() {
 
     std::vector<int> before;
     if (pf::BodyAskFaces(targetBody_, before) != 0) return E_FAIL;
+    std::vector<int> edgesBefore;
+    if (pf::BodyAskEdges(targetBody_, edgesBefore) != 0) return E_FAIL;
     std::vector<int> counts;
     std::vector<SplitToolEntry*> arrays;
     for (SfTool& tool : tools_) {
@@ -289,6 +293,7 @@ HRESULT SplitFaceFeature::Work() {
         kernelStatus_ = err;
         return E_FAIL;
     }
+    if (FAILED(JoinAcrossSeams(before, edgesBefore))) return E_FAIL;
     std::vector<int> after;
     if (pf::BodyAskFaces(targetBody_, after) != 0) return E_FAIL;
     if (after.size() == before.size()) return Fail(kSfErrorNothingSplit);
@@ -307,6 +312,47 @@ HRESULT SplitFaceFeature::Work() {
     }
     resultBody_ = targetBody_;
     featureError_ = kSfSplitDone;
+    return S_OK;
+}
+
+// A closed face (a cylinder's or a cone's wall) cut by curves that miss its
+// seam comes back with the seam as an edge between two pieces of one side
+// of the cuts: those pieces are joined again, so that each side is one face.
+// Only an edge the imprint made that is no tool's, between two pieces of
+// the targets that share no other edge, is taken away (a single cut across
+// a closed face leaves its pieces meeting along the cut as well); the
+// kernel merges across it only when both pieces lie on one surface.
+HRESULT SplitFaceFeature::JoinAcrossSeams(const std::vector<int>& facesBefore, const std::vector<int>& edgesBefore) {
+    std::set<int> toolMade;
+    for (const auto& [entity, edges] : toolEdges_) toolMade.insert(edges.begin(), edges.end());
+    const std::set<int> oldFaces(facesBefore.begin(), facesBefore.end());
+    const std::set<int> oldEdges(edgesBefore.begin(), edgesBefore.end());
+    std::set<int> pieces;
+    std::vector<int> faces, edges;
+    if (pf::BodyAskFaces(targetBody_, faces) != 0 || pf::BodyAskEdges(targetBody_, edges) != 0) return E_FAIL;
+    for (int f : faces)
+        if (!oldFaces.count(f)) pieces.insert(f);
+    for (int f : pf::TagsOf(targetFaces_))
+        if (pf::IsEntity(f)) pieces.insert(f);
+    for (int e : edges) {
+        if (oldEdges.count(e) || toolMade.count(e) || !pf::IsEntity(e)) continue;
+        std::vector<int> across;
+        if (pf::EdgeAskFaces(e, across) != 0) continue;
+        std::sort(across.begin(), across.end());
+        across.erase(std::unique(across.begin(), across.end()), across.end());
+        if (across.size() != 2 || !pieces.count(across[0]) || !pieces.count(across[1])) continue;
+        std::vector<int> a, b;
+        if (pf::FaceAskEdges(across[0], a) != 0 || pf::FaceAskEdges(across[1], b) != 0) continue;
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+        std::vector<int> shared;
+        std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(shared));
+        if (shared != std::vector<int>{e}) continue;
+        if (int err = pf::TopolDeleteRedundant(e)) {
+            kernelStatus_ = err;
+            return E_FAIL;
+        }
+    }
     return S_OK;
 }
 

@@ -1012,8 +1012,8 @@ TEST_F(HoleFromToTest, HolesWithPartsBetweenTwoLimits) {
 }
 
 // A taper pipe thread (1:16 on the diameter, 12 mm long) in a Ø10 hole
-// from a plane above the block to the plane z 5: 3 mm of Ø10 under a 12 mm
-// frustum.
+// from a plane above the block, or from its top face, to the plane z 5:
+// 3 mm of Ø10 under a 12 mm frustum.
 TEST_F(HoleFromToTest, TaperPipeThreadBetweenTwoPlanes) {
     const double taper = std::atan(1.0 / 32.0);
     const double top = 5.0 + 12.0 / 32.0;
@@ -1022,7 +1022,7 @@ TEST_F(HoleFromToTest, TaperPipeThreadBetweenTwoPlanes) {
     const struct {
         const char* name;
         HoleLimitSpec from;
-    } rows[] = {{"plane z 25", {true, 2, 25.0}}};
+    } rows[] = {{"plane z 25", {true, 2, 25.0}}, {"the top face", {false, 2, 20.0}}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         SetUp();

@@ -310,6 +310,61 @@ TEST(SplitFace, ToolEdgeEndingInsideTheFaceIsCarriedToItsBoundary) {
     }
 }
 
+// The wall of a cylinder r 10 h 20 (400 pi) of another feature split by a
+// plane: through the axis (across the wall's seam or along it) each side is
+// one face of 200 pi; the chords x = +-5 cut 2 pi / 3 of the turn off, 400 pi
+// / 3 and 800 pi / 3, whichever side holds the seam. The cylinder stays a
+// valid solid of 2000 pi, its caps untouched, and a path to each piece finds
+// it alone.
+TEST(SplitFace, ACylinderWallSplitsIntoOneFacePerSide) {
+    const struct {
+        const char* name;
+        tagGVector normal;
+        double offset, small, large;
+    } rows[] = {
+        {"plane x = 0", {1, 0, 0}, 0, 200 * kPi, 200 * kPi},
+        {"plane y = 0", {0, 1, 0}, 0, 200 * kPi, 200 * kPi},
+        {"plane x = 5", {1, 0, 0}, 5, 400 * kPi / 3, 800 * kPi / 3},
+        {"plane x = -5", {1, 0, 0}, -5, 400 * kPi / 3, 800 * kPi / 3},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SfPart part;
+        GM_tag_t cylinder = 0;
+        ASSERT_EQ(GM_TEST_make_cylinder(10, 20, &cylinder), GM_ERR_OK);
+        part.tools.push_back(part.doc->AddFeature("Cylinder", 1, 13));
+        ASSERT_EQ(NmNameResultBody(part.doc->Domain(), cylinder, part.tools.back()->NamingId(), 1, 1), S_OK);
+        const int wall = SfFaceNear(cylinder, 0, 0, 10);
+        ASSERT_EQ(AskTags(GM_BODY_ask_faces, cylinder).size(), 3u);
+        const tagGPosition at{row.normal.x * row.offset, row.normal.y * row.offset, 0};
+        const tagGVector along = row.normal.x != 0 ? tagGVector{0, 1, 0} : tagGVector{1, 0, 0};
+        auto plane = part.doc->AddRefPlane(MakePlaneRecord(at, row.normal, along));
+        auto f = part.Split({wall}, {SfPart::ToolPlane(plane)});
+        const RecomputeResult r = part.doc->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_EQ(r.featureError, 137);
+        EXPECT_EQ(r.resultEntity, cylinder);
+        std::vector<double> sides;
+        std::vector<int> pieces;
+        for (int face : AskTags(GM_BODY_ask_faces, cylinder)) {
+            const GM_box_t box = BodyBox(face);
+            if (box.coord[5] - box.coord[2] < 1) continue;  // a cap
+            sides.push_back(TopolAmount(face));
+            pieces.push_back(face);
+        }
+        std::sort(sides.begin(), sides.end());
+        ASSERT_EQ(sides.size(), 2u);
+        EXPECT_NEAR(sides[0], row.small, 1e-6);
+        EXPECT_NEAR(sides[1], row.large, 1e-6);
+        EXPECT_EQ(AskTags(GM_BODY_ask_faces, cylinder).size(), 4u);
+        EXPECT_NEAR(BodyVolume(cylinder), 2000 * kPi, 1e-6);
+        EXPECT_TRUE(KernelBodyValid(cylinder));
+        for (int piece : pieces)
+            EXPECT_EQ(ResolveStoredPath(EntityPathBytes(piece, cylinder, part.doc->Domain()), cylinder),
+                      std::vector<int>{piece});
+    }
+}
+
 // Input checks and a tool that misses: each posts its code, fails, and
 // leaves the block with its faces and tags.
 TEST(SplitFace, RefusalsLeaveThePartAsItWas) {

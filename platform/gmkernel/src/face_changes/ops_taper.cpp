@@ -17,6 +17,8 @@
 // (BRepTools_ReShape on copies of the edges; shapes are never changed in
 // place).
 
+#include <ShapeBuild_ReShape.hxx>
+#include <ShapeFix_Shape.hxx>
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
@@ -310,6 +312,27 @@ int draftFaces(const TopoDS_Shape& shape, const std::vector<TopoDS_Face>& faces,
             const TopoDS_Shape m = draft.ModifiedShape(subs(k));
             if (m.IsNull() || !resultSubs.Contains(m)) history->Remove(subs(k));
             else if (!m.IsSame(subs(k))) history->AddModified(subs(k), m);
+        }
+    }
+    // A turned face on a closed surface can come back with its loops open
+    // in the surface's parameters (a hole's wall whose axis runs against
+    // the draw direction): the shape fixer closes them again, its history
+    // carried on. Only drafts of such faces alone are mended; any other
+    // result that fails is left for the caller's check.
+    const bool allClosed = std::all_of(faces.begin(), faces.end(), [](const TopoDS_Face& f) {
+        return BRepAdaptor_Surface(f, Standard_False).IsUPeriodic();
+    });
+    if (allClosed && !faces.empty() && !isValidShape(out)) {
+        try {
+            Handle(ShapeFix_Shape) fix = new ShapeFix_Shape(out);
+            fix->Perform();
+            const TopoDS_Shape fixed = fix->Shape();
+            if (!fixed.IsNull() && isValidShape(fixed)) {
+                const Handle(BRepTools_History) mended = fix->Context()->History();
+                if (!mended.IsNull()) history->Merge(mended);
+                out = fixed;
+            }
+        } catch (const Standard_Failure&) {
         }
     }
     return GM_ERR_OK;
