@@ -10,6 +10,7 @@
 // degree bevels meeting at the root: a single V whose top side is the second
 // plate's top grown across, 5,773.503 mm3 [10 x 10 tan 30 x 100], 5 faces.
 #include "example_output.h"
+#include "face_paths.h"
 
 #include <gmkernel/gm.h>
 #include <gmkernel/testkit.h>
@@ -196,39 +197,6 @@ struct GrooveWeldment {
     }
 };
 
-std::vector<std::vector<unsigned char>> GrooveFacePaths(int body) {
-    std::vector<std::vector<unsigned char>> out;
-    for (int face : AskTags(GM_BODY_ask_faces, body)) {
-        NmPath* path = nullptr;
-        std::vector<unsigned char> bytes;
-        if (SUCCEEDED(NmCreateEntityPath(face, body, nullptr, &path, nullptr, 1)) && path) {
-            int length = 0;
-            unsigned char* data = nullptr;
-            if (SUCCEEDED(NmGetPathBytes(path, &length, &data)) && data) bytes.assign(data, data + length);
-            NmFreePathBytes(data);
-            NmFreePath(path);
-        }
-        out.push_back(std::move(bytes));
-    }
-    return out;
-}
-
-size_t GroovePathsFound(const std::vector<std::vector<unsigned char>>& paths, int body) {
-    size_t found = 0;
-    for (const auto& bytes : paths) {
-        NmPath* path = nullptr;
-        if (bytes.empty() ||
-            FAILED(NmLoadPath(static_cast<int>(bytes.size()), bytes.data(), nullptr, &path, 0, 0)) || !path)
-            continue;
-        TAG_LIST bodies, faces;
-        bodies.Add(body);
-        NmResolvePath(path, &bodies, nullptr, &faces, 0, 0, 0, 0, 0, 1);
-        NmFreePath(path);
-        if (faces.Count() == 1) ++found;
-    }
-    return found;
-}
-
 bool GrooveReport(const char* what, const RecomputeResult& r, int body, double expected, size_t faces, double ms) {
     double v = 0;
     if (body) GM_TEST_ask_mass(body, &v);
@@ -266,14 +234,14 @@ int RunGrooveWeldScenario(const char* /*libraryPath*/, const std::string& outDir
     r = Timed(&ms, [&] { return w.doc->Recompute(setBack.feature.Get()); });
     ok = GrooveReport("square groove set back 10 / 15", r, setBack.feature->ResultBody(), 2250, 6, ms) && ok;
     if (!ok) return 1;
-    const std::vector<std::vector<unsigned char>> paths = GrooveFacePaths(square.feature->ResultBody());
+    const std::vector<std::vector<unsigned char>> paths = StoredFacePaths(square.feature->ResultBody());
 
     std::printf("groove weld: the second plate moved 1 mm further, the square groove regenerated\n");
     w.bMember->SetOccurrenceTranslation(0, 54 * kMm, 0);
     if (FAILED(w.doc->Recompute(w.bPart.Get()).status) || !w.Reselect(square, 4)) return 1;
     r = Timed(&ms, [&] { return w.doc->Recompute(square.feature.Get()); });
     ok = GrooveReport("square groove, gap 4", r, square.feature->ResultBody(), 4000, 6, ms);
-    const size_t found = GroovePathsFound(paths, square.feature->ResultBody());
+    const size_t found = StoredFacePathsFound(paths, square.feature->ResultBody());
     std::printf("  stored face paths found %zu of %zu%s\n", found, paths.size(),
                 found == paths.size() ? "" : "  <-- FAILED");
     if (!ok || found != paths.size()) return 1;

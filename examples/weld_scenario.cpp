@@ -11,6 +11,7 @@
 // everything regenerates: the same volumes, the web's beads moved 20 mm,
 // every stored path to a bead face found again.
 #include "example_output.h"
+#include "face_paths.h"
 
 #include <gmkernel/gm.h>
 #include <gmkernel/testkit.h>
@@ -197,40 +198,6 @@ struct Weldment {
     }
 };
 
-std::vector<std::vector<unsigned char>> FacePaths(int body) {
-    std::vector<std::vector<unsigned char>> out;
-    for (int face : AskTags(GM_BODY_ask_faces, body)) {
-        NmPath* path = nullptr;
-        std::vector<unsigned char> bytes;
-        if (SUCCEEDED(NmCreateEntityPath(face, body, nullptr, &path, nullptr, 1)) && path) {
-            int length = 0;
-            unsigned char* data = nullptr;
-            if (SUCCEEDED(NmGetPathBytes(path, &length, &data)) && data) bytes.assign(data, data + length);
-            NmFreePathBytes(data);
-            NmFreePath(path);
-        }
-        out.push_back(std::move(bytes));
-    }
-    return out;
-}
-
-// How many of the paths find exactly one face of the body.
-size_t PathsFound(const std::vector<std::vector<unsigned char>>& paths, int body) {
-    size_t found = 0;
-    for (const auto& bytes : paths) {
-        NmPath* path = nullptr;
-        if (bytes.empty() ||
-            FAILED(NmLoadPath(static_cast<int>(bytes.size()), bytes.data(), nullptr, &path, 0, 0)) || !path)
-            continue;
-        TAG_LIST bodies, faces;
-        bodies.Add(body);
-        NmResolvePath(path, &bodies, nullptr, &faces, 0, 0, 0, 0, 0, 1);
-        NmFreePath(path);
-        if (faces.Count() == 1) ++found;
-    }
-    return found;
-}
-
 struct BeadFigures {
     const char* what;
     double volume;
@@ -299,7 +266,7 @@ int RunWeldScenario(const char* /*libraryPath*/, const std::string& outDir) {
     std::vector<std::vector<std::vector<unsigned char>>> paths;
     std::vector<GM_box_t> boxes;
     for (const auto& f : w.fillets) {
-        paths.push_back(FacePaths(f.feature->ResultBody()));
+        paths.push_back(StoredFacePaths(f.feature->ResultBody()));
         GM_box_t box{};
         GM_TOPOL_find_box(f.feature->ResultBody(), &box);
         boxes.push_back(box);
@@ -318,7 +285,7 @@ int RunWeldScenario(const char* /*libraryPath*/, const std::string& outDir) {
         GM_TOPOL_find_box(bead, &box);
         const double shift = ToMm(box.coord[1] - boxes[i].coord[1]);
         const double expected = w.fillets[i].wallPart == w.webPart.Get() ? -20 : 0;
-        const size_t found = PathsFound(paths[i], bead);
+        const size_t found = StoredFacePathsFound(paths[i], bead);
         const bool good = std::fabs(shift - expected) < 1e-6 && found == paths[i].size();
         std::printf("  fillet %zu: moved %.3f mm along y (expected %.3f), stored face paths found %zu of %zu%s\n",
                     i + 1, shift, expected, found, paths[i].size(), good ? "" : "  <-- FAILED");
