@@ -454,10 +454,10 @@ TEST_F(GwWeldment, QOffTheFirstMemberIsRefused) {
 TEST_F(GwWeldment, InputsAreCheckedBeforeAnythingIsBuilt) {
     Place(GwSquarePlate(), GwSquarePlate(), 53);
     auto wrongCount = Groove(Square(3), 16);
-    ExpectFailuresWithoutReason(1);  // the weld frame's count check posts no feature error
     RecomputeResult r = doc_->Recompute(wrongCount.Get());
     EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
     EXPECT_EQ(r.postings, 1);
+    EXPECT_NE(r.featureError, 0);
     GwGroove g = Square(3);
     g.second = 0;
     const auto before = Snapshot();
