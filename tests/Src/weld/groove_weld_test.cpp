@@ -414,6 +414,7 @@ TEST_F(GwWeldment, RefusalsLeaveTheWeldmentAsItWas) {
          nullptr, 4853},
         {"sewing fails", [](GwGroove&) {}, "GM_BODY_sew_bodies", kFeatureErrorGeneric},
         {"a hole cannot be filled", [](GwGroove&) {}, "GM_BODY_fill_hole", 4855},
+        {"the P side's loft fails", [](GwGroove&) {}, "GM_BODY_make_lofted_body", 4860},
         {"bead faulty", [](GwGroove&) {}, "GM_BODY_check", kGrooveBeadFaulty},
     };
     for (const Case& c : cases) {
@@ -429,6 +430,22 @@ TEST_F(GwWeldment, RefusalsLeaveTheWeldmentAsItWas) {
         EXPECT_EQ(Snapshot(), before) << c.what;
         EXPECT_EQ(GwMarksLeft(A()) + GwMarksLeft(B()), 0) << c.what;
     }
+}
+
+// The Q side's loft failing goes on without that side; the opening it
+// leaves with the open ends is one loop on no plane, which the kernel does
+// not cap: the bead is refused with the weldment as it was.
+TEST_F(GwWeldment, AFailedQSideLoftLeavesAnOpeningThatIsRefused) {
+    Place(GwSquarePlate(), GwSquarePlate(), 53);
+    auto f = Groove(Square(3));
+    const auto before = Snapshot();
+    ASSERT_EQ(GM_TEST_fail_next("GM_BODY_make_lofted_body", 2, GM_ERR_general), GM_ERR_OK);
+    const RecomputeResult r = doc_->Recompute(f.Get());
+    GM_TEST_fail_next("GM_BODY_make_lofted_body", 0, 0);
+    EXPECT_NE(r.status, S_OK);
+    EXPECT_EQ(r.featureError, 4855);
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(GwMarksLeft(A()) + GwMarksLeft(B()), 0);
 }
 
 // A Q chain whose projection misses the first member (a plate only from

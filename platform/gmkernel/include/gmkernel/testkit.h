@@ -55,10 +55,10 @@ int GM_TEST_topology_is_derived(GM_tag_t body, GM_logical_t* same);
 // GM_CURVE_make_bcurve takes part (no B-curve made), so a curve that
 // cannot be cut to an interval can be met. GM_FACE_boolean takes part as a
 // refused face boolean (nothing changed, the code the answer and the
-// report's one entry). GM_FACE_offset_2,
-// GM_BODY_create_sheet_planar and GM_BODY_make_swept_body_2 take part too
-// (nothing made or changed), so a weld bead's offset, section or sweep can
-// be refused. GM_BODY_fill_hole answers the code as its status (its return
+// report's one entry). GM_FACE_offset_2, GM_BODY_create_sheet_planar,
+// GM_BODY_make_swept_body_2 and GM_BODY_make_lofted_body take part too
+// (nothing made or changed), so a weld bead's offset, section, sweep or
+// side loft can be refused. GM_BODY_fill_hole answers the code as its status (its return
 // GM_ERR_OK, nothing made or changed), so a fill can come out as one whose
 // result fails the check.
 int GM_TEST_fail_next(const char* function, int n, int code);

@@ -65,6 +65,7 @@
 #include "ops_common.h"
 #include "topology.h"
 #include "loft_profile.h"
+#include "test_failures.h"
 
 #include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
@@ -1508,6 +1509,7 @@ int GM_BODY_make_lofted_body(int n_profiles, const GM_tag_t* profiles, const GM_
     for (int i = 0; i < n_profiles; ++i)
         if (int st = checkClass(profiles[i], GM_CLASS_body)) return st;
     if (int st = samePartition(profiles[0], n_profiles - 1, profiles + 1)) return st;
+    if (int due = 0; failureDue("GM_BODY_make_lofted_body", &due)) return due;
     GM_GUARD_BEGIN
     std::vector<Profile> ps((size_t)n_profiles);
     for (int i = 0; i < n_profiles; ++i) {
