@@ -40,6 +40,20 @@ int BodySweepSurface(int body, const tagGVector& path, SurfaceSweepResult& out) 
     return err;
 }
 
+int BodySweepWire(int body, const tagGVector& path, std::vector<int>& sideFaces, std::vector<int>& sourceEdges) {
+    sideFaces.clear();
+    sourceEdges.clear();
+    constexpr GM_sweep_o_t kKeepWire{1, 0};
+    GM_sweep_r_t record{};
+    const int err = GM_BODY_sweep_2(body, GM_vector_t{{path.x, path.y, path.z}}, &kKeepWire, &record, nullptr);
+    if (err == GM_ERR_OK) {
+        sideFaces.assign(record.side_faces, record.side_faces + record.n_side_faces);
+        sourceEdges.assign(record.source_edges, record.source_edges + record.n_side_faces);
+    }
+    GM_sweep_r_f(&record);
+    return err;
+}
+
 int BodySpinSurface(int body, const tagGPosition& point, const tagGUnitVector& axis, double angle,
                     SurfaceSweepResult& out) {
     out = SurfaceSweepResult{};

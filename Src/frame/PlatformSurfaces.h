@@ -23,6 +23,10 @@ struct SurfaceSweepResult {
 int BodySweepSurface(int body, const tagGVector& path, SurfaceSweepResult& out);
 int BodySpinSurface(int body, const tagGPosition& point, const tagGUnitVector& axis, double angle,
                     SurfaceSweepResult& out);
+// GM_BODY_sweep_2 of a wire that stays a wire (a closed one sweeps into a
+// band without caps), names not carried to the far end: the side faces and
+// the profile edge of each.
+int BodySweepWire(int body, const tagGVector& path, std::vector<int>& sideFaces, std::vector<int>& sourceEdges);
 
 // GM_SURF_eval with one derivative in each parameter: the point and the
 // first derivatives along u and along v.

@@ -111,6 +111,28 @@ int ExtendRibProfile(int* profile, int partBody, int* closed, const double* leng
 int ExtendSingleEdgeProfile(int* closed, int partBody, int profile);
 int ExtendOpenProfileEnds(int partBody, int* profile, const double* length, const tagGVector& sweep, int ribFlag,
                           int version, int* closed);
+// An extension is a wire body of one edge running along its curve; its flag
+// is 1 when the profile end sits at the edge's parameter end.
+// The intersection of the extension with a wire (its edges) or a solid (its
+// faces) nearest the extension's profile end: parameter on the extension's
+// curve; skipOwnEnd passes over hits at the profile end, stopAtTouch ends
+// the search (touch 1) at a stretch the two share. 1 when asked, 0 when the
+// extension or the target cannot be read.
+int IntersectExtensionWithBody(int target, int extension, int flag, int skipOwnEnd, int stopAtTouch, int* found,
+                               int* touch, double* parameter);
+// The extension remade from the parameter to its profile end; its new far
+// vertex (may be null). The old body is deleted.
+int TrimExtensionAt(int* extension, int flag, double parameter, int* newVertex);
+// On a periodic curve, the interval's end raised by whole periods until it
+// exceeds the start.
+void NormalisePeriodicInterval(int curve, GM_interval_t* interval);
+// Two extensions that run along each other: the first keeps the half of it
+// next to its profile end, the second is remade from that middle to its own
+// profile end.
+int HalveCrossingExtensions(int* first, int firstFlag, int* second, int secondFlag);
+// The extension cut back where a sphere of the radius about its far end
+// meets it; its new far vertex (may be null).
+int TrimExtensionBySphere(double radius, int* vertex, int* extension, int flag);
 
 // ---- tool construction and face naming -------------------------------------------------
 

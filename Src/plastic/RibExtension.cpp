@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "frame/Platform.h"
+#include "frame/PlatformProjection.h"
 #include "frame/Vectors.h"
 
 namespace {
@@ -135,6 +136,7 @@ struct ArcExtension {
     int curve = 0;
     GM_interval_t interval{};
     bool rising = true;
+    bool reachesPart = true;
 };
 
 // The points of the periodic curve over [a, b] (shorter than its period)
@@ -197,32 +199,27 @@ int MakeArcExtension(int partBody, int edge, int freeVertex, ArcExtension* out) 
         }
         previous = d;
     }
-    if (!(stop > 0.0)) return 0;
     out->curve = curve;
     out->rising = rising;
+    // A curve that never reaches the part: the whole rest of it, which may
+    // still run into the other end's extension and close the profile.
+    out->reachesPart = stop > 0.0;
+    if (!out->reachesPart) stop = reach;
     out->interval = rising ? GM_interval_t{{from, from + stop}} : GM_interval_t{{from - stop, from}};
     return 1;
 }
 
-// Whether the extension meets one of the edges (other than at the free
-// point).
-bool ArcExtensionMeetsEdges(const std::vector<int>& edges, const ArcExtension& x, const tagGPosition& free) {
-    const double along[2] = {x.interval.value[0], x.interval.value[1]};
-    for (const int edge : edges) {
-        int curve = 0;
-        GM_interval_t iv{};
-        bool sense = true;
-        if (pf::EdgeAskGeometry(edge, &curve, &iv, &sense) || !curve) return true;
-        std::vector<pf::CurveCrossing> crossings;
-        const double interval[2] = {iv.value[0], iv.value[1]};
-        if (pf::CurveIntersectCurve(x.curve, along, curve, interval, crossings)) return true;
-        for (const pf::CurveCrossing& c : crossings) {
-            tagGPosition at{};
-            if (pf::CurveEval(x.curve, c.t1, &at) || !PositionsEqual(at, free)) return true;
-        }
-    }
-    return false;
-}
+// One free end of an open profile and what continues it: a line end goes
+// out along its line to where the ray leaves the first wall (reach), an arc
+// end along its circle or ellipse (extension).
+struct ProfileEnd {
+    int vertex, edge;
+    tagGPosition point;
+    tagGVector outward;
+    tagGVector reach;
+    bool arc;
+    ArcExtension extension;
+};
 
 // The extension made into the wire at its free end and linked to the
 // profile edge it continues, in the wire's sense (see AddLineExtension).
@@ -364,20 +361,326 @@ int ExtendSingleEdgeProfile(int* closed, int partBody, int profile) {
     return 1;
 }
 
+// ---- extensions as one-edge wire bodies ----------------------------------------------
+
+namespace {
+
+// Where the search along an extension starts: below every parameter when
+// the profile end sits at the extension's parameter end (the largest wins),
+// above every one otherwise (the smallest wins).
+constexpr double kExtensionSearchLow = -9999.0;
+constexpr double kExtensionSearchHigh = 9999.0;
+// How far short of the part an extension's far end is cut back.
+constexpr double kExtensionSphereTrimRadius = 5e-5;
+
+// The extension's one edge, its curve and interval: 0 unless the body has
+// exactly one edge and the edge runs along its curve.
+int ExtensionEdge(int extension, int* edge, int* curve, GM_interval_t* interval) {
+    std::vector<int> edges;
+    if (pf::BodyAskEdges(extension, edges) || edges.size() != 1) return 0;
+    bool sense = true;
+    if (pf::EdgeAskGeometry(edges[0], curve, interval, &sense) || !*curve || !sense) return 0;
+    *edge = edges[0];
+    return 1;
+}
+
+// [a, b] on the curve as pieces of at most one period each, with what to
+// add to a piece's parameters to place them back on [a, b]; one piece for a
+// curve that is not periodic.
+struct CurvePiece {
+    GM_interval_t interval;
+    double offset;
+};
+std::vector<CurvePiece> PeriodPieces(int curve, double a, double b) {
+    GM_CURVE_param_sf_t param{};
+    if (pf::CurveAskParam(curve, &param) || param.periodic != GM_PARAM_periodic_yes)
+        return {CurvePiece{GM_interval_t{{a, b}}, 0.0}};
+    const double lo = param.range.value[0], turn = param.range.value[1] - param.range.value[0];
+    if (!(turn > 0.0)) return {CurvePiece{GM_interval_t{{a, b}}, 0.0}};
+    std::vector<CurvePiece> pieces;
+    double k = std::floor((a - lo) / turn);
+    double from = a;
+    for (int n = 0; n < 4 && from < b; ++n, k += 1.0) {
+        const double base = k * turn;
+        const double to = std::min(b, lo + base + turn);
+        if (to > from) pieces.push_back(CurvePiece{GM_interval_t{{from - base, to - base}}, base});
+        from = to;
+    }
+    return pieces;
+}
+
+// Whether the rule that trims extensions further holds: a web from version
+// 2, a rib from version 1.
+bool ExtensionTrimVersion(int ribFlag, int version) {
+    return (ribFlag == 0 && version > 1) || (ribFlag == 1 && version != 0);
+}
+
+}  // namespace
+
+void NormalisePeriodicInterval(int curve, GM_interval_t* interval) {
+    GM_CURVE_param_sf_t param{};
+    if (pf::CurveAskParam(curve, &param) || param.periodic != GM_PARAM_periodic_yes) return;
+    const double turn = param.range.value[1] - param.range.value[0];
+    if (!(turn > 0.0) || !std::isfinite(interval->value[0]) || !std::isfinite(interval->value[1])) return;
+    if (interval->value[1] <= interval->value[0])
+        interval->value[1] += turn * (std::floor((interval->value[0] - interval->value[1]) / turn) + 1.0);
+}
+
+int IntersectExtensionWithBody(int target, int extension, int flag, int skipOwnEnd, int stopAtTouch, int* found,
+                               int* touch, double* parameter) {
+    *found = 0;
+    *touch = 0;
+    *parameter = flag ? kExtensionSearchLow : kExtensionSearchHigh;
+    int edge = 0, curve = 0, type = 0;
+    GM_interval_t iv{};
+    if (!ExtensionEdge(extension, &edge, &curve, &iv) || pf::BodyAskType(target, &type)) return 0;
+    if (type != GM_BODY_type_wire && type != GM_BODY_type_solid) return 0;
+    tagGPosition profileEnd{};
+    if (pf::CurveEval(curve, flag ? iv.value[1] : iv.value[0], &profileEnd)) return 0;
+    std::vector<int> parts;
+    if (type == GM_BODY_type_wire ? pf::BodyAskEdges(target, parts) : pf::BodyAskFaces(target, parts)) return 0;
+    std::vector<GM_intersection_t> all;
+    for (const CurvePiece& piece : PeriodPieces(curve, iv.value[0], iv.value[1])) {
+        for (const int part : parts) {
+            std::vector<GM_intersection_t> hits;
+            if (type == GM_BODY_type_solid) {
+                if (pf::FaceIntersectCurve(part, curve, piece.interval, hits)) return 0;
+                for (GM_intersection_t h : hits) {
+                    h.parameter[0] += piece.offset;
+                    all.push_back(h);
+                }
+                continue;
+            }
+            int other = 0;
+            GM_interval_t otherIv{};
+            bool sense = true;
+            if (pf::EdgeAskGeometry(part, &other, &otherIv, &sense) || !other) return 0;
+            for (const CurvePiece& q : PeriodPieces(other, otherIv.value[0], otherIv.value[1])) {
+                if (pf::CurveIntersectCurveHits(curve, piece.interval, other, q.interval, hits)) return 0;
+                for (GM_intersection_t h : hits) {
+                    h.parameter[0] += piece.offset;
+                    all.push_back(h);
+                }
+            }
+        }
+    }
+    // From the profile end outward.
+    std::stable_sort(all.begin(), all.end(), [flag](const GM_intersection_t& a, const GM_intersection_t& b) {
+        return flag ? a.parameter[0] > b.parameter[0] : a.parameter[0] < b.parameter[0];
+    });
+    for (const GM_intersection_t& h : all) {
+        const tagGPosition at{h.vector.coord[0], h.vector.coord[1], h.vector.coord[2]};
+        if (skipOwnEnd && PositionsEqual(at, profileEnd)) continue;
+        if (stopAtTouch && (h.type == GM_INTERSECT_coi_start || h.type == GM_INTERSECT_coi_end)) {
+            *touch = 1;
+            return 1;
+        }
+        *parameter = flag ? std::max(*parameter, h.parameter[0]) : std::min(*parameter, h.parameter[0]);
+        *found = 1;
+    }
+    return 1;
+}
+
+int TrimExtensionAt(int* extension, int flag, double parameter, int* newVertex) {
+    int edge = 0, curve = 0;
+    GM_interval_t iv{};
+    if (!std::isfinite(parameter) || !ExtensionEdge(*extension, &edge, &curve, &iv)) return 0;
+    GM_interval_t kept = flag ? GM_interval_t{{parameter, iv.value[1]}} : GM_interval_t{{iv.value[0], parameter}};
+    NormalisePeriodicInterval(curve, &kept);
+    if (!(kept.value[1] > kept.value[0])) return 0;
+    int body = 0;
+    if (pf::CurveMakeWireBody(curve, kept, &body) || !body) return 0;
+    int vertex = 0;
+    if (newVertex) {
+        std::vector<int> edges;
+        int v[2] = {0, 0};
+        if (pf::BodyAskEdges(body, edges) || edges.size() != 1 || pf::EdgeAskVertices(edges[0], v)) {
+            pf::DeleteIfAlive(body);
+            return 0;
+        }
+        vertex = flag ? v[0] : v[1];
+    }
+    pf::DeleteIfAlive(*extension);
+    *extension = body;
+    if (newVertex) *newVertex = vertex;
+    return 1;
+}
+
+int HalveCrossingExtensions(int* first, int firstFlag, int* second, int secondFlag) {
+    int edge = 0, curve = 0, otherEdge = 0, other = 0;
+    GM_interval_t iv{}, otherIv{};
+    if (!ExtensionEdge(*first, &edge, &curve, &iv) || !ExtensionEdge(*second, &otherEdge, &other, &otherIv)) return 0;
+    const double middle = 0.5 * (iv.value[0] + iv.value[1]);
+    tagGPosition m{}, otherEnd{};
+    if (pf::CurveEval(curve, middle, &m) ||
+        pf::CurveEval(other, secondFlag ? otherIv.value[1] : otherIv.value[0], &otherEnd))
+        return 0;
+    // The second is remade between the middle and its profile end, on its
+    // own curve.
+    GM_interval_t kept{};
+    if (pf::CurveFindVectorInterval(other, secondFlag ? m : otherEnd, secondFlag ? otherEnd : m, &kept)) return 0;
+    NormalisePeriodicInterval(other, &kept);
+    if (!(kept.value[1] > kept.value[0])) return 0;
+    pf::TempEntity remade;
+    if (pf::CurveMakeWireBody(other, kept, remade.Out()) || !remade.Tag()) return 0;
+    if (!TrimExtensionAt(first, firstFlag, middle, nullptr)) return 0;
+    pf::DeleteIfAlive(*second);
+    *second = remade.Release();
+    return 1;
+}
+
+int TrimExtensionBySphere(double radius, int* vertex, int* extension, int flag) {
+    if (!(radius > 0.0) || !std::isfinite(radius)) return 0;
+    int edge = 0, curve = 0;
+    GM_interval_t iv{};
+    if (!ExtensionEdge(*extension, &edge, &curve, &iv)) return 0;
+    tagGPosition far{};
+    if (pf::CurveEval(curve, flag ? iv.value[0] : iv.value[1], &far)) return 0;
+    pf::TempEntity sphere;
+    if (pf::SphereCreate(far, radius, sphere.Out()) || !sphere.Tag()) return 0;
+    int found = 0, touch = 0;
+    double t = 0.0;
+    if (!IntersectExtensionWithBody(sphere.Tag(), *extension, flag, 0, 0, &found, &touch, &t) || !found) return 0;
+    return TrimExtensionAt(extension, flag, t, vertex);
+}
+
+namespace {
+
+// One end's extension as a one-edge wire body along the end edge's curve:
+// flag 1 when the profile end sits at its parameter end. The body goes with
+// the record unless it was joined.
+struct EndExtension {
+    int body = 0;
+    int flag = 0;
+    bool reachesPart = true;
+    EndExtension() = default;
+    EndExtension(const EndExtension&) = delete;
+    EndExtension& operator=(const EndExtension&) = delete;
+    ~EndExtension() { pf::DeleteIfAlive(body); }
+};
+
+int MakeEndExtension(const ProfileEnd& end, EndExtension* x) {
+    if (end.arc) {
+        x->flag = end.extension.rising ? 0 : 1;
+        x->reachesPart = end.extension.reachesPart;
+        return pf::CurveMakeWireBody(end.extension.curve, end.extension.interval, &x->body) || !x->body ? 0 : 1;
+    }
+    const double length = Length(end.reach);
+    if (!(length > 0.0) || !std::isfinite(length)) return 0;
+    pf::TempEntity line;
+    if (pf::LineCreate(end.point, tagGUnitVector{end.outward.x, end.outward.y, end.outward.z}, line.Out()) ||
+        !line.Tag())
+        return 0;
+    x->flag = 0;
+    return pf::CurveMakeWireBody(line.Tag(), GM_interval_t{{0.0, length}}, &x->body) || !x->body ? 0 : 1;
+}
+
+// The point of the extension's curve at the parameter (not finite when it
+// cannot be had).
+tagGPosition ExtensionPoint(int extension, double t) {
+    int edge = 0, curve = 0;
+    GM_interval_t iv{};
+    tagGPosition p{std::nan(""), 0, 0};
+    if (!ExtensionEdge(extension, &edge, &curve, &iv) || pf::CurveEval(curve, t, &p)) return tagGPosition{std::nan(""), 0, 0};
+    return p;
+}
+
+// The extension's edge made into the profile at its free end, in the
+// profile's sense, and linked to the edge it continues.
+int JoinExtension(int* profile, const EndExtension& x, const ProfileEnd& end, bool beforeStart) {
+    int edge = 0, curve = 0;
+    GM_interval_t iv{};
+    if (!ExtensionEdge(x.body, &edge, &curve, &iv)) return 0;
+    ArcExtension piece;
+    piece.curve = curve;
+    piece.interval = iv;
+    return AddArcExtension(*profile, piece, end.edge, end.point, beforeStart) ? 1 : 0;
+}
+
+// The ends of a profile of which at least one is an arc, continued along
+// their curves: each extension made as a wire body, the two cut where they
+// cross or, when they run along each other from facing ends, each cut at
+// the middle of the gap (the profile is then closed); otherwise trimmed back
+// from the part. Then joined to the profile, each linked to the edge it
+// continues.
+int JoinExtensionsOfCurves(int* profile, const ProfileEnd (&e)[2], int ribFlag, int version, int* closed) {
+    EndExtension x[2];
+    for (int k = 0; k < 2; ++k)
+        if (!MakeEndExtension(e[k], &x[k])) return 0;
+    // An extension that runs into the profile would make the wall cross
+    // itself, unless it runs straight into the other free end, whose
+    // extension comes back along it.
+    bool facing[2] = {false, false};
+    double cut[2] = {0.0, 0.0};
+    for (int k = 0; k < 2; ++k) {
+        int found = 0, touch = 0;
+        if (!IntersectExtensionWithBody(*profile, x[k].body, x[k].flag, 1, 0, &found, &touch, &cut[k])) return 0;
+        if (!found) continue;
+        // The rest of a curve that never reaches the part comes back to
+        // its own arc at its far end: met nothing on its way.
+        int edge = 0, curve = 0;
+        GM_interval_t iv{};
+        if (!ExtensionEdge(x[k].body, &edge, &curve, &iv)) return 0;
+        const double far = x[k].flag ? iv.value[0] : iv.value[1];
+        if (!x[k].reachesPart && std::abs(cut[k] - far) <= 2.0 * kArcExtensionGap) continue;
+        if (!PositionsEqual(ExtensionPoint(x[k].body, cut[k]), e[1 - k].point)) {
+            pf::DebugOutput("Extension runs into the profile");
+            return 0;
+        }
+        facing[k] = true;
+    }
+    if (facing[0] != facing[1]) return 0;
+    if (facing[0]) {
+        for (int k = 0; k < 2; ++k)
+            if (!TrimExtensionAt(&x[k].body, x[k].flag, cut[k], nullptr)) return 0;
+        // Both now span the gap: they must lie on one another.
+        int found = 0, touch = 0;
+        double t = 0.0;
+        if (!IntersectExtensionWithBody(x[1].body, x[0].body, x[0].flag, 1, 1, &found, &touch, &t) || !touch) return 0;
+        if (!HalveCrossingExtensions(&x[0].body, x[0].flag, &x[1].body, x[1].flag)) return 0;
+        *closed = 1;
+    } else {
+        // Extensions that cross before either reaches the part close the
+        // profile where they cross; ones that run along each other from
+        // ends that do not face make no wall.
+        int found = 0, touch = 0, otherFound = 0, otherTouch = 0;
+        double a = 0.0, b = 0.0;
+        if (!IntersectExtensionWithBody(x[1].body, x[0].body, x[0].flag, 1, 1, &found, &touch, &a) || touch) return 0;
+        if (found) {
+            if (!IntersectExtensionWithBody(x[0].body, x[1].body, x[1].flag, 1, 1, &otherFound, &otherTouch, &b) ||
+                !otherFound || otherTouch || !PositionsEqual(ExtensionPoint(x[0].body, a), ExtensionPoint(x[1].body, b)))
+                return 0;
+            if (!TrimExtensionAt(&x[0].body, x[0].flag, a, nullptr) || !TrimExtensionAt(&x[1].body, x[1].flag, b, nullptr))
+                return 0;
+            *closed = 1;
+        }
+    }
+    if (!*closed) {
+        // An arc whose curve never reaches the part cannot join the profile
+        // to it.
+        for (const EndExtension& k : x)
+            if (!k.reachesPart) return 0;
+        if (ExtensionTrimVersion(ribFlag, version))
+            for (EndExtension& k : x)
+                if (!TrimExtensionBySphere(kExtensionSphereTrimRadius, nullptr, &k.body, k.flag)) return 0;
+    }
+    pf::DebugCheckBodyUnused(x[0].body, "left_trim_ext");
+    pf::DebugCheckBodyUnused(x[1].body, "right_trim_ext");
+    if (!JoinExtension(profile, x[0], e[0], true) || !JoinExtension(profile, x[1], e[1], false)) return 0;
+    bool open = true;
+    if (pf::WireIsOpen(*profile, &open, nullptr, nullptr) || open == bool(*closed)) return 0;
+    pf::DebugCheckBodyUnused(*profile, "ext_wire");
+    return 1;
+}
+
+}  // namespace
+
 int ExtendOpenProfileEnds(int partBody, int* profile, const double* /*length*/, const tagGVector& /*sweep*/,
-                          int /*ribFlag*/, int /*version*/, int* closed) {
+                          int ribFlag, int version, int* closed) {
     *closed = 0;
     WireEnds ends{};
     if (!JMGetWireStartEndVertices(*profile, &ends, 0, 0)) return 0;
-    struct End {
-        int vertex, edge;
-        tagGPosition point;
-        tagGVector outward;
-        tagGVector reach;
-        bool arc;
-        ArcExtension extension;
-    };
-    End e[2] = {};
+    ProfileEnd e[2] = {};
     for (int k = 0; k < 2; ++k) {
         e[k].vertex = k == 0 ? ends.start : ends.end;
         std::vector<int> edges;
@@ -400,52 +703,7 @@ int ExtendOpenProfileEnds(int partBody, int* profile, const double* /*length*/, 
     }
     std::vector<int> profileEdges;
     if (pf::BodyAskEdges(*profile, profileEdges)) return 0;
-    if (e[0].arc || e[1].arc) {
-        // An arc's extension that runs into the profile or into the other
-        // end's extension before it reaches the part would make the wall
-        // cross itself: refused.
-        int line = 0;
-        std::vector<int> others = profileEdges;
-        for (int k = 0; k < 2; ++k) {
-            if (e[k].arc) continue;
-            if (ExtensionMeetsProfile(profileEdges, e[k].point, e[k].outward, Length(e[k].reach))) return 0;
-            if (pf::LineCreate(e[k].point, tagGUnitVector{e[k].outward.x, e[k].outward.y, e[k].outward.z}, &line) ||
-                !line)
-                return 0;
-            const int added = pf::ImprintCurveOnBody(*profile, line, GM_interval_t{{0.0, Length(e[k].reach)}}, false);
-            if (!added) {
-                pf::DeleteIfAlive(line);
-                return 0;
-            }
-            // Made into the wire the right way round below; measured here
-            // against the arc's extension first.
-            others.push_back(added);
-            if (FAILED(pf::AddPtdAttribute(added, e[k].edge))) return 0;
-            const bool beforeStart = k == 0;
-            int v[2] = {0, 0};
-            tagGPosition first{};
-            if (pf::EdgeAskVertices(added, v) || !v[0] || pf::VertexPosition(v[0], &first)) return 0;
-            if (PositionsEqual(first, e[k].point) == beforeStart && pf::EdgeReverse(added)) return 0;
-        }
-        for (int k = 0; k < 2; ++k) {
-            if (!e[k].arc) continue;
-            std::vector<int> against;
-            for (const int o : others)
-                if (o != e[k].edge) against.push_back(o);
-            if (ArcExtensionMeetsEdges(against, e[k].extension, e[k].point)) return 0;
-        }
-        for (int k = 0; k < 2; ++k) {
-            if (!e[k].arc) continue;
-            const int added = AddArcExtension(*profile, e[k].extension, e[k].edge, e[k].point, k == 0);
-            if (!added) return 0;
-            others.push_back(added);
-            if (k == 0 && e[1].arc && ArcExtensionMeetsEdges({added}, e[1].extension, e[1].point)) return 0;
-        }
-        bool open = true;
-        if (pf::WireIsOpen(*profile, &open, nullptr, nullptr) || !open) return 0;
-        pf::DebugCheckBodyUnused(*profile, "ext_wire");
-        return 1;
-    }
+    if (e[0].arc || e[1].arc) return JoinExtensionsOfCurves(profile, e, ribFlag, version, closed);
     // Extensions that run into each other before either reaches the part
     // close the profile where they meet.
     const tagGVector& d0 = e[0].outward;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "frame/Platform.h"
+#include "frame/PlatformSurfaces.h"
 #include "frame/PlatformPenetration.h"
 
 namespace {
@@ -156,7 +157,13 @@ int SweepRibProfileWire(const RibNaming& naming, int wire, const tagGVector& swe
     WireEnds ends{};
     if (open && !JMGetWireStartEndVertices(wire, &ends, 0, 0)) return 0;
     std::vector<int> bases;
-    if (pf::BodySweep(wire, sweep, lateralFaces, bases)) return 0;
+    // A closed wire (closed by its extensions) sweeps into a band, its
+    // laterals only, as an open one does.
+    int type = 0;
+    if (pf::BodyAskType(wire, &type)) return 0;
+    const bool band = !open && type == GM_BODY_type_wire;
+    if (band ? pf::BodySweepWire(wire, sweep, lateralFaces, bases) : pf::BodySweep(wire, sweep, lateralFaces, bases))
+        return 0;
     pf::DebugCheckBodyUnused(wire, "wire_post_sweep");
     const bool noDomain = naming.domain == nullptr;
     for (size_t i = 0; i < lateralFaces.size() && i < bases.size(); ++i) {

@@ -6,6 +6,7 @@
 
 #include <coreutil/diagnostics.h>
 #include <gmkernel/gm.h>
+#include <gmkernel/gm_pick.h>
 #include <gmkernel/testkit.h>
 #include <host/body_facts.h>
 #include <host/host.h>
@@ -777,6 +778,20 @@ TEST_F(RibBox, ChainEndsExtendedOrClosed) {
     EXPECT_FALSE(open);
     // Each extension runs from its end to (40, 30): sqrt(125) long.
     EXPECT_NEAR(TopolAmount(wire), 20 + 4 * std::sqrt(125.0), 1e-9);
+    // As a web, the closed triangle (20, 20), (20, 40), (40, 30) makes a
+    // wall 2 thick: twice its perimeter, 23 deep; three sides out, three in,
+    // the top and the floor inside cut off.
+    {
+        SetUp();
+        WebInputs extended;
+        extended.extend = kCodeExtend;
+        const RecomputeResult r =
+            Run(Web({WebLine({{30, 25, 25}, {20, 20, 25}, {20, 40, 25}, {30, 35, 25}})}, extended));
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_NEAR(BodyVolume(Body()), kRibBoxVolume + 23 * 2 * (20 + 2 * std::sqrt(500.0)), 1e-6);
+        EXPECT_EQ(BodyFaceCount(Body()), kRibBoxFaces + 8);
+        EXPECT_TRUE(KernelBodyValid(Body()));
+    }
 
     // Line ends facing each other on one line: each extension stops at the
     // middle of the gap and the profile is closed.
@@ -841,6 +856,14 @@ TEST_F(RibBox, ArcEndFollowsItsCircleIntoTheWall) {
     GM_MEMORY_free(edges);
     WireEnds ends{};
     EXPECT_EQ(JMGetWireStartEndVertices(wire, &ends, 0, 0), 1);
+
+    // For a rib (and a web from version 2) each extension then stops 5e-5
+    // short, inside the wall.
+    for (const auto& [ribFlag, version] : {std::pair{1, 1}, std::pair{0, 2}}) {
+        int trimmed = HookWithArc(doc_.Get())->Wire();
+        ASSERT_EQ(ExtendOpenProfileEnds(Body(), &trimmed, nullptr, tagGVector{0, 0, -1}, ribFlag, version, &closed), 1);
+        EXPECT_NEAR(TopolAmount(trimmed), TopolAmount(wire) - 2 * 5e-5, 1e-7);
+    }
 }
 
 // The same profile as a web 2 thick, 23 deep down to the floor: in the
@@ -900,6 +923,221 @@ TEST_F(RibBox, SeededArcWebsGiveTheClosedForm) {
         EXPECT_EQ(BodyFaceCount(Body()), kRibBoxFaces + 6);
         EXPECT_TRUE(KernelBodyValid(Body()));
     }
+}
+
+// A wall of thickness w centred on the boundary of the part of a disc of
+// radius r cut off by a line at signed distance c from its centre (the part
+// holding the centre when c > 0): the cut disc grown by w / 2 less the one
+// shrunk by w / 2, each again a disc cut by a line, the corners sharp.
+double DiscUpToLine(double r, double c) { return r * r * std::acos(-c / r) + c * std::sqrt(r * r - c * c); }
+double CutDiscWall(double r, double c, double w) {
+    return DiscUpToLine(r + w / 2, c + w / 2) - DiscUpToLine(r - w / 2, c - w / 2);
+}
+
+tagGPosition OnCircle(double r, double degrees) {
+    const double a = degrees * std::numbers::pi / 180;
+    return tagGPosition{50 + r * std::cos(a), 30 + r * std::sin(a), 25};
+}
+
+// On the circle of radius r about (50, 30), inside the cavity: the arc from
+// 180 + g to 270 degrees, the diameter up to 90 degrees and the arc from
+// there to 180 - g. The arcs' free ends face each other across the gap of
+// 2g on their circle, which never reaches a wall.
+ComPtr<HostProfile> OpenD(HostDocument* doc, double r, double g) {
+    auto p = doc->AddProfile(MakePlaneRecord({0, 0, 25}, {0, 0, 1}, {1, 0, 0}));
+    p->Arc(OnCircle(r, 180 + g), OnCircle(r, 270), {50, 30, 25})
+        .Line(OnCircle(r, 270), OnCircle(r, 90))
+        .Arc(OnCircle(r, 90), OnCircle(r, 180 - g), {50, 30, 25});
+    return p;
+}
+
+std::vector<int> WireEdges(int wire) {
+    int n = 0;
+    GM_tag_t* edges = nullptr;
+    GM_BODY_ask_edges(wire, &n, &edges);
+    std::vector<int> out(edges, edges + n);
+    GM_MEMORY_free(edges);
+    return out;
+}
+
+// The extensions of facing arc ends run along each other across the gap:
+// each stops at its middle and the profile closes into the D of the half
+// circle and its diameter. As a web 2 thick, 23 deep down to the floor, the
+// D's wall: the top, two sides on the circle and two on the diameter, and
+// the floor inside the D cut off from the rest.
+TEST_F(RibBox, FacingArcEndsMeetInTheMiddleOfTheirGap) {
+    const double pi = std::numbers::pi;
+    auto d = OpenD(doc_.Get(), 10, 30);
+    int wire = d->Wire();
+    const std::vector<int> before = WireEdges(wire);
+    int closed = -1;
+    ASSERT_EQ(ExtendOpenProfileEnds(Body(), &wire, nullptr, tagGVector{0, 0, -1}, 0, 1, &closed), 1);
+    EXPECT_EQ(closed, 1);
+    bool open = true;
+    ASSERT_EQ(pf::WireIsOpen(wire, &open, nullptr, nullptr), 0);
+    EXPECT_FALSE(open);
+    EXPECT_NEAR(TopolAmount(wire), 10 * pi + 20, 1e-6);
+    int added = 0;
+    for (const int e : WireEdges(wire)) {
+        if (std::find(before.begin(), before.end(), e) != before.end()) continue;
+        ++added;
+        EXPECT_NEAR(TopolAmount(e), 10 * pi / 6, 1e-6);  // 30 degrees each
+        EXPECT_NE(std::find(before.begin(), before.end(), NmAskPtdParent(e)), before.end());
+    }
+    EXPECT_EQ(added, 2);
+
+    SetUp();
+    WebInputs extended;
+    extended.extend = kCodeExtend;
+    const RecomputeResult r = Run(Web({OpenD(doc_.Get(), 10, 30)}, extended));
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(BodyVolume(Body()), kRibBoxVolume + 23 * CutDiscWall(10, 0, 2), 1e-6);
+    EXPECT_EQ(BodyFaceCount(Body()), kRibBoxFaces + 6);
+    EXPECT_TRUE(KernelBodyValid(Body()));
+
+    // Refused, the part as it was: an arc whose extension runs into a line's
+    // free end while the line's own extension goes off to the wall.
+    SetUp();
+    auto hooked = doc_->AddProfile(MakePlaneRecord({0, 0, 25}, {0, 0, 1}, {1, 0, 0}));
+    hooked->Line(OnCircle(10, 210), OnCircle(10, 270))
+        .Line(OnCircle(10, 270), OnCircle(10, 90))
+        .Arc(OnCircle(10, 90), OnCircle(10, 150), {50, 30, 25});
+    const PartitionFacts facts = PartitionFacts::Of(RibPartition(Body()));
+    const RecomputeResult refused = Run(Web({hooked}, extended));
+    EXPECT_EQ(refused.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(refused.featureError, 311);
+    ExpectSamePartition(facts, PartitionFacts::Of(RibPartition(Body())));
+}
+
+// An arc end's extension (round its circle from 0 down through 270 to 180
+// degrees) crosses the extension of the line end (50, 40)-(44, 34) at (40,
+// 30), inside the cavity: both stop there and the profile closes into the
+// circle less the segment cut off by the chord (40, 30)-(50, 40), at
+// 10 / sqrt(2) from the centre.
+TEST_F(RibBox, ArcExtensionCrossingALineExtensionClosesTheProfile) {
+    const double pi = std::numbers::pi;
+    auto make = [this] {
+        auto p = doc_->AddProfile(MakePlaneRecord({0, 0, 25}, {0, 0, 1}, {1, 0, 0}));
+        p->Arc(OnCircle(10, 0), OnCircle(10, 90), {50, 30, 25}).Line(OnCircle(10, 90), {44, 34, 25});
+        return p;
+    };
+    int wire = make()->Wire();
+    int closed = -1;
+    ASSERT_EQ(ExtendOpenProfileEnds(Body(), &wire, nullptr, tagGVector{0, 0, -1}, 0, 1, &closed), 1);
+    EXPECT_EQ(closed, 1);
+    EXPECT_NEAR(TopolAmount(wire), 10 * (3 * pi / 2) + 10 * std::sqrt(2.0), 1e-6);
+    EXPECT_EQ(WireEdges(wire).size(), 4u);
+
+    SetUp();
+    WebInputs extended;
+    extended.extend = kCodeExtend;
+    const RecomputeResult r = Run(Web({make()}, extended));
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(BodyVolume(Body()), kRibBoxVolume + 23 * CutDiscWall(10, 10 / std::sqrt(2.0), 2), 1e-6);
+    EXPECT_EQ(BodyFaceCount(Body()), kRibBoxFaces + 6);
+    EXPECT_TRUE(KernelBodyValid(Body()));
+}
+
+// A seeded table of webs closed by their extensions, thickness w: open Ds
+// (radius r, gap 2g), each adding 23 times the wall of the half disc
+// whatever the gap; and the arc from 0 to 90 degrees with the line from 90
+// degrees toward the point at phi, 0.6 of the way, whose extensions cross at
+// that point: the disc cut by the chord at r cos((phi - 90) / 2) from the
+// centre.
+TEST_F(RibBox, SeededClosingArcWebsGiveTheClosedForm) {
+    std::mt19937 random(8686);
+    std::uniform_real_distribution<double> radius(6.0, 20.0), gap(3.0, 80.0), thickness(0.5, 3.0),
+        chordTo(150.0, 300.0);
+    for (int k = 0; k < 12; ++k) {
+        const double r = radius(random), w = thickness(random), g = gap(random), phi = chordTo(random);
+        const bool d = k % 2 == 0;
+        SCOPED_TRACE(testing::Message() << (d ? "D" : "chord") << " r " << r << ", w " << w << ", g " << g
+                                        << ", phi " << phi);
+        SetUp();
+        ComPtr<HostProfile> p;
+        double wall = 0;
+        if (d) {
+            p = OpenD(doc_.Get(), r, g);
+            wall = CutDiscWall(r, 0, w);
+        } else {
+            p = doc_->AddProfile(MakePlaneRecord({0, 0, 25}, {0, 0, 1}, {1, 0, 0}));
+            const tagGPosition top = OnCircle(r, 90), to = OnCircle(r, phi);
+            const tagGPosition end{top.x + 0.6 * (to.x - top.x), top.y + 0.6 * (to.y - top.y), 25};
+            p->Arc(OnCircle(r, 0), top, {50, 30, 25}).Line(top, end);
+            wall = CutDiscWall(r, r * std::cos((phi - 90) * std::numbers::pi / 360), w);
+        }
+        WebInputs in;
+        in.extend = kCodeExtend;
+        in.thickness = w;
+        const RecomputeResult res = Run(Web({p}, in));
+        ASSERT_EQ(res.status, S_OK) << "feature error " << res.featureError;
+        EXPECT_NEAR(BodyVolume(Body()), kRibBoxVolume + 23 * wall, 1e-6);
+        EXPECT_TRUE(KernelBodyValid(Body()));
+    }
+}
+
+// The extension helpers on straight extensions: the hit nearest the profile
+// end on the part (from either end of the extension's curve), a stretch
+// shared with another extension, the halving of two that run along each
+// other, the cut at a parameter and the cut by the small sphere.
+TEST_F(RibBox, ExtensionsIntersectedCutAndHalved) {
+    auto line = [](tagGPosition from, tagGUnitVector d, double length) {
+        int curve = 0, body = 0;
+        EXPECT_EQ(pf::LineCreate(from, d, &curve), 0);
+        EXPECT_EQ(pf::CurveMakeWireBody(curve, GM_interval_t{{0.0, length}}, &body), 0);
+        return body;
+    };
+    int found = 0, touch = 0;
+    double t = 0;
+    // Out from (50, 30, 25) along +x: the right wall's inner face at 48.
+    int out = line({50, 30, 25}, {1, 0, 0}, 60);
+    ASSERT_EQ(IntersectExtensionWithBody(Body(), out, 0, 0, 0, &found, &touch, &t), 1);
+    EXPECT_EQ(found, 1);
+    EXPECT_NEAR(t, 48, 1e-9);
+    // The same stretch drawn from (110, 30, 25) back along -x, its profile
+    // end at its parameter end: the largest hit, 12.
+    int back = line({110, 30, 25}, {-1, 0, 0}, 60);
+    ASSERT_EQ(IntersectExtensionWithBody(Body(), back, 1, 0, 0, &found, &touch, &t), 1);
+    EXPECT_EQ(found, 1);
+    EXPECT_NEAR(t, 12, 1e-9);
+    // Nothing met: the sentinel stays.
+    int inCavity = line({50, 30, 25}, {0, 1, 0}, 10);
+    ASSERT_EQ(IntersectExtensionWithBody(Body(), inCavity, 0, 0, 0, &found, &touch, &t), 1);
+    EXPECT_EQ(found, 0);
+    EXPECT_EQ(t, 9999.0);
+    // A sheet is no target.
+    int sheet = 0;
+    const GM_axis2_t basis{{{50, 30, 25}}, {{0, 0, 1}}, {{1, 0, 0}}};
+    ASSERT_EQ(GM_BODY_create_sheet_rectangle(10, 10, basis, &sheet), GM_ERR_OK);
+    EXPECT_EQ(IntersectExtensionWithBody(sheet, out, 0, 0, 0, &found, &touch, &t), 0);
+
+    // Cut at the inner face, then 5e-5 short of it by the sphere.
+    int vertex = 0;
+    ASSERT_EQ(TrimExtensionAt(&out, 0, 48, &vertex), 1);
+    EXPECT_NEAR(TopolAmount(out), 48, 1e-9);
+    tagGPosition at{};
+    ASSERT_EQ(pf::VertexPosition(vertex, &at), 0);
+    EXPECT_NEAR(at.x, 98, 1e-9);
+    ASSERT_EQ(TrimExtensionBySphere(5e-5, &vertex, &out, 0), 1);
+    EXPECT_NEAR(TopolAmount(out), 48 - 5e-5, 1e-7);
+    for (const double radius : {-1.0, 0.0, std::numeric_limits<double>::quiet_NaN()}) {
+        const int kept = out;
+        EXPECT_EQ(TrimExtensionBySphere(radius, &vertex, &out, 0), 0);
+        EXPECT_EQ(out, kept);
+    }
+
+    // Two that run along each other from facing ends 20 apart: they touch;
+    // halved, each spans 10 and the second still ends at its profile end.
+    int a = line({40, 30, 25}, {1, 0, 0}, 20), b = line({60, 30, 25}, {-1, 0, 0}, 20);
+    ASSERT_EQ(IntersectExtensionWithBody(b, a, 0, 1, 1, &found, &touch, &t), 1);
+    EXPECT_EQ(touch, 1);
+    ASSERT_EQ(HalveCrossingExtensions(&a, 0, &b, 0), 1);
+    EXPECT_NEAR(TopolAmount(a), 10, 1e-9);
+    EXPECT_NEAR(TopolAmount(b), 10, 1e-9);
+    GM_vector_t centre{};
+    TopolAmount(b, &centre);
+    EXPECT_NEAR(centre.coord[0], 55, 1e-9);
+    for (const int body : {out, back, inCavity, sheet, a, b}) GM_ENTITY_delete(1, &body);
 }
 
 // Rays to the part: from inside the cavity to the far side of the first
