@@ -10,7 +10,10 @@
 // in an arc: the arc of radius 18 about (98, 30) from 120 to 180 degrees and
 // the line on from (80, 30) to (80, 10), extended: the line to the front
 // wall, the arc along its circle into the right wall; 2 mm thick, 23 mm deep
-// (32,060.619 mm³ = 29,472 + 23 × (28 × 2 + 18π), 17 faces).
+// (32,060.619 mm³ = 29,472 + 23 × (28 × 2 + 18π), 17 faces). On one more
+// box an open D whose two arc ends face each other across a gap of their
+// circle: extended, they meet in the gap's middle and close the D
+// (31,835.581 mm³, 17 faces).
 #include "example_output.h"
 #include "shelled_box.h"
 
@@ -118,13 +121,17 @@ int RunWebNetwork(const std::string& outDir) {
     return SaveBody(outDir, "box-with-webs", doc->Part()->Body()) ? 0 : 1;
 }
 
-int RunArcWeb(const std::string& outDir) {
-    std::printf("rib and web: a web ending in an arc, extended into the walls\n");
+// One extended web on the plane z = 25, 2 thick, 23 deep down to the floor,
+// from the profile drawn by `draw`.
+template <typename Draw>
+int RunExtendedWeb(const std::string& outDir, const char* title, const char* what, Draw draw, double expected,
+                   size_t faces, const char* file) {
+    std::printf("rib and web: %s\n", title);
     ComPtr<HostDocument> doc = HostDocument::Create();
     std::vector<ComPtr<HostFeature>> keep;
     if (!doc || !BuildBox(doc.Get(), keep)) return 1;
     ComPtr<HostProfile> web = doc->AddProfile(MakePlaneRecord(P(0, 0, 25), {0, 0, 1}, {1, 0, 0}));
-    web->Arc(P(89, 30 + 9 * std::sqrt(3.0), 25), P(80, 30, 25), P(98, 30, 25)).Line(P(80, 30, 25), P(80, 10, 25));
+    draw(*web);
     ComPtr<HostFeature> net = doc->AddFeature("JMWebNetworkAssocFunction", 1, 1);
     auto a = std::make_unique<ArgTable>(14);
     a->Set(0, net->GetUnknown(), IJFeature::iid);
@@ -137,9 +144,41 @@ int RunArcWeb(const std::string& outDir) {
     net->SetRecompute("JMWebNetworkAssocFunction", std::move(a));
     double ms = 0;
     RecomputeResult r = Timed(&ms, [&] { return doc->Recompute(net.Get()); });
-    const double expected = 29472 + 23 * (28 * 2 + 18 * std::numbers::pi);
-    if (!RibWebReport("web ending in an arc, 2 thick, 23 deep", r, doc->Part()->Body(), expected, 17, ms)) return 1;
-    return SaveBody(outDir, "box-with-arc-web", doc->Part()->Body()) ? 0 : 1;
+    if (!RibWebReport(what, r, doc->Part()->Body(), expected, faces, ms)) return 1;
+    return SaveBody(outDir, file, doc->Part()->Body()) ? 0 : 1;
+}
+
+int RunArcWeb(const std::string& outDir) {
+    return RunExtendedWeb(
+        outDir, "a web ending in an arc, extended into the walls", "web ending in an arc, 2 thick, 23 deep",
+        [](HostProfile& web) {
+            web.Arc(P(89, 30 + 9 * std::sqrt(3.0), 25), P(80, 30, 25), P(98, 30, 25)).Line(P(80, 30, 25), P(80, 10, 25));
+        },
+        29472 + 23 * (28 * 2 + 18 * std::numbers::pi), 17, "box-with-arc-web");
+}
+
+// The area of the disc of radius r on its centre's side of a line at
+// distance c from the centre (c < 0: the line passes on the far side).
+double DiscUpToLine(double r, double c) { return r * r * std::acos(-c / r) + c * std::sqrt(r * r - c * c); }
+
+// An open D on the circle of radius 10 about (50, 30): the arc from 210 to
+// 270 degrees, the diameter up to 90 degrees, the arc on to 150 degrees. The
+// arcs' ends face each other across the gap of 60 degrees; their extensions
+// meet at 180 degrees and close the D: a wall 2 thick along the half circle
+// and its diameter, the disc of radius 11 up to x = 51 less that of radius 9
+// up to x = 49.
+int RunClosingArcWeb(const std::string& outDir) {
+    auto at = [](double degrees) {
+        const double a = degrees * std::numbers::pi / 180;
+        return P(50 + 10 * std::cos(a), 30 + 10 * std::sin(a), 25);
+    };
+    return RunExtendedWeb(
+        outDir, "an open D whose arc ends face each other, closed by their extensions",
+        "web closed across the gap, 2 thick, 23 deep",
+        [&at](HostProfile& web) {
+            web.Arc(at(210), at(270), P(50, 30, 25)).Line(at(270), at(90)).Arc(at(90), at(150), P(50, 30, 25));
+        },
+        29472 + 23 * (DiscUpToLine(11, 1) - DiscUpToLine(9, -1)), 17, "box-with-closed-d-web");
 }
 
 }  // namespace
@@ -149,5 +188,6 @@ int RunRibWebScenario(const char* /*libraryPath*/, const std::string& outDir) {
     if (rc == 0) rc = RunRib(outDir, true);
     if (rc == 0) rc = RunWebNetwork(outDir);
     if (rc == 0) rc = RunArcWeb(outDir);
+    if (rc == 0) rc = RunClosingArcWeb(outDir);
     return rc;
 }
