@@ -994,6 +994,8 @@ TEST_F(RibBox, FacingArcEndsMeetInTheMiddleOfTheirGap) {
     EXPECT_NEAR(BodyVolume(Body()), kRibBoxVolume + 23 * CutDiscWall(10, 0, 2), 1e-6);
     EXPECT_EQ(BodyFaceCount(Body()), kRibBoxFaces + 6);
     EXPECT_TRUE(KernelBodyValid(Body()));
+    // No extension or trial body left beside the part.
+    EXPECT_EQ(PartitionBodies(RibPartition(Body())), std::vector<int>{Body()});
 
     // Refused, the part as it was: an arc whose extension runs into a line's
     // free end while the line's own extension goes off to the wall.
@@ -1036,6 +1038,7 @@ TEST_F(RibBox, ArcExtensionCrossingALineExtensionClosesTheProfile) {
     EXPECT_NEAR(BodyVolume(Body()), kRibBoxVolume + 23 * CutDiscWall(10, 10 / std::sqrt(2.0), 2), 1e-6);
     EXPECT_EQ(BodyFaceCount(Body()), kRibBoxFaces + 6);
     EXPECT_TRUE(KernelBodyValid(Body()));
+    EXPECT_EQ(PartitionBodies(RibPartition(Body())), std::vector<int>{Body()});
 }
 
 // A seeded table of webs closed by their extensions, thickness w: open Ds
