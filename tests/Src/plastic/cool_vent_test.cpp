@@ -1074,8 +1074,9 @@ TEST_F(VentPlate, SeededBarsGiveTheClosedFormOrARefusal) {
 // it. Drawn on the ring's outline (radius 25) the boundary's projection
 // touches the ring all round its outer equator and encloses every face of
 // its shell: refused with 3551, the ring as it was. A boundary a little
-// larger misses the ring, one a little smaller cuts into it along two
-// circles the imprint does not close: both refused with 3572.
+// larger misses the ring, and one a little smaller, crossing the ring's one
+// periodic face, leaves an imprint that does not close: both refused with
+// 3572.
 TEST_F(VentPlate, BoundaryAroundAWholeShell) {
     for (const auto& [radius, error] : {std::pair{25.0, kVentErrorWholeShell}, std::pair{25.0001, kVentErrorRegionImprint},
                                         std::pair{24.9, kVentErrorRegionImprint}}) {
@@ -1149,6 +1150,54 @@ TEST_F(VentPlate, SeededDraftedBarsGiveTheClosedForm) {
     }
 }
 
+// Drafted 2 degrees in the plate, reference set: the opening is L(z) = 40 or
+// 20 - 2 s z across (s = +-tan 2 by the direction selector), and the bars
+// lean as in the grille. The oblique bar from (30, 25) to (70, 35) crosses
+// it at cos = 40 / sqrt(1,700): its section at height z is w(z) L(z) sqrt(1,700)
+// / 40. The ring (radii 4.25 and 5.75 about (30, 30), as in the bars above)
+// cannot be tapered: it stays upright, with the warning 3585, and keeps what
+// of it lies right of the left wall x = 30 + s z: the difference of its two
+// circles' segments there, integrated over z from 0.5 to 1.5.
+TEST_F(VentPlate, DraftedObliqueAndRingBars) {
+    auto simpson = [](double a, double b, int n, auto f) {
+        double sum = f(a) + f(b);
+        const double h = (b - a) / n;
+        for (int i = 1; i < n; ++i) sum += f(a + i * h) * (i % 2 ? 4 : 2);
+        return sum * h / 3;
+    };
+    auto segment = [](double r, double d) { return r * r * std::acos(d / r) - d * std::sqrt(r * r - d * d); };
+    const double t = std::tan(2.0 * std::numbers::pi / 180);
+    for (const bool ring : {false, true}) {
+        for (const double direction : {5.0, 0.0}) {
+            SCOPED_TRACE(testing::Message() << (ring ? "ring" : "oblique") << ", direction selector " << direction);
+            const double s = direction == 5 ? t : -t;
+            auto across = [&](double length) { return [=](double z) { return length - 2 * s * z; }; };
+            const double opening = simpson(0, 10, 2, [&](double z) { return across(40)(z) * across(20)(z); });
+            const double bar =
+                ring ? simpson(0.5, 1.5, 200, [&](double z) { return segment(5.75, s * z) - segment(4.25, s * z); })
+                     : simpson(0.5, 1.5, 2, [&](double z) {
+                           return (1.5 + 2 * s * (z - 0.5)) * across(40)(z) * std::sqrt(1700.0) / 40;
+                       });
+            SetUp();
+            auto boundary = Rectangle(30, 20);
+            auto member = doc_->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+            if (ring) member->Arc({30, 25, 0}, {30, 35, 0}, {30, 30, 0}).Arc({30, 35, 0}, {30, 25, 0}, {30, 30, 0});
+            else member->Line({30, 25, 0}, {70, 35, 0});
+            VentInputs in;
+            in.boundary = {Proxy(boundary.Get(), {1, 2, 3, 4})};
+            in.ribs = {Proxy(member.Get(), ring ? std::vector<int>{1, 2} : std::vector<int>{1})};
+            in.ribValues = true;
+            in.draft = 2.0 * std::numbers::pi / 180;
+            in.direction = direction;
+            const RecomputeResult r = Vent(in);
+            ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+            EXPECT_EQ(r.featureError, ring ? kVentErrorDraftPartly : 0);
+            EXPECT_NEAR(BodyVolume(Body()), 60000.0 - opening + bar, 1e-6);
+            EXPECT_TRUE(KernelBodyValid(Body()));
+        }
+    }
+}
+
 // Names that last: paths stored to the opening's left wall (x = 30) and to a
 // rib bar's side face (y = 25.75) find exactly those faces, with their name
 // ids, after the floor is made 3 thick and the box and the vent regenerate:
@@ -1215,4 +1264,5 @@ TEST_F(VentBox, NamesOfWallAndBarLastThroughAThickerFloor) {
 }
 
 }  // namespace
+
 
