@@ -820,15 +820,17 @@ TEST_F(VentPlate, FailingBarsLeaveThePartAsItWas) {
         const char* function;
         int n;
         int error;
+        bool drafted = false;  // the bar tapered before the unite fails
     };
     const Case cases[] = {
         {"GM_BODY_thicken_3", 1, kVentErrorMemberTrim},
         {"GM_BODY_thicken_3", 2, kFeatureErrorGeneric},
         {"GM_BODY_boolean", 1, kVentErrorMemberTrim},
         {"GM_BODY_boolean", 3, pf::FeatureErrorFromKernelError(GM_ERR_general)},
+        {"GM_BODY_boolean", 3, pf::FeatureErrorFromKernelError(GM_ERR_general), true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.function << " " << c.n);
+        SCOPED_TRACE(testing::Message() << c.function << " " << c.n << (c.drafted ? ", drafted" : ""));
         SetUp();
         auto boundary = Rectangle(30, 20);
         auto rib = doc_->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
@@ -837,6 +839,7 @@ TEST_F(VentPlate, FailingBarsLeaveThePartAsItWas) {
         in.boundary = {Proxy(boundary.Get(), {1, 2, 3, 4})};
         in.ribs = {Proxy(rib.Get(), {1})};
         in.ribValues = true;
+        if (c.drafted) in.draft = 2.0 * std::numbers::pi / 180;
         const PartitionFacts before = PartitionFacts::Of(Partition(Body()));
         ASSERT_EQ(GM_TEST_fail_next(c.function, c.n, GM_ERR_general), GM_ERR_OK);
         const RecomputeResult r = Vent(in);
