@@ -4,9 +4,10 @@
 // 30–70, y 20–40 on the plane of the outer bottom face, cut into the part
 // through all; ribs along x at y = 25, 30, 35 and spars along y at x = 40,
 // 50, 60 drawn from boundary to boundary, 1.5 thick, 0.5 below the surface,
-// 1 deep, reaching 1 into the opening's walls. Four runs: the opening only,
-// the ribs, the spars, and the grille of both, which is then regenerated
-// with the floor made 3 thick.
+// 1 deep, reaching 1 into the opening's walls. Five runs: the opening only,
+// the ribs, the spars, the grille of both, which is then regenerated with
+// the floor made 3 thick, and the grille drafted 2 degrees (the opening
+// widening with depth, the bars narrowing below their tops).
 #include "example_output.h"
 #include "shelled_box.h"
 
@@ -69,6 +70,7 @@ struct VentRun {
     double volume;
     size_t faces;
     double thickerFloor;  // above 0: regenerated with the floor 3 thick, this volume
+    double draftDegrees = 0;  // above 0: the opening and the bars drafted, the reference on the outer face
 };
 
 int RunVent(const std::string& outDir, const VentRun& run) {
@@ -112,8 +114,12 @@ int RunVent(const std::string& outDir, const VentRun& run) {
     } else {
         a->List(9, {});
     }
-    // through all, along the boundary's normal (into the part), no draft, no round
-    a->Value(14, 16).Value(15, 2).Value(17, 0).Value(21, 0);
+    // through all, along the boundary's normal (into the part), no round;
+    // a draft about the outer face (reference selector set), the direction
+    // selector cleared
+    a->Value(14, 16).Value(15, 2).Value(21, 0);
+    if (run.draftDegrees > 0) a->Value(17, 26).Value(18, run.draftDegrees * M_PI / 180).Value(19, 5).Value(20, 0);
+    else a->Value(17, 0);
     vent->SetRecompute("JMCoolVentAssocFunction", std::move(a));
     double ms = 0;
     RecomputeResult r = Timed(&ms, [&] { return doc->Recompute(vent.Get()); });
@@ -138,6 +144,7 @@ int RunCoolVentScenario(const char* /*libraryPath*/, const std::string& outDir) 
         {"three ribs", "box-with-vent-ribs", true, false, 28052.0, 27, 0},
         {"three spars", "box-with-vent-spars", false, true, 27962.0, 27, 0},
         {"ribs and spars", "box-with-vent-grille", true, true, 28121.75, 65, 32697.75},
+        {"the grille drafted 2 degrees", "box-with-vent-grille-drafted", true, true, 28108.610, 65, 0, 2.0},
     };
     int rc = 0;
     for (const VentRun& run : runs)

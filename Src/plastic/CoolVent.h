@@ -28,6 +28,7 @@ inline constexpr int kVentErrorDraftFailed = 3581;   // warning: the draft faile
 inline constexpr int kVentErrorNoRound = 3582;       // warning: the round failed or made no blend
 inline constexpr int kVentErrorUnresolved = 3583;      // warning: a member element resolved to nothing
 inline constexpr int kVentErrorMemberTrim = 3584;      // a bar could not be fitted to the region or the boundary
+inline constexpr int kVentErrorDraftPartly = 3585;  // warning: some tapers failed and were rolled back, others held
 // The bind function of the names of a bar's flat end faces (key {1, end}).
 inline constexpr const char kVentEndFaceBindFunction[] = "JMCoolVentEndFaceBindFunction";
 // The region search's answer for a boundary around a whole shell.
@@ -75,11 +76,22 @@ struct VentMemberInputs {
     double extension = 0.0;                   // how far the bar's ends reach past the boundary
     int featureId = 0;
     bool ribs = true;                         // ribs (3570) or spars (3571)
+    // Above 0: each bar's sides are tapered by this angle (radians) about
+    // their edges on its top caps, the caps near the part's surface (the
+    // reference set), or on its top and then its bottom caps (cleared; a
+    // side listed under two edges turns about the first). The taper's
+    // direction is the vent direction, reversed when both selectors agree,
+    // as for the opening's walls.
+    double draftAngle = 0.0;
+    bool draftReferenceSet = true;
+    bool draftDirectionSet = true;
 };
 
 // One solid bar per member chain, appended to bars (the caller's to unite or
 // delete). E_FAIL with 3570 / 3571 when no member edge runs over the region
 // the boundary closes, with 3572 without region faces, with 3584 when a bar
-// cannot be fitted; E_INVALIDARG for values that are not finite.
+// cannot be fitted; E_INVALIDARG for values that are not finite. A bar
+// whose taper fails is rolled back to its fitted shape and sets
+// *draftFailed (when given); the others stay tapered.
 HRESULT JMCoolVentBuildMemberBodies(const VentChains& chains, const VentMemberInputs& in, int* featureError,
-                                    TAG_LIST& bars);
+                                    TAG_LIST& bars, bool* draftFailed = nullptr);

@@ -7,6 +7,8 @@
 // region's surface offset by the member offset and by offset + depth (so its
 // top and bottom follow the part's surface), and with the opening's prism
 // grown by the extension (so its ends reach just into the opening's walls).
+// With a draft angle, the fitted bar's sides are tapered about their edges
+// on its caps before the bar goes to the caller.
 #include <gmkernel/gm.h>
 #include <gmkernel/gm_extend.h>
 #include <gmkernel/gm_thicken.h>
@@ -15,6 +17,7 @@
 #include <cmath>
 #include <vector>
 
+#include "extrude/EndTreatments.h"
 #include "frame/GeometryQueries.h"
 #include "frame/KernelHelpers.h"
 #include "frame/Platform.h"
@@ -35,6 +38,10 @@ constexpr double kMemberEndReserve = 1.25;
 constexpr double kMemberGrazingCosine = 0.1;
 // The opening's prism runs this share of the sweep past the bar on both sides.
 constexpr double kMemberPrismReserve = 0.05;
+// A bar face whose normal makes a cosine above this with the vent direction
+// is a cap (top or bottom); below it, a side or an end.
+constexpr double kMemberCapCosine = 1e-6;
+constexpr double kMemberTaperTolerance = 1e-6;
 
 tagGVector Scaled(const tagGUnitVector& d, double s) { return {d.x * s, d.y * s, d.z * s}; }
 
@@ -52,6 +59,32 @@ bool Normalise(tagGVector& v) {
 }
 
 bool Contains(const std::vector<int>& list, int v) { return std::find(list.begin(), list.end(), v) != list.end(); }
+
+// The point halfway along an edge's interval.
+int EdgeMiddle(int edge, double at[3]) {
+    int curve = 0;
+    GM_interval_t interval{};
+    tagGPosition mid{};
+    if (int err = pf::EdgeAskCurve(edge, &curve); err != GM_ERR_OK) return err;
+    if (!curve) return GM_ERR_general;
+    if (int err = pf::EdgeFindInterval(edge, &interval); err != GM_ERR_OK) return err;
+    if (int err = pf::CurveEval(curve, 0.5 * (interval.value[0] + interval.value[1]), &mid); err != GM_ERR_OK)
+        return err;
+    at[0] = mid.x;
+    at[1] = mid.y;
+    at[2] = mid.z;
+    return GM_ERR_OK;
+}
+
+// The cosine between the face's normal at the middle of one of its edges
+// and the direction.
+int FaceNormalAlong(int face, int edge, const tagGUnitVector& d, double* cosine) {
+    double at[3] = {0, 0, 0}, n[3] = {0, 0, 0};
+    if (int err = EdgeMiddle(edge, at); err != GM_ERR_OK) return err;
+    if (int err = JMFaceNormal(face, at, n); err != GM_ERR_OK) return err;
+    *cosine = n[0] * d.x + n[1] * d.y + n[2] * d.z;
+    return GM_ERR_OK;
+}
 
 // One free end of a member wire: its vertex, position and the tangent
 // pointing away from the wire.
@@ -302,7 +335,14 @@ public:
         for (const pf::ThickenRecord& r : records) {
             if (r.sources.size() != 1) continue;
             const int source = r.sources.front();
+            if (pf::IsEntity(source) && tb::frame::IsEntityOfClass(source, GM_CLASS_face))
+                if (HRESULT hr = MarkSide(source); FAILED(hr)) return hr;
             for (const int product : r.products) {
+                // Both sides of the bar come from the ribbon's faces (one of
+                // them may keep the ribbon face's tag).
+                if (pf::IsEntity(product) && tb::frame::IsEntityOfClass(product, GM_CLASS_face) &&
+                    pf::IsEntity(source) && tb::frame::IsEntityOfClass(source, GM_CLASS_face))
+                    if (HRESULT hr = MarkSide(product); FAILED(hr)) return hr;
                 if (!pf::IsEntity(product) || product == source || !pf::IsEntity(source)) continue;
                 if (tb::frame::IsEntityOfClass(source, GM_CLASS_face)) {
                     pf::RemoveNames(product, 1);
@@ -355,6 +395,112 @@ public:
             results);
         if (tool) pf::Delete(tool);
         if ((err != GM_ERR_OK && err != GM_ERR_bool_accepted) || !pf::IsEntity(wire)) return E_FAIL;
+        if (!(in_.draftAngle > 0.0)) return S_OK;
+        // The band's sides: its faces along the vent direction.
+        std::vector<int> faces;
+        if (pf::BodyAskFaces(wire, faces) != GM_ERR_OK) return E_FAIL;
+        for (const int f : faces) {
+            std::vector<int> edges;
+            double c = 0.0;
+            if (pf::FaceAskEdges(f, edges) != GM_ERR_OK || edges.empty() ||
+                FaceNormalAlong(f, edges.front(), in_.direction, &c) != GM_ERR_OK)
+                return E_FAIL;
+            if (std::fabs(c) <= kMemberCapCosine)
+                if (HRESULT hr = MarkSide(f); FAILED(hr)) return hr;
+        }
+        return S_OK;
+    }
+
+    // A side of a bar to be drafted carries MARK (only when there is a draft).
+    HRESULT MarkSide(int face) {
+        if (!(in_.draftAngle > 0.0)) return S_OK;
+        const int def = pf::GetAttdef(pf::Attdef::Mark);
+        bool has = false;
+        int attrib = 0;
+        if (!def || pf::EntityHasAttribute(face, def, &has) != GM_ERR_OK) return E_FAIL;
+        if (!has && (pf::AttribCreateEmpty(face, def, &attrib) != GM_ERR_OK || !attrib)) return E_FAIL;
+        return S_OK;
+    }
+
+    // The fitted bar's sides tapered about their edges on its caps: the top
+    // caps (facing out of the part) and, with the reference cleared, the
+    // bottom caps after them; a side turns about the first edge it is
+    // listed under. A taper that fails is rolled back, the bar stays as
+    // fitted and the failure is noted. The sides' marks go either way.
+    HRESULT Draft(int bar) {
+        if (!(in_.draftAngle > 0.0)) return S_OK;
+        const int def = pf::GetAttdef(pf::Attdef::Mark);
+        std::vector<int> faces, sides;
+        if (!def || pf::BodyAskFaces(bar, faces) != GM_ERR_OK) return E_FAIL;
+        for (const int f : faces) {
+            bool has = false;
+            if (pf::EntityHasAttribute(f, def, &has) != GM_ERR_OK) return E_FAIL;
+            if (has) sides.push_back(f);
+        }
+        std::vector<int> tops, bottoms;
+        for (const int f : faces) {
+            if (Contains(sides, f)) continue;
+            std::vector<int> edges;
+            if (pf::FaceAskEdges(f, edges) != GM_ERR_OK) return E_FAIL;
+            for (const int e : edges) {
+                std::vector<int> across;
+                if (pf::EdgeAskFaces(e, across) != GM_ERR_OK) return E_FAIL;
+                if (std::none_of(across.begin(), across.end(), [&](int g) { return Contains(sides, g); })) continue;
+                double c = 0.0;
+                if (FaceNormalAlong(f, e, in_.direction, &c) != GM_ERR_OK) return E_FAIL;
+                if (c < -kMemberCapCosine) tops.push_back(f);
+                else if (c > kMemberCapCosine) bottoms.push_back(f);
+                break;
+            }
+        }
+        std::vector<int> caps = tops;
+        if (!in_.draftReferenceSet) caps.insert(caps.end(), bottoms.begin(), bottoms.end());
+        HRESULT hr = S_OK;
+        if (!caps.empty()) hr = Taper(sides, caps);
+        std::vector<int> now;
+        if (pf::BodyAskFaces(bar, now) != GM_ERR_OK) return E_FAIL;
+        for (const int f : now) {
+            int deleted = 0;
+            if (pf::EntityDeleteAttribs(f, def, &deleted) != GM_ERR_OK) return E_FAIL;
+        }
+        return hr;
+    }
+
+    HRESULT Taper(const std::vector<int>& sides, const std::vector<int>& caps) {
+        std::vector<int> faces, references;
+        for (const int f : sides) {
+            std::vector<int> edges;
+            if (pf::FaceAskEdges(f, edges) != GM_ERR_OK) return E_FAIL;
+            for (const int u : caps) {
+                std::vector<int> capEdges;
+                if (pf::FaceAskEdges(u, capEdges) != GM_ERR_OK) return E_FAIL;
+                int common = 0, n = 0;
+                for (const int e : edges)
+                    if (Contains(capEdges, e)) {
+                        common = e;
+                        ++n;
+                    }
+                if (n != 1) continue;
+                faces.push_back(f);
+                references.push_back(common);
+            }
+        }
+        tagGUnitVector d = in_.direction;
+        if (in_.draftReferenceSet == in_.draftDirectionSet) d = {-d.x, -d.y, -d.z};
+        int partition = 0;
+        pf::PartitionMark mark;
+        if (pf::AskPartition(sides.empty() ? caps.front() : sides.front(), &partition) != GM_ERR_OK ||
+            mark.Make(partition) != GM_ERR_OK)
+            return E_FAIL;
+        GM_track_r_t tracking{};
+        GM_TOPOL_local_r_t report{};
+        const int err = faces.empty() ? GM_ERR_general
+                                      : pf::FaceTaper(faces, references, d, in_.draftAngle, kMemberTaperTolerance,
+                                                      tbx::TreatmentTaperOptions(), &tracking, &report);
+        pf::FreeTrack(&tracking);
+        if (err == GM_ERR_OK && report.status == GM_replace_done) return S_OK;
+        if (mark.Goto() != GM_ERR_OK) return E_FAIL;
+        draftFailed_ = true;
         return S_OK;
     }
 
@@ -364,6 +510,7 @@ public:
         if (IntersectWithCopy(bar.Tag(), slab_.Tag()) != GM_ERR_OK ||
             IntersectWithCopy(bar.Tag(), prism_.Tag()) != GM_ERR_OK)
             return Fail(kVentErrorMemberTrim);
+        if (HRESULT hr = Draft(bar.Tag()); FAILED(hr)) return hr;
         *out = bar.Release();
         return S_OK;
     }
@@ -373,21 +520,24 @@ public:
         return E_FAIL;
     }
 
+    bool DraftFailed() const { return draftFailed_; }
+
 private:
     const VentMemberInputs& in_;
     int* featureError_;
     std::vector<int> boundaryEdges_;
     pf::TempEntity slab_, prism_;
     double behind_ = 0.0;
+    bool draftFailed_ = false;
 };
 
 }  // namespace
 
 HRESULT JMCoolVentBuildMemberBodies(const VentChains& chains, const VentMemberInputs& in, int* featureError,
-                                    TAG_LIST& bars) {
+                                    TAG_LIST& bars, bool* draftFailed) {
     MemberBuilder builder(in, featureError);
     if (chains.empty()) return builder.Fail(in.ribs ? kVentErrorNoRibCrossing : kVentErrorNoSparCrossing);
-    const double values[] = {in.offset, in.depth, in.thickness, in.extension, in.sweepLength};
+    const double values[] = {in.offset, in.depth, in.thickness, in.extension, in.sweepLength, in.draftAngle};
     if (!in.boundaryBody || !in.partBody || !in.domain ||
         !std::all_of(std::begin(values), std::end(values), [](double v) { return std::isfinite(v); }))
         return E_INVALIDARG;
@@ -404,5 +554,6 @@ HRESULT JMCoolVentBuildMemberBodies(const VentChains& chains, const VentMemberIn
         }
         bars.Add(bar);
     }
+    if (draftFailed) *draftFailed = builder.DraftFailed();
     return S_OK;
 }

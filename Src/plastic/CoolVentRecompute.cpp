@@ -278,7 +278,12 @@ private:
         if (draftAngle_ > 0.0)
             if (HRESULT hr = Draft(direction, walls, own); FAILED(hr)) return hr;
         if (pf::TopolDeleteRedundant(partBody_) != GM_ERR_OK) return E_FAIL;
-        return radius_ > 0.0 ? Round() : S_OK;
+        if (radius_ > 0.0)
+            if (HRESULT hr = Round(); FAILED(hr)) return hr;
+        // A warning of the round stands; otherwise whether every taper, or
+        // only some, failed.
+        if (!featureError_ && draftFailed_) featureError_ = draftApplied_ ? kVentErrorDraftPartly : kVentErrorDraftFailed;
+        return S_OK;
     }
     // The faces of the vent's cut swept from the boundary's edges (walls),
     // and every face the cut named (own: the walls and a blind opening's
@@ -324,10 +329,15 @@ private:
             in.extension = v.extension;
             in.featureId = featureId_;
             in.ribs = ribs;
+            in.draftAngle = draftAngle_;
+            in.draftReferenceSet = referenceSet_;
+            in.draftDirectionSet = directionSet_;
             TAG_LIST made;
-            const HRESULT hr = JMCoolVentBuildMemberBodies(chains, in, &featureError_, made);
+            bool failed = false;
+            const HRESULT hr = JMCoolVentBuildMemberBodies(chains, in, &featureError_, made, &failed);
             for (int i = 0; i < made.Count(); ++i)
                 if (made[i]) bars_.emplace_back(made[i]);
+            if (SUCCEEDED(hr) && draftAngle_ > 0.0) (failed ? draftFailed_ : draftApplied_) = true;
             return hr;
         };
         if (HRESULT hr = family(ribs_, ribValues_, true); FAILED(hr)) return hr;
@@ -351,7 +361,7 @@ private:
     }
     // The opening's walls tapered by the draft angle, each about its edge on
     // the reference sheet (the reference selector set) or its edge off it.
-    // A taper that fails is rolled back and leaves the warning 3581.
+    // A taper that fails is rolled back and noted.
     HRESULT Draft(const tagGUnitVector& ventDirection, std::vector<int> walls, const std::vector<int>& own) {
         walls.erase(std::remove_if(walls.begin(), walls.end(), [](int f) { return !pf::IsEntity(f); }), walls.end());
         std::vector<int> faces, references;
@@ -394,9 +404,12 @@ private:
                                       : pf::FaceTaper(faces, references, d, draftAngle_, kVentTaperTolerance,
                                                       tbx::TreatmentTaperOptions(), &tracking, &report);
         pf::FreeTrack(&tracking);
-        if (err == GM_ERR_OK && report.status == GM_replace_done) return S_OK;
+        if (err == GM_ERR_OK && report.status == GM_replace_done) {
+            draftApplied_ = true;
+            return S_OK;
+        }
         if (mark.Goto() != GM_ERR_OK) return E_FAIL;
-        if (!featureError_) featureError_ = kVentErrorDraftFailed;
+        draftFailed_ = true;
         return S_OK;
     }
     // The edges of the vent's own faces rounded. A round that fails or makes
@@ -456,6 +469,8 @@ private:
     double radius_ = 0.0;
     bool referenceSet_ = true;  // selectors not read are set
     bool directionSet_ = true;
+    bool draftFailed_ = false;   // some taper (the bars' or the walls') failed and was rolled back
+    bool draftApplied_ = false;  // some taper held
     TAG_LIST regionFaces_;
     pf::TempEntity wire_;
     pf::TempEntity referenceSheet_;

@@ -820,15 +820,17 @@ TEST_F(VentPlate, FailingBarsLeaveThePartAsItWas) {
         const char* function;
         int n;
         int error;
+        bool drafted = false;  // the bar tapered before the unite fails
     };
     const Case cases[] = {
         {"GM_BODY_thicken_3", 1, kVentErrorMemberTrim},
         {"GM_BODY_thicken_3", 2, kFeatureErrorGeneric},
         {"GM_BODY_boolean", 1, kVentErrorMemberTrim},
         {"GM_BODY_boolean", 3, pf::FeatureErrorFromKernelError(GM_ERR_general)},
+        {"GM_BODY_boolean", 3, pf::FeatureErrorFromKernelError(GM_ERR_general), true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.function << " " << c.n);
+        SCOPED_TRACE(testing::Message() << c.function << " " << c.n << (c.drafted ? ", drafted" : ""));
         SetUp();
         auto boundary = Rectangle(30, 20);
         auto rib = doc_->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
@@ -837,6 +839,7 @@ TEST_F(VentPlate, FailingBarsLeaveThePartAsItWas) {
         in.boundary = {Proxy(boundary.Get(), {1, 2, 3, 4})};
         in.ribs = {Proxy(rib.Get(), {1})};
         in.ribValues = true;
+        if (c.drafted) in.draft = 2.0 * std::numbers::pi / 180;
         const PartitionFacts before = PartitionFacts::Of(Partition(Body()));
         ASSERT_EQ(GM_TEST_fail_next(c.function, c.n, GM_ERR_general), GM_ERR_OK);
         const RecomputeResult r = Vent(in);
@@ -920,12 +923,8 @@ TEST_F(VentBox, GrilleOfRibsAndSpars) {
 
 // The opening drafted 2 degrees through the 2 mm floor removes 1,600 + 240 s
 // + (32/3) s^2, s = -tan 2 (both selectors set: narrower with depth) or +tan
-// 2 (the direction selector cleared). With the grille in place the opening's
-// walls are drafted after the bars joined them: the bars, reaching 1 into
-// the walls, still meet them, each of the twelve bar ends 1.5 wide growing
-// by the wall's lean over the bar's depth, 1.5 t (0.5 to 1.5 below the
-// surface: the integral of z t).
-TEST_F(VentBox, DraftedOpeningAndGrille) {
+// 2 (the direction selector cleared). The grille drafted with it: below.
+TEST_F(VentBox, DraftedOpening) {
     const double t = std::tan(2.0 * std::numbers::pi / 180);
     struct Case {
         const char* what;
@@ -934,11 +933,9 @@ TEST_F(VentBox, DraftedOpeningAndGrille) {
         double volume;
     };
     const double opening = 29472.0 - 1600.0 - 32.0 / 3 * t * t;
-    const double grille = 180 + 90 - 9 * 1.5 * 1.5;
     const Case cases[] = {
         {"narrower", 5, false, opening + 240 * t},
         {"wider", 0, false, opening - 240 * t},
-        {"wider, with the grille", 0, true, opening - 240 * t + grille + 12 * 1.5 * t},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -962,6 +959,75 @@ TEST_F(VentBox, DraftedOpeningAndGrille) {
         EXPECT_EQ(r.featureError, 0);
         EXPECT_NEAR(BodyVolume(Body()), c.volume, 1e-6);
         EXPECT_TRUE(KernelBodyValid(Body()));
+    }
+}
+
+// The grille drafted with its opening: the opening's walls are drafted
+// after the bars joined them, the bars before. Every taper leans by s = +-tan a per
+// unit depth along z: s > 0 (both selectors agree) narrows the opening with
+// depth and widens each bar, s < 0 the other way. The walls turn about their
+// rim on the outer face (z = 0, reference set) or on the inner one (z = 2);
+// the bars' sides about their top edges (z = 0.5), the first edge they are
+// listed under. So a bar is w(z) = 1.5 + 2 s (z - 0.5) wide, the opening
+// L(z) = 40 or 20 - 2 s (z - h) long across it; the part keeps 29,472 less
+// the opening plus, from z = 0.5 to 1.5, the three ribs' w L and the three
+// spars' w L less the nine crossings' w^2. Each integrand is a quadratic in
+// z, which Simpson's rule integrates exactly. At 40 degrees the narrowing
+// bars would close up below their tops: their tapers fail and are rolled
+// back while the walls' holds (3585); the bars stay 1.5 wide.
+TEST_F(VentBox, DraftedGrille) {
+    auto simpson = [](double a, double b, auto f) { return (b - a) / 6 * (f(a) + 4 * f(0.5 * (a + b)) + f(b)); };
+    struct Case {
+        const char* what;
+        double degrees, reference, direction;
+        bool barsTapered;
+        int error;
+    };
+    const Case cases[] = {
+        {"both set: narrower opening, wider bars", 2, 5, 5, true, 0},
+        {"direction cleared: wider opening, narrower bars", 2, 5, 0, true, 0},
+        {"reference cleared: walls about the inner rim", 2, 0, 0, true, 0},
+        {"reference cleared, direction set", 2, 0, 5, true, 0},
+        {"bars too narrow for 40 degrees", 40, 5, 0, false, kVentErrorDraftPartly},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double t = std::tan(c.degrees * std::numbers::pi / 180);
+        const double s = (c.reference == 5) == (c.direction == 5) ? t : -t;
+        const double hinge = c.reference == 5 ? 0.0 : 2.0;
+        auto across = [&](double length) { return [=](double z) { return length - 2 * s * (z - hinge); }; };
+        auto w = [&](double z) { return c.barsTapered ? 1.5 + 2 * s * (z - 0.5) : 1.5; };
+        const double opening = simpson(0, 2, [&](double z) { return across(40)(z) * across(20)(z); });
+        const double bars = simpson(0.5, 1.5, [&](double z) {
+            return 3 * w(z) * across(40)(z) + 3 * w(z) * across(20)(z) - 9 * w(z) * w(z);
+        });
+        SetUp();
+        auto boundary = Rectangle(30, 20);
+        auto ribs = doc_->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+        auto spars = doc_->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+        for (const double y : {25.0, 30.0, 35.0}) ribs->Line({30, y, 0}, {70, y, 0});
+        for (const double x : {40.0, 50.0, 60.0}) spars->Line({x, 20, 0}, {x, 40, 0});
+        VentInputs in;
+        in.boundary = {Proxy(boundary.Get(), {1, 2, 3, 4})};
+        in.ribs = {Proxy(ribs.Get(), {1, 2, 3})};
+        in.spars = {Proxy(spars.Get(), {1, 2, 3})};
+        in.ribValues = in.sparValues = true;
+        in.draft = c.degrees * std::numbers::pi / 180;
+        in.reference = c.reference;
+        in.direction = c.direction;
+        const std::vector<int> bodies = PartitionBodies(Partition(Body()));
+        const RecomputeResult r = Vent(in);
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_EQ(r.featureError, c.error);
+        EXPECT_NEAR(BodyVolume(Body()), 29472.0 - opening + bars, 1e-6);
+        EXPECT_EQ(BodyFaceCount(Body()), 65);
+        EXPECT_TRUE(KernelBodyValid(Body()));
+        EXPECT_EQ(PartitionBodies(Partition(Body())), bodies);
+        for (auto which : {pf::Attdef::Mark, pf::Attdef::Start, pf::Attdef::End}) {
+            std::vector<int> attribs;
+            ASSERT_EQ(pf::AskAllAttribs(Body(), pf::GetAttdef(which), attribs), 0);
+            EXPECT_TRUE(attribs.empty());
+        }
     }
 }
 
@@ -1004,6 +1070,134 @@ TEST_F(VentPlate, SeededBarsGiveTheClosedFormOrARefusal) {
                                std::max(0.0, offset + depth - std::max(offset, 10.0));
         EXPECT_NEAR(BodyVolume(Body()), 52000.0 + 40 * thickness * depth + 2 * extension * thickness * outside, 1e-6);
         EXPECT_TRUE(KernelBodyValid(Body()));
+    }
+}
+
+// A ring part (a torus about z, radii 20 and 5) and a round boundary below
+// it. Drawn on the ring's outline (radius 25) the boundary's projection
+// touches the ring all round its outer equator and encloses every face of
+// its shell: refused with 3551, the ring as it was. A boundary a little
+// larger misses the ring, and one a little smaller, crossing the ring's one
+// periodic face, leaves an imprint that does not close: both refused with
+// 3572.
+TEST_F(VentPlate, BoundaryAroundAWholeShell) {
+    for (const auto& [radius, error] : {std::pair{25.0, kVentErrorWholeShell}, std::pair{25.0001, kVentErrorRegionImprint},
+                                        std::pair{24.9, kVentErrorRegionImprint}}) {
+        SCOPED_TRACE(radius);
+        VentWires::SetUp();
+        ASSERT_EQ(GM_PARTITION_set_current(doc_->Partition()), GM_ERR_OK);
+        int ring = 0;
+        ASSERT_EQ(GM_TEST_make_torus(20, 5, &ring), GM_ERR_OK);
+        doc_->Part()->SetBody(ring);
+        auto boundary = doc_->AddProfile(MakePlaneRecord({0, 0, -10}, {0, 0, 1}, {1, 0, 0}));
+        boundary->Arc({-radius, 0, -10}, {radius, 0, -10}, {0, 0, -10})
+            .Arc({radius, 0, -10}, {-radius, 0, -10}, {0, 0, -10});
+        VentInputs in;
+        in.boundary = {Proxy(boundary.Get(), {1, 2})};
+        const PartitionFacts before = PartitionFacts::Of(Partition(Body()));
+        const double volume = BodyVolume(Body());
+        const RecomputeResult r = Vent(in);
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, error);
+        EXPECT_EQ(Body(), ring);
+        ExpectSamePartition(before, PartitionFacts::Of(Partition(Body())));
+        EXPECT_NEAR(BodyVolume(Body()), volume, 1e-9);
+        EXPECT_NEAR(volume, 2 * std::numbers::pi * std::numbers::pi * 20 * 25, 1e-6);
+    }
+}
+
+// Seeded drafted bars across the plate's opening, through its 10 mm: angle,
+// selectors, y and sizes drawn at random. As for the grille, every taper
+// leans by s = +-tan a per unit depth: the opening is L(z) = 40 or 20 - 2 s
+// (z - h) across (h = 0 with the reference set, 10 cleared), the bar w(z) =
+// thickness + 2 s (z - offset) wide from z = offset to offset + depth. A
+// draft of 100 degrees cannot be made: nothing is tapered, with the warning.
+TEST_F(VentPlate, SeededDraftedBarsGiveTheClosedForm) {
+    std::mt19937 random(8788);
+    auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    auto simpson = [](double a, double b, auto f) { return (b - a) / 6 * (f(a) + 4 * f(0.5 * (a + b)) + f(b)); };
+    for (int k = 0; k < 8; ++k) {
+        const bool steep = k == 7;
+        const double degrees = steep ? 100.0 : uniform(0.5, 5.0);
+        const double reference = random() % 2 ? 5 : 0, direction = random() % 2 ? 5 : 0;
+        const double thickness = uniform(1.0, 3.0), depth = uniform(0.5, 3.0);
+        const double offset = uniform(0.0, 10.0 - depth), extension = uniform(0.2, 2.0);
+        const double y = uniform(21 + thickness, 39 - thickness);
+        SCOPED_TRACE(testing::Message() << "a " << degrees << " ref " << reference << " dir " << direction << " t "
+                                        << thickness << " d " << depth << " o " << offset << " e " << extension
+                                        << " y " << y);
+        const double t = steep ? 0.0 : std::tan(degrees * std::numbers::pi / 180);
+        const double s = (reference == 5) == (direction == 5) ? t : -t;
+        const double hinge = reference == 5 ? 0.0 : 10.0;
+        auto across = [&](double length) { return [=](double z) { return length - 2 * s * (z - hinge); }; };
+        const double opening = simpson(0, 10, [&](double z) { return across(40)(z) * across(20)(z); });
+        const double bar = simpson(offset, offset + depth,
+                                   [&](double z) { return (thickness + 2 * s * (z - offset)) * across(40)(z); });
+        SetUp();
+        auto boundary = Rectangle(30, 20);
+        auto rib = doc_->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+        rib->Line({30, y, 0}, {70, y, 0});
+        VentInputs in;
+        in.boundary = {Proxy(boundary.Get(), {1, 2, 3, 4})};
+        in.ribs = {Proxy(rib.Get(), {1})};
+        in.ribValues = true;
+        in.ribSizes = {thickness, offset, depth, extension};
+        in.draft = degrees * std::numbers::pi / 180;
+        in.reference = reference;
+        in.direction = direction;
+        const RecomputeResult r = Vent(in);
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_EQ(r.featureError, steep ? kVentErrorDraftFailed : 0);
+        EXPECT_NEAR(BodyVolume(Body()), 60000.0 - opening + bar, 1e-6);
+        EXPECT_TRUE(KernelBodyValid(Body()));
+    }
+}
+
+// Drafted 2 degrees in the plate, reference set: the opening is L(z) = 40 or
+// 20 - 2 s z across (s = +-tan 2 by the direction selector), and the bars
+// lean as in the grille. The oblique bar from (30, 25) to (70, 35) crosses
+// it at cos = 40 / sqrt(1,700): its section at height z is w(z) L(z) sqrt(1,700)
+// / 40. The ring (radii 4.25 and 5.75 about (30, 30), as in the bars above)
+// cannot be tapered: it stays upright, with the warning 3585, and keeps what
+// of it lies right of the left wall x = 30 + s z: the difference of its two
+// circles' segments there, integrated over z from 0.5 to 1.5.
+TEST_F(VentPlate, DraftedObliqueAndRingBars) {
+    auto simpson = [](double a, double b, int n, auto f) {
+        double sum = f(a) + f(b);
+        const double h = (b - a) / n;
+        for (int i = 1; i < n; ++i) sum += f(a + i * h) * (i % 2 ? 4 : 2);
+        return sum * h / 3;
+    };
+    auto segment = [](double r, double d) { return r * r * std::acos(d / r) - d * std::sqrt(r * r - d * d); };
+    const double t = std::tan(2.0 * std::numbers::pi / 180);
+    for (const bool ring : {false, true}) {
+        for (const double direction : {5.0, 0.0}) {
+            SCOPED_TRACE(testing::Message() << (ring ? "ring" : "oblique") << ", direction selector " << direction);
+            const double s = direction == 5 ? t : -t;
+            auto across = [&](double length) { return [=](double z) { return length - 2 * s * z; }; };
+            const double opening = simpson(0, 10, 2, [&](double z) { return across(40)(z) * across(20)(z); });
+            const double bar =
+                ring ? simpson(0.5, 1.5, 200, [&](double z) { return segment(5.75, s * z) - segment(4.25, s * z); })
+                     : simpson(0.5, 1.5, 2, [&](double z) {
+                           return (1.5 + 2 * s * (z - 0.5)) * across(40)(z) * std::sqrt(1700.0) / 40;
+                       });
+            SetUp();
+            auto boundary = Rectangle(30, 20);
+            auto member = doc_->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+            if (ring) member->Arc({30, 25, 0}, {30, 35, 0}, {30, 30, 0}).Arc({30, 35, 0}, {30, 25, 0}, {30, 30, 0});
+            else member->Line({30, 25, 0}, {70, 35, 0});
+            VentInputs in;
+            in.boundary = {Proxy(boundary.Get(), {1, 2, 3, 4})};
+            in.ribs = {Proxy(member.Get(), ring ? std::vector<int>{1, 2} : std::vector<int>{1})};
+            in.ribValues = true;
+            in.draft = 2.0 * std::numbers::pi / 180;
+            in.direction = direction;
+            const RecomputeResult r = Vent(in);
+            ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+            EXPECT_EQ(r.featureError, ring ? kVentErrorDraftPartly : 0);
+            EXPECT_NEAR(BodyVolume(Body()), 60000.0 - opening + bar, 1e-6);
+            EXPECT_TRUE(KernelBodyValid(Body()));
+        }
     }
 }
 
@@ -1073,3 +1267,5 @@ TEST_F(VentBox, NamesOfWallAndBarLastThroughAThickerFloor) {
 }
 
 }  // namespace
+
+
