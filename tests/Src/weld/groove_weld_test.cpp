@@ -947,4 +947,45 @@ TEST_F(GwWeldment, CoplanarFacesOfTheMembersAreTakenFromEachOther) {
         if (body == A() || body == B()) EXPECT_NEAR(BodyVolume(body), volume, 1e-15);
 }
 
+// The first member's sheet grows 0.0001 (0.1 mm) across each rim edge that
+// meets a face beyond P or Q head on, and only there: the square groove's
+// face (100 x 10 mm2) against the second plate's top and bottom grows at
+// both long rims (+ 2 x 100 x 0.1); a given CP leaves the top rim alone;
+// the second plate's end face (x = 0) meets the face's end rim head on
+// (+ 10 x 0.1); the second plate's groove face, off the rims' lines, and a
+// first plate 12 thick against a top at 10 leave the sheet as it is.
+TEST_F(GwWeldment, FirstMemberSheetGrowsAtHeadOnRims) {
+    Place(GwSquarePlate(), GwSquarePlate(), 53);
+    const int face = GwAt(GM_BODY_ask_faces, A(), 50, 50, 5);
+    const int top = GwAt(GM_BODY_ask_faces, B(), 50, 78, 10), bottom = GwAt(GM_BODY_ask_faces, B(), 50, 78, 0);
+    const int end = GwAt(GM_BODY_ask_faces, B(), 0, 78, 5), groove = GwAt(GM_BODY_ask_faces, B(), 50, 53, 5);
+    const int rim = GwAt(GM_BODY_ask_edges, A(), 50, 50, 10);
+    ASSERT_TRUE(face && top && bottom && end && groove && rim);
+    struct Case {
+        std::vector<int> beyondP, beyondQ;
+        bool cpGiven;
+        double area;  // mm2
+    };
+    for (const Case& c : {Case{{top}, {bottom}, false, 1020}, Case{{top}, {bottom}, true, 1010},
+                          Case{{end}, {}, false, 1001}, Case{{groove}, {}, false, 1000}, Case{{}, {}, false, 1000}}) {
+        std::vector<int> first = {face}, cp, cq;
+        if (c.cpGiven) cp = {rim};
+        int sheet = 0;
+        ASSERT_EQ(JMPrepareFirstMemberSheet(first, &sheet, cp, cq, c.beyondP, c.beyondQ), 0) << c.area;
+        EXPECT_NEAR(TopolAmount(sheet), c.area * kGwMm * kGwMm, 1e-12) << c.area;
+        EXPECT_TRUE(KernelBodyValid(sheet));
+        pf::DeleteIfAlive(sheet);
+    }
+    GwPlate thick;
+    thick.doc = HostDocument::Create();
+    thick.feature = AddBaseBlock(thick.doc.Get(), 100 * kGwMm, 50 * kGwMm, 12 * kGwMm);
+    ASSERT_EQ(thick.doc->Recompute(thick.feature.Get()).status, S_OK);
+    Place(std::move(thick), GwSquarePlate(), 53);
+    std::vector<int> first = {GwAt(GM_BODY_ask_faces, A(), 50, 50, 6)}, cp, cq;
+    int sheet = 0;
+    ASSERT_EQ(JMPrepareFirstMemberSheet(first, &sheet, cp, cq, {GwAt(GM_BODY_ask_faces, B(), 50, 78, 10)}, {}), 0);
+    EXPECT_NEAR(TopolAmount(sheet), 1200 * kGwMm * kGwMm, 1e-12);
+    pf::DeleteIfAlive(sheet);
+}
+
 }  // namespace
