@@ -921,7 +921,9 @@ TEST_F(GwWeldment, RingGroovesOfWholeAndSplitWalls) {
 // first plate's wall: the groove faces of both members include the two
 // faces in the plane z = 5. Each member's sheet loses what the other
 // covers there, and the bead is the gap between the walls, 3 x 10 x 100 =
-// 3,000 mm3, valid.
+// 3,000 mm3, valid, with what is left of the ledge still the first
+// member's face (sewn whole and the overlap cut out afterwards, that face
+// would come back as an unmarked cap).
 TEST_F(GwWeldment, CoplanarFacesOfTheMembersAreTakenFromEachOther) {
     Place(GwPrism({{0, 0}, {60, 0}, {60, 5}, {50, 5}, {50, 15}, {0, 15}}),
           GwPrism({{53, 5}, {60, 5}, {60, 0}, {100, 0}, {100, 15}, {53, 15}}), 0);
@@ -940,7 +942,10 @@ TEST_F(GwWeldment, CoplanarFacesOfTheMembersAreTakenFromEachOther) {
     const int bead = f->ResultBody();
     EXPECT_NEAR(BodyVolume(bead), 3000 * kGwCube, 1e-12);
     EXPECT_TRUE(KernelBodyValid(bead));
-    EXPECT_EQ(GroupCounts(bead)[6], 0);
+    EXPECT_EQ(BodyFaceCount(bead), 6);
+    // what is left of the ledge stays the first member's face (group 1)
+    // beside its wall; the second member's wall, the P side and the two ends
+    EXPECT_EQ(GroupCounts(bead), (std::vector<int>{1, 2, 1, 0, 1, 1, 0}));
     EXPECT_EQ(GwMarksLeft(A()) + GwMarksLeft(B()) + GwMarksLeft(bead), 0);
     // the members themselves are untouched
     for (const auto& [body, volume] : before)
