@@ -867,10 +867,10 @@ GwPlate GwRing(double r, bool hole, bool whole, double thick) {
 }
 
 // Ring grooves about a rod 10 tall in holes of one or two faces, the holed
-// plate 10 or 12 thick: where the wall runs higher than the rod, the first
-// member's sheet is cut at the projected top circle and keeps one face with
-// its seam, which opens the ring. The bead is the ring of 840 pi mm3,
-// valid, no face named by its place, no mark left.
+// plate 10 or 12 thick (the wall also cut up its side by a line): where the
+// wall runs higher than the rod, the first member's sheet is cut at the
+// projected top circle and only the band below it is kept. The bead is the
+// ring of 840 pi mm3, valid, no face named by its place, no mark left.
 TEST_F(GwWeldment, RingGroovesOfWholeAndSplitWalls) {
     struct Case {
         bool wholeHole, wholeRod;
