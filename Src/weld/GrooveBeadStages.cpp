@@ -597,6 +597,38 @@ int JMProjectChainOnSheet(int sheet, const std::vector<int>& chain, int start, b
     return 0;
 }
 
+int JMCounterpartReachesChainEnds(int sheet, const std::vector<int>& chain, const std::vector<int>& counterpart,
+                                  double tolerance) {
+    int a = 0, b = 0, c = 0, d = 0;
+    if (int err = JMChainEndVertices(chain, &a, &b)) return err;
+    if (int err = JMChainEndVertices(counterpart, &c, &d)) return err;
+    if (!a || !b) return 0;
+    if (!c || !d) return kGrooveNoProduct;
+    // the sheet's points nearest the chain's ends
+    tagGPosition feet[2]{};
+    int i = 0;
+    for (int v : {a, b}) {
+        tagGPosition p{};
+        bool found = false;
+        double distance = 0;
+        if (int err = JMVertexPosition(v, &p)) return err;
+        if (int err = pf::TopolRangeVector(sheet, p, &found, &distance, &feet[i])) return err;
+        if (!found) return kGrooveNoProduct;
+        ++i;
+    }
+    tagGPosition pc{}, pd{};
+    if (int err = JMVertexPosition(c, &pc)) return err;
+    if (int err = JMVertexPosition(d, &pd)) return err;
+    const double reach = std::max(tolerance, kGrooveSetbackFloor);
+    const bool straight = JMPointDistance(feet[0], pc) <= reach && JMPointDistance(feet[1], pd) <= reach;
+    const bool crossed = JMPointDistance(feet[0], pd) <= reach && JMPointDistance(feet[1], pc) <= reach;
+    if (!straight && !crossed) return kGrooveNoProduct;
+    // and runs from one end to the other without a break
+    std::vector<int> ordered = counterpart;
+    const int broken = JMOrderEdgeChain(ordered, c, d, Minus(pd, pc));
+    return broken ? kGrooveNoProduct : 0;
+}
+
 int JMTrimChainEnds(std::vector<int>& chain, int* nearEdge, int* farEdge, const std::vector<int>& second,
                     int nearVertex, int farVertex) {
     if ((!nearVertex && !farVertex) || nearVertex == farVertex) return 0;
@@ -827,6 +859,13 @@ int CounterpartPoint(int copy, int chainEdge, int vertex, int counterpartEdge, i
     if (a && (!b || JMVertexDistance(vertex, a) < JMVertexDistance(vertex, b))) nearest = a;
     if (!nearest) return kGrooveNoProduct;
     if (int err = JMVertexPosition(nearest, point)) return err;
+    // a piece cut off by the edge of its face stops short where the sheet
+    // goes on: the sheet's point nearest the chain's end is then nearer
+    bool onSheet = false;
+    double d = 0;
+    tagGPosition foot{};
+    if (int err = pf::TopolRangeVector(copy, pv, &onSheet, &d, &foot)) return err;
+    if (onSheet && JMPointDistance(pv, foot) + kGrooveResolution < JMPointDistance(pv, *point)) *point = foot;
     *found = true;
     return 0;
 }

@@ -89,6 +89,13 @@ struct ProjectedPiece {
 int JMBridgeProjectedPieces(int sheet, ProjectedPiece& previous, ProjectedPiece& current, double tolerance,
                             std::vector<int>& out);
 
+// Whether the ends of a counterpart chain found for an open chain lie where
+// the sheet comes nearest the chain's ends: 0, or kGrooveNoProduct for a
+// counterpart that stops short (its last piece cut off by its face) or
+// runs on.
+int JMCounterpartReachesChainEnds(int sheet, const std::vector<int>& chain, const std::vector<int>& counterpart,
+                                  double tolerance);
+
 // The chain projected along the sheet's normals onto it and joined into one
 // counterpart chain, the pieces bridged (JMBridgeProjectedPieces).
 int JMProjectChainOnSheet(int sheet, const std::vector<int>& chain, int start, bool open, double tolerance,

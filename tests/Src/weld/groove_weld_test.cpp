@@ -993,4 +993,67 @@ TEST_F(GwWeldment, FirstMemberSheetGrowsAtHeadOnRims) {
     pf::DeleteIfAlive(sheet);
 }
 
+// A seeded table of cuts: the first plate's groove face (12 thick) cut
+// across at one or two random places, P and Q cut at another; each groove
+// is either refused with the weldment as it was or the 3,000 mm3 bead.
+TEST_F(GwWeldment, SeededCutsAreBridgedOrRefused) {
+    std::mt19937 rng(931);
+    std::uniform_real_distribution<double> place(5, 95);
+    int built = 0;
+    for (int i = 0; i < 12; ++i) {
+        std::vector<double> cuts = {place(rng)};
+        if (i % 2) cuts.push_back(place(rng));
+        std::sort(cuts.begin(), cuts.end());
+        if (cuts.size() == 2 && cuts[1] - cuts[0] < 1) cuts.pop_back();
+        const double split = place(rng);
+        GwPlate thick;
+        thick.doc = HostDocument::Create();
+        thick.feature = AddBaseBlock(thick.doc.Get(), 100 * kGwMm, 50 * kGwMm, 12 * kGwMm);
+        ASSERT_EQ(thick.doc->Recompute(thick.feature.Get()).status, S_OK);
+        Place(std::move(thick), GwSquarePlate(), 53);
+        for (double x : cuts)
+            for (int f : GwOf(GM_BODY_ask_faces, A())) {
+                GM_vector_t c{};
+                TopolAmount(f, &c);
+                bool found = false;
+                double d = 0;
+                if (std::fabs(c.coord[1] - 50 * kGwMm) < 1e-9 &&
+                    pf::TopolRangeVector(f, tagGPosition{x * kGwMm, 50 * kGwMm, 6 * kGwMm}, &found, &d) == 0 &&
+                    found && d < 1e-9) {
+                    GwSplitFaceAt(f, x, 50);
+                    break;
+                }
+            }
+        GwSplitEdgeAt(B(), split, 53, 10);
+        GwSplitEdgeAt(B(), split, 53, 0);
+        GwGroove g;
+        for (int f : GwOf(GM_BODY_ask_faces, A())) {
+            GM_vector_t c{};
+            TopolAmount(f, &c);
+            if (std::fabs(c.coord[1] - 50 * kGwMm) > 1e-9) continue;
+            if (g.first)
+                g.firstMore.push_back(f);
+            else
+                g.first = f;
+        }
+        g.second = GwAt(GM_BODY_ask_faces, B(), 50, 53, 5);
+        g.p = {GwAt(GM_BODY_ask_edges, B(), split / 2, 53, 10), GwAt(GM_BODY_ask_edges, B(), 50 + split / 2, 53, 10)};
+        g.q = {GwAt(GM_BODY_ask_edges, B(), split / 2, 53, 0), GwAt(GM_BODY_ask_edges, B(), 50 + split / 2, 53, 0)};
+        ASSERT_TRUE(g.second && g.p[0] && g.p[1] && g.q[0] && g.q[1]) << i;
+        auto f = Groove(g);
+        const auto before = Snapshot();
+        const RecomputeResult r = doc_->Recompute(f.Get());
+        if (r.status == S_OK) {
+            EXPECT_NEAR(BodyVolume(f->ResultBody()), 3000 * kGwCube, 1e-12)
+                << i << " split " << split << " cuts " << cuts[0] << " " << cuts.back() << " faces " << BodyFaceCount(f->ResultBody());
+            EXPECT_TRUE(KernelBodyValid(f->ResultBody())) << i;
+            ++built;
+        } else {
+            EXPECT_NE(r.featureError, 0) << i;
+            EXPECT_EQ(Snapshot(), before) << i;
+        }
+    }
+    EXPECT_GT(built, 0);
+}
+
 }  // namespace
