@@ -9,6 +9,9 @@
 // before found again, each to exactly one face. Last, two plates with 30
 // degree bevels meeting at the root: a single V whose top side is the second
 // plate's top grown across, 5,773.503 mm3 [10 x 10 tan 30 x 100], 5 faces.
+// Then a plate resting on a ledge of another, 3 from its wall: the groove
+// faces of both include the faces in the ledge's plane, taken from each
+// other before sewing: 3,000 mm3 [3 x 10 x 100], 6 faces.
 #include "example_output.h"
 #include "face_paths.h"
 
@@ -272,8 +275,35 @@ int RunGrooveWeldScenario(const char* /*libraryPath*/, const std::string& outDir
     // 10 x 10 tan 30 x 100
     if (!GrooveReport("single V, bevels 30 degrees", r, single.feature->ResultBody(), 5773.503, 5, ms)) return 1;
 
+    // The second plate resting on a ledge of the first, 3 from its wall: the
+    // underside and the ledge lie in one plane and are taken from each other.
+    std::printf("groove weld: the second plate resting on a ledge of the first, 3 from its wall\n");
+    GrooveWeldment l;
+    if (!MakeGroovePrism({{0, 0}, {60, 0}, {60, 5}, {50, 5}, {50, 15}, {0, 15}}, &l.a) ||
+        !MakeGroovePrism({{53, 5}, {60, 5}, {60, 0}, {100, 0}, {100, 15}, {53, 15}}, &l.b))
+        return 1;
+    l.doc = HostDocument::Create();
+    l.aMember = AddWeldMember(l.doc.Get(), l.a.doc.Get());
+    l.bMember = AddWeldMember(l.doc.Get(), l.b.doc.Get());
+    l.aSource = AddWeldSource(l.doc.Get(), l.aMember.Get());
+    l.bSource = AddWeldSource(l.doc.Get(), l.bMember.Get());
+    l.aPart = AddWeldPart(l.doc.Get(), l.aMember.Get(), l.aSource.Get());
+    l.bPart = AddWeldPart(l.doc.Get(), l.bMember.Get(), l.bSource.Get());
+    if (FAILED(l.doc->Recompute(l.aPart.Get()).status) || FAILED(l.doc->Recompute(l.bPart.Get()).status)) return 1;
+    GrooveWeldment::Groove ledge = l.Add(0, false, 0, 0);
+    const int la = l.aPart->ResultBody(), lb = l.bPart->ResultBody();
+    ledge.first->SetEntities({GrooveAt(GM_BODY_ask_faces, la, 50, 50, 10), GrooveAt(GM_BODY_ask_faces, la, 50, 55, 5)});
+    ledge.second->SetEntities(
+        {GrooveAt(GM_BODY_ask_faces, lb, 50, 53, 10), GrooveAt(GM_BODY_ask_faces, lb, 50, 56.5, 5)});
+    ledge.p->SetEntities({GrooveAt(GM_BODY_ask_edges, lb, 50, 53, 15)});
+    ledge.q->SetEntities({GrooveAt(GM_BODY_ask_edges, lb, 50, 60, 5)});
+    r = Timed(&ms, [&] { return l.doc->Recompute(ledge.feature.Get()); });
+    // 3 x 10 x 100
+    if (!GrooveReport("groove over a shared ledge", r, ledge.feature->ResultBody(), 3000, 6, ms)) return 1;
+
     bool saved = SaveBody(outDir, "groove-square", square.feature->ResultBody());
     saved = SaveBody(outDir, "groove-setback", setBack.feature->ResultBody()) && saved;
     saved = SaveBody(outDir, "groove-single-v", single.feature->ResultBody()) && saved;
+    saved = SaveBody(outDir, "groove-ledge", ledge.feature->ResultBody()) && saved;
     return saved ? 0 : 1;
 }

@@ -123,7 +123,8 @@ int JMWeldGrooveBead(int nSecond, const int* second, int nFirst, const int* firs
     bool pSheetsMade = false, qSheetsMade = false;
     if (!cpGiven) {
         if (options->pSideKind == kGrooveSideByProjection) {
-            if (JMProjectChainOnSheet(s.firstSheet, s.p, start, open, tolerance, s.cp) != 0 || s.cp.empty())
+            if (JMProjectChainOnSheet(s.firstSheet, s.p, start, open, tolerance, s.cp) != 0 || s.cp.empty() ||
+                (open && JMCounterpartReachesChainEnds(s.firstSheet, s.p, s.cp, tolerance) != 0))
                 return Fail(status, kGrooveStatusPProjection, E_FAIL);
         } else if (options->pSideKind == kGrooveSideByNeighbour) {
             if (JMExtendAdjacentFaceToSheet(s.p, a.beyondP, s.firstSheet, tolerance, s.cp, s.pSheets) != 0)
@@ -146,7 +147,8 @@ int JMWeldGrooveBead(int nSecond, const int* second, int nFirst, const int* firs
             if (JMAdjacentFaceDirectionsAgree(secondIn, pIn, qIn, &agree) == 0 && agree) kind = kGrooveSideByNeighbour;
         }
         if (kind == kGrooveSideByProjection) {
-            if (JMProjectChainOnSheet(s.firstSheet, s.q, a.qStart, open, tolerance, s.cq) != 0 || s.cq.empty())
+            if (JMProjectChainOnSheet(s.firstSheet, s.q, a.qStart, open, tolerance, s.cq) != 0 || s.cq.empty() ||
+                (open && JMCounterpartReachesChainEnds(s.firstSheet, s.q, s.cq, tolerance) != 0))
                 return Fail(status, kGrooveStatusQProjection, E_FAIL);
         } else if (kind == kGrooveSideByNeighbour) {
             if (JMExtendAdjacentFaceToSheet(s.q, a.beyondQ, s.firstSheet, tolerance, s.cq, s.qSheets) != 0)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "frame/Platform.h"
 #include "frame/PlatformExtend.h"
@@ -19,6 +20,7 @@ constexpr double kGrooveResolution = 1e-8;     // points closer than this are on
 constexpr double kGrooveSetbackFloor = 1e-5;   // a setback shorter than this moves nothing
 constexpr double kGrooveLineSquare = 0.001;    // a line square to a plane's normal
 constexpr double kGrooveAxisParallel = 1e-5;   // directions along each other
+constexpr double kGrooveHeadOnExtension = 1e-4;  // how far the first member's sheet grows at a head-on edge
 constexpr int kGrooveFillPasses = 10;
 constexpr int kGrooveTwoRegions = 2;
 // The hole fill that closes the hole in the body itself.
@@ -190,9 +192,52 @@ GM_BODY_make_lofted_body_o_t SideLoftOptions(double tolerance) {
 
 // ---- the first member's sheet and projected chains ---------------------------------
 
+int JMHeadOnLaminarEdges(int sheet, const std::vector<int>& candidates, std::vector<int>& edges) {
+    edges.clear();
+    if (candidates.empty()) return 0;
+    for (int e : Edges(sheet)) {
+        if (!FinsOfType(e, GM_EDGE_fins_laminar)) continue;
+        int v[2] = {0, 0};
+        if (int err = pf::EdgeAskVertices(e, v)) return err;
+        if (!v[0] || !v[1]) continue;
+        int face = 0;
+        if (int err = FaceOfFirstFin(e, &face)) return err;
+        if (!face) continue;
+        tagGPosition p[2]{};
+        tagGUnitVector into[2]{};
+        bool known = true;
+        for (int i = 0; i < 2; ++i)
+            if (JMVertexPosition(v[i], &p[i]) != 0 || pf::EdgeDirectionOnFace(face, e, v[i], &into[i]) != 0)
+                known = false;
+        if (!known) continue;
+        bool headOn = false;
+        for (int d : candidates) {
+            int surface = 0;
+            if (pf::FaceAskSurface(d, &surface) != 0 || !surface) continue;
+            GM_uv_t uv{};
+            tagGUnitVector n[2]{};
+            if (pf::SurfParameterOf(surface, p[0], &uv) != 0 || pf::SurfParameterOf(surface, p[1], &uv) != 0 ||
+                pf::FaceNormalAtPoint(d, p[0], &n[0]) != 0 || pf::FaceNormalAtPoint(d, p[1], &n[1]) != 0)
+                continue;
+            for (int i = 0; i < 2 && !headOn; ++i) {
+                const double dot = n[i].x * into[i].x + n[i].y * into[i].y + n[i].z * into[i].z;
+                headOn = std::fabs(dot + 1) <= kGrooveResolution;
+            }
+            if (headOn) break;
+        }
+        if (headOn) edges.push_back(e);
+    }
+    return 0;
+}
+
 int JMPrepareFirstMemberSheet(std::vector<int>& first, int* sheet, std::vector<int>& cp, std::vector<int>& cq,
-                              const std::vector<int>& /*beyondP*/, const std::vector<int>& /*beyondQ*/) {
+                              const std::vector<int>& beyondP, const std::vector<int>& beyondQ) {
     *sheet = 0;
+    // the faces a laminar edge of the sheet may meet head on: beyond the
+    // sides whose counterparts are still to be found
+    std::vector<int> candidates;
+    if (cp.empty()) candidates = beyondP;
+    if (cq.empty()) candidates.insert(candidates.end(), beyondQ.begin(), beyondQ.end());
     if (int err = pf::KernelFaceMakeSheetBody(first, sheet)) return err;
     if (int err = pf::BodyAskFaces(*sheet, first)) return err;
     for (int e : Edges(*sheet)) {
@@ -210,7 +255,24 @@ int JMPrepareFirstMemberSheet(std::vector<int>& first, int* sheet, std::vector<i
             if (done) break;
         }
     }
-    return 0;
+    // grown a little where it meets those faces head on, so that what is
+    // found on them crosses the sheet rather than touching its rim
+    std::vector<int> headOn;
+    if (int err = JMHeadOnLaminarEdges(*sheet, candidates, headOn)) return err;
+    if (headOn.empty()) return 0;
+    GM_BODY_extend_o_t o{};
+    o.o_t_version = 2;
+    o.flag = 1;
+    o.shape = GM_extend_natural;
+    o.token_a = GM_extend_token_a;
+    o.distance = kGrooveHeadOnExtension;
+    o.token_b = GM_extend_token_b;
+    int local = 0;
+    std::vector<pf::ExtendRecord> records;
+    const int err = pf::BodyExtend(*sheet, headOn, o, &local, records);
+    // edges the kernel cannot grow together (collinear edges of neighbouring
+    // faces) leave the sheet as it was, which the stages after take as well
+    return err == GM_ERR_replace_failed ? 0 : err;
 }
 
 int JMPickFaceForEdge(int edge, const std::vector<int>& faces, bool nearest, int* face) {
@@ -347,6 +409,141 @@ int JMFillFaceGaps(std::vector<int>& faces, bool open) {
     return 0;
 }
 
+int JMMergeEdgeExtension(int edge, int extension, int vertex) {
+    if (!JMEdgeHasVertex(edge, vertex) || !JMEdgeHasVertex(extension, vertex)) return GM_ERR_bad_argument;
+    return pf::EdgeEulerMergeVertices(extension, vertex);
+}
+
+int JMExtendEdgeOnFace(int* edge, int* vertex, double tolerance) {
+    std::vector<int> at;
+    if (int err = pf::VertexAskEdges(*vertex, at)) return err;
+    if (at.size() > 2) return 0;
+    int face = 0;
+    if (int err = FaceOfFirstFin(*edge, &face)) return err;
+    if (!face) return 0;
+    tagGVector into{};
+    if (int err = JMEdgeTangentIntoEdge(*edge, *vertex, &into)) return err;
+    const double l = Length(into);
+    if (!(l > kGrooveResolution)) return kGrooveExtensionMissed;
+    const tagGUnitVector d{-into.x / l, -into.y / l, -into.z / l};
+    if (at.size() == 2) {
+        // the face already has the extension: the rest of an edge the piece
+        // was cut from, running straight on from the vertex
+        const int other = at[0] == *edge ? at[1] : at[0];
+        if (other == *edge || !JMFaceHasEdge(face, other)) return 0;
+        tagGVector on{};
+        if (int err = JMEdgeTangentIntoEdge(other, *vertex, &on)) return err;
+        const double lo = Length(on);
+        if (!(lo > kGrooveResolution) ||
+            std::fabs((on.x * d.x + on.y * d.y + on.z * d.z) / lo - 1) > kGrooveAxisParallel)
+            return 0;
+        int far = 0;
+        if (int err = JMOtherVertexOfEdge(*vertex, other, &far)) return err;
+        if (!far || far == *vertex) return 0;
+        *edge = other;
+        *vertex = far;
+        return 0;
+    }
+    // a line from the vertex that leaves the face's box
+    tagGPosition p{}, low{}, high{};
+    if (int err = JMVertexPosition(*vertex, &p)) return err;
+    if (int err = pf::TopolFindBox(face, &low, &high)) return err;
+    const double reach = JMPointDistance(low, high) + JMPointDistance(p, low) + JMPointDistance(p, high);
+    int line = 0;
+    if (int err = pf::LineCreate(p, d, &line)) return err;
+    const GM_interval_t interval{{0, reach}};
+    std::vector<int> made;
+    const int imprinted = pf::FaceImprintCurveNormal(face, line, interval, tolerance, made);
+    pf::DeleteIfAlive(line);
+    if (imprinted) return imprinted;
+    // the new edge that starts at the vertex
+    int extension = 0, far = 0;
+    for (int e : made) {
+        int v[2] = {0, 0};
+        if (int err = pf::EdgeAskVertices(e, v)) return err;
+        for (int i = 0; i < 2 && !extension; ++i)
+            if (v[i] && (v[i] == *vertex || JMVertexDistance(v[i], *vertex) <= kGrooveResolution)) {
+                extension = e;
+                far = v[1 - i];
+            }
+        if (extension) break;
+    }
+    if (!extension || !far) return kGrooveExtensionMissed;
+    // joined into one edge where the kernel can; else the extension stays an
+    // edge of its own beside it
+    if (JMMergeEdgeExtension(*edge, extension, *vertex) != 0) *edge = extension;
+    *vertex = far;
+    return 0;
+}
+
+namespace {
+
+// Whether the edge has both vertices.
+bool EdgeJoins(int edge, int a, int b) { return JMEdgeHasVertex(edge, a) && JMEdgeHasVertex(edge, b); }
+
+// The face's edge that runs between the two vertices (0: none).
+int FaceEdgeBetween(int face, int a, int b) {
+    std::vector<int> edges;
+    if (pf::FaceAskEdges(face, edges) != 0) return 0;
+    for (int e : edges)
+        if (EdgeJoins(e, a, b)) return e;
+    return 0;
+}
+
+}  // namespace
+
+int JMBridgeProjectedPieces(int sheet, ProjectedPiece& previous, ProjectedPiece& current, double tolerance,
+                            std::vector<int>& out) {
+    const auto apart = [&] {
+        return previous.far && current.near && previous.far != current.near &&
+               JMVertexDistance(previous.far, current.near) > kGrooveResolution;
+    };
+    if (!apart()) return 0;
+    // 1. both pieces grown along their faces beyond the ends that face each other
+    if (int err = JMExtendEdgeOnFace(&current.nearEdge, &current.near, tolerance)) return err;
+    if (int err = JMExtendEdgeOnFace(&previous.farEdge, &previous.far, tolerance)) return err;
+    for (int e : {current.nearEdge, previous.farEdge})
+        if (!Contains(out, e)) out.push_back(e);
+    if (!apart()) return 0;
+    // 2. an edge the two faces share that runs between the ends
+    std::vector<int> e1, e2;
+    if (int err = pf::FaceAskEdges(previous.face, e1)) return err;
+    if (int err = pf::FaceAskEdges(current.face, e2)) return err;
+    bool share = false;
+    for (int e : e1) {
+        if (!Contains(e2, e)) continue;
+        share = true;
+        if (EdgeJoins(e, previous.far, current.near)) {
+            if (!Contains(out, e)) out.push_back(e);
+            return 0;
+        }
+    }
+    if (share) return 0;
+    // 3. a straight line between the ends on a face beside both
+    for (int f : Faces(sheet)) {
+        if (f == previous.face || f == current.face || !JMFacesAreAdjacent(f, previous.face) ||
+            !JMFacesAreAdjacent(f, current.face) || !JMFaceHasVertex(f, previous.far) ||
+            !JMFaceHasVertex(f, current.near))
+            continue;
+        // an edge of the face may already run there
+        if (int e = FaceEdgeBetween(f, previous.far, current.near)) {
+            if (!Contains(out, e)) out.push_back(e);
+            return 0;
+        }
+        int line = 0;
+        GM_interval_t interval{};
+        if (int err = JMLineBetweenVertices(previous.far, current.near, &line, &interval)) return err;
+        std::vector<int> made;
+        const int err = pf::FaceImprintCurveNormal(f, line, interval, tolerance, made);
+        pf::DeleteIfAlive(line);
+        if (err) return err;
+        for (int e : made)
+            if (!Contains(out, e)) out.push_back(e);
+        return made.empty() ? kGrooveNoProduct : 0;
+    }
+    return 0;
+}
+
 int JMProjectChainOnSheet(int sheet, const std::vector<int>& chain, int start, bool open, double tolerance,
                           std::vector<int>& out) {
     out.clear();
@@ -358,7 +555,8 @@ int JMProjectChainOnSheet(int sheet, const std::vector<int>& chain, int start, b
     if (chain.size() == 1 && !faceOf[0])
         if (int err = JMPickFaceForEdge(chain[0], sheetFaces, true, &faceOf[0])) return err;
     JMFillFaceGaps(faceOf, open);
-    int previousFar = 0, previousFace = 0, current = start;
+    ProjectedPiece previous, first;
+    int current = start, pieces = 0;
     for (std::size_t i = 0; i < chain.size(); ++i) {
         if (!faceOf[i]) continue;
         std::vector<int> made, neighbours;
@@ -377,25 +575,58 @@ int JMProjectChainOnSheet(int sheet, const std::vector<int>& chain, int start, b
             a = v[0];
             b = v[1];
         }
-        // the near end is the one nearer the chain's current vertex
-        int nearEnd = a, farEnd = b;
-        if (current && a && b && JMVertexDistance(current, a) >= JMVertexDistance(current, b)) std::swap(nearEnd, farEnd);
-        if (previousFar && nearEnd && JMVertexDistance(previousFar, nearEnd) > kGrooveResolution && previousFace) {
-            // pieces on faces that share an edge are joined by it
-            std::vector<int> e1, e2;
-            pf::FaceAskEdges(previousFace, e1);
-            pf::FaceAskEdges(faceOf[i], e2);
-            for (int e : e1)
-                if (Contains(e2, e) && JMEdgeHasVertex(e, previousFar) && JMEdgeHasVertex(e, nearEnd) &&
-                    !Contains(out, e))
-                    out.push_back(e);
+        // the near end is the one nearer the chain's current vertex (the
+        // second on a tie), with the piece's edge there
+        int nearEnd = a, farEnd = b, nearEdge = made.front(), farEdge = made.back();
+        if (current && a && b && JMVertexDistance(current, a) >= JMVertexDistance(current, b)) {
+            std::swap(nearEnd, farEnd);
+            std::swap(nearEdge, farEdge);
         }
-        previousFar = farEnd;
-        previousFace = faceOf[i];
+        ProjectedPiece piece{faceOf[i], nearEnd, nearEdge, farEnd, farEdge};
+        if (previous.face)
+            if (int err = JMBridgeProjectedPieces(sheet, previous, piece, tolerance, out)) return err;
+        if (!first.face) first = piece;
+        previous = piece;
+        ++pieces;
         int other = 0;
         if (current && JMOtherVertexOfEdge(current, chain[i], &other) == 0) current = other;
     }
+    // a closed chain: the last piece bridged to the first
+    if (!open && pieces > 1)
+        if (int err = JMBridgeProjectedPieces(sheet, previous, first, tolerance, out)) return err;
     return 0;
+}
+
+int JMCounterpartReachesChainEnds(int sheet, const std::vector<int>& chain, const std::vector<int>& counterpart,
+                                  double tolerance) {
+    int a = 0, b = 0, c = 0, d = 0;
+    if (int err = JMChainEndVertices(chain, &a, &b)) return err;
+    if (int err = JMChainEndVertices(counterpart, &c, &d)) return err;
+    if (!a || !b) return 0;
+    if (!c || !d) return kGrooveNoProduct;
+    // the sheet's points nearest the chain's ends
+    tagGPosition feet[2]{};
+    int i = 0;
+    for (int v : {a, b}) {
+        tagGPosition p{};
+        bool found = false;
+        double distance = 0;
+        if (int err = JMVertexPosition(v, &p)) return err;
+        if (int err = pf::TopolRangeVector(sheet, p, &found, &distance, &feet[i])) return err;
+        if (!found) return kGrooveNoProduct;
+        ++i;
+    }
+    tagGPosition pc{}, pd{};
+    if (int err = JMVertexPosition(c, &pc)) return err;
+    if (int err = JMVertexPosition(d, &pd)) return err;
+    const double reach = std::max(tolerance, kGrooveSetbackFloor);
+    const bool straight = JMPointDistance(feet[0], pc) <= reach && JMPointDistance(feet[1], pd) <= reach;
+    const bool crossed = JMPointDistance(feet[0], pd) <= reach && JMPointDistance(feet[1], pc) <= reach;
+    if (!straight && !crossed) return kGrooveNoProduct;
+    // and runs from one end to the other without a break
+    std::vector<int> ordered = counterpart;
+    const int broken = JMOrderEdgeChain(ordered, c, d, Minus(pd, pc));
+    return broken ? kGrooveNoProduct : 0;
 }
 
 int JMTrimChainEnds(std::vector<int>& chain, int* nearEdge, int* farEdge, const std::vector<int>& second,
@@ -628,6 +859,13 @@ int CounterpartPoint(int copy, int chainEdge, int vertex, int counterpartEdge, i
     if (a && (!b || JMVertexDistance(vertex, a) < JMVertexDistance(vertex, b))) nearest = a;
     if (!nearest) return kGrooveNoProduct;
     if (int err = JMVertexPosition(nearest, point)) return err;
+    // a piece cut off by the edge of its face stops short where the sheet
+    // goes on: the sheet's point nearest the chain's end is then nearer
+    bool onSheet = false;
+    double d = 0;
+    tagGPosition foot{};
+    if (int err = pf::TopolRangeVector(copy, pv, &onSheet, &d, &foot)) return err;
+    if (onSheet && JMPointDistance(pv, foot) + kGrooveResolution < JMPointDistance(pv, *point)) *point = foot;
     *found = true;
     return 0;
 }
@@ -1076,9 +1314,64 @@ int JMTrimSheetBetweenChains(int sheet, const std::vector<int>& chain1, const st
     return 0;
 }
 
+namespace {
+
+// The boolean record of the bead's subtractions and unions.
+GM_boolean_o10_t GrooveBooleanOptions(int function) {
+    GM_boolean_o10_t o{};
+    o.o_t_version = 10;
+    o.function = function;
+    o.side = 18212;
+    o.selective = 1;
+    o.token_b = GM_boolean_token_b;
+    o.tolerance = kGrooveSetbackFloor;
+    const int tokens[6] = {GM_option_token_a, GM_option_token_a, GM_option_token_c, GM_option_token_c,
+                           GM_option_token_d, GM_option_token_e};
+    std::copy(tokens, tokens + 6, o.tokens);
+    return o;
+}
+
+}  // namespace
+
+int JMSubtractCoplanarOverlaps(int* secondSheet, int* firstSheet) {
+    bool overlap = false;
+    for (int a : Faces(*firstSheet)) {
+        for (int b : Faces(*secondSheet)) {
+            if (int err = JMPlanarFacesCoincide(a, b, &overlap)) return err;
+            if (overlap) break;
+        }
+        if (overlap) break;
+    }
+    if (!overlap) return 0;
+    struct Copies {
+        int first = 0, second = 0;
+        ~Copies() {
+            pf::DeleteIfAlive(first);
+            pf::DeleteIfAlive(second);
+        }
+    } copies;
+    if (int err = pf::Copy(*firstSheet, &copies.first)) return err;
+    if (int err = pf::Copy(*secondSheet, &copies.second)) return err;
+    const GM_boolean_o10_t o = GrooveBooleanOptions(GM_boolean_subtract);
+    for (const auto& [target, tool] : {std::pair<int*, int*>{firstSheet, &copies.second},
+                                       std::pair<int*, int*>{secondSheet, &copies.first}}) {
+        std::vector<int> results;
+        int tools[1] = {*tool};
+        if (int err = pf::BodyBoolean(*target, 1, tools, o, results)) return err;
+        if (!tools[0]) *tool = 0;  // consumed
+        if (results.size() != 1) return kGrooveSewFailed;
+        *target = results.front();
+    }
+    return 0;
+}
+
 int JMSewGrooveBead(int secondSheet, int firstSheet, const std::vector<int>& pSheets,
                     const std::vector<int>& qSheets, double tolerance, int* body) {
     *body = 0;
+    // faces of the two members that lie in one plane overlap: each sheet
+    // keeps only what the other does not cover
+    if (qSheets.empty())
+        if (int err = JMSubtractCoplanarOverlaps(&secondSheet, &firstSheet)) return err;
     std::vector<int> bodies = {secondSheet, firstSheet};
     bodies.insert(bodies.end(), pSheets.begin(), pSheets.end());
     bodies.insert(bodies.end(), qSheets.begin(), qSheets.end());
@@ -1168,16 +1461,7 @@ int JMRemoveCoincidentBeadFaces(int* body, double /*tolerance*/) {
     *body = bodies.front();
     if (bodies.size() > 1) {
         std::vector<int> tools(bodies.begin() + 1, bodies.end());
-        GM_boolean_o10_t o{};
-        o.o_t_version = 10;
-        o.function = GM_boolean_unite;
-        o.side = 18212;
-        o.selective = 1;
-        o.token_b = GM_boolean_token_b;
-        o.tolerance = kGrooveSetbackFloor;
-        const int tokens[6] = {GM_option_token_a, GM_option_token_a, GM_option_token_c, GM_option_token_c,
-                               GM_option_token_d, GM_option_token_e};
-        std::copy(tokens, tokens + 6, o.tokens);
+        const GM_boolean_o10_t o = GrooveBooleanOptions(GM_boolean_unite);
         std::vector<int> results;
         if (int err = pf::BodyBoolean(*body, static_cast<int>(tools.size()), tools.data(), o, results)) return err;
     }

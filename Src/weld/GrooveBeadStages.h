@@ -30,8 +30,15 @@ inline constexpr HRESULT kGrooveProxyNothingSelected = static_cast<HRESULT>(0x80
 // Tolerance the pipeline goes on with after the Q-side loft failed.
 inline constexpr double kGrooveRelaxedTolerance = 0.0005;
 
+// The sheet's laminar edges with two vertices that meet one of the
+// candidate faces head on: both ends on the face's surface, and at one end
+// the face's normal opposite to the direction into the sheet.
+int JMHeadOnLaminarEdges(int sheet, const std::vector<int>& candidates, std::vector<int>& edges);
+
 // The first member's sheet: a sheet of copies of its groove faces (the
-// array becomes the sheet's faces), given CP and CQ edges carried onto it.
+// array becomes the sheet's faces), given CP and CQ edges carried onto it,
+// grown by 0.0001 across the laminar edges that meet the faces beyond P
+// (CP not given) or beyond Q (CQ not given) head on.
 int JMPrepareFirstMemberSheet(std::vector<int>& first, int* sheet, std::vector<int>& cp, std::vector<int>& cq,
                               const std::vector<int>& beyondP, const std::vector<int>& beyondQ);
 
@@ -54,8 +61,43 @@ int JMImprintEdgeOnFaceByNormal(int face, int edge, double tolerance, std::vecto
 // faces. Always 0.
 int JMFillFaceGaps(std::vector<int>& faces, bool open);
 
+// The edge grown along its face beyond the vertex, when no other edge meets
+// the vertex there, up to the face's boundary: the edge (or the extension
+// where the two cannot be one edge) and its far vertex come back. Where one
+// other edge of the face runs straight on from the vertex (the rest of an
+// edge the piece was cut from), that edge is the extension. 0 (nothing
+// done) for a vertex of more edges; kGrooveExtensionMissed when the
+// extension does not start at the vertex.
+int JMExtendEdgeOnFace(int* edge, int* vertex, double tolerance);
+
+// The extension and the edge it grows made one edge at their shared vertex
+// (the edge keeps its tag). A kernel code.
+int JMMergeEdgeExtension(int edge, int extension, int vertex);
+
+// One projected piece of a chain: its face and its ends, each with the
+// piece's edge there; near is the end towards the chain's start.
+struct ProjectedPiece {
+    int face = 0;
+    int near = 0, nearEdge = 0;
+    int far = 0, farEdge = 0;
+};
+
+// Joins the previous piece's far end to the current piece's near end: both
+// pieces grown along their faces, else the edge their faces share between
+// the ends, else a straight line imprinted on a face beside both. The
+// edges that join go into out; ends still apart stay apart (0).
+int JMBridgeProjectedPieces(int sheet, ProjectedPiece& previous, ProjectedPiece& current, double tolerance,
+                            std::vector<int>& out);
+
+// Whether the ends of a counterpart chain found for an open chain lie where
+// the sheet comes nearest the chain's ends: 0, or kGrooveNoProduct for a
+// counterpart that stops short (its last piece cut off by its face) or
+// runs on.
+int JMCounterpartReachesChainEnds(int sheet, const std::vector<int>& chain, const std::vector<int>& counterpart,
+                                  double tolerance);
+
 // The chain projected along the sheet's normals onto it and joined into one
-// counterpart chain; pieces on faces that share an edge are joined by it.
+// counterpart chain, the pieces bridged (JMBridgeProjectedPieces).
 int JMProjectChainOnSheet(int sheet, const std::vector<int>& chain, int start, bool open, double tolerance,
                           std::vector<int>& out);
 
@@ -121,8 +163,15 @@ int JMAlignLoftWires(int wire1, int wire2, int start1, int start2, bool byTangen
 int JMTrimSheetBetweenChains(int sheet, const std::vector<int>& chain1, const std::vector<int>& chain2, bool* open,
                              double tolerance);
 
+// Where a face of the first member's sheet lies in the plane of a face of
+// the second's, each sheet loses what a copy of the other covers; a sheet
+// that falls apart or vanishes is kGrooveSewFailed. The sheets' tags come
+// back as the booleans leave them.
+int JMSubtractCoplanarOverlaps(int* secondSheet, int* firstSheet);
+
 // Sews the second member's sheet, the first member's sheet and the side
-// sheets into one body (several pieces are united). 0, kGrooveSewFailed or
+// sheets into one body (several pieces are united; without Q-side sheets
+// coplanar overlaps of the member sheets are taken away first). 0, kGrooveSewFailed or
 // a kernel code.
 int JMSewGrooveBead(int secondSheet, int firstSheet, const std::vector<int>& pSheets,
                     const std::vector<int>& qSheets, double tolerance, int* body);

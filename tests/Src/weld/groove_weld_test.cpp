@@ -23,13 +23,16 @@
 #include <numbers>
 #include <optional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "base_block.h"
 #include "body_checks.h"
 #include "failure_reason_watch.h"
 #include "frame/Platform.h"
+#include "frame/PlatformWeld.h"
 #include "weld/GrooveBead.h"
+#include "weld/GrooveBeadHelpers.h"
 #include "weld/GrooveBeadStages.h"
 #include "weld/GrooveWeldNames.h"
 
@@ -729,6 +732,328 @@ TEST_F(GwWeldment, SquareBeadFollowsTheGap) {
         EXPECT_EQ(BodyFaceCount(f->ResultBody()), 6) << gap;
         EXPECT_TRUE(KernelBodyValid(f->ResultBody())) << gap;
     }
+}
+
+// Splits the face across at x (mm) by a line imprinted along its normals
+// from z = -1 to z = 20.
+void GwSplitFaceAt(int face, double x, double y) {
+    int line = 0;
+    ASSERT_EQ(pf::LineCreate(tagGPosition{x * kGwMm, y * kGwMm, -1 * kGwMm}, tagGUnitVector{0, 0, 1}, &line), 0);
+    std::vector<int> made;
+    EXPECT_EQ(pf::FaceImprintCurveNormal(face, line, GM_interval_t{{0, 21 * kGwMm}}, 1e-5, made), 0);
+    EXPECT_FALSE(made.empty()) << x;
+    pf::DeleteIfAlive(line);
+}
+
+// The edge of the body along x at (y, z) mm that runs over x, split there.
+void GwSplitEdgeAt(int body, double x, double y, double z) {
+    for (int e : GwOf(GM_BODY_ask_edges, body)) {
+        GM_vector_t c{};
+        TopolAmount(e, &c);
+        int vertex = 0, piece = 0;
+        if (std::fabs(c.coord[1] - y * kGwMm) < 1e-9 && std::fabs(c.coord[2] - z * kGwMm) < 1e-9 &&
+            pf::EdgeImprintPoint(e, tagGPosition{x * kGwMm, y * kGwMm, z * kGwMm}, &vertex, &piece) == 0)
+            return;
+    }
+    ADD_FAILURE() << "no edge at " << x;
+}
+
+// A first plate 12 thick whose groove face is cut across into several faces
+// and a second plate 10 thick whose P and Q are cut at x = 50: the pieces P
+// projects to leave gaps that are bridged: by growing a piece to the face's
+// edge (cut at 60: the piece under 0..50 ends inside its face), or by a
+// line on the strip between two faces that share no edge (cuts at 45 and
+// 55). The projected chain runs whole from x 0 to 100, and the bead is
+// 3 x 10 x 100 = 3,000 mm3.
+TEST_F(GwWeldment, ProjectedPiecesAreBridgedAcrossFaces) {
+    const std::vector<std::vector<double>> cuts = {{60}, {45, 55}, {50}};
+    for (const auto& at : cuts) {
+        GwPlate thick;
+        thick.doc = HostDocument::Create();
+        thick.feature = AddBaseBlock(thick.doc.Get(), 100 * kGwMm, 50 * kGwMm, 12 * kGwMm);
+        ASSERT_EQ(thick.doc->Recompute(thick.feature.Get()).status, S_OK);
+        Place(std::move(thick), GwSquarePlate(), 53);
+        for (double x : at) {
+            // the face of A at y 50 that reaches over x
+            int face = 0;
+            for (int f : GwOf(GM_BODY_ask_faces, A())) {
+                GM_vector_t c{};
+                TopolAmount(f, &c);
+                bool found = false;
+                double d = 0;
+                if (std::fabs(c.coord[1] - 50 * kGwMm) < 1e-9 &&
+                    pf::TopolRangeVector(f, tagGPosition{x * kGwMm, 50 * kGwMm, 6 * kGwMm}, &found, &d) == 0 &&
+                    found && d < 1e-9)
+                    face = f;
+            }
+            ASSERT_NE(face, 0) << x;
+            GwSplitFaceAt(face, x, 50);
+        }
+        GwSplitEdgeAt(B(), 50, 53, 10);
+        GwSplitEdgeAt(B(), 50, 53, 0);
+        GwGroove g;
+        for (int f : GwOf(GM_BODY_ask_faces, A())) {
+            GM_vector_t c{};
+            TopolAmount(f, &c);
+            if (std::fabs(c.coord[1] - 50 * kGwMm) > 1e-9) continue;
+            if (g.first)
+                g.firstMore.push_back(f);
+            else
+                g.first = f;
+        }
+        ASSERT_EQ(g.firstMore.size(), at.size());
+        g.second = GwAt(GM_BODY_ask_faces, B(), 50, 53, 5);
+        g.p = {GwAt(GM_BODY_ask_edges, B(), 25, 53, 10), GwAt(GM_BODY_ask_edges, B(), 75, 53, 10)};
+        g.q = {GwAt(GM_BODY_ask_edges, B(), 25, 53, 0), GwAt(GM_BODY_ask_edges, B(), 75, 53, 0)};
+        ASSERT_TRUE(g.second && g.p[0] && g.p[1] && g.q[0] && g.q[1]);
+
+        // the stage: one chain of pieces 100 long from x 0 to x 100 at z 10
+        std::vector<int> firstFaces = {g.first};
+        firstFaces.insert(firstFaces.end(), g.firstMore.begin(), g.firstMore.end());
+        int sheet = 0;
+        ASSERT_EQ(pf::KernelFaceMakeSheetBody(firstFaces, &sheet), 0);
+        std::vector<int> cp;
+        ASSERT_EQ(JMProjectChainOnSheet(sheet, g.p, GwVertexAt(B(), 0, 53, 10), true, 1e-5, cp), 0) << at[0];
+        double length = 0;
+        for (int e : cp) length += TopolAmount(e);
+        EXPECT_NEAR(length, 100 * kGwMm, 1e-9) << at[0];
+        int a = 0, b = 0;
+        ASSERT_EQ(JMChainEndVertices(cp, &a, &b), 0);
+        EXPECT_NEAR(JMVertexDistance(a, b), 100 * kGwMm, 1e-9) << at[0];
+        EXPECT_EQ(JMOrderEdgeChain(cp, a, b, tagGVector{1, 0, 0}), 0) << at[0];
+        pf::DeleteIfAlive(sheet);
+
+        auto f = Groove(g);
+        const RecomputeResult r = doc_->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK) << at[0] << " " << r.featureError;
+        EXPECT_NEAR(BodyVolume(f->ResultBody()), 3000 * kGwCube, 1e-12) << at[0];
+        EXPECT_TRUE(KernelBodyValid(f->ResultBody())) << at[0];
+        EXPECT_EQ(GroupCounts(f->ResultBody())[6], 0) << at[0];
+    }
+}
+
+// GwRound with the circle drawn as one closed arc (the rod's side or the
+// hole's wall one cylindrical face when whole is set, two half faces
+// otherwise), the holed plate `thick` mm thick.
+GwPlate GwRing(double r, bool hole, bool whole, double thick) {
+    GwPlate p;
+    p.doc = HostDocument::Create();
+    if (hole) {
+        p.feature = AddBaseBlock(p.doc.Get(), 100 * kGwMm, 100 * kGwMm, thick * kGwMm);
+        EXPECT_EQ(p.doc->Recompute(p.feature.Get()).status, S_OK);
+    }
+    const double z = hole ? thick * kGwMm : 0;
+    SquareFeature s;
+    s.feature = p.doc->AddFeature(hole ? "JMCutoutFunction" : "JMProtrusionFunction", 1, 13);
+    s.profile = p.doc->AddProfile(MakePlaneRecord({0, 0, z}, {0, 0, 1}, {1, 0, 0}));
+    const tagGPosition c{50 * kGwMm, 50 * kGwMm, z};
+    if (whole) {
+        s.profile->Arc({c.x + r * kGwMm, c.y, z}, {c.x + r * kGwMm, c.y, z}, c);
+    } else {
+        s.profile->Arc({c.x + r * kGwMm, c.y, z}, {c.x - r * kGwMm, c.y, z}, c);
+        s.profile->Arc({c.x - r * kGwMm, c.y, z}, {c.x + r * kGwMm, c.y, z}, c);
+    }
+    auto args = std::make_unique<ArgTable>(21);
+    args->Set(0, s.feature->GetUnknown(), IJFeature::iid);
+    s.owner = p.doc->AddPartTarget();
+    args->Set(1, static_cast<IJBodyOwner*>(s.owner.Get()), IJBodyOwner::iid);
+    args->List(2, {{static_cast<IJProfileObject*>(s.profile.Get()), IJProfileObject::iid, 0}});
+    args->Value(3, 13).Value(4, hole ? 1 : 2).Value(6, (hole ? thick : 10) * kGwMm);
+    s.feature->SetRecompute(hole ? "JMCutoutFunction" : "JMProtrusionFunction", std::move(args));
+    EXPECT_EQ(p.doc->Recompute(s.feature.Get()).status, S_OK);
+    p.feature = s.feature;
+    p.profile = s.profile;
+    return p;
+}
+
+// Ring grooves about a rod 10 tall in holes of one or two faces, the holed
+// plate 10 or 12 thick (the wall also cut up its side by a line): where the
+// wall runs higher than the rod, the first member's sheet is cut at the
+// projected top circle and only the band below it is kept. The bead is the
+// ring of 840 pi mm3, valid, no face named by its place, no mark left.
+TEST_F(GwWeldment, RingGroovesOfWholeAndSplitWalls) {
+    struct Case {
+        bool wholeHole, wholeRod;
+        double thick;
+        bool cut;  // the hole's wall cut up its side by a line
+    };
+    for (const Case c : {Case{true, false, 10, false}, Case{true, true, 10, false}, Case{true, false, 12, false},
+                         Case{true, true, 12, false}, Case{false, false, 12, false}, Case{true, true, 12, true}}) {
+        const std::string at = std::to_string(c.wholeHole) + std::to_string(c.wholeRod) + " " +
+                               std::to_string(c.thick) + (c.cut ? " cut" : "");
+        Place(GwRing(22, true, c.wholeHole, c.thick), GwRing(20, false, c.wholeRod, 10), 0);
+        std::vector<int> hole;
+        for (int t : GwOf(GM_BODY_ask_faces, A())) {
+            GM_vector_t m{};
+            TopolAmount(t, &m);
+            if (std::hypot(m.coord[0] / kGwMm - 50, m.coord[1] / kGwMm - 50) < 22 &&
+                std::fabs(m.coord[2] / kGwMm - c.thick / 2) < 1e-6)
+                hole.push_back(t);
+        }
+        if (c.cut) GwSplitFaceAt(hole[0], 72, 50);
+        const std::vector<int> rod = GwAround(GM_BODY_ask_faces, B(), 20, 5);
+        ASSERT_FALSE(hole.empty()) << at;
+        ASSERT_FALSE(rod.empty()) << at;
+        GwGroove g;
+        g.first = hole[0];
+        g.firstMore.assign(hole.begin() + 1, hole.end());
+        g.second = rod[0];
+        g.secondMore.assign(rod.begin() + 1, rod.end());
+        g.p = GwAround(GM_BODY_ask_edges, B(), 20.5, 10);
+        g.q = GwAround(GM_BODY_ask_edges, B(), 20.5, 0);
+        ASSERT_FALSE(g.p.empty());
+        ASSERT_FALSE(g.q.empty());
+        auto f = Groove(g);
+        const RecomputeResult r = doc_->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK) << at << " " << r.featureError;
+        const int bead = f->ResultBody();
+        // within the fit of the projected circle (a spline) where the wall
+        // runs higher than the rod
+        EXPECT_NEAR(BodyVolume(bead), 840 * std::numbers::pi * kGwCube, 2e-11) << at;
+        EXPECT_TRUE(KernelBodyValid(bead)) << at;
+        EXPECT_EQ(GroupCounts(bead)[6], 0) << at;
+        EXPECT_EQ(GwMarksLeft(A()) + GwMarksLeft(B()) + GwMarksLeft(bead), 0) << at;
+    }
+}
+
+// The second plate rests on a ledge of the first (its underside on the
+// ledge's top at z 5, its end against the ledge's end at y 60), 3 from the
+// first plate's wall: the groove faces of both members include the two
+// faces in the plane z = 5. Each member's sheet loses what the other
+// covers there, and the bead is the gap between the walls, 3 x 10 x 100 =
+// 3,000 mm3, valid, with what is left of the ledge still the first
+// member's face (sewn whole and the overlap cut out afterwards, that face
+// would come back as an unmarked cap).
+TEST_F(GwWeldment, CoplanarFacesOfTheMembersAreTakenFromEachOther) {
+    Place(GwPrism({{0, 0}, {60, 0}, {60, 5}, {50, 5}, {50, 15}, {0, 15}}),
+          GwPrism({{53, 5}, {60, 5}, {60, 0}, {100, 0}, {100, 15}, {53, 15}}), 0);
+    GwGroove g;
+    g.first = GwAt(GM_BODY_ask_faces, A(), 50, 50, 10);
+    g.first2 = GwAt(GM_BODY_ask_faces, A(), 50, 55, 5);
+    g.second = GwAt(GM_BODY_ask_faces, B(), 50, 53, 10);
+    g.second2 = GwAt(GM_BODY_ask_faces, B(), 50, 56.5, 5);
+    g.p = {GwAt(GM_BODY_ask_edges, B(), 50, 53, 15)};
+    g.q = {GwAt(GM_BODY_ask_edges, B(), 50, 60, 5)};
+    ASSERT_TRUE(g.first && g.first2 && g.second && g.second2 && g.p[0] && g.q[0]);
+    auto f = Groove(g);
+    const auto before = Snapshot();
+    const RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    const int bead = f->ResultBody();
+    EXPECT_NEAR(BodyVolume(bead), 3000 * kGwCube, 1e-12);
+    EXPECT_TRUE(KernelBodyValid(bead));
+    EXPECT_EQ(BodyFaceCount(bead), 6);
+    // what is left of the ledge stays the first member's face (group 1)
+    // beside its wall; the second member's wall, the P side and the two ends
+    EXPECT_EQ(GroupCounts(bead), (std::vector<int>{1, 2, 1, 0, 1, 1, 0}));
+    EXPECT_EQ(GwMarksLeft(A()) + GwMarksLeft(B()) + GwMarksLeft(bead), 0);
+    // the members themselves are untouched
+    for (const auto& [body, volume] : before)
+        if (body == A() || body == B()) EXPECT_NEAR(BodyVolume(body), volume, 1e-15);
+}
+
+// The first member's sheet grows 0.0001 (0.1 mm) across each rim edge that
+// meets a face beyond P or Q head on, and only there: the square groove's
+// face (100 x 10 mm2) against the second plate's top and bottom grows at
+// both long rims (+ 2 x 100 x 0.1); a given CP leaves the top rim alone;
+// the second plate's end face (x = 0) meets the face's end rim head on
+// (+ 10 x 0.1); the second plate's groove face, off the rims' lines, and a
+// first plate 12 thick against a top at 10 leave the sheet as it is.
+TEST_F(GwWeldment, FirstMemberSheetGrowsAtHeadOnRims) {
+    Place(GwSquarePlate(), GwSquarePlate(), 53);
+    const int face = GwAt(GM_BODY_ask_faces, A(), 50, 50, 5);
+    const int top = GwAt(GM_BODY_ask_faces, B(), 50, 78, 10), bottom = GwAt(GM_BODY_ask_faces, B(), 50, 78, 0);
+    const int end = GwAt(GM_BODY_ask_faces, B(), 0, 78, 5), groove = GwAt(GM_BODY_ask_faces, B(), 50, 53, 5);
+    const int rim = GwAt(GM_BODY_ask_edges, A(), 50, 50, 10);
+    ASSERT_TRUE(face && top && bottom && end && groove && rim);
+    struct Case {
+        std::vector<int> beyondP, beyondQ;
+        bool cpGiven;
+        double area;  // mm2
+    };
+    for (const Case& c : {Case{{top}, {bottom}, false, 1020}, Case{{top}, {bottom}, true, 1010},
+                          Case{{end}, {}, false, 1001}, Case{{groove}, {}, false, 1000}, Case{{}, {}, false, 1000}}) {
+        std::vector<int> first = {face}, cp, cq;
+        if (c.cpGiven) cp = {rim};
+        int sheet = 0;
+        ASSERT_EQ(JMPrepareFirstMemberSheet(first, &sheet, cp, cq, c.beyondP, c.beyondQ), 0) << c.area;
+        EXPECT_NEAR(TopolAmount(sheet), c.area * kGwMm * kGwMm, 1e-12) << c.area;
+        EXPECT_TRUE(KernelBodyValid(sheet));
+        pf::DeleteIfAlive(sheet);
+    }
+    GwPlate thick;
+    thick.doc = HostDocument::Create();
+    thick.feature = AddBaseBlock(thick.doc.Get(), 100 * kGwMm, 50 * kGwMm, 12 * kGwMm);
+    ASSERT_EQ(thick.doc->Recompute(thick.feature.Get()).status, S_OK);
+    Place(std::move(thick), GwSquarePlate(), 53);
+    std::vector<int> first = {GwAt(GM_BODY_ask_faces, A(), 50, 50, 6)}, cp, cq;
+    int sheet = 0;
+    ASSERT_EQ(JMPrepareFirstMemberSheet(first, &sheet, cp, cq, {GwAt(GM_BODY_ask_faces, B(), 50, 78, 10)}, {}), 0);
+    EXPECT_NEAR(TopolAmount(sheet), 1200 * kGwMm * kGwMm, 1e-12);
+    pf::DeleteIfAlive(sheet);
+}
+
+// A seeded table of cuts: the first plate's groove face (12 thick) cut
+// across at one or two random places, P and Q cut at another; each groove
+// is either refused with the weldment as it was or the 3,000 mm3 bead.
+TEST_F(GwWeldment, SeededCutsAreBridgedOrRefused) {
+    std::mt19937 rng(931);
+    std::uniform_real_distribution<double> place(5, 95);
+    int built = 0;
+    for (int i = 0; i < 12; ++i) {
+        std::vector<double> cuts = {place(rng)};
+        if (i % 2) cuts.push_back(place(rng));
+        std::sort(cuts.begin(), cuts.end());
+        if (cuts.size() == 2 && cuts[1] - cuts[0] < 1) cuts.pop_back();
+        const double split = place(rng);
+        GwPlate thick;
+        thick.doc = HostDocument::Create();
+        thick.feature = AddBaseBlock(thick.doc.Get(), 100 * kGwMm, 50 * kGwMm, 12 * kGwMm);
+        ASSERT_EQ(thick.doc->Recompute(thick.feature.Get()).status, S_OK);
+        Place(std::move(thick), GwSquarePlate(), 53);
+        for (double x : cuts)
+            for (int f : GwOf(GM_BODY_ask_faces, A())) {
+                GM_vector_t c{};
+                TopolAmount(f, &c);
+                bool found = false;
+                double d = 0;
+                if (std::fabs(c.coord[1] - 50 * kGwMm) < 1e-9 &&
+                    pf::TopolRangeVector(f, tagGPosition{x * kGwMm, 50 * kGwMm, 6 * kGwMm}, &found, &d) == 0 &&
+                    found && d < 1e-9) {
+                    GwSplitFaceAt(f, x, 50);
+                    break;
+                }
+            }
+        GwSplitEdgeAt(B(), split, 53, 10);
+        GwSplitEdgeAt(B(), split, 53, 0);
+        GwGroove g;
+        for (int f : GwOf(GM_BODY_ask_faces, A())) {
+            GM_vector_t c{};
+            TopolAmount(f, &c);
+            if (std::fabs(c.coord[1] - 50 * kGwMm) > 1e-9) continue;
+            if (g.first)
+                g.firstMore.push_back(f);
+            else
+                g.first = f;
+        }
+        g.second = GwAt(GM_BODY_ask_faces, B(), 50, 53, 5);
+        g.p = {GwAt(GM_BODY_ask_edges, B(), split / 2, 53, 10), GwAt(GM_BODY_ask_edges, B(), 50 + split / 2, 53, 10)};
+        g.q = {GwAt(GM_BODY_ask_edges, B(), split / 2, 53, 0), GwAt(GM_BODY_ask_edges, B(), 50 + split / 2, 53, 0)};
+        ASSERT_TRUE(g.second && g.p[0] && g.p[1] && g.q[0] && g.q[1]) << i;
+        auto f = Groove(g);
+        const auto before = Snapshot();
+        const RecomputeResult r = doc_->Recompute(f.Get());
+        if (r.status == S_OK) {
+            EXPECT_NEAR(BodyVolume(f->ResultBody()), 3000 * kGwCube, 1e-12)
+                << i << " split " << split << " cuts " << cuts[0] << " " << cuts.back() << " faces " << BodyFaceCount(f->ResultBody());
+            EXPECT_TRUE(KernelBodyValid(f->ResultBody())) << i;
+            ++built;
+        } else {
+            EXPECT_NE(r.featureError, 0) << i;
+            EXPECT_EQ(Snapshot(), before) << i;
+        }
+    }
+    EXPECT_GT(built, 0);
 }
 
 }  // namespace
