@@ -400,6 +400,65 @@ void BM_RawOcctRealSizePlate(benchmark::State& state) {
 }
 BENCHMARK(BM_RawOcctRealSizePlate)->Arg(100)->Iterations(1)->Unit(benchmark::kSecond);
 
+// Peak memory of the plate built whole beside the raw sequence of the same
+// cuts, in one process and one after the other: before each the free heap
+// goes back to the system and the peak resident size is set back to the
+// current one (/proc/self/clear_refs), so each figure is what that work
+// raised the process's peak above what it held before. The raw sequence
+// goes first, so nothing the library keeps counts against it. rss_*_MiB
+// are the rises, ratio the library's over raw's.
+bool ResetPeak() {
+    FILE* f = std::fopen("/proc/self/clear_refs", "w");
+    if (!f) return false;
+    const bool ok = std::fputs("5", f) >= 0;
+    return std::fclose(f) == 0 && ok;
+}
+
+void BM_RealSizePlateMemoryBesideRaw(benchmark::State& state) {
+    if (!LoadLibrary()) {
+        state.SkipWithError("libtarnbrook.so not found");
+        return;
+    }
+    const int n = static_cast<int>(state.range(0));
+    const Layout& l = kRealSize;
+    const int columns = Columns(n);
+    const double side = columns * l.pitch + l.margin;
+    for (auto _ : state) {
+        malloc_trim(0);
+        if (!ResetPeak()) {
+            state.SkipWithError("the peak resident size cannot be set back");
+            return;
+        }
+        const double rawBefore = StatusMiB("VmRSS");
+        int rawFaces = 0;
+        if (GM_TEST_raw_pocket_sequence(side, l.height, n, columns, l.pitch, l.offset, l.pocket, l.depth,
+                                        &rawFaces) != GM_ERR_OK) {
+            state.SkipWithError("raw cut failed");
+            return;
+        }
+        const double raw = StatusMiB("VmHWM") - rawBefore;
+        malloc_trim(0);
+        ResetPeak();
+        const double libraryBefore = StatusMiB("VmRSS");
+        int faces = 0;
+        {
+            PocketedBlock part(n, l);
+            if (!part.Build()) {
+                state.SkipWithError("build failed");
+                return;
+            }
+            faces = part.Faces();
+        }
+        const double library = StatusMiB("VmHWM") - libraryBefore;
+        state.counters["faces"] = faces;
+        state.counters["raw_faces"] = rawFaces;
+        state.counters["rss_raw_MiB"] = raw;
+        state.counters["rss_library_MiB"] = library;
+        state.counters["ratio"] = raw > 0 ? library / raw : 0;
+    }
+}
+BENCHMARK(BM_RealSizePlateMemoryBesideRaw)->Arg(100)->Iterations(1)->Unit(benchmark::kSecond);
+
 // ---- marks -------------------------------------------------------------------------------
 
 // A block with pockets cut at once: 6 + 5 * pockets faces.
@@ -476,6 +535,8 @@ const bool kManualRuns = [] {
         ->Arg(3000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond);
     benchmark::RegisterBenchmark("BM_RawOcctRealSizePlate", BM_RawOcctRealSizePlate)
         ->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark("BM_RealSizePlateMemoryBesideRaw", BM_RealSizePlateMemoryBesideRaw)
+        ->Arg(300)->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond);
     return true;
 }();
 

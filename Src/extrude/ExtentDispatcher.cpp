@@ -484,7 +484,8 @@ HRESULT DispatchExtentDriver(IUnknown* feature, IUnknown* domain, int addMateria
         }
     pf::DeleteIfAlive(fromSheet);
     pf::DeleteIfAlive(toSheet);
-    if (*targetBody) pf::DebugCheckBody(*targetBody, "amout");
+    // the check tells the caller nothing here: the body is checked (and saved) only under the save flag
+    if (*targetBody) pf::DebugCheckBodyUnused(*targetBody, "amout");
     if (geometry) pf::FreeProfileGeometry(geometry);
     return failed ? JM_E_RECOMPUTE_FAILED : S_OK;
 }

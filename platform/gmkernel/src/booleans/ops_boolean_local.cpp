@@ -1620,11 +1620,14 @@ FaceMemo<Bnd_Box>& targetBoxMemo() {
 }
 
 // A face of a target as a walk of the target's faces gives it, with its box
-// as the route reads it (faceBox, remembered), when it was read.
+// as the route reads it (faceBox, remembered) and whether that box surely
+// holds it (boxHoldsFace), when they were read. A face's surface is never
+// changed in place, so the answer is carried with the face as its box is.
 struct TargetFace {
     TopoDS_Face face;
     Bnd_Box box;
     bool boxed = false;
+    bool holds = false;
 };
 using TargetFaces = PSeq<TargetFace>;
 
@@ -1680,6 +1683,7 @@ bool sameTargetFaces(const TopoDS_Shape& target, const TargetFaces& faces,
         while (r < readNow.size() && readNow[r].first < i) ++r;
         const Bnd_Box& box = r < readNow.size() && readNow[r].first == i ? readNow[r].second : at->box;
         if (!sameBox(box, targetFaceBox(e.Current()))) return false;
+        if (at->boxed && at->holds != boxHoldsFace(TopoDS::Face(e.Current()))) return false;
     }
     return at == faces.end();
 }
@@ -1710,7 +1714,8 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
     if (!made) {
         TargetFaces::Builder all;
         for (TopExp_Explorer e(target, TopAbs_FACE); e.More(); e.Next())
-            all.push({TopoDS::Face(e.Current()), targetFaceBox(e.Current()), true});
+            all.push({TopoDS::Face(e.Current()), targetFaceBox(e.Current()), true,
+                      boxHoldsFace(TopoDS::Face(e.Current()))});
         targetBoxMemo().settle((int)all.size());
         walked = all.finish();
     }
@@ -1726,7 +1731,8 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
         for (const TargetFace& tf : targetFaces) {
             if (!tf.boxed) readNow.emplace_back(i, targetFaceBox(tf.face));
             const Bnd_Box& box = tf.boxed ? tf.box : readNow.back().second;
-            if (!box.IsOut(toolBox) || !boxHoldsFace(tf.face)) {
+            const bool holds = tf.boxed ? tf.holds : boxHoldsFace(tf.face);
+            if (!box.IsOut(toolBox) || !holds) {
                 patchIndex.push_back(i);
                 patchFaces.push_back(tf.face);
                 patchBoxes.push_back(box);
@@ -2035,13 +2041,14 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
                 for (const auto& f : keptOf[k]) {
                     b.Add(shell, f);
                     after.push_back(f);
-                    if (remember) resultFaces.push({f, Bnd_Box(), false});
+                    if (remember) resultFaces.push({f, Bnd_Box(), false, false});
                 }
                 ++k;
             } else {
                 b.Add(shell, tf.face);
                 if (remember) {
-                    if (r < readNow.size() && readNow[r].first == i) resultFaces.push({tf.face, readNow[r].second, true});
+                    if (r < readNow.size() && readNow[r].first == i)
+                        resultFaces.push({tf.face, readNow[r].second, true, boxHoldsFace(tf.face)});
                     else resultFaces.take(targetFaces, i);
                 }
             }
@@ -2054,7 +2061,7 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
             b.Add(shell, f);
             after.push_back(f);
             afterFused.push_back(f);
-            if (remember) resultFaces.push({f, Bnd_Box(), false});
+            if (remember) resultFaces.push({f, Bnd_Box(), false, false});
         }
     if (!anyToolKept && after.size() == before.size()) return false;
     shell.Closed(Standard_True);
