@@ -861,7 +861,9 @@ TEST_F(RibBox, ArcEndFollowsItsCircleIntoTheWall) {
     // short, inside the wall.
     for (const auto& [ribFlag, version] : {std::pair{1, 1}, std::pair{0, 2}}) {
         int trimmed = HookWithArc(doc_.Get())->Wire();
-        ASSERT_EQ(ExtendOpenProfileEnds(Body(), &trimmed, nullptr, tagGVector{0, 0, -1}, ribFlag, version, &closed), 1);
+        const double thickness = 2.0;
+        ASSERT_EQ(ExtendOpenProfileEnds(Body(), &trimmed, &thickness, tagGVector{0, 0, -1}, ribFlag, version, &closed),
+                  1);
         EXPECT_NEAR(TopolAmount(trimmed), TopolAmount(wire) - 2 * 5e-5, 1e-7);
     }
 }
@@ -922,6 +924,69 @@ TEST_F(RibBox, SeededArcWebsGiveTheClosedForm) {
         EXPECT_NEAR(BodyVolume(Body()), kRibBoxVolume + 23 * (28 * w + std::numbers::pi * r * w / 2), 1e-6);
         EXPECT_EQ(BodyFaceCount(Body()), kRibBoxFaces + 6);
         EXPECT_TRUE(KernelBodyValid(Body()));
+    }
+}
+
+// An arc end whose wall grazes the profile's wall without its line crossing
+// the profile's: the arc of radius 18 about (98, 30) from 180 to 240 degrees,
+// after the lines (95, 10.5)-(80, 10.5)-(80, 30), all 2 thick. The circle
+// runs down to y = 12 at x = 98, the wall's outer face (radius 19) below y =
+// 11.5, the top face of the horizontal line's wall: from version 2 the arc's
+// extension stops at the angle where its outer face meets that face, pi +
+// asin(18.5 / 19), less 5e-5 for the sphere; the line's goes to the far side
+// of the right wall (x = 100), 5e-5 short.
+ComPtr<HostProfile> ArcGrazingItsLine(HostDocument* doc) {
+    auto p = doc->AddProfile(MakePlaneRecord({0, 0, 25}, {0, 0, 1}, {1, 0, 0}));
+    p->Line({95, 10.5, 25}, {80, 10.5, 25})
+        .Line({80, 10.5, 25}, {80, 30, 25})
+        .Arc({80, 30, 25}, {89, 30 - 9 * std::sqrt(3.0), 25}, {98, 30, 25});
+    return p;
+}
+
+TEST_F(RibBox, ArcExtensionStopsWhereItsWallMeetsTheProfilesWall) {
+    const double thickness = 2.0;
+    const double profile = 15 + 19.5 + 18 * std::numbers::pi / 3;
+    struct Case {
+        int mode, side, ribFlag, version;
+        double length;  // of the wire once extended
+    };
+    const double grazing = 15 + 19.5 + 18 * std::asin(18.5 / 19) - 5e-5 + 5 - 5e-5;
+    // Untrimmed: the arc on to halfway round its circle through the right
+    // wall (from 270 degrees to where cos = 1 / 9), the line to the wall's
+    // far side.
+    const double pi = std::numbers::pi;
+    const double untrimmed = profile + 18 * (0.5 * (3 * pi / 2 + 2 * pi - std::acos(1.0 / 9)) - 4 * pi / 3) + 5;
+    for (const Case c : {Case{kRibModeWeb, kRibSideSymmetric, 0, 2, grazing},
+                         Case{kRibModeWeb, kRibSideSymmetric, 0, 1, untrimmed}}) {
+        SCOPED_TRACE(testing::Message() << "version " << c.version);
+        SetUp();
+        RibState().mode = c.mode;
+        RibState().side = c.side;
+        int wire = ArcGrazingItsLine(doc_.Get())->Wire();
+        int closed = -1;
+        ASSERT_EQ(ExtendOpenProfileEnds(Body(), &wire, &thickness, tagGVector{0, 0, -1}, c.ribFlag, c.version, &closed),
+                  1);
+        EXPECT_EQ(closed, 0);
+        EXPECT_NEAR(TopolAmount(wire), c.length, 1e-6);
+        WireEnds ends{};
+        EXPECT_EQ(JMGetWireStartEndVertices(wire, &ends, 0, 0), 1);
+    }
+
+    // The web itself is refused, the part as it was: the kernel cannot
+    // thicken this ribbon (nor, at version 1, the untrimmed one, whose ring
+    // runs into the strip); nor when the offset ribbons cannot be made.
+    WebInputs in;
+    in.extend = kCodeExtend;
+    for (const bool failOffsets : {false, true}) {
+        SetUp();
+        const PartitionFacts before = PartitionFacts::Of(RibPartition(Body()));
+        if (failOffsets) GM_TEST_fail_next("GM_BODY_reverse_orientation", 1, 1010);
+        const RecomputeResult refused = Run(Web({ArcGrazingItsLine(doc_.Get())}, in, 2));
+        GM_TEST_fail_next("GM_BODY_reverse_orientation", 0, 0);
+        EXPECT_EQ(refused.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(refused.featureError, 311);
+        ExpectSamePartition(before, PartitionFacts::Of(RibPartition(Body())));
+        EXPECT_EQ(PartitionBodies(RibPartition(Body())), std::vector<int>{Body()});
     }
 }
 
