@@ -947,21 +947,33 @@ TEST_F(RibBox, ArcExtensionStopsWhereItsWallMeetsTheProfilesWall) {
     const double thickness = 2.0;
     const double profile = 15 + 19.5 + 18 * std::numbers::pi / 3;
     struct Case {
-        int mode, side, ribFlag, version;
+        int mode, side, ribFlag, version, finite;
         double length;  // of the wire once extended
     };
     const double grazing = 15 + 19.5 + 18 * std::asin(18.5 / 19) - 5e-5 + 5 - 5e-5;
+    const double pi = std::numbers::pi;
+    // A rib 2 deep on its side 1 grows outward from the arc (radii 18 to 20)
+    // and above the line (y 10.5 to 12.5): its extension stops where the
+    // outer face meets y = 12.5, at pi + asin(17.5 / 20); on side 2 the walls
+    // grow apart and only the sphere trims.
+    const double outward = 15 + 19.5 + 18 * std::asin(17.5 / 20) + 5 - 2 * 5e-5;
     // Untrimmed: the arc on to halfway round its circle through the right
     // wall (from 270 degrees to where cos = 1 / 9), the line to the wall's
     // far side.
-    const double pi = std::numbers::pi;
     const double untrimmed = profile + 18 * (0.5 * (3 * pi / 2 + 2 * pi - std::acos(1.0 / 9)) - 4 * pi / 3) + 5;
-    for (const Case c : {Case{kRibModeWeb, kRibSideSymmetric, 0, 2, grazing},
-                         Case{kRibModeWeb, kRibSideSymmetric, 0, 1, untrimmed}}) {
-        SCOPED_TRACE(testing::Message() << "version " << c.version);
+    // A rib up to the part is not trimmed against its walls.
+    for (const Case c : {Case{kRibModeWeb, kRibSideSymmetric, 0, 2, 1, grazing},
+                         Case{kRibModeWeb, kRibSideSymmetric, 0, 1, 1, untrimmed},
+                         Case{kRibModeRib, kRibSideLeft, 1, 1, 1, outward},
+                         Case{kRibModeRib, kRibSideRight, 1, 1, 1, untrimmed - 2 * 5e-5},
+                         Case{kRibModeRib, kRibSideLeft, 1, 1, 0, untrimmed - 2 * 5e-5}}) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", side " << c.side << ", version " << c.version
+                                        << ", finite " << c.finite);
         SetUp();
         RibState().mode = c.mode;
         RibState().side = c.side;
+        RibState().finite = c.finite;
+        RibState().direction = 0;
         int wire = ArcGrazingItsLine(doc_.Get())->Wire();
         int closed = -1;
         ASSERT_EQ(ExtendOpenProfileEnds(Body(), &wire, &thickness, tagGVector{0, 0, -1}, c.ribFlag, c.version, &closed),
@@ -972,9 +984,11 @@ TEST_F(RibBox, ArcExtensionStopsWhereItsWallMeetsTheProfilesWall) {
         EXPECT_EQ(JMGetWireStartEndVertices(wire, &ends, 0, 0), 1);
     }
 
-    // The web itself is refused, the part as it was: the kernel cannot
-    // thicken this ribbon (nor, at version 1, the untrimmed one, whose ring
-    // runs into the strip); nor when the offset ribbons cannot be made.
+    // The web itself is refused, the part as it was: the kernel's thickening
+    // refuses this ribbon (trimmed or not: at version 1 too, and with the line
+    // moved clear of the ring); were it built, it would add 23 (38 + 37 + 36
+    // asin(18.5 / 19)) less the sphere's trim. Refused too when the offset
+    // ribbons cannot be made.
     WebInputs in;
     in.extend = kCodeExtend;
     for (const bool failOffsets : {false, true}) {
