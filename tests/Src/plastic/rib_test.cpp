@@ -1004,6 +1004,53 @@ TEST_F(RibBox, ArcExtensionStopsWhereItsWallMeetsTheProfilesWall) {
     }
 }
 
+// A seeded table of finite ribs on side 1 (growing outward from the arc and
+// above the line) with the line at y = Y and the depth d: the arc's
+// extension stops where its outer face (radius 18 + d) meets the line wall's
+// top face y = Y + d, at pi + asin((30 - Y - d) / (18 + d)), or, when they
+// never meet, runs on into the wall.
+TEST_F(RibBox, SeededRibDepthsTrimTheArcExtensionToTheClosedForm) {
+    std::mt19937 random(8686);
+    std::uniform_real_distribution<double> height(8.0, 11.9), depth(0.3, 3.0);
+    const double pi = std::numbers::pi;
+    int trimmedCases = 0;
+    for (int k = 0; k < 10; ++k) {
+        const double y = height(random), d = depth(random);
+        SCOPED_TRACE(testing::Message() << "Y " << y << ", d " << d);
+        // Keep the walls clear of each other where the extension starts.
+        if (30 - (18 + d) * std::sqrt(3.0) / 2 <= y + d + 0.05) continue;
+        SetUp();
+        RibState().mode = kRibModeRib;
+        RibState().side = kRibSideLeft;
+        RibState().finite = 1;
+        RibState().direction = 0;
+        auto p = doc_->AddProfile(MakePlaneRecord({0, 0, 25}, {0, 0, 1}, {1, 0, 0}));
+        p->Line({95, y, 25}, {80, y, 25}).Line({80, y, 25}, {80, 30, 25}).Arc({80, 30, 25}, {89, 30 - 9 * std::sqrt(3.0), 25},
+                                                                               {98, 30, 25});
+        int wire = p->Wire();
+        int closed = -1;
+        ASSERT_EQ(ExtendOpenProfileEnds(Body(), &wire, &d, tagGVector{0, 0, -1}, 1, 1, &closed), 1);
+        const double s = (30 - y - d) / (18 + d);
+        const double meet = pi + std::asin(std::min(1.0, s));
+        const bool meets = s < 1 && 98 + (18 + d) * std::cos(meet) < 95;
+        trimmedCases += meets;
+        const double stop = meets ? meet : 0.5 * (3 * pi / 2 + 2 * pi - std::acos(1.0 / 9));
+        EXPECT_NEAR(TopolAmount(wire), 15 + (30 - y) + 18 * (stop - pi) + 5 - 2 * 5e-5, 1e-6);
+    }
+    EXPECT_GT(trimmedCases, 0);
+    // A depth that makes no wall cannot trim: refused.
+    for (const double bad : {0.0, -2.0, std::nan(""), std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(bad);
+        SetUp();
+        RibState().mode = kRibModeRib;
+        RibState().side = kRibSideLeft;
+        RibState().finite = 1;
+        int wire = ArcGrazingItsLine(doc_.Get())->Wire();
+        int closed = -1;
+        EXPECT_EQ(ExtendOpenProfileEnds(Body(), &wire, &bad, tagGVector{0, 0, -1}, 1, 1, &closed), 0);
+    }
+}
+
 // A wall of thickness w centred on the boundary of the part of a disc of
 // radius r cut off by a line at signed distance c from its centre (the part
 // holding the centre when c > 0): the cut disc grown by w / 2 less the one
