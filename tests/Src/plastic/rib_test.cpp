@@ -975,10 +975,13 @@ TEST_F(RibBox, ArcExtensionStopsWhereItsWallMeetsTheProfilesWall) {
         RibState().finite = c.finite;
         RibState().direction = 0;
         int wire = ArcGrazingItsLine(doc_.Get())->Wire();
+        const size_t bodies = PartitionBodies(RibPartition(Body())).size();
         int closed = -1;
         ASSERT_EQ(ExtendOpenProfileEnds(Body(), &wire, &thickness, tagGVector{0, 0, -1}, c.ribFlag, c.version, &closed),
                   1);
         EXPECT_EQ(closed, 0);
+        // No ribbon, offset sheet or wire left behind.
+        EXPECT_EQ(PartitionBodies(RibPartition(Body())).size(), bodies);
         EXPECT_NEAR(TopolAmount(wire), c.length, 1e-6);
         WireEnds ends{};
         EXPECT_EQ(JMGetWireStartEndVertices(wire, &ends, 0, 0), 1);
