@@ -134,6 +134,28 @@ int HalveCrossingExtensions(int* first, int firstFlag, int* second, int secondFl
 // meets it; its new far vertex (may be null).
 int TrimExtensionBySphere(double radius, int* vertex, int* extension, int flag);
 
+// The edges of the body that carry an attribute of the definition.
+int CollectAttributedSubEntities(int body, int attdef, std::vector<int>& edges);
+// The parameter of the curve nearest the point, on the edge's interval.
+int ClampedParameterOnCurve(int curve, const GM_interval_t& interval, const tagGPosition& point, double* parameter);
+// A new wire of copies of the edges, each linked to its source.
+int ExtractOffsetWire(const std::vector<int>& edges, bool closed, int* wire);
+// Each face of the ribbon offset to the two faces of the wall (oriented as
+// the tool's sheet): the left by nothing or half the length, the right by
+// the rest, turned over; one sheet a face on each side.
+int MakeOffsetRibSheets(double length, int ribbon, std::vector<int>& left, std::vector<int>& right);
+// The wire's two wall lines: the wire swept into a ribbon, its faces
+// offset, and the edge each was swept from taken out of each offset, one
+// wire an edge.
+int MakeOffsetProfileWires(int wire, const tagGVector& sweep, double length, bool closed, std::vector<int>& left,
+                           std::vector<int>& right);
+// Each extension whose wall meets the profile's wall (or whose line meets
+// it) stops where it first does, seen from its profile end. A rib up to the
+// part is left as it is.
+int TrimExtensionsAgainstOffsets(int profile, bool profileOpen, const double* length, const tagGVector& sweep,
+                                 int ribFlag, int version, int* startExtension, int startFlag, int* endExtension,
+                                 int endFlag);
+
 // ---- tool construction and face naming -------------------------------------------------
 
 // Face kinds of a build without a naming domain.

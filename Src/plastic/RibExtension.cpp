@@ -15,6 +15,7 @@
 
 #include "frame/Platform.h"
 #include "frame/PlatformProjection.h"
+#include "frame/PlatformSurfaces.h"
 #include "frame/Vectors.h"
 
 namespace {
@@ -546,6 +547,302 @@ int TrimExtensionBySphere(double radius, int* vertex, int* extension, int flag) 
 
 namespace {
 
+// Offsets of a ribbon's faces are made to this tolerance.
+constexpr double kRibbonOffsetTolerance = 1e-5;
+// The first best parameter of an extension, beyond either end.
+constexpr double kOffsetTrimSearchLow = -9999.0;
+constexpr double kOffsetTrimSearchHigh = 9999.0;
+// A foot this near the extension's profile end is where the offsets start.
+constexpr double kOffsetOwnEndTolerance = 1e-7;
+
+// Where the edges of one wire cross those of another.
+int WireHits(int wire, int target, std::vector<tagGPosition>& hits) {
+    std::vector<int> a, b;
+    if (pf::BodyAskEdges(wire, a) || pf::BodyAskEdges(target, b)) return 0;
+    for (const int ea : a) {
+        int ca = 0;
+        GM_interval_t ia{};
+        bool sa = true;
+        if (pf::EdgeAskGeometry(ea, &ca, &ia, &sa) || !ca) return 0;
+        for (const int eb : b) {
+            int cb = 0;
+            GM_interval_t ib{};
+            bool sb = true;
+            if (pf::EdgeAskGeometry(eb, &cb, &ib, &sb) || !cb) return 0;
+            for (const CurvePiece& p : PeriodPieces(ca, ia.value[0], ia.value[1]))
+                for (const CurvePiece& q : PeriodPieces(cb, ib.value[0], ib.value[1])) {
+                    std::vector<GM_intersection_t> h;
+                    if (pf::CurveIntersectCurveHits(ca, p.interval, cb, q.interval, h)) return 0;
+                    for (const GM_intersection_t& x : h)
+                        hits.push_back(tagGPosition{x.vector.coord[0], x.vector.coord[1], x.vector.coord[2]});
+                }
+        }
+    }
+    return 1;
+}
+
+}  // namespace
+
+int CollectAttributedSubEntities(int body, int attdef, std::vector<int>& edges) {
+    edges.clear();
+    std::vector<int> all;
+    if (pf::BodyAskEdges(body, all)) {
+        pf::DebugOutput("Failed while geting edges of body");
+        return 0;
+    }
+    for (const int e : all) {
+        bool has = false;
+        if (pf::EntityHasAttribute(e, attdef, &has)) {
+            pf::DebugOutput("Failed while getting attribute on entity");
+            return 0;
+        }
+        if (has) edges.push_back(e);
+    }
+    return 1;
+}
+
+int ClampedParameterOnCurve(int curve, const GM_interval_t& interval, const tagGPosition& point, double* parameter) {
+    GM_range_o_t options{};
+    options.o_t_version = 1;
+    options.bound_1 = GM_RANGE_bound_none;
+    int result = 0;
+    GM_range_t range{};
+    if (pf::GeomRangeVector(curve, pf::KernelVector(point), options, &result, &range) ||
+        result != GM_RESULT_range_found)
+        return 0;
+    double t = range.end[0].parameters[0];
+    if (!std::isfinite(t)) return 0;
+    // On a periodic curve the foot is brought onto the edge's turn.
+    GM_CURVE_param_sf_t param{};
+    if (!pf::CurveAskParam(curve, &param) && param.periodic == GM_PARAM_periodic_yes) {
+        const double turn = param.range.value[1] - param.range.value[0];
+        if (turn > 0.0) {
+            const double mid = 0.5 * (interval.value[0] + interval.value[1]);
+            t += turn * std::round((mid - t) / turn);
+        }
+    }
+    t = std::clamp(t, interval.value[0], interval.value[1]);
+    *parameter = t;
+    return 1;
+}
+
+int ExtractOffsetWire(const std::vector<int>& edges, bool closed, int* wire) {
+    *wire = 0;
+    if (edges.empty()) return 0;
+    int curve = 0;
+    GM_interval_t iv{};
+    bool sense = true;
+    if (pf::EdgeAskGeometry(edges.front(), &curve, &iv, &sense) || !curve) {
+        pf::DebugOutput("Could not get geometry of edge");
+        return 0;
+    }
+    pf::TempEntity point, body;
+    if (pf::PointCreate(tagGPosition{0, 0, 0}, point.Out()) || !point.Tag()) {
+        pf::DebugOutput("Could not create point");
+        return 0;
+    }
+    if (pf::PointMakeMinimumBody(point.Tag(), body.Out()) || !body.Tag()) {
+        pf::DebugOutput("Could not make minimum body");
+        return 0;
+    }
+    point.Release();
+    // The ribbon's edges come in no particular order: each pass adds those
+    // that join what is there.
+    std::vector<int> left = edges;
+    while (!left.empty()) {
+        std::vector<int> later;
+        for (const int e : left) {
+            const bool last = later.empty() && e == left.back();
+            int made = 0;
+            if (!pf::AddEdgeToWireBody(body.Tag(), e, true, closed && last, &made) || !made) {
+                later.push_back(e);
+                continue;
+            }
+            if (FAILED(pf::AddPtdAttribute(made, e))) {
+                pf::DebugOutput("Could not add PTD attribute on edge");
+                return 0;
+            }
+        }
+        if (later.size() == left.size()) {
+            pf::DebugOutput("Could not imprint edge");
+            return 0;
+        }
+        left.swap(later);
+    }
+    pf::DebugCheckBodyUnused(body.Tag(), "wireimp");
+    *wire = body.Release();
+    return 1;
+}
+
+int MakeOffsetRibSheets(double length, int ribbon, std::vector<int>& left, std::vector<int>& right) {
+    left.clear();
+    right.clear();
+    const RibBuilderState& s = RibState();
+    double d1 = 0.0, d2 = length;
+    if (s.mode == kRibModeWeb && s.side == kRibSideSymmetric) d1 = d2 = length / 2.0;
+    if (s.mode == kRibModeRib && !s.finite) d2 = 0.0;
+    pf::TempEntity oriented;
+    if (pf::Copy(ribbon, oriented.Out()) || !oriented.Tag() || !OrientRibSheet(oriented.Tag())) return 0;
+    // Each face is offset on its own: the offsets of faces meeting at a
+    // corner part or overlap there, which the kernel's offset of the whole
+    // ribbon refuses.
+    std::vector<int> faces;
+    if (pf::BodyAskFaces(oriented.Tag(), faces) || faces.empty()) return 0;
+    std::vector<pf::TempEntity> made;
+    for (const int face : faces) {
+        pf::TempEntity l, r;
+        if (pf::KernelFaceMakeSheetBody({face}, l.Out()) || !l.Tag() ||
+            pf::KernelFaceMakeSheetBody({face}, r.Out()) || !r.Tag())
+            return 0;
+        int status = 0;
+        if (d1 != 0.0 && (pf::BodyOffset(l.Tag(), d1, kRibbonOffsetTolerance, &status) || status != GM_replace_done)) {
+            pf::DebugOutput("Could not offset body");
+            return 0;
+        }
+        if (d2 != 0.0 && (pf::BodyOffset(r.Tag(), -d2, kRibbonOffsetTolerance, &status) || status != GM_replace_done)) {
+            pf::DebugOutput("Could not offset body");
+            return 0;
+        }
+        if (pf::BodyReverseOrientation(r.Tag())) {
+            pf::DebugOutput("Could not reverse body");
+            return 0;
+        }
+        pf::DebugCheckBodyUnused(l.Tag(), "lsheet");
+        pf::DebugCheckBodyUnused(r.Tag(), "rsheet");
+        left.push_back(l.Tag());
+        right.push_back(r.Tag());
+        made.push_back(std::move(l));
+        made.push_back(std::move(r));
+    }
+    for (pf::TempEntity& m : made) m.Release();
+    return 1;
+}
+
+int MakeOffsetProfileWires(int wire, const tagGVector& sweep, double length, bool closed, std::vector<int>& left,
+                           std::vector<int>& right) {
+    left.clear();
+    right.clear();
+    const int leftDef = pf::GetAttdef(pf::Attdef::Left);
+    if (!leftDef) {
+        pf::DebugOutput("Failed while getting LEFT attribute definition");
+        return 0;
+    }
+    pf::TempEntity ribbon;
+    if (pf::Copy(wire, ribbon.Out()) || !ribbon.Tag()) return 0;
+    std::vector<int> edges;
+    if (pf::BodyAskEdges(ribbon.Tag(), edges) || edges.empty()) return 0;
+    for (const int e : edges) {
+        int attrib = 0;
+        if (pf::AttribCreateEmpty(e, leftDef, &attrib) || !attrib) {
+            pf::DebugOutput("Could not create attributes on face");
+            return 0;
+        }
+    }
+    std::vector<int> faces, sources;
+    if (closed ? pf::BodySweepWire(ribbon.Tag(), sweep, faces, sources)
+               : pf::BodySweep(ribbon.Tag(), sweep, faces, sources))
+        return 0;
+    std::vector<int> sheets[2];
+    if (!MakeOffsetRibSheets(length, ribbon.Tag(), sheets[0], sheets[1])) return 0;
+    std::vector<pf::TempEntity> owned;
+    for (const std::vector<int>& side : sheets)
+        for (const int sheet : side) owned.emplace_back(sheet);
+    std::vector<pf::TempEntity> wires[2];
+    for (int k = 0; k < 2; ++k)
+        for (const int sheet : sheets[k]) {
+            std::vector<int> marked;
+            pf::TempEntity w;
+            if (!CollectAttributedSubEntities(sheet, leftDef, marked) || marked.empty() ||
+                !ExtractOffsetWire(marked, false, w.Out()))
+                return 0;
+            pf::DebugCheckBodyUnused(w.Tag(), k == 0 ? "loffwire" : "roffwire");
+            wires[k].push_back(std::move(w));
+        }
+    for (pf::TempEntity& w : wires[0]) left.push_back(w.Release());
+    for (pf::TempEntity& w : wires[1]) right.push_back(w.Release());
+    return 1;
+}
+
+namespace {
+
+// Bodies deleted with the record.
+struct OwnedBodies {
+    std::vector<int> tags;
+    OwnedBodies() = default;
+    OwnedBodies(const OwnedBodies&) = delete;
+    OwnedBodies& operator=(const OwnedBodies&) = delete;
+    ~OwnedBodies() {
+        for (const int t : tags) pf::DeleteIfAlive(t);
+    }
+};
+
+}  // namespace
+
+int TrimExtensionsAgainstOffsets(int profile, bool profileOpen, const double* length, const tagGVector& sweep,
+                                 int ribFlag, int version, int* startExtension, int startFlag, int* endExtension,
+                                 int endFlag) {
+    const RibBuilderState& s = RibState();
+    if (s.mode != kRibModeWeb && !s.finite) return 1;
+    if (!length || !std::isfinite(*length) || !(*length > 0.0)) return 0;
+    const bool bothSides = s.mode == kRibModeWeb && s.side == kRibSideSymmetric;
+    // [0] left, [1] right.
+    OwnedBodies profileOff[2], startOff[2], endOff[2];
+    if (!MakeOffsetProfileWires(profile, sweep, *length, !profileOpen, profileOff[0].tags, profileOff[1].tags) ||
+        !MakeOffsetProfileWires(*startExtension, sweep, *length, false, startOff[0].tags, startOff[1].tags) ||
+        !MakeOffsetProfileWires(*endExtension, sweep, *length, false, endOff[0].tags, endOff[1].tags))
+        return 0;
+    if (profileOff[1].tags.empty() || startOff[1].tags.empty() || endOff[1].tags.empty()) return 0;
+    const bool allTargets = ExtensionTrimVersion(ribFlag, version);
+    struct Side {
+        int* extension;
+        int flag;
+        OwnedBodies* offsets;
+        double best;
+        bool trim;
+    } ends[2] = {{startExtension, startFlag, startOff, startFlag ? kOffsetTrimSearchLow : kOffsetTrimSearchHigh, false},
+                 {endExtension, endFlag, endOff, endFlag ? kOffsetTrimSearchLow : kOffsetTrimSearchHigh, false}};
+    const int sides[2] = {1, 0};
+    for (int si = 0; si < (bothSides ? 2 : 1); ++si) {
+        const int side = sides[si];
+        std::vector<int> targets = {profile};
+        for (int k = 0; k < 2; ++k)
+            if (allTargets || k == side)
+                targets.insert(targets.end(), profileOff[k].tags.begin(), profileOff[k].tags.end());
+        for (Side& e : ends) {
+            int edge = 0, curve = 0;
+            GM_interval_t iv{};
+            if (!ExtensionEdge(*e.extension, &edge, &curve, &iv)) return 0;
+            auto fold = [&e](double t) { e.best = e.flag ? std::max(e.best, t) : std::min(e.best, t); };
+            const double profileEnd = e.flag ? iv.value[1] : iv.value[0];
+            for (const int offset : e.offsets[side].tags)
+                for (const int target : targets) {
+                    std::vector<tagGPosition> hits;
+                    if (!WireHits(offset, target, hits)) return 0;
+                    for (const tagGPosition& hit : hits) {
+                        double u = 0.0;
+                        if (!ClampedParameterOnCurve(curve, iv, hit, &u)) return 0;
+                        // The offsets meet the profile's where the
+                        // extension leaves the profile.
+                        if (std::abs(u - profileEnd) <= kOffsetOwnEndTolerance) continue;
+                        fold(u);
+                        e.trim = true;
+                    }
+                }
+            for (const int offset : profileOff[side].tags) {
+                int found = 0, touch = 0;
+                double t = 0.0;
+                if (!IntersectExtensionWithBody(offset, *e.extension, e.flag, 1, 0, &found, &touch, &t)) return 0;
+                if (found) fold(t);
+            }
+        }
+    }
+    for (Side& e : ends)
+        if (e.trim && !TrimExtensionAt(e.extension, e.flag, e.best, nullptr)) return 0;
+    return 1;
+}
+
+namespace {
+
 // One end's extension as a one-edge wire body along the end edge's curve:
 // flag 1 when the profile end sits at its parameter end. The body goes with
 // the record unless it was joined.
@@ -603,7 +900,8 @@ int JoinExtension(int* profile, const EndExtension& x, const ProfileEnd& end, bo
 // the middle of the gap (the profile is then closed); otherwise trimmed back
 // from the part. Then joined to the profile, each linked to the edge it
 // continues.
-int JoinExtensionsOfCurves(int* profile, const ProfileEnd (&e)[2], int ribFlag, int version, int* closed) {
+int JoinExtensionsOfCurves(int* profile, const ProfileEnd (&e)[2], const double* length, const tagGVector& sweep,
+                           int ribFlag, int version, int* closed) {
     EndExtension x[2];
     for (int k = 0; k < 2; ++k)
         if (!MakeEndExtension(e[k], &x[k])) return 0;
@@ -660,9 +958,15 @@ int JoinExtensionsOfCurves(int* profile, const ProfileEnd (&e)[2], int ribFlag, 
         // to it.
         for (const EndExtension& k : x)
             if (!k.reachesPart) return 0;
-        if (ExtensionTrimVersion(ribFlag, version))
+        if (ExtensionTrimVersion(ribFlag, version)) {
+            if (!TrimExtensionsAgainstOffsets(*profile, true, length, sweep, ribFlag, version, &x[0].body, x[0].flag,
+                                              &x[1].body, x[1].flag)) {
+                pf::DebugOutput("Failed to trim the extensions against the offsets");
+                return 0;
+            }
             for (EndExtension& k : x)
                 if (!TrimExtensionBySphere(kExtensionSphereTrimRadius, nullptr, &k.body, k.flag)) return 0;
+        }
     }
     pf::DebugCheckBodyUnused(x[0].body, "left_trim_ext");
     pf::DebugCheckBodyUnused(x[1].body, "right_trim_ext");
@@ -675,7 +979,7 @@ int JoinExtensionsOfCurves(int* profile, const ProfileEnd (&e)[2], int ribFlag, 
 
 }  // namespace
 
-int ExtendOpenProfileEnds(int partBody, int* profile, const double* /*length*/, const tagGVector& /*sweep*/,
+int ExtendOpenProfileEnds(int partBody, int* profile, const double* length, const tagGVector& sweep,
                           int ribFlag, int version, int* closed) {
     *closed = 0;
     WireEnds ends{};
@@ -703,7 +1007,7 @@ int ExtendOpenProfileEnds(int partBody, int* profile, const double* /*length*/, 
     }
     std::vector<int> profileEdges;
     if (pf::BodyAskEdges(*profile, profileEdges)) return 0;
-    if (e[0].arc || e[1].arc) return JoinExtensionsOfCurves(profile, e, ribFlag, version, closed);
+    if (e[0].arc || e[1].arc) return JoinExtensionsOfCurves(profile, e, length, sweep, ribFlag, version, closed);
     // Extensions that run into each other before either reaches the part
     // close the profile where they meet.
     const tagGVector& d0 = e[0].outward;

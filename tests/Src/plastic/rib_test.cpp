@@ -861,7 +861,9 @@ TEST_F(RibBox, ArcEndFollowsItsCircleIntoTheWall) {
     // short, inside the wall.
     for (const auto& [ribFlag, version] : {std::pair{1, 1}, std::pair{0, 2}}) {
         int trimmed = HookWithArc(doc_.Get())->Wire();
-        ASSERT_EQ(ExtendOpenProfileEnds(Body(), &trimmed, nullptr, tagGVector{0, 0, -1}, ribFlag, version, &closed), 1);
+        const double thickness = 2.0;
+        ASSERT_EQ(ExtendOpenProfileEnds(Body(), &trimmed, &thickness, tagGVector{0, 0, -1}, ribFlag, version, &closed),
+                  1);
         EXPECT_NEAR(TopolAmount(trimmed), TopolAmount(wire) - 2 * 5e-5, 1e-7);
     }
 }
@@ -922,6 +924,133 @@ TEST_F(RibBox, SeededArcWebsGiveTheClosedForm) {
         EXPECT_NEAR(BodyVolume(Body()), kRibBoxVolume + 23 * (28 * w + std::numbers::pi * r * w / 2), 1e-6);
         EXPECT_EQ(BodyFaceCount(Body()), kRibBoxFaces + 6);
         EXPECT_TRUE(KernelBodyValid(Body()));
+    }
+}
+
+// An arc end whose wall grazes the profile's wall without its line crossing
+// the profile's: the arc of radius 18 about (98, 30) from 180 to 240 degrees,
+// after the lines (95, 10.5)-(80, 10.5)-(80, 30), all 2 thick. The circle
+// runs down to y = 12 at x = 98, the wall's outer face (radius 19) below y =
+// 11.5, the top face of the horizontal line's wall: from version 2 the arc's
+// extension stops at the angle where its outer face meets that face, pi +
+// asin(18.5 / 19), less 5e-5 for the sphere; the line's goes to the far side
+// of the right wall (x = 100), 5e-5 short.
+ComPtr<HostProfile> ArcGrazingItsLine(HostDocument* doc) {
+    auto p = doc->AddProfile(MakePlaneRecord({0, 0, 25}, {0, 0, 1}, {1, 0, 0}));
+    p->Line({95, 10.5, 25}, {80, 10.5, 25})
+        .Line({80, 10.5, 25}, {80, 30, 25})
+        .Arc({80, 30, 25}, {89, 30 - 9 * std::sqrt(3.0), 25}, {98, 30, 25});
+    return p;
+}
+
+TEST_F(RibBox, ArcExtensionStopsWhereItsWallMeetsTheProfilesWall) {
+    const double thickness = 2.0;
+    const double profile = 15 + 19.5 + 18 * std::numbers::pi / 3;
+    struct Case {
+        int mode, side, ribFlag, version, finite;
+        double length;  // of the wire once extended
+    };
+    const double grazing = 15 + 19.5 + 18 * std::asin(18.5 / 19) - 5e-5 + 5 - 5e-5;
+    const double pi = std::numbers::pi;
+    // A rib 2 deep on its side 1 grows outward from the arc (radii 18 to 20)
+    // and above the line (y 10.5 to 12.5): its extension stops where the
+    // outer face meets y = 12.5, at pi + asin(17.5 / 20); on side 2 the walls
+    // grow apart and only the sphere trims.
+    const double outward = 15 + 19.5 + 18 * std::asin(17.5 / 20) + 5 - 2 * 5e-5;
+    // Untrimmed: the arc on to halfway round its circle through the right
+    // wall (from 270 degrees to where cos = 1 / 9), the line to the wall's
+    // far side.
+    const double untrimmed = profile + 18 * (0.5 * (3 * pi / 2 + 2 * pi - std::acos(1.0 / 9)) - 4 * pi / 3) + 5;
+    // A rib up to the part is not trimmed against its walls.
+    for (const Case c : {Case{kRibModeWeb, kRibSideSymmetric, 0, 2, 1, grazing},
+                         Case{kRibModeWeb, kRibSideSymmetric, 0, 1, 1, untrimmed},
+                         Case{kRibModeRib, kRibSideLeft, 1, 1, 1, outward},
+                         Case{kRibModeRib, kRibSideRight, 1, 1, 1, untrimmed - 2 * 5e-5},
+                         Case{kRibModeRib, kRibSideLeft, 1, 1, 0, untrimmed - 2 * 5e-5}}) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", side " << c.side << ", version " << c.version
+                                        << ", finite " << c.finite);
+        SetUp();
+        RibState().mode = c.mode;
+        RibState().side = c.side;
+        RibState().finite = c.finite;
+        RibState().direction = 0;
+        int wire = ArcGrazingItsLine(doc_.Get())->Wire();
+        const size_t bodies = PartitionBodies(RibPartition(Body())).size();
+        int closed = -1;
+        ASSERT_EQ(ExtendOpenProfileEnds(Body(), &wire, &thickness, tagGVector{0, 0, -1}, c.ribFlag, c.version, &closed),
+                  1);
+        EXPECT_EQ(closed, 0);
+        // No ribbon, offset sheet or wire left behind.
+        EXPECT_EQ(PartitionBodies(RibPartition(Body())).size(), bodies);
+        EXPECT_NEAR(TopolAmount(wire), c.length, 1e-6);
+        WireEnds ends{};
+        EXPECT_EQ(JMGetWireStartEndVertices(wire, &ends, 0, 0), 1);
+    }
+
+    // The web itself is refused, the part as it was: the kernel's thickening
+    // refuses this ribbon (trimmed or not: at version 1 too, and with the line
+    // moved clear of the ring); were it built, it would add 23 (38 + 37 + 36
+    // asin(18.5 / 19)) less the sphere's trim. Refused too when the offset
+    // ribbons cannot be made.
+    WebInputs in;
+    in.extend = kCodeExtend;
+    for (const bool failOffsets : {false, true}) {
+        SetUp();
+        const PartitionFacts before = PartitionFacts::Of(RibPartition(Body()));
+        if (failOffsets) GM_TEST_fail_next("GM_BODY_reverse_orientation", 1, 1010);
+        const RecomputeResult refused = Run(Web({ArcGrazingItsLine(doc_.Get())}, in, 2));
+        GM_TEST_fail_next("GM_BODY_reverse_orientation", 0, 0);
+        EXPECT_EQ(refused.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(refused.featureError, 311);
+        ExpectSamePartition(before, PartitionFacts::Of(RibPartition(Body())));
+        EXPECT_EQ(PartitionBodies(RibPartition(Body())), std::vector<int>{Body()});
+    }
+}
+
+// A seeded table of finite ribs on side 1 (growing outward from the arc and
+// above the line) with the line at y = Y and the depth d: the arc's
+// extension stops where its outer face (radius 18 + d) meets the line wall's
+// top face y = Y + d, at pi + asin((30 - Y - d) / (18 + d)), or, when they
+// never meet, runs on into the wall.
+TEST_F(RibBox, SeededRibDepthsTrimTheArcExtensionToTheClosedForm) {
+    std::mt19937 random(8686);
+    std::uniform_real_distribution<double> height(8.0, 11.9), depth(0.3, 3.0);
+    const double pi = std::numbers::pi;
+    int trimmedCases = 0;
+    for (int k = 0; k < 10; ++k) {
+        const double y = height(random), d = depth(random);
+        SCOPED_TRACE(testing::Message() << "Y " << y << ", d " << d);
+        // Keep the walls clear of each other where the extension starts.
+        if (30 - (18 + d) * std::sqrt(3.0) / 2 <= y + d + 0.05) continue;
+        SetUp();
+        RibState().mode = kRibModeRib;
+        RibState().side = kRibSideLeft;
+        RibState().finite = 1;
+        RibState().direction = 0;
+        auto p = doc_->AddProfile(MakePlaneRecord({0, 0, 25}, {0, 0, 1}, {1, 0, 0}));
+        p->Line({95, y, 25}, {80, y, 25}).Line({80, y, 25}, {80, 30, 25}).Arc({80, 30, 25}, {89, 30 - 9 * std::sqrt(3.0), 25},
+                                                                               {98, 30, 25});
+        int wire = p->Wire();
+        int closed = -1;
+        ASSERT_EQ(ExtendOpenProfileEnds(Body(), &wire, &d, tagGVector{0, 0, -1}, 1, 1, &closed), 1);
+        const double s = (30 - y - d) / (18 + d);
+        const double meet = pi + std::asin(std::min(1.0, s));
+        const bool meets = s < 1 && 98 + (18 + d) * std::cos(meet) < 95;
+        trimmedCases += meets;
+        const double stop = meets ? meet : 0.5 * (3 * pi / 2 + 2 * pi - std::acos(1.0 / 9));
+        EXPECT_NEAR(TopolAmount(wire), 15 + (30 - y) + 18 * (stop - pi) + 5 - 2 * 5e-5, 1e-6);
+    }
+    EXPECT_GT(trimmedCases, 0);
+    // A depth that makes no wall cannot trim: refused.
+    for (const double bad : {0.0, -2.0, std::nan(""), std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(bad);
+        SetUp();
+        RibState().mode = kRibModeRib;
+        RibState().side = kRibSideLeft;
+        RibState().finite = 1;
+        int wire = ArcGrazingItsLine(doc_.Get())->Wire();
+        int closed = -1;
+        EXPECT_EQ(ExtendOpenProfileEnds(Body(), &wire, &bad, tagGVector{0, 0, -1}, 1, 1, &closed), 0);
     }
 }
 
