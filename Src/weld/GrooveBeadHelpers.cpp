@@ -479,4 +479,16 @@ int JMFacesBeyondFence(int sheet, int face, const std::vector<int>& fence, std::
     return 0;
 }
 
+bool GrooveTopolBox::Meets(const GrooveTopolBox& o, double margin) const {
+    if (!known || !o.known) return true;
+    return lo.x <= o.hi.x + margin && o.lo.x <= hi.x + margin && lo.y <= o.hi.y + margin &&
+           o.lo.y <= hi.y + margin && lo.z <= o.hi.z + margin && o.lo.z <= hi.z + margin;
+}
+
+GrooveTopolBox GrooveFindTopolBox(int topol) {
+    GrooveTopolBox b;
+    b.known = pf::TopolFindBox(topol, &b.lo, &b.hi) == 0;
+    return b;
+}
+
 }  // namespace weld

@@ -99,4 +99,17 @@ int JMFloodFacesInsideFence(int face, const std::vector<int>& fence, std::vector
 // The sheet's faces the flood from the face does not reach.
 int JMFacesBeyondFence(int sheet, int face, const std::vector<int>& fence, std::vector<int>& beyond);
 
+// The box of a face, edge or body, to pass over pairs that cannot touch: a
+// pair whose boxes lie apart by more than the margin is neither coincident
+// nor lying one on the other. An unknown box meets everything.
+struct GrooveTopolBox {
+    bool known = false;
+    tagGPosition lo{}, hi{};
+    bool Meets(const GrooveTopolBox& o, double margin) const;
+};
+GrooveTopolBox GrooveFindTopolBox(int topol);
+// Far above the tolerances the pair checks use (1e-8): pairs this close are
+// still asked.
+constexpr double kGrooveBoxMargin = 1e-4;
+
 }  // namespace weld

@@ -1443,10 +1443,16 @@ int JMFillBeadHoles(int body, double tolerance) {
 
 int JMRemoveCoincidentBeadFaces(int* body, double /*tolerance*/) {
     const std::vector<int> faces = Faces(*body);
+    // a face lies on no face whose box lies apart from its own
+    std::vector<GrooveTopolBox> boxes;
+    boxes.reserve(faces.size());
+    for (int f : faces) boxes.push_back(GrooveFindTopolBox(f));
     std::vector<int> listed;
-    for (int j : faces)
-        for (int i : faces) {
+    for (size_t jj = 0; jj < faces.size(); ++jj)
+        for (size_t ii = 0; ii < faces.size(); ++ii) {
+            const int j = faces[jj], i = faces[ii];
             if (i == j || Contains(listed, j)) continue;
+            if (!boxes[jj].Meets(boxes[ii], kGrooveBoxMargin)) continue;
             bool lies = false;
             if (JMPlanarFaceLiesOnFace(j, i, &lies) == 0 && lies) {
                 listed.push_back(j);

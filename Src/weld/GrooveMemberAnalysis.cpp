@@ -1,6 +1,7 @@
 // The analysis of the second member's groove, before anything is built.
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "frame/Platform.h"
 #include "frame/PlatformPattern.h"
@@ -40,9 +41,20 @@ int FacesBeyond(const std::vector<int>& groove, const std::vector<int>& edges, s
     return 0;
 }
 
-// The first entry of a list coincident with the sheet face becomes it.
-bool ReplaceCoincidentFace(int sheetFace, std::vector<int>& list) {
+// Face boxes found once per analysis.
+using FaceBoxes = std::map<int, GrooveTopolBox>;
+const GrooveTopolBox& BoxOf(FaceBoxes& boxes, int face) {
+    auto it = boxes.find(face);
+    if (it == boxes.end()) it = boxes.emplace(face, GrooveFindTopolBox(face)).first;
+    return it->second;
+}
+
+// The first entry of a list coincident with the sheet face becomes it
+// (entries whose boxes lie apart from the sheet face's are not asked).
+bool ReplaceCoincidentFace(int sheetFace, std::vector<int>& list, FaceBoxes& boxes) {
+    const GrooveTopolBox sheetBox = BoxOf(boxes, sheetFace);
     for (int& f : list) {
+        if (!sheetBox.Meets(BoxOf(boxes, f), kGrooveBoxMargin)) continue;
         int result = 0;
         if (pf::FaceIsCoincident(sheetFace, f, kGrooveFaceMatch, &result) == 0 && result == GM_FACE_coincident_same) {
             f = sheetFace;
@@ -118,9 +130,10 @@ int JMAnalyseGrooveMember(const std::vector<int>& firstFaces, std::vector<int>& 
     if (int err = pf::KernelFaceMakeSheetBody(all, &analysis.sheet)) return err;
     std::vector<int> sheetFaces, sheetEdges;
     if (int err = pf::BodyAskFaces(analysis.sheet, sheetFaces)) return err;
+    FaceBoxes boxes;
     for (int s : sheetFaces)
-        if (!ReplaceCoincidentFace(s, secondFaces) && !ReplaceCoincidentFace(s, analysis.beyondP))
-            ReplaceCoincidentFace(s, analysis.beyondQ);
+        if (!ReplaceCoincidentFace(s, secondFaces, boxes) && !ReplaceCoincidentFace(s, analysis.beyondP, boxes))
+            ReplaceCoincidentFace(s, analysis.beyondQ, boxes);
     if (int err = pf::BodyAskEdges(analysis.sheet, sheetEdges)) return err;
     for (int s : sheetEdges) {
         bool replaced = false;

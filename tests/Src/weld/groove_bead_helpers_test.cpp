@@ -153,6 +153,25 @@ TEST_F(GhBlock, DistancesPointsAndCoincidence) {
     EXPECT_FALSE(lies);
 }
 
+// Face boxes pass over pairs that cannot touch: the top's box holds the top
+// (40 x 30 at z = 10), meets the faces it shares an edge with and itself,
+// and lies 10 apart from the bottom's; an unknown box meets everything.
+TEST_F(GhBlock, FaceBoxesTellFacesApart) {
+    const GrooveTopolBox top = GrooveFindTopolBox(top_), bottom = GrooveFindTopolBox(bottom_),
+                         front = GrooveFindTopolBox(front_);
+    ASSERT_TRUE(top.known && bottom.known && front.known);
+    EXPECT_LE(top.lo.x, 1e-7);
+    EXPECT_GE(top.hi.x, 40 * kGhMm - 1e-7);
+    EXPECT_GE(top.hi.y, 30 * kGhMm - 1e-7);
+    EXPECT_NEAR(top.lo.z, 10 * kGhMm, 1e-6);
+    EXPECT_TRUE(top.Meets(top, kGrooveBoxMargin));
+    EXPECT_TRUE(top.Meets(front, kGrooveBoxMargin));
+    EXPECT_FALSE(top.Meets(bottom, kGrooveBoxMargin));
+    EXPECT_FALSE(bottom.Meets(top, kGrooveBoxMargin));
+    EXPECT_TRUE(GrooveTopolBox{}.Meets(bottom, kGrooveBoxMargin));
+    EXPECT_TRUE(top.Meets(bottom, 10 * kGhMm));
+}
+
 // Chains of the top edges: three of them open from (0, 30) round to (40, 30),
 // all four closed.
 TEST_F(GhBlock, ChainsEndsAndOrder) {
