@@ -149,6 +149,17 @@ int JMLipFace::GetFourSidedSheetBody(int* body) {
     if (int e = pf::FaceAskSurface(face, &held)) return dropWire(e);
     if (!held) {
         if (int e = pf::FaceAttachSurfs({face}, {surface_})) return dropWire(e);
+        // On a surface closed round its axis the wire may bound the face the
+        // wrong way round (half a turn reads the same either way): such a
+        // sheet is trimmed from the surface instead.
+        int faults = 0;
+        if (int e = pf::BodyCheck(wire, &faults)) return dropWire(e);
+        if (faults) {
+            pf::Delete(wire);
+            for (JMLipCoedge* c : coedges) c->SetSheetEdge(0);
+            error_ = 0;
+            return GetSheetBody(body);
+        }
     } else {
         // A planar wire gave its face a plane: kept when the lip face is that
         // plane; on another surface (a mitre's ruled strip) the sheet is

@@ -241,6 +241,35 @@ TEST(GeomSurf, SurfaceIntersectionsWithinABoxAndThroughAPosition) {
     EXPECT_EQ(GM_SURF_intersect_surf(cyl, plane, &o, &n, &curves, nullptr), GM_ERR_bad_argument);
 }
 
+// The box of a plane face is flat: a line lying in that plane keeps its run
+// across the box, whatever rounding leaves in the line's direction.
+TEST(GeomSurf, SurfaceIntersectionsWithinAFlatBox) {
+    const double z = 0.015;
+    int top = makePlane(GeomSurfV(0, 0, z), GeomSurfV(0, 0, 1), GeomSurfV(1, 0, 0));
+    for (double angle : {0.1, 0.3, 0.7, 1.1, 1.9, 2.5, 3.0}) {
+        SCOPED_TRACE(angle);
+        const double c = std::cos(angle), s = std::sin(angle);
+        int radial = makePlane(GeomSurfV(0.04, 0.02, 0), GeomSurfV(-s, c, 0), GeomSurfV(c, s, 0));
+        GM_SURF_intersect_surf_o_t o{};
+        o.o_t_version = 1;
+        o.have_box = 1;
+        const double box[6] = {0.0165, 0.0065, z, 0.0435, 0.0335, z};
+        for (int k = 0; k < 6; ++k) o.box.coord[k] = box[k];
+        int n = -1;
+        int* curves = nullptr;
+        GM_interval_t* bounds = nullptr;
+        ASSERT_EQ(GM_SURF_intersect_surf(top, radial, &o, &n, &curves, &bounds), GM_ERR_OK);
+        ASSERT_EQ(n, 1);
+        GM_vector_t a, b;
+        ASSERT_EQ(GM_CURVE_eval(curves[0], bounds[0].value[0], 0, &a), GM_ERR_OK);
+        ASSERT_EQ(GM_CURVE_eval(curves[0], bounds[0].value[1], 0, &b), GM_ERR_OK);
+        const double run = std::hypot(a.coord[0] - b.coord[0], a.coord[1] - b.coord[1]);
+        EXPECT_GT(run, 0.005);
+        GM_MEMORY_free(curves);
+        GM_MEMORY_free(bounds);
+    }
+}
+
 TEST(GeomSurf, BSurfaceCopiesAndSheetsOverABox) {
     int cyl = makeCyl(1.5);
     GM_uvbox_t box{{0, 0, kPi / 2, 2}};
