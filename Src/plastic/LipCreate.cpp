@@ -410,7 +410,17 @@ int LipBuild::MergePieces() {
         std::multimap<int, int> products;
         {
             pf::TimerSection timer("JMMergeToolBodies", kind_.function);
-            if (int err = MergeVolume(tool_, volumes_[i], &products)) return err;
+            if (ring_) {
+                // The halves of a ring united exactly: glued within the
+                // matches' tolerance, a wall closer to the axis than that
+                // would close up.
+                std::vector<int> results;
+                GM_boolean_o10_t options = WholeBodyOptions(GM_boolean_unite, nullptr);
+                if (int err = pf::BodyBoolean(tool_, 1, &volumes_[i], options, results)) return err;
+                pf::DeleteIfAlive(volumes_[i]);
+            } else if (int err = MergeVolume(tool_, volumes_[i], &products)) {
+                return err;
+            }
         }
         volumes_[i] = 0;
         // The pieces still to come find the merged faces under their new tags.

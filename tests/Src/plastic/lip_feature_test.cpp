@@ -502,6 +502,34 @@ TEST_F(LipRing, GrooveRoundTheTopCircleOfABoss) {
     ExpectClean();
 }
 
+// Random widths and heights round the ring, in range and beyond it: each
+// lip either builds h x pi (10^2 - (10 - w)^2) on the part or is refused
+// with the part as it was; a width reaching the axis is always refused.
+TEST_F(LipRing, SeededWidthsAndHeights) {
+    std::mt19937 rng(9102);
+    std::uniform_real_distribution<double> width(0.05, 12.0), height(0.05, 20.0);
+    for (int i = 0; i < 12; ++i) {
+        const double w = width(rng), h = height(rng);
+        SCOPED_TRACE(testing::Message() << "w " << w << " h " << h);
+        Spec s = BossPlate();
+        ASSERT_EQ(s.edges.size(), 1u);
+        s.width = w * kLfMm;
+        s.height = h * kLfMm;
+        auto lip = AddLip(s);
+        const PartitionSnapshot before = PartitionSnapshot::Of(doc_->Partition());
+        const RecomputeResult r = doc_->Recompute(lip.Get());
+        const double part = 12000 + 1000 * kPi;
+        if (FAILED(r.status)) {
+            EXPECT_NE(r.featureError, 0);
+            ExpectPartAsBefore(before, part, 8);
+            continue;
+        }
+        EXPECT_LT(w, 10.0);
+        EXPECT_NEAR(LfMm3(Body()), part + h * kPi * (100 - (10 - w) * (10 - w)), 1e-6);
+        ExpectClean();
+    }
+}
+
 // A result that fails the check before posting: refused, the part as it was.
 class LipResultFaults : public LipFeature, public ::testing::WithParamInterface<ResultFaultCase> {};
 
