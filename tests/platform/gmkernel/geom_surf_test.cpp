@@ -2,6 +2,7 @@
 // normals and curvatures, inversion, intersections, B-surfaces and sheets.
 #include <gtest/gtest.h>
 
+#include "gmkernel/gm.h"
 #include "gmkernel/gm_geom.h"
 
 #include <cmath>
@@ -268,6 +269,68 @@ TEST(GeomSurf, SurfaceIntersectionsWithinAFlatBox) {
         GM_MEMORY_free(curves);
         GM_MEMORY_free(bounds);
     }
+}
+
+// A circle a little off a cylinder made again on it: the curve that comes
+// back lies on the cylinder, and an imprint on a face of the cylinder takes
+// it where it refuses the circle itself. A circle further off than the
+// tolerance has no piece on the surface.
+TEST(GeomSurf, CurvesMadeAgainOnASurface) {
+    const int cyl = makeCyl(3.0);
+    struct Case {
+        double radius;
+        int pieces;
+    };
+    const Case cases[] = {{3.0 + 5e-6, 1}, {3.0, 1}, {3.001, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.radius);
+        GM_CIRCLE_sf_t sf{{GeomSurfV(0, 0, 1), GeomSurfV(0, 0, 1), GeomSurfV(1, 0, 0)}, c.radius};
+        int circle = 0;
+        ASSERT_EQ(GM_CIRCLE_create(&sf, &circle), GM_ERR_OK);
+        const GM_interval_t half{{0.0, M_PI}};
+        int n = -1;
+        int* made = nullptr;
+        ASSERT_EQ(GM_CURVE_make_spcurves(circle, cyl, half, 0, 1, 1e-5, &n, &made), GM_ERR_OK);
+        ASSERT_EQ(n, c.pieces);
+        if (n == 1) {
+            GM_interval_t range;
+            ASSERT_EQ(GM_CURVE_ask_interval(made[0], &range), GM_ERR_OK);
+            for (int i = 0; i <= 8; ++i) {
+                GM_vector_t p;
+                ASSERT_EQ(GM_CURVE_eval(made[0], range.value[0] + (range.value[1] - range.value[0]) * i / 8, 0, &p),
+                          GM_ERR_OK);
+                EXPECT_NEAR(std::hypot(p.coord[0], p.coord[1]), 3.0, 1e-7);
+                EXPECT_NEAR(p.coord[2], 1.0, 1e-7);
+            }
+            // A sheet of the cylinder from z = 0 to 2: the circle off it is
+            // refused, the curve made on it imprinted.
+            const GM_uvbox_t box{{0.0, 0.0, 2 * M_PI, 2.0}};
+            int sheet = 0, face = 0;
+            ASSERT_EQ(GM_SURF_make_sheet_body(cyl, box, &sheet), GM_ERR_OK);
+            ASSERT_EQ(GM_BODY_ask_first_face(sheet, &face), GM_ERR_OK);
+            int k = 0;
+            int* edges = nullptr;
+            if (c.radius != 3.0)
+                EXPECT_EQ(GM_FACE_imprint_curve(face, circle, half, &k, &edges), GM_ERR_curve_not_on_surf);
+            GM_MEMORY_free(edges);
+            edges = nullptr;
+            EXPECT_EQ(GM_FACE_imprint_curve(face, made[0], range, &k, &edges), GM_ERR_OK);
+            EXPECT_GE(k, 1);
+            GM_MEMORY_free(edges);
+            GM_ENTITY_delete(1, &sheet);
+        }
+        GM_MEMORY_free(made);
+    }
+    int circle = 0;
+    GM_CIRCLE_sf_t sf{{GeomSurfV(0, 0, 1), GeomSurfV(0, 0, 1), GeomSurfV(1, 0, 0)}, 3.0};
+    ASSERT_EQ(GM_CIRCLE_create(&sf, &circle), GM_ERR_OK);
+    int n = -1;
+    int* made = nullptr;
+    EXPECT_EQ(GM_CURVE_make_spcurves(circle, cyl, GM_interval_t{{1.0, 1.0}}, 0, 1, 1e-5, &n, &made),
+              GM_ERR_bad_argument);
+    EXPECT_EQ(GM_CURVE_make_spcurves(circle, cyl, GM_interval_t{{0.0, 1.0}}, 0, 1, std::nan(""), &n, &made),
+              GM_ERR_bad_argument);
+    EXPECT_EQ(n, 0);
 }
 
 TEST(GeomSurf, BSurfaceCopiesAndSheetsOverABox) {
