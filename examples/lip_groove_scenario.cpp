@@ -6,7 +6,9 @@
 // deep along the four inner rim edges (29,762.160, 31); every edge and face
 // picked by a stored path. Then the block made 40 high and the part
 // regenerated (36,186.000, 23 and 36,002.160, 31), with whether every face
-// the lip and the groove named kept its name id.
+// the lip and the groove named kept its name id. Last a ring: a lip 1 wide,
+// 1.5 high round the top circle of a boss of diameter 20 and height 10 on a
+// plate 60 x 40 x 5 (15,141.593 mm³, 8 faces → 15,231.128, 14 faces).
 #include "example_output.h"
 
 #include <gmkernel/gm.h>
@@ -140,6 +142,59 @@ std::vector<std::vector<int>> RimFaceNames(int body, double top) {
     return names;
 }
 
+// The lip round the top circle of a boss on a plate.
+int RunRingLip(const std::string& outDir) {
+    ComPtr<HostDocument> doc = HostDocument::Create();
+    if (!doc) return 1;
+    std::vector<ComPtr<IUnknown>> keep;
+    ComPtr<HostProfile> p = doc->AddProfile(MakePlaneRecord(MmPoint(0, 0, 0), {0, 0, 1}, {1, 0, 0}));
+    p->Line(MmPoint(0, 0, 0), MmPoint(60, 0, 0)).Line(MmPoint(60, 0, 0), MmPoint(60, 40, 0));
+    p->Line(MmPoint(60, 40, 0), MmPoint(0, 40, 0)).Line(MmPoint(0, 40, 0), MmPoint(0, 0, 0));
+    ComPtr<HostFeature> plate = doc->AddFeature("JMProtrusionFunction", 1, 13);
+    auto a = std::make_unique<ArgTable>(21);
+    a->Set(0, plate->GetUnknown(), IJFeature::iid);
+    a->List(2, {{static_cast<IJProfile*>(p.Get()), IJProfile::iid}});
+    a->Value(3, 13).Value(4, 2).Value(6, 5 * kMm);
+    plate->SetRecompute("JMProtrusionFunction", std::move(a));
+    if (FAILED(doc->Recompute(plate.Get()).status)) return 1;
+    ComPtr<HostProfile> c = doc->AddProfile(MakePlaneRecord(MmPoint(0, 0, 5), {0, 0, 1}, {1, 0, 0}));
+    c->Arc(MmPoint(40, 20, 5), MmPoint(40, 20, 5), MmPoint(30, 20, 5));
+    ComPtr<HostFeature> boss = doc->AddFeature("JMProtrusionFunction", 1, 13);
+    auto b = std::make_unique<ArgTable>(21);
+    b->Set(0, boss->GetUnknown(), IJFeature::iid);
+    ComPtr<HostBodyOwner> owner = doc->AddPartTarget();
+    b->Set(1, static_cast<IJBodyOwner*>(owner.Get()), IJBodyOwner::iid);
+    b->List(2, {{static_cast<IJProfileObject*>(c.Get()), IJProfileObject::iid}});
+    b->Value(3, 13).Value(4, 2).Value(6, 10 * kMm);
+    boss->SetRecompute("JMProtrusionFunction", std::move(b));
+    double ms = 0;
+    RecomputeResult r = Timed(&ms, [&] { return doc->Recompute(boss.Get()); });
+    const double pi = std::acos(-1.0);
+    if (!LipReport("boss on a plate", r, doc->Part()->Body(), 12000 + 1000 * pi, 8, ms)) return 1;
+    const int body = doc->Part()->Body();
+    const int top = PlaneFaceAt(body, 2, 15);
+    const std::vector<int> circle = AskTags(GM_FACE_ask_edges, top);
+    if (circle.size() != 1) return 1;
+    int wall = 0;
+    for (const int f : AskTags(GM_EDGE_ask_faces, circle[0]))
+        if (f != top) wall = f;
+    ComPtr<HostFeature> f = doc->AddFeature("Lip", 1, 1);
+    auto l = std::make_unique<ArgTable>(11);
+    l->Set(0, f->GetUnknown(), IJFeature::iid);
+    ComPtr<HostBodyOwner> target = doc->AddPartTarget();
+    keep.emplace_back(static_cast<IJBodyOwner*>(target.Get()));
+    l->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
+    l->List(2, {StoredSelection(doc.Get(), circle, keep)});
+    l->Set(3, StoredSelection(doc.Get(), {wall}, keep).object, IJTopoProxy::iid);
+    l->Set(4, StoredSelection(doc.Get(), {top}, keep).object, IJTopoProxy::iid);
+    l->Value(5, kLipKind).Value(6, 1 * kMm).Value(7, 1.5 * kMm);
+    f->SetRecompute("JMLOGAscFunc", std::move(l));
+    r = Timed(&ms, [&] { return doc->Recompute(f.Get()); });
+    // 1.5 x pi (10^2 - 9^2) on the part
+    if (!LipReport("lip round the boss's top", r, doc->Part()->Body(), 12000 + 1028.5 * pi, 14, ms)) return 1;
+    return SaveBody(outDir, "boss-with-ring-lip", doc->Part()->Body()) ? 0 : 1;
+}
+
 }  // namespace
 
 int RunLipGrooveScenario(const char* /*libraryPath*/, const std::string& outDir) {
@@ -197,5 +252,6 @@ int RunLipGrooveScenario(const char* /*libraryPath*/, const std::string& outDir)
         if (!n.empty() && std::binary_search(after.begin(), after.end(), n)) ++kept;
     std::printf("  lip and groove faces keeping their name ids: %zu of %zu\n", kept, before.size());
     if (before.empty() || kept != before.size()) return 1;
-    return SaveBody(outDir, "box-with-lip-and-groove-40", doc->Part()->Body()) ? 0 : 1;
+    if (!SaveBody(outDir, "box-with-lip-and-groove-40", doc->Part()->Body())) return 1;
+    return RunRingLip(outDir);
 }

@@ -418,6 +418,18 @@ int CurveMakeBCurve(int curve, const GM_interval_t& interval, const GM_CURVE_mak
                     double tolerance, int* bcurve, GM_logical_t* exact) {
     return GM_CURVE_make_bcurve(curve, interval, &options, tolerance, bcurve, exact);
 }
+int CurveMakeSpCurves(int curve, int surface, const GM_interval_t& interval, double tolerance,
+                      std::vector<int>& curves) {
+    curves.clear();
+    int n = 0;
+    int* made = nullptr;
+    const int err = GM_CURVE_make_spcurves(curve, surface, interval, 0, 1, tolerance, &n, &made);
+    if (made) {
+        curves.assign(made, made + n);
+        GM_MEMORY_free(made);
+    }
+    return err;
+}
 int CurveMakeWireBody(int curve, const GM_interval_t& interval, int* body) {
     return GM_CURVE_make_wire_body(curve, interval, body);
 }

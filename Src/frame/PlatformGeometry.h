@@ -279,6 +279,10 @@ int CurveMakeReversed(int curve, int* reversed);                        // GM_CU
 int CurveMakeBCurve(int curve, const GM_interval_t& interval, const GM_CURVE_make_bcurve_o_t& options,
                     double tolerance, int* bcurve, GM_logical_t* exact);  // GM_CURVE_make_bcurve
 int CurveMakeWireBody(int curve, const GM_interval_t& interval, int* body);  // GM_CURVE_make_wire_body
+// GM_CURVE_make_spcurves (logicals false, true): the pieces of the curve on
+// the surface within the tolerance, made again on it; none when it leaves it.
+int CurveMakeSpCurves(int curve, int surface, const GM_interval_t& interval, double tolerance,
+                      std::vector<int>& curves);
 // GM_CURVE_make_wire_body_2 of the curves over their intervals (new edges not asked).
 int CurvesMakeWireBody(const std::vector<int>& curves, const std::vector<GM_interval_t>& intervals,
                        const GM_CURVE_make_wire_body_o_t& options, int* body);

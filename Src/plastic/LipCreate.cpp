@@ -287,6 +287,8 @@ private:
     std::vector<std::unique_ptr<JMLip>> lips_;
     std::vector<int> volumes_;
     int tool_ = 0;
+    // The path was one closed edge, split in two.
+    bool ring_ = false;
 };
 
 int LipBuild::Build(IUnknown* domain, unsigned long namingId, int count, const int* edges, const int* sideFaces,
@@ -304,6 +306,7 @@ int LipBuild::Build(IUnknown* domain, unsigned long namingId, int count, const i
     in.values1.assign(widths, widths + count);
     in.values2.assign(heights, heights + count);
     if (int err = JMImprintLipPathPoints(in, &path_)) return err;
+    ring_ = path_.edges.size() != in.edges.size();
     if (pf::DebugFlag(kLipDebugJournal)) WriteJournal(kind_, body_, path_);
     // The widths and heights follow their edges into chain order.
     const int m = static_cast<int>(path_.edges.size());
@@ -407,7 +410,17 @@ int LipBuild::MergePieces() {
         std::multimap<int, int> products;
         {
             pf::TimerSection timer("JMMergeToolBodies", kind_.function);
-            if (int err = MergeVolume(tool_, volumes_[i], &products)) return err;
+            if (ring_) {
+                // The halves of a ring united exactly: glued within the
+                // matches' tolerance, a wall closer to the axis than that
+                // would close up.
+                std::vector<int> results;
+                GM_boolean_o10_t options = WholeBodyOptions(GM_boolean_unite, nullptr);
+                if (int err = pf::BodyBoolean(tool_, 1, &volumes_[i], options, results)) return err;
+                pf::DeleteIfAlive(volumes_[i]);
+            } else if (int err = MergeVolume(tool_, volumes_[i], &products)) {
+                return err;
+            }
         }
         volumes_[i] = 0;
         // The pieces still to come find the merged faces under their new tags.
@@ -425,6 +438,14 @@ int LipBuild::Combine(int localAllowed) {
     if (int err = SortFacePairs(matches, body_, tool_, &targetFaces, &toolFaces)) return err;
     GM_boolean_match_topol_t list = MatchList(entries);
     GM_boolean_match_topol_t* listPtr = entries.empty() ? nullptr : &list;
+    // The halves of a split ring meet where the seam of the face beside
+    // them runs; glued within the matches' tolerance, the tool's edge there
+    // collapses into that seam. A ring is combined exactly, on the whole
+    // bodies.
+    if (ring_) {
+        listPtr = nullptr;
+        localAllowed = 0;
+    }
 
     // The partition as it stands before the first boolean: every failed
     // attempt goes back to it, so no attempt starts on a half-changed body.

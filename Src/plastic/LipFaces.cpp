@@ -80,9 +80,13 @@ int MakeExtendedBSurface(int* surface, double tolerance, double length) {
 // The offset of the surface by the signed distance d (along its normal for
 // sense 1, against it for 0), checked to lie on the asked side: the surface's
 // mid point moved by the distance must lie on the offset (by projection, or
-// by parameterisation). 3 (or the check's error) when it does not.
-int OffsetOnSide(int surface, double d, int sense, bool checkByProjection, int* offset) {
+// by parameterisation). 3 (or the check's error) when it does not; made
+// tells whether the kernel made an offset at all (one it refuses, such as a
+// cylinder offset through its axis, is no wrong side to be tried the other
+// way).
+int OffsetOnSide(int surface, double d, int sense, bool checkByProjection, int* offset, bool* made) {
     *offset = 0;
+    *made = false;
     GM_uvbox_t box{};
     if (int err = pf::SurfAskUvbox(surface, &box)) return err;
     const double u = 0.5 * (box.param[0] + box.param[2]), v = 0.5 * (box.param[1] + box.param[3]);
@@ -94,6 +98,7 @@ int OffsetOnSide(int surface, double d, int sense, bool checkByProjection, int* 
     const tagGPosition expected{p.x + s * n.x, p.y + s * n.y, p.z + s * n.z};
     int off = 0;
     if (int err = pf::SurfOffset(surface, s, &off)) return err;
+    *made = true;
     int err = 0;
     if (checkByProjection) {
         tagGPosition foot{};
@@ -587,14 +592,19 @@ JMLipSideFaceOff::JMLipSideFaceOff(JMLipSideFace* base, double distance, int par
     }
     }
     Temp offset;
-    if (OffsetOnSide(copy.tag, distance, s, false, &offset.tag)) {
+    bool made = false;
+    if (int err = OffsetOnSide(copy.tag, distance, s, false, &offset.tag, &made)) {
+        if (!made) {
+            SetError(err);
+            return;
+        }
         // Offset to the wrong side: the base surface again, the other way.
         copy.Reset(0);
         if (int err = pf::Copy(base->Surface(), &copy.tag)) {
         SetError(err);
         return;
     }
-        if (int err = OffsetOnSide(copy.tag, -distance, s, false, &offset.tag)) {
+        if (int err = OffsetOnSide(copy.tag, -distance, s, false, &offset.tag, &made)) {
         SetError(err);
         return;
     }
@@ -798,14 +808,15 @@ JMLipCapFaceOff::JMLipCapFaceOff(JMLipCapFace* base, double distance, int, int)
         // The offset of the (extended) copy; a wrong side is offset again,
         // from the unextended surface, the other way.
         int off = 0;
-        int err = OffsetOnSide(copy.tag, distance, s, true, &off);
-        if (err) {
+        bool made = false;
+        int err = OffsetOnSide(copy.tag, distance, s, true, &off, &made);
+        if (err && made) {
             copy.Reset(0);
             if (int e = pf::Copy(base->Surface(), &copy.tag)) {
         SetError(e);
         return;
     }
-            err = OffsetOnSide(copy.tag, -distance, s, true, &off);
+            err = OffsetOnSide(copy.tag, -distance, s, true, &off, &made);
             x = 1;
         }
         if (err) {

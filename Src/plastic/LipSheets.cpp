@@ -22,6 +22,12 @@ namespace {
 
 // The imprint's answer for a curve that misses the face.
 constexpr int kLipImprintMissed = 54;
+// Its answer for a curve off the face's surface, and the older code for the
+// same that the retry takes too.
+constexpr int kLipImprintOffSurface = 915;
+constexpr int kLipImprintOffSurfaceOld = 1045;
+// How near its surface a curve must run to be made again on it.
+constexpr double kLipOnSurfaceTolerance = 1e-5;
 // The least tolerance of a four-sided sheet's wire (before doubling).
 constexpr double kLipWireTolerance = 1e-5;
 // A sheet edge within this of its model edge's ends matches it exactly.
@@ -149,6 +155,17 @@ int JMLipFace::GetFourSidedSheetBody(int* body) {
     if (int e = pf::FaceAskSurface(face, &held)) return dropWire(e);
     if (!held) {
         if (int e = pf::FaceAttachSurfs({face}, {surface_})) return dropWire(e);
+        // On a surface closed round its axis the wire may bound the face the
+        // wrong way round (half a turn reads the same either way): such a
+        // sheet is trimmed from the surface instead.
+        int faults = 0;
+        if (int e = pf::BodyCheck(wire, &faults)) return dropWire(e);
+        if (faults) {
+            pf::Delete(wire);
+            for (JMLipCoedge* c : coedges) c->SetSheetEdge(0);
+            error_ = 0;
+            return GetSheetBody(body);
+        }
     } else {
         // A planar wire gave its face a plane: kept when the lip face is that
         // plane; on another surface (a mitre's ruled strip) the sheet is
@@ -212,6 +229,34 @@ int JMLipFace::GetSheetBody(int* body) {
                 err = pf::FaceImprintCurve(f, copy, GM_interval_t{{range[0], range[1]}}, newEdges);
             }
             if (err) pf::Delete(copy);
+            if (err == kLipImprintOffSurface || err == kLipImprintOffSurfaceOld) {
+                // The curve off the sheet's surface: replaced by the first of
+                // its pieces made on the surface, and imprinted once more.
+                std::vector<int> onSurface;
+                const int remade = pf::CurveMakeSpCurves(curve, surface_, GM_interval_t{{range[0], range[1]}},
+                                                         kLipOnSurfaceTolerance, onSurface);
+                for (size_t k = 1; k < onSurface.size(); ++k) pf::Delete(onSurface[k]);
+                if (remade == 0 && !onSurface.empty()) {
+                    pf::Delete(curve);
+                    curve = onSurface[0];
+                    GM_interval_t whole{};
+                    if (int e = pf::CurveAskInterval(curve, &whole)) {
+                        pf::Delete(curve);
+                        return drop(e);
+                    }
+                    range[0] = whole.value[0];
+                    range[1] = whole.value[1];
+                    if (int e = pf::Copy(curve, &copy)) {
+                        pf::Delete(curve);
+                        return drop(e);
+                    }
+                    {
+                        const pf::TimerSection imprint("GM_FACE_imprint_curve", "JMLipFace::GetSheetBody");
+                        err = pf::FaceImprintCurve(f, copy, GM_interval_t{{range[0], range[1]}}, newEdges);
+                    }
+                    if (err) pf::Delete(copy);
+                }
+            }
             if (err == kLipImprintMissed) continue;
             if (err) {
                 pf::Delete(curve);

@@ -516,7 +516,10 @@ TEST(LipFaceEdges, SurfaceOffsetsStayAnalytic) {
 // A quarter of a cylinder bounded by two planes through its axis and two
 // planes across it: its sheet trimmed from the whole cylinder by imprinting
 // its four edges, the same when asked for a four-sided sheet (the kernel
-// fills no such wire); the area is a quarter of the band's.
+// fills no such wire), and when an imprint answers that its curve is off the
+// surface once (the curve made again on the surface and imprinted anew); the
+// area is a quarter of the band's. An imprint that answers so every time
+// ends the sheet with that answer.
 TEST(LipFaceEdges, CylindricalPatchSheetByImprinting) {
     const double r = 5 * kLeMm, h = 1.5 * kLeMm;
     int cyl = 0;
@@ -535,8 +538,11 @@ TEST(LipFaceEdges, CylindricalPatchSheetByImprinting) {
     const int px = LePlane(tagGPosition{0, 0, 0}, tagGUnitVector{-1, 0, 0});
     const int pb = LePlane(tagGPosition{0, 0, 0}, tagGUnitVector{0, 0, -1});
     const int pt = LePlane(tagGPosition{0, 0, h}, tagGUnitVector{0, 0, 1});
-    for (int fourSided = 0; fourSided < 2; ++fourSided) {
-        SCOPED_TRACE(testing::Message() << "four-sided " << fourSided);
+    constexpr int kOffSurface = 915;
+    // 0 imprinted, 1 four-sided, 2 one imprint off the surface, 3 every one
+    for (int mode = 0; mode < 4; ++mode) {
+        SCOPED_TRACE(testing::Message() << "mode " << mode);
+        const bool fourSided = mode == 1;
         JMLipFace side(&cylSurface, 1, 0, 0), y0(&py, 1, 0, 0), x0(&px, 1, 0, 0), bottom(&pb, 1, 0, 0),
             top(&pt, 1, 0, 0);
         const tagGPosition a{r, 0, 0}, b{0, r, 0}, c{r, 0, h}, d{0, r, h};
@@ -548,7 +554,16 @@ TEST(LipFaceEdges, CylindricalPatchSheetByImprinting) {
         EXPECT_EQ(LeCoedgeCount(side), 4);
         EXPECT_TRUE(LeLoopsClose(side));
         int sheet = 0;
-        ASSERT_EQ(fourSided ? side.GetFourSidedSheetBody(&sheet) : side.GetSheetBody(&sheet), 0);
+        if (mode == 2) ASSERT_EQ(GM_TEST_fail_next("GM_FACE_imprint_curve", 1, kOffSurface), GM_ERR_OK);
+        if (mode == 3) ASSERT_EQ(GM_TEST_fail_every("GM_FACE_imprint_curve", kOffSurface), GM_ERR_OK);
+        const int err = fourSided ? side.GetFourSidedSheetBody(&sheet) : side.GetSheetBody(&sheet);
+        GM_TEST_fail_next("GM_FACE_imprint_curve", 0, 0);
+        if (mode == 3) {
+            EXPECT_EQ(err, kOffSurface);
+            EXPECT_EQ(sheet, 0);
+            continue;
+        }
+        ASSERT_EQ(err, 0);
         std::vector<int> sheetFaces, edges;
         pf::BodyAskFaces(sheet, sheetFaces);
         ASSERT_EQ(sheetFaces.size(), 1u);

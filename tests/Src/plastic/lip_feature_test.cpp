@@ -409,6 +409,127 @@ TEST_F(LipFeature, RoundedShelledBox) {
     ExpectClean();
 }
 
+// A Ø20 x 10 boss on a 60 x 40 x 5 plate (12,000 + 1,000 pi), the boss
+// made second (cut_ holds it); the lip on its top circle, the side face the
+// boss's wall.
+class LipRing : public LipFeature {
+protected:
+    Spec BossPlate() {
+        keep_.clear();
+        cutOwner_ = ComPtr<HostBodyOwner>();
+        profile_ = ComPtr<HostProfile>();
+        cut_ = ComPtr<HostFeature>();
+        block_ = ComPtr<HostFeature>();
+        doc_ = HostDocument::Create();
+        block_ = AddBaseBlock(doc_.Get(), 60 * kLfMm, 40 * kLfMm, 5 * kLfMm);
+        EXPECT_EQ(doc_->Recompute(block_.Get()).status, S_OK);
+        const double z = 5 * kLfMm, cx = 30 * kLfMm, cy = 20 * kLfMm, r = 10 * kLfMm;
+        profile_ = doc_->AddProfile(MakePlaneRecord({0, 0, z}, {0, 0, 1}, {1, 0, 0}));
+        profile_->Arc({cx + r, cy, z}, {cx + r, cy, z}, {cx, cy, z});
+        cut_ = doc_->AddFeature("JMProtrusionFunction", 1, 13);
+        auto args = std::make_unique<ArgTable>(21);
+        args->Set(0, cut_->GetUnknown(), IJFeature::iid);
+        cutOwner_ = doc_->AddPartTarget();
+        args->Set(1, static_cast<IJBodyOwner*>(cutOwner_.Get()), IJBodyOwner::iid);
+        args->List(2, {{static_cast<IJProfileObject*>(profile_.Get()), IJProfileObject::iid, 0}});
+        args->Value(3, kExtentFinite).Value(4, kSideRight).Value(6, 10 * kLfMm);
+        cut_->SetRecompute("JMProtrusionFunction", std::move(args));
+        EXPECT_EQ(doc_->Recompute(cut_.Get()).status, S_OK);
+        EXPECT_NEAR(LfMm3(Body()), 12000 + 1000 * kPi, 1e-6);
+        EXPECT_EQ(BodyFaceCount(Body()), 8);
+        Spec s;
+        const int top = PlaneFace(2, 15 * kLfMm);
+        std::vector<int> edges, faces;
+        pf::FaceAskEdges(top, edges);
+        if (edges.size() != 1) return s;
+        pf::EdgeAskFaces(edges[0], faces);
+        if (faces.size() != 2) return s;
+        s.edges = edges;
+        s.sides = {faces[0] == top ? faces[1] : faces[0]};
+        s.adjacent = {top};
+        return s;
+    }
+    const double kPi = std::acos(-1.0);
+};
+
+// The ring is split into two halves that meet on the radial plane through
+// the split, each a half ring of 1 x 1.5: 1.5 x pi (10^2 - 9^2) on the part;
+// the same when the boss is made taller.
+TEST_F(LipRing, LipOnTheTopCircleOfABoss) {
+    const Spec s = BossPlate();
+    ASSERT_EQ(s.edges.size(), 1u);
+    auto lip = AddLip(s);
+    RecomputeResult result = doc_->Recompute(lip.Get());
+    ASSERT_EQ(result.status, S_OK) << result.featureError;
+    EXPECT_EQ(result.featureError, 0);
+    EXPECT_NEAR(LfMm3(Body()), 12000 + 1000 * kPi + 28.5 * kPi, 1e-6);
+    EXPECT_NEAR(LfMm3(Body()), 15231.128, 1e-3);
+    EXPECT_EQ(BodyFaceCount(Body()), 14);
+    ExpectClean();
+
+    std::vector<int> all;
+    pf::BodyAskFaces(Body(), all);
+    std::vector<std::vector<std::uint8_t>> paths;
+    std::vector<std::vector<int>> names;
+    for (int f : all) {
+        paths.push_back(EntityPathBytes(f, Body(), doc_->Domain()));
+        names.push_back(EntityNameInts(f));
+        ASSERT_FALSE(names.back().empty());
+    }
+    ExpectEachPathFindsItsOwnFace(paths, Body());
+
+    IJValue* bossHeight = cut_->Inputs()->ValueAt(6);
+    ASSERT_NE(bossHeight, nullptr);
+    bossHeight->SetValue(12 * kLfMm);
+    ASSERT_EQ(doc_->Regenerate(cut_.Get()).status, S_OK);
+    result = doc_->Recompute(lip.Get());
+    ASSERT_EQ(result.status, S_OK) << result.featureError;
+    EXPECT_NEAR(LfMm3(Body()), 12000 + 1200 * kPi + 28.5 * kPi, 1e-6);
+    EXPECT_EQ(BodyFaceCount(Body()), 14);
+    ExpectClean();
+}
+
+// A groove of the same size round the ring takes the annulus out of the
+// boss's top: 12,000 + 1,000 pi - 28.5 pi.
+TEST_F(LipRing, GrooveRoundTheTopCircleOfABoss) {
+    Spec s = BossPlate();
+    ASSERT_EQ(s.edges.size(), 1u);
+    s.kind = kLfGroove;
+    auto groove = AddLip(s);
+    const RecomputeResult result = doc_->Recompute(groove.Get());
+    ASSERT_EQ(result.status, S_OK) << result.featureError;
+    EXPECT_NEAR(LfMm3(Body()), 12000 + 1000 * kPi - 28.5 * kPi, 1e-6);
+    ExpectClean();
+}
+
+// Random widths and heights round the ring, in range and beyond it: each
+// lip either builds h x pi (10^2 - (10 - w)^2) on the part or is refused
+// with the part as it was; a width reaching the axis is always refused.
+TEST_F(LipRing, SeededWidthsAndHeights) {
+    std::mt19937 rng(9102);
+    std::uniform_real_distribution<double> width(0.05, 12.0), height(0.05, 20.0);
+    for (int i = 0; i < 12; ++i) {
+        const double w = width(rng), h = height(rng);
+        SCOPED_TRACE(testing::Message() << "w " << w << " h " << h);
+        Spec s = BossPlate();
+        ASSERT_EQ(s.edges.size(), 1u);
+        s.width = w * kLfMm;
+        s.height = h * kLfMm;
+        auto lip = AddLip(s);
+        const PartitionSnapshot before = PartitionSnapshot::Of(doc_->Partition());
+        const RecomputeResult r = doc_->Recompute(lip.Get());
+        const double part = 12000 + 1000 * kPi;
+        if (FAILED(r.status)) {
+            EXPECT_NE(r.featureError, 0);
+            ExpectPartAsBefore(before, part, 8);
+            continue;
+        }
+        EXPECT_LT(w, 10.0);
+        EXPECT_NEAR(LfMm3(Body()), part + h * kPi * (100 - (10 - w) * (10 - w)), 1e-6);
+        ExpectClean();
+    }
+}
+
 // A result that fails the check before posting: refused, the part as it was.
 class LipResultFaults : public LipFeature, public ::testing::WithParamInterface<ResultFaultCase> {};
 

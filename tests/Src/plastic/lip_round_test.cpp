@@ -199,3 +199,51 @@ TEST(LipRound, OuterRimOfARoundedShelledBox) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 60 x 40 x 5 plate with a boss of diameter 20 and height 10 on it, centred
+// at (30, 20): 12,000 + 1,000 pi.
+struct LrBossPlate {
+    ComPtr<HostDocument> doc = HostDocument::Create();
+    LrDrawn plate, boss;
+    int part = 0, side = 0, top = 0, circle = 0;
+    LrBossPlate() {
+        plate = LrExtrude(doc.Get(), 0, false, true, 5, [](HostProfile& p) { p.Rectangle(60, 40); });
+        EXPECT_EQ(doc->Recompute(plate.feature.Get()).status, S_OK);
+        boss = LrExtrude(doc.Get(), 5, false, false, 10,
+                         [](HostProfile& p) { p.Arc({40, 20, 5}, {40, 20, 5}, {30, 20, 5}); });
+        EXPECT_EQ(doc->Recompute(boss.feature.Get()).status, S_OK);
+        part = doc->Part()->Body();
+        top = LrFaceAt(part, 30, 20, 15);
+        std::vector<int> faces;
+        pf::BodyAskFaces(part, faces);
+        for (int f : faces) {
+            int s = 0;
+            if (pf::FaceAskSurface(f, &s) == 0 && pf::IsOfClass(s, GM_CLASS_cyl)) side = f;
+        }
+        std::vector<int> edges;
+        pf::FaceAskEdges(top, edges);
+        if (edges.size() == 1) circle = edges[0];
+    }
+};
+
+}  // namespace
+
+// The top circle of a boss split into two halves, a lip piece on each: two
+// half rings of 1 x 1.5 (28.5 pi / 2 each) meeting on the radial plane
+// through the split, united with the part.
+TEST(LipRound, HalvesOfABossRing) {
+    LrBossPlate b;
+    ASSERT_NEAR(LrVolume(b.part), 12000 + 1000 * kLrPi, 1e-3);
+    ASSERT_TRUE(b.side && b.top && b.circle);
+    LipPathArrays in{{b.circle}, {b.side}, {1.0}, {1.5}}, out;
+    ASSERT_EQ(JMImprintLipPathPoints(in, &out), GM_ERR_OK);
+    ASSERT_EQ(out.edges.size(), 2u);
+    LrBuildAndUnite(b.part, b.top, out.edges, {28.5 * kLrPi / 2, 28.5 * kLrPi / 2});
+    EXPECT_NEAR(LrVolume(b.part), 12000 + 1000 * kLrPi + 28.5 * kLrPi, 1e-3);
+    std::vector<int> faces;
+    pf::BodyAskFaces(b.part, faces);
+    EXPECT_EQ(faces.size(), 14u);
+    EXPECT_TRUE(LrValid(b.part));
+}

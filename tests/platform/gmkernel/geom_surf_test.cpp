@@ -2,6 +2,7 @@
 // normals and curvatures, inversion, intersections, B-surfaces and sheets.
 #include <gtest/gtest.h>
 
+#include "gmkernel/gm.h"
 #include "gmkernel/gm_geom.h"
 
 #include <cmath>
@@ -239,6 +240,97 @@ TEST(GeomSurf, SurfaceIntersectionsWithinABoxAndThroughAPosition) {
     o.have_position = 1;
     o.position.coord[1] = 1e300;
     EXPECT_EQ(GM_SURF_intersect_surf(cyl, plane, &o, &n, &curves, nullptr), GM_ERR_bad_argument);
+}
+
+// The box of a plane face is flat: a line lying in that plane keeps its run
+// across the box, whatever rounding leaves in the line's direction.
+TEST(GeomSurf, SurfaceIntersectionsWithinAFlatBox) {
+    const double z = 0.015;
+    int top = makePlane(GeomSurfV(0, 0, z), GeomSurfV(0, 0, 1), GeomSurfV(1, 0, 0));
+    for (double angle : {0.1, 0.3, 0.7, 1.1, 1.9, 2.5, 3.0}) {
+        SCOPED_TRACE(angle);
+        const double c = std::cos(angle), s = std::sin(angle);
+        int radial = makePlane(GeomSurfV(0.04, 0.02, 0), GeomSurfV(-s, c, 0), GeomSurfV(c, s, 0));
+        GM_SURF_intersect_surf_o_t o{};
+        o.o_t_version = 1;
+        o.have_box = 1;
+        const double box[6] = {0.0165, 0.0065, z, 0.0435, 0.0335, z};
+        for (int k = 0; k < 6; ++k) o.box.coord[k] = box[k];
+        int n = -1;
+        int* curves = nullptr;
+        GM_interval_t* bounds = nullptr;
+        ASSERT_EQ(GM_SURF_intersect_surf(top, radial, &o, &n, &curves, &bounds), GM_ERR_OK);
+        ASSERT_EQ(n, 1);
+        GM_vector_t a, b;
+        ASSERT_EQ(GM_CURVE_eval(curves[0], bounds[0].value[0], 0, &a), GM_ERR_OK);
+        ASSERT_EQ(GM_CURVE_eval(curves[0], bounds[0].value[1], 0, &b), GM_ERR_OK);
+        const double run = std::hypot(a.coord[0] - b.coord[0], a.coord[1] - b.coord[1]);
+        EXPECT_GT(run, 0.005);
+        GM_MEMORY_free(curves);
+        GM_MEMORY_free(bounds);
+    }
+}
+
+// A circle a little off a cylinder made again on it: the curve that comes
+// back lies on the cylinder, and an imprint on a face of the cylinder takes
+// it where it refuses the circle itself. A circle further off than the
+// tolerance has no piece on the surface.
+TEST(GeomSurf, CurvesMadeAgainOnASurface) {
+    const int cyl = makeCyl(3.0);
+    struct Case {
+        double radius;
+        int pieces;
+    };
+    const Case cases[] = {{3.0 + 5e-6, 1}, {3.0, 1}, {3.001, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.radius);
+        GM_CIRCLE_sf_t sf{{GeomSurfV(0, 0, 1), GeomSurfV(0, 0, 1), GeomSurfV(1, 0, 0)}, c.radius};
+        int circle = 0;
+        ASSERT_EQ(GM_CIRCLE_create(&sf, &circle), GM_ERR_OK);
+        const GM_interval_t half{{0.0, M_PI}};
+        int n = -1;
+        int* made = nullptr;
+        ASSERT_EQ(GM_CURVE_make_spcurves(circle, cyl, half, 0, 1, 1e-5, &n, &made), GM_ERR_OK);
+        ASSERT_EQ(n, c.pieces);
+        if (n == 1) {
+            GM_interval_t range;
+            ASSERT_EQ(GM_CURVE_ask_interval(made[0], &range), GM_ERR_OK);
+            for (int i = 0; i <= 8; ++i) {
+                GM_vector_t p;
+                ASSERT_EQ(GM_CURVE_eval(made[0], range.value[0] + (range.value[1] - range.value[0]) * i / 8, 0, &p),
+                          GM_ERR_OK);
+                EXPECT_NEAR(std::hypot(p.coord[0], p.coord[1]), 3.0, 1e-7);
+                EXPECT_NEAR(p.coord[2], 1.0, 1e-7);
+            }
+            // A sheet of the cylinder from z = 0 to 2: the circle off it is
+            // refused, the curve made on it imprinted.
+            const GM_uvbox_t box{{0.0, 0.0, 2 * M_PI, 2.0}};
+            int sheet = 0, face = 0;
+            ASSERT_EQ(GM_SURF_make_sheet_body(cyl, box, &sheet), GM_ERR_OK);
+            ASSERT_EQ(GM_BODY_ask_first_face(sheet, &face), GM_ERR_OK);
+            int k = 0;
+            int* edges = nullptr;
+            if (c.radius != 3.0)
+                EXPECT_EQ(GM_FACE_imprint_curve(face, circle, half, &k, &edges), GM_ERR_curve_not_on_surf);
+            GM_MEMORY_free(edges);
+            edges = nullptr;
+            EXPECT_EQ(GM_FACE_imprint_curve(face, made[0], range, &k, &edges), GM_ERR_OK);
+            EXPECT_GE(k, 1);
+            GM_MEMORY_free(edges);
+            GM_ENTITY_delete(1, &sheet);
+        }
+        GM_MEMORY_free(made);
+    }
+    int circle = 0;
+    GM_CIRCLE_sf_t sf{{GeomSurfV(0, 0, 1), GeomSurfV(0, 0, 1), GeomSurfV(1, 0, 0)}, 3.0};
+    ASSERT_EQ(GM_CIRCLE_create(&sf, &circle), GM_ERR_OK);
+    int n = -1;
+    int* made = nullptr;
+    EXPECT_EQ(GM_CURVE_make_spcurves(circle, cyl, GM_interval_t{{1.0, 1.0}}, 0, 1, 1e-5, &n, &made),
+              GM_ERR_bad_argument);
+    EXPECT_EQ(GM_CURVE_make_spcurves(circle, cyl, GM_interval_t{{0.0, 1.0}}, 0, 1, std::nan(""), &n, &made),
+              GM_ERR_bad_argument);
+    EXPECT_EQ(n, 0);
 }
 
 TEST(GeomSurf, BSurfaceCopiesAndSheetsOverABox) {

@@ -203,6 +203,14 @@ typedef struct GM_CURVE_make_bcurve_o_s {
 // exact B-spline form, else approximated within tolerance (exact false).
 int GM_CURVE_make_bcurve(int curve, GM_interval_t interval, const GM_CURVE_make_bcurve_o_t* options,
                          double tolerance, int* bcurve, GM_logical_t* exact);
+// The pieces of the curve over the interval that lie on the surface within
+// the tolerance, each made again as a curve on the surface (its projection
+// into the surface's parameters taken back into space), so that an imprint
+// on a face of that surface takes it. The two logicals are accepted and not
+// used. *n_curves 0 when the curve leaves the surface by more than the
+// tolerance; *curves is kernel memory.
+int GM_CURVE_make_spcurves(int curve, int surf, GM_interval_t interval, GM_logical_t option1, GM_logical_t option2,
+                           double tolerance, int* n_curves, int** curves);
 // A copy running the other way: the point at t on the curve is at -t on a
 // reversed line, 2 pi - t on a reversed circle or ellipse, first + last - t on
 // a reversed B-curve.

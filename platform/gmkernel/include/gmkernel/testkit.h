@@ -60,7 +60,8 @@ int GM_TEST_topology_is_derived(GM_tag_t body, GM_logical_t* same);
 // (nothing made or changed), so a weld bead's offset, section, sweep or
 // side loft can be refused. GM_BODY_fill_hole answers the code as its status (its return
 // GM_ERR_OK, nothing made or changed), so a fill can come out as one whose
-// result fails the check.
+// result fails the check. GM_FACE_imprint_curve takes part (nothing
+// imprinted), so an imprint's curve can be met as off the face's surface.
 int GM_TEST_fail_next(const char* function, int n, int code);
 // Every call of the named function from now on answers `code`, until
 // GM_TEST_fail_next(function, 0, 0) withdraws it: a fault that a retry

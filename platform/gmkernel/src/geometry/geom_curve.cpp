@@ -16,6 +16,14 @@
 #include <Extrema_POnCurv.hxx>
 #include <GCPnts_AbscissaPoint.hxx>
 #include <GeomAdaptor_Curve.hxx>
+#include <Adaptor3d_CurveOnSurface.hxx>
+#include <Geom2dAdaptor_Curve.hxx>
+#include <Geom2d_Curve.hxx>
+#include <GeomAPI_ProjectPointOnSurf.hxx>
+#include <GeomAdaptor_Surface.hxx>
+#include <GeomLib.hxx>
+#include <GeomProjLib.hxx>
+#include <Geom_Surface.hxx>
 #include <GeomConvert.hxx>
 #include <GeomConvert_ApproxCurve.hxx>
 #include <Geom_BSplineCurve.hxx>
@@ -291,6 +299,48 @@ int GM_CURVE_intersect_curve(int curve_1, GM_interval_t interval_1, int curve_2,
         return GM_ERR_bad_argument;
     double tol = std::max(onTolerance(curve_1), onTolerance(curve_2));
     return handOutVec(intersectCurves(c1, a0, a1, c2, b0, b1, tol), n_intersections, intersections);
+    GM_GUARD_END
+}
+
+// Points along a curve at which a curve made on a surface is checked.
+constexpr int kOnSurfaceSamples = 16;
+
+int GM_CURVE_make_spcurves(int curve, int surf, GM_interval_t interval, GM_logical_t option1, GM_logical_t option2,
+                           double tolerance, int* n_curves, int** curves) {
+    (void)option1;
+    (void)option2;
+    GM_GUARD_BEGIN
+    if (!n_curves || !curves) return GM_ERR_bad_argument;
+    *n_curves = 0;
+    *curves = nullptr;
+    if (!validInterval(interval) || !(interval.value[0] < interval.value[1]) || !num::tolerance(tolerance))
+        return GM_ERR_bad_argument;
+    Handle(Geom_Curve) c;
+    Handle(Geom_Surface) s;
+    if (int err = curveOf(curve, c)) return err;
+    if (int err = surfaceOf(surf, s)) return err;
+    const double t0 = interval.value[0], t1 = interval.value[1];
+    // Off the surface by more than the tolerance anywhere: no piece on it.
+    GeomAPI_ProjectPointOnSurf onSurface;
+    for (int i = 0; i <= kOnSurfaceSamples; ++i) {
+        onSurface.Init(c->Value(t0 + (t1 - t0) * i / kOnSurfaceSamples), s);
+        if (onSurface.NbPoints() == 0 || onSurface.LowerDistance() > tolerance) return GM_ERR_OK;
+    }
+    Handle(Geom_TrimmedCurve) piece = new Geom_TrimmedCurve(c, t0, t1);
+    double reached = tolerance;
+    Handle(Geom2d_Curve) uv = GeomProjLib::Curve2d(piece, t0, t1, s, reached);
+    if (uv.IsNull()) return GM_ERR_general;
+    Handle(Geom2dAdaptor_Curve) uvAdaptor = new Geom2dAdaptor_Curve(uv);
+    Handle(GeomAdaptor_Surface) surfAdaptor = new GeomAdaptor_Surface(s);
+    Adaptor3d_CurveOnSurface onSurf(uvAdaptor, surfAdaptor);
+    Handle(Geom_Curve) made;
+    double maxDeviation = 0.0, averageDeviation = 0.0;
+    // Built as close to the surface as the kernel's confusion distance.
+    GeomLib::BuildCurve3d(Precision::Confusion(), onSurf, uv->FirstParameter(),
+                          uv->LastParameter(), made, maxDeviation, averageDeviation);
+    if (made.IsNull() || !(maxDeviation <= tolerance)) return GM_ERR_general;
+    std::vector<int> out{newCurve(made)};
+    return handOutVec(out, n_curves, curves);
     GM_GUARD_END
 }
 

@@ -301,9 +301,12 @@ int GM_SURF_intersect_surf(int surf_1, int surf_2, const GM_SURF_intersect_surf_
     if (options->have_box) {
         for (double v : options->box.coord)
             if (!std::isfinite(v)) return GM_ERR_bad_argument;
+        // The option's box is taken with the confusion distance round it: the
+        // box of a plane face is flat, and a curve lying in that plane must
+        // not be clipped to a point by rounding.
         for (int k = 0; k < 3; ++k) {
-            box[k] = std::max(box[k], options->box.coord[k]);
-            box[k + 3] = std::min(box[k + 3], options->box.coord[k + 3]);
+            box[k] = std::max(box[k], options->box.coord[k] - Precision::Confusion());
+            box[k + 3] = std::min(box[k + 3], options->box.coord[k + 3] + Precision::Confusion());
         }
         if (!(box[0] <= box[3] && box[1] <= box[4] && box[2] <= box[5])) return GM_ERR_bad_argument;
     }

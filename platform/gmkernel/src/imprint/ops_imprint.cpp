@@ -32,6 +32,7 @@
 #include "ops.h"
 #include "numbers.h"
 #include "ops_common.h"
+#include "test_failures.h"
 #include "imprint_reads.h"
 #include "imprint_near.h"
 #include "inside_out.h"
@@ -811,6 +812,7 @@ int GM_FACE_imprint_curve(GM_tag_t face, GM_tag_t curve, GM_interval_t interval,
     if (n_new_edges) *n_new_edges = 0;
     if (new_edges) *new_edges = nullptr;
     if (int err = checkClass(face, GM_CLASS_face)) return err;
+    if (int due = 0; failureDue("GM_FACE_imprint_curve", &due)) return due;
     return imprintCurve(bodyOf(face), face, curve, interval, n_new_edges, new_edges);
     GM_GUARD_END
 }
