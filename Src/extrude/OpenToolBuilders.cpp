@@ -11,6 +11,7 @@
 #include "extrude/SheetMetalCut.h"
 #include "frame/RecomputeFrame.h"
 #include "frame/InputGuards.h"
+#include "frame/PlatformParting.h"
 
 namespace {
 
@@ -30,11 +31,111 @@ bool IsCrown(const TreatmentValues* t) { return t && t->type == kTreatmentCrown;
 struct Scratch {
     int profileCopy = 0;
     int crownCopy = 0;
+    int namedTool = 0;
     ~Scratch() {
         if (profileCopy) pf::DeleteIfAlive(profileCopy);
         if (crownCopy) pf::DeleteIfAlive(crownCopy);
+        if (namedTool) pf::DeleteIfAlive(namedTool);
     }
 };
+
+// 1 - cos of the angle between two normals still taken as the same side out.
+constexpr double kSameSenseSlack = 1e-9;
+
+// The edges of the faces a union made that part two faces of one surface
+// go (the faces merge); an edge across which nothing merges stays, and is
+// no failure.
+int MergeNewFacesIntoThePart(int target, std::vector<int> facesBefore) {
+    std::sort(facesBefore.begin(), facesBefore.end());
+    std::vector<int> faces;
+    int err = pf::BodyAskFaces(target, faces);
+    if (err) return err;
+    std::vector<int> edges;
+    for (int f : faces) {
+        if (std::binary_search(facesBefore.begin(), facesBefore.end(), f)) continue;
+        std::vector<int> own;
+        err = pf::FaceAskEdges(f, own);
+        if (err) return err;
+        edges.insert(edges.end(), own.begin(), own.end());
+    }
+    for (int e : edges)
+        if (pf::IsEntity(e)) pf::TopolDeleteRedundant(e);
+    return 0;
+}
+
+// The pieces of the tool outside the part: the tool less a copy of the
+// part (the tool is consumed). None is a tool wholly within the part.
+int PiecesOutsideThePart(int tool, int target, std::vector<int>& pieces) {
+    pieces.clear();
+    pf::TempEntity targetCopy;
+    int err = pf::Copy(target, targetCopy.Out());
+    if (err) {
+        pf::DeleteIfAlive(tool);
+        return err;
+    }
+    int tools[1] = {targetCopy.Tag()};
+    err = pf::BodyBoolean(tool, 1, tools,
+                          pf::BodyBooleanOptions(GM_boolean_subtract, GM_boolean_keep_both, false, true, false),
+                          pieces);
+    if (!tools[0]) targetCopy.Release();
+    if (err && err != GM_ERR_bool_accepted) {
+        pf::DeleteIfAlive(tool);
+        for (int b : pieces)
+            if (b != tool) pf::DeleteIfAlive(b);
+        pieces.clear();
+        return err;
+    }
+    if (pieces.empty()) {
+        pf::DeleteIfAlive(tool);
+        return kFeToolMissesProtrusion;
+    }
+    return 0;
+}
+
+// The walls of a finite open protrusion keep the names of the profile edges
+// they were swept from, whichever way the protrusion was finished: a planar
+// face of the part left without a name that lies inside a named planar face
+// of the tool as it was swept (the same side out) takes that face's name.
+// On the part's face the tool's walls may merge with the unnamed extensions
+// of the profile; through the part's material they are cut down to the
+// profile's region; both end with the wall named after its profile edge.
+int NameWallsAfterTheTool(int target, int namedTool) {
+    std::vector<int> faces, walls;
+    int err = pf::BodyAskFaces(target, faces);
+    if (!err) err = pf::BodyAskFaces(namedTool, walls);
+    if (err) return err;
+    struct Wall {
+        int face;
+        tagGUnitVector normal;
+    };
+    std::vector<Wall> named;
+    for (int w : walls) {
+        tagGPosition q{};
+        tagGUnitVector n{};
+        if (!pf::IsNamed(w) || pf::AskFacePointAndNormal(w, &q, &n) != 0) continue;  // curved walls keep as they are
+        named.push_back({w, n});
+    }
+    for (int f : faces) {
+        if (pf::IsNamed(f)) continue;
+        tagGPosition q{};
+        tagGUnitVector normal{};
+        if (pf::AskFacePointAndNormal(f, &q, &normal) != 0) continue;
+        GM_vector_t inside{};
+        err = pf::FaceFindInteriorPoint(f, &inside);
+        if (err) return err;
+        const std::vector<tagGPosition> point{{inside.coord[0], inside.coord[1], inside.coord[2]}};
+        for (const Wall& w : named) {
+            if (normal.x * w.normal.x + normal.y * w.normal.y + normal.z * w.normal.z < 1.0 - kSameSenseSlack) continue;
+            std::vector<int> slots;
+            err = pf::FaceContainsVectors(w.face, point, slots);
+            if (err) return err;
+            if (slots.size() != 1 || slots.front() != w.face) continue;
+            if (FAILED(pf::CopyFaceName(w.face, f))) return E_FAIL;
+            break;
+        }
+    }
+    return 0;
+}
 
 // Whether a face belongs to any face group of the boolean result.
 bool InAnyGroup(const xp::BooleanResults& results, int face) {
@@ -211,6 +312,10 @@ extern "C" int QX_linear_open(int* targetBody, int* profileBody, int endVertexA,
     if (err) return Mapped(err);
     err = MarkSideFacesOfProfileEdges(edges, sideFaces, sourceEdges);
     if (err) return Mapped(err);
+    if (finiteProtrusion && domain) {
+        err = pf::Copy(*profileBody, &scratch.namedTool);
+        if (err) return Mapped(err);
+    }
 
     if (startTreatment && endTreatment) {
         r = AddTreatment(*profileBody, sideFaces, profilePlane, side, startTreatment, endTreatment, profileFrame);
@@ -235,14 +340,35 @@ extern "C" int QX_linear_open(int* targetBody, int* profileBody, int endVertexA,
             double before = 0.0, after = 0.0, area = 0.0;
             err = pf::TopolEvalAmountAndPeriphery(*targetBody, &before, &area);
             if (err) return Mapped(err);
-            const std::string label = pf::FeatureDebugName(domain, featureId);
-            err = xp::BooleanBodies(profileBody, targetBody, kBoolUnite, &label);
+            // Only what stands out of the part is added: the region's faces
+            // then meet the part's faces edge to edge, as on the route over
+            // the part's face, and merge with them where they lie on one
+            // surface (the part's front stays one face).
+            std::vector<int> facesBefore, pieces;
+            err = pf::BodyAskFaces(*targetBody, facesBefore);
             if (err) return Mapped(err);
+            r = PiecesOutsideThePart(*profileBody, *targetBody, pieces);
             *profileBody = 0;
+            if (r) return r == kFeToolMissesProtrusion ? r : Mapped(r);
+            const std::string label = pf::FeatureDebugName(domain, featureId);
+            for (size_t i = 0; i < pieces.size(); ++i) {
+                int piece = pieces[i];
+                err = xp::BooleanBodies(&piece, targetBody, kBoolUnite, &label);
+                if (err) {
+                    for (size_t k = i; k < pieces.size(); ++k) pf::DeleteIfAlive(pieces[k]);
+                    return Mapped(err);
+                }
+            }
+            err = MergeNewFacesIntoThePart(*targetBody, facesBefore);
+            if (err) return Mapped(err);
             // A region swept wholly within the part adds nothing.
             err = pf::TopolEvalAmountAndPeriphery(*targetBody, &after, &area);
             if (err) return Mapped(err);
             if (!(after > before + pf::SessionPrecision() * area)) return kFeToolMissesProtrusion;
+            if (scratch.namedTool) {
+                err = NameWallsAfterTheTool(*targetBody, scratch.namedTool);
+                if (err) return Mapped(err);
+            }
             return FinishProtrusion(*targetBody, featureId, false, xp::TrackPairs{}, watch);
         }
     }
@@ -298,11 +424,17 @@ extern "C" int QX_linear_open(int* targetBody, int* profileBody, int endVertexA,
         if (err) return Mapped(err);
         if (candidates.size() == 1 && InAnyGroup(results, candidates.front())) candidates.clear();
         if (!candidates.empty()) {
+            const bool trimmedTool =
+                std::count_if(candidates.begin(), candidates.end(), [](int f) { return pf::IsEntity(f); }) == 1;
             r = CompleteOpenProfileProtrusion(profileBody, targetBody, *direction, distance, pairs, results,
                                               candidates, &record, midPoints, feature, domain, featureId, version,
                                               profilePlane, side, profileFrame, startTreatment, endTreatment);
             if (r == kFeTreatment) return r;
             if (r) return Mapped(r);
+            if (trimmedTool && scratch.namedTool) {
+                err = NameWallsAfterTheTool(*targetBody, scratch.namedTool);
+                if (err) return Mapped(err);
+            }
             return FinishProtrusion(*targetBody, featureId, imprintedLines, pairs, watch);
         }
     }

@@ -12,6 +12,7 @@
 #include <entlist/taglist.h>
 #include <namingsvc/namingsvc.h>
 
+#include <array>
 #include <cmath>
 #include <iterator>
 #include <fstream>
@@ -254,6 +255,92 @@ TEST_F(SupportFace, EachWallOfAFaceSweepIsFoundByItsOwnPath) {
         GM_box_t b{};
         ASSERT_EQ(GM_TOPOL_find_box(found[0], &b), 0);
         EXPECT_NEAR(b.coord[5], 18.0, 1e-6);
+    }
+}
+
+// The face whose box is `want` (min x, y, z, max x, y, z; NaN where it may
+// be anything).
+int OpenSupportFaceWithBox(int body, const std::array<double, 6>& want) {
+    std::vector<int> faces;
+    pf::BodyAskFaces(body, faces);
+    for (int f : faces) {
+        GM_box_t b{};
+        if (GM_TOPOL_find_box(f, &b) != 0) continue;
+        bool match = true;
+        for (int i = 0; i < 6; ++i)
+            if (!std::isnan(want[i]) && std::fabs(b.coord[i] - want[i]) > 1e-6) match = false;
+        if (match) return f;
+    }
+    return 0;
+}
+
+// The tab 10 x 5 on the block's front edge, raised 5 from z = 10: on the
+// block 10 high it stands on the top face (the tool trimmed by the front
+// face's plane, 12250); on the block 14 high the profile runs through its
+// material and the tab is the region it cuts off (16800 + 50 = 16850). The
+// paths stored to the tab's walls and top and to the block's front on one
+// route find the same faces, one each, after an edit of the block's height
+// switches to the other; the part has 10 faces either way.
+TEST_F(SupportFace, TabWallsKeepTheirNamesWhenAnEditSwitchesTheRoute) {
+    const auto volume = [](double h) { return 1200.0 * h + 50.0 * (15.0 - h); };
+    const struct {
+        double from, to;
+    } edits[] = {{10.0, 14.0}, {14.0, 10.0}};
+    for (const auto& edit : edits) {
+        SCOPED_TRACE("block " + std::to_string(edit.from) + " -> " + std::to_string(edit.to));
+        SetUp();
+        auto p = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+        const tagGPosition pts[] = {{0, 0, 0}, {40, 0, 0}, {40, 30, 0}, {0, 30, 0}};
+        for (int i = 0; i < 4; ++i) p->Line(pts[i], pts[(i + 1) % 4]);
+        auto base = Feature("JMProtrusionFunction", false, p, 13, 2, edit.from, 0);
+        ASSERT_EQ(doc_->Recompute(base.Get()).status, S_OK);
+        auto tab = Feature("JMProtrusionFunction", true, OnTop({{10, 0, 10}, {10, 5, 10}, {20, 5, 10}, {20, 0, 10}}),
+                           13, 2, 5.0, 2);
+        RecomputeResult r = doc_->Recompute(tab.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        ASSERT_NEAR(OpenSupportFaceVolume(Body()), volume(edit.from), 1e-6);
+        const double any = std::nan("");
+        const struct {
+            const char* name;
+            std::array<double, 6> box;  // z min left open: it moves with the block's top
+        } walls[] = {
+            {"wall x = 10", {10, 0, any, 10, 5, 15}},
+            {"wall x = 20", {20, 0, any, 20, 5, 15}},
+            {"back wall y = 5", {10, 5, any, 20, 5, 15}},
+            {"top", {10, 0, 15, 20, 5, 15}},
+            {"block front", {0, 0, 0, 40, 0, 15}},
+        };
+        std::vector<ComPtr<HostSelection>> selections;
+        for (const auto& w : walls) {
+            SCOPED_TRACE(w.name);
+            const int face = OpenSupportFaceWithBox(Body(), w.box);
+            ASSERT_NE(face, 0);
+            const std::vector<std::uint8_t> path = OpenSupportFacePathOf(doc_.Get(), face);
+            ASSERT_FALSE(path.empty());
+            auto selection = doc_->AddSelection({});
+            selection->SetPath(path);
+            TAG_LIST found;
+            ASSERT_EQ(selection->GetEntities(&found, nullptr, 0), S_OK);
+            ASSERT_EQ(found.ValidCount(), 1);
+            EXPECT_EQ(found[0], face);
+            selections.push_back(selection);
+        }
+        base->Inputs()->ValueAt(6)->SetValue(edit.to);
+        ASSERT_EQ(doc_->Regenerate(base.Get()).status, S_OK);
+        r = doc_->Recompute(tab.Get());
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_NEAR(OpenSupportFaceVolume(Body()), volume(edit.to), 1e-6);
+        EXPECT_EQ(OpenSupportFaceFaceCount(Body()), 10);
+        EXPECT_TRUE(OpenSupportFaceValid(Body()));
+        for (size_t i = 0; i < selections.size(); ++i) {
+            SCOPED_TRACE(walls[i].name);
+            const int face = OpenSupportFaceWithBox(Body(), walls[i].box);
+            ASSERT_NE(face, 0);
+            TAG_LIST found;
+            EXPECT_EQ(selections[i]->GetEntities(&found, nullptr, 0), S_OK);
+            EXPECT_EQ(found.ValidCount(), 1);
+            if (found.ValidCount() == 1) EXPECT_EQ(found[0], face);
+        }
     }
 }
 
