@@ -246,8 +246,8 @@ private:
         HRESULT hr = S_OK;
         if (result) {
             hr = E_FAIL;
-            // a reason outside the table (E_FAIL of a traced sheet's check,
-            // or none) posts the generic failure, not the last stage's code
+            // a reason outside the table (or none) posts the generic
+            // failure, not the last stage's code
             if (!ThinFeatureErrorFromFirstError(&featureError_,
                                                 static_cast<unsigned>(JMGetThinFeatureFirstError())))
                 featureError_ = pf::FeatureErrorFromKernelError(kGenericFailure);

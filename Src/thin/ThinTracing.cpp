@@ -313,7 +313,9 @@ int JMTraceFaceBoundary(int face, const TAG_LIST& capIntersectionWires, const TA
     int faults = 0;
     pf::CheckBody(result, &faults);
     if (faults) {
-        JMSetThinFeatureFirstError((int)E_FAIL);
+        // a traced sheet the kernel finds faults in is a tracing failure:
+        // its reason, not a bare E_FAIL that would post the generic code
+        JMSetThinFeatureFirstError(static_cast<int>(kThinErrTraceOrSew));
         pf::DeleteIfAlive(result);
         return kThinStatusBadSolid;
     }

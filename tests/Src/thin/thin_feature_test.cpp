@@ -36,6 +36,7 @@
 #include "body_checks.h"
 #include "partition_snapshot.h"
 #include "tag_lists.h"
+#include "test_numbers.h"
 #include "frame/Platform.h"
 
 using namespace tbhost;
@@ -450,6 +451,60 @@ TEST_F(ThinPart, OpenBoxWithABsurfSideKeepsItsFigures) {
     const RecomputeResult r = Run(BoxInputs());
     ASSERT_EQ(r.status, S_OK) << r.featureError;
     ExpectThinPartBody(Body(), kBoxHollowed, 11u);
+    ExpectNoThinAttributes(Body());
+}
+
+// A cylinder r 10, 20 high (a circle on z = 0 extruded up): its side 2
+// thick, the top open, the bottom a 3 mm cap. By hand the hollowed part is
+// 2,000 pi - 8^2 pi 17 = 912 pi = 2,865.133. From version 1 the sheet stage
+// alone runs and its traced sheet fails the kernel's check: refused with
+// the tracing and sewing reason 2555 (never the generic 3), the partition
+// as it was; version 0 goes on to the older stages, which build it.
+TEST_F(ThinPart, PlainCylinderRefusedWithTheTracingReasonOrBuiltByTheOlderStages) {
+    base = doc->AddFeature("JMProtrusionFunction", 1, 13);
+    auto circle = doc->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 0, 1}, tagGVector{1, 0, 0}));
+    circle->Arc({10, 0, 0}, {-10, 0, 0}, {0, 0, 0}).Arc({-10, 0, 0}, {10, 0, 0}, {0, 0, 0});
+    auto args = std::make_unique<ArgTable>(21);
+    args->Set(0, static_cast<IJFeature*>(base.Get()), IJFeature::iid);
+    args->List(2, {{static_cast<IJProfile*>(circle.Get()), IJProfile::iid, 0}});
+    args->Value(3, 13).Value(4, 2).Value(6, 20);
+    base->SetRecompute("JMProtrusionFunction", std::move(args));
+    ASSERT_EQ(doc->Recompute(base.Get()).status, S_OK);
+    const double cylinder = 2000 * kPi;
+    ASSERT_NEAR(BodyVolume(Body()), cylinder, 1e-6);
+    std::vector<int> walls;
+    int top = 0, bottom = 0;
+    for (int f : AskTags(GM_BODY_ask_faces, Body())) {
+        const GM_vector_t c = Centre(f);
+        if (std::fabs(c.coord[2] - 20) < 1e-9 && std::hypot(c.coord[0], c.coord[1]) < 1e-9) top = f;
+        else if (std::fabs(c.coord[2]) < 1e-9 && std::hypot(c.coord[0], c.coord[1]) < 1e-9) bottom = f;
+        else walls.push_back(f);
+    }
+    ASSERT_NE(top, 0);
+    ASSERT_NE(bottom, 0);
+    ASSERT_FALSE(walls.empty());
+    Inputs in;
+    walls.push_back(top);
+    in.thicknesses = {2.0};
+    in.groups = {walls};
+    in.open = std::vector<int>{top};
+    in.capThicknesses = {3.0};
+    in.caps = {std::vector<int>{bottom}};
+    int partition = 0;
+    GM_ENTITY_ask_partition(Body(), &partition);
+    const PartitionSnapshot before = PartitionSnapshot::Of(partition);
+    RecomputeResult r = Run(in, 1);
+    if (r.status != S_OK) {
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_EQ(r.featureError, 2555);
+        ExpectPartitionAsBefore(before);
+        EXPECT_NEAR(BodyVolume(Body()), cylinder, 1e-6);
+        ExpectNoThinAttributes(Body());
+        r = Run(in, 0);
+    }
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_NEAR(BodyVolume(Body()), 912 * kPi, 1e-6);
+    EXPECT_TRUE(KernelBodyValid(Body()));
     ExpectNoThinAttributes(Body());
 }
 
@@ -1159,8 +1214,8 @@ TEST_F(ThinPart, FirstReasonIsPostedAfterTheRetries) {
         // a 10 x 10 plate under the middle: the corner edges miss it
         {"side edge misses the cap", 1, 0, true, 10, {}, 2559},
         {"cap thickening", 1, 3, false, 0, {{"GM_BODY_thicken_3", 0, 1010}}, 2572},
-        // E_FAIL of a traced sheet's check maps to nothing: the generic code
-        {"traced sheet check", 1, 3, false, 0, {{"GM_BODY_check", 0, GM_check_bad_face}}, generic},
+        // a traced sheet the kernel finds faults in: the tracing reason
+        {"traced sheet check", 1, 3, false, 0, {{"GM_BODY_check", 0, GM_check_bad_face}}, 2555},
         // a subtract that removes nothing (the tool did not meet the part) is no success
         {"subtract removes nothing", 1, 3, false, 0, {{"GM_BODY_boolean", 0, GM_ERR_bool_accepted}}, generic},
     };

@@ -204,17 +204,18 @@ TEST(FaceChange, VolumesByHand) {
 
 // The holed block drawn in millimetres as metres and at its real size in
 // metres, its top face raised 5 first (the hole's wall follows it): the
-// hole moved 5 along x or across, or along y by its diameter or more (6.1,
-// 11.5: the old hole is filled and the new one cut), keeps its volume and
-// every face's tag. (The probe point of the old hole's cell then lies on the
-// old wall's axis, where no point of the cylinder is nearest.) Moved along
-// y, or 2 (less than its radius) along x, at real size it may still be
-// refused, the body as it was.
+// hole moved 5 along x or across, 2 along x (less than its radius: the new
+// hole overlaps the old), 5 along y, or along y by its diameter or more
+// (6.1, 11.5: the old hole is filled and the new one cut), keeps its volume
+// 40 x 30 x 15 - 9 pi 15 = 17,575.885 (times scale^3) and every face's tag,
+// at either scale. (The raise once left its new vertices 1 mm tolerant,
+// whatever the scale, and at real size the moved wall then fused with its
+// old place; the probe point of the old hole's cell lies on the old wall's
+// axis, where no point of the cylinder is nearest.)
 TEST(FaceChange, AHoleMovedKeepsItsVolumeAtEveryScale) {
     const struct {
         double dx, dy;
-        bool mayBeRefusedAtRealSize;
-    } moves[] = {{5, 0, false}, {-4, 3, false}, {2, 0, true}, {0, 5, true}, {0, 6.1, true}, {0, 11.5, true}};
+    } moves[] = {{5, 0}, {-4, 3}, {2, 0}, {0, 5}, {0, 6.1}, {0, 11.5}};
     for (const double scale : {1.0, 0.001})
         for (const auto& by : moves) {
             SCOPED_TRACE(testing::Message() << "scale " << scale << ", moved by (" << by.dx << ", " << by.dy << ")");
@@ -226,20 +227,16 @@ TEST(FaceChange, AHoleMovedKeepsItsVolumeAtEveryScale) {
             ASSERT_EQ(Change({top}, OffsetRecord(5 * scale), &status), GM_ERR_OK);
             const double volume = (40 * 30 * 15 - kPi * 9 * 15) * scale * scale * scale;
             ASSERT_NEAR(amount(body), volume, 1e-9 * volume);
-            const int err = Change({wall}, TransformRecord(Translation(by.dx * scale, by.dy * scale, 0)), &status);
+            ASSERT_EQ(Change({wall}, TransformRecord(Translation(by.dx * scale, by.dy * scale, 0)), &status),
+                      GM_ERR_OK);
+            EXPECT_EQ(status, GM_replace_done);
             EXPECT_NEAR(amount(body), volume, 1e-9 * volume);
             EXPECT_EQ(sortedFaces(body), before);
             EXPECT_EQ(nFaults(body), 0);
-            if (err != GM_ERR_OK && by.mayBeRefusedAtRealSize && scale < 1.0) {
-                EXPECT_EQ(status, GM_replace_failed);
-            } else {
-                ASSERT_EQ(err, GM_ERR_OK);
-                EXPECT_EQ(status, GM_replace_done);
-                // the wall, under its own tag, round the moved axis
-                const GM_vector_t at = centre(wall);
-                EXPECT_NEAR(at.coord[0], (20 + by.dx) * scale, 1e-9 * scale);
-                EXPECT_NEAR(at.coord[1], (15 + by.dy) * scale, 1e-9 * scale);
-            }
+            // the wall, under its own tag, round the moved axis
+            const GM_vector_t at = centre(wall);
+            EXPECT_NEAR(at.coord[0], (20 + by.dx) * scale, 1e-9 * scale);
+            EXPECT_NEAR(at.coord[1], (15 + by.dy) * scale, 1e-9 * scale);
             GM_ENTITY_delete(1, &body);
         }
 }

@@ -28,6 +28,8 @@
 #include <BRepOffset_MakeOffset.hxx>
 #include <BRepLib.hxx>
 #include <BRep_Builder.hxx>
+#include <BRep_TEdge.hxx>
+#include <BRep_TVertex.hxx>
 #include <GeomAPI_ExtremaCurveCurve.hxx>
 #include <GeomAPI_ProjectPointOnCurve.hxx>
 #include <Geom_TrimmedCurve.hxx>
@@ -1070,6 +1072,39 @@ template <class Algo>
 void followStep(Algo& algo, const TopoDS_Shape& result, std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>>& track,
                 bool generatedToo);
 
+// The local offset leaves the vertices (and at times the edges) it makes
+// with a tolerance of its own, 1e-3 whatever the body's size: a third of a
+// 3 mm hole's radius at real size, which later changes then read as the
+// size of the part's details (a hole moved 2 mm was fused with its old
+// place). The edges and vertices the result has and the body had not are
+// set to the least tolerance and raised again to what their curves and
+// faces really need (same parameter rebuilt). The setters are used, as the
+// builder's updates only ever raise a tolerance.
+void tightenNewTolerances(const TopoDS_Shape& before, const TopoDS_Shape& result, double tol) {
+    TopTools_IndexedMapOfShape old;
+    TopExp::MapShapes(before, TopAbs_EDGE, old);
+    TopExp::MapShapes(before, TopAbs_VERTEX, old);
+    BRep_Builder b;
+    bool lowered = false;
+    for (TopExp_Explorer e(result, TopAbs_EDGE); e.More(); e.Next()) {
+        const TopoDS_Edge edge = TopoDS::Edge(e.Current());
+        if (old.Contains(edge) || BRep_Tool::Tolerance(edge) <= tol) continue;
+        Handle(BRep_TEdge)::DownCast(edge.TShape())->Tolerance(Precision::Confusion());
+        b.SameParameter(edge, Standard_False);
+        BRepLib::SameParameter(edge, Precision::Confusion());
+        lowered = true;
+    }
+    // the vertices too (the offset raises kept vertices in place), each
+    // raised again below to what its edges need
+    for (TopExp_Explorer v(result, TopAbs_VERTEX); v.More(); v.Next())
+        if (!old.Contains(v.Current()) && BRep_Tool::Tolerance(TopoDS::Vertex(v.Current())) > tol) {
+            Handle(BRep_TVertex)::DownCast(v.Current().TShape())->Tolerance(Precision::Confusion());
+            lowered = true;
+        }
+    // vertices raised again to what their edges need
+    if (lowered) BRepLib::UpdateTolerances(result, Standard_False);
+}
+
 // The faces, when every one is a plane whose new surface is the same plane
 // moved along its normal, offset in one step by OCCT's local offset (an
 // offset of 0 with a distance per face, joined by intersection); track
@@ -1103,6 +1138,7 @@ bool offsetPlanes(TopoDS_Shape& work, std::vector<std::pair<TopoDS_Shape, TopoDS
         mk.MakeOffsetShape();
         if (!mk.IsDone() || mk.Shape().IsNull() || solidCount(mk.Shape()) != solidCount(work)) return false;
         TopoDS_Shape result = mk.Shape();
+        tightenNewTolerances(work, result, tol);
         std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>> followed = track;
         followStep(mk, result, followed, true);
         // every followed face has an image of its own
