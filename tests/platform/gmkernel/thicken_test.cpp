@@ -382,3 +382,28 @@ TEST(Thicken, ARibbonWithASharpCornerBecomesTheMitredBandBetweenItsOffsets) {
         EXPECT_EQ(nFaults(sheet), 0);
     }
 }
+
+// A ribbon whose profile turns back on itself (walls at x = 0 and y = 0
+// meeting at a right angle, then back along y = 0 from x = 10 to 4), 5 high,
+// thickened 1 each side: its pieces between the folds thickened each on its
+// own and united, the mitred L of 2 (10 + 10) once, 200; the sheet's three
+// faces keep their tags (the two along y = 0 end on opposite sides).
+TEST(Thicken, ARibbonFoldedBackOnItselfBecomesTheUnionOfItsPieces) {
+    const GM_vector_t points[4] = {{{0, 10, 0}}, {{0, 0, 0}}, {{10, 0, 0}}, {{4, 0, 0}}};
+    GM_tag_t sheet = 0;
+    ASSERT_EQ(GM_TEST_make_polyline(4, points, &sheet), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_sweep(sheet, GM_vector_t{{0, 0, 5}}, nullptr), GM_ERR_OK);
+    const std::vector<GM_tag_t> before = faces(sheet);
+    ASSERT_EQ(before.size(), 3u);
+    int n = 0;
+    GM_tag_t *o = nullptr, *f = nullptr;
+    ASSERT_EQ(GM_BODY_thicken(sheet, 1.0, 1.0, 1e-6, nullptr, &n, &o, &f), GM_ERR_OK);
+    handed(n, o);
+    handed(n, f);
+    EXPECT_NEAR(amount(sheet), 200.0, 1e-6);
+    EXPECT_EQ(nFaults(sheet), 0);
+    EXPECT_EQ(faces(sheet).size(), 8u);
+    int surviving = 0;
+    for (GM_tag_t face : before) surviving += contains(faces(sheet), face) ? 1 : 0;
+    EXPECT_EQ(surviving, 3);
+}
