@@ -987,11 +987,11 @@ TEST_F(RibBox, ArcExtensionStopsWhereItsWallMeetsTheProfilesWall) {
         EXPECT_EQ(JMGetWireStartEndVertices(wire, &ends, 0, 0), 1);
     }
 
-    // The web itself is refused, the part as it was: the kernel's thickening
-    // refuses this ribbon (trimmed or not: at version 1 too, and with the line
-    // moved clear of the ring); were it built, it would add 23 (38 + 37 + 36
-    // asin(18.5 / 19)) less the sphere's trim. Refused too when the offset
-    // ribbons cannot be made.
+    // The web itself is refused, the part as it was: its ribbon folds back on
+    // itself where the arc meets the line and is thickened piece by piece,
+    // but no face set of the tool is chosen for the union (321); were it
+    // built, it would add 23 (38 + 37 + 36 asin(18.5 / 19)) less the
+    // sphere's trim. Refused with 311 when the offset ribbons cannot be made.
     WebInputs in;
     in.extend = kCodeExtend;
     for (const bool failOffsets : {false, true}) {
@@ -1001,7 +1001,7 @@ TEST_F(RibBox, ArcExtensionStopsWhereItsWallMeetsTheProfilesWall) {
         const RecomputeResult refused = Run(Web({ArcGrazingItsLine(doc_.Get())}, in, 2));
         GM_TEST_fail_next("GM_BODY_reverse_orientation", 0, 0);
         EXPECT_EQ(refused.status, JM_E_RECOMPUTE_FAILED);
-        EXPECT_EQ(refused.featureError, 311);
+        EXPECT_EQ(refused.featureError, failOffsets ? 311 : 321);
         ExpectSamePartition(before, PartitionFacts::Of(RibPartition(Body())));
         EXPECT_EQ(PartitionBodies(RibPartition(Body())), std::vector<int>{Body()});
     }

@@ -344,3 +344,66 @@ TEST(Thicken3, RefusalsLeaveTheSheet) {
     EXPECT_EQ(GM_BODY_thicken_3(sheet, 1, 0, 1e-6, nullptr, &tracking, &report), GM_ERR_OK);
     GM_track_r_f(&tracking);
 }
+
+// Two neighbouring side walls of a regular prism (R 10, h 5) thickened by
+// front outward and back inward: the mitred band between the offsets,
+// h ((f + b) 2s + tan(a / 2) (f^2 - b^2)) with s = 2R sin(pi / n) and the
+// turn a = 2 pi / n at the corner; the corner filled once.
+TEST(Thicken, ARibbonWithASharpCornerBecomesTheMitredBandBetweenItsOffsets) {
+    struct RibbonCase {
+        int sides;
+        double front, back;
+    };
+    const double pi = 3.14159265358979323846, r = 10, h = 5;
+    for (const RibbonCase c : {RibbonCase{4, 1, 1}, RibbonCase{4, 0, 2}, RibbonCase{4, 2, 0}, RibbonCase{4, 0.5, 1.5},
+                               RibbonCase{3, 1, 1}, RibbonCase{3, 0.5, 1.5}, RibbonCase{6, 1, 1}, RibbonCase{6, 2, 0},
+                               RibbonCase{8, 0.5, 1.5}}) {
+        SCOPED_TRACE(testing::Message() << c.sides << " sides, front " << c.front << ", back " << c.back);
+        GM_tag_t prism = 0;
+        ASSERT_EQ(GM_TEST_make_prism(c.sides, r, h, &prism), GM_ERR_OK);
+        const double apothem = r * std::cos(pi / c.sides), s = 2 * r * std::sin(pi / c.sides);
+        GM_tag_t two[2];
+        for (int k = 0; k < 2; ++k) {
+            const double at = pi * (2 * k + 1) / c.sides;
+            two[k] = faceAt(prism, apothem * std::cos(at), apothem * std::sin(at), h / 2);
+        }
+        GM_tag_t sheet = 0;
+        ASSERT_EQ(GM_FACE_make_sheet_body(2, two, &sheet), GM_ERR_OK);
+        int n = 0;
+        GM_tag_t *o = nullptr, *f = nullptr;
+        ASSERT_EQ(GM_BODY_thicken(sheet, c.front, c.back, 1e-6, nullptr, &n, &o, &f), GM_ERR_OK);
+        handed(n, o);
+        handed(n, f);
+        const double turn = 2 * pi / c.sides;
+        EXPECT_NEAR(amount(sheet),
+                    h * ((c.front + c.back) * 2 * s + std::tan(turn / 2) * (c.front * c.front - c.back * c.back)),
+                    1e-6);
+        EXPECT_EQ(faces(sheet).size(), 10u);
+        EXPECT_EQ(nFaults(sheet), 0);
+    }
+}
+
+// A ribbon whose profile turns back on itself (walls at x = 0 and y = 0
+// meeting at a right angle, then back along y = 0 from x = 10 to 4), 5 high,
+// thickened 1 each side: its pieces between the folds thickened each on its
+// own and united, the mitred L of 2 (10 + 10) once, 200; the sheet's three
+// faces keep their tags (the two along y = 0 end on opposite sides).
+TEST(Thicken, ARibbonFoldedBackOnItselfBecomesTheUnionOfItsPieces) {
+    const GM_vector_t points[4] = {{{0, 10, 0}}, {{0, 0, 0}}, {{10, 0, 0}}, {{4, 0, 0}}};
+    GM_tag_t sheet = 0;
+    ASSERT_EQ(GM_TEST_make_polyline(4, points, &sheet), GM_ERR_OK);
+    ASSERT_EQ(GM_BODY_sweep(sheet, GM_vector_t{{0, 0, 5}}, nullptr), GM_ERR_OK);
+    const std::vector<GM_tag_t> before = faces(sheet);
+    ASSERT_EQ(before.size(), 3u);
+    int n = 0;
+    GM_tag_t *o = nullptr, *f = nullptr;
+    ASSERT_EQ(GM_BODY_thicken(sheet, 1.0, 1.0, 1e-6, nullptr, &n, &o, &f), GM_ERR_OK);
+    handed(n, o);
+    handed(n, f);
+    EXPECT_NEAR(amount(sheet), 200.0, 1e-6);
+    EXPECT_EQ(nFaults(sheet), 0);
+    EXPECT_EQ(faces(sheet).size(), 8u);
+    int surviving = 0;
+    for (GM_tag_t face : before) surviving += contains(faces(sheet), face) ? 1 : 0;
+    EXPECT_EQ(surviving, 3);
+}

@@ -1,7 +1,9 @@
 // Offsets of bodies (BRepOffsetAPI_MakeOffsetShape); faces keep their tags
 // through the offset's images.
 
+#include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepGProp.hxx>
+#include <ShapeUpgrade_UnifySameDomain.hxx>
 #include <BRepOffset_MakeOffset.hxx>
 #include <BRepOffsetAPI_MakeOffsetShape.hxx>
 #include <BRepOffset_MakeSimpleOffset.hxx>
@@ -9,6 +11,7 @@
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 
 #include <algorithm>
+#include <functional>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 
@@ -301,6 +304,9 @@ bool meetsSmoothly(const TopoDS_Shape& sheet) {
 constexpr int kDimensionFace = 2;
 constexpr int kDimensionEdge = 1;
 constexpr int kDimensionVertex = 0;
+// How close to opposite the normals on the two sides of an edge are where
+// a sheet folds right back on itself.
+constexpr double kFoldCosine = 1e-6;
 
 int dimensionOf(const TopoDS_Shape& s) {
     switch (s.ShapeType()) {
@@ -499,6 +505,131 @@ int thickenGeneral(const TopoDS_Shape& sheet, double front, double back, double 
     return GM_ERR_OK;
 }
 
+// Whether the sheet folds right back across the edge: the faces on its two
+// sides leave it in the same direction with opposite normals (a ribbon
+// whose profile turns back on itself along a tangent).
+bool foldsBackAcross(const TopoDS_Edge& edge, const TopoDS_Face& one, const TopoDS_Face& two) {
+    BRepAdaptor_Curve curve(edge);
+    const double mid = 0.5 * (curve.FirstParameter() + curve.LastParameter());
+    const gp_Pnt at = curve.Value(mid);
+    auto normalAt = [&at](const TopoDS_Face& f, gp_Dir& n) {
+        Handle(Geom_Surface) surface = BRep_Tool::Surface(f);
+        GeomAPI_ProjectPointOnSurf project(at, surface);
+        if (!project.IsDone() || project.NbPoints() < 1) return false;
+        double u = 0, v = 0;
+        project.LowerDistanceParameters(u, v);
+        BRepAdaptor_Surface adaptor(f);
+        BRepLProp_SLProps props(adaptor, u, v, 1, Precision::Confusion());
+        if (!props.IsNormalDefined()) return false;
+        n = props.Normal();
+        if (f.Orientation() == TopAbs_REVERSED) n.Reverse();
+        return true;
+    };
+    gp_Dir a, b;
+    if (!normalAt(one, a) || !normalAt(two, b)) return false;
+    return a.Dot(b) < -1.0 + kFoldCosine;
+}
+
+// A sheet that folds right back on itself cannot be offset as one: the
+// offsets of the two sides of a fold cross. Its pieces between the folds
+// are thickened each on its own and united. Fails with the kernel's code
+// when the sheet has no fold or a piece or the union fails.
+int thickenAcrossFolds(const TopoDS_Shape& sheet, double front, double back, double tol, ThickenedSheet& t) {
+    TopTools_IndexedMapOfShape faces;
+    TopExp::MapShapes(sheet, TopAbs_FACE, faces);
+    TopTools_IndexedDataMapOfShapeListOfShape edgeFaces;
+    TopExp::MapShapesAndAncestors(sheet, TopAbs_EDGE, TopAbs_FACE, edgeFaces);
+    std::vector<int> group(static_cast<size_t>(faces.Extent()));
+    for (size_t k = 0; k < group.size(); ++k) group[k] = static_cast<int>(k);
+    std::function<int(int)> root = [&](int k) {
+        return group[static_cast<size_t>(k)] == k ? k : group[static_cast<size_t>(k)] = root(group[static_cast<size_t>(k)]);
+    };
+    TopTools_IndexedMapOfShape folds;
+    for (int k = 1; k <= edgeFaces.Extent(); ++k) {
+        const TopTools_ListOfShape& around = edgeFaces(k);
+        if (around.Extent() != 2) continue;
+        const TopoDS_Face one = TopoDS::Face(around.First()), two = TopoDS::Face(around.Last());
+        if (foldsBackAcross(TopoDS::Edge(edgeFaces.FindKey(k)), one, two)) {
+            folds.Add(edgeFaces.FindKey(k));
+            continue;
+        }
+        group[static_cast<size_t>(root(faces.FindIndex(one) - 1))] = root(faces.FindIndex(two) - 1);
+    }
+    if (folds.IsEmpty()) return statusOf(OpKind::Sweep, Failure::Build);
+    std::vector<TopoDS_Shell> pieces;
+    std::vector<int> roots;
+    BRep_Builder bb;
+    for (int k = 0; k < faces.Extent(); ++k) {
+        const int r = root(k);
+        auto at = std::find(roots.begin(), roots.end(), r);
+        if (at == roots.end()) {
+            roots.push_back(r);
+            pieces.emplace_back();
+            bb.MakeShell(pieces.back());
+            at = roots.end() - 1;
+        }
+        bb.Add(pieces[static_cast<size_t>(at - roots.begin())], faces(k + 1));
+    }
+    if (pieces.size() < 2) return statusOf(OpKind::Sweep, Failure::Build);
+    TopTools_ListOfShape arguments, tools;
+    std::vector<ThickenedSheet> parts(pieces.size());
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        parts[k].history = t.history;
+        if (int err = thickenGeneral(pieces[k], front, back, tol, true, parts[k])) return err;
+        (k == 0 ? arguments : tools).Append(parts[k].solid);
+    }
+    BRepAlgoAPI_Fuse fuse;
+    fuse.SetArguments(arguments);
+    fuse.SetTools(tools);
+    fuse.SetRunParallel(Standard_False);
+    fuse.Build();
+    if (!fuse.IsDone() || fuse.HasErrors()) return statusOf(OpKind::Sweep, Failure::Build);
+    TopoDS_Shape result = fuse.Shape();
+    if (solidCount(result) != 1) return statusOf(OpKind::Sweep, Failure::Build);
+    // The pieces overlap where they fold: their faces on one surface join
+    // again.
+    Handle(BRepTools_History) joined = new BRepTools_History(*fuse.History());
+    ShapeUpgrade_UnifySameDomain unify(loneSolid(result), Standard_True, Standard_True, Standard_False);
+    unify.Build();
+    if (unify.Shape().IsNull()) return statusOf(OpKind::Sweep, Failure::Build);
+    joined->Merge(unify.History());
+    result = loneSolid(unify.Shape());
+    if (result.IsNull() || !isValidShape(result) || selfInterferes(result))
+        return statusOf(OpKind::Sweep, Failure::Invalid);
+    // A fold is no free end of the sheet: what the pieces grew from it (the
+    // faces closing them there) takes no name from it.
+    for (int k = 1, n = folds.Extent(); k <= n; ++k)
+        for (TopTools_ListOfShape::Iterator it(t.history->Modified(folds(k))); it.More(); it.Next())
+            folds.Add(it.Value());
+    // The pieces' names carried through the union: an entity merged away
+    // keeps none, one split keeps its first image.
+    TopTools_IndexedMapOfShape inResult;
+    TopExp::MapShapes(result, inResult);
+    auto image = [&](const TopoDS_Shape& s) {
+        if (inResult.Contains(s)) return s;
+        const TopTools_ListOfShape& m = joined->Modified(s);
+        for (TopTools_ListOfShape::Iterator it(m); it.More(); it.Next())
+            if (inResult.Contains(it.Value())) return it.Value();
+        return TopoDS_Shape();
+    };
+    for (ThickenedSheet& p : parts) {
+        for (auto* pairs : {&p.made, &p.derived})
+            for (const auto& [from, to] : *pairs) {
+                if (folds.Contains(from)) continue;
+                const TopoDS_Shape f = image(from), e = image(to);
+                if (f.IsNull() || e.IsNull()) continue;
+                (pairs == &p.made ? t.made : t.derived).emplace_back(f, e);
+            }
+        for (int k = 1; k <= p.base.Extent(); ++k) {
+            const TopoDS_Shape f = image(p.base(k));
+            if (!f.IsNull()) t.base.Add(f);
+        }
+    }
+    t.history->Merge(joined);
+    t.solid = result;
+    return GM_ERR_OK;
+}
+
 // The sheet body's one piece, or the error for a body that is not a sheet
 // of one piece.
 int sheetOfBody(GM_tag_t body, TopoDS_Shape& sheet) {
@@ -589,7 +720,10 @@ extern "C" int GM_BODY_thicken(GM_tag_t body, double front, double back, double 
     if (!singleFace(sheet) || !meetsSmoothly(sheet)) {
         const double tol = tolerance > Precision::Confusion() ? tolerance : 1e-5;
         ThickenedSheet t;
-        if (int err = thickenGeneral(sheet, front, back, tol, true, t)) return err;
+        if (int err = thickenGeneral(sheet, front, back, tol, true, t)) {
+            t = ThickenedSheet{};
+            if (thickenAcrossFolds(sheet, front, back, tol, t) != GM_ERR_OK) return err;
+        }
         std::vector<std::pair<int, int>> made;
         if (int err = commitThickened(body, t, made)) return err;
         const auto n = static_cast<std::ptrdiff_t>(made.size());
