@@ -1,25 +1,31 @@
 // A lip along the outer rim of a shelled regular N-gon (circumradius 50,
 // walls 2, height 30; the lip 1 wide and 1.5 high, one mitred piece per rim
-// edge), N = 4, 16, 64: the library's kernel route (the pieces sewn, merged
-// one by one by the face boolean with their mitres matched face and edge as
-// the same, the tool then united with the part) beside OCCT building the same
-// pieces and fusing them
-// one by one and then with the part, and beside one General Fuse of the part
-// with every piece, in the same run.
+// edge), N = 4, 16, 64, in the same run:
+// - the whole lip recompute (JMLOGAscFunc through the relationship engine on
+//   a part the host stand-ins built by protrusion and cutout, drawn in
+//   metres, its edges and faces selected by stored paths as a host selects
+//   them);
+// - the library's kernel route alone (the pieces sewn, merged one by one by
+//   the face boolean with their mitres matched face and edge as the same,
+//   the tool then united with the part);
+// - OCCT building the same pieces and fusing them one by one and then with
+//   the part, and one General Fuse of the part with every piece.
+// Each reports the volume it added beside the closed form.
+#include "bench_common.h"
+
 #include <benchmark/benchmark.h>
 
 #include <gmkernel/gm.h>
 #include <gmkernel/lip_testkit.h>
 #include <gmkernel/testkit.h>
+#include <host/body_facts.h>
+#include <host/host.h>
+#include <namingsvc/namingsvc.h>
 
 #include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
-
-struct tagGPosition {
-    double x, y, z;
-};
 
 namespace {
 
@@ -260,5 +266,201 @@ void BM_LipRawOneByOne(benchmark::State& state) { RawLip(state, 0); }
 void BM_LipRawGeneralFuse(benchmark::State& state) { RawLip(state, 1); }
 BENCHMARK(BM_LipRawOneByOne)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LipRawGeneralFuse)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
+
+// ---- the whole recompute through the host ----
+
+using namespace tbhost;
+
+constexpr double kMm = 1e-3;
+constexpr double kMm3 = 1e-9;
+constexpr double kLipKind = 84.0;
+constexpr int kLipInputs = 11;
+// Added volumes agree with the closed form to this (mm^3).
+constexpr double kVolumeTolerance = 1e-3;
+
+// The shelled n-gon in metres, built by the host: the n-gon protruded 30
+// high, the inner n-gon (walls 2) cut from the rim down to the floor 2 thick.
+struct HostPolygon {
+    ComPtr<HostDocument> doc = HostDocument::Create();
+    std::vector<ComPtr<HostFeature>> features;
+    std::vector<ComPtr<HostProfile>> profiles;
+    std::vector<ComPtr<IUnknown>> keep;
+
+    HostPolygon() = default;
+    ~HostPolygon() {
+        for (auto& f : features) f->SetRecompute("", nullptr);
+    }
+    HostPolygon(const HostPolygon&) = delete;
+    HostPolygon& operator=(const HostPolygon&) = delete;
+
+    static void Polygon(HostProfile& p, int n, double apothem, double z) {
+        for (int k = 0; k < n; ++k) {
+            const tagGPosition a = Corner(n, apothem, k, z), b = Corner(n, apothem, k + 1, z);
+            p.Line({a.x * kMm, a.y * kMm, a.z * kMm}, {b.x * kMm, b.y * kMm, b.z * kMm});
+        }
+    }
+    bool Make(int n) {
+        const double apothem = kCircumradius * std::cos(M_PI / n);
+        auto p = doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
+        Polygon(*p, n, apothem, 0);
+        auto block = doc->AddFeature("JMProtrusionFunction", 1, 13);
+        auto a = std::make_unique<ArgTable>(21);
+        a->Set(0, block->GetUnknown(), IJFeature::iid);
+        a->List(2, {{static_cast<IJProfile*>(p.Get()), IJProfile::iid}});
+        a->Value(3, 13).Value(4, 2).Value(6, kHeight * kMm);
+        block->SetRecompute("JMProtrusionFunction", std::move(a));
+        if (FAILED(doc->Recompute(block.Get()).status)) return false;
+        auto c = doc->AddProfile(MakePlaneRecord({0, 0, kHeight * kMm}, {0, 0, 1}, {1, 0, 0}));
+        Polygon(*c, n, apothem - kWall, kHeight);
+        auto cut = doc->AddFeature("JMCutoutFunction", 1, 13);
+        auto b = std::make_unique<ArgTable>(21);
+        b->Set(0, cut->GetUnknown(), IJFeature::iid);
+        b->Set(1, static_cast<IJBodyOwner*>(doc->AddPartTarget().Get()), IJBodyOwner::iid);
+        b->List(2, {{static_cast<IJProfileObject*>(c.Get()), IJProfileObject::iid}});
+        b->Value(3, 13).Value(4, 1).Value(6, (kHeight - kWall) * kMm);
+        cut->SetRecompute("JMCutoutFunction", std::move(b));
+        features = {block, cut};
+        profiles = {p, c};
+        return SUCCEEDED(doc->Recompute(cut.Get()).status);
+    }
+    int Body() const { return doc->Part()->Body(); }
+
+    // A selection of the entities by their stored paths (one compound path).
+    ArgTable::Ref PathSel(const std::vector<int>& entities) {
+        NmPath* compound = nullptr;
+        if (FAILED(NmCreateCompoundPath(&compound))) return {nullptr, IJTopoProxy::iid, 0};
+        for (int e : entities) {
+            NmPath* path = nullptr;
+            if (SUCCEEDED(NmCreateEntityPath(e, Body(), doc->Domain(), &path, nullptr, 1))) {
+                NmAddToCompoundPath(compound, path);
+                NmFreePath(path);
+            }
+        }
+        int length = 0;
+        unsigned char* bytes = nullptr;
+        NmGetPathBytes(compound, &length, &bytes);
+        const std::vector<std::uint8_t> stored(bytes, bytes + length);
+        NmFreePathBytes(bytes);
+        NmFreePath(compound);
+        auto sel = doc->AddSelection({});
+        sel->SetPath(stored);
+        keep.push_back(ComPtr<IUnknown>(static_cast<IJTopoProxy*>(sel.Get())));
+        return {static_cast<IJTopoProxy*>(sel.Get()), IJTopoProxy::iid, 0};
+    }
+
+    // The lip feature on the outer rim: its edges (each its own selection),
+    // the outer walls below them and the rim face.
+    ComPtr<HostFeature> AddLip(int n) {
+        const double outer = kCircumradius * std::cos(M_PI / n) * kMm, top = kHeight * kMm;
+        int ne = 0;
+        GM_tag_t* edges = nullptr;
+        GM_BODY_ask_edges(Body(), &ne, &edges);
+        std::vector<int> rim, walls;
+        int rimFace = 0;
+        for (int i = 0; i < ne; ++i) {
+            const GM_vector_t c = Centre(edges[i]);
+            if (std::fabs(c.coord[2] - top) > 1e-9 || std::fabs(std::hypot(c.coord[0], c.coord[1]) - outer) > 1e-9)
+                continue;
+            int nf = 0;
+            GM_tag_t* faces = nullptr;
+            GM_EDGE_ask_faces(edges[i], &nf, &faces);
+            for (int k = 0; k < nf; ++k) {
+                if (std::fabs(Centre(faces[k]).coord[2] - top) < 1e-9) rimFace = faces[k];
+                else walls.push_back(faces[k]);
+            }
+            GM_MEMORY_free(faces);
+            rim.push_back(edges[i]);
+        }
+        GM_MEMORY_free(edges);
+        if (static_cast<int>(rim.size()) != n || static_cast<int>(walls.size()) != n || !rimFace) return {};
+        auto f = doc->AddFeature("Lip", 1, 1);
+        auto args = std::make_unique<ArgTable>(kLipInputs);
+        args->Set(0, static_cast<IJFeature*>(f.Get()), IJFeature::iid);
+        auto owner = doc->AddPartTarget();
+        keep.push_back(ComPtr<IUnknown>(static_cast<IJBodyOwner*>(owner.Get())));
+        args->Set(1, static_cast<IJBodyOwner*>(owner.Get()), IJBodyOwner::iid);
+        std::vector<ArgTable::Ref> selections;
+        for (int e : rim) selections.push_back(PathSel({e}));
+        args->List(2, selections);
+        args->Set(3, PathSel(walls).object, IJTopoProxy::iid);
+        args->Set(4, PathSel({rimFace}).object, IJTopoProxy::iid);
+        args->Value(5, kLipKind).Value(6, kLipWidth * kMm).Value(7, kLipHeight * kMm);
+        f->SetRecompute("JMLOGAscFunc", std::move(args));
+        features.push_back(f);
+        return f;
+    }
+};
+
+double Mm3(int body) { return BodyVolume(body) / kMm3; }
+
+// The recompute of the lip feature: the part built and the selections made
+// outside the timing, the recompute timed; the added volume checked.
+void BM_LipRecompute(benchmark::State& state) {
+    if (!LoadLibrary()) {
+        state.SkipWithError("libtarnbrook.so not found");
+        return;
+    }
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto part = std::make_unique<HostPolygon>();
+        ComPtr<HostFeature> lip;
+        if (!part->Make(n) || !(lip = part->AddLip(n))) {
+            state.SkipWithError("part failed");
+            break;
+        }
+        GM_PARTITION_set_current(part->doc->Partition());
+        const double before = Mm3(part->Body());
+        state.ResumeTiming();
+        const RecomputeResult r = part->doc->Recompute(lip.Get());
+        state.PauseTiming();
+        const double added = Mm3(part->Body()) - before;
+        if (FAILED(r.status) || r.featureError || std::fabs(added - Expected(n)) > kVolumeTolerance) {
+            state.SkipWithError(("lip failed: feature error " + std::to_string(r.featureError) + ", added " +
+                                 std::to_string(added)).c_str());
+            break;
+        }
+        state.counters["added_volume"] = added;
+        state.counters["expected"] = Expected(n);
+        state.counters["faces"] = BodyFaceCount(part->Body());
+        // the document goes outside the timing
+        lip = ComPtr<HostFeature>();
+        part.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LipRecompute)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
+
+// Raw OCCT on the host's part (metres): the same pieces, the same volume.
+void RawLipOnHostPart(benchmark::State& state, GM_logical_t single) {
+    if (!LoadLibrary()) {
+        state.SkipWithError("libtarnbrook.so not found");
+        return;
+    }
+    const int n = static_cast<int>(state.range(0));
+    HostPolygon part;
+    if (!part.Make(n)) {
+        state.SkipWithError("part failed");
+        return;
+    }
+    const double before = Mm3(part.Body());
+    for (auto _ : state) {
+        double volume = 0;
+        int faces = 0;
+        if (GM_TEST_raw_polygon_lip(part.Body(), n, kCircumradius * kMm, kHeight * kMm, kLipWidth * kMm,
+                                    kLipHeight * kMm, single, &volume, &faces) != GM_ERR_OK ||
+            std::fabs(volume / kMm3 - before - Expected(n)) > kVolumeTolerance) {
+            state.SkipWithError("raw lip failed");
+            break;
+        }
+        state.counters["added_volume"] = volume / kMm3 - before;
+        state.counters["expected"] = Expected(n);
+        state.counters["faces"] = faces;
+    }
+}
+void BM_LipRawOneByOneOnHostPart(benchmark::State& state) { RawLipOnHostPart(state, 0); }
+void BM_LipRawGeneralFuseOnHostPart(benchmark::State& state) { RawLipOnHostPart(state, 1); }
+BENCHMARK(BM_LipRawOneByOneOnHostPart)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LipRawGeneralFuseOnHostPart)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -18,7 +18,8 @@ its end; earlier runs live in the page's history, not on the page.
 --from-page writes the page again from the figures an earlier page holds
 (its run's tables, machine, date and load), without running anything.
 --only runs the named programs alone and writes their figures into the
-page, which keeps every other figure and says which were run again when.
+page, which keeps every other figure (the other programs' rows of the same
+family too) and says which were run again when.
 """
 
 import argparse
@@ -141,23 +142,30 @@ PAIRS = [
      "fillet weld of both corners of N webs on a plate (raw: offsets, sections, pipes, one fuse)"),
     ("stitch_weld", "BM_StitchWeldRecompute", "BM_StitchWeldRawCut",
      "stitch weld of a 1,000 long bead, N gaps (raw: one cut of the bead by N boxes)"),
+    ("lip", "BM_LipRecompute", "BM_LipRawOneByOneOnHostPart",
+     "lip on the outer rim of a shelled N-gon, the whole recompute (raw: the N pieces fused one by one, then "
+     "with the part)"),
+    ("projected_curve", "BM_ProjectedCurvePolygonOnBar", "BM_ProjectedCurvePolygonOnBarDirect",
+     "projected curve of an N-gon onto a half-round bar (raw: one BRepProj_Projection)"),
+    ("pattern_surface", "BM_PatternSurfaceOfTop", "BM_PatternSurfaceOfTopDirect",
+     "pattern surface of a block's top, N occurrences (raw: BRepBuilderAPI_Transform per copy)"),
 ]
 
 # The feature family of each benchmark program, in the page's order.
 FAMILIES = [
     ("Kernel layer and booleans", ["gmkernel_core", "ops_boolean", "local_boolean"]),
     ("Extrusions, drafts and treatments", ["extrude", "from_to", "open_profile", "treatment", "draft", "regen"]),
-    ("Plastic-part features", ["smart_boss"]),
+    ("Plastic-part features", ["smart_boss", "lip"]),
     ("Construction surfaces", ["surface_builders"]),
     ("Rounds, chamfers and blends", ["blend", "chamfer_blend"]),
     ("Lofts, sweeps, tubes and helices", ["loft", "lofted_body", "lofted_feature", "sweep", "tube", "multi_sweep",
                                          "helix"]),
-    ("Patterns", ["pattern", "copy_pattern"]),
+    ("Patterns", ["pattern", "copy_pattern", "pattern_surface"]),
     ("Surfaces, thin walls and parting", ["surface", "split_face", "thin", "normal_to_face", "parting",
                                           "wrap_sketch"]),
     ("Face edits", ["face_edit", "simplify", "extend_replace"]),
     ("Holes and threads", ["hole", "hole_thread", "thread"]),
-    ("Curves", ["point_curve", "intersection_curve", "intersect_point"]),
+    ("Curves", ["point_curve", "intersection_curve", "intersect_point", "projected_curve"]),
     ("Welds", ["fillet_weld", "stitch_weld"]),
 ]
 
@@ -365,9 +373,40 @@ def render(rows, others, head, kept):
     return "\n".join(lines) + (kept if kept else "\n")
 
 
-def splice(page, fresh, note):
+def program_of_row(line):
+    """The program of a table row that names its benchmark ("… (`BM_x`) | …"), else None."""
+    m = re.search(r"\(`(BM_[A-Za-z0-9_]+)`\) \|", line)
+    if not m:
+        return None
+    for program, lib, _, _ in PAIRS:
+        if lib == m.group(1):
+            return program
+    return None
+
+
+def merge_section(old, fresh, ran):
+    """A family section of the page with the rows of the programs run again taken out and the fresh
+    rows put after the rows that stay."""
+    kept, dropping = [], False
+    for line in old:
+        if line.startswith("| ") and not line.startswith(("| case ", "|---")):
+            program = program_of_row(line)
+            if program is not None:
+                dropping = program in ran
+            if dropping:
+                continue
+        else:
+            dropping = False
+        kept.append(line)
+    rows = [l for l in fresh if l.startswith("| ") and not l.startswith(("| case ", "|---"))]
+    last = max((i for i, l in enumerate(kept) if l.startswith("|")), default=len(kept) - 1)
+    return kept[:last + 1] + rows + kept[last + 1:]
+
+
+def splice(page, fresh, note, ran=()):
     """The page with the family sections of a run of some programs put in place of its own (or before
-    the figures without a counterpart), every other line as it was, and the note after the header."""
+    the figures without a counterpart), every other line as it was, and the note after the header.
+    A section the page has keeps the rows of the programs not run again."""
     def sections(text):
         body = text.split(KEEP_MARK)[0]
         out, name = {}, None
@@ -386,7 +425,12 @@ def splice(page, fresh, note):
             skipping = False
             name = line[3:] if line.startswith("## ") else None
             if name in new:
-                out += new.pop(name)
+                old = []
+                for rest in lines[lines.index(line) + 1:]:
+                    if rest.startswith("## ") or rest == KEEP_MARK:
+                        break
+                    old.append(rest)
+                out += [line] + merge_section(old, new.pop(name)[1:], set(ran))
                 skipping = True
                 continue
             if new and (name == "Figures without a raw counterpart" or line == KEEP_MARK):
@@ -449,7 +493,7 @@ def main():
             ran = sorted({p[len("bench_"):].removesuffix("_bench") for p in programs})
             note = (f"- {', '.join(ran)} run again alone: {head[0][2:]}; {head[2][2:].lower()}; {head[3][2:]}")
             with open(args.out, "w") as f:
-                f.write(splice(page, render(rows, others, [], ""), note))
+                f.write(splice(page, render(rows, others, [], ""), note, ran))
             print(f"wrote {os.path.normpath(args.out)}", file=sys.stderr)
             return
     with open(args.out, "w") as f:

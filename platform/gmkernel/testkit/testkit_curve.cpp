@@ -1,7 +1,9 @@
-// Raw OCCT counterparts of the intersection curve and points, for benchmarks.
+// Raw OCCT counterparts of the intersection curve and points and of the
+// projected curve, for benchmarks.
 #include <BRepAlgoAPI_Section.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRepProj_Projection.hxx>
 #include <BRep_Tool.hxx>
 #include <GeomAPI_IntCS.hxx>
 #include <Geom_Plane.hxx>
@@ -100,6 +102,32 @@ extern "C" int GM_TEST_raw_curve_plane_points(GM_tag_t body, int n, const double
     if (!wire.IsDone()) return GM_ERR_general;
     int edges = 0;
     for (TopExp_Explorer e(wire.Wire(), TopAbs_EDGE); e.More(); e.Next()) ++edges;
+    *n_edges = edges;
+    *length = total;
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+extern "C" int GM_TEST_raw_project_wire(GM_tag_t wire, GM_tag_t face, GM_vector_t direction, int* n_edges,
+                                        double* length) {
+    if (!n_edges || !length) return GM_ERR_bad_argument;
+    for (double c : direction.coord)
+        if (!std::isfinite(c)) return GM_ERR_bad_argument;
+    if (std::hypot(direction.coord[0], direction.coord[1], direction.coord[2]) < 1e-12) return GM_ERR_bad_argument;
+    GM_GUARD_BEGIN
+    TopoDS_Shape w, f;
+    if (int err = shapeOf(wire, w)) return err;
+    if (int err = shapeOf(face, f)) return err;
+    BRepProj_Projection projection(w, f, gp_Dir(direction.coord[0], direction.coord[1], direction.coord[2]));
+    if (!projection.IsDone()) return GM_ERR_general;
+    int edges = 0;
+    double total = 0;
+    for (TopExp_Explorer e(projection.Shape(), TopAbs_EDGE); e.More(); e.Next()) {
+        GProp_GProps props;
+        BRepGProp::LinearProperties(e.Current(), props);
+        total += props.Mass();
+        ++edges;
+    }
     *n_edges = edges;
     *length = total;
     return GM_ERR_OK;

@@ -1,8 +1,11 @@
-// Raw OCCT counterparts of the offset and stitched surfaces and of the split
-// face, for benchmarks.
+// Raw OCCT counterparts of the offset and stitched surfaces, of the split
+// face and of the pattern surface's copies, for benchmarks.
 #include <BRepAlgoAPI_Section.hxx>
 #include <BRepBuilderAPI_MakeSolid.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
+#include <BRep_Builder.hxx>
+#include <TopoDS_Compound.hxx>
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepGProp.hxx>
 #include <BRepFeat_SplitShape.hxx>
@@ -13,6 +16,8 @@
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <gp_Pln.hxx>
+#include <gp_Trsf.hxx>
+#include <gp_Vec.hxx>
 
 #include <cmath>
 
@@ -112,6 +117,42 @@ extern "C" int GM_TEST_raw_split_face_by_planes(GM_tag_t body, GM_tag_t face, in
     split.Build();
     if (!split.IsDone()) return GM_ERR_bool_failed;
     *n_faces = rawSurfaceFaceCount(split.Shape());
+    return GM_ERR_OK;
+    GM_GUARD_END
+}
+
+extern "C" int GM_TEST_raw_translated_face_copies(int n, const GM_tag_t* faces, int n_copies,
+                                                  const GM_vector_t* offsets, int* n_faces, double* area) {
+    if (!n_faces || !area || n <= 0 || !faces || n_copies < 0 || (n_copies > 0 && !offsets))
+        return GM_ERR_bad_argument;
+    for (int k = 0; k < n_copies; ++k)
+        for (double c : offsets[k].coord)
+            if (!std::isfinite(c)) return GM_ERR_bad_argument;
+    GM_GUARD_BEGIN
+    BRep_Builder builder;
+    TopoDS_Compound sources;
+    builder.MakeCompound(sources);
+    for (int i = 0; i < n; ++i) {
+        TopoDS_Shape face;
+        if (int err = shapeOf(faces[i], face)) return err;
+        builder.Add(sources, face);
+    }
+    int count = 0;
+    double total = 0;
+    for (int k = 0; k < n_copies; ++k) {
+        gp_Trsf move;
+        move.SetTranslation(gp_Vec(offsets[k].coord[0], offsets[k].coord[1], offsets[k].coord[2]));
+        BRepBuilderAPI_Transform copy(sources, move, Standard_True);
+        if (!copy.IsDone()) return GM_ERR_general;
+        for (TopExp_Explorer e(copy.Shape(), TopAbs_FACE); e.More(); e.Next()) {
+            GProp_GProps props;
+            BRepGProp::SurfaceProperties(e.Current(), props);
+            total += props.Mass();
+            ++count;
+        }
+    }
+    *n_faces = count;
+    *area = total;
     return GM_ERR_OK;
     GM_GUARD_END
 }

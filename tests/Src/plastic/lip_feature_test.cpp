@@ -850,6 +850,92 @@ TEST_F(LipFeature, CreateLipRoutesAndPerEdgeValues) {
     }
 }
 
+// A groove 0.5 deep on the inner rim of a tray only 3 high (floor 2): the
+// inner corner edges (1 long) are shorter than a corner of the groove
+// needs, so the pieces flag their corners and the tool goes straight to the
+// whole-body boolean; a local boolean that would be refused is never tried,
+// and the groove takes 0.5 x (97.2 x 57.2 - 96 x 56). On the 30 high box
+// the same groove tries the local boolean first and fails with it, and on
+// the low tray a refused whole-body boolean fails it: the part as it was.
+TEST_F(LipFeature, ShortCornersGoStraightToTheWholeBody) {
+    constexpr double kTray = 100 * 60 * 3 - 96 * 56 * 1;
+    // the three merges of the four pieces are the first face booleans
+    constexpr int kLocalBoolean = 4;
+    struct Case {
+        const char* what;
+        bool low;
+        bool refuseWhole;
+        bool fails;
+        double volume;
+        int faces;
+    };
+    const Case cases[] = {
+        {"low tray", true, false, false, kTray - 0.5 * (97.2 * 57.2 - 96 * 56), 19},
+        {"30 high", false, false, true, kLfShelled, kLfShelledFaces},
+        {"low tray, whole body refused", true, true, true, kTray, kLfShelledFaces},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        if (c.low) {
+            height_->SetValue(3 * kLfMm);
+            ASSERT_EQ(doc_->Regenerate(block_.Get()).status, S_OK);
+            ASSERT_EQ(doc_->Recompute(cut_.Get()).status, S_OK);
+            ASSERT_NEAR(LfMm3(Body()), kTray, kLfTolerance);
+        }
+        Spec s = InnerGroove();
+        s.height = 0.5 * kLfMm;
+        auto f = AddLip(s);
+        const PartitionSnapshot before = PartitionSnapshot::Of(doc_->Partition());
+        GM_TEST_fail_next("GM_FACE_boolean", kLocalBoolean, GM_ERR_bad_argument);
+        if (c.refuseWhole) GM_TEST_fail_every("GM_BODY_boolean", 5059);
+        const RecomputeResult r = doc_->Recompute(f.Get());
+        GM_TEST_fail_next("GM_FACE_boolean", 0, 0);
+        GM_TEST_fail_next("GM_BODY_boolean", 0, 0);
+        if (c.fails) {
+            EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+            EXPECT_NE(r.featureError, 0);
+            ExpectPartAsBefore(before, c.volume, c.faces);
+            continue;
+        }
+        ASSERT_EQ(r.status, S_OK) << r.featureError;
+        EXPECT_EQ(r.featureError, 0);
+        EXPECT_NEAR(LfMm3(Body()), c.volume, kLfTolerance);
+        EXPECT_EQ(BodyFaceCount(Body()), c.faces);
+        ExpectClean();
+    }
+}
+
+// No attribute can be made, so the one piece (the front outer rim edge, its
+// ends square on the side walls) records no match on the part: the tool is
+// united on the whole bodies without a match list, 1 x 1.5 x 100 added; the
+// whole-body boolean refused leaves the part as it was.
+TEST_F(LipFeature, ToolWithoutPartMatchesUnitesWithoutAList) {
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "refused" : "united");
+        SetUp();
+        const Rim r = RimAt(0);
+        const double width = 1 * kLfMm, height = 1.5 * kLfMm;
+        const PartitionSnapshot before = PartitionSnapshot::Of(doc_->Partition());
+        GM_TEST_fail_every("GM_ATTRIB_create_empty", GM_ERR_bad_argument);
+        if (refused) GM_TEST_fail_every("GM_BODY_boolean", 5059);
+        const int result =
+            JMCreateLip(doc_->Domain(), 0, 1, &r.edges[0], &r.walls[0], &width, &height, Body(), nullptr);
+        GM_TEST_fail_next("GM_ATTRIB_create_empty", 0, 0);
+        GM_TEST_fail_next("GM_BODY_boolean", 0, 0);
+        if (refused) {
+            EXPECT_NE(result, 0);
+            ExpectPartAsBefore(before, kLfShelled, kLfShelledFaces);
+            continue;
+        }
+        ASSERT_EQ(result, 0);
+        EXPECT_NEAR(LfMm3(Body()), kLfShelled + 1 * 1.5 * 100, kLfTolerance);
+        // the piece's outer side, inner side, top and its two square ends
+        EXPECT_EQ(BodyFaceCount(Body()), kLfShelledFaces + 5);
+        ExpectClean();
+    }
+}
+
 // The kernel session's checks are as they were after every exit, on or
 // off, built or refused.
 TEST_F(LipFeature, SessionChecksAsTheyWere) {

@@ -21,4 +21,9 @@ int GM_TEST_raw_section_plane(GM_tag_t body, GM_vector_t point, GM_vector_t norm
 // their total length.
 int GM_TEST_raw_curve_plane_points(GM_tag_t body, int n, const double* xs, int* n_edges, double* length);
 
+// The edges of a wire body projected along the direction onto a face
+// directly in OCCT (one BRepProj_Projection of the wire's shape on the
+// face's). *n_edges: the projection's edges, *length their total length.
+int GM_TEST_raw_project_wire(GM_tag_t wire, GM_tag_t face, GM_vector_t direction, int* n_edges, double* length);
+
 }  // extern "C"

@@ -23,5 +23,10 @@ int GM_TEST_raw_sew_faces(int n, const GM_tag_t* faces, double tolerance, GM_log
 // and the body's shape split along them (BRepFeat_SplitShape). *n_faces:
 // the faces of the split body.
 int GM_TEST_raw_split_face_by_planes(GM_tag_t body, GM_tag_t face, int n, const double* xs, int* n_faces);
+// The faces copied once per translation directly in OCCT (their shapes put
+// in one compound, then BRepBuilderAPI_Transform with copying per
+// occurrence). *n_faces: the copies' faces, *area their total area.
+int GM_TEST_raw_translated_face_copies(int n, const GM_tag_t* faces, int n_copies, const GM_vector_t* offsets,
+                                       int* n_faces, double* area);
 
 }  // extern "C"

@@ -200,13 +200,31 @@ void footOnPlane(const gp_Pln& plane, const gp_Pnt& p, gp_Pnt2d& uv, double& dis
     dist = std::sqrt(foot.SquareDistance(p));
 }
 
-// What of a face contains a point: the face, one of its edges or vertices
-// (model tags), or 0.
-int faceContains(int faceTag, const TopoDS_Face& face, const gp_Pnt& p, const gp_Pnt2d* uvIn, double tol) {
-    Handle(Geom_Surface) s = BRep_Tool::Surface(face);
-    const Handle(Geom_Plane) plane = Handle(Geom_Plane)::DownCast(s);
+// A face's surface and, for a plane face with straight edges, its outline:
+// what every point asked of the face shares.
+struct FaceOutline {
+    Handle(Geom_Surface) surface;
+    Handle(Geom_Plane) plane;
     StraightOutline outline;
-    const bool outlined = !plane.IsNull() && straightOutlineOf(face, plane->Pln(), outline);
+    bool outlined = false;
+};
+
+FaceOutline faceOutlineOf(const TopoDS_Face& face) {
+    FaceOutline fo;
+    fo.surface = BRep_Tool::Surface(face);
+    fo.plane = Handle(Geom_Plane)::DownCast(fo.surface);
+    fo.outlined = !fo.plane.IsNull() && straightOutlineOf(face, fo.plane->Pln(), fo.outline);
+    return fo;
+}
+
+// What of a face contains a point: the face, one of its edges or vertices
+// (model tags), or 0; the face's outline made once for many points.
+int faceContains(int faceTag, const TopoDS_Face& face, const gp_Pnt& p, const gp_Pnt2d* uvIn, double tol,
+                 const FaceOutline& fo) {
+    const Handle(Geom_Surface)& s = fo.surface;
+    const Handle(Geom_Plane)& plane = fo.plane;
+    const StraightOutline& outline = fo.outline;
+    const bool outlined = fo.outlined;
     // A plane face with straight edges answers a point of its plane (or the
     // foot of one, well inside the box of the face's vertices, so that the
     // general search below finds that same foot) from its outline alone
@@ -278,6 +296,10 @@ int faceContains(int faceTag, const TopoDS_Face& face, const gp_Pnt& p, const gp
     BRepClass_FaceClassifier fc(face, uv, tol);
     TopAbs_State st = fc.State();
     return (st == TopAbs_IN || st == TopAbs_ON) ? faceTag : 0;
+}
+
+int faceContains(int faceTag, const TopoDS_Face& face, const gp_Pnt& p, const gp_Pnt2d* uvIn, double tol) {
+    return faceContains(faceTag, face, p, uvIn, tol, faceOutlineOf(face));
 }
 
 // The points of a shape nearest a plane square to the direction, placed
@@ -476,7 +498,8 @@ void coincidentOnFace(int faceTag, const TopoDS_Face& f, const Handle(Geom_Surfa
     const double step = (b - a) / kSamples;
     lo = std::max(a, lo - step);
     hi = std::min(b, hi + step);
-    auto inside = [&](double t) { return faceContains(faceTag, f, c->Value(t), nullptr, tol) != 0; };
+    const FaceOutline outline = faceOutlineOf(f);
+    auto inside = [&](double t) { return faceContains(faceTag, f, c->Value(t), nullptr, tol, outline) != 0; };
     auto boundary = [&](double in, double out) {
         for (int k = 0; k < 60; ++k) {
             const double m = 0.5 * (in + out);
@@ -487,7 +510,7 @@ void coincidentOnFace(int faceTag, const TopoDS_Face& f, const Handle(Geom_Surfa
     auto add = [&](double w, int type, bool atEnd) {
         const gp_Pnt p = c->Value(w);
         GM_intersection_t x{};
-        x.topology = faceContains(faceTag, f, p, nullptr, tol);
+        x.topology = faceContains(faceTag, f, p, nullptr, tol, outline);
         // an end of the interval inside the face is no place where the curve leaves it
         if (!x.topology || (atEnd && x.topology == faceTag)) return;
         x.vector = toGM(p);
