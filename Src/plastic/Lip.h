@@ -121,6 +121,10 @@ public:
     // The naming domain (a reference held), the feature's naming id and the
     // part body the sheets are named for.
     void SetNamingContext(IUnknown* domain, unsigned long namingId, int targetBody);
+    // A piece that is one of the pieces a closed path edge was split into:
+    // its number along the chain (from 1) tells its faces from the others'
+    // in a way that no edit of the part's sizes moves; 0 for any other piece.
+    void SetSplitPiece(int number) { splitPiece_ = number; }
     // The neighbour at the path edge's end (start) vertex, and whether the
     // two side faces meet smoothly there; the vertex enquiry's error.
     int SetNextLip(JMLip* next);
@@ -155,6 +159,7 @@ private:
     IUnknown* domain_ = nullptr;
     unsigned long namingId_ = 0;
     int targetBody_ = 0;
+    int splitPiece_ = 0;
     int endJunctionSmooth_ = 0;
     int startJunctionSmooth_ = 0;
     JMLipSideFace* sideFaceObject_ = nullptr;

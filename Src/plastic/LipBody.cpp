@@ -23,6 +23,8 @@ namespace {
 
 // The gap the sheets of a piece are sewn within.
 constexpr double kLipSewGap = 1e-5;
+// The bind function of the name that numbers a split ring's pieces.
+constexpr const char* kSplitPieceBindFunction = "LipSplitPieceBndFunc";
 
 int WidenedBox(int face, double length, double box[6]) {
     tagGPosition ends[2]{};
@@ -342,6 +344,18 @@ int JMLip::GetLipBody(int* volume, int* capCorner, int* sideCorner, int* endFlag
                                         : capFaceObject_->SheetFace();
             (void)pf::NameFromEntity(domain_, source, long4[i]->SheetFace(), static_cast<int>(namingId_),
                                      targetBody_);
+            // The pieces of a split ring come from the same part faces: the
+            // piece's number keeps their faces apart. Left to the result's
+            // naming they would be told apart by their neighbours, which
+            // meet differently at the split as the part's sizes change.
+            if (splitPiece_) {
+                unsigned char key[4];
+                for (int b = 0; b < 4; ++b)
+                    key[b] = static_cast<unsigned char>((static_cast<unsigned>(splitPiece_) >> (8 * b)) & 0xffu);
+                (void)pf::CreateBoundName(domain_, long4[i]->SheetFace(), kSplitPieceBindFunction, GUID_NULL,
+                                          static_cast<int>(namingId_), static_cast<int>(sizeof key), key, 1,
+                                          targetBody_);
+            }
         }
     }
     if (!closed) {

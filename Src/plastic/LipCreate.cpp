@@ -361,6 +361,7 @@ int LipBuild::MakePieces(IUnknown* domain, unsigned long namingId, int* localAll
                                                 pathSides, geometryFlag));
         if (!lips_.back()->Valid()) return lips_.back()->Error() ? lips_.back()->Error() : kLipImpossible;
         lips_.back()->SetNamingContext(domain, namingId, body_);
+        if (ring_) lips_.back()->SetSplitPiece(i + 1);
     }
     // Each piece linked to its neighbours at its edge's vertices.
     for (int i = 0; i < m; ++i) {

@@ -487,6 +487,9 @@ TEST_F(LipRing, LipOnTheTopCircleOfABoss) {
     EXPECT_NEAR(LfMm3(Body()), 12000 + 1200 * kPi + 28.5 * kPi, 1e-6);
     EXPECT_EQ(BodyFaceCount(Body()), 14);
     ExpectClean();
+    // The faces keep their names through the edit: every stored path still
+    // finds its own face.
+    ExpectEachPathFindsItsOwnFace(paths, Body());
 }
 
 // A groove of the same size round the ring takes the annulus out of the
