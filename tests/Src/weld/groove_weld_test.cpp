@@ -830,6 +830,40 @@ TEST_F(GwWeldment, QCarriedAlongTheTopsDirection) {
     }
 }
 
+// A seeded table of chamfers c and gaps g (and plates that touch): each bead
+// carried along -y is g x (10 - c) x 100, or, for the plates that touch,
+// refused with the weldment as it was.
+TEST_F(GwWeldment, SeededChamfersAndGapsAreRightOrRefused) {
+    std::mt19937 rng(9304);
+    std::uniform_real_distribution<double> chamfer(0.25, 9.5), gap(0.25, 12);
+    int built = 0;
+    for (int i = 0; i < 8; ++i) {
+        const double c = chamfer(rng), g = i == 7 ? 0.0 : gap(rng);
+        const double y = 50 + g;
+        Place(GwSquarePlate(), GwPrism({{y, c}, {y + c, 0}, {y + 50, 0}, {y + 50, 10}, {y, 10}}), 0);
+        GwGroove gr;
+        gr.first = GwAt(GM_BODY_ask_faces, A(), 50, 50, 5);
+        gr.second = GwAt(GM_BODY_ask_faces, B(), 50, y, (10 + c) / 2);
+        gr.p = {GwAt(GM_BODY_ask_edges, B(), 50, y, 10)};
+        gr.q = {GwAt(GM_BODY_ask_edges, B(), 50, y, c)};
+        gr.kinds = {203, 204, 202, 202};
+        ASSERT_TRUE(gr.first && gr.second && gr.p[0] && gr.q[0]) << c << " " << g;
+        auto f = Groove(gr);
+        const auto before = Snapshot();
+        const RecomputeResult r = doc_->Recompute(f.Get());
+        if (r.status == S_OK) {
+            EXPECT_NEAR(BodyVolume(f->ResultBody()), g * (10 - c) * 100 * kGwCube, 1e-12) << c << " " << g;
+            EXPECT_TRUE(KernelBodyValid(f->ResultBody())) << c << " " << g;
+            ++built;
+        } else {
+            EXPECT_NE(r.featureError, 0) << c << " " << g;
+            EXPECT_EQ(Snapshot(), before) << c << " " << g;
+            EXPECT_LT(g, 1e-6) << "refused " << c << " " << g << " " << r.featureError;
+        }
+    }
+    EXPECT_GT(built, 4);
+}
+
 // A Q carried along -y that misses the first plate (which only rises from
 // z 5, the chamfered plate's Q at z 2): refused with the weldment as it was,
 // 4857 when imprinted along the direction, 4859 when swept (ends without
