@@ -1383,6 +1383,24 @@ int JMFillSideOpening(const std::vector<int>& chainIn, const std::vector<int>& c
     }
     if (chain.empty() && counterpart.empty()) return 0;
     if (chain.empty() || counterpart.empty()) return kGrooveNoProduct;
+    // a counterpart that runs into the chain between its ends leaves no one
+    // opening (as the loft, three such vertices are refused)
+    {
+        std::vector<int> on;
+        for (int e : counterpart) {
+            int v[2] = {0, 0};
+            if (int err = pf::EdgeAskVertices(e, v)) return err;
+            for (int x : v) {
+                if (!x || Contains(on, x)) continue;
+                for (int c : chain)
+                    if (JMTopolDistance(x, c) <= kGrooveResolution) {
+                        on.push_back(x);
+                        break;
+                    }
+            }
+        }
+        if (on.size() >= 3) return kGrooveLoftFailed;
+    }
     std::vector<int> edges = chain;
     edges.insert(edges.end(), counterpart.begin(), counterpart.end());
     GM_EDGE_make_wire_body_o_t o{};

@@ -823,9 +823,7 @@ TEST_F(GwWeldment, QCarriedAlongTheTopsDirection) {
         EXPECT_NEAR(BodyVolume(bead), c.volume * kGwCube, 1e-12) << c.kinds[1] << " " << c.splitQ;
         EXPECT_EQ(BodyFaceCount(bead), c.faces) << c.kinds[1] << " " << c.splitQ;
         EXPECT_TRUE(KernelBodyValid(bead));
-        const std::vector<int> groups = GroupCounts(bead);
-        EXPECT_EQ(groups[6], 0) << c.kinds[1] << " " << c.splitQ;
-        EXPECT_EQ(groups[3], c.faces - 5) << c.kinds[1] << " " << c.splitQ;
+        EXPECT_EQ(GroupCounts(bead), (std::vector<int>{1, 1, 1, 1, 1, 1, 0})) << c.kinds[1] << " " << c.splitQ;
         EXPECT_EQ(GwMarksLeft(A()) + GwMarksLeft(B()) + GwMarksLeft(bead), 0);
     }
 }
