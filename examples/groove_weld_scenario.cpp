@@ -12,6 +12,9 @@
 // Then a plate resting on a ledge of another, 3 from its wall: the groove
 // faces of both include the faces in the ledge's plane, taken from each
 // other before sewing: 3,000 mm3 [3 x 10 x 100], 6 faces.
+// Then the second plate chamfered 2 x 2 along its bottom edge at the groove:
+// the Q side decided automatically beside the grown top is carried along the
+// top's direction onto the first plate, 2,400 mm3 [3 x 8 x 100], 6 faces.
 #include "example_output.h"
 #include "face_paths.h"
 
@@ -300,10 +303,35 @@ int RunGrooveWeldScenario(const char* /*libraryPath*/, const std::string& outDir
     r = Timed(&ms, [&] { return l.doc->Recompute(ledge.feature.Get()); });
     // 3 x 10 x 100
     if (!GrooveReport("groove over a shared ledge", r, ledge.feature->ResultBody(), 3000, 6, ms)) return 1;
+    // The second plate chamfered 2 x 2 along its bottom edge at the groove:
+    // the faces beyond P (the top) and Q (the chamfer) turn different ways,
+    // so the Q side decided automatically (kind 204) beside the grown top
+    // (203) is carried along the top's direction (-y) onto the first plate.
+    std::printf("groove weld: the second plate chamfered 2 x 2 at its bottom edge, Q carried along -y\n");
+    GrooveWeldment c;
+    if (!MakeGroovePlate(&c.a) || !MakeGroovePrism({{53, 2}, {55, 0}, {103, 0}, {103, 10}, {53, 10}}, &c.b))
+        return 1;
+    c.doc = HostDocument::Create();
+    c.aMember = AddWeldMember(c.doc.Get(), c.a.doc.Get());
+    c.bMember = AddWeldMember(c.doc.Get(), c.b.doc.Get());
+    c.aSource = AddWeldSource(c.doc.Get(), c.aMember.Get());
+    c.bSource = AddWeldSource(c.doc.Get(), c.bMember.Get());
+    c.aPart = AddWeldPart(c.doc.Get(), c.aMember.Get(), c.aSource.Get());
+    c.bPart = AddWeldPart(c.doc.Get(), c.bMember.Get(), c.bSource.Get());
+    if (FAILED(c.doc->Recompute(c.aPart.Get()).status) || FAILED(c.doc->Recompute(c.bPart.Get()).status)) return 1;
+    GrooveWeldment::Groove carried = c.Add(3, false, 0, 0);
+    carried.second->SetEntities({GrooveAt(GM_BODY_ask_faces, c.bPart->ResultBody(), 50, 53, 6)});
+    carried.q->SetEntities({GrooveAt(GM_BODY_ask_edges, c.bPart->ResultBody(), 50, 53, 2)});
+    c.Kinds(carried, 203);
+    carried.kinds[1]->SetValue(204);
+    r = Timed(&ms, [&] { return c.doc->Recompute(carried.feature.Get()); });
+    // 3 x 8 x 100
+    if (!GrooveReport("Q along the top's direction", r, carried.feature->ResultBody(), 2400, 6, ms)) return 1;
 
     bool saved = SaveBody(outDir, "groove-square", square.feature->ResultBody());
     saved = SaveBody(outDir, "groove-setback", setBack.feature->ResultBody()) && saved;
     saved = SaveBody(outDir, "groove-single-v", single.feature->ResultBody()) && saved;
     saved = SaveBody(outDir, "groove-ledge", ledge.feature->ResultBody()) && saved;
+    saved = SaveBody(outDir, "groove-q-carried", carried.feature->ResultBody()) && saved;
     return saved ? 0 : 1;
 }

@@ -13,6 +13,8 @@ namespace {
 
 bool Given(int n, const int* a) { return n > 0 && a; }
 
+constexpr double kGrooveSamePoint = 1e-8;  // vertices closer than this are one
+
 // Everything one run of the pipeline holds: the working arrays, the sheets,
 // the bead until it is handed out, and the marks on both members. Whatever
 // is still held is released on every exit.
@@ -50,6 +52,37 @@ struct GroovePipelineState {
 int Fail(GrooveBeadStatus* status, int token, int code) {
     status->token = token;
     return code;
+}
+
+// The Q side carried onto the first member's sheet along one direction: away
+// from the face beyond the first P edge, square to that edge at the start.
+// With one planar face beyond P, two or more Q edges and a Q start vertex the
+// Q edges are swept along it into a sheet that is imprinted; otherwise the
+// working Q edges are imprinted along it. 0, or the status token to post.
+int JMCarryQAlongDirection(int firstSheet, const std::vector<int>& secondIn, const std::vector<int>& pIn,
+                           const std::vector<int>& qIn, const std::vector<int>& q, const std::vector<int>& beyondP,
+                           int start, int qStart, double tolerance, std::vector<int>& cq) {
+    int beyond = 0;
+    if (JMFaceAcrossEdgeOutsideSet(pIn.front(), secondIn, &beyond) != 0 || !beyond) return kGrooveStatusQProjection;
+    // the input P edge's own vertex where the start is
+    int v[2] = {0, 0}, at = 0;
+    if (pf::EdgeAskVertices(pIn.front(), v) != 0) return kGrooveStatusQProjection;
+    for (int x : v)
+        if (x && start && JMVertexDistance(x, start) <= kGrooveSamePoint) at = x;
+    tagGUnitVector into{};
+    if (pf::EdgeDirectionOnFace(beyond, pIn.front(), at, &into) != 0) return kGrooveStatusQProjection;
+    const tagGVector direction{-into.x, -into.y, -into.z};
+    std::vector<int> faces;
+    for (int f : beyondP)
+        if (f && std::find(faces.begin(), faces.end(), f) == faces.end()) faces.push_back(f);
+    if (faces.size() == 1 && pf::IsPlanarFace(faces.front()) && qIn.size() >= 2 && qStart) {
+        if (JMSweepChainIntoSheet(firstSheet, qIn, qStart, direction, tolerance, cq) != 0 || cq.empty())
+            return kGrooveStatusQNeighbour;
+        return 0;
+    }
+    if (JMImprintChainAlongVector(firstSheet, q, direction, tolerance, cq) != 0 || cq.empty())
+        return kGrooveStatusQProjection;
+    return 0;
 }
 
 }  // namespace
@@ -155,9 +188,9 @@ int JMWeldGrooveBead(int nSecond, const int* second, int nFirst, const int* firs
                 return Fail(status, kGrooveStatusQNeighbour, E_FAIL);
             qSheetsMade = !s.qSheets.empty();
         } else if (kind == kGrooveSideAutomatic) {
-            // Q carried along one direction onto the sheet is not built:
-            // refused as a Q that cannot be made
-            return Fail(status, kGrooveStatusQProjection, E_FAIL);
+            const int token = JMCarryQAlongDirection(s.firstSheet, secondIn, pIn, qIn, s.q, a.beyondP, start,
+                                                     a.qStart, tolerance, s.cq);
+            if (token) return Fail(status, token, E_FAIL);
         }
     }
 
@@ -180,6 +213,11 @@ int JMWeldGrooveBead(int nSecond, const int* second, int nFirst, const int* firs
         options->tolerance = kGrooveRelaxedTolerance;
         for (int sheet : s.qSheets) pf::DeleteIfAlive(sheet);
         s.qSheets.clear();
+        // the Q side's opening filled on its own plane; after sewing it would
+        // join the ends' openings into one loop on no plane, which no fill
+        // closes exactly
+        if (JMFillSideOpening(s.q, s.cq, tolerance, s.qSheets) != 0)
+            return Fail(status, kGrooveStatusNoRegion, E_FAIL);
     }
 
     if ((err = JMSewGrooveBead(s.secondSheet, s.firstSheet, s.pSheets, s.qSheets, options->tolerance, &s.bead)))

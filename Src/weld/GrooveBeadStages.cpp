@@ -9,6 +9,7 @@
 
 #include "frame/Platform.h"
 #include "frame/PlatformExtend.h"
+#include "frame/PlatformVent.h"
 #include "frame/PlatformWeld.h"
 #include "weld/GrooveBeadHelpers.h"
 
@@ -676,15 +677,65 @@ int JMTrimChainEnds(std::vector<int>& chain, int* nearEdge, int* farEdge, const 
 
 // ---- counterpart chains from the neighbouring faces -------------------------------------
 
-int JMSideGapWidth(const std::vector<int>& chain, const std::vector<int>& /*beyond*/, int firstSheet, double* width) {
+int JMSideGapWidth(const std::vector<int>& chain, const std::vector<int>& beyond, int firstSheet, double* width) {
     *width = 0;
+    // each chain edge carried on a copy of the sheet the way the face beyond
+    // it turns away: the farthest reach from the edge to what it makes
+    int copy = 0;
+    if (int err = pf::Copy(firstSheet, &copy)) return err;
+    struct CopyGuard {
+        int body;
+        ~CopyGuard() { pf::DeleteIfAlive(body); }
+    } guard{copy};
     for (int e : chain) {
         tagGPosition s{}, t{};
         if (int err = JMEdgeEndPoints(e, &s, &t)) return err;
+        // the chain's own ends: how far they stand from the sheet
         for (const tagGPosition& p : {s, t}) {
             const double d = PointToTopol(firstSheet, p);
             if (d < kGrooveFar) *width = std::max(*width, d);
         }
+        int face = 0;
+        for (int f : beyond)
+            if (JMFaceHasEdge(f, e)) {
+                face = f;
+                break;
+            }
+        if (!face) continue;
+        int v[2] = {0, 0};
+        if (int err = pf::EdgeAskVertices(e, v)) return err;
+        tagGUnitVector into{};
+        if (pf::EdgeDirectionOnFace(face, e, v[0], &into) != 0) continue;
+        tagGVector way{-into.x, -into.y, -into.z};
+        int surface = 0, cls = 0;
+        if (chain.size() == 1 && !v[0] && !v[1] && pf::FaceAskSurface(face, &surface) == 0 && surface &&
+            pf::AskClass(surface, &cls) == 0 && cls == GM_CLASS_cyl) {
+            // a ring on a cylinder: along the cylinder's axis
+            tagGPosition on{};
+            tagGUnitVector axis{};
+            if (pf::CylAsk(surface, &on, &axis) == 0) {
+                const double sense = axis.x * into.x + axis.y * into.y + axis.z * into.z < 0 ? 1.0 : -1.0;
+                way = {sense * axis.x, sense * axis.y, sense * axis.z};
+            }
+        }
+        int curve = 0;
+        GM_interval_t interval{};
+        if (pf::EdgeAskCurve(e, &curve) != 0 || pf::EdgeFindInterval(e, &interval) != 0) continue;
+        std::vector<std::vector<int>> made;
+        if (pf::BodyImprintCurvesAlongVector(copy, {curve}, {interval}, GM_vector_t{{way.x, way.y, way.z}},
+                                             kGrooveResolution, made) != 0)
+            continue;
+        for (const std::vector<int>& m : made)
+            for (int x : m) {
+                if (!pf::IsOfClass(x, GM_CLASS_edge)) continue;
+                tagGPosition a{}, b{};
+                if (JMEdgeEndPoints(x, &a, &b) != 0) continue;
+                const tagGPosition mid{(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2};
+                for (const tagGPosition& p : {mid, a, b}) {
+                    const double d = PointToTopol(e, p);
+                    if (d < kGrooveFar) *width = std::max(*width, d);
+                }
+            }
     }
     *width *= 2;
     return 0;
@@ -815,6 +866,262 @@ int JMAdjacentFaceDirectionsAgree(const std::vector<int>& second, const std::vec
     return 0;
 }
 
+// ---- counterpart chains carried along one direction ---------------------------------------
+
+namespace {
+
+constexpr int kGrooveSweepVersion = 6;
+constexpr int kGrooveSweepAlignment = 21560;
+constexpr int kGrooveSweepPath = 21520;
+constexpr int kGrooveSweepTwist = 21830;
+constexpr int kGrooveSweepNoLaw = 21570;
+constexpr int kGrooveSweepKnots = 8500;
+constexpr int kGrooveWireVersion = 1;
+
+tagGVector Cross(const tagGVector& a, const tagGVector& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+// The laminar edges of the sheet the chain edge reaches along the direction:
+// the edge's samples (ends and middle) lie on the sheet edge's nearest
+// points moved along the direction. Such an edge is cut at the feet of the
+// chain edge's ends when it runs further.
+int SheetEdgesAlong(int sheet, int edge, const tagGVector& direction, double tolerance, std::vector<int>& out) {
+    tagGPosition s{}, e{}, m{};
+    if (int err = JMEdgeEndPoints(edge, &s, &e)) return err;
+    if (int err = EdgeMiddle(edge, &m)) return err;
+    const double reach = std::max(tolerance, kGrooveSetbackFloor);
+    for (int f : Edges(sheet)) {
+        if (!FinsOfType(f, GM_EDGE_fins_laminar)) continue;
+        bool along = true;
+        for (const tagGPosition& p : {s, m, e}) {
+            bool found = false;
+            double d = 0;
+            tagGPosition foot{};
+            if (pf::TopolRangeVector(f, p, &found, &d, &foot) != 0 || !found ||
+                Length(Cross(Minus(p, foot), direction)) > reach) {
+                along = false;
+                break;
+            }
+        }
+        if (!along) continue;
+        std::vector<int> one = {f};
+        if (int err = TrimToFeet(one, edge)) return err;
+        out.insert(out.end(), one.begin(), one.end());
+        return 0;
+    }
+    return 0;
+}
+
+// The edges of the sheet that lie on the other body (ends and middle within
+// the tolerance): where a swept sheet meets the first member's sheet along
+// an edge that sheet already has.
+std::vector<int> SheetEdgesOnBody(int sheet, int body, double tolerance) {
+    std::vector<int> out;
+    const double reach = std::max(tolerance, kGrooveSetbackFloor);
+    for (int e : Edges(sheet)) {
+        tagGPosition s{}, t{}, m{};
+        if (JMEdgeEndPoints(e, &s, &t) != 0 || EdgeMiddle(e, &m) != 0) continue;
+        if (PointToTopol(body, s) <= reach && PointToTopol(body, t) <= reach && PointToTopol(body, m) <= reach)
+            out.push_back(e);
+    }
+    return out;
+}
+
+bool UsableDirection(const tagGVector& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && Length(v) > kGrooveResolution;
+}
+
+}  // namespace
+
+int JMImprintChainAlongVector(int sheet, const std::vector<int>& chain, const tagGVector& vector, double tolerance,
+                              std::vector<int>& out) {
+    out.clear();
+    if (chain.empty() || !UsableDirection(vector)) return kGrooveMissingArgument;
+    std::vector<int> curves;
+    std::vector<GM_interval_t> intervals;
+    for (int e : chain) {
+        int curve = 0;
+        GM_interval_t interval{};
+        if (int err = pf::EdgeAskCurve(e, &curve)) return err;
+        if (int err = pf::EdgeFindInterval(e, &interval)) return err;
+        curves.push_back(curve);
+        intervals.push_back(interval);
+    }
+    std::vector<std::vector<int>> made;
+    const int imprinted = pf::BodyImprintCurvesAlongVector(
+        sheet, curves, intervals, GM_vector_t{{vector.x, vector.y, vector.z}}, tolerance, made);
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        std::vector<int> edges;
+        if (i < made.size())
+            for (int x : made[i])
+                if (pf::IsOfClass(x, GM_CLASS_edge) && !Contains(out, x)) edges.push_back(x);
+        // a chain edge carried onto an edge the sheet already has: that edge
+        if (edges.empty()) {
+            if (int err = SheetEdgesAlong(sheet, chain[i], vector, tolerance, edges)) return err;
+        } else if (int err = TrimToFeet(edges, chain[i])) {
+            return err;
+        }
+        for (int x : edges)
+            if (!Contains(out, x)) out.push_back(x);
+    }
+    if (out.empty()) return imprinted ? imprinted : kGrooveNoProduct;
+    return 0;
+}
+
+int JMImprintEdgeAlongVectorNearest(int body, int edge, const tagGVector& vector, double tolerance, int* out) {
+    *out = 0;
+    if (!UsableDirection(vector)) return kGrooveMissingArgument;
+    int curve = 0;
+    GM_interval_t interval{};
+    if (int err = pf::EdgeAskCurve(edge, &curve)) return err;
+    if (int err = pf::EdgeFindInterval(edge, &interval)) return err;
+    std::vector<std::vector<int>> made;
+    const int imprinted = pf::BodyImprintCurvesAlongVector(
+        body, {curve}, {interval}, GM_vector_t{{vector.x, vector.y, vector.z}}, tolerance, made);
+    std::vector<int> edges;
+    for (const std::vector<int>& m : made)
+        for (int x : m)
+            if (pf::IsOfClass(x, GM_CLASS_edge)) edges.push_back(x);
+    // an edge carried onto one the body already has: that edge
+    if (edges.empty())
+        if (int err = SheetEdgesAlong(body, edge, vector, tolerance, edges)) return err;
+    if (edges.empty()) return imprinted ? imprinted : kGrooveNoProduct;
+    // the one nearest the chord's middle
+    tagGPosition a{}, b{};
+    if (int err = JMEdgeEndPoints(edge, &a, &b)) return err;
+    const tagGPosition mid{(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2};
+    double best = kGrooveFar;
+    for (int x : edges) {
+        const double d = PointToTopol(x, mid);
+        if (!*out || d < best) {
+            best = d;
+            *out = x;
+        }
+    }
+    return 0;
+}
+
+int JMSweepChainIntoSheet(int sheet, const std::vector<int>& q, int qStart, const tagGVector& direction,
+                          double tolerance, std::vector<int>& out) {
+    out.clear();
+    if (q.empty() || !qStart || !UsableDirection(direction)) return kGrooveMissingArgument;
+    tagGPosition at{};
+    if (int err = JMVertexPosition(qStart, &at)) return err;
+    const double length = Length(direction);
+    const tagGUnitVector unit{direction.x / length, direction.y / length, direction.z / length};
+    struct Made {
+        int line = 0, path = 0, profile = 0, swept = 0;
+        ~Made() {
+            for (int b : {swept, profile, path, line}) pf::DeleteIfAlive(b);
+        }
+    } made;
+    // the path: from the Q start vertex along the direction, as long as it
+    if (int err = pf::LineCreate(at, unit, &made.line)) return err;
+    if (int err = pf::CurveMakeWireBody(made.line, GM_interval_t{{0.0, length}}, &made.path)) return err;
+    // the profile: a wire of the Q edges leaving its start vertex
+    GM_EDGE_make_wire_body_o_t o{};
+    o.o_t_version = kGrooveWireVersion;
+    o.allow_disjoint = 0;
+    o.allow_general = 1;
+    o.tolerance = tolerance;
+    if (int err = pf::EdgeMakeWireBody(q, o, &made.profile)) return err;
+    const int start = WireVertexAt(made.profile, qStart);
+    if (!start) return kGrooveNoProduct;
+    int first = 0;
+    for (int e : Edges(made.profile)) {
+        if (!JMEdgeHasVertex(e, start)) continue;
+        if (!first) first = e;
+        tagGPosition a{}, b{};
+        if (JMEdgeEndPoints(e, &a, &b) != 0) continue;
+        const tagGVector chord = Minus(b, a);
+        const double l = Length(chord);
+        if (l > kGrooveResolution && std::fabs(Dot(chord, {unit.x, unit.y, unit.z})) / l < kGrooveAxisParallel) {
+            first = e;
+            break;
+        }
+    }
+    if (!first) return kGrooveNoProduct;
+    int v[2] = {0, 0};
+    if (int err = pf::EdgeAskVertices(first, v)) return err;
+    if (v[1] == start && v[0] != start)
+        if (int err = pf::EdgeReverse(first)) return err;
+    if (int err = pf::EdgePropagateOrientation(first)) return err;
+    // the sweep: the profile placed at the path's start
+    const int pathStart = WireVertexAt(made.path, qStart);
+    if (!pathStart) return kGrooveNoProduct;
+    GM_BODY_sweep_o6_t s{};
+    s.o_t_version = kGrooveSweepVersion;
+    s.alignment = kGrooveSweepAlignment;
+    s.path_kind = kGrooveSweepPath;
+    s.twist = kGrooveSweepTwist;
+    s.twist_law.kind = s.scale_law.kind = kGrooveSweepNoLaw;
+    s.twist_law.knot_type = s.scale_law.knot_type = kGrooveSweepKnots;
+    s.tolerance = tolerance;
+    s.simplify = s.repair = 1;
+    GM_BODY_make_swept_body_2_r_t result{};
+    const int err = pf::BodyMakeSwept2(1, &made.profile, made.path, &pathStart, s, &result);
+    const int status = result.status;
+    made.swept = result.body;
+    pf::SweptBody2ResultFree(&result);
+    if (err) return err;
+    if (status != GM_SWEEP2_ok || !made.swept) return kGrooveNoProduct;
+    // its crossing with the first member's sheet is the counterpart
+    std::vector<int> toolEdges;
+    if (int e = pf::BodyImprintBody(sheet, made.swept, out, toolEdges)) return e;
+    if (out.empty()) out = SheetEdgesOnBody(sheet, made.swept, tolerance);
+    return out.empty() ? kGrooveNoProduct : 0;
+}
+
+int JMSideImprintDirection(int face, int edge, int vertex, int sheet, tagGVector* vector) {
+    if (!vector) return kGrooveMissingArgument;
+    // the face's other edge at the vertex
+    std::vector<int> edges;
+    if (int err = pf::FaceAskEdges(face, edges)) return err;
+    int other = 0;
+    for (int e : edges)
+        if (e != edge && vertex && JMEdgeHasVertex(e, vertex)) {
+            other = e;
+            break;
+        }
+    int curve = 0, cls = 0;
+    if (other && pf::EdgeAskCurve(other, &curve) == 0 && curve && pf::AskClass(curve, &cls) == 0 &&
+        cls == GM_CLASS_circle) {
+        // along the circle: from the vertex to the circle's point nearest the
+        // sheet's edge on the face
+        tagGPosition pv{};
+        if (int err = JMVertexPosition(vertex, &pv)) return err;
+        for (int e : Edges(sheet)) {
+            if (!JMEdgeLiesOnFace(face, e)) continue;
+            bool found = false;
+            double d = 0;
+            tagGPosition near{};
+            if (int err = pf::TopolRangeVector(e, pv, &found, &d, &near)) return err;
+            if (!found) return 0;
+            GM_CIRCLE_sf_t c{};
+            if (int err = pf::CircleAsk(curve, &c)) return err;
+            // the nearest point's projection on the circle
+            const tagGPosition centre{c.basis_set.location.coord[0], c.basis_set.location.coord[1],
+                                      c.basis_set.location.coord[2]};
+            const tagGVector axis{c.basis_set.axis.coord[0], c.basis_set.axis.coord[1], c.basis_set.axis.coord[2]};
+            tagGVector r = Minus(near, centre);
+            const double h = Dot(r, axis);
+            r = {r.x - h * axis.x, r.y - h * axis.y, r.z - h * axis.z};
+            const double l = Length(r);
+            if (!(l > kGrooveResolution)) return 0;
+            const tagGPosition onCircle{centre.x + r.x * c.radius / l, centre.y + r.y * c.radius / l,
+                                        centre.z + r.z * c.radius / l};
+            *vector = Minus(onCircle, pv);
+            return 0;
+        }
+        return 0;
+    }
+    tagGUnitVector d{};
+    if (int err = pf::EdgeDirectionOnFace(face, edge, vertex, &d)) return err;
+    *vector = {-d.x, -d.y, -d.z};
+    return 0;
+}
+
 // ---- setback -----------------------------------------------------------------------
 
 namespace {
@@ -868,6 +1175,32 @@ int CounterpartPoint(int copy, int chainEdge, int vertex, int counterpartEdge, i
     if (onSheet && JMPointDistance(pv, foot) + kGrooveResolution < JMPointDistance(pv, *point)) *point = foot;
     *found = true;
     return 0;
+}
+
+// The point of a side carried along a direction: the chain edge imprinted
+// on the copy along it, the new edge's vertex nearer the vertex. A failed
+// imprint is failToken, or the imprint's code when failToken is 0.
+int CarriedPoint(int copy, int chainEdge, int vertex, const tagGVector& way, int failToken, double tolerance,
+                 tagGPosition* point, bool* found) {
+    *found = false;
+    int edge = 0;
+    if (int err = JMImprintEdgeAlongVectorNearest(copy, chainEdge, way, tolerance, &edge))
+        return failToken ? failToken : err;
+    int v[2] = {0, 0};
+    if (int err = pf::EdgeAskVertices(edge, v)) return err;
+    int nearest = v[1];
+    if (v[0] && (!v[1] || JMVertexDistance(vertex, v[0]) < JMVertexDistance(vertex, v[1]))) nearest = v[0];
+    if (!nearest) return 0;
+    if (int err = JMVertexPosition(nearest, point)) return err;
+    *found = true;
+    return 0;
+}
+
+// The way the chain edge is carried from the vertex: from the face beyond it.
+bool SideWay(int chainEdge, int vertex, const std::vector<int>& second, int copy, tagGVector* way) {
+    int face = 0;
+    return JMFaceAcrossEdgeOutsideSet(chainEdge, second, &face) == 0 && face &&
+           JMSideImprintDirection(face, chainEdge, vertex, copy, way) == 0 && UsableDirection(*way);
 }
 
 struct CurveSpan {
@@ -947,6 +1280,31 @@ int JMSetBackBeadEnd(int analysisSheet, std::vector<int>& second, std::vector<in
         return err;
     if (int err = CounterpartPoint(copy, eQ, *w, cqEdge, qSideKind, kGrooveStatusQProjection, tolerance, &pq, &hasQ))
         return err;
+    // sides made from the neighbouring faces: the chain edge carried onto the
+    // copy the way the face beyond it turns away (a Q side decided along one
+    // direction takes the P side's way, found even when CP is given)
+    const bool pCarried = !cpEdge && pSideKind == kGrooveSideByNeighbour;
+    const bool qCarried = !cqEdge && (qSideKind == kGrooveSideByNeighbour || qSideKind == kGrooveSideAutomatic);
+    tagGVector pWay{};
+    bool pWayKnown = false;
+    if (pCarried || (qCarried && qSideKind == kGrooveSideAutomatic)) pWayKnown = SideWay(eP, *v, second, copy, &pWay);
+    if (pCarried) {
+        if (!pWayKnown) return kGrooveStatusPNeighbour;
+        if (int err = CarriedPoint(copy, eP, *v, pWay, kGrooveStatusPNeighbour, tolerance, &pp, &hasP)) return err;
+    }
+    if (qCarried) {
+        tagGVector qWay = pWay;
+        bool known = pWayKnown;
+        if (qSideKind == kGrooveSideByNeighbour) {
+            known = SideWay(eQ, *w, second, copy, &qWay);
+            if (!known) return kGrooveStatusQNeighbour;
+        }
+        // a Q carried along the P side's way that misses the sheet names the
+        // Q side's imprint, as the pipeline's own carrying does
+        if (!known) return kGrooveStatusQProjection;
+        const int failToken = qSideKind == kGrooveSideByNeighbour ? kGrooveStatusQNeighbour : kGrooveStatusQProjection;
+        if (int err = CarriedPoint(copy, eQ, *w, qWay, failToken, tolerance, &pq, &hasQ)) return err;
+    }
 
     // how far in the first member begins, along P and along Q
     double tA = sp.atVertex, tB = sq.atVertex;
@@ -1239,6 +1597,92 @@ int JMLoftSideSheet(const std::vector<int>& chainIn, int start, int end, const s
     }
     pf::TopolDeleteRedundant(made);
     sheets.push_back(made);
+    return 0;
+}
+
+int JMFillSideOpening(const std::vector<int>& chainIn, const std::vector<int>& counterpartIn, double tolerance,
+                      std::vector<int>& sheets) {
+    sheets.clear();
+    std::vector<int> chain = chainIn, counterpart = counterpartIn;
+    // stretches where the members touch leave no opening
+    for (std::size_t i = 0; i < chain.size();) {
+        bool removed = false;
+        for (std::size_t k = 0; k < counterpart.size(); ++k) {
+            bool same = false;
+            if (int err = JMEdgesCoincide(chain[i], counterpart[k], &same)) return err;
+            if (same) {
+                chain.erase(chain.begin() + static_cast<long>(i));
+                counterpart.erase(counterpart.begin() + static_cast<long>(k));
+                removed = true;
+                break;
+            }
+        }
+        if (!removed) ++i;
+    }
+    if (chain.empty() && counterpart.empty()) return 0;
+    if (chain.empty() || counterpart.empty()) return kGrooveNoProduct;
+    // a counterpart that runs into the chain between its ends leaves no one
+    // opening (as the loft, three such vertices are refused)
+    {
+        std::vector<int> on;
+        for (int e : counterpart) {
+            int v[2] = {0, 0};
+            if (int err = pf::EdgeAskVertices(e, v)) return err;
+            for (int x : v) {
+                if (!x || Contains(on, x)) continue;
+                for (int c : chain)
+                    if (JMTopolDistance(x, c) <= kGrooveResolution) {
+                        on.push_back(x);
+                        break;
+                    }
+            }
+        }
+        if (on.size() >= 3) return kGrooveLoftFailed;
+    }
+    std::vector<int> edges = chain;
+    edges.insert(edges.end(), counterpart.begin(), counterpart.end());
+    GM_EDGE_make_wire_body_o_t o{};
+    o.o_t_version = kGrooveWireVersion;
+    o.allow_disjoint = 1;
+    o.allow_general = 0;
+    o.tolerance = tolerance;
+    struct WireGuard {
+        int body = 0;
+        bool keep = false;
+        ~WireGuard() {
+            if (!keep) pf::DeleteIfAlive(body);
+        }
+    } wire;
+    if (int err = pf::EdgeMakeWireBody(edges, o, &wire.body)) return err;
+    // an open chain's ends joined to the counterpart's by lines, each end to
+    // the nearer counterpart end (ends that meet need no line)
+    int c1 = 0, c2 = 0, k1 = 0, k2 = 0;
+    if (int err = JMChainEndVertices(chain, &c1, &c2)) return err;
+    if (int err = JMChainEndVertices(counterpart, &k1, &k2)) return err;
+    const bool chainOpen = c1 && c2, counterpartOpen = k1 && k2;
+    if (chainOpen != counterpartOpen) return kGrooveNoProduct;
+    if (chainOpen) {
+        if (JMVertexDistance(c1, k2) < JMVertexDistance(c1, k1)) std::swap(k1, k2);
+        for (const auto& ends : {std::pair<int, int>{c1, k1}, std::pair<int, int>{c2, k2}}) {
+            tagGPosition pa{}, pb{};
+            if (int err = JMVertexPosition(ends.first, &pa)) return err;
+            if (int err = JMVertexPosition(ends.second, &pb)) return err;
+            const tagGVector d = Minus(pb, pa);
+            const double l = Length(d);
+            if (l <= std::max(tolerance, kGrooveResolution)) continue;
+            int line = 0;
+            if (int err = pf::LineCreate(pa, tagGUnitVector{d.x / l, d.y / l, d.z / l}, &line)) return err;
+            if (int err = pf::BodyAddCurveToWire(wire.body, line, GM_interval_t{{0.0, l}}, tolerance)) {
+                pf::DeleteIfAlive(line);
+                return err;
+            }
+        }
+    }
+    // the loops filled on their plane (a loop inside another is its hole);
+    // loops on no plane are refused
+    if (int err = pf::BodyFillPlanarWire(wire.body)) return err;
+    wire.keep = true;
+    sheets.push_back(wire.body);
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <com/com.h>
 #include <entlist/taglist.h>
 #include <gmkernel/gm.h>
+#include <mathcore/mathcore.h>
 #include <tarnbrook/host_interfaces.h>
 
 #include <vector>
@@ -124,6 +125,34 @@ int JMExtendAdjacentFaceToSheet(const std::vector<int>& chain, const std::vector
 int JMAdjacentFaceDirectionsAgree(const std::vector<int>& second, const std::vector<int>& p,
                                   const std::vector<int>& q, bool* agree);
 
+// The chain carried onto the sheet along the vector (both ways) and
+// imprinted: the new edges, a chain edge that lands on an edge the sheet
+// already has answered by that edge. kGrooveNoProduct when nothing lands;
+// kGrooveMissingArgument for an empty chain or a vector without length.
+int JMImprintChainAlongVector(int sheet, const std::vector<int>& chain, const tagGVector& vector, double tolerance,
+                              std::vector<int>& out);
+
+// The edge carried onto the body along the vector and imprinted: of the new
+// edges the one nearest the edge's chord middle (an edge the body already
+// has where the carried edge lands on it). kGrooveNoProduct when nothing
+// lands.
+int JMImprintEdgeAlongVectorNearest(int body, int edge, const tagGVector& vector, double tolerance, int* out);
+
+// The Q edges swept from the Q start vertex along the direction (as far as
+// the vector is long) into a sheet, imprinted on the first member's sheet:
+// the crossing edges (or the sheet's own edges the swept sheet lies along)
+// are the counterpart. The swept sheet and its path and profile are
+// deleted. kGrooveNoProduct when the sweep or the crossing gives nothing.
+int JMSweepChainIntoSheet(int sheet, const std::vector<int>& q, int qStart, const tagGVector& direction,
+                          double tolerance, std::vector<int>& out);
+
+// The way a chain edge is carried onto the first member's sheet from the
+// vertex: along the circle when the face's other edge at the vertex is one
+// (to the circle's point nearest the sheet's edge on the face; left unset
+// when there is none), else away from the face square to the edge.
+// kGrooveMissingArgument without an out vector.
+int JMSideImprintDirection(int face, int edge, int vertex, int sheet, tagGVector* vector);
+
 // Sets the start (or the end) of the bead back: at least to where the first
 // member faces the second, then by the distance along P (arc length), the
 // new ends imprinted on P and Q, the groove faces cut across between them.
@@ -139,6 +168,15 @@ int JMSetBackBeadEnd(int analysisSheet, std::vector<int>& second, std::vector<in
 // kGrooveLoftFailed (a kernel code for a wire that cannot be made).
 int JMLoftSideSheet(const std::vector<int>& chain, int start, int end, const std::vector<int>& counterpart,
                     double tolerance, std::vector<int>& sheets);
+
+// The opening a side sheet would close, filled on its own plane: the
+// chain's and the counterpart's edges (stretches where they coincide
+// dropped) joined at their ends by lines, the loops filled (a ring inside
+// another is its hole). Nothing left: success without a sheet. A chain and
+// counterpart on no one plane are refused with the kernel's code, nothing
+// made.
+int JMFillSideOpening(const std::vector<int>& chain, const std::vector<int>& counterpart, double tolerance,
+                      std::vector<int>& sheets);
 
 // A vertex on a one-edge wire at its point nearest the given point (the
 // edge's own vertex when it has one and force is not set).

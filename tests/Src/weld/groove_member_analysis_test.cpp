@@ -145,6 +145,29 @@ TEST(GrooveMemberAnalysis, ClosedGrooveRoundAPlate) {
     GM_ENTITY_delete(1, &a.sheet);
 }
 
+// A closed groove round the plate (P its four top edges) whose Q does not
+// close round it (three of the bottom edges, from below the start): the Q
+// ends cannot be matched to a closed P, so the groove is rejected with
+// 21484 (4854) before anything is built.
+TEST(GrooveMemberAnalysis, ClosedPWithAQThatDoesNotClose) {
+    GaPlate plate;
+    std::vector<int> second = {GaAt(GM_BODY_ask_faces, plate.body, 50, 0, 5), GaAt(GM_BODY_ask_faces, plate.body, 100, 25, 5),
+                               GaAt(GM_BODY_ask_faces, plate.body, 50, 50, 5), GaAt(GM_BODY_ask_faces, plate.body, 0, 25, 5)};
+    std::vector<int> p = {GaAt(GM_BODY_ask_edges, plate.body, 50, 50, 10), GaAt(GM_BODY_ask_edges, plate.body, 50, 0, 10),
+                          GaAt(GM_BODY_ask_edges, plate.body, 0, 25, 10), GaAt(GM_BODY_ask_edges, plate.body, 100, 25, 10)};
+    std::vector<int> q = {GaAt(GM_BODY_ask_edges, plate.body, 100, 25, 0), GaAt(GM_BODY_ask_edges, plate.body, 50, 0, 0),
+                          GaAt(GM_BODY_ask_edges, plate.body, 50, 50, 0)};
+    int start = GaVertexAt(plate.body, 0, 0, 10);
+    GrooveBeadOptions options;
+    GrooveMemberAnalysis a;
+    GrooveBeadStatus status;
+    EXPECT_EQ(JMAnalyseGrooveMember({}, second, p, q, &start, options, a, &status), kGrooveRejectedClosed);
+    EXPECT_EQ(status.token, kGrooveStatusClosedSingleQ);
+    EXPECT_EQ(GrooveFeatureErrorOfStatus(status.token, 0), 4854);
+    EXPECT_FALSE(a.open);
+    if (a.sheet) GM_ENTITY_delete(1, &a.sheet);
+}
+
 // Single planar faces square to each other with both side kinds by
 // projection cannot be projected (21486); with the P side by the
 // neighbouring face they pass. An edge on none of the groove faces: 120.

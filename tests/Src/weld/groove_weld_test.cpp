@@ -435,20 +435,61 @@ TEST_F(GwWeldment, RefusalsLeaveTheWeldmentAsItWas) {
     }
 }
 
-// The Q side's loft failing goes on without that side; the opening it
-// leaves with the open ends is one loop on no plane, which the kernel does
-// not cap: the bead is refused with the weldment as it was.
-TEST_F(GwWeldment, AFailedQSideLoftLeavesAnOpeningThatIsRefused) {
+// The Q side's loft failing goes on: the opening is filled on its own plane
+// and the bead is the one the loft would have closed, posted with the feature
+// error unchanged: the square groove's 3,000 mm3 with six faces named by
+// group, the ring's 840 pi with the Q side an annulus. An opening whose
+// fill is refused too is 4855, with the weldment as it was.
+TEST_F(GwWeldment, AFailedQSideLoftIsFilledOnItsPlane) {
     Place(GwSquarePlate(), GwSquarePlate(), 53);
     auto f = Groove(Square(3));
+    ASSERT_EQ(GM_TEST_fail_next("GM_BODY_make_lofted_body", 2, GM_ERR_general), GM_ERR_OK);
+    RecomputeResult r = doc_->Recompute(f.Get());
+    GM_TEST_fail_next("GM_BODY_make_lofted_body", 0, 0);
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_EQ(r.featureError, 0);
+    int bead = f->ResultBody();
+    EXPECT_NEAR(BodyVolume(bead), 3000 * kGwCube, 1e-12);
+    EXPECT_EQ(BodyFaceCount(bead), 6);
+    EXPECT_TRUE(KernelBodyValid(bead));
+    EXPECT_EQ(GroupCounts(bead), (std::vector<int>{1, 1, 1, 1, 1, 1, 0}));
+    EXPECT_EQ(GwMarksLeft(A()) + GwMarksLeft(B()) + GwMarksLeft(bead), 0);
+
+    auto refused = Groove(Square(3));
     const auto before = Snapshot();
     ASSERT_EQ(GM_TEST_fail_next("GM_BODY_make_lofted_body", 2, GM_ERR_general), GM_ERR_OK);
-    const RecomputeResult r = doc_->Recompute(f.Get());
+    ASSERT_EQ(GM_TEST_fail_next("GM_BODY_fill_planar_wire", 1, GM_ERR_general), GM_ERR_OK);
+    r = doc_->Recompute(refused.Get());
     GM_TEST_fail_next("GM_BODY_make_lofted_body", 0, 0);
+    GM_TEST_fail_next("GM_BODY_fill_planar_wire", 0, 0);
     EXPECT_NE(r.status, S_OK);
     EXPECT_EQ(r.featureError, 4855);
     EXPECT_EQ(Snapshot(), before);
     EXPECT_EQ(GwMarksLeft(A()) + GwMarksLeft(B()), 0);
+
+    Place(GwRound(22, true), GwRound(20, false), 0);
+    GwGroove g;
+    const std::vector<int> hole = GwAround(GM_BODY_ask_faces, A(), 22, 5);
+    const std::vector<int> rod = GwAround(GM_BODY_ask_faces, B(), 20, 5);
+    ASSERT_FALSE(hole.empty());
+    ASSERT_FALSE(rod.empty());
+    g.first = hole[0];
+    g.firstMore.assign(hole.begin() + 1, hole.end());
+    g.second = rod[0];
+    g.secondMore.assign(rod.begin() + 1, rod.end());
+    g.p = GwAround(GM_BODY_ask_edges, B(), 20.5, 10);
+    g.q = GwAround(GM_BODY_ask_edges, B(), 20.5, 0);
+    auto ring = Groove(g);
+    ASSERT_EQ(GM_TEST_fail_next("GM_BODY_make_lofted_body", 2, GM_ERR_general), GM_ERR_OK);
+    r = doc_->Recompute(ring.Get());
+    GM_TEST_fail_next("GM_BODY_make_lofted_body", 0, 0);
+    ASSERT_EQ(r.status, S_OK) << r.featureError;
+    EXPECT_EQ(r.featureError, 0);
+    bead = ring->ResultBody();
+    EXPECT_NEAR(BodyVolume(bead), 840 * std::numbers::pi * kGwCube, 1e-11);
+    EXPECT_EQ(BodyFaceCount(bead), static_cast<int>(hole.size() + rod.size() + 2));
+    EXPECT_TRUE(KernelBodyValid(bead));
+    EXPECT_EQ(GroupCounts(bead)[6], 0);
 }
 
 // A Q chain whose projection misses the first member (a plate only from
@@ -1054,6 +1095,131 @@ TEST_F(GwWeldment, SeededCutsAreBridgedOrRefused) {
         }
     }
     EXPECT_GT(built, 0);
+// The second plate chamfered 2 x 2 along its bottom edge at the groove (its
+// groove face y 53, z 2 .. 10, 3 from the first plate's): the faces beyond
+// P (the top) and Q (the chamfer) turn different ways, so a Q side decided
+// automatically beside a grown top is carried along the top's direction
+// (-y) onto the first plate: 3 x 8 x 100 = 2,400 mm3 [the chamfer face
+// grown across instead meets y 50 at z 5: (5 + 8) / 2 x 3 x 100 = 1,950];
+// with Q split in two the Q edges are swept along -y into a sheet instead:
+// the same 2,400. Each bead valid, six faces, every face named by its
+// group, no mark left.
+GwPlate GwChamferedSecond() { return GwPrism({{53, 2}, {55, 0}, {103, 0}, {103, 10}, {53, 10}}); }
+
+TEST_F(GwWeldment, QCarriedAlongTheTopsDirection) {
+    Place(GwSquarePlate(), GwChamferedSecond(), 0);
+    struct Case {
+        std::vector<double> kinds;
+        bool splitQ;
+        double volume;
+        int faces;
+    };
+    const auto groove = [&](bool splitQ) {
+        GwGroove g;
+        g.first = GwAt(GM_BODY_ask_faces, A(), 50, 50, 5);
+        g.second = GwAt(GM_BODY_ask_faces, B(), 50, 53, 6);
+        g.p = {GwAt(GM_BODY_ask_edges, B(), 50, 53, 10)};
+        g.q = splitQ ? std::vector<int>{GwAt(GM_BODY_ask_edges, B(), 25, 53, 2), GwAt(GM_BODY_ask_edges, B(), 75, 53, 2)}
+                     : std::vector<int>{GwAt(GM_BODY_ask_edges, B(), 50, 53, 2)};
+        EXPECT_TRUE(g.first && g.second && g.p[0] && std::all_of(g.q.begin(), g.q.end(), [](int e) { return e; }));
+        return g;
+    };
+    const Case cases[] = {
+        {{203, 204, 202, 202}, false, 2400, 6},  // along -y, imprinted
+        {{202, 204, 202, 202}, false, 2400, 6},  // beside a projected P: by projection
+        {{203, 203, 202, 202}, false, 1950, 6},  // the chamfer grown across
+        {{203, 204, 202, 202}, true, 2400, 6},   // along -y, swept
+    };
+    for (const Case& c : cases) {
+        if (c.splitQ) {
+            int vertex = 0, piece = 0;
+            ASSERT_EQ(pf::EdgeImprintPoint(GwAt(GM_BODY_ask_edges, B(), 50, 53, 2),
+                                           tagGPosition{50 * kGwMm, 53 * kGwMm, 2 * kGwMm}, &vertex, &piece),
+                      0);
+        }
+        GwGroove g = groove(c.splitQ);
+        g.kinds = c.kinds;
+        auto f = Groove(g);
+        const RecomputeResult r = doc_->Recompute(f.Get());
+        ASSERT_EQ(r.status, S_OK) << c.kinds[0] << " " << c.kinds[1] << " " << r.featureError;
+        const int bead = f->ResultBody();
+        EXPECT_NEAR(BodyVolume(bead), c.volume * kGwCube, 1e-12) << c.kinds[1] << " " << c.splitQ;
+        EXPECT_EQ(BodyFaceCount(bead), c.faces) << c.kinds[1] << " " << c.splitQ;
+        EXPECT_TRUE(KernelBodyValid(bead));
+        EXPECT_EQ(GroupCounts(bead), (std::vector<int>{1, 1, 1, 1, 1, 1, 0})) << c.kinds[1] << " " << c.splitQ;
+        EXPECT_EQ(GwMarksLeft(A()) + GwMarksLeft(B()) + GwMarksLeft(bead), 0);
+    }
+}
+
+// A seeded table of chamfers c and gaps g (and plates that touch): each bead
+// carried along -y is g x (10 - c) x 100, or, for the plates that touch,
+// refused with the weldment as it was.
+TEST_F(GwWeldment, SeededChamfersAndGapsAreRightOrRefused) {
+    std::mt19937 rng(9304);
+    std::uniform_real_distribution<double> chamfer(0.25, 9.5), gap(0.25, 12);
+    int built = 0;
+    for (int i = 0; i < 8; ++i) {
+        const double c = chamfer(rng), g = i == 7 ? 0.0 : gap(rng);
+        const double y = 50 + g;
+        Place(GwSquarePlate(), GwPrism({{y, c}, {y + c, 0}, {y + 50, 0}, {y + 50, 10}, {y, 10}}), 0);
+        GwGroove gr;
+        gr.first = GwAt(GM_BODY_ask_faces, A(), 50, 50, 5);
+        gr.second = GwAt(GM_BODY_ask_faces, B(), 50, y, (10 + c) / 2);
+        gr.p = {GwAt(GM_BODY_ask_edges, B(), 50, y, 10)};
+        gr.q = {GwAt(GM_BODY_ask_edges, B(), 50, y, c)};
+        gr.kinds = {203, 204, 202, 202};
+        ASSERT_TRUE(gr.first && gr.second && gr.p[0] && gr.q[0]) << c << " " << g;
+        auto f = Groove(gr);
+        const auto before = Snapshot();
+        const RecomputeResult r = doc_->Recompute(f.Get());
+        if (r.status == S_OK) {
+            EXPECT_NEAR(BodyVolume(f->ResultBody()), g * (10 - c) * 100 * kGwCube, 1e-12) << c << " " << g;
+            EXPECT_TRUE(KernelBodyValid(f->ResultBody())) << c << " " << g;
+            ++built;
+        } else {
+            EXPECT_NE(r.featureError, 0) << c << " " << g;
+            EXPECT_EQ(Snapshot(), before) << c << " " << g;
+            EXPECT_LT(g, 1e-6) << "refused " << c << " " << g << " " << r.featureError;
+        }
+    }
+    EXPECT_GT(built, 4);
+}
+
+// A Q carried along -y that misses the first plate (which only rises from
+// z 5, the chamfered plate's Q at z 2): refused with the weldment as it was,
+// 4857 when imprinted along the direction, 4859 when swept (ends without
+// setbacks, 203), and 4857 already where the start's setback looks for the
+// first plate's point along Q.
+TEST_F(GwWeldment, QCarriedOffTheFirstMemberIsRefused) {
+    Place(GwPrism({{0, 5}, {50, 5}, {50, 10}, {0, 10}}), GwChamferedSecond(), 0);
+    struct Case {
+        bool splitQ;
+        double ends;
+        int featureError;
+    };
+    for (const Case& c : {Case{false, 203, 4857}, Case{false, 202, 4857}, Case{true, 203, 4859}}) {
+        if (c.splitQ) {
+            int vertex = 0, piece = 0;
+            ASSERT_EQ(pf::EdgeImprintPoint(GwAt(GM_BODY_ask_edges, B(), 50, 53, 2),
+                                           tagGPosition{50 * kGwMm, 53 * kGwMm, 2 * kGwMm}, &vertex, &piece),
+                      0);
+        }
+        GwGroove g;
+        g.first = GwAt(GM_BODY_ask_faces, A(), 50, 50, 7.5);
+        g.second = GwAt(GM_BODY_ask_faces, B(), 50, 53, 6);
+        g.p = {GwAt(GM_BODY_ask_edges, B(), 50, 53, 10)};
+        g.q = c.splitQ
+                  ? std::vector<int>{GwAt(GM_BODY_ask_edges, B(), 25, 53, 2), GwAt(GM_BODY_ask_edges, B(), 75, 53, 2)}
+                  : std::vector<int>{GwAt(GM_BODY_ask_edges, B(), 50, 53, 2)};
+        g.kinds = {203, 204, c.ends, c.ends};
+        auto f = Groove(g);
+        const auto before = Snapshot();
+        const RecomputeResult r = doc_->Recompute(f.Get());
+        EXPECT_NE(r.status, S_OK) << c.splitQ << " " << c.ends;
+        EXPECT_EQ(r.featureError, c.featureError) << c.splitQ << " " << c.ends;
+        EXPECT_EQ(Snapshot(), before) << c.splitQ;
+        EXPECT_EQ(GwMarksLeft(A()) + GwMarksLeft(B()), 0);
+    }
 }
 
 }  // namespace

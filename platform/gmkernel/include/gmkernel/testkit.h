@@ -58,7 +58,8 @@ int GM_TEST_topology_is_derived(GM_tag_t body, GM_logical_t* same);
 // report's one entry). GM_FACE_offset_2, GM_BODY_create_sheet_planar,
 // GM_BODY_make_swept_body_2 and GM_BODY_make_lofted_body take part too
 // (nothing made or changed), so a weld bead's offset, section, sweep or
-// side loft can be refused. GM_BODY_fill_hole answers the code as its status (its return
+// side loft can be refused, and so does GM_BODY_fill_planar_wire (the wire
+// left as it was). GM_BODY_fill_hole answers the code as its status (its return
 // GM_ERR_OK, nothing made or changed), so a fill can come out as one whose
 // result fails the check. GM_FACE_imprint_curve takes part (nothing
 // imprinted), so an imprint's curve can be met as off the face's surface.

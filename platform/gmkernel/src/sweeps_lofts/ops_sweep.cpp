@@ -49,6 +49,7 @@
 #include "plane_curves.h"
 #include "spin_seams.h"
 #include "topology.h"
+#include "test_failures.h"
 
 namespace gmk::ops {
 namespace {
@@ -437,6 +438,7 @@ int GM_BODY_spin_2(GM_tag_t body, GM_axis1_t axis, double angle, const GM_sweep_
 }
 
 int GM_BODY_fill_planar_wire(GM_tag_t body) {
+    if (int due = 0; failureDue("GM_BODY_fill_planar_wire", &due)) return due;
     GM_GUARD_BEGIN
     TopoDS_Shape shape;
     if (int err = bodyShape(body, shape)) return err;
