@@ -1095,6 +1095,8 @@ TEST_F(GwWeldment, SeededCutsAreBridgedOrRefused) {
         }
     }
     EXPECT_GT(built, 0);
+}
+
 // The second plate chamfered 2 x 2 along its bottom edge at the groove (its
 // groove face y 53, z 2 .. 10, 3 from the first plate's): the faces beyond
 // P (the top) and Q (the chamfer) turn different ways, so a Q side decided
