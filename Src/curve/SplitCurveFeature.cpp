@@ -455,10 +455,7 @@ HRESULT SplitCurveFeature::Work() {
     int error = 0;
     const HRESULT hr = brep_.ComputeSplitCurve(&error);
     if (error) featureError_ = error;
-    if (FAILED(hr)) {
-        if (!featureError_) featureError_ = kFeatureErrorGeneric;
-        return hr;
-    }
+    if (FAILED(hr)) return Coded(hr);
     resultBody_ = brep_.Body();
     return S_OK;
 }

@@ -303,6 +303,12 @@ protected:
         featureError_ = error;
         return E_FAIL;
     }
+    // A step's status, with the generic feature error when it failed without
+    // one of its own.
+    HRESULT Coded(HRESULT hr) {
+        if (FAILED(hr) && !featureError_) featureError_ = kFeatureErrorGeneric;
+        return hr;
+    }
 
     const RecomputeOptions& options_;
     const int count_;

@@ -115,11 +115,6 @@ private:
         if (!std::isfinite(values->extension) || values->extension < 0.0) return Fail(firstValueError + 3);
         return S_OK;
     }
-    // A step that fails without a code of its own posts the generic one.
-    HRESULT Coded(HRESULT hr) {
-        if (FAILED(hr) && !featureError_) featureError_ = kFeatureErrorGeneric;
-        return hr;
-    }
     HRESULT CheckInputs() override { return Coded(ReadInputs()); }
     HRESULT PrepareWork() override { return Coded(Prepare()); }
     HRESULT Work() override { return Coded(CutOpening()); }

@@ -251,10 +251,6 @@ public:
     }
 
 private:
-    HRESULT Coded(HRESULT hr) {
-        if (FAILED(hr) && !featureError_) featureError_ = kFeatureErrorGeneric;
-        return hr;
-    }
     HRESULT CheckInputs() override { return Coded(ReadInputs()); }
     HRESULT PrepareWork() override { return Coded(Gather()); }
     HRESULT Work() override { return Coded(Build()); }

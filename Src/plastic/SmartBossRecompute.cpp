@@ -63,11 +63,6 @@ public:
     }
 
 private:
-    // A step that fails without a code of its own posts the generic one.
-    HRESULT Coded(HRESULT hr) {
-        if (FAILED(hr) && !featureError_) featureError_ = kFeatureErrorGeneric;
-        return hr;
-    }
     HRESULT CheckInputs() override { return Coded(ReadInputs()); }
     HRESULT PrepareWork() override { return Coded(Gather()); }
     HRESULT Work() override { return Coded(Build()); }
