@@ -1,12 +1,14 @@
 // Feature-copy patterns: the regeneration of a smart pattern of a circular
-// cut (radius 1.5, 5 deep) in a grid of rows of at most 20, 10 apart, on a
+// cut (radius 1.5, 5 deep) in a grid of full rows of at most 20, 10 apart, on a
 // 200 x 200 x 20 block, N occurrences (the parent among them), beside the
 // same N cylinders cut from the block in one OCCT subtraction, the N cuts one
 // after another through the kernel layer, and the fast pattern of the same
 // cut. A feature-copy pattern is N separate features by design; the
 // counters give the copy machinery's share (the pattern's own recompute
 // function: copy engine, moves, reconnection, occurrence tables) beside the
-// copies' recomputes.
+// copies' recomputes. Checked in the run: the regenerated part has the
+// block's volume less N cylinders and the block's faces with those of N cuts;
+// the cuts in turn leave the same volume.
 #include "bench_common.h"
 
 #include <benchmark/benchmark.h>
@@ -14,12 +16,14 @@
 #include <gmkernel/gm.h>
 #include <gmkernel/ops_testkit.h>
 #include <gmkernel/testkit.h>
+#include <host/body_facts.h>
 #include <host/host.h>
 #include <host/host_pattern.h>
 #include <relengine/re_copy.h>
 #include <relengine/relengine.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +39,26 @@ constexpr double kCutBlockHeight = 20.0;
 constexpr double kCutPitch = 10.0;
 constexpr int kCutRowMax = 20;
 
+// The grid's columns: the most, up to a row's maximum, that fill every row
+// (rows of 10 for 50 occurrences, of 20 for 100 and 400).
+int CutColumns(int n) {
+    int columns = std::min(n, kCutRowMax);
+    while (columns > 1 && n % columns != 0) --columns;
+    return columns;
+}
+
+// The block with n cuts: its volume in closed form, and its faces (the
+// block's six and those each cut adds).
+constexpr int kBlockFaces = 6;
+constexpr double kVolumeRelativeTolerance = 1e-9;
+double CutBlockVolume(int n) {
+    return kCutBlockSide * kCutBlockSide * kCutBlockHeight - n * M_PI * kCutRadius * kCutRadius * kCutDepth;
+}
+bool VolumeIsCutBlocks(int body, int n) {
+    const double expected = CutBlockVolume(n);
+    return std::fabs(BodyVolume(body) - expected) <= kVolumeRelativeTolerance * expected;
+}
+
 // The block, the cut at (5, 5) and the grid layout of N occurrences.
 struct CutGridPart {
     ComPtr<HostDocument> doc = HostDocument::Create();
@@ -42,6 +66,7 @@ struct CutGridPart {
     ComPtr<HostBodyOwner> target;
     ComPtr<HostPattern> layout;
     std::vector<ComPtr<HostProfile>> profiles;
+    int cutFaces = 0;  // the faces one cut adds to the block
 
     explicit CutGridPart(int n) {
         auto p = doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
@@ -70,9 +95,10 @@ struct CutGridPart {
         cut->SetRecompute("JMCutoutFunction", std::move(cargs));
         cut->SetArgumentId(1, 1);
         doc->Recompute(cut.Get());
+        cutFaces = BodyFaceCount(doc->Part()->Body()) - kBlockFaces;
 
         layout = doc->AddPattern(MakePlaneRecord({0, 0, z}, {0, 0, 1}, {1, 0, 0}));
-        const int columns = std::min(n, kCutRowMax);
+        const int columns = CutColumns(n);
         layout->SetRectangular(columns, (n + columns - 1) / columns, kCutPitch, kCutPitch);
         profiles.push_back(p);
         profiles.push_back(circle);
@@ -146,11 +172,14 @@ void BM_SmartPatternRegeneration(benchmark::State& state) {
         copies += pass.occurrenceSeconds;
     }
     const double iterations = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    const int body = smart.part.doc->Part()->Body();
+    if (!VolumeIsCutBlocks(body, n) || BodyFaceCount(body) != kBlockFaces + n * smart.part.cutFaces)
+        state.SkipWithError("the regenerated part is not the block with its cuts");
     state.counters["machinery_ms"] = 1e3 * machinery / iterations;
     state.counters["copies_ms"] = 1e3 * copies / iterations;
     state.counters["machinery_share"] = machinery + copies > 0.0 ? machinery / (machinery + copies) : 0.0;
 }
-BENCHMARK(BM_SmartPatternRegeneration)->Arg(10)->Arg(100)->Arg(400)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmartPatternRegeneration)->Arg(10)->Arg(50)->Arg(100)->Arg(400)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The fast pattern of the same cut (its faces patterned in one boolean).
 void BM_SmartPatternBesideFastPattern(benchmark::State& state) {
@@ -182,7 +211,7 @@ BENCHMARK(BM_SmartPatternBesideFastPattern)->Arg(10)->Arg(100)->Arg(400)->Iterat
 
 // The N cylinders placed as the occurrences are.
 std::vector<GM_tag_t> CutTools(int n) {
-    const int columns = std::min(n, kCutRowMax);
+    const int columns = CutColumns(n);
     std::vector<GM_tag_t> tools(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         GM_tag_t move = 0;
@@ -227,18 +256,23 @@ void BM_SmartPatternSequentialCuts(benchmark::State& state) {
         o.side = GM_boolean_keep_both;
         o.tolerance = 1e-5;
         state.ResumeTiming();
+        bool cut = true;
         for (GM_tag_t tool : tools) {
             GM_track_r_t track{};
             GM_boolean_r_t results{};
             if (GM_BODY_boolean(block, 1, &tool, &o, &track, &results) != GM_ERR_OK) {
                 state.SkipWithError("cut failed");
+                cut = false;
                 break;
             }
             GM_track_r_f(&track);
             GM_boolean_r_f(&results);
         }
+        state.PauseTiming();
+        if (cut && !VolumeIsCutBlocks(block, n)) state.SkipWithError("the cuts leave another volume");
+        state.ResumeTiming();
     }
 }
-BENCHMARK(BM_SmartPatternSequentialCuts)->Arg(10)->Arg(100)->Arg(400)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmartPatternSequentialCuts)->Arg(10)->Arg(50)->Arg(100)->Arg(400)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -406,7 +406,8 @@ def merge_section(old, fresh, ran):
 def splice(page, fresh, note, ran=()):
     """The page with the family sections of a run of some programs put in place of its own (or before
     the figures without a counterpart), every other line as it was, and the note after the header.
-    A section the page has keeps the rows of the programs not run again."""
+    A section the page has keeps the rows of the programs not run again; an earlier note of the same
+    programs run again alone gives way to the new one."""
     def sections(text):
         body = text.split(KEEP_MARK)[0]
         out, name = {}, None
@@ -419,8 +420,11 @@ def splice(page, fresh, note, ran=()):
         return out
     new = {k: v for k, v in sections(fresh).items() if k != "Figures without a raw counterpart"}
     lines = page.splitlines()
+    again = note.split(" run again alone:")[0] + " run again alone:" if note else None
     out, skipping = [], False
     for line in lines:
+        if again and line.startswith(again):
+            continue
         if line.startswith("## ") or line == KEEP_MARK:
             skipping = False
             name = line[3:] if line.startswith("## ") else None
