@@ -40,6 +40,7 @@ namespace {
 
 constexpr double kRibBoxVolume = 100.0 * 60 * 30 - 96.0 * 56 * 28;  // 29,472
 constexpr int kRibBoxFaces = 11;
+constexpr double kChannelVolume = 100.0 * 60 * 30 - 100.0 * 56 * 28;  // 23,200
 // The rib's option codes.
 constexpr int kCodeRib = 12;
 constexpr int kCodeExtend = 9, kCodeNoExtend = 10;
@@ -67,7 +68,10 @@ int RibPartition(int entity) {
 
 class RibBox : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { MakePart(false); }
+    // The shelled box or, with channel, the U-channel: the block with a slot
+    // 56 wide cut 28 deep along x through both ends (23,200 mm3).
+    void MakePart(bool channel) {
         doc_ = HostDocument::Create();
         ASSERT_TRUE(doc_);
         auto block = AddBaseBlock(doc_.Get(), 100, 60, 30);
@@ -76,8 +80,9 @@ protected:
         // The cavity: 96 x 56 cut 28 deep from the top.
         auto cut = doc_->AddFeature("JMCutoutFunction", 1, 13);
         auto p = doc_->AddProfile(MakePlaneRecord({0, 0, 30}, {0, 0, 1}, {1, 0, 0}));
-        p->Line({2, 2, 30}, {98, 2, 30}).Line({98, 2, 30}, {98, 58, 30});
-        p->Line({98, 58, 30}, {2, 58, 30}).Line({2, 58, 30}, {2, 2, 30});
+        const double x0 = channel ? -1 : 2, x1 = channel ? 101 : 98;
+        p->Line({x0, 2, 30}, {x1, 2, 30}).Line({x1, 2, 30}, {x1, 58, 30});
+        p->Line({x1, 58, 30}, {x0, 58, 30}).Line({x0, 58, 30}, {x0, 2, 30});
         auto args = std::make_unique<ArgTable>(21);
         args->Set(0, cut->GetUnknown(), IJFeature::iid);
         auto owner = doc_->AddPartTarget();
@@ -88,6 +93,10 @@ protected:
         RecomputeResult r = doc_->Recompute(cut.Get());
         ASSERT_EQ(r.status, S_OK) << r.featureError;
         keep_.push_back(cut);
+        if (channel) {
+            ASSERT_NEAR(BodyVolume(Body()), kChannelVolume, 1e-6);
+            return;
+        }
         ASSERT_NEAR(BodyVolume(Body()), kRibBoxVolume, 1e-6);
         ASSERT_EQ(BodyFaceCount(Body()), kRibBoxFaces);
     }
@@ -987,23 +996,60 @@ TEST_F(RibBox, ArcExtensionStopsWhereItsWallMeetsTheProfilesWall) {
         EXPECT_EQ(JMGetWireStartEndVertices(wire, &ends, 0, 0), 1);
     }
 
-    // The web itself is refused, the part as it was: its ribbon folds back on
-    // itself where the arc meets the line and is thickened piece by piece,
-    // but no face set of the tool is chosen for the union (321); were it
-    // built, it would add 23 (38 + 37 + 36 asin(18.5 / 19)) less the
-    // sphere's trim. Refused with 311 when the offset ribbons cannot be made.
+    // The web itself is built (below); refused with 311 and the part as it
+    // was when the offset ribbons cannot be made.
     WebInputs in;
     in.extend = kCodeExtend;
-    for (const bool failOffsets : {false, true}) {
+    SetUp();
+    const PartitionFacts before = PartitionFacts::Of(RibPartition(Body()));
+    GM_TEST_fail_next("GM_BODY_reverse_orientation", 1, 1010);
+    const RecomputeResult refused = Run(Web({ArcGrazingItsLine(doc_.Get())}, in, 2));
+    GM_TEST_fail_next("GM_BODY_reverse_orientation", 0, 0);
+    EXPECT_EQ(refused.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(refused.featureError, 311);
+    ExpectSamePartition(before, PartitionFacts::Of(RibPartition(Body())));
+    EXPECT_EQ(PartitionBodies(RibPartition(Body())), std::vector<int>{Body()});
+}
+
+// Webs like the one above with the line at y = Y, 2 thick, 23 deep: the
+// arc's wall (radii 17 to 19) ends where its outer face meets the line wall's
+// top face y = Y + 1, at pi + asin((29 - Y) / 19), less the sphere's 5e-5;
+// the web's end there stays in the cavity as one of its faces. Its section:
+// the line's wall from x = 79 to the right wall (38), the upright's above it
+// (2 (29 - Y)) and the ring sector (36 phi), less where the upright and the
+// ring overlap past the fold at (80, 30): half the segment of the outer
+// circle beyond the upright's far face x = 81, (361 acos(17 / 19) - 17
+// sqrt(72)) / 2.
+TEST_F(RibBox, WebWhoseArcWallEndsOnItsLinesWallGivesTheClosedForm) {
+    const double fold = (361 * std::acos(17.0 / 19) - 17 * std::sqrt(72.0)) / 2;
+    auto section = [&](double y) {
+        const double phi = std::asin((29 - y) / 19) - 5e-5 / 18;
+        return 38 + 2 * (29 - y) + 36 * phi - fold;
+    };
+    std::mt19937 random(8690);
+    std::uniform_real_distribution<double> height(10.2, 11.9);
+    std::vector<double> heights{10.5};
+    for (int k = 0; k < 5; ++k) heights.push_back(height(random));
+    for (const double y : heights) {
+        SCOPED_TRACE(testing::Message() << "Y " << y);
         SetUp();
-        const PartitionFacts before = PartitionFacts::Of(RibPartition(Body()));
-        if (failOffsets) GM_TEST_fail_next("GM_BODY_reverse_orientation", 1, 1010);
-        const RecomputeResult refused = Run(Web({ArcGrazingItsLine(doc_.Get())}, in, 2));
-        GM_TEST_fail_next("GM_BODY_reverse_orientation", 0, 0);
-        EXPECT_EQ(refused.status, JM_E_RECOMPUTE_FAILED);
-        EXPECT_EQ(refused.featureError, failOffsets ? 311 : 321);
-        ExpectSamePartition(before, PartitionFacts::Of(RibPartition(Body())));
+        auto p = doc_->AddProfile(MakePlaneRecord({0, 0, 25}, {0, 0, 1}, {1, 0, 0}));
+        p->Line({95, y, 25}, {80, y, 25})
+            .Line({80, y, 25}, {80, 30, 25})
+            .Arc({80, 30, 25}, {89, 30 - 9 * std::sqrt(3.0), 25}, {98, 30, 25});
+        WebInputs in;
+        in.extend = kCodeExtend;
+        const RecomputeResult res = Run(Web({p}, in, 2));
+        ASSERT_EQ(res.status, S_OK) << "feature error " << res.featureError;
+        // Within 2e-4 as measured: the arc's inner face touches the upright's
+        // face x = 81 at the fold, where the pieces are united.
+        EXPECT_NEAR(BodyVolume(Body()), kRibBoxVolume + 23 * section(y), 1e-3);
+        EXPECT_TRUE(KernelBodyValid(Body()));
         EXPECT_EQ(PartitionBodies(RibPartition(Body())), std::vector<int>{Body()});
+        // Nine faces more: the line's and the upright's sides, the fold's
+        // face, the two curved sides, the arc's end and the top; the floor
+        // takes the web's foot.
+        EXPECT_EQ(BodyFaceCount(Body()), kRibBoxFaces + 9);
     }
 }
 
@@ -1453,6 +1499,55 @@ TEST_F(RibBox, RibUpToThePartFillsTheCavityOrFindsItOpen) {
     ExpectSamePartition(before, PartitionFacts::Of(RibPartition(Body())));
 }
 
+
+// Ribs up to the part, a seeded table: across the U-channel in the plane x
+// = X (its walls y = 2 and 58 and the floor close the rib's cell: w x 56 x
+// 18 more) and across the box's corner by the walls x = 98 and y = 58, the
+// line through (90, 50) at the angle g below the x axis (w x 8 (1 / sin g +
+// 1 / cos g) x 18 more). Thicknesses that make no wall are refused with the
+// part as it was.
+TEST_F(RibBox, SeededRibsUpToThePartGiveTheClosedForm) {
+    std::mt19937 random(8691);
+    std::uniform_real_distribution<double> thickness(0.5, 4.0), across(10.0, 90.0), angle(20.0, 70.0);
+    RibInputs in;
+    in.extent = kCodeToNext;
+    in.withDepth = false;
+    for (int k = 0; k < 8; ++k) {
+        const bool channel = k % 2 == 0;
+        const double w = thickness(random);
+        in.thickness = w;
+        if (channel) {
+            const double x = across(random);
+            SCOPED_TRACE(testing::Message() << "channel, X " << x << ", w " << w);
+            MakePart(true);
+            const RecomputeResult r =
+                Run(Rib(Polyline({x, 0, 0}, {1, 0, 0}, {0, -1, 0}, {{x, 40, 20}, {x, 20, 20}}), in));
+            ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+            EXPECT_NEAR(BodyVolume(Body()), kChannelVolume + w * 56 * 18, 1e-6);
+        } else {
+            const double g = angle(random) * std::numbers::pi / 180;
+            SCOPED_TRACE(testing::Message() << "corner, angle " << g << ", w " << w);
+            SetUp();
+            const tagGVector d{std::cos(g), -std::sin(g), 0}, n{std::sin(g), std::cos(g), 0};
+            const tagGPosition a{90 - 2 * d.x, 50 - 2 * d.y, 20}, b{90 + 2 * d.x, 50 + 2 * d.y, 20};
+            const RecomputeResult r = Run(Rib(Polyline({90, 50, 20}, n, d, {a, b}), in));
+            ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+            EXPECT_NEAR(BodyVolume(Body()), kRibBoxVolume + w * 8 * (1 / std::sin(g) + 1 / std::cos(g)) * 18, 1e-6);
+        }
+        EXPECT_TRUE(KernelBodyValid(Body()));
+        EXPECT_EQ(PartitionBodies(RibPartition(Body())), std::vector<int>{Body()});
+    }
+    for (const double bad : {0.0, -2.0, std::nan(""), std::numeric_limits<double>::infinity(), 1e12}) {
+        SCOPED_TRACE(bad);
+        MakePart(true);
+        in.thickness = bad;
+        const PartitionFacts before = PartitionFacts::Of(RibPartition(Body()));
+        const RecomputeResult r = Run(Rib(Polyline({50, 0, 0}, {1, 0, 0}, {0, -1, 0}, {{50, 40, 20}, {50, 20, 20}}), in));
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_NE(r.featureError, 0);
+        ExpectSamePartition(before, PartitionFacts::Of(RibPartition(Body())));
+    }
+}
 
 // A profile that makes no wire (no elements) and a part input that is no
 // body owner: 311, never a success, the part as it was.
