@@ -90,10 +90,11 @@ int ReadWebEndIds(const RibNaming& naming, WebEndIds* ids) {
     return 1;
 }
 
-// Whether the end of an extended wall, the edge swept from its free end,
+// Whether the end of an extended web, the edge swept from its free end,
 // lies in the part's cavity rather than in the part: an extension that
 // stopped against the profile's own wall ends there, and the face it ends
-// with is one of the wall's own faces, not one the union buries in the part.
+// with is one of the web's own faces (named as an unextended web's end),
+// not one the union buries in the part.
 int EndLiesInCavity(int partBody, int sweptEdge, bool* inCavity) {
     *inCavity = false;
     tagGPosition a{}, b{};
@@ -281,7 +282,7 @@ int NameRibToolFaces(const RibNaming& naming, int mode, int body, const std::vec
         if (naming.treatmentFaces) naming.treatmentFaces->push_back(f);
         if (!pf::HasUsableName(src)) continue;
         bool inCavity = false;
-        if (s.extend && s.finite && !EndLiesInCavity(naming.context, src, &inCavity)) return 0;
+        if (s.extend && s.finite && mode == kRibModeWeb && !EndLiesInCavity(naming.context, src, &inCavity)) return 0;
         if (s.extend && !inCavity) {
             if (!MarkWith(f, temp)) return 0;
         } else if (noDomain) {

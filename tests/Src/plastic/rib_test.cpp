@@ -1041,8 +1041,9 @@ TEST_F(RibBox, WebWhoseArcWallEndsOnItsLinesWallGivesTheClosedForm) {
         in.extend = kCodeExtend;
         const RecomputeResult res = Run(Web({p}, in, 2));
         ASSERT_EQ(res.status, S_OK) << "feature error " << res.featureError;
-        // Within 2e-4 as measured: the arc's inner face touches the upright's
-        // face x = 81 at the fold, where the pieces are united.
+        // Within 2e-4 as measured: the pieces meet tangentially at the fold
+        // and the arc's end corner lies 1.2e-5 off the line's wall, both
+        // resolved by the union within its tolerance.
         EXPECT_NEAR(BodyVolume(Body()), kRibBoxVolume + 23 * section(y), 1e-3);
         EXPECT_TRUE(KernelBodyValid(Body()));
         EXPECT_EQ(PartitionBodies(RibPartition(Body())), std::vector<int>{Body()});
@@ -1051,6 +1052,57 @@ TEST_F(RibBox, WebWhoseArcWallEndsOnItsLinesWallGivesTheClosedForm) {
         // takes the web's foot.
         EXPECT_EQ(BodyFaceCount(Body()), kRibBoxFaces + 9);
     }
+}
+
+// The same profile built as a finite rib on side 1, w thick across the
+// plane, its wall d wide growing outward from the arc (radii 18 to 18 + d)
+// and above the line: refused with the part as it was, or the line's wall
+// (18 d) and the upright's above it (d (30 - Y - d)), the ring sector up to
+// where its outer face meets y = Y + d, less their overlap past the fold,
+// between the circles of radius 18 and 18 + d over 18 - d <= u <= 18 (u =
+// 98 - x).
+TEST_F(RibBox, RibWhoseArcWallEndsOnItsLinesWallGivesTheClosedForm) {
+    auto segment = [](double r, double u) { return (u * std::sqrt(r * r - u * u) + r * r * std::asin(u / r)) / 2; };
+    std::mt19937 random(8692);
+    std::uniform_real_distribution<double> height(8.0, 11.9), depth(0.3, 3.0), thickness(0.5, 3.0);
+    int built = 0, tried = 0;
+    for (int k = 0; k < 12 && tried < 4; ++k) {
+        const double y = height(random), d = depth(random), w = thickness(random);
+        const double r = 18 + d, s = (30 - y - d) / r;
+        // Only where the walls are clear of each other where the extension
+        // starts and its outer face meets the line's wall.
+        if (30 - r * std::sqrt(3.0) / 2 <= y + d + 0.05 || s >= 1) continue;
+        const double phi = std::asin(s);
+        if (98 - r * std::cos(phi) >= 95) continue;
+        SCOPED_TRACE(testing::Message() << "Y " << y << ", d " << d << ", w " << w);
+        SetUp();
+        auto p = doc_->AddProfile(MakePlaneRecord({0, 0, 25}, {0, 0, 1}, {1, 0, 0}));
+        p->Line({95, y, 25}, {80, y, 25})
+            .Line({80, y, 25}, {80, 30, 25})
+            .Arc({80, 30, 25}, {89, 30 - 9 * std::sqrt(3.0), 25}, {98, 30, 25});
+        RibInputs in;
+        in.side = kCodeLeft;
+        in.direction = 1;
+        in.thickness = w;
+        in.depth = d;
+        const PartitionFacts before = PartitionFacts::Of(RibPartition(Body()));
+        const RecomputeResult res = Run(Rib(p, in));
+        ++tried;
+        if (res.status != S_OK) {
+            EXPECT_NE(res.featureError, 0);
+            ExpectSamePartition(before, PartitionFacts::Of(RibPartition(Body())));
+            continue;
+        }
+        const double overlap = segment(r, 18) - segment(r, 18 - d) - segment(18, 18) + segment(18, 18 - d);
+        const double sector = (r * r - 18 * 18) / 2 * (phi - 2 * std::asin(2.5e-5 / 18));
+        const double section = 18 * d + d * (30 - y - d) + sector - overlap;
+        EXPECT_NEAR(BodyVolume(Body()), kRibBoxVolume + w * section, 1e-3);
+        EXPECT_TRUE(KernelBodyValid(Body()));
+        EXPECT_EQ(PartitionBodies(RibPartition(Body())), std::vector<int>{Body()});
+        ++built;
+    }
+    EXPECT_EQ(tried, 4);
+    RecordProperty("built", built);
 }
 
 // A seeded table of finite ribs on side 1 (growing outward from the arc and
