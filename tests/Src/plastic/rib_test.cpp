@@ -1556,8 +1556,8 @@ TEST_F(RibBox, RibUpToThePartFillsTheCavityOrFindsItOpen) {
 // = X (its walls y = 2 and 58 and the floor close the rib's cell: w x 56 x
 // 18 more) and across the box's corner by the walls x = 98 and y = 58, the
 // line through (90, 50) at the angle g below the x axis (w x 8 (1 / sin g +
-// 1 / cos g) x 18 more). Thicknesses that make no wall are refused with the
-// part as it was.
+// 1 / cos g) x 18 more), and across the box at random places. Thicknesses
+// that make no wall are refused with the part as it was.
 TEST_F(RibBox, SeededRibsUpToThePartGiveTheClosedForm) {
     std::mt19937 random(8691);
     std::uniform_real_distribution<double> thickness(0.5, 4.0), across(10.0, 90.0), angle(20.0, 70.0);
@@ -1589,6 +1589,31 @@ TEST_F(RibBox, SeededRibsUpToThePartGiveTheClosedForm) {
         EXPECT_TRUE(KernelBodyValid(Body()));
         EXPECT_EQ(PartitionBodies(RibPartition(Body())), std::vector<int>{Body()});
     }
+    // Across the box in the plane y = Y at the height Z, down to the floor:
+    // the slab's share in the cavity, 96 x (the part of Y +- w / 2 between the
+    // walls' faces y = 2 and 58) x (Z - 2), the slab running into a wall near
+    // it; or refused with the part as it was.
+    std::uniform_real_distribution<double> across2(2.2, 57.8), height(4.0, 29.0);
+    int exact = 0;
+    for (int k = 0; k < 8; ++k) {
+        const double y = k < 2 ? (k == 0 ? 2.5 : 57.2) : across2(random), z = height(random), w = thickness(random);
+        SCOPED_TRACE(testing::Message() << "across the box, Y " << y << ", Z " << z << ", w " << w);
+        SetUp();
+        in.thickness = w;
+        const PartitionFacts before = PartitionFacts::Of(RibPartition(Body()));
+        const RecomputeResult r = Run(Rib(Polyline({0, y, 0}, {0, 1, 0}, {1, 0, 0}, {{10, y, z}, {90, y, z}}), in));
+        if (r.status != S_OK) {
+            EXPECT_NE(r.featureError, 0);
+            ExpectSamePartition(before, PartitionFacts::Of(RibPartition(Body())));
+            continue;
+        }
+        const double inside = std::min(y + w / 2, 58.0) - std::max(y - w / 2, 2.0);
+        EXPECT_NEAR(BodyVolume(Body()), kRibBoxVolume + 96 * inside * (z - 2), 1e-6);
+        EXPECT_TRUE(KernelBodyValid(Body()));
+        EXPECT_EQ(PartitionBodies(RibPartition(Body())), std::vector<int>{Body()});
+        ++exact;
+    }
+    EXPECT_GT(exact, 4);
     for (const double bad : {0.0, -2.0, std::nan(""), std::numeric_limits<double>::infinity(), 1e12}) {
         SCOPED_TRACE(bad);
         MakePart(true);
