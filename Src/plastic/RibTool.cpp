@@ -90,6 +90,22 @@ int ReadWebEndIds(const RibNaming& naming, WebEndIds* ids) {
     return 1;
 }
 
+// Whether the end of an extended web, the edge swept from its free end,
+// lies in the part's cavity rather than in the part: an extension that
+// stopped against the profile's own wall ends there, and the face it ends
+// with is one of the web's own faces (named as an unextended web's end),
+// not one the union buries in the part.
+int EndLiesInCavity(int partBody, int sweptEdge, bool* inCavity) {
+    *inCavity = false;
+    tagGPosition a{}, b{};
+    if (!partBody || !GetEdgeEndPoints(sweptEdge, &a, &b)) return 0;
+    const double middle[3] = {(a.x + b.x) / 2.0, (a.y + b.y) / 2.0, (a.z + b.z) / 2.0};
+    int where = 0;
+    if (pf::BodyContainsPoint(partBody, middle, &where)) return 0;
+    *inCavity = where == GM_CLASSIFY_outside;
+    return 1;
+}
+
 }  // namespace
 
 void MakeWebEndFaceKey(int endFlag, std::int32_t id, unsigned char key[kWebEndFaceKeyLength]) {
@@ -265,7 +281,9 @@ int NameRibToolFaces(const RibNaming& naming, int mode, int body, const std::vec
         // An end face, swept from a free end of the profile.
         if (naming.treatmentFaces) naming.treatmentFaces->push_back(f);
         if (!pf::HasUsableName(src)) continue;
-        if (s.extend) {
+        bool inCavity = false;
+        if (s.extend && s.finite && mode == kRibModeWeb && !EndLiesInCavity(naming.context, src, &inCavity)) return 0;
+        if (s.extend && !inCavity) {
             if (!MarkWith(f, temp)) return 0;
         } else if (noDomain) {
             if (FAILED(pf::SetFaceKind(f, kRibFaceSide))) {

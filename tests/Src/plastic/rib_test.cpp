@@ -40,6 +40,7 @@ namespace {
 
 constexpr double kRibBoxVolume = 100.0 * 60 * 30 - 96.0 * 56 * 28;  // 29,472
 constexpr int kRibBoxFaces = 11;
+constexpr double kChannelVolume = 100.0 * 60 * 30 - 100.0 * 56 * 28;  // 23,200
 // The rib's option codes.
 constexpr int kCodeRib = 12;
 constexpr int kCodeExtend = 9, kCodeNoExtend = 10;
@@ -67,7 +68,10 @@ int RibPartition(int entity) {
 
 class RibBox : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { MakePart(false); }
+    // The shelled box or, with channel, the U-channel: the block with a slot
+    // 56 wide cut 28 deep along x through both ends (23,200 mm3).
+    void MakePart(bool channel) {
         doc_ = HostDocument::Create();
         ASSERT_TRUE(doc_);
         auto block = AddBaseBlock(doc_.Get(), 100, 60, 30);
@@ -76,8 +80,9 @@ protected:
         // The cavity: 96 x 56 cut 28 deep from the top.
         auto cut = doc_->AddFeature("JMCutoutFunction", 1, 13);
         auto p = doc_->AddProfile(MakePlaneRecord({0, 0, 30}, {0, 0, 1}, {1, 0, 0}));
-        p->Line({2, 2, 30}, {98, 2, 30}).Line({98, 2, 30}, {98, 58, 30});
-        p->Line({98, 58, 30}, {2, 58, 30}).Line({2, 58, 30}, {2, 2, 30});
+        const double x0 = channel ? -1 : 2, x1 = channel ? 101 : 98;
+        p->Line({x0, 2, 30}, {x1, 2, 30}).Line({x1, 2, 30}, {x1, 58, 30});
+        p->Line({x1, 58, 30}, {x0, 58, 30}).Line({x0, 58, 30}, {x0, 2, 30});
         auto args = std::make_unique<ArgTable>(21);
         args->Set(0, cut->GetUnknown(), IJFeature::iid);
         auto owner = doc_->AddPartTarget();
@@ -88,6 +93,10 @@ protected:
         RecomputeResult r = doc_->Recompute(cut.Get());
         ASSERT_EQ(r.status, S_OK) << r.featureError;
         keep_.push_back(cut);
+        if (channel) {
+            ASSERT_NEAR(BodyVolume(Body()), kChannelVolume, 1e-6);
+            return;
+        }
         ASSERT_NEAR(BodyVolume(Body()), kRibBoxVolume, 1e-6);
         ASSERT_EQ(BodyFaceCount(Body()), kRibBoxFaces);
     }
@@ -987,24 +996,113 @@ TEST_F(RibBox, ArcExtensionStopsWhereItsWallMeetsTheProfilesWall) {
         EXPECT_EQ(JMGetWireStartEndVertices(wire, &ends, 0, 0), 1);
     }
 
-    // The web itself is refused, the part as it was: its ribbon folds back on
-    // itself where the arc meets the line and is thickened piece by piece,
-    // but no face set of the tool is chosen for the union (321); were it
-    // built, it would add 23 (38 + 37 + 36 asin(18.5 / 19)) less the
-    // sphere's trim. Refused with 311 when the offset ribbons cannot be made.
+    // The web itself is built (below); refused with 311 and the part as it
+    // was when the offset ribbons cannot be made.
     WebInputs in;
     in.extend = kCodeExtend;
-    for (const bool failOffsets : {false, true}) {
+    SetUp();
+    const PartitionFacts before = PartitionFacts::Of(RibPartition(Body()));
+    GM_TEST_fail_next("GM_BODY_reverse_orientation", 1, 1010);
+    const RecomputeResult refused = Run(Web({ArcGrazingItsLine(doc_.Get())}, in, 2));
+    GM_TEST_fail_next("GM_BODY_reverse_orientation", 0, 0);
+    EXPECT_EQ(refused.status, JM_E_RECOMPUTE_FAILED);
+    EXPECT_EQ(refused.featureError, 311);
+    ExpectSamePartition(before, PartitionFacts::Of(RibPartition(Body())));
+    EXPECT_EQ(PartitionBodies(RibPartition(Body())), std::vector<int>{Body()});
+}
+
+// Webs like the one above with the line at y = Y, 2 thick, 23 deep: the
+// arc's wall (radii 17 to 19) ends where its outer face meets the line wall's
+// top face y = Y + 1, at pi + asin((29 - Y) / 19), less the sphere's 5e-5;
+// the web's end there stays in the cavity as one of its faces. Its section:
+// the line's wall from x = 79 to the right wall (38), the upright's above it
+// (2 (29 - Y)) and the ring sector (36 phi), less where the upright and the
+// ring overlap past the fold at (80, 30): half the segment of the outer
+// circle beyond the upright's far face x = 81, (361 acos(17 / 19) - 17
+// sqrt(72)) / 2.
+TEST_F(RibBox, WebWhoseArcWallEndsOnItsLinesWallGivesTheClosedForm) {
+    const double fold = (361 * std::acos(17.0 / 19) - 17 * std::sqrt(72.0)) / 2;
+    auto section = [&](double y) {
+        const double phi = std::asin((29 - y) / 19) - 5e-5 / 18;
+        return 38 + 2 * (29 - y) + 36 * phi - fold;
+    };
+    std::mt19937 random(8690);
+    std::uniform_real_distribution<double> height(10.2, 11.9);
+    std::vector<double> heights{10.5};
+    for (int k = 0; k < 5; ++k) heights.push_back(height(random));
+    for (const double y : heights) {
+        SCOPED_TRACE(testing::Message() << "Y " << y);
         SetUp();
-        const PartitionFacts before = PartitionFacts::Of(RibPartition(Body()));
-        if (failOffsets) GM_TEST_fail_next("GM_BODY_reverse_orientation", 1, 1010);
-        const RecomputeResult refused = Run(Web({ArcGrazingItsLine(doc_.Get())}, in, 2));
-        GM_TEST_fail_next("GM_BODY_reverse_orientation", 0, 0);
-        EXPECT_EQ(refused.status, JM_E_RECOMPUTE_FAILED);
-        EXPECT_EQ(refused.featureError, failOffsets ? 311 : 321);
-        ExpectSamePartition(before, PartitionFacts::Of(RibPartition(Body())));
+        auto p = doc_->AddProfile(MakePlaneRecord({0, 0, 25}, {0, 0, 1}, {1, 0, 0}));
+        p->Line({95, y, 25}, {80, y, 25})
+            .Line({80, y, 25}, {80, 30, 25})
+            .Arc({80, 30, 25}, {89, 30 - 9 * std::sqrt(3.0), 25}, {98, 30, 25});
+        WebInputs in;
+        in.extend = kCodeExtend;
+        const RecomputeResult res = Run(Web({p}, in, 2));
+        ASSERT_EQ(res.status, S_OK) << "feature error " << res.featureError;
+        // Within 2e-4 as measured: the pieces meet tangentially at the fold
+        // and the arc's end corner lies 1.2e-5 off the line's wall, both
+        // resolved by the union within its tolerance.
+        EXPECT_NEAR(BodyVolume(Body()), kRibBoxVolume + 23 * section(y), 1e-3);
+        EXPECT_TRUE(KernelBodyValid(Body()));
         EXPECT_EQ(PartitionBodies(RibPartition(Body())), std::vector<int>{Body()});
+        // Nine faces more: the line's and the upright's sides, the fold's
+        // face, the two curved sides, the arc's end and the top; the floor
+        // takes the web's foot.
+        EXPECT_EQ(BodyFaceCount(Body()), kRibBoxFaces + 9);
     }
+}
+
+// The same profile built as a finite rib on side 1, w thick across the
+// plane, its wall d wide growing outward from the arc (radii 18 to 18 + d)
+// and above the line: refused with the part as it was, or the line's wall
+// (18 d) and the upright's above it (d (30 - Y - d)), the ring sector up to
+// where its outer face meets y = Y + d, less their overlap past the fold,
+// between the circles of radius 18 and 18 + d over 18 - d <= u <= 18 (u =
+// 98 - x).
+TEST_F(RibBox, RibWhoseArcWallEndsOnItsLinesWallGivesTheClosedForm) {
+    auto segment = [](double r, double u) { return (u * std::sqrt(r * r - u * u) + r * r * std::asin(u / r)) / 2; };
+    std::mt19937 random(8692);
+    std::uniform_real_distribution<double> height(8.0, 11.9), depth(0.3, 3.0), thickness(0.5, 3.0);
+    int built = 0, tried = 0;
+    for (int k = 0; k < 12 && tried < 4; ++k) {
+        const double y = height(random), d = depth(random), w = thickness(random);
+        const double r = 18 + d, s = (30 - y - d) / r;
+        // Only where the walls are clear of each other where the extension
+        // starts and its outer face meets the line's wall.
+        if (30 - r * std::sqrt(3.0) / 2 <= y + d + 0.05 || s >= 1) continue;
+        const double phi = std::asin(s);
+        if (98 - r * std::cos(phi) >= 95) continue;
+        SCOPED_TRACE(testing::Message() << "Y " << y << ", d " << d << ", w " << w);
+        SetUp();
+        auto p = doc_->AddProfile(MakePlaneRecord({0, 0, 25}, {0, 0, 1}, {1, 0, 0}));
+        p->Line({95, y, 25}, {80, y, 25})
+            .Line({80, y, 25}, {80, 30, 25})
+            .Arc({80, 30, 25}, {89, 30 - 9 * std::sqrt(3.0), 25}, {98, 30, 25});
+        RibInputs in;
+        in.side = kCodeLeft;
+        in.direction = 1;
+        in.thickness = w;
+        in.depth = d;
+        const PartitionFacts before = PartitionFacts::Of(RibPartition(Body()));
+        const RecomputeResult res = Run(Rib(p, in));
+        ++tried;
+        if (res.status != S_OK) {
+            EXPECT_NE(res.featureError, 0);
+            ExpectSamePartition(before, PartitionFacts::Of(RibPartition(Body())));
+            continue;
+        }
+        const double overlap = segment(r, 18) - segment(r, 18 - d) - segment(18, 18) + segment(18, 18 - d);
+        const double sector = (r * r - 18 * 18) / 2 * (phi - 2 * std::asin(2.5e-5 / 18));
+        const double section = 18 * d + d * (30 - y - d) + sector - overlap;
+        EXPECT_NEAR(BodyVolume(Body()), kRibBoxVolume + w * section, 1e-3);
+        EXPECT_TRUE(KernelBodyValid(Body()));
+        EXPECT_EQ(PartitionBodies(RibPartition(Body())), std::vector<int>{Body()});
+        ++built;
+    }
+    EXPECT_EQ(tried, 4);
+    RecordProperty("built", built);
 }
 
 // A seeded table of finite ribs on side 1 (growing outward from the arc and
@@ -1453,6 +1551,80 @@ TEST_F(RibBox, RibUpToThePartFillsTheCavityOrFindsItOpen) {
     ExpectSamePartition(before, PartitionFacts::Of(RibPartition(Body())));
 }
 
+
+// Ribs up to the part, a seeded table: across the U-channel in the plane x
+// = X (its walls y = 2 and 58 and the floor close the rib's cell: w x 56 x
+// 18 more) and across the box's corner by the walls x = 98 and y = 58, the
+// line through (90, 50) at the angle g below the x axis (w x 8 (1 / sin g +
+// 1 / cos g) x 18 more), and across the box at random places. Thicknesses
+// that make no wall are refused with the part as it was.
+TEST_F(RibBox, SeededRibsUpToThePartGiveTheClosedForm) {
+    std::mt19937 random(8691);
+    std::uniform_real_distribution<double> thickness(0.5, 4.0), across(10.0, 90.0), angle(20.0, 70.0);
+    RibInputs in;
+    in.extent = kCodeToNext;
+    in.withDepth = false;
+    for (int k = 0; k < 8; ++k) {
+        const bool channel = k % 2 == 0;
+        const double w = thickness(random);
+        in.thickness = w;
+        if (channel) {
+            const double x = across(random);
+            SCOPED_TRACE(testing::Message() << "channel, X " << x << ", w " << w);
+            MakePart(true);
+            const RecomputeResult r =
+                Run(Rib(Polyline({x, 0, 0}, {1, 0, 0}, {0, -1, 0}, {{x, 40, 20}, {x, 20, 20}}), in));
+            ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+            EXPECT_NEAR(BodyVolume(Body()), kChannelVolume + w * 56 * 18, 1e-6);
+        } else {
+            const double g = angle(random) * std::numbers::pi / 180;
+            SCOPED_TRACE(testing::Message() << "corner, angle " << g << ", w " << w);
+            SetUp();
+            const tagGVector d{std::cos(g), -std::sin(g), 0}, n{std::sin(g), std::cos(g), 0};
+            const tagGPosition a{90 - 2 * d.x, 50 - 2 * d.y, 20}, b{90 + 2 * d.x, 50 + 2 * d.y, 20};
+            const RecomputeResult r = Run(Rib(Polyline({90, 50, 20}, n, d, {a, b}), in));
+            ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+            EXPECT_NEAR(BodyVolume(Body()), kRibBoxVolume + w * 8 * (1 / std::sin(g) + 1 / std::cos(g)) * 18, 1e-6);
+        }
+        EXPECT_TRUE(KernelBodyValid(Body()));
+        EXPECT_EQ(PartitionBodies(RibPartition(Body())), std::vector<int>{Body()});
+    }
+    // Across the box in the plane y = Y at the height Z, down to the floor:
+    // the slab's share in the cavity, 96 x (the part of Y +- w / 2 between the
+    // walls' faces y = 2 and 58) x (Z - 2), the slab running into a wall near
+    // it; or refused with the part as it was.
+    std::uniform_real_distribution<double> across2(2.2, 57.8), height(4.0, 29.0);
+    int exact = 0;
+    for (int k = 0; k < 8; ++k) {
+        const double y = k < 2 ? (k == 0 ? 2.5 : 57.2) : across2(random), z = height(random), w = thickness(random);
+        SCOPED_TRACE(testing::Message() << "across the box, Y " << y << ", Z " << z << ", w " << w);
+        SetUp();
+        in.thickness = w;
+        const PartitionFacts before = PartitionFacts::Of(RibPartition(Body()));
+        const RecomputeResult r = Run(Rib(Polyline({0, y, 0}, {0, 1, 0}, {1, 0, 0}, {{10, y, z}, {90, y, z}}), in));
+        if (r.status != S_OK) {
+            EXPECT_NE(r.featureError, 0);
+            ExpectSamePartition(before, PartitionFacts::Of(RibPartition(Body())));
+            continue;
+        }
+        const double inside = std::min(y + w / 2, 58.0) - std::max(y - w / 2, 2.0);
+        EXPECT_NEAR(BodyVolume(Body()), kRibBoxVolume + 96 * inside * (z - 2), 1e-6);
+        EXPECT_TRUE(KernelBodyValid(Body()));
+        EXPECT_EQ(PartitionBodies(RibPartition(Body())), std::vector<int>{Body()});
+        ++exact;
+    }
+    EXPECT_GT(exact, 4);
+    for (const double bad : {0.0, -2.0, std::nan(""), std::numeric_limits<double>::infinity(), 1e12}) {
+        SCOPED_TRACE(bad);
+        MakePart(true);
+        in.thickness = bad;
+        const PartitionFacts before = PartitionFacts::Of(RibPartition(Body()));
+        const RecomputeResult r = Run(Rib(Polyline({50, 0, 0}, {1, 0, 0}, {0, -1, 0}, {{50, 40, 20}, {50, 20, 20}}), in));
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        EXPECT_NE(r.featureError, 0);
+        ExpectSamePartition(before, PartitionFacts::Of(RibPartition(Body())));
+    }
+}
 
 // A profile that makes no wire (no elements) and a part input that is no
 // body owner: 311, never a success, the part as it was.
