@@ -91,6 +91,8 @@ PAIRS = [
      "fast pattern of the same cut (raw: one cut of all N cylinders)"),
     ("intersection_curve", "BM_IntersectionCurvePlateWithPockets", "BM_IntersectionCurvePlateWithPocketsDirect",
      "intersection curve of a plane and a plate with N pockets"),
+    ("intersection_curve", "BM_IntersectionCurvePlateWithHoles", "BM_IntersectionCurvePlateWithHolesDirect",
+     "intersection curve of a plane and a plate with N round pockets"),
     ("surface", "BM_OffsetSurfacePlateWithPosts", "BM_OffsetSurfacePlateWithPostsDirect",
      "offset surface of a plate with N posts"),
     ("surface", "BM_StitchSurfacePlateWithPosts", "BM_StitchSurfacePlateWithPostsDirect",
