@@ -4,14 +4,18 @@
 // plane z = 7.5 mm. The curve is the plate's outline (800 mm) and each
 // pocket's square; raw: BRepAlgoAPI_Section of the whole body (/0) and one
 // section per face as the feature intersects (/1). The pockets are cut at
-// once on the kernel layer and their faces named as the plate's.
+// once on the kernel layer and their faces named as the plate's. The holes'
+// variants cut round pockets instead, as wide and as deep: the curve is the
+// outline and N circles.
 #include "bench_common.h"
 
 #include <benchmark/benchmark.h>
 
 #include <gmkernel/curve_testkit.h>
 #include <gmkernel/gm.h>
+#include <gmkernel/gm_ops.h>
 #include <gmkernel/ops_testkit.h>
+#include <gmkernel/testkit.h>
 #include <host/host.h>
 #include <namingsvc/namingsvc.h>
 #include <relengine/relengine.h>
@@ -37,6 +41,41 @@ int IcbColumns(int n) {
     return columns;
 }
 
+// A round pocket of radius r about (x, y) reaching down from above the top
+// to the depth: a cylinder spun from its half-section.
+GM_tag_t IcbRoundTool(double x, double y, double r) {
+    const double bottom = kIcbHeight - kIcbDepth, top = 2 * kIcbHeight;
+    const GM_vector_t pts[5] = {{{x, y, bottom}}, {{x + r, y, bottom}}, {{x + r, y, top}}, {{x, y, top}},
+                                {{x, y, bottom}}};
+    GM_tag_t body = 0;
+    if (GM_TEST_make_polyline(5, pts, &body) != GM_ERR_OK) return 0;
+    constexpr double kTurn = 6.283185307179586;
+    if (GM_BODY_spin(body, GM_axis1_t{{{x, y, 0}}, {{0, 0, 1}}}, kTurn, nullptr) != GM_ERR_OK) return 0;
+    return body;
+}
+
+// The N round pockets of the grid cut from the body at once.
+bool IcbCutRoundPockets(int body, int n) {
+    const int columns = IcbColumns(n);
+    const double pitch = kIcbSide / columns;
+    std::vector<GM_tag_t> tools;
+    for (int k = 0; k < n; ++k) {
+        const GM_tag_t t = IcbRoundTool((k % columns + 0.5) * pitch, (k / columns + 0.5) * pitch, pitch / 4);
+        if (!t) return false;
+        tools.push_back(t);
+    }
+    GM_boolean_o10_t o{};
+    o.o_t_version = 10;
+    o.function = GM_boolean_subtract;
+    o.tolerance = 1e-5;  // the kernel's default
+    GM_track_r_t track{};
+    GM_boolean_r_t results{};
+    const int err = GM_BODY_boolean(body, n, tools.data(), &o, &track, &results);
+    GM_track_r_f(&track);
+    GM_boolean_r_f(&results);
+    return err == GM_ERR_OK;
+}
+
 // The plate by a protrusion with its pockets cut at once on the kernel
 // layer, and the intersection curve of the plate's body with the plane.
 struct SectionPlate {
@@ -45,7 +84,7 @@ struct SectionPlate {
     std::vector<ComPtr<IUnknown>> keep;
     bool ok = true;
 
-    explicit SectionPlate(int pockets) {
+    explicit SectionPlate(int pockets, bool round = false) {
         auto p = doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 0, 1}, {1, 0, 0}));
         p->Line({0, 0, 0}, {kIcbSide, 0, 0}).Line({kIcbSide, 0, 0}, {kIcbSide, kIcbSide, 0});
         p->Line({kIcbSide, kIcbSide, 0}, {0, kIcbSide, 0}).Line({0, kIcbSide, 0}, {0, 0, 0});
@@ -60,8 +99,9 @@ struct SectionPlate {
         if (ok && pockets > 0) {
             const int columns = IcbColumns(pockets);
             const double pitch = kIcbSide / columns;
-            ok = GM_TEST_cut_pocket_grid(Body(), pockets, columns, pitch, pitch / 4, pitch / 2, kIcbHeight,
-                                         kIcbDepth) == GM_ERR_OK;
+            ok = round ? IcbCutRoundPockets(Body(), pockets)
+                       : GM_TEST_cut_pocket_grid(Body(), pockets, columns, pitch, pitch / 4, pitch / 2, kIcbHeight,
+                                                 kIcbDepth) == GM_ERR_OK;
             // the pocket faces named as a pocket feature would name them
             ok = ok && SUCCEEDED(NmNameResultBody(doc->Domain(), Body(), plate->NamingId(), 1, 1));
         }
@@ -103,7 +143,7 @@ double IcbWireLength(int body, int* edges) {
     return total;
 }
 
-void BM_IntersectionCurvePlateWithPockets(benchmark::State& state) {
+void IcbFeature(benchmark::State& state, bool round) {
     if (!LoadLibrary()) {
         state.SkipWithError("libtarnbrook.so not found");
         return;
@@ -113,7 +153,7 @@ void BM_IntersectionCurvePlateWithPockets(benchmark::State& state) {
     double length = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        SectionPlate part(pockets);
+        SectionPlate part(pockets, round);
         if (!part.ok) {
             state.SkipWithError("the plate could not be built");
             break;
@@ -133,7 +173,7 @@ void BM_IntersectionCurvePlateWithPockets(benchmark::State& state) {
     state.counters["mm"] = length;
 }
 
-void BM_IntersectionCurvePlateWithPocketsDirect(benchmark::State& state) {
+void IcbDirect(benchmark::State& state, bool round) {
     if (!LoadLibrary()) {
         state.SkipWithError("libtarnbrook.so not found");
         return;
@@ -144,7 +184,7 @@ void BM_IntersectionCurvePlateWithPocketsDirect(benchmark::State& state) {
     double length = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        SectionPlate part(pockets);
+        SectionPlate part(pockets, round);
         if (!part.ok) {
             state.SkipWithError("the plate could not be built");
             break;
@@ -160,6 +200,11 @@ void BM_IntersectionCurvePlateWithPocketsDirect(benchmark::State& state) {
     state.counters["mm"] = length / kIcbMm;
 }
 
+void BM_IntersectionCurvePlateWithPockets(benchmark::State& state) { IcbFeature(state, false); }
+void BM_IntersectionCurvePlateWithPocketsDirect(benchmark::State& state) { IcbDirect(state, false); }
+void BM_IntersectionCurvePlateWithHoles(benchmark::State& state) { IcbFeature(state, true); }
+void BM_IntersectionCurvePlateWithHolesDirect(benchmark::State& state) { IcbDirect(state, true); }
+
 BENCHMARK(BM_IntersectionCurvePlateWithPockets)
     ->Arg(0)
     ->Arg(10)
@@ -168,6 +213,10 @@ BENCHMARK(BM_IntersectionCurvePlateWithPockets)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IntersectionCurvePlateWithPocketsDirect)
     ->ArgsProduct({{0, 10, 100, 1000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IntersectionCurvePlateWithHoles)->Arg(10)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IntersectionCurvePlateWithHolesDirect)
+    ->ArgsProduct({{10, 100, 400}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -91,6 +91,8 @@ PAIRS = [
      "fast pattern of the same cut (raw: one cut of all N cylinders)"),
     ("intersection_curve", "BM_IntersectionCurvePlateWithPockets", "BM_IntersectionCurvePlateWithPocketsDirect",
      "intersection curve of a plane and a plate with N pockets"),
+    ("intersection_curve", "BM_IntersectionCurvePlateWithHoles", "BM_IntersectionCurvePlateWithHolesDirect",
+     "intersection curve of a plane and a plate with N round pockets"),
     ("surface", "BM_OffsetSurfacePlateWithPosts", "BM_OffsetSurfacePlateWithPostsDirect",
      "offset surface of a plate with N posts"),
     ("surface", "BM_StitchSurfacePlateWithPosts", "BM_StitchSurfacePlateWithPostsDirect",
@@ -142,6 +144,9 @@ PAIRS = [
      "fillet weld of both corners of N webs on a plate (raw: offsets, sections, pipes, one fuse)"),
     ("stitch_weld", "BM_StitchWeldRecompute", "BM_StitchWeldRawCut",
      "stitch weld of a 1,000 long bead, N gaps (raw: one cut of the bead by N boxes)"),
+    ("groove_sew", "BM_GrooveWeldRecompute", "BM_GrooveWeldRecomputeRaw",
+     "square groove weld recompute, both groove faces cut into N (raw: the bead's sides as N quads each, sewn, "
+     "ends capped, made solid)"),
     ("lip", "BM_LipRecompute", "BM_LipRawOneByOneOnHostPart",
      "lip on the outer rim of a shelled N-gon, the whole recompute (raw: the N pieces fused one by one, then "
      "with the part)"),
@@ -166,7 +171,7 @@ FAMILIES = [
     ("Face edits", ["face_edit", "simplify", "extend_replace"]),
     ("Holes and threads", ["hole", "hole_thread", "thread"]),
     ("Curves", ["point_curve", "intersection_curve", "intersect_point", "projected_curve"]),
-    ("Welds", ["fillet_weld", "stitch_weld"]),
+    ("Welds", ["fillet_weld", "stitch_weld", "groove_sew"]),
 ]
 
 SUFFIX = re.compile(r"/(iterations|min_time|repeats|process_time|real_time|manual_time)(:[^/]*)?")
@@ -251,7 +256,7 @@ def numeric(args):
 
 def family_of(program):
     for name, programs in FAMILIES:
-        if program in programs:
+        if program in programs or program == name:
             return name
     return "Other programs"
 
@@ -290,24 +295,43 @@ def rows_from_run(results):
     return rows, others
 
 
+LABEL = re.compile(r"^(.*) \(`(BM_[A-Za-z0-9_]+)`\)$")
+FIGURE = re.compile(r"^(?:([^:]+): )?(\S+ (?:ns|µs|us|ms|s))(?: \((.*)\))?$")
+
+
 def rows_from_page(text):
     """The same rows read back from a page this script wrote, and its run's header lines."""
     program_of = {(lib, what): program for program, lib, _, what in PAIRS}
     program_of_lib = {lib: program for program, lib, _, _ in PAIRS}
     run = text.split(KEEP_MARK)[0]  # the run's own tables, not the notes after them
     intro = run.split("\n## ")[0]
-    head = [l for l in intro.splitlines() if l.startswith(("- Date:", "- Machine:", "- Load average:", "- Build:"))]
-    rows, others = [], []
+    head = [l for l in intro.splitlines() if l.startswith("- ")]
+    rows, others, family, case = [], [], None, None
     for line in run.splitlines():
+        if line.startswith("## "):
+            family, case = line[3:], None
+            continue
+        if not line.startswith("| ") or line.startswith(("| case ", "| program ", "|---")):
+            continue
         cells = [c.strip() for c in line.strip().strip("|").split("|")]
-        if len(cells) == 6 and cells[1].startswith("`"):  # what | benchmark | args | library | raw | ratio
-            what, lib, args, libt, rawt = cells[0], cells[1].strip("`"), cells[2], cells[3], cells[4]
-            program = program_of.get((lib, what)) or program_of_lib.get(lib)
-            if program and seconds(libt) is not None:
-                rows.append((program, what, lib, "" if args == "–" else args, seconds(libt), seconds(rawt)))
-        elif len(cells) == 4 and cells[1].startswith("`") and seconds(cells[2]) is not None:
-            base, a = split(cells[1].strip("`"))
-            others.append((cells[0], base, a[1:], seconds(cells[2]), "" if cells[3] == "–" else cells[3]))
+        if len(cells) == 6:  # what (`benchmark`) or ″ | args | library | raw | ratio | growth
+            m = LABEL.match(cells[0])
+            if m:
+                case = m.groups()
+            if case is None or seconds(cells[2]) is None:
+                continue
+            what, lib = case
+            # a benchmark the pairs do not list keeps the family the page gave it
+            program = program_of.get((lib, what)) or program_of_lib.get(lib) or family
+            # the ratio and growth as written: worked out again from the rounded figures they could move
+            rows.append((program, what, lib, "" if cells[1] == "–" else cells[1], seconds(cells[2]),
+                         seconds(cells[3]), cells[4], cells[5]))
+        elif len(cells) == 3 and cells[1].startswith("`"):  # program | `benchmark` | args: figure (counters); …
+            base = cells[1].strip("`")
+            for item in cells[2].split("; "):
+                m = FIGURE.match(item.strip())
+                if m and seconds(m.group(2)) is not None:
+                    others.append((cells[0], base, m.group(1) or "", seconds(m.group(2)), m.group(3) or ""))
     return rows, others, head
 
 
@@ -343,13 +367,16 @@ def render(rows, others, head, kept):
         for what, lib in cases:
             case_rows = sorted((r for r in fam if (r[1], r[2]) == (what, lib)), key=lambda r: order_key(r[3]))
             prev = None
-            for i, (_, _, _, args, libt, rawt) in enumerate(case_rows):
+            for i, row in enumerate(case_rows):
+                args, libt, rawt = row[3:6]
                 n = numeric(args)
                 growth = "–"
                 if prev and n and prev[0] and n > prev[0] and libt > 0 and prev[1] > 0:
                     growth = f"{math.log(libt / prev[1]) / math.log(n / prev[0]):.2f}"
                 prev = (n, libt)
                 ratio = f"{libt / rawt:.3g}×" if rawt else "–"
+                if len(row) > 6:
+                    ratio, growth = row[6], row[7]
                 label = f"{what} (`{lib}`)" if i == 0 else "″"
                 lines.append(f"| {label} | {args or '–'} | {fmt(libt)} | {fmt(rawt) if rawt else '–'} | {ratio} "
                              f"| {growth} |")
@@ -468,7 +495,11 @@ def main():
             kept = old[old.index(KEEP_MARK) + len(KEEP_MARK):]
     if args.from_page:
         with open(args.from_page) as f:
-            rows, others, head = rows_from_page(f.read())
+            page = f.read()
+        rows, others, head = rows_from_page(page)
+        if not rows:
+            sys.exit(f"no benchmark rows in {args.from_page}: {args.out} left as it was")
+        kept = page[page.index(KEEP_MARK) + len(KEEP_MARK):] if KEEP_MARK in page else ""
     else:
         if not args.build:
             sys.exit("give a build directory, or --from-page PAGE")

@@ -467,7 +467,7 @@ HRESULT NtfTrimSheet(int* target, const TAG_LIST& boundary, const TAG_LIST& regi
     if (*workingBody != *target) pf::DeleteIfAlive(*workingBody);
     *workingBody = 0;
     *target = sheets.front();
-    pf::DebugCheckBody(*target, "FinalBody");
+    pf::DebugCheckBodyUnused(*target, "FinalBody");
     int namingId = 0;
     if (feature && SUCCEEDED(pf::GetFeatureId(feature, &namingId)) && namingId > 0) {
         const bool newTolerance = (low == 1 && high != 0) || low >= kNtfTrimNewToleranceVersion;

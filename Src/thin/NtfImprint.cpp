@@ -337,13 +337,13 @@ extern "C" int JMImprintCrvsNrmToFaces(TAG_LIST* curves, const NtfPlaneRecord* p
     if (!pf::EntryCheck("JMImprintCrvsNrmToFaces").List(curves).Entities({body})) return GM_ERR_bad_argument;
     if (!curves || curves->Count() < 1 || !imprinted || !std::isfinite(tolerance) || tolerance <= 0.0)
         return kNtfImprintFailed;
-    pf::DebugCheckBody(body, "before_imprint");
+    pf::DebugCheckBodyUnused(body, "before_imprint");
     const int facesBefore = pf::BodyFaceCount(body);
     if (facesBefore < 0) return kNtfImprintFailed;
     // Curves where faces or a plane cut the body's faces.
     if (NtfHasPlane(plane) || !pf::IsOfClass((*curves)[0], GM_CLASS_edge)) {
         const int status = NtfImprintFaceCurves(curves, plane, tolerance, body, imprinted, endFlagOption, info);
-        pf::DebugCheckBody(body, "after_imprint");
+        pf::DebugCheckBodyUnused(body, "after_imprint");
         if (unchangedFaceCount) *unchangedFaceCount = pf::BodyFaceCount(body) == facesBefore ? 1 : 0;
         return status;
     }
@@ -437,7 +437,7 @@ extern "C" int JMImprintCrvsNrmToFaces(TAG_LIST* curves, const NtfPlaneRecord* p
         }
         i = next;
     }
-    pf::DebugCheckBody(body, "after_imprint");
+    pf::DebugCheckBodyUnused(body, "after_imprint");
     if (unchangedFaceCount) *unchangedFaceCount = pf::BodyFaceCount(body) == facesBefore ? 1 : 0;
     return made ? 0 : kNtfNothingImprinted;
 }
@@ -574,7 +574,7 @@ HRESULT NtfGenerateImprintInfo(IUnknown* feature, int body, double tolerance, co
         start = end;
         ++set;
     }
-    pf::DebugCheckBody(body, "imprints");
+    pf::DebugCheckBodyUnused(body, "imprints");
     if (JMPopulateImprintedEdgesField(body, attdef, indices, *info)) {
         *nothingImprinted = true;
         return fail();
