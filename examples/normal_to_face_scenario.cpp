@@ -2,7 +2,8 @@
 // made normal to faces. A 10 x 10 square sketched on the top face of a
 // 40 x 30 x 20 block grows a boss 5 high and, on a fresh block, sinks a
 // pocket 5 deep; a rectangle sketched on a plane touching a cylinder grows a
-// boss 3 thick on its side face and sinks a pocket 3 deep; a 40 x 30 sheet is
+// boss 3 thick on its side face and sinks a pocket 3 deep, and so does a
+// circle r 5 sketched across the cylinder's seam; a 40 x 30 sheet is
 // trimmed by a circle r 5 at its centre, and another by the reference plane
 // x = 10; the square's boss follows its sketch when the block grows. All is
 // drawn in metres and printed in millimetres.
@@ -26,6 +27,8 @@ namespace {
 
 // The scenario is drawn in metres and printed in millimetres.
 constexpr double kNtfMm = 1e-3;
+// The faces of the cylinder with a ring boss or pocket across its seam.
+constexpr size_t kNtfRingFaces = 6;
 
 double NormalToFaceMass(int body) {
     double v = 0;
@@ -102,7 +105,10 @@ bool NormalToFaceBlockRun(const char* what, const char* function, double expecte
 // face it bounds a quarter of it between z 10 and 30, thickened 3. The
 // projected arcs are fitted within the imprint's tolerance of 0.01 mm, so
 // the volumes meet their closed forms to within a few parts in ten million.
-bool NormalToFaceCylinderRun(const char* what, const char* function, double expected) {
+// With ring, a circle r 5 about (20, 0, 20) on the plane x = 20 instead,
+// across the side face's seam, its inside (kind 4) thickened 3.
+bool NormalToFaceCylinderRun(const char* what, const char* function, double expected, bool ring = false,
+                             size_t faces = 8) {
     ComPtr<HostDocument> doc = HostDocument::Create();
     int cylinder = 0;
     if (GM_TEST_make_cylinder(20 * kNtfMm, 40 * kNtfMm, &cylinder) != GM_ERR_OK) return false;
@@ -115,7 +121,18 @@ bool NormalToFaceCylinderRun(const char* what, const char* function, double expe
     const double rad = 20 * kNtfMm, z0 = 10 * kNtfMm, z1 = 30 * kNtfMm;
     GM_vector_t pts[5] = {{{-rad, rad, z0}}, {{-rad, rad, z1}}, {{rad, rad, z1}}, {{rad, rad, z0}}, {{-rad, rad, z0}}};
     int wire = 0;
-    if (GM_TEST_make_polyline(5, pts, &wire) != GM_ERR_OK) return false;
+    if (ring) {
+        GM_CIRCLE_sf_t sf{};
+        sf.basis_set.location = GM_vector_t{{rad, 0, 20 * kNtfMm}};
+        sf.basis_set.axis = GM_vector_t{{1, 0, 0}};
+        sf.basis_set.ref_direction = GM_vector_t{{0, 0, 1}};
+        sf.radius = 5 * kNtfMm;
+        int circle = 0;
+        if (GM_CIRCLE_create(&sf, &circle) != GM_ERR_OK) return false;
+        if (GM_CURVE_make_wire_body(circle, GM_interval_t{{0, 2 * std::acos(-1.0)}}, &wire) != GM_ERR_OK) return false;
+    } else if (GM_TEST_make_polyline(5, pts, &wire) != GM_ERR_OK) {
+        return false;
+    }
     const std::vector<int> edges = AskTags(GM_BODY_ask_edges, NormalToFaceSketch(doc.Get(), sketch.Get(), wire));
     std::vector<ComPtr<IUnknown>> keep;
     ComPtr<HostBodyOwner> target = doc->AddPartTarget();
@@ -123,7 +140,8 @@ bool NormalToFaceCylinderRun(const char* what, const char* function, double expe
     auto a = std::make_unique<ArgTable>(9);
     a->Set(0, f->GetUnknown(), IJFeature::iid);
     a->Set(1, static_cast<IJBodyOwner*>(target.Get()), IJBodyOwner::iid);
-    a->List(2, NormalToFaceCurveList(doc.Get(), sketch.Get(), edges, 0, keep));
+    constexpr int kRingKind = 4;
+    a->List(2, NormalToFaceCurveList(doc.Get(), sketch.Get(), edges, ring ? kRingKind : 0, keep));
     a->Value(3, 3 * kNtfMm).Value(4, 1);
     f->SetRecompute(function, std::move(a));
     const RecomputeResult r = doc->Recompute(f.Get());
@@ -131,7 +149,7 @@ bool NormalToFaceCylinderRun(const char* what, const char* function, double expe
     const size_t n = AskTags(GM_BODY_ask_faces, doc->Part()->Body()).size();
     std::printf("  %-34s status 0x%08x, feature error %d, faces %zu, volume %.3f (expected %.3f)\n", what,
                 static_cast<unsigned>(r.status), r.featureError, n, v, expected);
-    return SUCCEEDED(r.status) && std::fabs(v - expected) < 2e-6 * expected && n == 8;
+    return SUCCEEDED(r.status) && std::fabs(v - expected) < 2e-6 * expected && n == faces;
 }
 
 bool NormalToFaceTrimRun() {
@@ -328,6 +346,17 @@ int RunNormalToFaceScenario(const char* libraryPath, const std::string& outDir) 
     const double pi = std::acos(-1.0);
     if (!NormalToFaceCylinderRun("protrusion", "JMNormalToFaceProtrusionsAssocFunction", 16645 * pi)) return 1;
     if (!NormalToFaceCylinderRun("cutout", "JMNormalToFaceCutoutsAssocFunction", 15445 * pi)) return 1;
+    // The circle's region A = integral of 2 sqrt(25 - x^2) / (1 + x^2 / 400)
+    // over -5..5 = 77.3495 mm2; thickened 3 out it adds 64.5 A / 20, in it
+    // takes 55.5 A / 20.
+    std::printf("normal to faces: a circle r 5 on the plane x = 20 across the cylinder's seam, thickness 3:\n");
+    constexpr double kRingRegion = 77.349546;
+    if (!NormalToFaceCylinderRun("protrusion", "JMNormalToFaceProtrusionsAssocFunction",
+                                 16000 * pi + 64.5 * kRingRegion / 20, true, kNtfRingFaces))
+        return 1;
+    if (!NormalToFaceCylinderRun("cutout", "JMNormalToFaceCutoutsAssocFunction", 16000 * pi - 55.5 * kRingRegion / 20,
+                                 true, kNtfRingFaces))
+        return 1;
     if (!NormalToFaceTrimRun()) return 1;
     if (!NormalToFacePlaneTrimRun()) return 1;
     std::printf("normal to faces: the square's boss, then the block regenerated:\n");

@@ -214,10 +214,11 @@ std::vector<std::pair<int, std::vector<int>>> SideSources(const tagJMFaceToEdgeM
     return sides;
 }
 
-// Names a side face from its profile edges and the walk position of the
-// path edge it runs along: a profile edge swept along several path edges
-// gives one face per path edge, each with a name of its own.
-HRESULT NameSideAlongPath(IUnknown* feature, int face, const std::vector<int>& sources, int position,
+// Names a side face from its profile edges and the path edge it runs
+// along (that edge's id, or its walk position when it has none): a profile
+// edge swept along several path edges gives one face per path edge, each
+// with a name of its own.
+HRESULT NameSideAlongPath(IUnknown* feature, int face, const std::vector<int>& sources, int along,
                           int namingContext) {
     int featureId = 0;
     ComPtr<IUnknown> domain;
@@ -234,7 +235,7 @@ HRESULT NameSideAlongPath(IUnknown* feature, int face, const std::vector<int>& s
         int token = 0;
         if (JMAttributeHasTokenAttribute(source, &token, nullptr) == 0) tokens.AddTail(token);
     }
-    tokens.AddTail(position);
+    tokens.AddTail(along);
     pf::RemoveNames(face, 1);
     return JMCreateUnknownEntityPath(domain.Get(), face, featureId, namingContext, &tokens, &ids);
 }
@@ -260,9 +261,18 @@ HRESULT NameSweptFaces(IUnknown* feature, tagJMFaceToEdgeMap* map, bool capped, 
     std::copy(faces.begin(), faces.end(), map->faces);
     if (FAILED(named) || apart.empty()) return named;
     const std::vector<int> walk = PathWalk(start, pathEdges);
-    for (const auto& [face, sources] : apart)
-        if (FAILED(NameSideAlongPath(feature, face, *sources, PathPositionOf(face, walk), namingContext)))
-            return E_FAIL;
+    for (const auto& [face, sources] : apart) {
+        // The path edge's own id (its sketch element's key) tells the face
+        // apart, so that its name does not change when an element is
+        // inserted before it; its walk position where it has none.
+        const int position = PathPositionOf(face, walk);
+        int along = position;
+        if (position > 0) {
+            int id = 0;
+            if (pf::AskFirstNameId(walk[static_cast<size_t>(position - 1)], &id) >= 0 && id > 0) along = id;
+        }
+        if (FAILED(NameSideAlongPath(feature, face, *sources, along, namingContext))) return E_FAIL;
+    }
     return S_OK;
 }
 

@@ -1938,6 +1938,7 @@ struct BackFaceCase {
     bool vertexMap;
     BackEdit edit;
     BackAnswer answer;
+    double bentTo = 34;  // y of the new vertex moved out of the back line
 };
 void PrintTo(const BackFaceCase& c, std::ostream* os) { *os << c.name; }
 
@@ -1952,8 +1953,8 @@ class LoftedBackFace : public LoftedFeature, public ::testing::WithParamInterfac
 // corner removed the upper section is the triangle (10, 10), (30, 30),
 // (10, 30) and the reference finds the face between the back sides, still
 // in the back plane. With the new vertex moved out of the line to (20, 34)
-// the back is two twisted faces: the reference may find them or report the
-// face missing, but never lands on another side.
+// (or 36) the back is two twisted faces: the reference may find them or
+// report the face missing, but never lands on another side.
 TEST_P(LoftedBackFace, StoredReferenceStaysOnTheBack) {
     const BackFaceCase& c = GetParam();
     MakeBlock(40, 40, 10);
@@ -2005,8 +2006,8 @@ TEST_P(LoftedBackFace, StoredReferenceStaysOnTheBack) {
         case BackEdit::BendBackLine: {
             const int piece = upper->SplitLine(3, {20, 30, 40});
             ASSERT_NE(piece, 0);
-            ASSERT_TRUE(upper->Reshape(3, {30, 30, 40}, {20, 34, 40}));
-            ASSERT_TRUE(upper->Reshape(piece, {20, 34, 40}, {10, 30, 40}));
+            ASSERT_TRUE(upper->Reshape(3, {30, 30, 40}, {20, c.bentTo, 40}));
+            ASSERT_TRUE(upper->Reshape(piece, {20, c.bentTo, 40}, {10, 30, 40}));
             break;
         }
         case BackEdit::RemoveFrontRightCorner:
@@ -2056,7 +2057,9 @@ INSTANTIATE_TEST_SUITE_P(
         BackFaceCase{"no_map_split_back_line", false, BackEdit::SplitBackLine, BackAnswer::WholeFace},
         BackFaceCase{"no_map_insert_on_back_line", false, BackEdit::InsertOnBackLine, BackAnswer::WholeFace},
         BackFaceCase{"no_map_remove_corner", false, BackEdit::RemoveFrontRightCorner, BackAnswer::PieceInThePlane},
-        BackFaceCase{"no_map_bend_back_line", false, BackEdit::BendBackLine, BackAnswer::NeverMoved}),
+        BackFaceCase{"no_map_bend_back_line", false, BackEdit::BendBackLine, BackAnswer::NeverMoved},
+        BackFaceCase{"map_bend_back_line_far", true, BackEdit::BendBackLine, BackAnswer::NeverMoved, 36},
+        BackFaceCase{"no_map_bend_back_line_far", false, BackEdit::BendBackLine, BackAnswer::NeverMoved, 36}),
     [](const ::testing::TestParamInfo<BackFaceCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

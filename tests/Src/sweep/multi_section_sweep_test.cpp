@@ -444,14 +444,53 @@ TEST_F(MultiSweepScene, TrackedNamesSurviveAPathChange) {
     const auto paths = StoredFacePaths(doc_->Part()->Body());
     ExpectEachPathFindsItsOwnFace(paths, doc_->Part()->Body());
 
-    path_->Clear();
-    path_->Line({-10, 50, 20}, {50, 50, 20}).Arc({50, 50, 20}, {70, 70, 20}, {50, 70, 20}).Line({70, 70, 20},
-                                                                                                 {70, 130, 20});
+    // the path's elements keep their ids (line 1, arc 2, line 3); a path
+    // drawn anew has new elements, whose faces take new names
+    ASSERT_TRUE(path_->Reshape(3, {70, 70, 20}, {70, 130, 20}));
     RecomputeResult r = doc_->Regenerate(f.Get());
     ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
     EXPECT_NEAR(Volume(), 400000 - 9 * kPi * kInsideLength, 1e-2);
     EXPECT_EQ(SortedFaceNames(doc_->Part()->Body()), before);
     ExpectEachPathFindsItsOwnFace(paths, doc_->Part()->Body());
+}
+
+// A line inserted after the path's first line (the first now ends at
+// x = 20, the new one runs on to x = 50, the arc and the last line as they
+// were): the channel removes what it did, and every stored reference finds
+// its own face, with the area it had: the arc's and the last line's faces
+// are told apart by their path elements' ids, not by their places along the
+// path, which moved on by one (the last line's reference found the arc's
+// face, the arc's none). The new line's face and the first line's lie on
+// one cylinder and are merged into the face the first line's reference
+// finds, 3 (2 pi) 50 = 300 pi as before.
+TEST_F(MultiSweepScene, TrackedNamesSurviveALineInsertedIntoThePath) {
+    MakeBlock();
+    auto f = Cutout(kTrackedVersion);
+    ASSERT_EQ(doc_->Recompute(f.Get()).status, S_OK);
+    const int body = doc_->Part()->Body();
+    const auto paths = StoredFacePaths(body);
+    ASSERT_EQ(paths.size(), 9u);
+    const std::vector<int> before = ExpectEachPathFindsItsOwnFace(paths, body);
+    // a face's mass amount is its area
+    const auto areaOf = [](int face) { return BodyVolume(face); };
+    std::vector<double> areas;
+    for (int face : before) areas.push_back(areaOf(face));
+    // the channel's faces: along the first line 300 pi, the last 180 pi,
+    // the arc 60 pi^2
+    for (double channel : {300 * kPi, 180 * kPi, 60 * kPi * kPi})
+        EXPECT_EQ(std::count_if(areas.begin(), areas.end(), [&](double a) { return std::fabs(a - channel) < 1e-3; }),
+                  1);
+
+    ASSERT_TRUE(path_->Reshape(1, {-10, 50, 20}, {20, 50, 20}));
+    ASSERT_NE(path_->InsertLineAfter(1, {20, 50, 20}, {50, 50, 20}), 0);
+    RecomputeResult r = doc_->Regenerate(f.Get());
+    ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+    EXPECT_NEAR(Volume(), 400000 - 9 * kPi * kInsideLength, 1e-2);
+    EXPECT_TRUE(KernelBodyValid(doc_->Part()->Body()));
+    const std::vector<int> after = ExpectEachPathFindsItsOwnFace(paths, doc_->Part()->Body());
+    ASSERT_EQ(after.size(), areas.size());
+    for (size_t i = 0; i < after.size(); ++i)
+        if (after[i]) EXPECT_NEAR(areaOf(after[i]), areas[i], 1e-3) << "path " << i;
 }
 
 // Several sections: from version 23 they go to the kernel multi-sweep

@@ -510,7 +510,7 @@ struct NtfCylinderCase {
     size_t faces;
 };
 void PrintTo(const NtfCylinderCase& c, std::ostream* os) { *os << c.what; }
-struct NtfCylinder : NtfFixture, ::testing::WithParamInterface<NtfCylinderCase> {
+struct NtfCylinderPart : NtfFixture {
     void SetUp() override {
         NtfFixture::SetUp();
         int cylinder = 0;
@@ -521,6 +521,29 @@ struct NtfCylinder : NtfFixture, ::testing::WithParamInterface<NtfCylinderCase> 
         ASSERT_GE(NmNameResultBody(doc->Domain(), cylinder, id, 1, 1), 0);
         doc->Part()->SetBody(cylinder);
     }
+    // A circle of radius r about the point at the angle a round the axis,
+    // height z, in the plane touching the side face there, running
+    // anticlockwise seen from outside, drawn by the sketch: its edges.
+    std::vector<int> TouchingCircle(double a, double z, double r) {
+        GM_CIRCLE_sf_t sf{};
+        sf.basis_set.location = NtfV(kNtfCylRadius * std::cos(a), kNtfCylRadius * std::sin(a), z);
+        sf.basis_set.axis = NtfV(std::cos(a), std::sin(a), 0);
+        sf.basis_set.ref_direction = NtfV(0, 0, 1);
+        sf.radius = r;
+        int circle = 0, wire = 0;
+        EXPECT_EQ(GM_CIRCLE_create(&sf, &circle), GM_ERR_OK);
+        EXPECT_EQ(GM_CURVE_make_wire_body(circle, GM_interval_t{{0, 2 * kPi}}, &wire), GM_ERR_OK);
+        return AskTags(GM_BODY_ask_edges, Sketched(wire));
+    }
+    // The circle's region thickened: the kind value 4 puts the region inside
+    // the ring the circle makes.
+    RecomputeResult RunRing(const char* function, const std::vector<int>& edges, double thickness) {
+        return Run(function,
+                   {Obj(Curves(edges)), Val(162), Val(kNtfHoleKind), Obj(Curves({edges.front()})), Val(1), Val(163)},
+                   thickness);
+    }
+};
+struct NtfCylinder : NtfCylinderPart, ::testing::WithParamInterface<NtfCylinderCase> {
     // The rectangle in the tangent plane, running anticlockwise seen from
     // outside (the side value 1 puts the region inside it).
     std::vector<int> Rectangle(bool acrossSeam) {
@@ -829,32 +852,68 @@ TEST_P(NtfCylinder, CircleProjectedOntoTheSideFace) {
     const NtfCylinderCase& c = GetParam();
     constexpr double kRegion = 77.3495;
     const bool cutout = std::string(c.function) == kNtfCut;
-    GM_CIRCLE_sf_t sf{};
-    sf.basis_set.location = c.acrossSeam ? NtfV(kNtfCylRadius, 0, 20) : NtfV(0, kNtfCylRadius, 20);
-    sf.basis_set.axis = c.acrossSeam ? NtfV(1, 0, 0) : NtfV(0, 1, 0);
-    sf.basis_set.ref_direction = NtfV(0, 0, 1);
-    sf.radius = 5;
-    int circle = 0, wire = 0;
-    ASSERT_EQ(GM_CIRCLE_create(&sf, &circle), GM_ERR_OK);
-    ASSERT_EQ(GM_CURVE_make_wire_body(circle, GM_interval_t{{0, 2 * kPi}}, &wire), GM_ERR_OK);
-    const std::vector<int> edges = AskTags(GM_BODY_ask_edges, Sketched(wire));
+    const std::vector<int> edges = TouchingCircle(c.acrossSeam ? 0 : kPi / 2, 20, 5);
     const double before = BodyVolume(Body());
-    const std::vector<int> faces = AskTags(GM_BODY_ask_faces, Body());
-    // The kind value 4 puts the region inside the ring the circle makes.
-    const RecomputeResult r = Run(
-        c.function, {Obj(Curves(edges)), Val(162), Val(kNtfHoleKind), Obj(Curves({edges.front()})), Val(1), Val(163)},
-        3.0);
-    if (c.acrossSeam && r.status != S_OK) {
-        // The ring across the seam is not built yet: refused, the cylinder
-        // as it was.
-        EXPECT_NE(r.featureError, 0);
-        EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()), faces);
-        EXPECT_NEAR(BodyVolume(Body()), before, 1e-9 * before);
-        return;
-    }
+    const RecomputeResult r = RunRing(c.function, edges, 3.0);
     ASSERT_EQ(r.status, S_OK) << r.featureError;
     EXPECT_NEAR(BodyVolume(Body()) - before, cutout ? -kRegion * 111 / 40 : kRegion * 129 / 40, 1e-3);
     EXPECT_TRUE(KernelBodyValid(Body()));
+}
+
+// The area the circle of radius r in a plane touching the cylinder covers
+// on its side face, projected along the face's normals: the integral of
+// 2 sqrt(r^2 - x^2) / (1 + x^2 / R^2) over -r..r, with x = r sin t (a
+// smooth periodic integrand, summed by the midpoint rule).
+double NtfRingRegion(double r) {
+    constexpr int kSteps = 4000;
+    double sum = 0;
+    for (int k = 0; k < kSteps; ++k) {
+        const double t = -kPi / 2 + kPi * (k + 0.5) / kSteps;
+        const double x = r * std::sin(t), c = std::cos(t);
+        sum += 2 * r * r * c * c / (1 + x * x / (kNtfCylRadius * kNtfCylRadius));
+    }
+    return sum * kPi / kSteps;
+}
+
+// Seeded circles round the cylinder, half of them on or near its seam, of
+// radii 1 to 12 and thicknesses 0.5 to 6, protruded or cut: each adds the
+// region A times ((R + t)^2 - R^2) / 2R or takes A (R^2 - (R - t)^2) / 2R,
+// valid, or is refused with the cylinder as it was.
+TEST_F(NtfCylinderPart, SeededCirclesRoundTheCylinder) {
+    std::mt19937 random(8385);
+    auto uniform = [&random](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    int built = 0;
+    constexpr int kCases = 8;
+    for (int k = 0; k < kCases; ++k) {
+        const double r = uniform(1, 12), z = uniform(r + 1, kNtfCylHeight - r - 1), t = uniform(0.5, 6);
+        const double a = k == 0 ? 0 : k % 2 ? uniform(-0.6, 0.6) : uniform(-kPi, kPi);
+        const bool cutout = k % 3 == 1;
+        SCOPED_TRACE(std::string(cutout ? "cutout" : "protrusion") + " at " + std::to_string(a) + ", z " +
+                     std::to_string(z) + ", r " + std::to_string(r) + ", t " + std::to_string(t));
+        if (k > 0) {
+            doc = HostDocument::Create();
+            features.clear();
+            keep.clear();
+            nextKey = 1;
+            SetUp();
+        }
+        const double before = BodyVolume(Body());
+        const std::vector<int> faces = AskTags(GM_BODY_ask_faces, Body());
+        const RecomputeResult res = RunRing(cutout ? kNtfCut : kNtfProtrude, TouchingCircle(a, z, r), t);
+        if (res.status != S_OK) {
+            EXPECT_NE(res.featureError, 0);
+            EXPECT_EQ(AskTags(GM_BODY_ask_faces, Body()), faces);
+            EXPECT_NEAR(BodyVolume(Body()), before, 1e-9 * before);
+            continue;
+        }
+        ++built;
+        const double R = kNtfCylRadius, region = NtfRingRegion(r);
+        const double change = cutout ? -region * (R * R - (R - t) * (R - t)) / (2 * R)
+                                     : region * ((R + t) * (R + t) - R * R) / (2 * R);
+        EXPECT_NEAR(BodyVolume(Body()) - before, change, 1e-5 * std::fabs(change) + 1e-6);
+        EXPECT_TRUE(KernelBodyValid(Body()));
+    }
+    EXPECT_EQ(built, kCases);
 }
 
 namespace {

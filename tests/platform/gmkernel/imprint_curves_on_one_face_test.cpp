@@ -7,6 +7,12 @@
 
 #include <gmkernel/gm_topol.h>
 
+#include <cmath>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
 namespace {
 
 GM_tag_t oneFaceLine(double x0, double y0, double z0, double dx, double dy) {
@@ -130,4 +136,102 @@ TEST(ImprintCurvesOnOneFace, ProjectionOntoAnExistingEdgeAnswersThatEdge) {
     EXPECT_NEAR(opsfx::amount(made[1][0]), 30.0, 1e-9);
     EXPECT_EQ(opsfx::faces(block).size(), 7u);
     EXPECT_NEAR(opsfx::amount(block), 40 * 30 * 20, 1e-6);
+}
+
+namespace {
+
+// The area a circle of radius r in a plane touching a cylinder of radius R
+// covers on it when projected along the cylinder's normals: the integral of
+// 2 sqrt(r^2 - x^2) / (1 + x^2 / R^2) over -r..r, taken with x = r sin t,
+// whose smooth periodic integrand the midpoint rule sums exactly enough.
+double RingRegionOnCylinder(double r, double R) {
+    constexpr int kSteps = 4000;
+    double sum = 0;
+    for (int k = 0; k < kSteps; ++k) {
+        const double t = -M_PI / 2 + M_PI * (k + 0.5) / kSteps;
+        const double x = r * std::sin(t), c = std::cos(t);
+        sum += 2 * r * r * c * c / (1 + x * x / (R * R));
+    }
+    return sum * M_PI / kSteps;
+}
+
+}  // namespace
+
+// A circle of radius r in the plane touching the cylinder r 20 h 40 (seam at
+// x = 20) at the angle a, about height z, imprinted along the side face's
+// normals: its projection goes in as one closed loop of edges (each end
+// shared by two of them) round faces covering the closed-form area, the
+// rest of the side face and the caps as they were. Centred on the seam, or
+// crossing it off centre, it is the same as anywhere else. A seeded table
+// adds circles anywhere round the cylinder (a loop of r 10.8 off the seam,
+// fitted within the tolerance, once went in as a dozen loose edges and no
+// face).
+TEST(ImprintCurvesOnOneFace, ClosedCurveAcrossTheSeamGoesInAsOneLoop) {
+    constexpr double kPi = M_PI, kR = 20, kH = 40;
+    struct Case {
+        double angle, z, r;
+    };
+    std::vector<Case> cases = {{0, 20, 5}, {0.1, 20, 5}, {-0.2, 12, 7}, {M_PI / 2, 20, 5}, {M_PI, 25, 10}, {0, 20, 12}};
+    std::mt19937 random(8385);
+    for (int k = 0; k < 10; ++k) {
+        const double r = std::uniform_real_distribution<double>(1, 12)(random);
+        const double z = std::uniform_real_distribution<double>(r + 1, kH - r - 1)(random);
+        // half of them near the seam
+        const double spread = k % 2 ? M_PI : 0.6;
+        cases.push_back({std::uniform_real_distribution<double>(-spread, spread)(random), z, r});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE("angle " + std::to_string(c.angle) + " z " + std::to_string(c.z) + " r " + std::to_string(c.r));
+        GM_tag_t cylinder = 0;
+        ASSERT_EQ(GM_TEST_make_cylinder(kR, kH, &cylinder), GM_ERR_OK);
+        GM_tag_t side = 0;
+        for (GM_tag_t f : opsfx::faces(cylinder))
+            if (opsfx::amount(f) > 2 * kPi * kR * kH - 1e-6) side = f;
+        ASSERT_NE(side, 0);
+        const double ca = std::cos(c.angle), sa = std::sin(c.angle);
+        GM_CIRCLE_sf_t sf{};
+        sf.basis_set.location = GM_vector_t{{kR * ca, kR * sa, c.z}};
+        sf.basis_set.axis = GM_vector_t{{ca, sa, 0}};
+        sf.basis_set.ref_direction = GM_vector_t{{0, 0, 1}};
+        sf.radius = c.r;
+        GM_tag_t circle = 0;
+        ASSERT_EQ(GM_CIRCLE_create(&sf, &circle), GM_ERR_OK);
+        const GM_interval_t whole{{0.0, 2 * M_PI}};
+        const GM_imprint_normal_o_t options{4, {GM_option_token_a, GM_imprint_normal_token_b, GM_imprint_normal_token_c}};
+        GM_imprint_normal_r_t* results = nullptr;
+        ASSERT_EQ(GM_FACE_imprint_cus_normal(1, &side, 1, &circle, &whole, 1e-5, &options, &results), GM_ERR_OK);
+        std::vector<GM_tag_t> made(results[0].entities, results[0].entities + results[0].n_entities);
+        GM_imprint_normal_r_f(1, results);
+        ASSERT_FALSE(made.empty());
+        // one closed loop: every end is the end of two of the edges made
+        std::map<GM_tag_t, int> ends;
+        for (GM_tag_t e : made) {
+            GM_tag_t v[2] = {0, 0};
+            ASSERT_EQ(GM_EDGE_ask_vertices(e, v), GM_ERR_OK);
+            for (GM_tag_t vertex : v) ++ends[vertex];
+        }
+        for (const auto& [vertex, n] : ends)
+            if (vertex) EXPECT_EQ(n, 2);
+        // the faces inside the loop (all but the caps and the rest of the side)
+        double inside = 0, outside = 0;
+        int insideFaces = 0;
+        for (GM_tag_t f : opsfx::faces(cylinder)) {
+            const double a = opsfx::amount(f);
+            if (std::fabs(a - kPi * kR * kR) < 1e-6) continue;
+            if (a < kPi * kR * kH) {
+                inside += a;
+                ++insideFaces;
+            } else {
+                outside += a;
+            }
+        }
+        const double region = RingRegionOnCylinder(c.r, kR);
+        EXPECT_NEAR(inside, region, 1e-5 * region);
+        EXPECT_NEAR(inside + outside, 2 * kPi * kR * kH, 1e-6 * kH);
+        EXPECT_GE(insideFaces, 1);
+        EXPECT_LE(insideFaces, 2);
+        EXPECT_EQ(opsfx::faces(cylinder).size(), 3u + static_cast<size_t>(insideFaces));
+        EXPECT_NEAR(opsfx::amount(cylinder), kPi * kR * kR * kH, 1e-6 * kR * kR * kH);
+        EXPECT_EQ(opsfx::nFaults(cylinder), 0);
+    }
 }

@@ -8,6 +8,8 @@
 
 #include <BRepAlgo_NormalProjection.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepTools.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <BRep_Tool.hxx>
 #include <GeomAPI_ProjectPointOnCurve.hxx>
@@ -17,11 +19,13 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Edge.hxx>
 #include <Precision.hxx>
+#include <gp_Pnt2d.hxx>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include "gmkernel/gm_entity.h"
 #include "gmkernel/gm_geom.h"
@@ -56,14 +60,22 @@ struct Projection {
     double distance = std::numeric_limits<double>::infinity();
 };
 
+int projectOnFaceShape(const TopoDS_Shape& fs, int curve, const GM_interval_t& interval, Projection& out,
+                       double accuracy);
+
 // accuracy > 0: the projection is approximated within it (else OCCT's
 // default, 1e-4).
 int projectOnFace(int face, int curve, const GM_interval_t& interval, Projection& out, double accuracy = 0) {
+    TopoDS_Shape fs;
+    if (int err = shapeOf(face, fs)) return err;
+    return projectOnFaceShape(fs, curve, interval, out, accuracy);
+}
+
+int projectOnFaceShape(const TopoDS_Shape& fs, int curve, const GM_interval_t& interval, Projection& out,
+                       double accuracy) {
     out = Projection{};
     Handle(Geom_Curve) c;
-    TopoDS_Shape fs;
     if (int err = curveOf(curve, c)) return err;
-    if (int err = shapeOf(face, fs)) return err;
     const TopoDS_Edge edge = BRepBuilderAPI_MakeEdge(c, interval.value[0], interval.value[1]);
     BRepAlgo_NormalProjection proj(fs);
     if (accuracy > 0) {
@@ -164,6 +176,99 @@ std::vector<int> boundaryEdgesUnder(int face, const std::vector<std::pair<Handle
     return under;
 }
 
+// Samples of a closed curve read for the parameters of its feet on a
+// periodic surface.
+constexpr int kSeamSamples = 64;
+
+// Whether the face uses one of its edges both ways round (a seam: the face
+// wraps all the way round its surface in one direction).
+bool hasSeam(const TopoDS_Face& face) {
+    for (TopExp_Explorer x(face, TopAbs_EDGE); x.More(); x.Next())
+        if (BRep_Tool::IsClosed(TopoDS::Edge(x.Current()), face)) return true;
+    return false;
+}
+
+// A face on the surface of a face that wraps all the way round it, with
+// the seam turned to the far side of a closed curve: the curve projects
+// onto it as one closed piece. (Projected onto the face itself, a curve
+// crossing the seam is cut there, and OCCT loses most of the part beyond
+// the cut.) Null when the face has no seam, the curve is open, or it winds
+// round the surface.
+TopoDS_Face faceWithSeamAway(const TopoDS_Face& face, const Handle(Geom_Curve)& c, double t0, double t1) {
+    const Handle(Geom_Surface) surface = BRep_Tool::Surface(face);
+    if (surface.IsNull() || c.IsNull() || !hasSeam(face)) return TopoDS_Face();
+    if (c->Value(t0).Distance(c->Value(t1)) > Precision::Confusion()) return TopoDS_Face();
+    double umin = 0, umax = 0, vmin = 0, vmax = 0;
+    BRepTools::UVBounds(face, umin, umax, vmin, vmax);
+    double lo[2] = {umin, vmin}, hi[2] = {umax, vmax};
+    const bool periodic[2] = {surface->IsUPeriodic() == Standard_True, surface->IsVPeriodic() == Standard_True};
+    double period[2] = {0, 0};
+    for (int d = 0; d < 2; ++d) {
+        if (!periodic[d]) continue;
+        period[d] = d == 0 ? surface->UPeriod() : surface->VPeriod();
+    }
+    // the curve's feet on the surface, direction by direction
+    std::vector<gp_Pnt2d> feet;
+    for (int k = 0; k < kSeamSamples; ++k) {
+        GeomAPI_ProjectPointOnSurf foot(c->Value(t0 + (t1 - t0) * k / kSeamSamples), surface);
+        if (!foot.IsDone() || foot.NbPoints() == 0) return TopoDS_Face();
+        double u = 0, v = 0;
+        foot.LowerDistanceParameters(u, v);
+        feet.emplace_back(u, v);
+    }
+    bool turned = false;
+    for (int d = 0; d < 2; ++d) {
+        // a direction the face does not wrap round all the way has no seam
+        if (!periodic[d] || hi[d] - lo[d] < period[d] - Precision::PConfusion()) continue;
+        const double scale = 2 * M_PI / period[d];
+        double s = 0, cs = 0, winding = 0;
+        for (size_t k = 0; k < feet.size(); ++k) {
+            const double a = (d == 0 ? feet[k].X() : feet[k].Y()) * scale;
+            const gp_Pnt2d& next = feet[(k + 1) % feet.size()];
+            const double b = (d == 0 ? next.X() : next.Y()) * scale;
+            s += std::sin(a);
+            cs += std::cos(a);
+            // the step between neighbouring feet, taken the short way round
+            const double step = std::remainder(b - a, 2 * M_PI);
+            winding += step;
+        }
+        if (std::fabs(winding) > M_PI) return TopoDS_Face();  // round the surface: no side is away
+        if (std::hypot(s, cs) < Precision::Confusion()) return TopoDS_Face();
+        const double middle = std::atan2(s, cs) / scale;
+        lo[d] = middle - period[d] / 2;
+        hi[d] = middle + period[d] / 2;
+        turned = true;
+    }
+    if (!turned) return TopoDS_Face();
+    BRepBuilderAPI_MakeFace make(surface, lo[0], hi[0], lo[1], hi[1], Precision::Confusion());
+    if (!make.IsDone()) return TopoDS_Face();
+    return make.Face();
+}
+
+// The projection of a closed curve onto a face wrapping round a periodic
+// surface as one closed piece, fitted within the accuracy, whether or not
+// it crosses the face's seam; GM_ERR_imprint_missed when there is no such
+// piece (the face has no seam, the curve is open or winds round the
+// surface, or the projection comes back in pieces).
+int projectAcrossSeam(int face, int curve, const GM_interval_t& interval, double accuracy, Projection& out) {
+    out = Projection{};
+    Handle(Geom_Curve) c;
+    TopoDS_Shape fs;
+    if (int err = curveOf(curve, c)) return err;
+    if (int err = shapeOf(face, fs)) return err;
+    if (fs.IsNull() || fs.ShapeType() != TopAbs_FACE) return GM_ERR_imprint_missed;
+    const TopoDS_Face away = faceWithSeamAway(TopoDS::Face(fs), c, interval.value[0], interval.value[1]);
+    if (away.IsNull()) return GM_ERR_imprint_missed;
+    Projection round;
+    if (projectOnFaceShape(away, curve, interval, round, accuracy) != GM_ERR_OK || round.pieces.size() != 1)
+        return GM_ERR_imprint_missed;
+    const auto& [pc, iv] = round.pieces.front();
+    if (pc.IsNull() || pc->Value(iv.value[0]).Distance(pc->Value(iv.value[1])) > Precision::Confusion())
+        return GM_ERR_imprint_missed;
+    out = std::move(round);
+    return GM_ERR_OK;
+}
+
 // Imprints one curve piece on one face: as it lies when it lies on the
 // face, else its projection along the face's normals. A projection fitted
 // at OCCT's default accuracy can stray off a curved face by more than the
@@ -176,6 +281,15 @@ std::vector<int> boundaryEdgesUnder(int face, const std::vector<std::pair<Handle
 int imprintOnFace(int face, int curve, const GM_interval_t& interval, double tolerance, std::vector<int>& made) {
     const int err = imprintAsItLies(face, curve, interval, made);
     if (err != GM_ERR_curve_not_on_surf) return err;
+    // A closed curve on a face wrapping round its surface goes in as one
+    // loop, across the seam or not, fitted as closely as the kernel fits
+    // (projected onto the face itself it is cut at the seam; and a loop
+    // fitted within a looser tolerance may lie too far off the face for the
+    // split, which then leaves loose pieces of it and no new face).
+    if (Projection round;
+        projectAcrossSeam(face, curve, interval, kLeastProjectionAccuracy, round) == GM_ERR_OK &&
+        piecesLieOnFace(face, round))
+        return imprintProjection(face, round, made);
     Projection projection;
     if (int e2 = projectOnFace(face, curve, interval, projection)) return e2;
     const double accuracy = std::max(tolerance, kLeastProjectionAccuracy);
@@ -438,7 +552,10 @@ int imprintCurves(std::vector<int> faces, int n_curves, const GM_tag_t* curves, 
                 if (err && err != GM_ERR_imprint_missed && err != GM_ERR_curve_not_on_surf) return err;
                 addNewFaces(sheetBody, before, faces);
             } else {
-                for (size_t k = 0; k < faces.size(); ++k) {
+                // The pieces this curve splits off a face join the list for
+                // the curves after it; it lies along their edges already.
+                const size_t listed = faces.size();
+                for (size_t k = 0; k < listed; ++k) {
                     if (!gmk::find(faces[k])) continue;
                     const int body = bodyOf(faces[k]);
                     const std::vector<int> before = facesNow(body);
