@@ -63,6 +63,11 @@ struct TNode {
     int edge = 0;
     int face = 0;
     bool positive = true;
+    // shell: the body's only shell, holding every face of the body in the
+    // body's order; its faces are then the body's list (BodyTopology::faces,
+    // see shellFaces) and children stays empty, so that the versions marks
+    // keep do not each hold a copy of the part's face list
+    bool bodyFaces = false;
     // edges
     std::vector<int> fins;       // in face order
     int vertex[2] = {0, 0};      // start, end (0, 0 for a ring edge)
@@ -77,6 +82,7 @@ struct TNode {
     bool operator==(const TNode& o) const {
         return tag == o.tag && cls == o.cls && shape.IsEqual(o.shape) && parent == o.parent &&
                children == o.children && edge == o.edge && face == o.face && positive == o.positive &&
+               bodyFaces == o.bodyFaces &&
                fins == o.fins && vertex[0] == o.vertex[0] && vertex[1] == o.vertex[1] && kind == o.kind &&
                loopType == o.loopType && geom == o.geom && edges == o.edges;
     }
@@ -225,6 +231,11 @@ private:
     mutable ShapeTagMap shapeIndex_;  // faces, edges, vertices, shells, solids
     mutable bool indexed_ = false;
 };
+
+// The faces of a shell node of the topology t, in order.
+inline const std::vector<int>& shellFaces(const BodyTopology& t, const TNode& shell) {
+    return shell.bodyFaces ? t.faces : shell.children;
+}
 
 // Derives the topology of a body's shape. Tags of the old topology are
 // kept for surviving sub-shapes (same sub-shape, or an image in history);

@@ -100,6 +100,24 @@ BooleanAnswers incrementalBoolean(GM_tag_t body, GM_tag_t tool, int function, co
     return out;
 }
 
+// The body's one shell lists the body's faces, in the body's order, each
+// forward.
+void expectShellListsTheBodysFaces(GM_tag_t body, const std::string& what) {
+    int n = 0;
+    GM_tag_t* shells = nullptr;
+    ASSERT_EQ(GM_BODY_ask_shells(body, &n, &shells), GM_ERR_OK) << what;
+    const std::vector<GM_tag_t> shellList = handed(n, shells);
+    ASSERT_EQ(shellList.size(), 1u) << what;
+    GM_tag_t* listed = nullptr;
+    ASSERT_EQ(GM_SHELL_ask_faces(shellList[0], &n, &listed), GM_ERR_OK) << what;
+    EXPECT_EQ(handed(n, listed), faces(body)) << what;
+    GM_logical_t* senses = nullptr;
+    ASSERT_EQ(GM_SHELL_ask_oriented_faces(shellList[0], &n, &listed, &senses), GM_ERR_OK) << what;
+    EXPECT_EQ(handed(n, listed), faces(body)) << what;
+    EXPECT_TRUE(std::all_of(senses, senses + n, [](GM_logical_t v) { return v != 0; })) << what;
+    GM_MEMORY_free(senses);
+}
+
 // Does the step; the body is then checked against the whole derivation.
 void doIncrementalStep(GM_tag_t body, const ToolStep& s, const std::string& when) {
     const double before = amount(body);
@@ -112,6 +130,7 @@ void doIncrementalStep(GM_tag_t body, const ToolStep& s, const std::string& when
     GM_logical_t same = 0, valid = 0;
     ASSERT_EQ(GM_TEST_topology_is_derived(body, &same), GM_ERR_OK);
     EXPECT_TRUE(same) << s.name << when;
+    expectShellListsTheBodysFaces(body, s.name + when);
     ASSERT_EQ(GM_TEST_check_body(body, &valid), GM_ERR_OK);
     EXPECT_TRUE(valid) << s.name << when;
     if (!std::isnan(s.change)) {
@@ -198,6 +217,7 @@ TEST_P(IncrementalTopology, AStepAfterGoingBackToAMarkGivesTheWholeDerivation) {
         GM_logical_t same = 0;
         ASSERT_EQ(GM_TEST_topology_is_derived(body, &same), GM_ERR_OK);
         EXPECT_TRUE(same) << s.name << ": back at the mark";
+        expectShellListsTheBodysFaces(body, std::string(s.name) + ": back at the mark");
         EXPECT_EQ(faces(body), facesBefore) << s.name;
         doIncrementalStep(body, s, " (again)");
         GM_PMARK_delete(mark);

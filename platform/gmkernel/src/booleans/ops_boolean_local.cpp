@@ -825,7 +825,15 @@ TopoDS_Face withOldLoops(const TopoDS_Face& piece, const TopoDS_Face& from, cons
     TopoDS_Face face = TopoDS::Face(piece.EmptyCopied());
     BRep_Builder b;
     for (const auto& w : loops) b.Add(face, w);
-    for (const FaceLoop* w : farLoops) b.Add(face, w->wire);
+    // (the far loops' wire objects, written as each goes in, lie apart in
+    // memory: those a few places on are asked for ahead)
+    constexpr size_t kAhead = 16;
+    for (size_t i = 0; i < farLoops.size(); ++i) {
+        if (i + 2 * kAhead < farLoops.size()) __builtin_prefetch(farLoops[i + 2 * kAhead]);
+        if (i + kAhead < farLoops.size() && !farLoops[i + kAhead]->wire.IsNull())
+            readAhead(farLoops[i + kAhead]->wire.TShape().get());
+        b.Add(face, farLoops[i]->wire);
+    }
     return face;
 }
 
@@ -2034,8 +2042,20 @@ bool localRoute(const TopoDS_Shape& target, const TopoDS_Shape& tool, int functi
     TopoDS_Shell shell;
     b.MakeShell(shell);
     {
+        // (each face's object is written as it goes into the shell, and the
+        // objects lie apart in memory: those a few places on are asked for
+        // ahead, so that the reads overlap)
+        constexpr size_t kAhead = 16;
+        auto ahead = targetFaces.begin();
+        const auto aheadEnd = targetFaces.end();
+        const auto askAhead = [&] {
+            if (!ahead->face.IsNull()) readAhead(ahead->face.TShape().get());
+            ++ahead;
+        };
+        for (size_t a = 0; a < kAhead && ahead != aheadEnd; ++a) askAhead();
         size_t i = 0, k = 0, r = 0;
         for (const TargetFace& tf : targetFaces) {
+            if (ahead != aheadEnd) askAhead();
             while (r < readNow.size() && readNow[r].first < i) ++r;
             if (k < patchIndex.size() && patchIndex[k] == i) {
                 for (const auto& f : keptOf[k]) {

@@ -29,6 +29,7 @@
 #include <gp_Sphere.hxx>
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <limits>
 
@@ -173,8 +174,26 @@ double vertexReach(int body, const TopoDS_Shape& s) {
     // (the walk of a body of one shell lists each of its vertices once, in
     // a flat sequence: when it holds as many as the body, they are the
     // body's)
+    // The vertex objects lie apart in memory: those a few places on are
+    // asked for ahead of their reading, so that the reads overlap.
     if (const std::shared_ptr<const ShapeWalk> walk = t->walk; walk && walk->verts.size() == t->vertices.size()) {
+        constexpr std::size_t kAhead = 16;
+        constexpr std::size_t kCacheLine = 64;
+        auto ahead = walk->verts.begin();
+        const auto end = walk->verts.end();
+        const auto askAhead = [&] {
+            // (a vertex object's type, count and tolerance lie in its first
+            // two cache lines)
+            if (!ahead->IsNull()) {
+                const char* at = reinterpret_cast<const char*>(ahead->TShape().get());
+                __builtin_prefetch(at);
+                __builtin_prefetch(at + kCacheLine);
+            }
+            ++ahead;
+        };
+        for (std::size_t k = 0; k < kAhead && ahead != end; ++k) askAhead();
         for (const TopoDS_Shape& v : walk->verts) {
+            if (ahead != end) askAhead();
             if (v.IsNull() || v.ShapeType() != TopAbs_VERTEX) return BRep_Tool::MaxTolerance(s, TopAbs_VERTEX);
             most = std::max(most, BRep_Tool::Tolerance(TopoDS::Vertex(v)));
         }

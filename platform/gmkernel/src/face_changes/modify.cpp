@@ -742,7 +742,7 @@ int GM_LOOP_delete_from_sheet_body(int n_loops, const GM_tag_t* loops) {
     for (int st : t->shells) {
         TopoDS_Shell shell;
         bb.MakeShell(shell);
-        for (int f : t->node(st)->children) {
+        for (int f : shellFaces(*t, *t->node(st))) {
             auto it = newFace.find(f);
             bb.Add(shell, it == newFace.end() ? t->node(f)->shape : it->second);
         }

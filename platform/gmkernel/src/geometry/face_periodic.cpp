@@ -34,7 +34,7 @@ extern "C" int GM_SHELL_ask_wireframe_edges(GM_tag_t shell, int* n_edges, GM_tag
     if (!s || !t) return GM_ERR_bad_tag;
     std::vector<int> out;
     // The loose edges belong to the shell that holds no face.
-    if (s->children.empty())
+    if (shellFaces(*t, *s).empty())
         for (int e : t->edges) {
             const TNode* n = t->node(e);
             if (n && n->fins.empty()) out.push_back(e);

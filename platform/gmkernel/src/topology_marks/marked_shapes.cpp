@@ -312,7 +312,14 @@ void empty(Emptied& e, const MemberView& members) {
     t.Free(true);
     t.Locked(false);
     TopoDS_Builder b;
-    for (std::size_t i = 0; i < members.size(); ++i) b.Remove(c, members[i]);
+    // (each member's object is read as it goes out, and the objects lie
+    // apart in memory: those a few places on are asked for ahead)
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        if (i + kAhead < members.size() && !members[i + kAhead].IsNull())
+            __builtin_prefetch(members[i + kAhead].TShape().get());
+        b.Remove(c, members[i]);
+    }
     was.restore(t);
     ++markedShapeCounts().emptied;
     if (markedShapesMode() == 2 && (t.NbChildren() != 0 || !(Flags(t) == was))) {

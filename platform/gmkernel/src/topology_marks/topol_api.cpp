@@ -280,13 +280,14 @@ int GM_SHELL_ask_region(GM_tag_t shell, GM_tag_t* region) {
 }
 int GM_SHELL_ask_faces(GM_tag_t shell, int* n, GM_tag_t** out) {
     return withNode(shell, GM_CLASS_shell,
-                    [&](const BodyTopology&, const TNode& s) { return listOut(s.children, n, out); });
+                    [&](const BodyTopology& t, const TNode& s) { return listOut(shellFaces(t, s), n, out); });
 }
 int GM_SHELL_ask_oriented_faces(GM_tag_t shell, int* n, GM_tag_t** faces, GM_logical_t** senses) {
-    return withNode(shell, GM_CLASS_shell, [&](const BodyTopology&, const TNode& s) -> int {
-        int st = listOut(s.children, n, faces);
+    return withNode(shell, GM_CLASS_shell, [&](const BodyTopology& t, const TNode& s) -> int {
+        const std::vector<int>& of = shellFaces(t, s);
+        int st = listOut(of, n, faces);
         if (st || !senses) return st;
-        std::vector<GM_logical_t> v(s.children.size(), 1);
+        std::vector<GM_logical_t> v(of.size(), 1);
         return handOut(v, senses);
     });
 }

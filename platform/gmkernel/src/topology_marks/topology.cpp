@@ -503,8 +503,9 @@ struct Rebuild {
         static const TNode blank;
         return n.tag == tag && n.cls == cls && (face || n.parent == blank.parent) &&
                (face || n.children.empty()) && n.edge == blank.edge && (face || n.face == blank.face) &&
-               n.positive == blank.positive && n.fins.empty() && n.vertex[0] == blank.vertex[0] &&
-               n.vertex[1] == blank.vertex[1] && n.kind == blank.kind && n.loopType == blank.loopType &&
+               n.positive == blank.positive && n.bodyFaces == blank.bodyFaces && n.fins.empty() &&
+               n.vertex[0] == blank.vertex[0] && n.vertex[1] == blank.vertex[1] && n.kind == blank.kind &&
+               n.loopType == blank.loopType &&
                (face || n.geom == blank.geom) && (!face || n.edges.empty());
     }
 
@@ -2472,7 +2473,8 @@ bool Rebuild::incremental() {
     const int shellTag = assign(shells, GM_CLASS_shell, &old->shells, &shellHint, &shellKnown).front();
     {
         TNode& sn = node(shellTag, GM_CLASS_shell, shell);
-        sn.children = topo.faces;
+        sn.children.clear();
+        sn.bodyFaces = true;
     }
     topo.shells = {shellTag};
     int voidKeep = old->regions.front();
@@ -2853,6 +2855,15 @@ void Rebuild::deriveTopology(const TopTools_IndexedMapOfShape& fmap, const TopTo
         voidShells.push_back(loose);
     }
     topo.shells = shellTags;
+    // the only shell, holding the body's faces in their order, lists them
+    // through the body (TNode::bodyFaces)
+    if (shellTags.size() == 1) {
+        TNode& sn = work[shellTags.front()];
+        if (sn.children == topo.faces) {
+            sn.children = std::vector<int>();
+            sn.bodyFaces = true;
+        }
+    }
 
     // A region that is not matched by its own shape takes the region its
     // first shell used to bound (a solid made void and back keeps its tag).
