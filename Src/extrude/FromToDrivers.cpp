@@ -174,7 +174,7 @@ extern "C" int QX_FromCSGToCSG(int* targetBody, int* profileBody, ExtentProfileF
     if (err) return Mapped(err);
     if (OpenProfileBetweenLimitsOnSolid(isOpen != 0, *targetBody, isProtrusion != 0, sheetMetalOption,
                                         startTreatment, endTreatment)) {
-        GM_box_t section{};
+        OpenSection section;
         int q = OpenToolBetweenLimitSheets(targetBody, profileBody, a, b, profileFrame, profilePlane, s1.tag, s2.tag,
                                            profileSide, isProtrusion, domain, featureId, featureError, &section);
         if (q) return q;

@@ -50,31 +50,38 @@ bool Within(const GM_box_t& inner, const GM_box_t& outer, double slack) {
     return true;
 }
 
-// A planar sheet in the profile plane covering the box's shadow on it,
-// widened by the margin on every side.
-int SectionRectangle(const ExtentProfilePlane& plane, const GM_box_t& box, double margin, int* sheet) {
+// The box's shadow on the profile plane, in the plane's own coordinates.
+int ShadowOnPlane(const ExtentProfilePlane& plane, const GM_box_t& box, OpenSection* out) {
     const tagGUnitVector& n = plane.normal;
     tagGVector x{plane.xDirection.x, plane.xDirection.y, plane.xDirection.z};
     const double along = x.x * n.x + x.y * n.y + x.z * n.z;
     x = {x.x - along * n.x, x.y - along * n.y, x.z - along * n.z};
     const double size = std::sqrt(x.x * x.x + x.y * x.y + x.z * x.z);
     if (!(size > 0.5)) return GM_ERR_bad_argument;
-    const tagGUnitVector u{x.x / size, x.y / size, x.z / size};
-    const tagGUnitVector v{n.y * u.z - n.z * u.y, n.z * u.x - n.x * u.z, n.x * u.y - n.y * u.x};
-    double lo[2] = {0, 0}, hi[2] = {0, 0};
+    out->origin = plane.origin;
+    out->normal = n;
+    out->u = {x.x / size, x.y / size, x.z / size};
+    out->v = {n.y * out->u.z - n.z * out->u.y, n.z * out->u.x - n.x * out->u.z, n.x * out->u.y - n.y * out->u.x};
     for (int k = 0; k < 8; ++k) {
-        const double c[3] = {box.coord[(k & 1) ? 3 : 0] - plane.origin.x, box.coord[(k & 2) ? 4 : 1] - plane.origin.y,
-                             box.coord[(k & 4) ? 5 : 2] - plane.origin.z};
-        const double a = c[0] * u.x + c[1] * u.y + c[2] * u.z, b = c[0] * v.x + c[1] * v.y + c[2] * v.z;
-        lo[0] = k ? std::min(lo[0], a) : a;
-        hi[0] = k ? std::max(hi[0], a) : a;
-        lo[1] = k ? std::min(lo[1], b) : b;
-        hi[1] = k ? std::max(hi[1], b) : b;
+        const tagGPosition c{box.coord[(k & 1) ? 3 : 0], box.coord[(k & 2) ? 4 : 1], box.coord[(k & 4) ? 5 : 2]};
+        double a = 0.0, b = 0.0;
+        out->Coordinates(c, &a, &b);
+        out->lo[0] = k ? std::min(out->lo[0], a) : a;
+        out->hi[0] = k ? std::max(out->hi[0], a) : a;
+        out->lo[1] = k ? std::min(out->lo[1], b) : b;
+        out->hi[1] = k ? std::max(out->hi[1], b) : b;
     }
+    return 0;
+}
+
+// A planar sheet in the profile plane covering the section, widened by the
+// margin on every side.
+int SectionRectangle(const OpenSection& section, int* sheet) {
     int surface = 0;
-    int err = pf::PlaneCreate(plane.origin, n, u, &surface);
+    int err = pf::PlaneCreate(section.origin, section.normal, section.u, &surface);
     if (err) return err;
-    const GM_uvbox_t uv{{lo[0] - margin, lo[1] - margin, hi[0] + margin, hi[1] + margin}};
+    const double m = section.margin;
+    const GM_uvbox_t uv{{section.lo[0] - m, section.lo[1] - m, section.hi[0] + m, section.hi[1] + m}};
     return pf::SurfMakeSheetBody(surface, uv, sheet);
 }
 
@@ -114,7 +121,7 @@ int NameRoomCaps(int room, const std::vector<int>& sides, int fromSheet, bool is
 int OpenToolBetweenLimitSheets(int* targetBody, int* profileBody, int vertexA, int vertexB,
                                ExtentProfileFrame* profileFrame, ExtentProfilePlane* profilePlane, int fromSheet,
                                int toSheet, int profileSide, int isProtrusion, IUnknown* domain, int featureId,
-                               int* featureError, GM_box_t* sectionBox) {
+                               int* featureError, OpenSection* section) {
     const int mark = pf::GetAttdef(pf::Attdef::Mark);
     if (!mark || !pf::GetAttdef(pf::Attdef::TempFace)) return Mapped(99);
     tagGUnitVector normal = profilePlane->normal;
@@ -126,10 +133,12 @@ int OpenToolBetweenLimitSheets(int* targetBody, int* profileBody, int vertexA, i
     if (!err) err = pf::BodyFindBox(fromSheet, &fromBox);
     if (!err) err = pf::BodyFindBox(toSheet, &toBox);
     if (err) return Mapped(err);
-    const GM_box_t section = Union(target, profile);
-    *sectionBox = section;
+    const GM_box_t sectionBox = Union(target, profile);
+    err = ShadowOnPlane(*profilePlane, sectionBox, section);
+    if (err) return Mapped(err);
+    section->margin = kSectionMarginShare * Diagonal(sectionBox);
     pf::TempEntity room;
-    err = SectionRectangle(*profilePlane, section, kSectionMarginShare * Diagonal(section), room.Out());
+    err = SectionRectangle(*section, room.Out());
     if (err) return Mapped(err);
     int from = fromSheet, to = toSheet;
     SweptSides sides;
@@ -169,7 +178,7 @@ int OpenToolBetweenLimitSheets(int* targetBody, int* profileBody, int vertexA, i
     GM_box_t closed{};
     err = pf::BodyFindBox(*profileBody, &closed);
     if (err) return Mapped(err);
-    const double reach = kLongToolReachShare * Diagonal(Union(Union(section, closed), roomBox));
+    const double reach = kLongToolReachShare * Diagonal(Union(Union(sectionBox, closed), roomBox));
     LongToolFaces tool;
     err = MakeLongTool(*profileBody, normal, reach, domain, featureId, *targetBody, 1, &tool);
     if (!err) err = MarkSideFacesOfProfileEdges(profileEdges, tool.sideFaces, tool.sideData);
@@ -188,11 +197,22 @@ int OpenToolBetweenLimitSheets(int* targetBody, int* profileBody, int vertexA, i
     return 0;
 }
 
-int OpenProtrusionWithinSection(int targetBody, const GM_box_t& sectionBox) {
-    GM_box_t box{};
-    const int err = pf::BodyFindBox(targetBody, &box);
+int OpenProtrusionWithinSection(int targetBody, const OpenSection& section) {
+    std::vector<int> vertices;
+    int err = pf::BodyAskVertices(targetBody, vertices);
     if (err) return Mapped(err);
-    return Within(box, sectionBox, kRoomBoxSlack + 2.0 * GM_LINEAR_TOLERANCE) ? 0 : kFeCloseOff;
+    const double slack = 0.5 * section.margin;
+    for (int vertex : vertices) {
+        tagGPosition p{};
+        err = pf::VertexPosition(vertex, &p);
+        if (err) return Mapped(err);
+        double a = 0.0, b = 0.0;
+        section.Coordinates(p, &a, &b);
+        if (a < section.lo[0] - slack || a > section.hi[0] + slack || b < section.lo[1] - slack ||
+            b > section.hi[1] + slack)
+            return kFeCloseOff;
+    }
+    return 0;
 }
 
 }  // namespace tbx

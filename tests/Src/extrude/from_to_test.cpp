@@ -608,13 +608,25 @@ TEST_F(OpenBevel, FacesPlanesAndOffsetsAsLimits) {
 }
 
 // A tab from the open U (30, 0, 10) - (30, 0, 15) - (35, 0, 15) - (35, 0, 10)
-// raised between slabs y 9 ... 14 and y 19 ... 24 (z up to 25): on the U's
-// inner side it adds 5 x 5 over the 5 between them; on its outer side the
-// profile closes nothing against the block, and the protrusion is refused
-// (214) with the block as it was, not grown out to the room's edges.
+// raised between slabs (z up to 25). Between slabs y 9 ... 14 and y 19 ... 24
+// on the U's inner side it adds 5 x 5 over the 5 between them. On the U's
+// outer side, or between slabs beyond the block (y -6 ... -1 and 31 ... 36,
+// where past the block's depth the U has nothing to close against), the
+// profile closes no region against the block there: the protrusion is
+// refused (214) with the block as it was, not grown out to the room's edges.
 TEST_F(OpenBevel, TabBetweenSlabs) {
-    for (int side : {1, 2}) {
-        SCOPED_TRACE(side);
+    const struct {
+        const char* name;
+        int side;
+        double fromY, toY;
+        double volume;  // 0: refused
+    } cases[] = {
+        {"inner side, slabs inside the depth", 1, 9, 19, 12000.0 + 5 * 5 * 5},
+        {"outer side", 2, 9, 19, 0},
+        {"inner side, slabs beyond the block", 1, -6, 31, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         SetUp();
         Block();
         const int body = Body();
@@ -624,16 +636,16 @@ TEST_F(OpenBevel, TabBetweenSlabs) {
         p->Line({30, 0, 10}, {30, 0, 15});
         p->Line({30, 0, 15}, {35, 0, 15});
         p->Line({35, 0, 15}, {35, 0, 10});
-        auto f = Feature("JMProtrusionFunction", true, p, {Limit::OtherBody, {}, 0, Solid(-5, 9, -5, 50, 5, 30)},
-                         {Limit::OtherBody, {}, 0, Solid(-5, 19, -5, 50, 5, 30)}, 1);
-        f->Inputs()->Value(5, side);
+        auto f = Feature("JMProtrusionFunction", true, p, {Limit::OtherBody, {}, 0, Solid(-5, c.fromY, -5, 50, 5, 30)},
+                         {Limit::OtherBody, {}, 0, Solid(-5, c.toY, -5, 50, 5, 30)}, 1);
+        f->Inputs()->Value(5, c.side);
         RecomputeResult r = doc_->Recompute(f.Get());
-        if (side == 2) {
+        if (c.volume == 0) {
             ExpectRefused(r, body, facesBefore, 214);
             continue;
         }
         ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
-        EXPECT_NEAR(BodyVolume(Body()), 12000.0 + 5 * 5 * 5, 1e-6);
+        EXPECT_NEAR(BodyVolume(Body()), c.volume, 1e-6);
         EXPECT_EQ(BodyFaceCount(Body()), 11);
         EXPECT_TRUE(pf::DebugCheckBody(Body(), "test"));
     }
