@@ -1,11 +1,14 @@
 // Scenario of the example host: from-to extrusions. A base block between
 // the planes z = 0 and z = 10, a pocket from the plane z = 12 to the plane
 // z = 4, and a boss from the block's top face to the plane z = 25; then the
-// pocket's to plane moves down to z = 2 and the part regenerates. Each
-// feature's status, feature error, face count, volume and time are printed.
+// pocket's to plane moves down to z = 2 and the part regenerates. Then, on
+// a second block, a bevel of its top far edge cut from an open line between
+// two construction slabs standing inside the block's depth. Each feature's
+// status, feature error, face count, volume and time are printed.
 #include "example_output.h"
 
 #include <gmkernel/gm.h>
+#include <gmkernel/testkit.h>
 #include <host/body_facts.h>
 #include <host/host.h>
 #include <relengine/relengine.h>
@@ -83,6 +86,52 @@ bool Run(HostDocument* doc, const Feature& s, bool regenerate) {
     return SUCCEEDED(r.status);
 }
 
+// A construction slab across the block's section: x -5 ... 45, z -5 ... 15,
+// y from y0 for depth (millimetres).
+int Slab(double y0, double depth) {
+    int slab = 0, move = 0;
+    if (GM_TEST_make_block(50 * kMm, depth * kMm, 20 * kMm, &slab) != 0 ||
+        GM_TEST_make_translation({{-5 * kMm, y0 * kMm, -5 * kMm}}, &move) != 0 ||
+        GM_BODY_transform(slab, move, 1e-8, nullptr, nullptr) != 0)
+        return 0;
+    return slab;
+}
+
+void SetSlab(HostDocument* doc, HostFeature* f, int input, int slab) {
+    auto owner = doc->AddBodyOwner();
+    owner->SetBodies(HostBodiesOwn, {slab});
+    f->Inputs()->Set(input, static_cast<IJConstructionBody*>(owner.Get()), IJConstructionBody::iid);
+}
+
+// The bevel of the block's top far edge: the open line (30, 0, 10) to
+// (40, 0, 5) in the plane y = 0, the corner side taken, between the slabs
+// y 9 ... 14 and y 19 ... 24. The cut runs from y = 14 to y = 19.
+bool BevelBetweenSlabs(const std::string& outDir) {
+    ComPtr<HostDocument> doc = HostDocument::Create();
+    if (!doc) return false;
+    std::printf("bevel between two slabs:\n");
+    Feature base{"block", FromTo(doc.Get(), "JMProtrusionFunction", 1, false, Rectangle(doc.Get(), 0, 0, 40, 30, 0))};
+    SetPlane(doc.Get(), base.feature.Get(), 9, 0.0);
+    SetPlane(doc.Get(), base.feature.Get(), 10, 10.0);
+    bool ok = Run(doc.Get(), base, false);
+    auto line = doc->AddProfile(MakePlaneRecord({0, 0, 0}, {0, 1, 0}, {1, 0, 0}));
+    line->Line({30 * kMm, 0, 10 * kMm}, {40 * kMm, 0, 5 * kMm});
+    Feature bevel{"bevel", FromTo(doc.Get(), "JMCutoutFunction", 3, true, line)};
+    bevel.feature->Inputs()->Value(5, 2);
+    const int front = Slab(9, 5), back = Slab(19, 5);
+    if (!front || !back) return false;
+    SetSlab(doc.Get(), bevel.feature.Get(), 7, front);
+    SetSlab(doc.Get(), bevel.feature.Get(), 8, back);
+    ok = Run(doc.Get(), bevel, false) && ok;
+    // 12,000 less the corner's triangle 0.5 x 10 x 5 over the 5 between the slabs.
+    const double due = 12000.0 - 25.0 * 5.0, got = ToMm3(BodyVolume(doc->Part()->Body()));
+    if (std::fabs(got - due) > 1e-3) {
+        std::printf("  bevel volume %.3f, %.3f due\n", got, due);
+        ok = false;
+    }
+    return SaveBody(outDir, "bevel-between-slabs", doc->Part()->Body()) && ok;
+}
+
 }  // namespace
 
 // Returns 0 when the scenario ran (or the library lacks the functions).
@@ -118,7 +167,8 @@ int RunFromToScenario(const char* libraryPath, const std::string& outDir) {
     ok = Run(doc.Get(), pocket, true) && ok;
     ok = Run(doc.Get(), boss, false) && ok;
 
-    const bool saved = SaveBody(outDir, "from-to-part", doc->Part()->Body());
+    bool saved = SaveBody(outDir, "from-to-part", doc->Part()->Body());
+    saved = BevelBetweenSlabs(outDir) && saved;
     ReUnloadFeatureLibrary();
     return saved && ok ? 0 : 1;
 }

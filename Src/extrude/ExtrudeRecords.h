@@ -72,6 +72,7 @@ inline constexpr int kFeNoStopFace = 204;
 inline constexpr int kFeToolMissesCut = 206;
 inline constexpr int kFeProfileSideInput = 208;
 inline constexpr int kFeProfileSideCode = 209;
+inline constexpr int kFeCloseOff = 214;  // an open profile that does not close against the part
 inline constexpr int kFeToolMissesProtrusion = 215;
 inline constexpr int kFeRemovedAll = 216;
 inline constexpr int kFeNothingChosen = 217;

@@ -29,6 +29,43 @@ inline constexpr int kTypeExtrudedSurface = 33;
 // unset version (-1) counts as the newest.
 inline bool VersionAtLeast(int version, unsigned v) { return static_cast<unsigned>(version) >= v; }
 
+// ---- open profiles between construction limits -------------------------------------
+// The section an open profile is cut or raised over between construction
+// limits: the shadow of the part's and the profile's box on the profile
+// plane, in the plane's coordinates (u, v about origin), and the margin the
+// room is widened by round it.
+struct OpenSection {
+    tagGPosition origin{};
+    tagGUnitVector normal{}, u{}, v{};
+    double lo[2] = {0, 0}, hi[2] = {0, 0};
+    double margin = 0.0;
+    void Coordinates(const tagGPosition& p, double* a, double* b) const {
+        const double d[3] = {p.x - origin.x, p.y - origin.y, p.z - origin.z};
+        *a = d[0] * u.x + d[1] * u.y + d[2] * u.z;
+        *b = d[0] * v.x + d[1] * v.y + d[2] * v.z;
+    }
+};
+// The tool of an open profile between two limit sheets: the profile closed
+// off against the part, swept long through it, and cut down to the room a
+// rectangle over the part's and the profile's section sweeps into between
+// the sheets. A feature error, 219 when the limits do not bound that room
+// (they miss the sweep, coincide, or leave the sweep a way round them);
+// section receives the section it was cut down to.
+int OpenToolBetweenLimitSheets(int* targetBody, int* profileBody, int vertexA, int vertexB,
+                               ExtentProfileFrame* profileFrame, ExtentProfilePlane* profilePlane, int fromSheet,
+                               int toSheet, int profileSide, int isProtrusion, IUnknown* domain, int featureId,
+                               int* featureError, OpenSection* section);
+// What an open profile adds between the limits lies between the profile, its
+// extensions to the part and the part, so over the section: a part grown
+// out towards the room's edges took material from no such region (the
+// profile does not close against the part there) and is refused (214). A
+// feature error or 0.
+int OpenProtrusionWithinSection(int targetBody, const OpenSection& section);
+// The boolean of an open profile's from-to tool with the part, as between
+// two planes (faces chosen by the marks of the profile's own side faces),
+// and the body check after it. A feature error or 0.
+int OpenFromToBoolean(int featureId, int* targetBody, int* tool, int isProtrusion, int* featureError);
+
 // ---- limit sheets ----------------------------------------------------------------------
 // A sheet standing for a construction limit (a face or a body that is not
 // the part); a solid limit becomes its boundary (its solid regions made

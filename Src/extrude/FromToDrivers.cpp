@@ -29,6 +29,17 @@ int SheetToolChangesNothing(int tool, int target, bool isProtrusion) {
     return isProtrusion ? kFeToolMissesProtrusion : kFeToolMissesCut;
 }
 
+// An open profile between construction limits on a solid part, with no end
+// treatment and no sheet-metal cut, is closed off against the part and cut
+// down to the room between the limits.
+bool OpenProfileBetweenLimitsOnSolid(bool isOpen, int target, bool isProtrusion, int sheetMetalOption,
+                                     const TreatmentValues* start, const TreatmentValues* end) {
+    if (!isOpen || (!isProtrusion && sheetMetalOption)) return false;
+    if (start && end && (start->type != kTreatmentNone || end->type != kTreatmentNone)) return false;
+    int type = 0;
+    return pf::BodyAskType(target, &type) == 0 && type == GM_BODY_type_solid;
+}
+
 int Mapped(int kernelError) { return pf::FeatureErrorFromKernelError(kernelError); }
 
 // A limit sheet the driver made: deleted on every path unless a boolean
@@ -161,6 +172,21 @@ extern "C" int QX_FromCSGToCSG(int* targetBody, int* profileBody, ExtentProfileF
                                  sameBody);
     if (!err) err = OffsetLimitSheets(firstOffset, secondOffset, &s1.tag, &s2.tag);
     if (err) return Mapped(err);
+    if (OpenProfileBetweenLimitsOnSolid(isOpen != 0, *targetBody, isProtrusion != 0, sheetMetalOption,
+                                        startTreatment, endTreatment)) {
+        OpenSection section;
+        int q = OpenToolBetweenLimitSheets(targetBody, profileBody, a, b, profileFrame, profilePlane, s1.tag, s2.tag,
+                                           profileSide, isProtrusion, domain, featureId, featureError, &section);
+        if (q) return q;
+        watch.StopTool();
+        watch.StartBoolean();
+        q = OpenFromToBoolean(featureId, targetBody, profileBody, isProtrusion, featureError);
+        if (!q && isProtrusion) q = OpenProtrusionWithinSection(*targetBody, section);
+        if (q) return q;
+        watch.StopBoolean();
+        watch.LogTimes();
+        return 0;
+    }
     Treatments treatments(profilePlane, profileFrame, startTreatment, endTreatment);
     err = pf::ExtrudeFromTo(targetBody, profileBody, profileFrame, &s1.tag, &s2.tag, &profilePlane->normal,
                             profileSide, isProtrusion, domain, featureId, featureError, 1, treatments.callback,

@@ -230,7 +230,7 @@ namespace {
 // other code as the part services map it.
 int CloseOffResult(int code) {
     if (code == 0) return 0;
-    if (code == 942) return 214;
+    if (code == 942) return kFeCloseOff;
     return pf::FeatureErrorFromKernelError(code);
 }
 

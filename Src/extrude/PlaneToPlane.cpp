@@ -418,3 +418,17 @@ extern "C" int QX_from_RP_to_RP(int* targetBody, int* profileBody, ExtentProfile
     if (!pf::DebugCheckBody(*targetBody, "fromto")) return kFeNamedEntities;
     return 0;
 }
+
+namespace tbx {
+
+int OpenFromToBoolean(int featureId, int* targetBody, int* tool, int isProtrusion, int* featureError) {
+    if (!pf::GetAttdef(pf::Attdef::Mark) || !pf::GetAttdef(pf::Attdef::TempFace)) return Mapped(99);
+    const int r = FromRPToRPBoolean(featureId, targetBody, tool, isProtrusion, 1, 0, kExtentFromTo, 1,
+                                    &CheckImprintResult, &SelectToolFacesByExtent, &AcceptBooleanWarning,
+                                    featureError);
+    if (r) return r;
+    if (!pf::DebugCheckBody(*targetBody, "fromto")) return kFeNamedEntities;
+    return 0;
+}
+
+}  // namespace tbx

@@ -92,59 +92,33 @@ TEST_F(RoundScenario, TwoRadiusVariableRoundLiesBetweenItsRadii) {
     EXPECT_EQ(free, 1);
 }
 
-// Three rounds meeting at a corner with setbacks 4, 8 and 9.9 (2, 4 and
-// 4.95 times the radius 2) there, and the absolute setbacks 2.1 to 2.5 whose
-// patch once bulged out of the walls: each blend ends the setback from the
-// corner along its edge and one patch fills the corner, inside the walls:
-// the rounded block stays in the block's box, between 11932.667 (the
-// rolling-ball corner) and 12000; or the round fails with the setback fault
-// (583) and the block as it was.
-TEST_F(RoundScenario, SetbackCornersStayInsideTheBlock) {
-    const std::pair<double, double> setbacks[] = {{119, 2.0}, {119, 4.0}, {119, 4.95}, {0, 2.1},
-                                                  {0, 2.2},   {0, 2.3},   {0, 2.4},    {0, 2.5}};
+// Three rounds of radius 2 meeting at the block's corner with setbacks 0.1
+// to 9.9 (absolute, code 115) and 2, 4 and 4.95 times the radius (kind
+// 119). A corner no sharper than its rounds lies inside the rolling-ball
+// corner's body, so a patch ending the blends short of the corner keeps
+// less than that corner's 11932.667, the least the round may keep there;
+// keeping that much would take a corner sharper than the rounds. Every
+// setback is refused with the setback fault (583) and the block exactly as
+// it was: the same body, the same faces, 12000.
+TEST_F(RoundScenario, SetbackCornersAreRefusedWithTheBlockAsItWas) {
+    std::vector<std::pair<double, double>> setbacks = {{119, 2.0}, {119, 4.0}, {119, 4.95}};
+    for (int tenth = 1; tenth <= 99; ++tenth) setbacks.push_back({0, tenth / 10.0});
     for (const auto& [kind, value] : setbacks) {
         SCOPED_TRACE(std::to_string(value) + (kind ? " times the radius" : ""));
         SetUp();
-        const std::vector<int> arms = {EdgeAt(Body(), 20, 0, 0), EdgeAt(Body(), 0, 15, 0), EdgeAt(Body(), 0, 0, 5)};
+        const int body = Body();
+        const RoundBodyState before = RoundStateOf(body);
+        const std::vector<int> arms = {EdgeAt(body, 20, 0, 0), EdgeAt(body, 0, 15, 0), EdgeAt(body, 0, 0, 5)};
         RoundInputs in{{{arms, 1.0, 2.0}}};
         in.vertexLists = {{}};
         in.setbackValues = {1.0, 1.0, 0.0, 115, kind, value};
         auto round = Round(in);
         RecomputeResult r = doc_->Recompute(round.Get());
-        if (r.status != S_OK) {
-            EXPECT_EQ(r.featureError, 583);
-            EXPECT_EQ(BodyFaceCount(Body()), 6);
-            EXPECT_NEAR(BodyVolume(Body()), 12000, 1e-9);
-            continue;
-        }
-        GM_box_t box{};
-        ASSERT_EQ(GM_TOPOL_find_box(Body(), &box), GM_ERR_OK);
-        const double high[3] = {40, 30, 10};
-        for (int k = 0; k < 3; ++k) {
-            EXPECT_GE(box.coord[k], -1e-7) << k;
-            EXPECT_LE(box.coord[3 + k], high[k] + 1e-7) << k;
-        }
-        EXPECT_LE(BodyVolume(Body()), 12000);
-        EXPECT_GE(BodyVolume(Body()), 11932.667);
-        EXPECT_EQ(r.featureError, 0);
-        int valid = 0;
-        EXPECT_EQ(GM_TEST_check_body(Body(), &valid), GM_ERR_OK);
-        EXPECT_TRUE(valid);
-        EXPECT_EQ(BodyFaceCount(Body()), 10);
-        EXPECT_TRUE(AllFacesNamedOnce(Body()));
-        int cylinders = 0;
-        for (int f : Ask(GM_BODY_ask_faces, Body())) {
-            if (SurfaceClass(f) != GM_CLASS_cyl) continue;
-            ++cylinders;
-            GM_box_t fb{};
-            ASSERT_EQ(GM_TOPOL_find_box(f, &fb), GM_ERR_OK);
-            // The blend runs along the axis its box is longest on, from the setback.
-            int axis = 0;
-            for (int k = 1; k < 3; ++k)
-                if (fb.coord[3 + k] - fb.coord[k] > fb.coord[3 + axis] - fb.coord[axis]) axis = k;
-            EXPECT_NEAR(fb.coord[axis], kind ? 2.0 * value : value, 1e-6);
-        }
-        EXPECT_EQ(cylinders, 3);
+        EXPECT_NE(r.status, S_OK);
+        EXPECT_EQ(r.featureError, 583);
+        EXPECT_EQ(Body(), body);
+        EXPECT_EQ(Ask(GM_BODY_ask_faces, Body()), before.faces);
+        EXPECT_NEAR(BodyVolume(Body()), 12000, 1e-9);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -429,52 +430,224 @@ TEST_F(FromTo, ConstructionLimits) {
     }
 }
 
-// A bevel of the block's top far edge (the line from (30, 0, 10) to
-// (40, 0, 5) in the plane y = 0, the corner side taken) between the planes
-// y = -1 and y = 31 runs the block's whole depth: 0.5 x 10 x 5 x 30 = 750
-// goes. Between two solid construction bodies there (the slabs y -6...-1
-// and y 31...36) the open profile is swept into a sheet that only imprints
-// the block: the cutout removes nothing and is refused (206) with the block
-// exactly as it was, never posted as a success.
-TEST_F(FromTo, OpenBevelBetweenPlanesAndBetweenSolidBodies) {
+// A bevel of the block's top far edge: the open line from (30, 0, 10) to
+// (40, 0, 5) drawn in the plane y = 0, the corner side taken, cut between
+// two limits across the block's depth. Each cut removes the corner's
+// triangle (0.5 x 10 x 5 = 25) times the length of the block's depth the
+// limits bound: between the planes y = -1 and y = 31 all 30 of it (11,250).
+// Between two solid construction slabs the room runs from the near face of
+// one to the near face of the other; limits that bound no room, that miss
+// the sweep, that leave it a way round them (a slab narrower than the
+// block's section) or whose room misses the block are refused with the
+// block exactly as it was.
+struct OpenBevelCase {
+    const char* name;
+    double fromY, fromDepth, toY, toDepth;  // the slabs' y ranges
+    double x0, width;                        // the slabs' x range
+    double volume;                           // 0: refused
+    int faces;
+    int featureError;
+};
+
+class OpenBevel : public FromTo {
+protected:
+    static constexpr double kTriangle = 25.0;
+
+    RecomputeResult Cut(const Limit& from, const Limit& to) {
+        auto p = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 1, 0}, tagGVector{1, 0, 0}));
+        p->Line({30, 0, 10}, {40, 0, 5});
+        auto f = Feature("JMCutoutFunction", true, p, from, to);
+        f->Inputs()->Value(5, 2);
+        return doc_->Recompute(f.Get());
+    }
+    Limit Slab(double y, double depth, double x0 = -5, double width = 50) {
+        return {Limit::OtherBody, {}, 0, Solid(x0, y, -5, width, depth, 20)};
+    }
+    // The refusal leaves the block's body, volume and faces as they were.
+    void ExpectRefused(const RecomputeResult& r, int body, const std::vector<int>& facesBefore, int featureError) {
+        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
+        if (featureError) EXPECT_EQ(r.featureError, featureError);
+        else EXPECT_NE(r.featureError, 0);
+        EXPECT_EQ(Body(), body);
+        EXPECT_NEAR(BodyVolume(Body()), 12000.0, 1e-6);
+        std::vector<int> facesAfter;
+        ASSERT_EQ(pf::BodyAskFaces(Body(), facesAfter), 0);
+        EXPECT_EQ(facesAfter, facesBefore);
+    }
+};
+
+TEST_F(OpenBevel, BetweenPlanesAndBetweenSolidBodies) {
+    {
+        SCOPED_TRACE("between the planes y = -1 and y = 31");
+        Block();
+        auto plane = [](double y) {
+            return Limit{Limit::RefPlane, MakePlaneRecord(tagGPosition{0, y, 0}, tagGVector{0, 1, 0}, tagGVector{1, 0, 0})};
+        };
+        RecomputeResult r = Cut(plane(-1), plane(31));
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_NEAR(BodyVolume(Body()), 12000.0 - kTriangle * 30, 1e-6);
+        EXPECT_EQ(BodyFaceCount(Body()), 7);
+        EXPECT_TRUE(pf::DebugCheckBody(Body(), "test"));
+    }
+    const OpenBevelCase cases[] = {
+        {"beyond the block", -6, 5, 31, 5, -5, 50, 12000 - kTriangle * 30, 7, 0},
+        {"beyond the block, from and to the other way", 31, 5, -6, 5, -5, 50, 12000 - kTriangle * 30, 7, 0},
+        {"inside the block's depth", 9, 5, 19, 5, -5, 50, 12000 - kTriangle * 5, 9, 0},
+        {"one inside, one beyond", -6, 5, 19, 5, -5, 50, 12000 - kTriangle * 19, 8, 0},
+        {"touching the block's faces", -5, 5, 30, 5, -5, 50, 12000 - kTriangle * 30, 7, 0},
+        {"outer faces coincident with the block's", 0, 5, 25, 5, -5, 50, 12000 - kTriangle * 20, 9, 0},
+        {"limits that meet: no room between", 9, 5, 14, 5, -5, 50, 0, 0, 0},
+        {"both beyond the back: the room misses the block", 31, 5, 40, 5, -5, 50, 0, 0, 206},
+        {"slabs beside the block: the sweep misses them", -6, 5, 31, 5, 100, 10, 0, 0, 0},
+        {"slabs narrower than the corner: a way round", -6, 5, 31, 5, 35, 20, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        Block();
+        const int body = Body();
+        std::vector<int> facesBefore;
+        ASSERT_EQ(pf::BodyAskFaces(body, facesBefore), 0);
+        RecomputeResult r = Cut(Slab(c.fromY, c.fromDepth, c.x0, c.width), Slab(c.toY, c.toDepth, c.x0, c.width));
+        if (c.volume == 0) {
+            ExpectRefused(r, body, facesBefore, c.featureError);
+            continue;
+        }
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_NEAR(BodyVolume(Body()), c.volume, 1e-6);
+        EXPECT_EQ(BodyFaceCount(Body()), c.faces);
+        EXPECT_TRUE(pf::DebugCheckBody(Body(), "test"));
+        GM_box_t box{};
+        ASSERT_EQ(GM_TOPOL_find_box(Body(), &box), 0);
+        const double high[3] = {40, 30, 10};
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(box.coord[k], 0.0, 1e-6) << k;
+            EXPECT_NEAR(box.coord[3 + k], high[k], 1e-6) << k;
+        }
+    }
+}
+
+// Slabs placed at random along the block's depth, in front of, inside and
+// behind it, either given first: each cut removes the triangle times the
+// part of the depth that lies between the slabs' near faces, or is refused
+// with the block as it was when that part is empty.
+TEST_F(OpenBevel, SeededSlabPositions) {
+    unsigned state = 95u;
+    auto next = [&state](double lo, double hi) {
+        state = state * 1103515245u + 12345u;
+        return std::round((lo + (hi - lo) * ((state >> 8) & 0xffff) / 65535.0) * 4) / 4;
+    };
+    for (int i = 0; i < 10; ++i) {
+        const double front = next(-15, 35), d1 = next(1, 8), gap = next(-2, 25), d2 = next(1, 8);
+        const double lo = front + d1, hi = lo + std::max(gap, 0.0);
+        // Odd rows give the back slab as the from limit.
+        const bool backFirst = i % 2 != 0;
+        const double y1 = backFirst ? hi : front, depth1 = backFirst ? d2 : d1;
+        const double y2 = backFirst ? front : hi, depth2 = backFirst ? d1 : d2;
+        SCOPED_TRACE("slabs at y " + std::to_string(y1) + " + " + std::to_string(depth1) + " and " +
+                     std::to_string(y2) + " + " + std::to_string(depth2));
+        SetUp();
+        Block();
+        const int body = Body();
+        std::vector<int> facesBefore;
+        ASSERT_EQ(pf::BodyAskFaces(body, facesBefore), 0);
+        RecomputeResult r = Cut(Slab(y1, depth1), Slab(y2, depth2));
+        // The depth of the block between the slabs' near faces.
+        const double depth = std::min(hi, 30.0) - std::max(lo, 0.0);
+        if (hi - lo <= 1e-9 || depth <= 1e-9) {
+            ExpectRefused(r, body, facesBefore, 0);
+            continue;
+        }
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_NEAR(BodyVolume(Body()), 12000.0 - kTriangle * depth, 1e-6);
+        EXPECT_TRUE(pf::DebugCheckBody(Body(), "test"));
+    }
+}
+
+// The same bevel between other kinds of limit around the room y 14 ... 19:
+// the slabs' facing faces, a slab and a plane either way round, and the
+// slabs grown by offsets 1 and 2 (faces at y 15 and 17, as a closed triangle
+// gives between them).
+TEST_F(OpenBevel, FacesPlanesAndOffsetsAsLimits) {
+    auto plane = [](double y) {
+        return Limit{Limit::RefPlane, MakePlaneRecord(tagGPosition{0, y, 0}, tagGVector{0, 1, 0}, tagGVector{1, 0, 0})};
+    };
+    auto faceOf = [](int body, double y) {
+        std::vector<int> faces;
+        EXPECT_EQ(pf::BodyAskFaces(body, faces), 0);
+        for (int f : faces) {
+            GM_box_t b{};
+            if (GM_TOPOL_find_box(f, &b) == 0 && std::fabs(b.coord[1] - y) < 1e-9 && std::fabs(b.coord[4] - y) < 1e-9)
+                return Limit{Limit::OtherFace, {}, 0, f};
+        }
+        return Limit{};
+    };
     const struct {
         const char* name;
-        bool bodies;
-    } rows[] = {{"between the planes", false}, {"between the bodies", true}};
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
+        std::function<std::pair<Limit, Limit>()> limits;
+        double depth;
+    } cases[] = {
+        {"the slabs' facing faces", [&] { return std::make_pair(faceOf(Solid(-5, 9, -5, 50, 5, 20), 14),
+                                                                faceOf(Solid(-5, 19, -5, 50, 5, 20), 19)); }, 5},
+        {"a slab to a plane", [&] { return std::make_pair(Slab(9, 5), plane(19)); }, 5},
+        {"a plane to a slab", [&] { return std::make_pair(plane(14), Slab(19, 5)); }, 5},
+        {"slabs grown by offsets 1 and 2", [&] { return std::make_pair(Offset(Slab(9, 5), 1.0), Offset(Slab(19, 5), 2.0)); },
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        Block();
+        const auto [from, to] = c.limits();
+        RecomputeResult r = Cut(from, to);
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_NEAR(BodyVolume(Body()), 12000.0 - kTriangle * c.depth, 1e-6);
+        EXPECT_EQ(BodyFaceCount(Body()), 9);
+        EXPECT_TRUE(pf::DebugCheckBody(Body(), "test"));
+    }
+}
+
+// A tab from the open U (30, 0, 10) - (30, 0, 15) - (35, 0, 15) - (35, 0, 10)
+// raised between slabs (z up to 25). Between slabs y 9 ... 14 and y 19 ... 24
+// on the U's inner side it adds 5 x 5 over the 5 between them. On the U's
+// outer side, or between slabs beyond the block (y -6 ... -1 and 31 ... 36,
+// where past the block's depth the U has nothing to close against), the
+// profile closes no region against the block there: the protrusion is
+// refused (214) with the block as it was, not grown out to the room's edges.
+TEST_F(OpenBevel, TabBetweenSlabs) {
+    const struct {
+        const char* name;
+        int side;
+        double fromY, toY;
+        double volume;  // 0: refused
+    } cases[] = {
+        {"inner side, slabs inside the depth", 1, 9, 19, 12000.0 + 5 * 5 * 5},
+        {"outer side", 2, 9, 19, 0},
+        {"inner side, slabs beyond the block", 1, -6, 31, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         SetUp();
         Block();
         const int body = Body();
         std::vector<int> facesBefore;
         ASSERT_EQ(pf::BodyAskFaces(body, facesBefore), 0);
         auto p = doc_->AddProfile(MakePlaneRecord(tagGPosition{0, 0, 0}, tagGVector{0, 1, 0}, tagGVector{1, 0, 0}));
-        p->Line({30, 0, 10}, {40, 0, 5});
-        Limit from, to;
-        if (row.bodies) {
-            from = {Limit::OtherBody, {}, 0, Solid(-5, -6, -5, 50, 5, 20)};
-            to = {Limit::OtherBody, {}, 0, Solid(-5, 31, -5, 50, 5, 20)};
-        } else {
-            from = {Limit::RefPlane, MakePlaneRecord(tagGPosition{0, -1, 0}, tagGVector{0, 1, 0}, tagGVector{1, 0, 0})};
-            to = {Limit::RefPlane, MakePlaneRecord(tagGPosition{0, 31, 0}, tagGVector{0, 1, 0}, tagGVector{1, 0, 0})};
-        }
-        auto f = Feature("JMCutoutFunction", true, p, from, to);
-        f->Inputs()->Value(5, 2);
+        p->Line({30, 0, 10}, {30, 0, 15});
+        p->Line({30, 0, 15}, {35, 0, 15});
+        p->Line({35, 0, 15}, {35, 0, 10});
+        auto f = Feature("JMProtrusionFunction", true, p, {Limit::OtherBody, {}, 0, Solid(-5, c.fromY, -5, 50, 5, 30)},
+                         {Limit::OtherBody, {}, 0, Solid(-5, c.toY, -5, 50, 5, 30)}, 1);
+        f->Inputs()->Value(5, c.side);
         RecomputeResult r = doc_->Recompute(f.Get());
-        if (!row.bodies) {
-            ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
-            EXPECT_NEAR(BodyVolume(Body()), 11250.0, 1e-6);
-            EXPECT_EQ(BodyFaceCount(Body()), 7);
-            EXPECT_TRUE(pf::DebugCheckBody(Body(), "test"));
+        if (c.volume == 0) {
+            ExpectRefused(r, body, facesBefore, 214);
             continue;
         }
-        EXPECT_EQ(r.status, JM_E_RECOMPUTE_FAILED);
-        EXPECT_EQ(r.featureError, 206);
-        EXPECT_EQ(Body(), body);
-        EXPECT_NEAR(BodyVolume(Body()), 12000.0, 1e-6);
-        std::vector<int> facesAfter;
-        ASSERT_EQ(pf::BodyAskFaces(Body(), facesAfter), 0);
-        EXPECT_EQ(facesAfter, facesBefore);
+        ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
+        EXPECT_NEAR(BodyVolume(Body()), c.volume, 1e-6);
+        EXPECT_EQ(BodyFaceCount(Body()), 11);
+        EXPECT_TRUE(pf::DebugCheckBody(Body(), "test"));
     }
 }
 

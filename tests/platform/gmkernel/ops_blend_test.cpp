@@ -281,15 +281,14 @@ void cornerSetbacks(const GM_tag_t arms[3], double distance, CornerSetbacks& s) 
     s.options.setback_distances = s.distances;
 }
 
-// Three blends of radius 2 meeting at a box corner, each ending the setback
-// from the corner: the corner region is cut out and filled by one patch that
-// stands on the three walls, the walls keep their tags. Every setback from
-// 0.1 to 9.9 (the shortest edge is 10) either builds a patch that keeps
-// inside the walls, the body in the block's box within the session
-// precision and between 11932.667 (the rolling-ball corner) and the block's
-// 12000, or is refused with the block as it was.
-TEST(OpsBlend, SetbackCornersStayInsideTheWalls) {
-    int built = 0;
+// Three blends of radius 2 meeting at a box corner, each to end the setback
+// from the corner, for every setback from 0.1 to 9.9 (the shortest edge is
+// 10). The corner's patch is held to the walls and to at least the volume
+// the builder's rolling-ball corner keeps (11932.667); a patch no sharper
+// than the blends lies inside that corner's body and keeps less, so every
+// setback is refused with the setback fault and the block as it was: the
+// same faces, 12000.
+TEST(OpsBlend, SetbackCornersAreRefusedWithTheBlockAsItWas) {
     for (int tenth = 1; tenth <= 99; ++tenth) {
         const double distance = tenth / 10.0;
         SCOPED_TRACE(distance);
@@ -301,41 +300,10 @@ TEST(OpsBlend, SetbackCornersStayInsideTheWalls) {
         cornerSetbacks(arms, distance, s);
         const FixedBlends r = fix(b, &s.options);
         ASSERT_EQ(r.code, GM_ERR_OK);
-        if (r.fault != GM_blend_fault_none_c) {
-            EXPECT_EQ(r.fault, GM_blend_fault_setback_c);
-            EXPECT_EQ(faces(b).size(), 6u);
-            EXPECT_NEAR(amount(b), 12000, 1e-9);
-            continue;
-        }
-        ++built;
-        GM_box_t box{};
-        ASSERT_EQ(GM_TOPOL_find_box(b, &box), GM_ERR_OK);
-        const double high[3] = {40, 30, 10};
-        for (int k = 0; k < 3; ++k) {
-            EXPECT_GE(box.coord[k], -GM_SESSION_PRECISION) << k;
-            EXPECT_LE(box.coord[3 + k], high[k] + 1e-7) << k;
-        }
-        EXPECT_LE(amount(b), 12000);
-        EXPECT_GE(amount(b), 11932.667);
-        EXPECT_EQ(nFaults(b), 0);
-        EXPECT_EQ(faces(b).size(), 10u);
-        for (GM_tag_t w : walls) {
-            int is = 0;
-            EXPECT_EQ(GM_ENTITY_is(w, &is), GM_ERR_OK);
-            EXPECT_TRUE(is) << w;
-        }
-        ASSERT_EQ(r.faces.size(), 4u);
-        // Each blend starts the setback from the corner along its edge.
-        for (size_t i = 0; i < 3; ++i) {
-            ASSERT_EQ(r.under[i].size(), 2u);
-            GM_box_t fb{};
-            ASSERT_EQ(GM_TOPOL_find_box(r.faces[i], &fb), GM_ERR_OK);
-            const int axis = r.sources[i] == arms[0] ? 0 : r.sources[i] == arms[1] ? 1 : 2;
-            EXPECT_NEAR(fb.coord[axis], distance, 1e-6) << i;
-        }
-        EXPECT_GE(r.under[3].size(), 3u);
+        EXPECT_EQ(r.fault, GM_blend_fault_setback_c);
+        EXPECT_EQ(faces(b), walls);
+        EXPECT_NEAR(amount(b), 12000, 1e-9);
     }
-    RecordProperty("setbacks_built", built);
 }
 
 

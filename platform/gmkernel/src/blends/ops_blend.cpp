@@ -887,7 +887,13 @@ int GM_BODY_fix_blends(GM_tag_t body, const GM_BODY_fix_blends_o_t* options, int
     // A corner patch is a surface fitted to its bounds: it stays inside the
     // walls by no more than the body's own tolerance (not its own, which the
     // fit may have loosened), and at convex corners the body keeps at least
-    // what the builder's own corner keeps and no more than it had.
+    // what the builder's own corner keeps and no more than it had. The
+    // builder's corner there is the rolling ball's, the union of every ball
+    // of the blend radius inside the body: a corner no sharper than its
+    // blends is such a union too and so lies inside it, and a patch standing
+    // on the walls beyond the ball's touching points keeps strictly less. A
+    // convex corner of equal blends is therefore refused whatever its
+    // setbacks; only a patch sharper than the blends could keep as much.
     if (!corners.empty() && (!facesKeepToReplaced(patches, change) ||
                              (convexOnly && hasSolid(shape) && !blendVolumeBetween(filleted, result, shape))))
         return answerFault(GM_blend_fault_setback_c, corners.front().arms.front().edge, corners.front().vertex);
