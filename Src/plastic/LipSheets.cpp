@@ -56,6 +56,22 @@ std::vector<JMLipLoop*> LoopsOf(const JMLipFace& face) {
     return out;
 }
 
+// 1 when some edge or vertex of the sheet is less precise than the
+// tolerance its wire was made with.
+bool SheetOutgrowsTolerance(int sheet, double tolerance) {
+    std::vector<int> edges, vertices;
+    if (pf::BodyAskEdges(sheet, edges) || pf::BodyAskVertices(sheet, vertices)) return true;
+    for (int e : edges) {
+        double p = 0;
+        if (pf::EdgeAskPrecision(e, &p) || p > tolerance) return true;
+    }
+    for (int v : vertices) {
+        double p = 0;
+        if (pf::VertexAskPrecision(v, &p) || p > tolerance) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 // ---- four-sided sheets ----
@@ -156,10 +172,13 @@ int JMLipFace::GetFourSidedSheetBody(int* body) {
     if (!held) {
         if (int e = pf::FaceAttachSurfs({face}, {surface_})) return dropWire(e);
         // On a surface closed round its axis the wire may bound the face the
-        // wrong way round (half a turn reads the same either way): such a
-        // sheet is trimmed from the surface instead.
+        // wrong way round (half a turn reads the same either way): the face
+        // is then faulty, or its edges no longer lie on it and the kernel
+        // widens their tolerances to cover the gap. Such a sheet is trimmed
+        // from the surface instead.
         int faults = 0;
         if (int e = pf::BodyCheck(wire, &faults)) return dropWire(e);
+        if (!faults && SheetOutgrowsTolerance(wire, 2 * precision)) faults = 1;
         if (faults) {
             pf::Delete(wire);
             for (JMLipCoedge* c : coedges) c->SetSheetEdge(0);
