@@ -576,3 +576,87 @@ TEST(LipFaceEdges, CylindricalPatchSheetByImprinting) {
     }
     for (int t : {py, px, pb, pt, cyl}) pf::Delete(t);
 }
+
+namespace {
+
+// The plane through `at` with normal n as a B-surface over [u0, u1] x [v0, v1]
+// of the plane's own parameters.
+int LeBPlane(const tagGPosition& at, const tagGUnitVector& n, double u0, double v0, double u1, double v1) {
+    const int plane = LePlane(at, n);
+    int bsurf = 0;
+    EXPECT_EQ(pf::SurfMakeBsurf(plane, GM_uvbox_t{{u0, v0, u1, v1}}, 1e-9, &bsurf), GM_ERR_OK);
+    pf::Delete(plane);
+    int cls = 0;
+    pf::AskClass(bsurf, &cls);
+    EXPECT_EQ(cls, GM_CLASS_bsurf);
+    return bsurf;
+}
+
+double LeDistanceTo(int surface, const tagGPosition& p) {
+    tagGPosition on{};
+    EXPECT_EQ(pf::GeomNearestPoint(surface, p, &on), GM_ERR_OK);
+    return VectorLength(VectorDifference(on, p));
+}
+
+}  // namespace
+
+// The edge along z = 0, y = 5 leaves a B-surface patch of x = 0 (y 0..10,
+// z -1..1, width 1) towards its back; the next neighbour, a patch of x = -1
+// far off at y 20..30, is never met. The previous patch is widened across
+// by 2 on both sides (z -3..3), the next neighbour made again as its offset
+// by the width, behind it, and the edge runs 1 long to x = -1. A cap offset
+// made from a B-surface cap is made again at its own distance (the height
+// 1.5), not at the width; a previous neighbour on a plane is refused.
+TEST(LipFaceEdges, PreviousNeighbourOnABSurfaceIsWidened) {
+    const double mm = kLeMm;
+    const int patch = LeBPlane(tagGPosition{0, 0, 0}, tagGUnitVector{1, 0, 0}, 0, -1 * mm, 10 * mm, 1 * mm);
+    const int far = LeBPlane(tagGPosition{-1 * mm, 0, 0}, tagGUnitVector{1, 0, 0}, 20 * mm, -1 * mm, 30 * mm, 1 * mm);
+    const int floor = LePlane(tagGPosition{0, 0, 0}, tagGUnitVector{0, 0, 1});
+    const int across = LePlane(tagGPosition{0, 5 * mm, 0}, tagGUnitVector{0, 1, 0});
+    JMLipFace previous(&patch, 1, 1 * mm, 1.5 * mm), next(&far, 1, 0, 0), self(&floor, 1, 0, 0),
+        other(&across, 1, 0, 0);
+    const tagGPosition start{0, 5 * mm, 0};
+    ASSERT_EQ(self.IntersectWith(&other, &previous, &next, start, nullptr, 0), 0);
+    const JMLipCoedge* c = self.FindCoedgeSharedWith(&other);
+    ASSERT_NE(c, nullptr);
+    tagGPosition p0{}, p1{};
+    ASSERT_EQ(JMGetCoedgeEndPoints(c, &p0, &p1, 1), 0);
+    const tagGPosition far0 = VectorLength(VectorDifference(p0, start)) < 1e-12 ? p1 : p0;
+    EXPECT_NEAR(far0.x, -1 * mm, 1e-10);
+    EXPECT_NEAR(far0.y, 5 * mm, 1e-10);
+    EXPECT_NEAR(far0.z, 0, 1e-10);
+    // The previous patch now reaches z = +-3 and the next lies on x = -1
+    // over it, facing away from the previous one.
+    int cls = 0;
+    pf::AskClass(previous.Surface(), &cls);
+    EXPECT_EQ(cls, GM_CLASS_bsurf);
+    for (double z : {-2.9 * mm, 2.9 * mm}) {
+        EXPECT_LT(LeDistanceTo(previous.Surface(), tagGPosition{0, 5 * mm, z}), 1e-9);
+        EXPECT_LT(LeDistanceTo(next.Surface(), tagGPosition{-1 * mm, 5 * mm, z}), 1e-9);
+    }
+    EXPECT_EQ(next.Sense(), 0);
+
+    // A cap offset lies at the height from its cap.
+    int block = 0;
+    ASSERT_EQ(GM_TEST_make_block(10 * mm, 10 * mm, 10 * mm, &block), GM_ERR_OK);
+    std::vector<int> faces;
+    pf::BodyAskFaces(block, faces);
+    ASSERT_FALSE(faces.empty());
+    JMLipCapFace cap(faces[0], 0, 1 * mm, 0, 1.5 * mm);
+    ASSERT_EQ(cap.Valid(), 1);
+    const int capPatch = LeBPlane(tagGPosition{0, 0, 0}, tagGUnitVector{0, 0, 1}, 0, 0, 10 * mm, 10 * mm);
+    ASSERT_EQ(cap.SetSurface(&capPatch, 1), 0);
+    JMLipCapFaceOff capOff(&cap, -1.5 * mm, 0, 0);
+    ASSERT_EQ(capOff.Valid(), 1);
+    ASSERT_EQ(JMRepairBSurfaceNeighbour(&cap, &capOff), 0);
+    tagGPosition probe{};
+    for (const double x : {2 * mm, 5 * mm}) {
+        ASSERT_EQ(pf::GeomNearestPoint(capOff.Surface(), tagGPosition{x, x, 7 * mm}, &probe), GM_ERR_OK);
+        EXPECT_NEAR(std::fabs(probe.z), 1.5 * mm, 1e-9);
+    }
+    EXPECT_EQ(capOff.Sense(), 0);
+
+    JMLipFace flat(&floor, 1, 1 * mm, 0);
+    EXPECT_EQ(JMRepairBSurfaceNeighbour(&flat, &next), kLipImpossible);
+    for (int t : {patch, far, floor, across, block, capPatch}) pf::Delete(t);
+}
