@@ -254,7 +254,10 @@ int JMLip::GetLipBody(int* volume, int* capCorner, int* sideCorner, int* endFlag
     JMLipFace* startNeighbour = nullptr;
     JMLipFace* endNeighbour = nullptr;
     if (closed) {
-        // A ring: one plane square to the edge at its start closes both ends.
+        // A ring has no neighbours: a piece linked to it cannot meet it.
+        for (const JMLip* other : {previousLip_, nextLip_})
+            if (other && other != this && other->sideOffsetFaceObject_) return finish(kLipImpossible);
+        // One plane square to the edge at its start closes both ends.
         int plane = 0;
         if (int err = JMPlaneNormalToEdgeAtEnd(edge_, true, &plane)) return finish(err);
         made.push_back(plane);

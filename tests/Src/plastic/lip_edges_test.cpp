@@ -660,3 +660,74 @@ TEST(LipFaceEdges, PreviousNeighbourOnABSurfaceIsWidened) {
     EXPECT_EQ(JMRepairBSurfaceNeighbour(&flat, &next), kLipImpossible);
     for (int t : {patch, far, floor, across, block, capPatch}) pf::Delete(t);
 }
+
+// A face on a surface the kernel cannot span untrimmed (an offset of a
+// B-surface) that shares a closed edge with its neighbour is cut from its
+// model face along that edge: the wall of a cylinder r 5, h 10 cut by the
+// circle at z = 5 keeps the upper band, the one bounded by the face's loop
+// (the top circle, the seam down to the end face, the circle at 5): area
+// 2 pi 5 x 5, one face, recorded as the sheet face. Without a model face
+// the face is refused.
+TEST(LipFaceEdges, ClosedEdgeSheetCutFromTheModelFace) {
+    const double r = 5 * kLeMm, h = 10 * kLeMm;
+    int cyl = 0;
+    ASSERT_EQ(GM_TEST_make_cylinder(r, h, &cyl), GM_ERR_OK);
+    std::vector<int> faces;
+    pf::BodyAskFaces(cyl, faces);
+    int wall = 0;
+    for (int f : faces) {
+        int s = 0, cls = 0;
+        pf::FaceAskSurface(f, &s);
+        pf::AskClass(s, &cls);
+        if (cls == GM_CLASS_cyl) wall = f;
+    }
+    ASSERT_NE(wall, 0);
+    const int patch = LeBPlane(tagGPosition{0, 0, 0}, tagGUnitVector{1, 0, 0}, 0, 0, 1 * kLeMm, 1 * kLeMm);
+    int other = 0, cls = 0;
+    ASSERT_EQ(pf::SurfOffset(patch, 1 * kLeMm, &other), GM_ERR_OK);
+    pf::AskClass(other, &cls);
+    ASSERT_TRUE(cls < GM_CLASS_plane || cls > GM_CLASS_bsurf) << cls;
+    const int top = LePlane(tagGPosition{0, 0, h}, tagGUnitVector{0, 0, 1});
+    const int across = LePlane(tagGPosition{0, 0, 0}, tagGUnitVector{0, 1, 0});
+    const int middle = LePlane(tagGPosition{0, 0, h / 2}, tagGUnitVector{0, 0, -1});
+    int upper = 0, lower = 0, seam = 0;
+    ASSERT_EQ(pf::CircleCreate(tagGPosition{0, 0, h}, tagGUnitVector{0, 0, 1}, tagGUnitVector{1, 0, 0}, r, &upper),
+              GM_ERR_OK);
+    ASSERT_EQ(pf::CircleCreate(tagGPosition{0, 0, h / 2}, tagGUnitVector{0, 0, 1}, tagGUnitVector{1, 0, 0}, r, &lower),
+              GM_ERR_OK);
+    ASSERT_EQ(pf::LineCreate(tagGPosition{r, 0, 0}, tagGUnitVector{0, 0, 1}, &seam), GM_ERR_OK);
+    const tagGPosition a{r, 0, h}, b{r, 0, h / 2};
+    const tagGVector round{0, 1, 0}, down{0, 0, -1}, back{0, -1, 0};
+    for (const bool modelled : {true, false}) {
+        SCOPED_TRACE(modelled ? "model face" : "no model face");
+        JMLipFace face(&other, 1, 0, 0), cap(&top, 1, 0, 0), end(&across, 1, 0, 0), capOff(&middle, 1, 0, 0);
+        if (modelled) face.SetModelFace(wall);
+        ASSERT_EQ(face.AddSharedEdge(&cap, upper, a, a, &round, 0), 0);
+        ASSERT_EQ(face.AddSharedEdge(&end, seam, a, b, &down, 0), 0);
+        ASSERT_EQ(face.AddSharedEdge(&capOff, lower, b, b, &back, 0), 0);
+        ASSERT_EQ(LeLoopCount(face), 1);
+        int sheet = 0;
+        const int err = face.GetSheetBody(&sheet, &capOff);
+        if (!modelled) {
+            EXPECT_EQ(err, kLipImpossible);
+            EXPECT_EQ(sheet, 0);
+            continue;
+        }
+        ASSERT_EQ(err, 0);
+        std::vector<int> sheetFaces;
+        pf::BodyAskFaces(sheet, sheetFaces);
+        ASSERT_EQ(sheetFaces.size(), 1u);
+        EXPECT_EQ(face.SheetFace(), sheetFaces[0]);
+        const double area = 2 * M_PI * r * h / 2;
+        EXPECT_NEAR(LeVolume(sheet), area, area * 1e-9);
+        int matched = 0, token = 0, attribute = 0;
+        ASSERT_TRUE(JMReadFirstLipAttribute(face.SheetFace(), &matched, &token, &attribute));
+        EXPECT_EQ(matched, wall);
+        pf::Delete(sheet);
+    }
+    // The model body is left as it was.
+    std::vector<int> after;
+    pf::BodyAskFaces(cyl, after);
+    EXPECT_EQ(after, faces);
+    for (int t : {cyl, patch, other, top, across, middle, upper, lower, seam}) pf::Delete(t);
+}

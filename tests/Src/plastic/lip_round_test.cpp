@@ -280,6 +280,23 @@ TEST(LipRound, ClosedPathEdgeGivesTheWholeRing) {
             EXPECT_NE(std::find(faces.begin(), faces.end(), f->SheetFace()), faces.end());
         pf::Delete(volume);
     }
+    // A ring reaching the axis, and a ring linked to another piece, are
+    // refused.
+    {
+        int path[1] = {b.circle}, sides[1] = {b.side};
+        JMLip wide(b.circle, b.side, b.top, 10.5, 1.5, 1, path, sides, 0);
+        int volume = 0, cc = 0, sc = 0, end = 0;
+        if (wide.Valid()) {
+            EXPECT_NE(wide.GetLipBody(&volume, &cc, &sc, &end), 0);
+            EXPECT_EQ(volume, 0);
+        }
+        JMLip ring(b.circle, b.side, b.top, 1.0, 1.5, 1, path, sides, 0), other(b.circle, b.side, b.top, 1.0, 1.5, 1,
+                                                                                   path, sides, 0);
+        ASSERT_EQ(ring.Valid(), 1);
+        ring.SetPreviousLip(&other);
+        EXPECT_EQ(ring.GetLipBody(&volume, &cc, &sc, &end), kLipImpossible);
+        EXPECT_EQ(volume, 0);
+    }
     EXPECT_NEAR(LrVolume(b.part), 12000 + 1000 * kLrPi, 1e-6);
     std::vector<int> after;
     pf::BodyAskFaces(b.part, after);
