@@ -8,7 +8,8 @@
 // regenerated (36,186.000, 23 and 36,002.160, 31), with whether every face
 // the lip and the groove named kept its name id. Last a ring: a lip 1 wide,
 // 1.5 high round the top circle of a boss of diameter 20 and height 10 on a
-// plate 60 x 40 x 5 (15,141.593 mm³, 8 faces → 15,231.128, 14 faces).
+// plate 60 x 40 x 5 (15,141.593 mm³, 8 faces → 15,231.128, 14 faces), then
+// the ring made 2.63 wide and 1.06 high (15,293.721, 14 faces).
 #include "example_output.h"
 
 #include <gmkernel/gm.h>
@@ -192,7 +193,15 @@ int RunRingLip(const std::string& outDir) {
     r = Timed(&ms, [&] { return doc->Recompute(f.Get()); });
     // 1.5 x pi (10^2 - 9^2) on the part
     if (!LipReport("lip round the boss's top", r, doc->Part()->Body(), 12000 + 1028.5 * pi, 14, ms)) return 1;
-    return SaveBody(outDir, "boss-with-ring-lip", doc->Part()->Body()) ? 0 : 1;
+    if (!SaveBody(outDir, "boss-with-ring-lip", doc->Part()->Body())) return 1;
+    // The ring made 2.63 wide and 1.06 high: 1.06 x pi (10^2 - 7.37^2) on
+    // the part.
+    if (FAILED(f->Inputs()->ValueAt(6)->SetValue(2.63 * kMm)) || FAILED(f->Inputs()->ValueAt(7)->SetValue(1.06 * kMm)))
+        return 1;
+    r = Timed(&ms, [&] { return doc->Regenerate(f.Get()); });
+    const double wide = 12000 + 1000 * pi + 1.06 * pi * (100 - 7.37 * 7.37);
+    if (!LipReport("the ring 2.63 wide, 1.06 high", r, doc->Part()->Body(), wide, 14, ms)) return 1;
+    return SaveBody(outDir, "boss-with-wide-ring-lip", doc->Part()->Body()) ? 0 : 1;
 }
 
 }  // namespace

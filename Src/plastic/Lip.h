@@ -172,6 +172,16 @@ private:
     int error_ = 0;
 };
 
+// A previous neighbour on a B-surface that stops an intersection curve
+// short of the next neighbour: its surface widened across (by twice the
+// offset distance on both sides of its second parameter), and the next
+// neighbour made again as the offset of the widened surface, on the side
+// the distance asks for (tried the other way when the offset lands on the
+// wrong side), facing the other way. The distance is the next neighbour's
+// own when it is the previous one's offset face, else minus the previous
+// one's width. 3 when the previous surface is no B-surface.
+int JMRepairBSurfaceNeighbour(JMLipFace* previous, JMLipFace* next);
+
 // Among the candidates, the one reached first from the position walking
 // along the curve in the direction; 3 when there are none.
 int JMNearestPointAlongCurve(const tagGPosition& position, int curve, const tagGVector& direction,

@@ -253,10 +253,18 @@ int JMLip::GetLipBody(int* volume, int* capCorner, int* sideCorner, int* endFlag
     const bool closed = !vertices[0] || !vertices[1] || vertices[0] == vertices[1];
     JMLipFace* startNeighbour = nullptr;
     JMLipFace* endNeighbour = nullptr;
-    // A ring path edge needs its sheets imprinted on seamless faces, which
-    // is not done here: refused before anything is made.
-    if (closed) return finish(kLipImpossible);
-    {
+    if (closed) {
+        // A ring has no neighbours: a piece linked to it cannot meet it.
+        for (const JMLip* other : {previousLip_, nextLip_})
+            if (other && other != this && other->sideOffsetFaceObject_) return finish(kLipImpossible);
+        // One plane square to the edge at its start closes both ends.
+        int plane = 0;
+        if (int err = JMPlaneNormalToEdgeAtEnd(edge_, true, &plane)) return finish(err);
+        made.push_back(plane);
+        startEndFace_ = new JMLipFace(&plane, 1, width_, height_);
+        endEndFace_ = startEndFace_;
+        if (!startEndFace_->Valid()) return finish(startEndFace_->Error());
+    } else {
         int surface = 0;
         if (int err = MakeEndFace(true, vertices[0], capCorner, sideCorner, endFlag, &startEndFace_, &startNeighbour,
                                   &surface)) {
@@ -333,7 +341,12 @@ int JMLip::GetLipBody(int* volume, int* capCorner, int* sideCorner, int* endFlag
     const bool naming = domain_ && namingId_;
     for (int i = 0; i < 4; ++i) {
         int sheet = 0;
-        const int err = long4[i]->GetFourSidedSheetBody(&sheet);
+        // A ring's faces are trimmed from their surfaces: the side and cap
+        // faces by the closed edge they share with the offset face across.
+        const int err = !closed ? long4[i]->GetFourSidedSheetBody(&sheet)
+                        : i == 0 ? long4[i]->GetSheetBody(&sheet, capOffsetFaceObject_)
+                        : i == 1 ? long4[i]->GetSheetBody(&sheet, sideOffsetFaceObject_)
+                                 : long4[i]->GetSheetBody(&sheet);
         if (sheet) sheets.push_back(sheet);
         if (err) return finish(err);
         if (naming) {
@@ -408,17 +421,28 @@ int JMLip::GetLipBody(int* volume, int* capCorner, int* sideCorner, int* endFlag
     // face finds its sheet face again by a point inside it, each coedge its
     // sheet edge by its end points.
     std::vector<JMLipFace*> faces(long4, long4 + 4);
-    faces.push_back(startEndFace_);
-    faces.push_back(endEndFace_);
+    if (!closed) {
+        faces.push_back(startEndFace_);
+        faces.push_back(endEndFace_);
+    }
     // A point inside each face: the mean of its loop's corners on its surface.
     std::vector<tagGPosition> inside(faces.size());
     for (size_t i = 0; i < faces.size(); ++i) {
         tagGPosition mean{0, 0, 0};
         int n = 0;
         for (JMLipCoedge* c = faces[i]->Loops() ? faces[i]->Loops()->FirstCoedge() : nullptr; c;) {
-            const tagGPosition& p = c->StartVertex()->Position();
-            mean = tagGPosition{mean.x + p.x, mean.y + p.y, mean.z + p.z};
-            ++n;
+            tagGPosition p = c->StartVertex()->Position();
+            // A ring's face: the middles of its closed edges, half a turn
+            // from the one vertex its loop has on each of them.
+            const JMLipEdge* e = c->Edge();
+            const bool take = !closed || e->StartVertex() == e->EndVertex();
+            if (closed && take)
+                if (int err = pf::CurveEval(e->Curve(), 0.5 * (e->Interval()[0] + e->Interval()[1]), &p))
+                    return finish(err);
+            if (take) {
+                mean = tagGPosition{mean.x + p.x, mean.y + p.y, mean.z + p.z};
+                ++n;
+            }
             c = c->Next();
             if (c == faces[i]->Loops()->FirstCoedge()) break;
         }

@@ -122,6 +122,11 @@ void TransmitCurve(int curve, const char* name) {
     }
 }
 
+int ClassOf(int entity) {
+    int cls = 0;
+    return pf::AskClass(entity, &cls) ? 0 : cls;
+}
+
 // The pairs of sheets checked when a curve misses a surface.
 int gIntersectionDumps = 0;
 
@@ -303,8 +308,14 @@ int JMLipFace::IntersectWith(JMLipFace* other, JMLipFace* previous, JMLipFace* n
             if (int err = intersect(unlimited, false)) return fail(err);
             if (int err = next->IntersectCurve(curve.tag, range, hits, nullptr)) return fail(err);
         }
-        // A previous neighbour on a B-surface stopping the curve short would
-        // need its surface widened; that is not done here.
+        // A previous neighbour on a B-surface that stops the curve short:
+        // widened, the next neighbour made again from it, and the curve
+        // found and followed afresh.
+        if (hits.empty() && ClassOf(previous->Surface()) == GM_CLASS_bsurf) {
+            if (int err = JMRepairBSurfaceNeighbour(previous, next)) return fail(err);
+            if (int err = intersect(options, false)) return fail(err);
+            if (int err = next->IntersectCurve(curve.tag, range, hits, nullptr)) return fail(err);
+        }
         if (hits.empty()) return fail(kLipImpossible);
         if (hits.size() == 1) {
             finish = hits[0];
@@ -328,6 +339,46 @@ int JMLipFace::IntersectWith(JMLipFace* other, JMLipFace* previous, JMLipFace* n
     }
     const tagGVector direction = Scaled(t, sign);
     return AddSharedEdge(other, curve.tag, start, finish, &direction, modelEdge);
+}
+
+// ---- a previous neighbour on a B-surface ----
+
+int JMRepairBSurfaceNeighbour(JMLipFace* previous, JMLipFace* next) {
+    if (!previous || !next) return kLipNullArgument;
+    if (ClassOf(previous->Surface()) != GM_CLASS_bsurf) return kLipImpossible;
+    // The distance the next neighbour lies at: its own when it was made as
+    // the previous neighbour's offset (the cap offset lies at the height,
+    // not the width).
+    double w = -previous->Width();
+    if (const auto* sideOff = dynamic_cast<const JMLipSideFaceOff*>(next); sideOff && sideOff->BaseFace() == previous)
+        w = sideOff->Width();
+    else if (const auto* capOff = dynamic_cast<const JMLipCapFaceOff*>(next); capOff && capOff->BaseFace() == previous)
+        w = capOff->Distance();
+    if (!std::isfinite(w) || std::fabs(w) < kLipZeroLength) return kLipImpossible;
+    const int sense = previous->Sense();
+
+    Temp extended;
+    if (int err = pf::Copy(previous->Surface(), &extended.tag)) return err;
+    const double reach = 2 * std::fabs(w);
+    const double lengths[4] = {0, reach, 0, reach};
+    if (int err = JMExtendBSurface(&extended.tag, lengths)) return err;
+    {
+        // The neighbour takes a copy; the widened surface stays to be offset.
+        int held = extended.tag;
+        if (int err = previous->SetSurface(&held, sense)) return err;
+    }
+    Temp offset;
+    bool made = false;
+    int err = JMOffsetSurfaceOnSide(previous->Surface(), w, sense, false, &offset.tag, &made);
+    if (err && made) err = JMOffsetSurfaceOnSide(previous->Surface(), -w, sense, false, &offset.tag, &made);
+    if (err) return err;
+    {
+        int held = offset.tag;
+        if (int e = next->SetSurface(&held, sense ? 0 : 1)) return e;
+    }
+    TransmitSurface(previous->Surface(), "startFace");
+    TransmitSurface(next->Surface(), "endFace");
+    return 0;
 }
 
 // ---- a given curve ----

@@ -183,10 +183,17 @@ public:
     // ---- sheets ----
     // A sheet of the surface trimmed by imprinting the first loop's curves.
     int GetSheetBody(int* body);
+    // The same for a face sharing a closed edge with the neighbour: a face
+    // on a surface the kernel cannot span untrimmed is cut from its model
+    // face along that edge instead.
+    int GetSheetBody(int* body, JMLipFace* neighbour);
     // A sheet face made from a wire of the loop's curves with the surface
     // attached; every coedge records the wire edge made for it.
     int GetFourSidedSheetBody(int* body);
-    // 1 when the kernel face is bounded by this face's one loop.
+    // 1 when the kernel face is bounded by this face's one loop. A loop
+    // through a closed edge (a ring's face) is matched by its edges: every
+    // fin of the kernel face lies on an edge of the loop, and every edge of
+    // the loop but the one across the ring's end is covered by a fin.
     int MatchesLoopVertices(int face) const;
 
     int Surface() const { return surface_; }

@@ -77,46 +77,6 @@ int MakeExtendedBSurface(int* surface, double tolerance, double length) {
     return 0;
 }
 
-// The offset of the surface by the signed distance d (along its normal for
-// sense 1, against it for 0), checked to lie on the asked side: the surface's
-// mid point moved by the distance must lie on the offset (by projection, or
-// by parameterisation). 3 (or the check's error) when it does not; made
-// tells whether the kernel made an offset at all (one it refuses, such as a
-// cylinder offset through its axis, is no wrong side to be tried the other
-// way).
-int OffsetOnSide(int surface, double d, int sense, bool checkByProjection, int* offset, bool* made) {
-    *offset = 0;
-    *made = false;
-    GM_uvbox_t box{};
-    if (int err = pf::SurfAskUvbox(surface, &box)) return err;
-    const double u = 0.5 * (box.param[0] + box.param[2]), v = 0.5 * (box.param[1] + box.param[3]);
-    tagGPosition p{};
-    tagGVector n{};
-    if (int err = pf::SurfEval(surface, u, v, &p)) return err;
-    if (int err = pf::SurfEvalNormal(surface, GM_uv_t{{u, v}}, &n)) return err;
-    const double s = sense ? d : -d;
-    const tagGPosition expected{p.x + s * n.x, p.y + s * n.y, p.z + s * n.z};
-    int off = 0;
-    if (int err = pf::SurfOffset(surface, s, &off)) return err;
-    *made = true;
-    int err = 0;
-    if (checkByProjection) {
-        tagGPosition foot{};
-        tagGUnitVector fn{};
-        err = JMProjectToSurf(expected, off, &foot, &fn, nullptr, nullptr, nullptr);
-        if (!err && VectorLength(VectorDifference(foot, expected)) > kLipOffsetCheck) err = kLipImpossible;
-    } else {
-        GM_uv_t uv{};
-        err = pf::SurfParameterOf(off, expected, &uv);
-    }
-    if (err) {
-        pf::Delete(off);
-        return err;
-    }
-    *offset = off;
-    return 0;
-}
-
 // The end of the coedge nearer to the face's surface.
 int NearerEnd(const JMLipCoedge* coedge, const JMLipFace* face, tagGPosition* position) {
     return JMNearerSegmentEnd(coedge, face, position);
@@ -184,6 +144,47 @@ struct CornerEdge {
 };
 
 }  // namespace
+
+// The offset of the surface by the signed distance d (along its normal for
+// sense 1, against it for 0), checked to lie on the asked side: the surface's
+// mid point moved by the distance must lie on the offset (by projection, or
+// by parameterisation). 3 (or the check's error) when it does not; made
+// tells whether the kernel made an offset at all (one it refuses, such as a
+// cylinder offset through its axis, is no wrong side to be tried the other
+// way).
+int JMOffsetSurfaceOnSide(int surface, double d, int sense, bool checkByProjection, int* offset, bool* made) {
+    *offset = 0;
+    *made = false;
+    GM_uvbox_t box{};
+    if (int err = pf::SurfAskUvbox(surface, &box)) return err;
+    const double u = 0.5 * (box.param[0] + box.param[2]), v = 0.5 * (box.param[1] + box.param[3]);
+    tagGPosition p{};
+    tagGVector n{};
+    if (int err = pf::SurfEval(surface, u, v, &p)) return err;
+    if (int err = pf::SurfEvalNormal(surface, GM_uv_t{{u, v}}, &n)) return err;
+    const double s = sense ? d : -d;
+    const tagGPosition expected{p.x + s * n.x, p.y + s * n.y, p.z + s * n.z};
+    int off = 0;
+    if (int err = pf::SurfOffset(surface, s, &off)) return err;
+    *made = true;
+    int err = 0;
+    if (checkByProjection) {
+        tagGPosition foot{};
+        tagGUnitVector fn{};
+        err = JMProjectToSurf(expected, off, &foot, &fn, nullptr, nullptr, nullptr);
+        if (!err && VectorLength(VectorDifference(foot, expected)) > kLipOffsetCheck) err = kLipImpossible;
+    } else {
+        GM_uv_t uv{};
+        err = pf::SurfParameterOf(off, expected, &uv);
+    }
+    if (err) {
+        pf::Delete(off);
+        return err;
+    }
+    *offset = off;
+    return 0;
+}
+
 
 // ---- the path edge's fins ----
 
@@ -593,7 +594,7 @@ JMLipSideFaceOff::JMLipSideFaceOff(JMLipSideFace* base, double distance, int par
     }
     Temp offset;
     bool made = false;
-    if (int err = OffsetOnSide(copy.tag, distance, s, false, &offset.tag, &made)) {
+    if (int err = JMOffsetSurfaceOnSide(copy.tag, distance, s, false, &offset.tag, &made)) {
         if (!made) {
             SetError(err);
             return;
@@ -604,7 +605,7 @@ JMLipSideFaceOff::JMLipSideFaceOff(JMLipSideFace* base, double distance, int par
         SetError(err);
         return;
     }
-        if (int err = OffsetOnSide(copy.tag, -distance, s, false, &offset.tag, &made)) {
+        if (int err = JMOffsetSurfaceOnSide(copy.tag, -distance, s, false, &offset.tag, &made)) {
         SetError(err);
         return;
     }
@@ -809,14 +810,14 @@ JMLipCapFaceOff::JMLipCapFaceOff(JMLipCapFace* base, double distance, int, int)
         // from the unextended surface, the other way.
         int off = 0;
         bool made = false;
-        int err = OffsetOnSide(copy.tag, distance, s, true, &off, &made);
+        int err = JMOffsetSurfaceOnSide(copy.tag, distance, s, true, &off, &made);
         if (err && made) {
             copy.Reset(0);
             if (int e = pf::Copy(base->Surface(), &copy.tag)) {
         SetError(e);
         return;
     }
-            err = OffsetOnSide(copy.tag, -distance, s, true, &off, &made);
+            err = JMOffsetSurfaceOnSide(copy.tag, -distance, s, true, &off, &made);
             x = 1;
         }
         if (err) {

@@ -133,6 +133,13 @@ int JMBisectorPlaneAtVertex(int edgeA, int edgeB, bool atStart, int* plane);
 // the caller's. A surface that is not a B-surface, or a failed step, leaves
 // the caller's surface as it was with a non-zero status.
 int JMExtendBSurface(int* surface, const double lengths[4]);
+// The offset of the surface by the signed distance d (along its normal for
+// sense 1, against it for 0), checked to lie on that side: the mid point of
+// its parameter box moved by the distance must lie on the offset (by
+// projection, or by parameterisation). made tells whether the kernel made an
+// offset at all, so that only an offset on the wrong side is tried the
+// other way.
+int JMOffsetSurfaceOnSide(int surface, double d, int sense, bool checkByProjection, int* offset, bool* made);
 
 // ---- path splitting ----
 // A single ring edge is split at its middle into two edges; otherwise the

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "frame/GeometryQueries.h"
 #include "frame/KernelHelpers.h"
 #include "frame/Platform.h"
 #include "frame/PlatformTimers.h"
@@ -54,6 +55,22 @@ std::vector<JMLipLoop*> LoopsOf(const JMLipFace& face) {
         if (l->NextLoop() == face.Loops()) break;
     }
     return out;
+}
+
+// 1 when some edge or vertex of the sheet is less precise than the
+// tolerance its wire was made with.
+bool SheetOutgrowsTolerance(int sheet, double tolerance) {
+    std::vector<int> edges, vertices;
+    if (pf::BodyAskEdges(sheet, edges) || pf::BodyAskVertices(sheet, vertices)) return true;
+    for (int e : edges) {
+        double p = 0;
+        if (pf::EdgeAskPrecision(e, &p) || p > tolerance) return true;
+    }
+    for (int v : vertices) {
+        double p = 0;
+        if (pf::VertexAskPrecision(v, &p) || p > tolerance) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -156,10 +173,13 @@ int JMLipFace::GetFourSidedSheetBody(int* body) {
     if (!held) {
         if (int e = pf::FaceAttachSurfs({face}, {surface_})) return dropWire(e);
         // On a surface closed round its axis the wire may bound the face the
-        // wrong way round (half a turn reads the same either way): such a
-        // sheet is trimmed from the surface instead.
+        // wrong way round (half a turn reads the same either way): the face
+        // is then faulty, or its edges no longer lie on it and the kernel
+        // widens their tolerances to cover the gap. Such a sheet is trimmed
+        // from the surface instead.
         int faults = 0;
         if (int e = pf::BodyCheck(wire, &faults)) return dropWire(e);
+        if (!faults && SheetOutgrowsTolerance(wire, 2 * precision)) faults = 1;
         if (faults) {
             pf::Delete(wire);
             for (JMLipCoedge* c : coedges) c->SetSheetEdge(0);
@@ -315,15 +335,138 @@ int JMLipFace::GetSheetBody(int* body) {
     return 0;
 }
 
+int JMLipFace::GetSheetBody(int* body, JMLipFace* neighbour) {
+    if (!body) return kLipNullArgument;
+    *body = 0;
+    const pf::TimerSection timer("JMLipFace_GetSheetBody", "JMLipFace::GetSheetBody");
+    int cls = 0;
+    if (pf::AskClass(surface_, &cls) == 0 && cls >= GM_CLASS_plane && cls <= GM_CLASS_bsurf) return GetSheetBody(body);
+    const auto fail = [&](int code) {
+        error_ = code;
+        return code;
+    };
+    // Another surface: the model face itself, cut along the shared edge.
+    if (!modelFace_ || !neighbour) return fail(kLipImpossible);
+    const JMLipCoedge* shared = FindCoedgeSharedWith(neighbour);
+    if (!shared) return fail(kLipImpossible);
+    int whole = 0;
+    if (int err = pf::KernelFaceMakeSheetBody({modelFace_}, &whole)) return fail(err);
+    const auto drop = [&](int code) {
+        pf::Delete(whole);
+        return fail(code);
+    };
+    std::vector<int> faces;
+    if (int err = pf::BodyAskFaces(whole, faces)) return drop(err);
+    if (faces.empty()) return drop(kLipImpossible);
+    int curve = 0;
+    double range[2] = {0, 0};
+    if (int err = JMGetCoedgeCurve(shared, &curve, range, 1)) return drop(err);
+    std::vector<int> newEdges;
+    int err = 0;
+    {
+        const pf::TimerSection imprint("GM_FACE_imprint_curve", "JMLipFace::GetSheetBody");
+        err = pf::FaceImprintCurve(faces[0], curve, GM_interval_t{{range[0], range[1]}}, newEdges);
+    }
+    if (err) {
+        pf::Delete(curve);
+        return drop(err);
+    }
+    if (int e = pf::BodyAskFaces(whole, faces)) return drop(e);
+    std::vector<int> kept;
+    for (int f : faces)
+        if (MatchesLoopVertices(f)) kept.push_back(f);
+    if (kept.empty()) return drop(kLipImpossible);
+    int sheet = 0;
+    if (int e = pf::KernelFaceMakeSheetBody(kept, &sheet)) return drop(e);
+    pf::Delete(whole);
+    int face = 0;
+    if (int e = pf::BodyAskFirstFace(sheet, &face); e || !face) {
+        pf::Delete(sheet);
+        return fail(e ? e : kLipImpossible);
+    }
+    sheetFace_ = face;
+    (void)JMSetLipAttribute(face, modelFace_, kLipMatchSome, kLipScopePart);
+    *body = sheet;
+    return 0;
+}
+
 // ---- the selection tests of imprinted sheets ----
+
+namespace {
+
+// 1 when the position lies on the lip edge (its curve within the vertex
+// match, inside its interval).
+bool OnLipEdge(const JMLipEdge* edge, const tagGPosition& p) {
+    tagGPosition on{};
+    if (!edge || pf::GeomNearestPoint(edge->Curve(), p, &on) ||
+        VectorLength(VectorDifference(on, p)) > kLipVertexMatch)
+        return false;
+    if (edge->StartVertex() == edge->EndVertex()) return true;
+    double t = 0;
+    if (JMParametrizeVector(edge->Curve(), &p.x, &t)) return false;
+    const double a = std::min(edge->Interval()[0], edge->Interval()[1]);
+    const double b = std::max(edge->Interval()[0], edge->Interval()[1]);
+    GM_interval_t whole{};
+    tagGPosition w0{}, w1{};
+    double period = 0;
+    if (pf::CurveAskInterval(edge->Curve(), &whole) == 0 && pf::CurveEval(edge->Curve(), whole.value[0], &w0) == 0 &&
+        pf::CurveEval(edge->Curve(), whole.value[1], &w1) == 0 && McPositionEquals(w0, w1))
+        period = whole.value[1] - whole.value[0];
+    const double slack = kLipParameterMatch * std::max(1.0, std::fabs(b - a));
+    for (double shift : {0.0, period, -period})
+        if (t + shift >= a - slack && t + shift <= b + slack) return true;
+    return false;
+}
+
+// The middle of a kernel edge.
+int EdgeMiddle(int edge, tagGPosition* middle) {
+    int curve = 0;
+    GM_interval_t range{};
+    bool sense = true;
+    if (int err = pf::EdgeAskGeometry(edge, &curve, &range, &sense)) return err;
+    if (!curve) return kLipImpossible;
+    return pf::CurveEval(curve, 0.5 * (range.value[0] + range.value[1]), middle);
+}
+
+}  // namespace
 
 int JMLipFace::MatchesLoopVertices(int face) const {
     const std::vector<JMLipLoop*> loops = LoopsOf(*this);
     if (loops.size() != 1) return 0;
+    const std::vector<JMLipCoedge*> ring = Cycle(loops[0]);
+    const bool throughClosedEdge = std::any_of(ring.begin(), ring.end(), [](const JMLipCoedge* c) {
+        return c->Edge()->StartVertex() == c->Edge()->EndVertex();
+    });
+    if (throughClosedEdge) {
+        // The kernel gives a face of a surface closed round its axis no
+        // seam, so a ring's faces are told by their edges, not by vertices.
+        std::vector<int> kernelLoops;
+        if (pf::FaceAskLoops(face, kernelLoops) || kernelLoops.empty()) return 0;
+        std::vector<bool> covered(ring.size(), false);
+        for (int loop : kernelLoops) {
+            std::vector<int> fins;
+            if (pf::LoopAskFins(loop, fins)) return 0;
+            for (int fin : fins) {
+                int edge = 0;
+                tagGPosition middle{};
+                if (pf::FinAskEdge(fin, &edge) || EdgeMiddle(edge, &middle)) return 0;
+                bool on = false;
+                for (size_t k = 0; k < ring.size(); ++k)
+                    if (OnLipEdge(ring[k]->Edge(), middle)) {
+                        covered[k] = true;
+                        on = true;
+                    }
+                if (!on) return 0;
+            }
+        }
+        for (size_t k = 0; k < ring.size(); ++k)
+            if (!covered[k] && ring[k]->Edge()->StartVertex() == ring[k]->Edge()->EndVertex()) return 0;
+        return 1;
+    }
     std::vector<int> kernelLoops, fins;
     if (pf::FaceAskLoops(face, kernelLoops) || kernelLoops.size() != 1) return 0;
     if (pf::LoopAskFins(kernelLoops[0], fins) || fins.size() == 1) return 0;
-    const std::vector<JMLipCoedge*> cycle = Cycle(loops[0]);
+    const std::vector<JMLipCoedge*>& cycle = ring;
     for (int fin : fins) {
         int edge = 0;
         tagGPosition ends[2]{};

@@ -576,3 +576,158 @@ TEST(LipFaceEdges, CylindricalPatchSheetByImprinting) {
     }
     for (int t : {py, px, pb, pt, cyl}) pf::Delete(t);
 }
+
+namespace {
+
+// The plane through `at` with normal n as a B-surface over [u0, u1] x [v0, v1]
+// of the plane's own parameters.
+int LeBPlane(const tagGPosition& at, const tagGUnitVector& n, double u0, double v0, double u1, double v1) {
+    const int plane = LePlane(at, n);
+    int bsurf = 0;
+    EXPECT_EQ(pf::SurfMakeBsurf(plane, GM_uvbox_t{{u0, v0, u1, v1}}, 1e-9, &bsurf), GM_ERR_OK);
+    pf::Delete(plane);
+    int cls = 0;
+    pf::AskClass(bsurf, &cls);
+    EXPECT_EQ(cls, GM_CLASS_bsurf);
+    return bsurf;
+}
+
+double LeDistanceTo(int surface, const tagGPosition& p) {
+    tagGPosition on{};
+    EXPECT_EQ(pf::GeomNearestPoint(surface, p, &on), GM_ERR_OK);
+    return VectorLength(VectorDifference(on, p));
+}
+
+}  // namespace
+
+// The edge along z = 0, y = 5 leaves a B-surface patch of x = 0 (y 0..10,
+// z -1..1, width 1) towards its back; the next neighbour, a patch of x = -1
+// far off at y 20..30, is never met. The previous patch is widened across
+// by 2 on both sides (z -3..3), the next neighbour made again as its offset
+// by the width, behind it, and the edge runs 1 long to x = -1. A cap offset
+// made from a B-surface cap is made again at its own distance (the height
+// 1.5), not at the width; a previous neighbour on a plane is refused.
+TEST(LipFaceEdges, PreviousNeighbourOnABSurfaceIsWidened) {
+    const double mm = kLeMm;
+    const int patch = LeBPlane(tagGPosition{0, 0, 0}, tagGUnitVector{1, 0, 0}, 0, -1 * mm, 10 * mm, 1 * mm);
+    const int far = LeBPlane(tagGPosition{-1 * mm, 0, 0}, tagGUnitVector{1, 0, 0}, 20 * mm, -1 * mm, 30 * mm, 1 * mm);
+    const int floor = LePlane(tagGPosition{0, 0, 0}, tagGUnitVector{0, 0, 1});
+    const int across = LePlane(tagGPosition{0, 5 * mm, 0}, tagGUnitVector{0, 1, 0});
+    JMLipFace previous(&patch, 1, 1 * mm, 1.5 * mm), next(&far, 1, 0, 0), self(&floor, 1, 0, 0),
+        other(&across, 1, 0, 0);
+    const tagGPosition start{0, 5 * mm, 0};
+    ASSERT_EQ(self.IntersectWith(&other, &previous, &next, start, nullptr, 0), 0);
+    const JMLipCoedge* c = self.FindCoedgeSharedWith(&other);
+    ASSERT_NE(c, nullptr);
+    tagGPosition p0{}, p1{};
+    ASSERT_EQ(JMGetCoedgeEndPoints(c, &p0, &p1, 1), 0);
+    const tagGPosition far0 = VectorLength(VectorDifference(p0, start)) < 1e-12 ? p1 : p0;
+    EXPECT_NEAR(far0.x, -1 * mm, 1e-10);
+    EXPECT_NEAR(far0.y, 5 * mm, 1e-10);
+    EXPECT_NEAR(far0.z, 0, 1e-10);
+    // The previous patch now reaches z = +-3 and the next lies on x = -1
+    // over it, facing away from the previous one.
+    int cls = 0;
+    pf::AskClass(previous.Surface(), &cls);
+    EXPECT_EQ(cls, GM_CLASS_bsurf);
+    for (double z : {-2.9 * mm, 2.9 * mm}) {
+        EXPECT_LT(LeDistanceTo(previous.Surface(), tagGPosition{0, 5 * mm, z}), 1e-9);
+        EXPECT_LT(LeDistanceTo(next.Surface(), tagGPosition{-1 * mm, 5 * mm, z}), 1e-9);
+    }
+    EXPECT_EQ(next.Sense(), 0);
+
+    // A cap offset lies at the height from its cap.
+    int block = 0;
+    ASSERT_EQ(GM_TEST_make_block(10 * mm, 10 * mm, 10 * mm, &block), GM_ERR_OK);
+    std::vector<int> faces;
+    pf::BodyAskFaces(block, faces);
+    ASSERT_FALSE(faces.empty());
+    JMLipCapFace cap(faces[0], 0, 1 * mm, 0, 1.5 * mm);
+    ASSERT_EQ(cap.Valid(), 1);
+    const int capPatch = LeBPlane(tagGPosition{0, 0, 0}, tagGUnitVector{0, 0, 1}, 0, 0, 10 * mm, 10 * mm);
+    ASSERT_EQ(cap.SetSurface(&capPatch, 1), 0);
+    JMLipCapFaceOff capOff(&cap, -1.5 * mm, 0, 0);
+    ASSERT_EQ(capOff.Valid(), 1);
+    ASSERT_EQ(JMRepairBSurfaceNeighbour(&cap, &capOff), 0);
+    tagGPosition probe{};
+    for (const double x : {2 * mm, 5 * mm}) {
+        ASSERT_EQ(pf::GeomNearestPoint(capOff.Surface(), tagGPosition{x, x, 7 * mm}, &probe), GM_ERR_OK);
+        EXPECT_NEAR(std::fabs(probe.z), 1.5 * mm, 1e-9);
+    }
+    EXPECT_EQ(capOff.Sense(), 0);
+
+    JMLipFace flat(&floor, 1, 1 * mm, 0);
+    EXPECT_EQ(JMRepairBSurfaceNeighbour(&flat, &next), kLipImpossible);
+    for (int t : {patch, far, floor, across, block, capPatch}) pf::Delete(t);
+}
+
+// A face on a surface the kernel cannot span untrimmed (an offset of a
+// B-surface) that shares a closed edge with its neighbour is cut from its
+// model face along that edge: the wall of a cylinder r 5, h 10 cut by the
+// circle at z = 5 keeps the upper band, the one bounded by the face's loop
+// (the top circle, the seam down to the end face, the circle at 5): area
+// 2 pi 5 x 5, one face, recorded as the sheet face. Without a model face
+// the face is refused.
+TEST(LipFaceEdges, ClosedEdgeSheetCutFromTheModelFace) {
+    const double r = 5 * kLeMm, h = 10 * kLeMm;
+    int cyl = 0;
+    ASSERT_EQ(GM_TEST_make_cylinder(r, h, &cyl), GM_ERR_OK);
+    std::vector<int> faces;
+    pf::BodyAskFaces(cyl, faces);
+    int wall = 0;
+    for (int f : faces) {
+        int s = 0, cls = 0;
+        pf::FaceAskSurface(f, &s);
+        pf::AskClass(s, &cls);
+        if (cls == GM_CLASS_cyl) wall = f;
+    }
+    ASSERT_NE(wall, 0);
+    const int patch = LeBPlane(tagGPosition{0, 0, 0}, tagGUnitVector{1, 0, 0}, 0, 0, 1 * kLeMm, 1 * kLeMm);
+    int other = 0, cls = 0;
+    ASSERT_EQ(pf::SurfOffset(patch, 1 * kLeMm, &other), GM_ERR_OK);
+    pf::AskClass(other, &cls);
+    ASSERT_TRUE(cls < GM_CLASS_plane || cls > GM_CLASS_bsurf) << cls;
+    const int top = LePlane(tagGPosition{0, 0, h}, tagGUnitVector{0, 0, 1});
+    const int across = LePlane(tagGPosition{0, 0, 0}, tagGUnitVector{0, 1, 0});
+    const int middle = LePlane(tagGPosition{0, 0, h / 2}, tagGUnitVector{0, 0, -1});
+    int upper = 0, lower = 0, seam = 0;
+    ASSERT_EQ(pf::CircleCreate(tagGPosition{0, 0, h}, tagGUnitVector{0, 0, 1}, tagGUnitVector{1, 0, 0}, r, &upper),
+              GM_ERR_OK);
+    ASSERT_EQ(pf::CircleCreate(tagGPosition{0, 0, h / 2}, tagGUnitVector{0, 0, 1}, tagGUnitVector{1, 0, 0}, r, &lower),
+              GM_ERR_OK);
+    ASSERT_EQ(pf::LineCreate(tagGPosition{r, 0, 0}, tagGUnitVector{0, 0, 1}, &seam), GM_ERR_OK);
+    const tagGPosition a{r, 0, h}, b{r, 0, h / 2};
+    const tagGVector round{0, 1, 0}, down{0, 0, -1}, back{0, -1, 0};
+    for (const bool modelled : {true, false}) {
+        SCOPED_TRACE(modelled ? "model face" : "no model face");
+        JMLipFace face(&other, 1, 0, 0), cap(&top, 1, 0, 0), end(&across, 1, 0, 0), capOff(&middle, 1, 0, 0);
+        if (modelled) face.SetModelFace(wall);
+        ASSERT_EQ(face.AddSharedEdge(&cap, upper, a, a, &round, 0), 0);
+        ASSERT_EQ(face.AddSharedEdge(&end, seam, a, b, &down, 0), 0);
+        ASSERT_EQ(face.AddSharedEdge(&capOff, lower, b, b, &back, 0), 0);
+        ASSERT_EQ(LeLoopCount(face), 1);
+        int sheet = 0;
+        const int err = face.GetSheetBody(&sheet, &capOff);
+        if (!modelled) {
+            EXPECT_EQ(err, kLipImpossible);
+            EXPECT_EQ(sheet, 0);
+            continue;
+        }
+        ASSERT_EQ(err, 0);
+        std::vector<int> sheetFaces;
+        pf::BodyAskFaces(sheet, sheetFaces);
+        ASSERT_EQ(sheetFaces.size(), 1u);
+        EXPECT_EQ(face.SheetFace(), sheetFaces[0]);
+        const double area = 2 * M_PI * r * h / 2;
+        EXPECT_NEAR(LeVolume(sheet), area, area * 1e-9);
+        int matched = 0, token = 0, attribute = 0;
+        ASSERT_TRUE(JMReadFirstLipAttribute(face.SheetFace(), &matched, &token, &attribute));
+        EXPECT_EQ(matched, wall);
+        pf::Delete(sheet);
+    }
+    // The model body is left as it was.
+    std::vector<int> after;
+    pf::BodyAskFaces(cyl, after);
+    EXPECT_EQ(after, faces);
+    for (int t : {cyl, patch, other, top, across, middle, upper, lower, seam}) pf::Delete(t);
+}

@@ -533,6 +533,34 @@ TEST_F(LipRing, SeededWidthsAndHeights) {
     }
 }
 
+// Widths short of the axis always build: the two that a half-turn side
+// offset sheet once spoilt (its edges widened by a millimetre, the next
+// half's wire then closing on itself, or the halves failing to unite), and
+// a denser seeded table of narrow to wide rings, low to high, each
+// h pi (10^2 - (10 - w)^2) on the part with the ring's 14 faces.
+TEST_F(LipRing, EveryWidthShortOfTheAxisBuilds) {
+    std::vector<std::pair<double, double>> cases = {{2.627297, 1.061620}, {6.470787, 1.129904}};
+    std::mt19937 rng(9103);
+    std::uniform_real_distribution<double> width(0.05, 9.9), height(0.2, 4.0);
+    for (int i = 0; i < 14; ++i) {
+        const double w = width(rng);
+        cases.emplace_back(w, height(rng));
+    }
+    for (const auto& [w, h] : cases) {
+        SCOPED_TRACE(testing::Message() << "w " << w << " h " << h);
+        Spec s = BossPlate();
+        ASSERT_EQ(s.edges.size(), 1u);
+        s.width = w * kLfMm;
+        s.height = h * kLfMm;
+        auto lip = AddLip(s);
+        const RecomputeResult r = doc_->Recompute(lip.Get());
+        ASSERT_EQ(r.status, S_OK) << r.featureError;
+        EXPECT_NEAR(LfMm3(Body()), 12000 + 1000 * kPi + h * kPi * (100 - (10 - w) * (10 - w)), 1e-6);
+        EXPECT_EQ(BodyFaceCount(Body()), 14);
+        ExpectClean();
+    }
+}
+
 // A result that fails the check before posting: refused, the part as it was.
 class LipResultFaults : public LipFeature, public ::testing::WithParamInterface<ResultFaultCase> {};
 

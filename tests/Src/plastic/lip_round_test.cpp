@@ -247,3 +247,58 @@ TEST(LipRound, HalvesOfABossRing) {
     EXPECT_EQ(faces.size(), 14u);
     EXPECT_TRUE(LrValid(b.part));
 }
+
+// The whole top circle of the boss as one closed path edge: one plane across
+// the ring closes both ends, the four faces are trimmed from their surfaces
+// and sewn into a ring of h pi (10^2 - (10 - w)^2), four faces, valid; a
+// groove the same below the top. The part is left as it was.
+TEST(LipRound, ClosedPathEdgeGivesTheWholeRing) {
+    LrBossPlate b;
+    ASSERT_TRUE(b.side && b.top && b.circle);
+    int v[2] = {-1, -1};
+    ASSERT_EQ(pf::EdgeAskVertices(b.circle, v), 0);
+    EXPECT_EQ(v[0], v[1]);
+    std::vector<int> partFaces;
+    pf::BodyAskFaces(b.part, partFaces);
+    const struct {
+        double w, h;
+    } cases[] = {{1.0, 1.5}, {1.0, -1.5}, {2.63, 1.5}, {6.47, 4.0}, {0.2, 0.3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "w " << c.w << " h " << c.h);
+        int path[1] = {b.circle}, sides[1] = {b.side};
+        JMLip lip(b.circle, b.side, b.top, c.w, c.h, 1, path, sides, 0);
+        ASSERT_EQ(lip.Valid(), 1) << lip.Error();
+        int volume = 0, cc = 0, sc = 0, end = 0;
+        ASSERT_EQ(lip.GetLipBody(&volume, &cc, &sc, &end), 0) << lip.Error();
+        EXPECT_TRUE(LrValid(volume));
+        EXPECT_NEAR(LrVolume(volume), std::fabs(c.h) * kLrPi * (100 - (10 - c.w) * (10 - c.w)), 1e-6);
+        std::vector<int> faces;
+        pf::BodyAskFaces(volume, faces);
+        EXPECT_EQ(faces.size(), 4u);
+        // Every face of the ring is one of the four lip faces' sheets.
+        for (JMLipFace* f : {static_cast<JMLipFace*>(lip.SideFace()), static_cast<JMLipFace*>(lip.CapFace())})
+            EXPECT_NE(std::find(faces.begin(), faces.end(), f->SheetFace()), faces.end());
+        pf::Delete(volume);
+    }
+    // A ring reaching the axis, and a ring linked to another piece, are
+    // refused.
+    {
+        int path[1] = {b.circle}, sides[1] = {b.side};
+        JMLip wide(b.circle, b.side, b.top, 10.5, 1.5, 1, path, sides, 0);
+        int volume = 0, cc = 0, sc = 0, end = 0;
+        if (wide.Valid()) {
+            EXPECT_NE(wide.GetLipBody(&volume, &cc, &sc, &end), 0);
+            EXPECT_EQ(volume, 0);
+        }
+        JMLip ring(b.circle, b.side, b.top, 1.0, 1.5, 1, path, sides, 0), other(b.circle, b.side, b.top, 1.0, 1.5, 1,
+                                                                                   path, sides, 0);
+        ASSERT_EQ(ring.Valid(), 1);
+        ring.SetPreviousLip(&other);
+        EXPECT_EQ(ring.GetLipBody(&volume, &cc, &sc, &end), kLipImpossible);
+        EXPECT_EQ(volume, 0);
+    }
+    EXPECT_NEAR(LrVolume(b.part), 12000 + 1000 * kLrPi, 1e-6);
+    std::vector<int> after;
+    pf::BodyAskFaces(b.part, after);
+    EXPECT_EQ(after, partFaces);
+}
