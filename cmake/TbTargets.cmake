@@ -9,11 +9,32 @@ if(TB_SANITIZE)
   add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined,float-cast-overflow)
   add_link_options(-fsanitize=address,undefined,float-cast-overflow)
-  # The library and the platform run checked but optimised: the tests spend
-  # their time in them. The test programs themselves stay at -O0 (tb_test):
-  # their long test bodies take three times as long to compile at -O1 with
-  # the sanitizers and gain nothing at run time.
+  # The kernel layer and the platform run checked but optimised: the tests
+  # spend their time in them. The test programs themselves stay at -O0
+  # (tb_test): their long test bodies take three times as long to compile at
+  # -O1 with the sanitizers and gain nothing at run time; so does the
+  # feature layer (below).
   add_compile_options(-O1)
+endif()
+
+# The feature layer (Src) and the example host compile at -O0 in the
+# checked build. Their own code takes a few per cent of the tests' time
+# (the kernel layer, OCCT and the sanitizers' allocator take the rest),
+# while -O1 with the sanitizers nearly doubles their compile time, about a
+# third of the build. A target adds these options after the directory's -O1.
+set(TB_FEATURE_LAYER_OPTIONS "")
+if(TB_SANITIZE)
+  set(TB_FEATURE_LAYER_OPTIONS -O0)
+endif()
+
+# lld links the many large checked programs several times faster than the
+# default linker; used when the compiler can link with it (TB_LLD=OFF keeps
+# the default).
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld TB_HAVE_LLD)
+option(TB_LLD "Link with lld when it is available" ON)
+if(TB_LLD AND TB_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
 endif()
 
 # Debug information costs a third of the compile time; CI (CI=true) builds
