@@ -9,11 +9,33 @@ if(TB_SANITIZE)
   add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined,float-cast-overflow)
   add_link_options(-fsanitize=address,undefined,float-cast-overflow)
-  # The library and the platform run checked but optimised: the tests spend
-  # their time in them. The test programs themselves stay at -O0 (tb_test):
-  # their long test bodies take three times as long to compile at -O1 with
-  # the sanitizers and gain nothing at run time.
+  # The kernel layer and the platform run checked but optimised: the tests
+  # spend their time in them. The test programs themselves stay at -O0
+  # (tb_test): their long test bodies take three times as long to compile at
+  # -O1 with the sanitizers and gain nothing at run time; nor does the
+  # feature layer (below).
   add_compile_options(-O1)
+endif()
+
+# The feature layer (Src), the platform stand-ins other than the kernel
+# layer and the example host compile at -O0 in the checked build. Their own
+# code takes a few per cent of the tests' time (the kernel layer, OCCT and
+# the sanitizers' allocator take the rest), while -O1 with the sanitizers
+# nearly doubles their compile time, over a third of the build. A target
+# adds these options after the directory's -O1.
+set(TB_LIGHT_CODE_OPTIONS "")
+if(TB_SANITIZE)
+  set(TB_LIGHT_CODE_OPTIONS -O0)
+endif()
+
+# lld links the many large checked programs several times faster than the
+# default linker; used when the compiler can link with it (TB_LLD=OFF keeps
+# the default).
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld TB_HAVE_LLD)
+option(TB_LLD "Link with lld when it is available" ON)
+if(TB_LLD AND TB_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
 endif()
 
 # Debug information costs a third of the compile time; CI (CI=true) builds
@@ -43,7 +65,7 @@ endfunction()
 # The small libraries share one precompiled header of the standard headers.
 if(TB_PCH)
   add_library(tb_lib_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
-  target_compile_options(tb_lib_pch PRIVATE ${TB_WARNINGS})
+  target_compile_options(tb_lib_pch PRIVATE ${TB_WARNINGS} ${TB_LIGHT_CODE_OPTIONS})
   tb_precompile(tb_lib_pch)
 endif()
 
@@ -73,6 +95,10 @@ function(tb_platform_library name)
   target_compile_options(${name} PRIVATE ${TB_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   set_target_properties(${name} PROPERTIES OUTPUT_NAME ${name})
+  # (the kernel layer, with a header of its own, stays optimised)
+  if(NOT ARG_PCH)
+    target_compile_options(${name} PRIVATE ${TB_LIGHT_CODE_OPTIONS})
+  endif()
   if(ARG_PCH)
     tb_precompile(${name} ${ARG_PCH})
   elseif(TB_PCH)

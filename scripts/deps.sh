@@ -2,7 +2,7 @@
 # Installs what building and testing need on a Debian machine (as root, or
 # through sudo when it is there). Does nothing when everything is present.
 set -euo pipefail
-pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev ccache binutils pkg-config
+pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev lld ccache binutils pkg-config
       libgtest-dev libgmock-dev libbenchmark-dev
       libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev
       libocct-data-exchange-dev libzip-dev libexpat1-dev)
