@@ -211,17 +211,22 @@ int JMLineBetweenVertices(int a, int b, int* line, GM_interval_t* interval) {
 
 int JMEdgesCoincide(int a, int b, bool* coincide) {
     *coincide = false;
+    const auto same = [](const tagGPosition& p, const tagGPosition& q) {
+        return JMPointDistance(p, q) <= kGrooveLinearResolution;
+    };
+    // Ends that do not meet answer no before the deviation is sampled (the
+    // costly part, asked of every pair of a chain against a sheet's edges).
+    tagGPosition a0{}, a1{}, b0{}, b1{};
+    const bool ends = JMEdgeEndPoints(a, &a0, &a1) == 0 && JMEdgeEndPoints(b, &b0, &b1) == 0;
+    const bool meet = ends && ((same(a0, b0) && same(a1, b1)) || (same(a0, b1) && same(a1, b0)));
+    if (ends && !meet) return 0;
     std::vector<double> deviation;
     if (pf::EdgeFindDeviation(b, a, kGrooveDeviationSamples, deviation) != 0 || deviation.empty() ||
         !(deviation[0] <= kGrooveCoincidence))
         return 0;
-    tagGPosition a0{}, a1{}, b0{}, b1{};
     if (int err = JMEdgeEndPoints(a, &a0, &a1)) return err;
     if (int err = JMEdgeEndPoints(b, &b0, &b1)) return err;
-    const auto same = [](const tagGPosition& p, const tagGPosition& q) {
-        return JMPointDistance(p, q) <= kGrooveLinearResolution;
-    };
-    *coincide = (same(a0, b0) && same(a1, b1)) || (same(a0, b1) && same(a1, b0));
+    *coincide = meet;
     return 0;
 }
 

@@ -1891,12 +1891,35 @@ int JMRemoveCoincidentBeadFaces(int* body, double /*tolerance*/) {
     std::vector<GrooveTopolBox> boxes;
     boxes.reserve(faces.size());
     for (int f : faces) boxes.push_back(GrooveFindTopolBox(f));
+    // nor one with a vertex outside that face's box (a face lying on another
+    // has every vertex on it): neighbours in one plane are not asked
+    std::vector<std::vector<tagGPosition>> corners(faces.size());
+    for (size_t k = 0; k < faces.size(); ++k) {
+        std::vector<int> edges;
+        pf::FaceAskEdges(faces[k], edges);
+        for (int e : edges) {
+            int v[2] = {0, 0};
+            if (pf::EdgeAskVertices(e, v) != 0) continue;
+            for (int x : v) {
+                tagGPosition at{};
+                if (x && JMVertexPosition(x, &at) == 0) corners[k].push_back(at);
+            }
+        }
+    }
+    const auto holds = [](const GrooveTopolBox& box, const tagGPosition& p) {
+        const double m = kGrooveBoxMargin;
+        return !box.known || (p.x >= box.lo.x - m && p.x <= box.hi.x + m && p.y >= box.lo.y - m &&
+                              p.y <= box.hi.y + m && p.z >= box.lo.z - m && p.z <= box.hi.z + m);
+    };
     std::vector<int> listed;
     for (size_t jj = 0; jj < faces.size(); ++jj)
         for (size_t ii = 0; ii < faces.size(); ++ii) {
             const int j = faces[jj], i = faces[ii];
             if (i == j || Contains(listed, j)) continue;
             if (!boxes[jj].Meets(boxes[ii], kGrooveBoxMargin)) continue;
+            if (!std::all_of(corners[jj].begin(), corners[jj].end(),
+                             [&](const tagGPosition& p) { return holds(boxes[ii], p); }))
+                continue;
             bool lies = false;
             if (JMPlanarFaceLiesOnFace(j, i, &lies) == 0 && lies) {
                 listed.push_back(j);

@@ -50,9 +50,23 @@ const GrooveTopolBox& BoxOf(FaceBoxes& boxes, int face) {
 }
 
 // The first entry of a list coincident with the sheet face becomes it
-// (entries whose boxes lie apart from the sheet face's are not asked).
+// (entries whose boxes lie apart from the sheet face's are not asked). The
+// entry the sheet face was copied from (its mark) is asked first: no other
+// face of the member, nor a sheet face taken before, shares area with it,
+// so it is the first coincident entry whenever it is one.
 bool ReplaceCoincidentFace(int sheetFace, std::vector<int>& list, FaceBoxes& boxes) {
     const GrooveTopolBox sheetBox = BoxOf(boxes, sheetFace);
+    int mark = 0;
+    if (pf::AskCopyLabel(sheetFace, &mark) == 0 && mark)
+        if (const auto at = std::find(list.begin(), list.end(), mark);
+            at != list.end() && sheetBox.Meets(BoxOf(boxes, *at), kGrooveBoxMargin)) {
+            int result = 0;
+            if (pf::FaceIsCoincident(sheetFace, *at, kGrooveFaceMatch, &result) == 0 &&
+                result == GM_FACE_coincident_same) {
+                *at = sheetFace;
+                return true;
+            }
+        }
     for (int& f : list) {
         if (!sheetBox.Meets(BoxOf(boxes, f), kGrooveBoxMargin)) continue;
         int result = 0;

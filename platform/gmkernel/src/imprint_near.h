@@ -11,6 +11,7 @@
 
 #include <BRepTools_History.hxx>
 #include <TopoDS_Compound.hxx>
+#include <TopoDS_Edge.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
 
@@ -74,6 +75,32 @@ struct ImprintAnswer {
     Handle(BRepTools_History) history;
 };
 bool noteNearImprintCompared(const TopoDS_Shape& before, const ImprintAnswer& near, const ImprintAnswer& whole,
-                             const char* what);
+                             const char* what, NearImprintCounts* counts = nullptr);
+
+// A curve imprinted on a sheet goes the same way: the sheet is split by the
+// curve's edge through its faces near the edge only, the pieces put back
+// where the whole split puts them. TARNBROOK_NEAR_CURVE_IMPRINT (or
+// GM_TEST_near_curve_imprint) takes the same three modes, with counts of
+// its own (the comparing mode counts into them too).
+int& nearCurveImprintMode();
+NearImprintCounts& nearCurveImprintCounts();
+
+// The argument for splitting `part` by `edge` near the edge; false (the
+// caller goes the whole way, the decline counted) when the part is not one
+// shell of faces (unplaced), the edge's box may fall short of its curve, no
+// face is near, the near faces are more than a quarter of the shell's, or
+// the edges and vertices are so loose that the edge's enlarged box may not
+// hold their reach.
+bool nearEdgeImprintArgument(const TopoDS_Shape& part, const TopoDS_Edge& edge, NearImprintArgument& out);
+
+// The shell with its near faces replaced by their pieces from the split of
+// the argument, as the whole split of the shell gives it: a new shell
+// holding the part's faces in order (the part's orientation composed in),
+// each split face's pieces in its place; the part itself when no face was
+// split. The history is the split's. False when the split's history names a
+// piece its result does not hold.
+bool putBackNearShellPieces(const TopoDS_Shape& part, const NearImprintArgument& near, const TopoDS_Shape& splitResult,
+                            const Handle(BRepTools_History)& splitHistory, TopoDS_Shape& result,
+                            Handle(BRepTools_History)& history);
 
 }  // namespace gmk::ops

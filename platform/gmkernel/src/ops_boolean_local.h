@@ -5,6 +5,7 @@
 
 #include <BRepTools_History.hxx>
 #include <Bnd_Box.hxx>
+#include <TopoDS_Edge.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
 
@@ -59,6 +60,12 @@ bool eachRecordedLoop(const TopoDS_Shape& face, const std::function<void(const T
 // a box or has a face whose box may fall short of it.
 bool facesNearTool(const TopoDS_Shape& target, const TopoDS_Shape& tool, std::vector<TopoDS_Face>& near,
                    int& nFaces, double* gap = nullptr);
+
+// The same for a tool that is one edge: the faces whose boxes meet the
+// edge's box enlarged as above. False when the edge's box may fall short of
+// its curve (a curve OCCT bounds from sample points) or it has none.
+bool facesNearEdge(const TopoDS_Shape& target, const TopoDS_Edge& edge, std::vector<TopoDS_Face>& near, int& nFaces,
+                   double* gap = nullptr);
 
 // Whether a shape has exactly one child, of the given type (a solid of one
 // shell, a shell of one face).

@@ -25,6 +25,8 @@ int point_rays(int mode, int *previous, long *compared, long *differed);
 int face_reads(long *read, long *made);
 int near_imprint(int mode, int *previous, int *taken, int *declined,
                  int *compared, int *differed);
+int near_curve_imprint(int mode, int *previous, int *taken, int *declined,
+                       int *compared, int *differed);
 int imprint_reads(int mode, int *previous, int *compared, int *differed);
 int imprint_merges(int *near, int *whole);
 int inside_out(int mode, int *previous, long *remembered, long *tested,

@@ -49,6 +49,12 @@ extern "C" int GM_TEST_near_imprint(int mode, int *previous, int *taken,
   return gmk::hooks::near_imprint(mode, previous, taken, declined, compared,
                                   differed);
 }
+extern "C" int GM_TEST_near_curve_imprint(int mode, int *previous, int *taken,
+                                          int *declined, int *compared,
+                                          int *differed) {
+  return gmk::hooks::near_curve_imprint(mode, previous, taken, declined,
+                                        compared, differed);
+}
 extern "C" int GM_TEST_imprint_reads(int mode, int *previous, int *compared,
                                      int *differed) {
   return gmk::hooks::imprint_reads(mode, previous, compared, differed);

@@ -957,6 +957,44 @@ TEST_F(GwWeldment, RingGroovesOfWholeAndSplitWalls) {
     }
 }
 
+// A closed groove round a rod in a hole whose P is the rod's top circle cut
+// in two and whose Q is its bottom circle, one closed edge with a vertex
+// imprinted on it: the Q end cannot close a chain of one edge against P, so
+// the groove is refused with 21484 (4854) before anything is built, the
+// weldment as it was and no mark left. The vertex must reach the member's
+// sheet the analysis copies: a sheet of faces keeps the vertices imprinted
+// on their ring edges.
+TEST_F(GwWeldment, ClosedGrooveWhoseQIsOneClosedEdgeWithAVertex) {
+    Place(GwRing(22, true, true, 10), GwRing(20, false, true, 10), 0);
+    const std::vector<int> top = GwAround(GM_BODY_ask_edges, B(), 20.5, 10);
+    const std::vector<int> bottom = GwAround(GM_BODY_ask_edges, B(), 20.5, 0);
+    ASSERT_EQ(top.size(), 1u);
+    ASSERT_EQ(bottom.size(), 1u);
+    int vertex = 0, piece = 0;
+    for (double x : {70.0, 30.0})
+        ASSERT_EQ(pf::EdgeImprintPoint(top[0], tagGPosition{x * kGwMm, 50 * kGwMm, 10 * kGwMm}, &vertex, &piece), 0);
+    ASSERT_EQ(pf::EdgeImprintPoint(bottom[0], tagGPosition{70 * kGwMm, 50 * kGwMm, 0}, &vertex, &piece), 0);
+    ASSERT_NE(vertex, 0);
+    GwGroove g;
+    const std::vector<int> hole = GwAround(GM_BODY_ask_faces, A(), 22, 5);
+    const std::vector<int> rod = GwAround(GM_BODY_ask_faces, B(), 20, 5);
+    ASSERT_EQ(hole.size(), 1u);
+    ASSERT_EQ(rod.size(), 1u);
+    g.first = hole[0];
+    g.second = rod[0];
+    g.p = GwAround(GM_BODY_ask_edges, B(), 20.5, 10);
+    g.q = GwAround(GM_BODY_ask_edges, B(), 20.5, 0);
+    ASSERT_EQ(g.p.size(), 2u);
+    ASSERT_EQ(g.q.size(), 1u);
+    auto f = Groove(g);
+    const auto before = Snapshot();
+    const RecomputeResult r = doc_->Recompute(f.Get());
+    EXPECT_NE(r.status, S_OK);
+    EXPECT_EQ(r.featureError, 4854);
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(GwMarksLeft(A()) + GwMarksLeft(B()), 0);
+}
+
 // The second plate rests on a ledge of the first (its underside on the
 // ledge's top at z 5, its end against the ledge's end at y 60), 3 from the
 // first plate's wall: the groove faces of both members include the two

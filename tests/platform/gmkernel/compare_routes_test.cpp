@@ -36,6 +36,8 @@ const CompareRouteCase kCompareRouteCases[] = {
     {"TARNBROOK_POINT_RAYS", 2, [](int* p) { long c = 0, d = 0; return GM_TEST_point_rays(-1, p, &c, &d); }},
     {"TARNBROOK_BOOLEAN_WALKS", 2, [](int* p) { long c = 0, d = 0; return GM_TEST_boolean_walks(-1, p, &c, &d); }},
     {"TARNBROOK_IMPRINT_READS", 2, [](int* p) { int c = 0, d = 0; return GM_TEST_imprint_reads(-1, p, &c, &d); }},
+    {"TARNBROOK_NEAR_CURVE_IMPRINT", 2,
+     [](int* p) { return GM_TEST_near_curve_imprint(-1, p, nullptr, nullptr, nullptr, nullptr); }},
     {"TARNBROOK_INSIDE_OUT", 2,
      [](int* p) { long r = 0, t = 0, i = 0, d = 0; return GM_TEST_inside_out(-1, p, &r, &t, &i, &d); }},
 };

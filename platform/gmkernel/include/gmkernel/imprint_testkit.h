@@ -30,6 +30,10 @@ int GM_TEST_imprint_merges(int* near, int* whole);
 // went near the tool, were asked to and went the whole way, were compared,
 // and differed.
 int GM_TEST_near_imprint(int mode, int* previous, int* taken, int* declined, int* compared, int* differed);
+// The same for a curve imprinted on a sheet body (one shell): mode 0 the
+// whole sheet split by the curve, 1 (the default) its faces near the curve,
+// the pieces put back where the whole split puts them, 2 both compared.
+int GM_TEST_near_curve_imprint(int mode, int* previous, int* taken, int* declined, int* compared, int* differed);
 // How many splits of a body by an imprint's section or curves this process
 // made without the splitter's own inside-out test of the body's solids (the
 // body known valid and facing out; GM_TEST_inside_out's mode 0 keeps the

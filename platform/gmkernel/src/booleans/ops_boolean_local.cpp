@@ -31,7 +31,11 @@
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAlgoAPI_BuilderAlgo.hxx>
 #include <BRepBndLib.hxx>
+#include <Geom_BSplineCurve.hxx>
 #include <Geom_BSplineSurface.hxx>
+#include <Geom_BezierCurve.hxx>
+#include <Geom_Conic.hxx>
+#include <Geom_TrimmedCurve.hxx>
 #include <Geom_BezierSurface.hxx>
 #include <Geom_ElementarySurface.hxx>
 #include <Geom_Line.hxx>
@@ -2300,6 +2304,33 @@ bool facesNearTool(const TopoDS_Shape& target, const TopoDS_Shape& tool, std::ve
     std::vector<Bnd_Box> toolFaceBoxes;
     if (!toolFacesBoxed(tool, toolFaces, toolFaceBoxes)) return false;
     Bnd_Box toolBox = unionOf(toolFaceBoxes);
+    if (toolBox.IsVoid()) return false;
+    const double gap = std::max(kBoxGapMin, kBoxGapShare * std::sqrt(toolBox.SquareExtent()));
+    if (gapOut) *gapOut = gap;
+    toolBox.Enlarge(gap);
+    for (TopExp_Explorer e(target, TopAbs_FACE); e.More(); e.Next(), ++nFaces)
+        if (!targetFaceBox(e.Current()).IsOut(toolBox) || !boxHoldsFace(TopoDS::Face(e.Current())))
+            near.push_back(TopoDS::Face(e.Current()));
+    targetBoxMemo().settle(nFaces);
+    return true;
+}
+
+bool facesNearEdge(const TopoDS_Shape& target, const TopoDS_Edge& edge, std::vector<TopoDS_Face>& near, int& nFaces,
+                   double* gapOut) {
+    near.clear();
+    nFaces = 0;
+    if (edge.IsNull() || BRep_Tool::Degenerated(edge)) return false;
+    // OCCT bounds lines and conics in closed form and B-spline and Bezier
+    // curves by their poles, which hold them; other curves from sample points
+    double t0 = 0, t1 = 0;
+    Handle(Geom_Curve) c = BRep_Tool::Curve(edge, t0, t1);
+    while (!c.IsNull() && c->IsKind(STANDARD_TYPE(Geom_TrimmedCurve)))
+        c = Handle(Geom_TrimmedCurve)::DownCast(c)->BasisCurve();
+    if (c.IsNull() || !(c->IsKind(STANDARD_TYPE(Geom_Line)) || c->IsKind(STANDARD_TYPE(Geom_Conic)) ||
+                        c->IsKind(STANDARD_TYPE(Geom_BSplineCurve)) || c->IsKind(STANDARD_TYPE(Geom_BezierCurve))))
+        return false;
+    Bnd_Box toolBox;
+    BRepBndLib::Add(edge, toolBox, Standard_False);
     if (toolBox.IsVoid()) return false;
     const double gap = std::max(kBoxGapMin, kBoxGapShare * std::sqrt(toolBox.SquareExtent()));
     if (gapOut) *gapOut = gap;

@@ -301,6 +301,19 @@ int sheetOfFaces(int body, const std::vector<int>& faces, std::vector<int>* copi
     for (int a : attribsOf(sheet, 0)) erase(a);
     for (int r : topologyOf(sheet)->regions)
         for (int a : attribsOf(r, 0)) erase(a);
+    // vertices imprinted on ring edges of the faces taken stay vertices in
+    // the sheet, as in a copy of the whole body
+    if (!find(body)->realVertices.empty()) {
+        std::vector<TopoDS_Shape> real;
+        for (const TopoDS_Shape& v : find(body)->realVertices)
+            if (taken.Contains(v))
+                if (const TopoDS_Shape c = copied(copier, v); !c.IsNull()) real.push_back(c);
+        if (!real.empty()) {
+            mut(sheet)->realVertices = real;
+            const TopoDS_Shape s = find(sheet)->shape;
+            setBodyShape(sheet, s, Handle(BRepTools_History)());
+        }
+    }
     if (copies) {
         copies->clear();
         for (const TopoDS_Shape& s : taken0) copies->push_back(tagOf(sheet, copied(copier, s)));

@@ -99,26 +99,12 @@ NearImprintCounts& nearImprintCounts() {
     return counts;
 }
 
-bool nearImprintArgument(const TopoDS_Shape& part, const TopoDS_Shape& tool, NearImprintArgument& out) {
-    out = NearImprintArgument();
-    const auto decline = [] {
-        ++nearImprintCounts().declined;
-        return false;
-    };
-    if (part.IsNull() || tool.IsNull() || part.ShapeType() != TopAbs_SOLID || tool.ShapeType() != TopAbs_SOLID)
-        return decline();
-    if (!oneChildOf(part, TopAbs_SHELL)) return decline();
-    // (a part placed or turned inside out as a whole, or a shell placed in
-    // its solid, would need its pieces put back through those; left whole)
-    if (part.Orientation() != TopAbs_FORWARD || !part.Location().IsIdentity()) return decline();
-    for (TopoDS_Iterator sh(part, Standard_False, Standard_False); sh.More(); sh.Next())
-        if (!sh.Value().Location().IsIdentity()) return decline();
-    int nFaces = 0;
-    double gap = 0;
-    if (!facesNearTool(part, tool, out.faces, nFaces, &gap)) return decline();
-    const int nNear = (int)out.faces.size();
-    if (nNear == 0 || nNear * kNearShareDivisor > nFaces) return decline();
+namespace {
 
+// The argument for the near faces already in out.faces (see
+// nearImprintArgument); false when the loosest edge or vertex of the part
+// and the tool together reaches as far as the gap.
+bool argumentOfNearFaces(const TopoDS_Shape& part, double loosestOfTool, double gap, NearImprintArgument& out) {
     // The sub-shapes of the near faces.
     TopTools_MapOfShape nearSubs;
     for (const TopoDS_Face& f : out.faces) {
@@ -134,7 +120,7 @@ bool nearImprintArgument(const TopoDS_Shape& part, const TopoDS_Shape& tool, Nea
     BRep_Builder b;
     b.MakeCompound(out.argument);
     TopTools_MapOfShape metWhole, metNear;
-    // The largest tolerance of an edge or vertex of either solid: a face's
+    // The largest tolerance of an edge or vertex of either shape: a face's
     // box holds its edges and vertices only up to theirs, so the tool's box
     // must have been enlarged by more than both together.
     double loosest = 0;
@@ -143,7 +129,6 @@ bool nearImprintArgument(const TopoDS_Shape& part, const TopoDS_Shape& tool, Nea
         if (s.ShapeType() == TopAbs_VERTEX) return BRep_Tool::Tolerance(TopoDS::Vertex(s));
         return 0.0;
     };
-    const double loosestOfTool = loosestOf(tool);
     auto none = [](const TopoDS_Shape&) { return true; };
     auto visit = [&](const TopoDS_Shape& s) {
         loosest = std::max(loosest, tolerance(s));
@@ -156,10 +141,122 @@ bool nearImprintArgument(const TopoDS_Shape& part, const TopoDS_Shape& tool, Nea
         return true;
     };
     walkAsNumbered(part, metWhole, visit);
-    if (!(loosest + loosestOfTool < gap)) {
+    return loosest + loosestOfTool < gap;
+}
+
+// Whether the shape lies as it is: unplaced and not turned, nor any child
+// of it.
+bool lies(const TopoDS_Shape& s) {
+    if (s.Orientation() != TopAbs_FORWARD || !s.Location().IsIdentity()) return false;
+    for (TopoDS_Iterator c(s, Standard_False, Standard_False); c.More(); c.Next())
+        if (!c.Value().Location().IsIdentity()) return false;
+    return true;
+}
+
+}  // namespace
+
+bool nearImprintArgument(const TopoDS_Shape& part, const TopoDS_Shape& tool, NearImprintArgument& out) {
+    out = NearImprintArgument();
+    const auto decline = [] {
+        ++nearImprintCounts().declined;
+        return false;
+    };
+    if (part.IsNull() || tool.IsNull() || part.ShapeType() != TopAbs_SOLID || tool.ShapeType() != TopAbs_SOLID)
+        return decline();
+    if (!oneChildOf(part, TopAbs_SHELL)) return decline();
+    // (a part placed or turned inside out as a whole, or a shell placed in
+    // its solid, would need its pieces put back through those; left whole)
+    if (!lies(part)) return decline();
+    int nFaces = 0;
+    double gap = 0;
+    if (!facesNearTool(part, tool, out.faces, nFaces, &gap)) return decline();
+    const int nNear = (int)out.faces.size();
+    if (nNear == 0 || nNear * kNearShareDivisor > nFaces) return decline();
+    if (!argumentOfNearFaces(part, loosestOf(tool), gap, out)) {
         out = NearImprintArgument();
         return decline();
     }
+    return true;
+}
+
+int& nearCurveImprintMode() {
+    static int mode = compareSwitch("TARNBROOK_NEAR_CURVE_IMPRINT");
+    return mode;
+}
+
+NearImprintCounts& nearCurveImprintCounts() {
+    static NearImprintCounts counts;
+    return counts;
+}
+
+bool nearEdgeImprintArgument(const TopoDS_Shape& part, const TopoDS_Edge& edge, NearImprintArgument& out) {
+    out = NearImprintArgument();
+    const auto decline = [] {
+        ++nearCurveImprintCounts().declined;
+        return false;
+    };
+    if (part.IsNull() || edge.IsNull() || part.ShapeType() != TopAbs_SHELL) return decline();
+    // (the shell's own orientation is composed into its faces as the whole
+    // split takes them; a placed shell or face is left whole)
+    if (!part.Location().IsIdentity()) return decline();
+    for (TopoDS_Iterator c(part, Standard_False, Standard_False); c.More(); c.Next())
+        if (c.Value().ShapeType() != TopAbs_FACE || !c.Value().Location().IsIdentity()) return decline();
+    int nFaces = 0;
+    double gap = 0;
+    if (!facesNearEdge(part, edge, out.faces, nFaces, &gap)) return decline();
+    const int nNear = (int)out.faces.size();
+    if (nNear == 0 || nNear * kNearShareDivisor > nFaces) return decline();
+    if (!argumentOfNearFaces(part, loosestOf(edge), gap, out)) {
+        out = NearImprintArgument();
+        return decline();
+    }
+    return true;
+}
+
+bool putBackNearShellPieces(const TopoDS_Shape& part, const NearImprintArgument& near, const TopoDS_Shape& splitResult,
+                            const Handle(BRepTools_History)& splitHistory, TopoDS_Shape& result,
+                            Handle(BRepTools_History)& history) {
+    history = splitHistory.IsNull() ? new BRepTools_History() : new BRepTools_History(*splitHistory);
+    TopTools_MapOfShape nearFaces;
+    for (const TopoDS_Face& f : near.faces) nearFaces.Add(f);
+    const auto imagesOf = [&](const TopoDS_Shape& f) -> const TopTools_ListOfShape* {
+        if (!nearFaces.Contains(f) || splitHistory.IsNull()) return nullptr;
+        const TopTools_ListOfShape& images = splitHistory->Modified(f);
+        return images.IsEmpty() ? nullptr : &images;
+    };
+    // The whole split leaves a shell none of whose faces changed as it is.
+    bool changed = false;
+    for (TopoDS_Iterator fx(part); fx.More() && !changed; fx.Next()) changed = imagesOf(fx.Value()) != nullptr;
+    if (!changed) {
+        result = part;
+        return true;
+    }
+    TopTools_IndexedMapOfShape pieces;
+    for (TopExp_Explorer x(splitResult, TopAbs_FACE); x.More(); x.Next()) pieces.Add(x.Current());
+    // A new shell of the part's faces as the shell holds them, its own
+    // orientation composed in (as the split walks it), each split face
+    // replaced by its pieces as the split's result holds them, in its order.
+    BRep_Builder b;
+    TopoDS_Shell shell;
+    b.MakeShell(shell);
+    for (TopoDS_Iterator fx(part); fx.More(); fx.Next()) {
+        const TopoDS_Shape& f = fx.Value();
+        const TopTools_ListOfShape* images = imagesOf(f);
+        if (!images) {
+            b.Add(shell, f);
+            continue;
+        }
+        std::vector<int> placed;
+        for (const TopoDS_Shape& im : *images)
+            if (const int k = pieces.FindIndex(im))
+                placed.push_back(k);
+            else
+                return false;  // (a piece the split's result does not hold)
+        std::sort(placed.begin(), placed.end());
+        for (int k : placed) b.Add(shell, pieces(k));
+    }
+    shell.Closed(BRep_Tool::IsClosed(shell));
+    result = shell;
     return true;
 }
 
@@ -375,11 +472,12 @@ std::string differenceIn(const TopoDS_Shape& before, const ImprintAnswer& near, 
 }  // namespace
 
 bool noteNearImprintCompared(const TopoDS_Shape& before, const ImprintAnswer& near, const ImprintAnswer& whole,
-                             const char* what) {
-    ++nearImprintCounts().compared;
+                             const char* what, NearImprintCounts* counts) {
+    NearImprintCounts& c = counts ? *counts : nearImprintCounts();
+    ++c.compared;
     const std::string differs = differenceIn(before, near, whole);
     if (differs.empty()) return true;
-    ++nearImprintCounts().differed;
+    ++c.differed;
     std::fprintf(stderr, "near imprint: the %s of the %s differs from the whole imprint's\n", differs.c_str(), what);
     return false;
 }
@@ -395,6 +493,22 @@ int gmk::hooks::near_imprint(int mode, int* previous, int* taken, int* declined,
     else if (mode != -1)
         return GM_ERR_bad_argument;
     const NearImprintCounts& c = nearImprintCounts();
+    if (taken) *taken = c.taken;
+    if (declined) *declined = c.declined;
+    if (compared) *compared = c.compared;
+    if (differed) *differed = c.differed;
+    return GM_ERR_OK;
+}
+
+int gmk::hooks::near_curve_imprint(int mode, int* previous, int* taken, int* declined, int* compared,
+                                   int* differed) {
+    using namespace gmk::ops;
+    if (previous) *previous = nearCurveImprintMode();
+    if (mode == kNearImprintWhole || mode == kNearImprintNear || mode == kNearImprintCompared)
+        nearCurveImprintMode() = mode;
+    else if (mode != -1)
+        return GM_ERR_bad_argument;
+    const NearImprintCounts& c = nearCurveImprintCounts();
     if (taken) *taken = c.taken;
     if (declined) *declined = c.declined;
     if (compared) *compared = c.compared;

@@ -276,12 +276,39 @@ int imprintEdge(int body, int face, const TopoDS_Edge& edge, std::vector<int>& n
     return splitKeepingPieces(body, shape, edge, within, newEdges);
 }
 
+// Splits a shape by an edge: a sheet through its faces near the edge
+// (imprint_near.h), the pieces put back where the split of the whole sheet
+// puts them; anything else, or a sheet the near route declines, whole.
+int splitByEdge(const TopoDS_Shape& shape, const TopoDS_Edge& edge, Split& out) {
+    const int mode = nearCurveImprintMode();
+    NearImprintCounts& counts = nearCurveImprintCounts();
+    NearImprintArgument near;
+    if (mode != kNearImprintWhole && nearEdgeImprintArgument(shape, edge, near)) {
+        Split pieces, put;
+        if (splitBy(near.argument, edge, pieces) == GM_ERR_OK &&
+            putBackNearShellPieces(shape, near, pieces.result, pieces.history, put.result, put.history)) {
+            ++counts.taken;
+            if (mode != kNearImprintCompared) {
+                out = put;
+                return GM_ERR_OK;
+            }
+            if (int err = splitBy(shape, edge, out)) return err;
+            noteNearImprintCompared(shape, {edge, put.result, put.history}, {edge, out.result, out.history},
+                                    "imprinted sheet", &counts);
+            return GM_ERR_OK;
+        }
+        // (a split near the edge that fails is left to the whole way)
+        ++counts.declined;
+    }
+    return splitBy(shape, edge, out);
+}
+
 // Splits the body's shape by an edge lying on it and hands out the new
 // pieces of the edge (only those on the given faces, when there are any).
 int splitKeepingPieces(int body, const TopoDS_Shape& shape, const TopoDS_Edge& edge,
                        const std::vector<TopoDS_Shape>& within, std::vector<int>& newEdges) {
     Split s;
-    if (int err = splitBy(shape, edge, s)) return err;
+    if (int err = splitByEdge(shape, edge, s)) return err;
     TopTools_IndexedMapOfShape resultEdges, oldEdges;
     TopExp::MapShapes(s.result, TopAbs_EDGE, resultEdges);
     TopExp::MapShapes(shape, TopAbs_EDGE, oldEdges);
