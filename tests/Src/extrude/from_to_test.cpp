@@ -614,16 +614,24 @@ TEST_F(OpenBevel, FacesPlanesAndOffsetsAsLimits) {
 // where past the block's depth the U has nothing to close against), the
 // profile closes no region against the block there: the protrusion is
 // refused (214) with the block as it was, not grown out to the room's edges.
+// Between the planes y = 14 and y = 19, or y = -1 and y = 31, the same holds.
 TEST_F(OpenBevel, TabBetweenSlabs) {
     const struct {
         const char* name;
         int side;
-        double fromY, toY;
+        double fromY, toY;  // the slabs' near sides, or the planes
+        bool planes;
         double volume;  // 0: refused
     } cases[] = {
-        {"inner side, slabs inside the depth", 1, 9, 19, 12000.0 + 5 * 5 * 5},
-        {"outer side", 2, 9, 19, 0},
-        {"inner side, slabs beyond the block", 1, -6, 31, 0},
+        {"inner side, slabs inside the depth", 1, 9, 19, false, 12000.0 + 5 * 5 * 5},
+        {"outer side", 2, 9, 19, false, 0},
+        {"inner side, slabs beyond the block", 1, -6, 31, false, 0},
+        {"inner side, planes inside the depth", 1, 14, 19, true, 12000.0 + 5 * 5 * 5},
+        {"outer side, planes inside the depth", 2, 14, 19, true, 0},
+        {"inner side, planes beyond the block", 1, -1, 31, true, 0},
+    };
+    auto plane = [](double y) {
+        return Limit{Limit::RefPlane, MakePlaneRecord(tagGPosition{0, y, 0}, tagGVector{0, 1, 0}, tagGVector{1, 0, 0})};
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -636,8 +644,9 @@ TEST_F(OpenBevel, TabBetweenSlabs) {
         p->Line({30, 0, 10}, {30, 0, 15});
         p->Line({30, 0, 15}, {35, 0, 15});
         p->Line({35, 0, 15}, {35, 0, 10});
-        auto f = Feature("JMProtrusionFunction", true, p, {Limit::OtherBody, {}, 0, Solid(-5, c.fromY, -5, 50, 5, 30)},
-                         {Limit::OtherBody, {}, 0, Solid(-5, c.toY, -5, 50, 5, 30)}, 1);
+        const Limit from = c.planes ? plane(c.fromY) : Limit{Limit::OtherBody, {}, 0, Solid(-5, c.fromY, -5, 50, 5, 30)};
+        const Limit to = c.planes ? plane(c.toY) : Limit{Limit::OtherBody, {}, 0, Solid(-5, c.toY, -5, 50, 5, 30)};
+        auto f = Feature("JMProtrusionFunction", true, p, from, to, 1);
         f->Inputs()->Value(5, c.side);
         RecomputeResult r = doc_->Recompute(f.Get());
         if (c.volume == 0) {
