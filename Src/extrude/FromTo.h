@@ -45,6 +45,10 @@ struct OpenSection {
         *b = d[0] * v.x + d[1] * v.y + d[2] * v.z;
     }
 };
+// The section over the part's and the profile's box on the profile plane,
+// with its margin. A feature error or 0.
+int OpenSectionOverPart(const ExtentProfilePlane& profilePlane, int targetBody, int profileBody,
+                        OpenSection* section);
 // The tool of an open profile between two limit sheets: the profile closed
 // off against the part, swept long through it, and cut down to the room a
 // rectangle over the part's and the profile's section sweeps into between

@@ -118,6 +118,17 @@ int NameRoomCaps(int room, const std::vector<int>& sides, int fromSheet, bool is
 
 }  // namespace
 
+int OpenSectionOverPart(const ExtentProfilePlane& profilePlane, int targetBody, int profileBody,
+                        OpenSection* section) {
+    GM_box_t target{}, profile{};
+    int err = pf::BodyFindBox(targetBody, &target);
+    if (!err) err = pf::BodyFindBox(profileBody, &profile);
+    if (!err) err = ShadowOnPlane(profilePlane, Union(target, profile), section);
+    if (err) return Mapped(err);
+    section->margin = kSectionMarginShare * Diagonal(Union(target, profile));
+    return 0;
+}
+
 int OpenToolBetweenLimitSheets(int* targetBody, int* profileBody, int vertexA, int vertexB,
                                ExtentProfileFrame* profileFrame, ExtentProfilePlane* profilePlane, int fromSheet,
                                int toSheet, int profileSide, int isProtrusion, IUnknown* domain, int featureId,
@@ -134,9 +145,8 @@ int OpenToolBetweenLimitSheets(int* targetBody, int* profileBody, int vertexA, i
     if (!err) err = pf::BodyFindBox(toSheet, &toBox);
     if (err) return Mapped(err);
     const GM_box_t sectionBox = Union(target, profile);
-    err = ShadowOnPlane(*profilePlane, sectionBox, section);
-    if (err) return Mapped(err);
-    section->margin = kSectionMarginShare * Diagonal(sectionBox);
+    err = OpenSectionOverPart(*profilePlane, *targetBody, *profileBody, section);
+    if (err) return err;
     pf::TempEntity room;
     err = SectionRectangle(*section, room.Out());
     if (err) return Mapped(err);

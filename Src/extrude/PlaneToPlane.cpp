@@ -394,6 +394,17 @@ extern "C" int QX_from_RP_to_RP(int* targetBody, int* profileBody, ExtentProfile
     int isOpen = 0, a = 0, b = 0;
     int err = xp::WireIsOpen(*profileBody, &isOpen, &a, &b);
     if (err) return Mapped(err);
+    // An open protrusion on a solid part with plain ends adds what lies
+    // between the profile, its extensions and the part: over the section the
+    // part and profile span before the tool is built.
+    int targetType = 0;
+    const bool checkSection = isOpen && isProtrusion && !HasTreatment(startTreatment) &&
+                              !HasTreatment(endTreatment) && pf::BodyAskType(*targetBody, &targetType) == 0 &&
+                              targetType == GM_BODY_type_solid;
+    OpenSection section;
+    if (checkSection) {
+        if (int q = OpenSectionOverPart(*profilePlane, *targetBody, *profileBody, &section)) return q;
+    }
     pf::ToolBooleanStopWatch watch(feature);
     watch.StartTool();
     int r = QX_from_RP_to_RP_tool(profileBody, targetBody, fromPlane, toPlane, fromOffset, toOffset, profilePlane,
@@ -412,6 +423,7 @@ extern "C" int QX_from_RP_to_RP(int* targetBody, int* profileBody, ExtentProfile
     watch.StartBoolean();
     r = FromRPToRPBoolean(featureId, targetBody, profileBody, isProtrusion, isOpen, 0, kExtentFromTo, 1,
                           &CheckImprintResult, &SelectToolFacesByExtent, &AcceptBooleanWarning, featureError);
+    if (!r && checkSection) r = OpenProtrusionWithinSection(*targetBody, section);
     if (r) return r;
     watch.StopBoolean();
     watch.LogTimes();

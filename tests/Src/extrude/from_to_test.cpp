@@ -614,16 +614,30 @@ TEST_F(OpenBevel, FacesPlanesAndOffsetsAsLimits) {
 // where past the block's depth the U has nothing to close against), the
 // profile closes no region against the block there: the protrusion is
 // refused (214) with the block as it was, not grown out to the room's edges.
+// Between the planes y = 14 and y = 19, or y = -1 and y = 31, the same holds;
+// between planes on the block's front and back faces the inner side adds
+// 5 x 5 over all 30 of the depth.
 TEST_F(OpenBevel, TabBetweenSlabs) {
     const struct {
         const char* name;
         int side;
-        double fromY, toY;
+        double fromY, toY;  // the slabs' near sides, or the planes
+        bool planes;
         double volume;  // 0: refused
+        int faces;
     } cases[] = {
-        {"inner side, slabs inside the depth", 1, 9, 19, 12000.0 + 5 * 5 * 5},
-        {"outer side", 2, 9, 19, 0},
-        {"inner side, slabs beyond the block", 1, -6, 31, 0},
+        {"inner side, slabs inside the depth", 1, 9, 19, false, 12000.0 + 5 * 5 * 5, 11},
+        {"outer side", 2, 9, 19, false, 0, 0},
+        {"inner side, slabs beyond the block", 1, -6, 31, false, 0, 0},
+        {"inner side, planes inside the depth", 1, 14, 19, true, 12000.0 + 5 * 5 * 5, 11},
+        {"outer side, planes inside the depth", 2, 14, 19, true, 0, 0},
+        {"inner side, planes beyond the block", 1, -1, 31, true, 0, 0},
+        // The tab's ends lie flush with the block's front and back faces.
+        {"inner side, planes on the block's faces", 1, 0, 30, true, 12000.0 + 5 * 5 * 30, 10},
+        {"inner side, planes on the block's faces, the other way", 1, 30, 0, true, 12000.0 + 5 * 5 * 30, 10},
+    };
+    auto plane = [](double y) {
+        return Limit{Limit::RefPlane, MakePlaneRecord(tagGPosition{0, y, 0}, tagGVector{0, 1, 0}, tagGVector{1, 0, 0})};
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -636,8 +650,9 @@ TEST_F(OpenBevel, TabBetweenSlabs) {
         p->Line({30, 0, 10}, {30, 0, 15});
         p->Line({30, 0, 15}, {35, 0, 15});
         p->Line({35, 0, 15}, {35, 0, 10});
-        auto f = Feature("JMProtrusionFunction", true, p, {Limit::OtherBody, {}, 0, Solid(-5, c.fromY, -5, 50, 5, 30)},
-                         {Limit::OtherBody, {}, 0, Solid(-5, c.toY, -5, 50, 5, 30)}, 1);
+        const Limit from = c.planes ? plane(c.fromY) : Limit{Limit::OtherBody, {}, 0, Solid(-5, c.fromY, -5, 50, 5, 30)};
+        const Limit to = c.planes ? plane(c.toY) : Limit{Limit::OtherBody, {}, 0, Solid(-5, c.toY, -5, 50, 5, 30)};
+        auto f = Feature("JMProtrusionFunction", true, p, from, to, 1);
         f->Inputs()->Value(5, c.side);
         RecomputeResult r = doc_->Recompute(f.Get());
         if (c.volume == 0) {
@@ -646,7 +661,7 @@ TEST_F(OpenBevel, TabBetweenSlabs) {
         }
         ASSERT_EQ(r.status, S_OK) << "feature error " << r.featureError;
         EXPECT_NEAR(BodyVolume(Body()), c.volume, 1e-6);
-        EXPECT_EQ(BodyFaceCount(Body()), 11);
+        EXPECT_EQ(BodyFaceCount(Body()), c.faces);
         EXPECT_TRUE(pf::DebugCheckBody(Body(), "test"));
     }
 }
