@@ -484,15 +484,17 @@ bool noteNearImprintCompared(const TopoDS_Shape& before, const ImprintAnswer& ne
 
 }  // namespace gmk::ops
 
-int gmk::hooks::near_imprint(int mode, int* previous, int* taken, int* declined, int* compared,
-                                    int* differed) {
+namespace {
+
+// Sets a near route's mode (-1 leaves it) and answers its previous mode and counts.
+int answerNearRouteHook(int& routeMode, const gmk::ops::NearImprintCounts& c, int mode, int* previous, int* taken,
+                        int* declined, int* compared, int* differed) {
     using namespace gmk::ops;
-    if (previous) *previous = nearImprintMode();
+    if (previous) *previous = routeMode;
     if (mode == kNearImprintWhole || mode == kNearImprintNear || mode == kNearImprintCompared)
-        nearImprintMode() = mode;
+        routeMode = mode;
     else if (mode != -1)
         return GM_ERR_bad_argument;
-    const NearImprintCounts& c = nearImprintCounts();
     if (taken) *taken = c.taken;
     if (declined) *declined = c.declined;
     if (compared) *compared = c.compared;
@@ -500,18 +502,16 @@ int gmk::hooks::near_imprint(int mode, int* previous, int* taken, int* declined,
     return GM_ERR_OK;
 }
 
+}  // namespace
+
+int gmk::hooks::near_imprint(int mode, int* previous, int* taken, int* declined, int* compared,
+                                    int* differed) {
+    return answerNearRouteHook(gmk::ops::nearImprintMode(), gmk::ops::nearImprintCounts(), mode, previous, taken,
+                               declined, compared, differed);
+}
+
 int gmk::hooks::near_curve_imprint(int mode, int* previous, int* taken, int* declined, int* compared,
                                    int* differed) {
-    using namespace gmk::ops;
-    if (previous) *previous = nearCurveImprintMode();
-    if (mode == kNearImprintWhole || mode == kNearImprintNear || mode == kNearImprintCompared)
-        nearCurveImprintMode() = mode;
-    else if (mode != -1)
-        return GM_ERR_bad_argument;
-    const NearImprintCounts& c = nearCurveImprintCounts();
-    if (taken) *taken = c.taken;
-    if (declined) *declined = c.declined;
-    if (compared) *compared = c.compared;
-    if (differed) *differed = c.differed;
-    return GM_ERR_OK;
+    return answerNearRouteHook(gmk::ops::nearCurveImprintMode(), gmk::ops::nearCurveImprintCounts(), mode, previous,
+                               taken, declined, compared, differed);
 }
